@@ -1,0 +1,1 @@
+#include "duravo.h"

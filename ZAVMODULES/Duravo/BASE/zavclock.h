@@ -1,0 +1,26 @@
+#pragma once
+// The clock the shared library reads for time stamps and stopwatches. Production code always
+// gets the system clock; tests swap in a source of their own so that file names, line times
+// and elapsed milliseconds become deterministic.
+
+#include "duravo_export.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+class DURAVO_EXPORT ZAVClock
+{
+public:
+    using DateTimeSource = std::function<QDateTime()>;
+    using MonotonicSource = std::function<qint64()>;
+
+    // Local date and time now.
+    static QDateTime currentDateTime();
+    // Milliseconds of a steady clock with an arbitrary origin.
+    static qint64 monotonicMsecs();
+
+    // Replace the sources; an empty function restores the system clock.
+    static void setDateTimeSource(DateTimeSource source);
+    static void setMonotonicSource(MonotonicSource source);
+};

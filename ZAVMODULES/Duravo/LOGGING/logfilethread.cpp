@@ -1,0 +1,421 @@
+#include "logfilethread.h"
+
+#include "zavclock.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr qint64 kMiB = 1048576;
+// Lines made before init has named the log folder are held back, up to this many bytes, and
+// written once the folder is known.
+constexpr qint64 kPreInitHoldLimit = 4 * kMiB;
+std::atomic<int> sFirstCleanupDelayMs{500};
+
+const QString kLinkSuffix = QStringLiteral("_current.lnk");
+
+} // namespace
+
+LogMessage::LogMessage(MsgType t, const QString &txt, const QString &mod, const QString &f, int l,
+                       const QDateTime &tm)
+    : type(t), module(mod), file(f), line(l), time(tm)
+{
+    if (txt.size() > MaxTextLength)
+        text = txt.left(MaxTextLength)
+            + QLatin1String("...\n*** message truncated, see logfile for complete entry ***");
+    else
+        text = txt;
+}
+
+class LogFileThread::Private
+{
+public:
+    // Settings, written by init/setParams in any thread, read by the writer thread.
+    mutable QMutex configMutex;
+    QHash<QString, QVariant> params;
+    qint64 maxFileSize = kMiB;
+    qint64 maxDirSize = 10 * kMiB;
+    int maxFileAge = 5;
+    std::atomic<bool> paramsGiven{false};
+
+    // Lines waiting for the writer thread, per module in the order they were finished.
+    QMutex queueMutex;
+    QHash<QString, QVector<QByteArray>> pending;
+    qint64 pendingBytes = 0;
+    bool wakePosted = false;
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> warningCount{0};
+    std::atomic<int> errorCount{0};
+    std::atomic<int> infoCount{0};
+
+    // Writer thread only.
+    QTimer *cleanupTimer = nullptr;
+    QHash<QString, QString> files; // module -> current file path
+};
+
+struct LogFileThreadHolder
+{
+    std::atomic<LogFileThread *> instance{nullptr};
+    std::once_flag once;
+
+    ~LogFileThreadHolder()
+    {
+        // Process exit: no thread may be destroyed while it runs, so the writer is always
+        // drained and joined here, whatever deInit was asked before.
+        LogFileThread *writer = instance.exchange(nullptr);
+        if (!writer)
+            return;
+        writer->d->ready = false;
+        if (writer->isRunning()) {
+            QMetaObject::invokeMethod(writer, "slotQuit", Qt::QueuedConnection);
+            writer->wait();
+        }
+        delete writer;
+    }
+};
+
+static LogFileThreadHolder &holder()
+{
+    static LogFileThreadHolder h;
+    return h;
+}
+
+LogFileThread *LogFileThread::getInstance()
+{
+    LogFileThreadHolder &h = holder();
+    std::call_once(h.once, [&h] {
+        auto *writer = new LogFileThread;
+        writer->moveToThread(writer);
+        writer->start();
+        h.instance.store(writer);
+    });
+    return h.instance.load();
+}
+
+LogFileThread::LogFileThread() : d(new Private)
+{
+    setObjectName(QStringLiteral("LogFileThread"));
+}
+
+LogFileThread::~LogFileThread()
+{
+    delete d;
+}
+
+void LogFileThread::setFirstCleanupDelay(int ms)
+{
+    sFirstCleanupDelayMs = ms;
+}
+
+void LogFileThread::run()
+{
+    d->cleanupTimer = new QTimer;
+    d->cleanupTimer->setInterval(3600000);
+    connect(d->cleanupTimer, &QTimer::timeout, this, &LogFileThread::cleanupLogging);
+    d->cleanupTimer->start();
+    d->ready = true;
+    exec();
+    // Write what is still queued before the thread ends.
+    slotWriteData();
+    delete d->cleanupTimer;
+    d->cleanupTimer = nullptr;
+    d->ended = true;
+}
+
+int LogFileThread::init(QHash<QString, QVariant> params, int &maxFileAge, bool)
+{
+    d->ready = !d->ended;
+    setParams(params);
+    maxFileAge = this->maxFileAge();
+    d->paramsGiven = true;
+    const int delay = sFirstCleanupDelayMs;
+    QMetaObject::invokeMethod(
+        this, [this, delay] { QTimer::singleShot(delay, this, &LogFileThread::cleanupLogging); },
+        Qt::QueuedConnection);
+    // Lines held back until now can go to their folder.
+    QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
+
+    bool ok = false;
+    const int level = params.value(QStringLiteral("logLevel"), -1).toInt(&ok);
+    return (!ok || level == -1) ? 2 : level;
+}
+
+void LogFileThread::setParams(QHash<QString, QVariant> params)
+{
+    auto mib = [&params](const char *key, int def) -> qint64 {
+        bool ok = false;
+        const qint64 v = params.value(QLatin1String(key)).toLongLong(&ok);
+        return (ok ? v : def) * kMiB;
+    };
+    QMutexLocker locker(&d->configMutex);
+    d->maxFileSize = mib("maxFileSize", 1);
+    d->maxDirSize = mib("maxDirSize", 10);
+    bool ok = false;
+    const int age = params.value(QStringLiteral("maxFileAge")).toInt(&ok);
+    d->maxFileAge = ok ? age : 5;
+    d->params = std::move(params);
+}
+
+void LogFileThread::deInit(bool wait)
+{
+    d->ready = false;
+    if (wait && isRunning() && QThread::currentThread() != this) {
+        QMetaObject::invokeMethod(this, "slotQuit", Qt::QueuedConnection);
+        QThread::wait();
+    }
+}
+
+bool LogFileThread::isReady() const
+{
+    return d->ready;
+}
+
+qint64 LogFileThread::maxFileSize() const
+{
+    QMutexLocker locker(&d->configMutex);
+    return d->maxFileSize;
+}
+
+qint64 LogFileThread::maxDirSize() const
+{
+    QMutexLocker locker(&d->configMutex);
+    return d->maxDirSize;
+}
+
+int LogFileThread::maxFileAge() const
+{
+    QMutexLocker locker(&d->configMutex);
+    return d->maxFileAge;
+}
+
+int LogFileThread::getMessageCount(const LogMessage::MsgType &type) const
+{
+    switch (int(type)) {
+    case 0:
+    case 1: return d->errorCount;
+    case 2: return d->warningCount;
+    case 3: return d->infoCount;
+    default: return 0;
+    }
+}
+
+void LogFileThread::writeData(const QString &module, const QByteArray &data)
+{
+    if (d->ended)
+        return;
+    bool post = false;
+    {
+        QMutexLocker locker(&d->queueMutex);
+        if (!d->paramsGiven && d->pendingBytes + data.size() > kPreInitHoldLimit)
+            return;
+        d->pending[module].append(data);
+        d->pendingBytes += data.size();
+        if (!d->wakePosted) {
+            d->wakePosted = true;
+            post = true;
+        }
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
+}
+
+void LogFileThread::append(const LogMessage::MsgType &type, const QString &text, const QDateTime &time,
+                           const QString &module, const QString &file, const int &line)
+{
+    switch (int(type)) {
+    case 0:
+    case 1: ++d->errorCount; break;
+    case 2: ++d->warningCount; break;
+    case 3: ++d->infoCount; break;
+    case 4: break;
+    default: return;
+    }
+    emit signalMessage(LogMessage(type, text, module, file, line, time));
+}
+
+bool LogFileThread::waitForFlushed(int timeoutMs)
+{
+    if (!isRunning() || QThread::currentThread() == this)
+        return false;
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this, [this, done] {
+            slotWriteData();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    return done->tryAcquire(1, timeoutMs);
+}
+
+void LogFileThread::slotQuit()
+{
+    slotWriteData();
+    quit();
+}
+
+QString LogFileThread::moduleFolder(const QString &module) const
+{
+    QString root;
+    QString prefix;
+    {
+        QMutexLocker locker(&d->configMutex);
+        root = d->params.value(QStringLiteral("InstanceLogPath")).toString();
+        prefix = d->params.value(QStringLiteral("ConfigPrefix")).toString();
+    }
+    // Without a log root the folder is made in the working folder, never at the file-system root.
+    if (root.isEmpty())
+        root = QDir::currentPath();
+    const QString name = prefix.isEmpty() ? module : prefix + QLatin1Char('_') + module;
+    return QDir::cleanPath(root + QLatin1Char('/') + name);
+}
+
+static QString logFileName(const QString &folder, const QString &module)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + module + QLatin1Char('_')
+                           + ZAVClock::currentDateTime().toString(QStringLiteral("yyMMdd_hhmm"))
+                           + QLatin1String(".log"));
+}
+
+QFile *LogFileThread::rotateFile(const QString &module, QFile *old)
+{
+    delete old;
+    const QString folder = moduleFolder(module);
+    if (!QDir().mkpath(folder))
+        return nullptr;
+    const QString path = logFileName(folder, module);
+    const QString link = folder + QLatin1Char('/') + module + kLinkSuffix;
+    QFile::remove(link);
+    // A relative target keeps the link valid when the whole log folder is moved.
+    QFile::link(QFileInfo(path).fileName(), link);
+    return new QFile(path);
+}
+
+QFile *LogFileThread::getLogFile(const QString &module)
+{
+    qint64 limit;
+    {
+        QMutexLocker locker(&d->configMutex);
+        limit = d->maxFileSize;
+    }
+    auto it = d->files.find(module);
+    if (it != d->files.end()) {
+        const QFileInfo info(it.value());
+        if (!it.value().isEmpty() && info.exists() && info.size() < limit)
+            return new QFile(it.value());
+        QFile *next = rotateFile(module, it.value().isEmpty() ? nullptr : new QFile(it.value()));
+        if (next)
+            d->files.insert(module, next->fileName());
+        else
+            d->files.remove(module);
+        return next;
+    }
+    // First line of this module in this process: go on with the file of the previous run.
+    const QFileInfo link(moduleFolder(module) + QLatin1Char('/') + module + kLinkSuffix);
+    if (link.isSymLink()) {
+        const QFileInfo target(link.symLinkTarget());
+        if (!target.filePath().isEmpty() && target.exists() && target.size() < limit) {
+            d->files.insert(module, target.filePath());
+            return new QFile(target.filePath());
+        }
+    }
+    QFile *next = rotateFile(module, nullptr);
+    if (next)
+        d->files.insert(module, next->fileName());
+    return next;
+}
+
+void LogFileThread::slotWriteData()
+{
+    QHash<QString, QVector<QByteArray>> batch;
+    {
+        QMutexLocker locker(&d->queueMutex);
+        d->wakePosted = false;
+        if (!d->paramsGiven)
+            return;
+        batch.swap(d->pending);
+        d->pendingBytes = 0;
+    }
+    qint64 limit;
+    {
+        QMutexLocker locker(&d->configMutex);
+        limit = d->maxFileSize;
+    }
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+        const QString &module = it.key();
+        std::unique_ptr<QFile> file(getLogFile(module));
+        if (!file || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            continue;
+        qint64 size = file->size();
+        for (const QByteArray &line : qAsConst(it.value())) {
+            // The line that reaches the limit goes into a new file; a rotation that would give the
+            // same name (same minute) keeps appending instead.
+            if (size >= limit && logFileName(moduleFolder(module), module) != file->fileName()) {
+                file->close();
+                std::unique_ptr<QFile> next(rotateFile(module, nullptr));
+                if (!next)
+                    break;
+                d->files.insert(module, next->fileName());
+                file = std::move(next);
+                if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+                    break;
+                size = file->size();
+            }
+            if (file->write(line) == line.size())
+                size += line.size();
+        }
+        file->close();
+    }
+}
+
+void LogFileThread::cleanupLogging()
+{
+    QString root;
+    qint64 maxDir;
+    int maxAge;
+    {
+        QMutexLocker locker(&d->configMutex);
+        root = d->params.value(QStringLiteral("InstanceLogPath")).toString();
+        maxDir = d->maxDirSize;
+        maxAge = d->maxFileAge;
+    }
+    if (root.isEmpty())
+        return;
+    const QDateTime limit = ZAVClock::currentDateTime().addDays(-maxAge);
+    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        if (folder.filePath().endsWith(QLatin1String("Logging")))
+            continue;
+        QDir dir(folder.filePath());
+        const QString ownName = folder.fileName();
+        const auto filter = QDir::Files | QDir::NoSymLinks | QDir::Hidden;
+        const auto order = QDir::Time | QDir::Reversed;
+        for (const QFileInfo &f : dir.entryInfoList(filter, order)) {
+            if (f.lastModified() < limit
+                && (f.fileName().endsWith(QLatin1String(".log"))
+                    || f.fileName().startsWith(ownName, Qt::CaseInsensitive)))
+                QFile::remove(f.filePath());
+        }
+        const QFileInfoList files = dir.entryInfoList(filter, order);
+        qint64 total = 0;
+        for (const QFileInfo &f : files)
+            total += f.size();
+        for (const QFileInfo &f : files) {
+            if (total <= maxDir)
+                break;
+            if (f.fileName().endsWith(QLatin1String(".log")) && QFile::remove(f.filePath()))
+                total -= f.size();
+        }
+    }
+}

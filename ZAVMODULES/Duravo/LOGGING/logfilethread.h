@@ -1,0 +1,74 @@
+#pragma once
+// The one writer of log files in a process. Finished lines are queued by whichever thread made
+// them and written by this thread alone: one folder per module tag inside the instance's log
+// folder, one current file per module with a "<module>_current.lnk" link beside it, a new
+// file at the size limit, and an hourly clean-up by age and folder size. Lines meant for the
+// log window are counted and passed on as LogMessage records.
+
+#include "duravo_export.h"
+#include "logmessage.h"
+
+#include <QHash>
+#include <QThread>
+#include <QVariant>
+
+class QFile;
+class QTimer;
+
+class DURAVO_EXPORT LogFileThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // The process's writer, created and started on the first call; null after it was destroyed
+    // at process exit.
+    static LogFileThread *getInstance();
+
+    int init(QHash<QString, QVariant> params, int &maxFileAge, bool unused = false);
+    void setParams(QHash<QString, QVariant> params);
+    void deInit(bool wait);
+    bool isReady() const;
+
+    int getMessageCount(const LogMessage::MsgType &type) const;
+
+    // Blocks until every line queued before the call is on disk (or dropped). Returns false
+    // when the writer thread does not run or the time-out passed first.
+    bool waitForFlushed(int timeoutMs = 30000);
+
+    // Current limits, as taken from the parameters.
+    qint64 maxFileSize() const;
+    qint64 maxDirSize() const;
+    int maxFileAge() const;
+
+    // Pause between init and the first clean-up run (500 ms); tests shorten it.
+    static void setFirstCleanupDelay(int ms);
+
+public slots:
+    // Queues one complete UTF-8 line of a module and returns at once.
+    void writeData(const QString &module, const QByteArray &data);
+    void append(const LogMessage::MsgType &type, const QString &text, const QDateTime &time,
+                const QString &module, const QString &file, const int &line);
+    void cleanupLogging();
+
+signals:
+    void signalMessage(const LogMessage &message);
+
+protected:
+    void run() override;
+
+private slots:
+    void slotWriteData();
+    void slotQuit();
+
+private:
+    LogFileThread();
+    ~LogFileThread() override;
+    friend struct LogFileThreadHolder;
+
+    QFile *getLogFile(const QString &module);
+    QFile *rotateFile(const QString &module, QFile *old);
+    QString moduleFolder(const QString &module) const;
+
+    class Private;
+    Private *const d;
+};

@@ -1,0 +1,47 @@
+# Shared build helpers: compiler cache, warnings, one precompiled Qt header for all targets.
+
+find_program(ZAV_CCACHE ccache)
+if(ZAV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # Precompiled headers need these sloppiness flags or ccache refuses to cache.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${ZAV_CCACHE})
+endif()
+
+function(zav_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A tiny object library that owns the precompiled Qt header; every other target reuses it,
+# so the heavy Qt headers are parsed once per build instead of once per target.
+macro(zav_add_pch_holder)
+  add_library(zav_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  target_link_libraries(zav_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network)
+  target_precompile_headers(zav_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/zav_pch.h)
+endmacro()
+
+function(zav_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM zav_pch)
+endfunction()
+
+# zav_add_qtest(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [SERIAL])
+function(zav_add_qtest name)
+  cmake_parse_arguments(T "SERIAL" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zavtestsupport Qt5::Test ${T_LIBS})
+  zav_warnings(${name})
+  zav_use_pch(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  # Each test runs in a scratch folder of its own, headless.
+  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABEL}"
+    WORKING_DIRECTORY ${workdir}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAV_TEST_WORKDIR=${workdir}"
+    TIMEOUT 300)
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs every test (headless).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
+cmake --build "$BUILD_DIR"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

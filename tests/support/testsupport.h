@@ -1,0 +1,33 @@
+#pragma once
+// Fixtures shared by the test executables: a fake clock, scratch folders and file helpers.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace ZavTest {
+
+// A clock the test moves by hand; installed into ZAVClock while the object lives.
+class FakeClock
+{
+public:
+    explicit FakeClock(const QDateTime &start = QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+    ~FakeClock();
+    FakeClock(const FakeClock &) = delete;
+    FakeClock &operator=(const FakeClock &) = delete;
+
+    void advance(qint64 ms);
+    void setDateTime(const QDateTime &dt);
+    QDateTime now() const;
+
+private:
+    QDateTime mNow;
+    qint64 mMonotonic = 1000000;
+};
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+// Sets a file's modification time (used to age files for clean-up tests).
+bool setModified(const QString &path, const QDateTime &time);
+
+} // namespace ZavTest
