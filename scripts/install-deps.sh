@@ -8,9 +8,13 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev 
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev
+  # XSLT of host replies
+  libxalan-c-dev libxerces-c-dev
+  # test certificates for TLS tests
+  openssl
   # benchmarks (built on request, never run by CI)
-  libbenchmark-dev libspdlog-dev
+  libbenchmark-dev libspdlog-dev libxslt1-dev
 )
 
 missing=()
