@@ -1,20 +1,524 @@
 #include "zavconfig.h"
 
+#include "duravo.h"
+#include "logmodule.h"
+#include "zavclock.h"
+#include "zavxml.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutex>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSize>
+#include <QTextStream>
+#include <QThread>
+
+#include <atomic>
+
 QReadWriteLock ZAVConfig::sReadWriteLock;
 QList<QPair<int, QString>> ZAVConfig::sLastMessages;
 
-ZAVConfig::ZAVConfig(const QString &fileName, QObject *parent) : QSettings(fileName, xmlFormat(), parent) {}
-ZAVConfig::ZAVConfig() {}
+namespace {
+
+const QString kRoot = QStringLiteral("ROOT");
+const QString kInfo = QStringLiteral("Info");
+const int kReadAttempts = 10;
+
+std::atomic<int> sReadRetryPauseMs{500};
+
+// Guards sLastMessages; the callbacks of several threads and logLastMessages meet here.
+QMutex &messagesMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+// Files whose last read failed. Writing them would replace what could not be read with the
+// few keys held in memory, so writes are refused until a read succeeds again.
+QMutex &unreadableMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QSet<QString> &unreadableFiles()
+{
+    static QSet<QString> s;
+    return s;
+}
+
+ZAVConfig::MessagePresenter &presenter()
+{
+    static ZAVConfig::MessagePresenter p;
+    return p;
+}
+
+QString fileNameOf(QIODevice &device)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        return QDir::toNativeSeparators(file->fileName());
+    return QString();
+}
+
+QString fileKey(const QString &name)
+{
+    return QFileInfo(name).absoluteFilePath();
+}
+
+void collect(int level, const QString &text)
+{
+    QMutexLocker locker(&messagesMutex());
+    ZAVConfig::sLastMessages.append(qMakePair(level, text));
+}
+
+// Settings files may hold passwords and tokens; their values never reach an error log or a
+// message box, even when the file is so broken that only its raw text can be shown.
+QString maskSecrets(QString text)
+{
+    static const QRegularExpression secret(
+        QStringLiteral("<((?:[A-Za-z_][\\w.\\-]*)?(?:pass|pwd|token|ticket|secret)[\\w.\\-]*)(\\s[^>]*)?>(.*?)</\\1>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return text.replace(secret, QStringLiteral("<\\1\\2>****</\\1>"));
+}
+
+void appendErrorLog(const QString &settingsFile, const QStringList &messages)
+{
+    for (const QString &m : messages)
+        collect(ERROR, m);
+    if (settingsFile.isEmpty())
+        return;
+    QFile log(settingsFile + QLatin1String("_errorlog.txt"));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    const QString stamp = ZAVClock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    for (const QString &m : messages)
+        log.write((stamp + QLatin1String(": ") + m + QLatin1Char('\n')).toLatin1());
+}
+
+QString deviceContent(QIODevice &device)
+{
+    if (!device.isReadable() || !device.seek(0))
+        return QString();
+    QByteArray data = device.readAll();
+    const int nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    return maskSecrets(QString::fromLatin1(data));
+}
+
+// A key segment that is not a valid XML name once the digit rule has been applied cannot be
+// stored: written as it is, it would make the whole file unreadable.
+bool isStorableSegment(const QString &segment)
+{
+    if (segment.isEmpty())
+        return false;
+    const QChar first = segment.at(0);
+    if (!(first.isLetter() || first.isDigit() || first == QLatin1Char('_') || first == QLatin1Char(':')))
+        return false;
+    for (const QChar c : segment) {
+        if (!(c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char(':')
+              || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return false;
+    }
+    return !segment.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+}
+
+// Characters that XML 1.0 cannot carry in element text.
+bool hasUnstorableChars(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF)
+            return true;
+    }
+    return false;
+}
+
+QString base64Of(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
+    stream << value;
+    return QStringLiteral("@BASE64(") + QString::fromLatin1(bytes.toBase64()) + QLatin1Char(')');
+}
+
+QVariant variantFromStream(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_8);
+    QVariant value;
+    stream >> value;
+    return value;
+}
+
+void collectLeafPaths(const QDomElement &element, const QString &prefix, QStringList &paths)
+{
+    bool hasChildElement = false;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        hasChildElement = true;
+        collectLeafPaths(child, prefix + child.nodeName() + QLatin1Char('/'), paths);
+    }
+    if (!hasChildElement)
+        paths.append(prefix.left(prefix.size() - 1));
+}
+
+// The Info block of the file as it stands on disk. A settings object that writes twice in one
+// process holds only its own keys, not the Info block its first write added; without these keys
+// every sync would stamp the file as newly created and move the block to the end.
+QSettings::SettingsMap infoOnDisk(const QString &name)
+{
+    QSettings::SettingsMap values;
+    QFile file(name);
+    QDomDocument doc;
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+        return values;
+    const QDomElement info = doc.documentElement().firstChildElement(kInfo);
+    for (QDomElement e = info.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        values.insert(kInfo + QLatin1Char('/') + e.tagName(), e.text());
+    return values;
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        mActive = app && QThread::currentThread() == app->thread();
+        if (mActive)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (mActive)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool mActive = false;
+};
+
+bool readXmlFile(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QReadLocker locker(&ZAVConfig::sReadWriteLock);
+    const QString name = fileNameOf(device);
+
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    bool parsed = false;
+    for (int attempt = 0; attempt < kReadAttempts && !parsed; ++attempt) {
+        device.seek(0);
+        parsed = doc.setContent(device.readAll(), false, &error, &line, &column);
+        if (!parsed) {
+            WaitCursor cursor;
+            QThread::msleep(ulong(sReadRetryPauseMs.load()));
+        }
+    }
+    if (!parsed) {
+        {
+            QMutexLocker guard(&unreadableMutex());
+            if (!name.isEmpty())
+                unreadableFiles().insert(fileKey(name));
+        }
+        appendErrorLog(name,
+                       {QStringLiteral("Unable to parse configuration file: \"%1\", message: %2; at line: %3 column: %4")
+                            .arg(name, error)
+                            .arg(line)
+                            .arg(column),
+                        QStringLiteral("Configuration file data: START>>%1<<END").arg(deviceContent(device))});
+        return false;
+    }
+    {
+        QMutexLocker guard(&unreadableMutex());
+        if (!name.isEmpty())
+            unreadableFiles().remove(fileKey(name));
+    }
+
+    QDomElement root = doc.documentElement();
+    ZAVXml::removeNumericPrefix(root);
+    QStringList paths;
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        collectLeafPaths(child, child.nodeName() + QLatin1Char('/'), paths);
+    for (const QString &path : qAsConst(paths))
+        map.insert(path, ZAVConfig::stringToVariant(ZAVXml::getElementByPath(root, path).text()));
+    return true;
+}
+
+bool writeXmlFile(QIODevice &device, const QSettings::SettingsMap &settings)
+{
+    QWriteLocker locker(&ZAVConfig::sReadWriteLock);
+    const QString name = fileNameOf(device);
+    {
+        QMutexLocker guard(&unreadableMutex());
+        if (!name.isEmpty() && unreadableFiles().contains(fileKey(name))) {
+            collect(ERROR, QStringLiteral("Unable to write configuration file: \"%1\". It could not be read "
+                                          "and is left unchanged, so that none of its settings is lost.")
+                               .arg(name));
+            return false;
+        }
+    }
+
+    QSettings::SettingsMap map = settings;
+    if (!map.contains(kInfo + QLatin1String("/Created"))) {
+        const QSettings::SettingsMap info = infoOnDisk(name);
+        for (auto it = info.constBegin(); it != info.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+    }
+
+    QDomDocument doc = ZAVXml::createDomDocument(QStringLiteral("ZAV Config File"), kRoot, QStringLiteral("utf-8"));
+    QDomElement root = doc.documentElement();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const QStringList segments = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        bool storable = !segments.isEmpty();
+        for (const QString &s : segments)
+            storable = storable && isStorableSegment(s);
+        if (!storable) {
+            collect(ERROR, QStringLiteral("Unable to store the key \"%1\" in configuration file \"%2\": "
+                                          "it is not a valid element name.")
+                               .arg(it.key(), name));
+            continue;
+        }
+        QDomElement element = ZAVXml::createElementByPath(root, segments.join(QLatin1Char('/')));
+        ZAVXml::setValue(element, ZAVConfig::variantToString(it.value()));
+    }
+
+    QDomElement info = root.firstChildElement(kInfo);
+    if (info.isNull())
+        info = ZAVXml::createElement(root, kInfo);
+    const QString now = ZAVClock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QString user = Duravo::getCurrentUserName();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString exe = QDir::toNativeSeparators(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    const QPair<QString, QString> infoValues[] = {
+        {QStringLiteral("Created"), now},        {QStringLiteral("Saved"), now},
+        {QStringLiteral("CreatedByUser"), user}, {QStringLiteral("SavedByUser"), user},
+        {QStringLiteral("CreatedByPid"), pid},   {QStringLiteral("SavedByPid"), pid},
+        {QStringLiteral("CreatedByExe"), exe},   {QStringLiteral("SavedByExe"), exe},
+        {QStringLiteral("Module"), QStringLiteral("DURAVO")},
+        {QStringLiteral("Version"), QStringLiteral(DURAVO_VERSION_TEXT)},
+    };
+    for (const auto &entry : infoValues) {
+        QDomElement child = info.firstChildElement(entry.first);
+        if (entry.first.startsWith(QLatin1String("Created")) && !child.isNull())
+            continue;
+        if (child.isNull())
+            child = ZAVXml::createElement(info, entry.first);
+        ZAVXml::setValue(child, entry.second);
+    }
+    ZAVXml::removeNumericNodes(root);
+
+    // New settings files may hold passwords: only their owner may read them.
+    if (auto *file = qobject_cast<QFileDevice *>(&device)) {
+        if (!name.isEmpty() && !QFileInfo::exists(name))
+            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    if (!device.isWritable() || !ZAVXml::writeXML(device, doc, 2, QDomNode::EncodingFromDocument)) {
+        appendErrorLog(name,
+                       {QStringLiteral("Unable to write configuration file: \"%1\". Check write permission.").arg(name),
+                        QStringLiteral("Configuration file data: START>>%1<<END").arg(deviceContent(device))});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QSettings::Format ZAVConfig::xmlFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("xml"), readXmlFile, writeXmlFile, Qt::CaseSensitive);
+    return format;
+}
+
+// Registered when the library is loaded, so that every settings object sees the format.
+static const QSettings::Format sFormatAtLoad = ZAVConfig::xmlFormat();
+
+ZAVConfig::ZAVConfig(const QString &fileName, QObject *parent)
+    : QSettings(QDir::toNativeSeparators(fileName), xmlFormat(), parent)
+{
+    setFallbacksEnabled(false);
+}
+
+ZAVConfig::ZAVConfig() = default;
+
 ZAVConfig::~ZAVConfig() = default;
-void ZAVConfig::setDefaultGroupPrefix(const QString &prefix) { mDefaultGroupPrefix = prefix; }
-QString ZAVConfig::getDefaultGroupPrefix() const { return mDefaultGroupPrefix; }
-QString ZAVConfig::prefixed(const QString &key) const { return mDefaultGroupPrefix + QLatin1Char('/') + key; }
-QVariant ZAVConfig::valueDefault(const QString &key, const QVariant &d) const { return value(prefixed(key), d); }
-void ZAVConfig::setDefaultValue(const QString &key, const QVariant &v) { setValue(prefixed(key), v); }
-void ZAVConfig::beginDefaultGroup(const QString &group) { beginGroup(prefixed(group)); }
-QString ZAVConfig::variantToString(const QVariant &v) { return v.toString(); }
-QVariant ZAVConfig::stringToVariant(const QString &t) { return t; }
-QStringList ZAVConfig::splitArguments(const QString &, int) { return {}; }
-void ZAVConfig::logLastMessages(const QString &) { sLastMessages.clear(); }
-void ZAVConfig::setReadRetryPause(int) {}
-QSettings::Format ZAVConfig::xmlFormat() { return QSettings::IniFormat; }
+
+void ZAVConfig::setDefaultGroupPrefix(const QString &prefix)
+{
+    mDefaultGroupPrefix = prefix;
+}
+
+QString ZAVConfig::getDefaultGroupPrefix() const
+{
+    return mDefaultGroupPrefix;
+}
+
+QString ZAVConfig::prefixed(const QString &key) const
+{
+    if (mDefaultGroupPrefix.endsWith(QLatin1Char('/')))
+        return mDefaultGroupPrefix + key;
+    return mDefaultGroupPrefix + QLatin1Char('/') + key;
+}
+
+QVariant ZAVConfig::valueDefault(const QString &key, const QVariant &defaultValue) const
+{
+    return value(prefixed(key), defaultValue);
+}
+
+void ZAVConfig::setDefaultValue(const QString &key, const QVariant &value)
+{
+    setValue(prefixed(key), value);
+}
+
+void ZAVConfig::beginDefaultGroup(const QString &group)
+{
+    beginGroup(prefixed(group));
+}
+
+void ZAVConfig::setReadRetryPause(int ms)
+{
+    sReadRetryPauseMs = ms;
+}
+
+void ZAVConfig::setMessagePresenter(MessagePresenter p)
+{
+    presenter() = std::move(p);
+}
+
+QString ZAVConfig::variantToString(const QVariant &value)
+{
+    switch (int(value.userType())) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        // Text that XML cannot carry travels in the data-stream form, which reads back unchanged.
+        if (hasUnstorableChars(text))
+            return base64Of(value);
+        return text.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + text : text;
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QKeySequence:
+        return value.toString();
+    case QMetaType::QRect: {
+        const QRect r = value.toRect();
+        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = value.toSize();
+        return QStringLiteral("@Size(%1 %2)").arg(s.width()).arg(s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = value.toPoint();
+        return QStringLiteral("@Point(%1 %2)").arg(p.x()).arg(p.y());
+    }
+    default:
+        return base64Of(value);
+    }
+}
+
+QVariant ZAVConfig::stringToVariant(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('@'))) {
+        if (text.endsWith(QLatin1Char(')'))) {
+            if (text.startsWith(QLatin1String("@Variant(")))
+                return variantFromStream(text.mid(9, text.size() - 10).toLatin1());
+            if (text.startsWith(QLatin1String("@BASE64(")))
+                return variantFromStream(QByteArray::fromBase64(text.mid(8, text.size() - 9).toLatin1()));
+            auto number = [](const QString &item) { return item.toInt(); };
+            if (text.startsWith(QLatin1String("@Rect("))) {
+                const QStringList items = splitArguments(text, 5);
+                if (items.size() == 4)
+                    return QRect(number(items[0]), number(items[1]), number(items[2]), number(items[3]));
+            } else if (text.startsWith(QLatin1String("@Size("))) {
+                const QStringList items = splitArguments(text, 5);
+                if (items.size() == 2)
+                    return QSize(number(items[0]), number(items[1]));
+            } else if (text.startsWith(QLatin1String("@Point("))) {
+                const QStringList items = splitArguments(text, 6);
+                if (items.size() == 2)
+                    return QPoint(number(items[0]), number(items[1]));
+            } else if (text == QLatin1String("@Invalid()")) {
+                return QVariant();
+            }
+        }
+        if (text.startsWith(QLatin1String("@@")))
+            return text.mid(1);
+    }
+    return text;
+}
+
+QStringList ZAVConfig::splitArguments(const QString &text, int openIndex)
+{
+    if (text.isEmpty() || openIndex < 0 || openIndex >= text.size() || text.at(openIndex) != QLatin1Char('(')
+        || !text.endsWith(QLatin1Char(')')))
+        return {};
+    QStringList items;
+    QString current;
+    const int last = text.size() - 1;
+    for (int i = openIndex + 1; i <= last; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(')')) {
+            if (i != last)
+                return {};
+            items.append(current);
+        } else if (c == QLatin1Char(' ')) {
+            items.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    return items;
+}
+
+void ZAVConfig::logLastMessages(const QString &module)
+{
+    QList<QPair<int, QString>> messages;
+    {
+        QMutexLocker locker(&messagesMutex());
+        messages.swap(sLastMessages);
+    }
+    const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    for (const auto &message : qAsConst(messages)) {
+        switch (message.first) {
+        case ERROR:
+            ZAVLOG(ERROR, module) << message.second;
+            if (gui) {
+                if (presenter())
+                    presenter()(message.second);
+                else
+                    QMessageBox::critical(nullptr, QStringLiteral("Error"), message.second, QMessageBox::Ok);
+            }
+            break;
+        case INFO:
+            ZAVLOG(INFO, module) << message.second;
+            break;
+        default:
+            ZAVLOG(DEBUG, module) << message.second;
+            break;
+        }
+    }
+}

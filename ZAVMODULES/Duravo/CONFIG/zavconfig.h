@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class DURAVO_EXPORT ZAVConfig : public QSettings
 {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
 
     // Pause between two read attempts of a file that does not parse (500 ms); tests shorten it.
     static void setReadRetryPause(int ms);
+
+    // Where collected errors are shown in a GUI process (a critical message box by default);
+    // tests install a recorder. An empty function restores the message box.
+    using MessagePresenter = std::function<void(const QString &text)>;
+    static void setMessagePresenter(MessagePresenter presenter);
 
     static QSettings::Format xmlFormat();
 

@@ -78,10 +78,8 @@ struct LogFileThreadHolder
         if (!writer)
             return;
         writer->d->ready = false;
-        if (writer->isRunning()) {
-            QMetaObject::invokeMethod(writer, "slotQuit", Qt::QueuedConnection);
-            writer->wait();
-        }
+        writer->quit();
+        writer->wait();
         delete writer;
     }
 };
@@ -97,6 +95,8 @@ LogFileThread *LogFileThread::getInstance()
     LogFileThreadHolder &h = holder();
     std::call_once(h.once, [&h] {
         auto *writer = new LogFileThread;
+        // Lines are queued from the start and written as soon as the thread runs.
+        writer->d->ready = true;
         writer->moveToThread(writer);
         writer->start();
         h.instance.store(writer);
@@ -125,9 +125,8 @@ void LogFileThread::run()
     d->cleanupTimer->setInterval(3600000);
     connect(d->cleanupTimer, &QTimer::timeout, this, &LogFileThread::cleanupLogging);
     d->cleanupTimer->start();
-    d->ready = true;
     exec();
-    // Write what is still queued before the thread ends.
+    // quit() ends the loop at once; what is still queued is written before the thread ends.
     slotWriteData();
     delete d->cleanupTimer;
     d->cleanupTimer = nullptr;
@@ -172,7 +171,7 @@ void LogFileThread::deInit(bool wait)
 {
     d->ready = false;
     if (wait && isRunning() && QThread::currentThread() != this) {
-        QMetaObject::invokeMethod(this, "slotQuit", Qt::QueuedConnection);
+        quit();
         QThread::wait();
     }
 }
@@ -257,12 +256,6 @@ bool LogFileThread::waitForFlushed(int timeoutMs)
         },
         Qt::QueuedConnection);
     return done->tryAcquire(1, timeoutMs);
-}
-
-void LogFileThread::slotQuit()
-{
-    slotWriteData();
-    quit();
 }
 
 QString LogFileThread::moduleFolder(const QString &module) const

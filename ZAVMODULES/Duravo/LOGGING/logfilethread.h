@@ -58,7 +58,6 @@ protected:
 
 private slots:
     void slotWriteData();
-    void slotQuit();
 
 private:
     LogFileThread();

@@ -287,12 +287,12 @@ void LogModule::init(QHash<QString, QVariant> params, bool unused)
     LogFileThread *writer = LogFileThread::getInstance();
     if (!writer)
         return;
+    // The writer queues lines from its creation on; only a thread that has not come up yet is
+    // waited for (bounded).
     QElapsedTimer waited;
     waited.start();
-    while (!writer->isReady() && waited.elapsed() < 5000) {
+    while (!writer->isRunning() && !writer->isFinished() && waited.elapsed() < 5000) {
         QCoreApplication::processEvents();
-        if (writer->isReady())
-            break;
         QThread::msleep(50);
     }
     int age = mCurrentMaxFileAge.load();

@@ -1,0 +1,298 @@
+// Folder removal and copy, resource files, disk space and links opened through the desktop.
+
+#include "duravo.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A source folder "LANG" with two files, one of them in a subfolder.
+bool makeSource(const QString &parent)
+{
+    return ZavTest::writeFile(parent + "/LANG/zav_ENU.xml", "new-enu")
+           && ZavTest::writeFile(parent + "/LANG/SUB/zav_DEU.xml", "new-deu");
+}
+
+} // namespace
+
+class TestDuravoFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void deleteMissingFolderSucceeds();
+    void deleteNeverTakesTheWorkingFolder();
+    void deleteRemovesHiddenEntriesAndLinksOnly();
+    void deleteStopsAtAFileItCannotRemove();
+
+    void copyModes_data();
+    void copyModes();
+    void copyRefusesBadFolders();
+    void copyNoOverwriteExplainsItself();
+    void copyProgressDialogIsGoneAfterwards();
+
+    void resourcesAreRegisteredOnce();
+    void freeTotalSpace();
+
+    void openUrl_data();
+    void openUrl();
+    void openUrlReportsTheOpenersAnswer();
+};
+
+void TestDuravoFiles::cleanup()
+{
+    Duravo::setUrlOpener({});
+}
+
+void TestDuravoFiles::deleteMissingFolderSucceeds()
+{
+    QTemporaryDir tmp;
+    QVERIFY(GetDuravo()->deleteCompleteFolder(tmp.filePath("missing")));
+}
+
+void TestDuravoFiles::deleteNeverTakesTheWorkingFolder()
+{
+    QTemporaryDir tmp;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tmp.path()));
+    QVERIFY(ZavTest::writeFile("keep.txt", "k"));
+    QVERIFY(!GetDuravo()->deleteCompleteFolder(QString()));
+    QVERIFY(QFileInfo::exists("keep.txt"));
+    QVERIFY(QDir::setCurrent(previous));
+}
+
+void TestDuravoFiles::deleteRemovesHiddenEntriesAndLinksOnly()
+{
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath("tree");
+    QVERIFY(ZavTest::writeFile(tree + "/a.txt", "a"));
+    QVERIFY(ZavTest::writeFile(tree + "/.hidden", "h"));
+    QVERIFY(ZavTest::writeFile(tree + "/sub/.cache/deep.txt", "d"));
+    QVERIFY(QDir().mkpath(tree + "/empty"));
+    // A link out of the tree is removed, never followed.
+    QVERIFY(ZavTest::writeFile(tmp.filePath("outside/keep.txt"), "k"));
+    QVERIFY(QFile::link(tmp.filePath("outside"), tree + "/link"));
+
+    QVERIFY(GetDuravo()->deleteCompleteFolder(tree));
+    QVERIFY(!QFileInfo::exists(tree));
+    QVERIFY(QFileInfo::exists(tmp.filePath("outside/keep.txt")));
+}
+
+void TestDuravoFiles::deleteStopsAtAFileItCannotRemove()
+{
+    if (geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath("tree");
+    QVERIFY(ZavTest::writeFile(tree + "/locked/file.txt", "x"));
+    QVERIFY(QFile::setPermissions(tree + "/locked", QFile::ReadOwner | QFile::ExeOwner));
+
+    QVERIFY(!GetDuravo()->deleteCompleteFolder(tree));
+    QVERIFY(QFileInfo::exists(tree + "/locked/file.txt"));
+    QFile::setPermissions(tree + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestDuravoFiles::copyModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("existing"); // "", "file" or "folder" in place of LANG/zav_ENU.xml
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QByteArray>("enuAfter"); // content of the target file, empty for a folder
+    QTest::addColumn<bool>("movedAside");
+
+    QTest::newRow("a fresh copy creates the folder and its tree") << 1 << "" << true << QByteArray("new-enu") << false;
+    QTest::newRow("NoOverwrite stops at an existing file and fails")
+        << int(Duravo::NoOverwrite) << "file" << false << QByteArray("old") << false;
+    QTest::newRow("NoOverwriteSuccess stops the same way and succeeds")
+        << int(Duravo::NoOverwriteSuccess) << "file" << true << QByteArray("old") << false;
+    QTest::newRow("Overwrite replaces an existing file")
+        << int(Duravo::Overwrite) << "file" << true << QByteArray("new-enu") << false;
+    QTest::newRow("Overwrite skips a target it cannot remove")
+        << int(Duravo::Overwrite) << "folder" << true << QByteArray() << false;
+    QTest::newRow("RenameCopy moves a target it cannot remove aside")
+        << int(Duravo::RenameCopy) << "folder" << true << QByteArray("new-enu") << true;
+    QTest::newRow("RenameCopy replaces an existing file like Overwrite")
+        << int(Duravo::RenameCopy) << "file" << true << QByteArray("new-enu") << false;
+    QTest::newRow("an unknown mode skips the existing file and goes on") << 9 << "file" << true << QByteArray("old")
+                                                                          << false;
+}
+
+void TestDuravoFiles::copyModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, existing);
+    QFETCH(bool, result);
+    QFETCH(QByteArray, enuAfter);
+    QFETCH(bool, movedAside);
+
+    QTemporaryDir from;
+    QTemporaryDir to;
+    QVERIFY(makeSource(from.path()));
+    const QString target = to.filePath("LANG/zav_ENU.xml");
+    if (existing == QLatin1String("file"))
+        QVERIFY(ZavTest::writeFile(target, "old"));
+    else if (existing == QLatin1String("folder"))
+        QVERIFY(ZavTest::writeFile(target + "/inside.txt", "in"));
+
+    if (mode <= Duravo::NoOverwriteSuccess && !existing.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("already exists"));
+    QCOMPARE(GetDuravo()->copyCompleteFolder(from.filePath("LANG"), to.path(), mode, false), result);
+
+    if (existing == QLatin1String("folder") && !movedAside) {
+        QVERIFY(QFileInfo(target).isDir());
+    } else {
+        QCOMPARE(ZavTest::readFile(target), enuAfter);
+    }
+    QCOMPARE(QFileInfo(target + "_tempDelete/inside.txt").exists(), movedAside);
+    // Files not in the way are copied, except where the copy was stopped.
+    if (result && mode > Duravo::NoOverwriteSuccess)
+        QCOMPARE(ZavTest::readFile(to.filePath("LANG/SUB/zav_DEU.xml")), QByteArray("new-deu"));
+    if (existing.isEmpty())
+        QCOMPARE(ZavTest::readFile(to.filePath("LANG/SUB/zav_DEU.xml")), QByteArray("new-deu"));
+}
+
+void TestDuravoFiles::copyRefusesBadFolders()
+{
+    QTemporaryDir tmp;
+    QVERIFY(makeSource(tmp.path()));
+    Duravo *duravo = GetDuravo();
+
+    QVERIFY(!duravo->copyCompleteFolder(tmp.filePath("LANG"), tmp.filePath("nowhere/deeper"), 3, false));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("nowhere")));
+    QVERIFY(!duravo->copyCompleteFolder(tmp.filePath("missing"), tmp.path(), 3, false));
+    // Into itself: the walk would meet the growing copy again and again.
+    QVERIFY(!duravo->copyCompleteFolder(tmp.filePath("LANG"), tmp.filePath("LANG/SUB"), 3, false));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("LANG/SUB/LANG")));
+}
+
+void TestDuravoFiles::copyNoOverwriteExplainsItself()
+{
+    QTemporaryDir from;
+    QTemporaryDir to;
+    QVERIFY(makeSource(from.path()));
+    QVERIFY(ZavTest::writeFile(to.filePath("LANG/SUB/zav_DEU.xml"), "old"));
+    const QString target = QDir(to.path()).absolutePath() + "/LANG/SUB/zav_DEU.xml";
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("destination file  %1  already exists. abort while "
+                                                               "NoOverwrite mode is used. Abort")
+                                                    .arg(target)));
+    QVERIFY(!GetDuravo()->copyCompleteFolder(from.filePath("LANG"), to.path(), Duravo::NoOverwrite, false));
+}
+
+void TestDuravoFiles::copyProgressDialogIsGoneAfterwards()
+{
+    QTemporaryDir from;
+    QTemporaryDir to;
+    QVERIFY(makeSource(from.path()));
+    QVERIFY(GetDuravo()->copyCompleteFolder(from.filePath("LANG"), to.path(), Duravo::Overwrite, true));
+    QCOMPARE(ZavTest::readFile(to.filePath("LANG/zav_ENU.xml")), QByteArray("new-enu"));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QProgressDialog *>(widget), "the progress dialog was left behind");
+    // The failure path removes it too.
+    QVERIFY(!GetDuravo()->copyCompleteFolder(from.filePath("missing"), to.path(), Duravo::Overwrite, true));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog *>(widget));
+}
+
+void TestDuravoFiles::resourcesAreRegisteredOnce()
+{
+    Duravo *duravo = GetDuravo();
+    const QString file = QStringLiteral(TST_EXTERNAL_RCC);
+    QVERIFY(duravo->checkImagePath("external_only.png", QString()).isEmpty());
+    QVERIFY(duravo->unloadRessource(file)); // never loaded
+
+    QVERIFY(duravo->loadRessource(file));
+    QVERIFY(duravo->loadRessource(file));
+    QCOMPARE(duravo->checkImagePath("external_only.png", QString()), QStringLiteral(":/IMAGES/external_only.png"));
+    // Registered once: one release takes it away.
+    QVERIFY(duravo->unloadRessource(file));
+    QVERIFY(duravo->checkImagePath("external_only.png", QString()).isEmpty());
+    QVERIFY(duravo->unloadRessource(file));
+
+    QVERIFY(!duravo->loadRessource(QStringLiteral("/no/such/file.rcc")));
+    QVERIFY(duravo->unloadRessource(QStringLiteral("/no/such/file.rcc")));
+}
+
+void TestDuravoFiles::freeTotalSpace()
+{
+    QTemporaryDir tmp;
+    Duravo *duravo = GetDuravo();
+    qint64 total = -1;
+    qint64 free = -1;
+    QVERIFY(duravo->getFreeTotalSpace(tmp.path(), total, free));
+    QVERIFY(total > 0);
+    QVERIFY(free >= 0 && free <= total);
+
+    qint64 total2 = -1;
+    qint64 free2 = -1;
+    QVERIFY(duravo->getFreeTotalSpace(tmp.path() + "/", total2, free2));
+    QCOMPARE(total2, total);
+
+    qint64 untouchedTotal = 7;
+    qint64 untouchedFree = 8;
+    QVERIFY(!duravo->getFreeTotalSpace(tmp.filePath("missing/folder"), untouchedTotal, untouchedFree));
+    QCOMPARE(untouchedTotal, qint64(7));
+    QCOMPARE(untouchedFree, qint64(8));
+}
+
+void TestDuravoFiles::openUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened"); // empty: refused, the opener is not called
+
+    QTest::newRow("a web address") << "https://example.com/a?b=1" << "https://example.com/a?b=1";
+    QTest::newRow("a host name without scheme opens the web address") << "www.example.com"
+                                                                       << "http://www.example.com";
+    QTest::newRow("a local path opens the file") << "/tmp/report.pdf" << "file:///tmp/report.pdf";
+    QTest::newRow("a network path with backslashes names a file on a share")
+        << "\\\\server\\share\\doc.pdf" << "file://server/share/doc.pdf";
+    QTest::newRow("a network path with slashes names a file on a share")
+        << "//server/share/doc.pdf" << "file://server/share/doc.pdf";
+    QTest::newRow("a mail address") << "mailto:ops@example.com" << "mailto:ops@example.com";
+    QTest::newRow("a script link is refused") << "javascript:alert(1)" << "";
+    QTest::newRow("a scheme of some other program is refused") << "ms-settings:display" << "";
+    QTest::newRow("a file transfer link is refused") << "ftp://example.com/f" << "";
+}
+
+void TestDuravoFiles::openUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    QList<QUrl> calls;
+    Duravo::setUrlOpener([&calls](const QUrl &link) {
+        calls << link;
+        return true;
+    });
+    QCOMPARE(GetDuravo()->openUrlByDesktopService(url, QString()), !opened.isEmpty());
+    if (opened.isEmpty()) {
+        QVERIFY(calls.isEmpty());
+    } else {
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first(), QUrl(opened));
+    }
+}
+
+void TestDuravoFiles::openUrlReportsTheOpenersAnswer()
+{
+    int calls = 0;
+    Duravo::setUrlOpener([&calls](const QUrl &) {
+        ++calls;
+        return false;
+    });
+    QVERIFY(!GetDuravo()->openUrlByDesktopService(QStringLiteral("https://example.com"), QStringLiteral("S1")));
+    QCOMPARE(calls, 1);
+}
+
+QTEST_MAIN(TestDuravoFiles)
+#include "tst_duravofiles.moc"

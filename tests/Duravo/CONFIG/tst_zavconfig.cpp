@@ -1,0 +1,332 @@
+#include "duravo.h"
+#include "testsupport.h"
+#include "zavconfig.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ZavTest::readFile;
+
+class TestZAVConfig : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+    int mCounter = 0;
+
+    QString freshFile() { return mDir.filePath(QStringLiteral("cfg%1_CFG.xml").arg(++mCounter)); }
+
+    // QSettings shares one cache per file inside a process, so reading a file back under its
+    // own name would only show the cache. A copy under a new name is really parsed.
+    QString copyForReading(const QString &file)
+    {
+        const QString copy = freshFile();
+        QFile::copy(file, copy);
+        return copy;
+    }
+
+    static QString exe() { return QDir::toNativeSeparators(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()); }
+
+    static QByteArray infoBlock(const QString &created, const QString &saved)
+    {
+        const QString user = Duravo::getCurrentUserName();
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        return QStringLiteral("  <Info>\n"
+                              "    <Created>%1</Created>\n"
+                              "    <Saved>%2</Saved>\n"
+                              "    <CreatedByUser>%3</CreatedByUser>\n"
+                              "    <SavedByUser>%3</SavedByUser>\n"
+                              "    <CreatedByPid>%4</CreatedByPid>\n"
+                              "    <SavedByPid>%4</SavedByPid>\n"
+                              "    <CreatedByExe>%5</CreatedByExe>\n"
+                              "    <SavedByExe>%5</SavedByExe>\n"
+                              "    <Module>DURAVO</Module>\n"
+                              "    <Version>1.6.10.24</Version>\n"
+                              "  </Info>\n")
+            .arg(created, saved, user, pid, exe())
+            .toUtf8();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        ZAVConfig::setReadRetryPause(1);
+    }
+
+    void init() { ZAVConfig::sLastMessages.clear(); }
+
+    void firstWriteMatchesTheExampleByteForByte()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 4, 1), QTime(9, 30, 15)));
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("General/Language"), QStringLiteral("DEU"));
+        }
+        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                    "<!DOCTYPE ZAV_Config_File>\n"
+                                    "<ROOT>\n"
+                                    "  <General>\n"
+                                    "    <Language>DEU</Language>\n"
+                                    "  </General>\n"
+            + infoBlock(QStringLiteral("2026-04-01T09:30:15"), QStringLiteral("2026-04-01T09:30:15"))
+            + "</ROOT>\n";
+        QCOMPARE(readFile(file), expected);
+        // New settings files may hold passwords: owner only.
+        QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.value(QStringLiteral("General/Language")), QVariant(QStringLiteral("DEU")));
+        QCOMPARE(back.value(QStringLiteral("Info/Module")), QVariant(QStringLiteral("DURAVO")));
+        QCOMPARE(back.childGroups(), (QStringList{QStringLiteral("General"), QStringLiteral("Info")}));
+    }
+
+    void laterWritesKeepTheCreatedValues()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("General/Language"), QStringLiteral("DEU"));
+        }
+        clock.advance(3600 * 1000);
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("Zeta/x"), 1);
+        }
+        const QByteArray text = readFile(file);
+        QVERIFY(text.contains("<Created>2026-04-01T09:00:00</Created>"));
+        QVERIFY(text.contains("<Saved>2026-04-01T10:00:00</Saved>"));
+        const int general = text.indexOf("<General>"), info = text.indexOf("<Info>"), zeta = text.indexOf("<Zeta>");
+        QVERIFY(general > 0 && general < info && info < zeta);
+        // The block now stands in key order like every other group.
+        QVERIFY(text.indexOf("<CreatedByExe>") < text.indexOf("<CreatedByPid>"));
+        QVERIFY(text.indexOf("<Module>") < text.indexOf("<Saved>"));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QVariant>("readBack");
+        const QString any; // stored text not checked
+        QTest::newRow("text starting with @ gets a second @") << QVariant(QStringLiteral("@home")) << "@@home" << QVariant(QStringLiteral("@home"));
+        QTest::newRow("text that looks like a rect stays text") << QVariant(QStringLiteral("@Rect(1 2 3 4)")) << "@@Rect(1 2 3 4)" << QVariant(QStringLiteral("@Rect(1 2 3 4)"));
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QStringLiteral("") << QVariant(QStringLiteral(""));
+        QTest::newRow("invalid") << QVariant() << "@Invalid()" << QVariant();
+        QTest::newRow("bool comes back as text") << QVariant(true) << "true" << QVariant(QStringLiteral("true"));
+        QTest::newRow("negative int comes back as text") << QVariant(-42) << "-42" << QVariant(QStringLiteral("-42"));
+        QTest::newRow("64-bit int") << QVariant(qint64(1) << 40) << "1099511627776" << QVariant(QStringLiteral("1099511627776"));
+        QTest::newRow("double in short form") << QVariant(0.5) << "0.5" << QVariant(QStringLiteral("0.5"));
+        QTest::newRow("large double") << QVariant(1e20) << "1e+20" << QVariant(QStringLiteral("1e+20"));
+        QTest::newRow("rect") << QVariant(QRect(10, 20, 30, 40)) << "@Rect(10 20 30 40)" << QVariant(QRect(10, 20, 30, 40));
+        QTest::newRow("size") << QVariant(QSize(5, 6)) << "@Size(5 6)" << QVariant(QSize(5, 6));
+        QTest::newRow("point") << QVariant(QPoint(-1, 7)) << "@Point(-1 7)" << QVariant(QPoint(-1, 7));
+        QTest::newRow("string list as one base64 text") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}) << any << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        QTest::newRow("date") << QVariant(QDate(2026, 12, 24)) << any << QVariant(QDate(2026, 12, 24));
+        QTest::newRow("byte array") << QVariant(QByteArray("\x00\x01raw", 5)) << any << QVariant(QByteArray("\x00\x01raw", 5));
+        QTest::newRow("variant hash") << QVariant(QVariantHash{{QStringLiteral("k"), 3}}) << any << QVariant(QVariantHash{{QStringLiteral("k"), 3}});
+        QTest::newRow("text with control characters survives") << QVariant(QStringLiteral("a\x01z")) << any << QVariant(QStringLiteral("a\x01z"));
+        QTest::newRow("markup characters are escaped") << QVariant(QStringLiteral("a<b>&\"c\"]]>")) << "a<b>&\"c\"]]>" << QVariant(QStringLiteral("a<b>&\"c\"]]>"));
+    }
+
+    void valuesRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        QFETCH(QVariant, readBack);
+        const QString text = ZAVConfig::variantToString(value);
+        if (!stored.isNull())
+            QCOMPARE(text, stored);
+        else
+            QVERIFY2(text.startsWith(QLatin1String("@BASE64(")) && text.endsWith(QLatin1Char(')')), qPrintable(text));
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("Values/v"), value);
+        }
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.status(), QSettings::NoError);
+        QCOMPARE(back.value(QStringLiteral("Values/v")), readBack);
+    }
+
+    void base64UsesStreamVersion12()
+    {
+        // Type 11, not null, one string of two UTF-16 bytes: the layout files of the older
+        // programs carry.
+        const QString list = ZAVConfig::variantToString(QStringList{QStringLiteral("a")});
+        QCOMPARE(QByteArray::fromBase64(list.mid(8, list.size() - 9).toLatin1()).toHex(),
+                 QByteArray("0000000b00000000010000000200" "61"));
+        // The older "@Variant(" form is read as well: bytes taken one per character.
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << QVariant(QDate(2001, 2, 3));
+        QCOMPARE(ZAVConfig::stringToVariant(QStringLiteral("@Variant(") + QString::fromLatin1(bytes.constData(), bytes.size()) + QLatin1Char(')')),
+                 QVariant(QDate(2001, 2, 3)));
+    }
+
+    void textsThatStayText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("@Invalid() is no value") << "@Invalid()" << QVariant();
+        QTest::newRow("unknown @ form") << "@ByteArray(abc)" << QVariant(QStringLiteral("@ByteArray(abc)"));
+        QTest::newRow("rect with three items") << "@Rect(1 2 3)" << QVariant(QStringLiteral("@Rect(1 2 3)"));
+        QTest::newRow("rect with a double blank has five items") << "@Rect(1  2 3 4)" << QVariant(QStringLiteral("@Rect(1  2 3 4)"));
+        QTest::newRow("rect item that is no number counts 0") << "@Rect(1 x 3 4)" << QVariant(QRect(1, 0, 3, 4));
+        QTest::newRow("@@ loses one @") << "@@x" << QVariant(QStringLiteral("@x"));
+    }
+
+    void textsThatStayText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        QCOMPARE(ZAVConfig::stringToVariant(text), value);
+    }
+
+    void splitArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("four items") << "@Rect(1 2 3 4)" << 5 << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("double blank gives an empty item") << "@Rect(1  2 3 4)" << 5 << QStringList{"1", "", "2", "3", "4"};
+        QTest::newRow("point opens at 6") << "@Point(-1 7)" << 6 << QStringList{"-1", "7"};
+        QTest::newRow("wrong open index") << "@Rect(1 2 3 4)" << 4 << QStringList();
+        QTest::newRow("no closing bracket") << "@Size(1 2" << 5 << QStringList();
+        QTest::newRow("bracket inside") << "@Size(1) 2)" << 5 << QStringList();
+        QTest::newRow("empty") << "" << 5 << QStringList();
+    }
+
+    void splitArguments()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, open);
+        QFETCH(QStringList, items);
+        QCOMPARE(ZAVConfig::splitArguments(text, open), items);
+    }
+
+    void keysStartingWithDigits()
+    {
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("Columns/0/Width"), 80);
+        }
+        QVERIFY(readFile(file).contains("  <Columns>\n    <IDX0 Prefix=\"IDX\">\n      <Width>80</Width>\n"));
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.value(QStringLiteral("Columns/0/Width")).toInt(), 80);
+
+        const QString handMade = freshFile();
+        QVERIFY(ZavTest::writeFile(handMade, "<?xml version=\"1.0\"?><ROOT><IDX0><a>1</a></IDX0><B>x</B><B>y</B>"
+                                             "<C>text<D>2</D></C></ROOT>"));
+        ZAVConfig other(copyForReading(handMade));
+        QCOMPARE(other.allKeys(), (QStringList{"B", "C/D", "IDX0/a"}));
+        QCOMPARE(other.value(QStringLiteral("B")).toString(), QStringLiteral("x"));
+    }
+
+    void keyWithSubkeysKeepsOnlyTheLeaf()
+    {
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("A"), QStringLiteral("top"));
+            cfg.setValue(QStringLiteral("A/B"), QStringLiteral("leaf"));
+        }
+        ZAVConfig back(copyForReading(file));
+        QVERIFY(!back.contains(QStringLiteral("A")));
+        QCOMPARE(back.value(QStringLiteral("A/B")).toString(), QStringLiteral("leaf"));
+    }
+
+    void keysThatAreNoElementNamesAreRefused()
+    {
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("Good/key"), 1);
+            cfg.setValue(QStringLiteral("Bad key/x"), 2);
+        }
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.status(), QSettings::NoError);
+        QCOMPARE(back.value(QStringLiteral("Good/key")).toInt(), 1);
+        QVERIFY(!back.contains(QStringLiteral("Bad key/x")));
+        QCOMPARE(ZAVConfig::sLastMessages.size(), 1);
+    }
+
+    void unreadableFileIsNeverReplaced()
+    {
+        const QString file = freshFile();
+        const QByteArray broken = "<ROOT><Logon><Password>s3cret</Password><User>ops</User></Logon><ROOT";
+        QVERIFY(ZavTest::writeFile(file, broken));
+        QStringList shown;
+        ZAVConfig::setMessagePresenter([&shown](const QString &text) { shown << text; });
+        {
+            ZAVConfig cfg(file);
+            QCOMPARE(cfg.status(), QSettings::FormatError);
+            QVERIFY(cfg.allKeys().isEmpty());
+            QCOMPARE(ZAVConfig::sLastMessages.size(), 2);
+            ZAVConfig::logLastMessages(QStringLiteral("TEST"));
+            cfg.setValue(QStringLiteral("General/Language"), QStringLiteral("ENU"));
+            cfg.sync();
+        }
+        ZAVConfig::setMessagePresenter({});
+        QCOMPARE(readFile(file), broken);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral("Unable to parse configuration file: \"%1\", message: ").arg(file)),
+                 qPrintable(shown.at(0)));
+        QVERIFY(shown.at(0).contains(QLatin1String("; at line: 1 column: ")));
+        QVERIFY(shown.at(1).startsWith(QLatin1String("Configuration file data: START>><ROOT><Logon><Password>****</Password>")));
+        QVERIFY(!shown.at(1).contains(QLatin1String("s3cret")));
+        const QByteArray errorLog = readFile(file + QStringLiteral("_errorlog.txt"));
+        QCOMPARE(errorLog.count('\n'), 2);
+        QVERIFY(!errorLog.contains("s3cret"));
+        QVERIFY(ZAVConfig::sLastMessages.size() >= 1); // the refused write says so
+        ZAVConfig::sLastMessages.clear();
+
+        // Once the file reads again, it is written again: its keys together with the change
+        // that waited meanwhile.
+        QVERIFY(ZavTest::writeFile(file, "<ROOT><Other><Key>kept</Key></Other></ROOT>"));
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("General/Style"), QStringLiteral("fusion"));
+        }
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.value(QStringLiteral("Other/Key")).toString(), QStringLiteral("kept"));
+        QCOMPARE(back.value(QStringLiteral("General/Language")).toString(), QStringLiteral("ENU"));
+        QCOMPARE(back.value(QStringLiteral("General/Style")).toString(), QStringLiteral("fusion"));
+    }
+
+    void defaultGroupPrefix_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("fullKey");
+        QTest::newRow("prefix without slash") << "Instances/K1" << "Instances/K1/Logging/Level";
+        QTest::newRow("prefix ending in slash") << "Instances/K1/" << "Instances/K1/Logging/Level";
+        QTest::newRow("empty prefix") << "" << "Logging/Level";
+    }
+
+    void defaultGroupPrefix()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, fullKey);
+        ZAVConfig cfg(freshFile());
+        cfg.setDefaultGroupPrefix(prefix);
+        cfg.setValue(fullKey, 4);
+        QCOMPARE(cfg.valueDefault(QStringLiteral("Logging/Level"), 2).toInt(), 4);
+        cfg.setDefaultValue(QStringLiteral("Logging/MaxFileAge"), 9);
+        cfg.beginDefaultGroup(QStringLiteral("Logging"));
+        QCOMPARE(cfg.value(QStringLiteral("MaxFileAge")).toInt(), 9);
+        cfg.endGroup();
+    }
+};
+
+QTEST_MAIN(TestZAVConfig)
+#include "tst_zavconfig.moc"

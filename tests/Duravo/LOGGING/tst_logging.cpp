@@ -1,0 +1,469 @@
+#include "logfilethread.h"
+#include "logmodule.h"
+#include "testsupport.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using ZavTest::readFile;
+
+class TestLogging : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mRoot;
+    int mModuleCounter = 0;
+
+    static LogFileThread *writer() { return LogFileThread::getInstance(); }
+
+    QHash<QString, QVariant> params(const QString &root, int maxFileSize = 1, int maxDirSize = 10) const
+    {
+        return {{QStringLiteral("InstanceLogPath"), root},
+                {QStringLiteral("logLevel"), 4},
+                {QStringLiteral("maxFileSize"), maxFileSize},
+                {QStringLiteral("maxDirSize"), maxDirSize}};
+    }
+
+    QString freshModule() { return QStringLiteral("MOD%1").arg(++mModuleCounter); }
+
+    // All text the module has written so far, across its files.
+    QString moduleText(const QString &module, const QString &folderName = QString())
+    {
+        writer()->waitForFlushed();
+        QDir dir(mRoot.path() + QLatin1Char('/') + (folderName.isEmpty() ? module : folderName));
+        QString all;
+        for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+            all += QString::fromUtf8(readFile(f.filePath()));
+        return all;
+    }
+
+    QString linkTarget(const QString &folder, const QString &module)
+    {
+        return QFileInfo(folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")).symLinkTarget();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mRoot.isValid());
+        // A line made before logging is set up is kept and written once the folder is known.
+        ZAVLOG(WARNING, QStringLiteral("EARLY")) << "before init";
+        LogModule::init(params(mRoot.path()));
+        QVERIFY(writer()->isReady());
+        QVERIFY(moduleText(QStringLiteral("EARLY")).contains(QLatin1String("|WARNING|before init | file: ")));
+    }
+
+    void cleanup() { LogModule::init(params(mRoot.path())); }
+
+    void lineFormat()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(7, 8, 9, 12)));
+        const QString module = freshModule();
+        zavGlobalLogInternal(ERROR, module, QStringLiteral("/src/deep/worker.cpp"), 42, false) << "disk full";
+        QCOMPARE(moduleText(module),
+                 QStringLiteral("2026-03-04 07:08:09,012|ERROR  |disk full | file: worker.cpp(42)\n"));
+        const QString file = QDir(mRoot.path() + QLatin1Char('/') + module).entryList({QStringLiteral("*.log")}).value(0);
+        QCOMPARE(file, module + QStringLiteral("_260304_0708.log"));
+    }
+
+    void streamedValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("items without space mode run together") << 0 << "a1b";
+        QTest::newRow("space mode puts a blank before and after each item") << 1 << " a 1 b ";
+        QTest::newRow("rect shows right and bottom inclusive") << 2 << "QRect(1/2/3/5/4x3)";
+        QTest::newRow("empty variant hash") << 3 << "QVariantHash[]";
+        QTest::newRow("bool and char") << 4 << "true'x'false";
+        QTest::newRow("point, size and colour") << 5 << "QPoint(3/4)QSize(5/6)QColor(alpha=255, red=1, green=2, blue=3)";
+        QTest::newRow("doubles in six significant digits") << 6 << "1.51e+073.14159";
+        QTest::newRow("byte arrays are read as UTF-8") << 7 << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f""e");
+        QTest::newRow("hash entries as key|value") << 8 << "QVariantHash[(k|v)]";
+    }
+
+    void streamedValues()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        const QString module = freshModule();
+        {
+            LogModule line = zavGlobalLogInternal(WARNING, module, QStringLiteral("t.cpp"), 1, false);
+            switch (kind) {
+            case 0: line << "a" << 1 << "b"; break;
+            case 1: line.space() << "a" << 1 << "b"; break;
+            case 2: line << QRect(1, 2, 3, 4); break;
+            case 3: line << QHash<QString, QVariant>(); break;
+            case 4: line << true << 'x' << false; break;
+            case 5: line << QPoint(3, 4) << QSize(5, 6) << QColor(1, 2, 3); break;
+            case 6: line << 1.5 << 1e7 << 3.14159265; break;
+            case 7: line << QByteArray("Gr\xc3\xbc\xc3\x9f""e"); break;
+            case 8: line << QHash<QString, QVariant>{{QStringLiteral("k"), QStringLiteral("v")}}; break;
+            }
+        }
+        const QString text = moduleText(module);
+        const int start = text.indexOf(QLatin1String("|WARNING|")) + 9;
+        QCOMPARE(text.mid(start, text.indexOf(QLatin1String(" | file: ")) - start), expected);
+    }
+
+    void levelTags_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("notice") << -1 << "NOTICE ";
+        QTest::newRow("fatal") << 0 << "FATAL  ";
+        QTest::newRow("info") << 3 << "INFO   ";
+        QTest::newRow("debug") << 4 << "DEBUG  ";
+        QTest::newRow("unknown level 7") << 7 << "UNDEF  ";
+    }
+
+    void levelTags()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, tag);
+        const QString module = freshModule();
+        zavGlobalLogInternal(LOGLEVEL(level), module, QStringLiteral("t.cpp"), 1, false) << "x";
+        QVERIFY2(moduleText(module).contains(QLatin1Char('|') + tag + QLatin1String("|x")), qPrintable(moduleText(module)));
+    }
+
+    void thresholdSkipsFormatting()
+    {
+        LogModule::setCurrentLevel(WARNING);
+        const QString module = freshModule();
+        int evaluated = 0;
+        auto expensive = [&evaluated] { ++evaluated; return QStringLiteral("costly"); };
+        ZAVLOG(INFO, module) << expensive();
+        ZAVLOG(NOTICE, module) << "notice passes every threshold";
+        LogModule::setCurrentLevel(FATAL);
+        ZAVLOG(NOTICE, module) << "even at FATAL";
+        QCOMPARE(evaluated, 0);
+        const QString text = moduleText(module);
+        QVERIFY(!text.contains(QLatin1String("costly")));
+        QCOMPARE(text.count(QLatin1String("|NOTICE |")), 2);
+    }
+
+    void copiesWriteOnceWithCreationTime()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+        QSignalSpy messages(writer(), &LogFileThread::signalMessage);
+        const QString module = freshModule();
+        {
+            auto first = std::make_unique<LogModule>(zavGlobalLogInternal(INFO, module, QStringLiteral("t.cpp"), 7, true));
+            LogModule second = *first;
+            second << "shared";
+            clock.advance(5000);
+            first.reset();
+            QCOMPARE(messages.count(), 0);
+        }
+        QCOMPARE(messages.count(), 1);
+        const LogMessage message = messages.at(0).at(0).value<LogMessage>();
+        QCOMPARE(message.text, QStringLiteral("shared"));
+        QCOMPARE(message.time, QDateTime(QDate(2026, 1, 5), QTime(10, 0, 5)));
+        QCOMPARE(moduleText(module), QStringLiteral("2026-01-05 10:00:00,000|INFO   |shared | file: t.cpp(7)\n"));
+    }
+
+    void windowMessagesAndCounters_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<bool>("emitted");
+        QTest::addColumn<int>("countedAs");
+        QTest::newRow("notice neither counts nor emits") << -1 << 10 << false << -1;
+        QTest::newRow("debug emits without counting") << 4 << 10 << true << -1;
+        QTest::newRow("error counts as error") << 1 << 10 << true << 1;
+        QTest::newRow("fatal counts as error") << 0 << 10 << true << 1;
+        QTest::newRow("warning counts as warning") << 2 << 1000 << true << 2;
+        QTest::newRow("information is cut after 1000 characters") << 3 << 1001 << true << 3;
+    }
+
+    void windowMessagesAndCounters()
+    {
+        QFETCH(int, type);
+        QFETCH(int, textLength);
+        QFETCH(bool, emitted);
+        QFETCH(int, countedAs);
+        const int before[4] = {0, writer()->getMessageCount(LogMessage::Error),
+                               writer()->getMessageCount(LogMessage::Warning),
+                               writer()->getMessageCount(LogMessage::Information)};
+        QSignalSpy spy(writer(), &LogFileThread::signalMessage);
+        const QString text(textLength, QLatin1Char('z'));
+        writer()->append(LogMessage::MsgType(type), text, QDateTime::currentDateTime(), QStringLiteral("M"),
+                         QStringLiteral("f.cpp"), 3);
+        QCOMPARE(spy.count(), emitted ? 1 : 0);
+        for (int t = 1; t <= 3; ++t)
+            QCOMPARE(writer()->getMessageCount(LogMessage::MsgType(t)), before[t] + (t == countedAs ? 1 : 0));
+        if (emitted) {
+            const LogMessage m = spy.at(0).at(0).value<LogMessage>();
+            if (textLength > 1000)
+                QCOMPARE(m.text, text.left(1000) + QStringLiteral("...\n*** message truncated, see logfile for complete entry ***"));
+            else
+                QCOMPARE(m.text, text);
+        }
+    }
+
+    void messagesCrossThreads()
+    {
+        QSignalSpy spy(writer(), &LogFileThread::signalMessage);
+        QObject receiver;
+        QStringList received;
+        connect(writer(), &LogFileThread::signalMessage, &receiver,
+                [&received](const LogMessage &m) { received << m.text; });
+        QThread *worker = QThread::create([] { ZAVLOG_GUI(ERROR, QStringLiteral("WORKER")) << "from worker"; });
+        worker->start();
+        worker->wait();
+        delete worker;
+        QTRY_COMPARE(received, QStringList{QStringLiteral("from worker")});
+    }
+
+    void initParameters_data()
+    {
+        QTest::addColumn<QVariant>("logLevel");
+        QTest::addColumn<QVariant>("maxFileSize");
+        QTest::addColumn<QVariant>("maxDirSize");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<qint64>("fileLimit");
+        QTest::addColumn<qint64>("dirLimit");
+        QTest::newRow("defaults") << QVariant() << QVariant() << QVariant() << 2 << qint64(1048576) << qint64(10485760);
+        QTest::newRow("level 4 and 2 MiB files") << QVariant(4) << QVariant(2) << QVariant() << 4 << qint64(2097152) << qint64(10485760);
+        QTest::newRow("level -1 reads as warning") << QVariant(-1) << QVariant() << QVariant(3) << 2 << qint64(1048576) << qint64(3145728);
+        QTest::newRow("limits of 2 GiB and more do not overflow") << QVariant(1) << QVariant(4096) << QVariant(8192) << 1
+                                                                 << qint64(4096) * 1048576 << qint64(8192) * 1048576;
+    }
+
+    void initParameters()
+    {
+        QFETCH(QVariant, logLevel);
+        QFETCH(QVariant, maxFileSize);
+        QFETCH(QVariant, maxDirSize);
+        QFETCH(int, level);
+        QFETCH(qint64, fileLimit);
+        QFETCH(qint64, dirLimit);
+        QHash<QString, QVariant> p{{QStringLiteral("InstanceLogPath"), mRoot.path()}};
+        if (logLevel.isValid())
+            p.insert(QStringLiteral("logLevel"), logLevel);
+        if (maxFileSize.isValid())
+            p.insert(QStringLiteral("maxFileSize"), maxFileSize);
+        if (maxDirSize.isValid())
+            p.insert(QStringLiteral("maxDirSize"), maxDirSize);
+        int age = 0;
+        QCOMPARE(writer()->init(p, age), level);
+        QCOMPARE(age, 5);
+        QCOMPARE(writer()->maxFileSize(), fileLimit);
+        QCOMPARE(writer()->maxDirSize(), dirLimit);
+    }
+
+    void configPrefixNamesTheFolder()
+    {
+        auto p = params(mRoot.path());
+        p.insert(QStringLiteral("ConfigPrefix"), QStringLiteral("P"));
+        LogModule::init(p);
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 2, 1), QTime(12, 30)));
+        ZAVLOG(ERROR, QStringLiteral("M")) << "prefixed";
+        writer()->waitForFlushed();
+        const QString folder = mRoot.path() + QStringLiteral("/P_M");
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/M_260201_1230.log")));
+        QCOMPARE(linkTarget(folder, QStringLiteral("M")), folder + QStringLiteral("/M_260201_1230.log"));
+    }
+
+    void rotationAtSizeLimit()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+        const QString module = freshModule();
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        const QByteArray filler(1000, 'x');
+        // Fill the first file to just below one MiB.
+        for (int i = 0; i < 950; ++i)
+            ZAVLOG(ERROR, module) << filler;
+        writer()->waitForFlushed();
+        const QString first = folder + QLatin1Char('/') + module + QStringLiteral("_260105_1000.log");
+        const qint64 filled = QFileInfo(first).size();
+        QVERIFY(filled < 1048576);
+        // This line still goes into the first file and brings it over the limit.
+        ZAVLOG(ERROR, module) << "crosses the limit" << QByteArray(int(1048576 - filled), 'y');
+        // Within the same minute a new file would get the same name: keep appending.
+        ZAVLOG(ERROR, module) << "same minute";
+        writer()->waitForFlushed();
+        QVERIFY(readFile(first).contains("|crosses the limityyy"));
+        QVERIFY(readFile(first).contains("|same minute | file: "));
+        clock.advance(60000);
+        ZAVLOG(ERROR, module) << "next minute";
+        writer()->waitForFlushed();
+        const QString second = folder + QLatin1Char('/') + module + QStringLiteral("_260105_1001.log");
+        QVERIFY(readFile(second).contains("|next minute | file: "));
+        QCOMPARE(readFile(second).count('\n'), 1);
+        QCOMPARE(linkTarget(folder, module), second);
+    }
+
+    void restartGoesOnThroughTheLink_data()
+    {
+        QTest::addColumn<qint64>("previousSize");
+        QTest::addColumn<bool>("brokenLink");
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("previous file below the limit is continued") << qint64(10) << false << true;
+        QTest::newRow("previous file at the limit starts a new one") << qint64(1048576) << false << false;
+        QTest::newRow("a broken link starts a new file") << qint64(0) << true << false;
+    }
+
+    void restartGoesOnThroughTheLink()
+    {
+        QFETCH(qint64, previousSize);
+        QFETCH(bool, brokenLink);
+        QFETCH(bool, appended);
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 6), QTime(8, 15)));
+        const QString module = freshModule();
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        const QString previous = folder + QLatin1Char('/') + module + QStringLiteral("_260105_2359.log");
+        QVERIFY(ZavTest::writeFile(previous, QByteArray(int(previousSize), 'o')));
+        if (brokenLink)
+            QFile::remove(previous);
+        QVERIFY(QFile::link(QFileInfo(previous).fileName(), folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")));
+
+        ZAVLOG(ERROR, module) << "after restart";
+        writer()->waitForFlushed();
+        const QString fresh = folder + QLatin1Char('/') + module + QStringLiteral("_260106_0815.log");
+        QCOMPARE(readFile(previous).contains("after restart"), appended);
+        QCOMPARE(QFileInfo::exists(fresh), !appended);
+        QCOMPARE(linkTarget(folder, module), appended ? previous : fresh);
+    }
+
+    void deletedCurrentFileIsStartedAgain()
+    {
+        const QString module = freshModule();
+        ZAVLOG(ERROR, module) << "one";
+        writer()->waitForFlushed();
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        const QString current = linkTarget(folder, module);
+        QVERIFY(QFile::remove(current));
+        ZAVLOG(ERROR, module) << "two";
+        writer()->waitForFlushed();
+        QVERIFY(readFile(linkTarget(folder, module)).contains("two"));
+    }
+
+    void cleanupByAge()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime old = now.addDays(-6);
+        const QString mod = mRoot.path() + QStringLiteral("/AGED");
+        const QString keepFolder = mRoot.path() + QStringLiteral("/KeepLogging");
+        struct Case { QString path; QDateTime time; bool survives; };
+        const QList<Case> cases = {
+            {mod + QStringLiteral("/x.log"), old, false},
+            {mod + QStringLiteral("/AGED_notes.txt"), old, false},
+            {mod + QStringLiteral("/notes.txt"), old, true},
+            {mod + QStringLiteral("/young.log"), now.addDays(-1), true},
+            {keepFolder + QStringLiteral("/x.log"), old, true},
+        };
+        for (const Case &c : cases) {
+            QVERIFY(ZavTest::writeFile(c.path, "data"));
+            QVERIFY(ZavTest::setModified(c.path, c.time));
+        }
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        for (const Case &c : cases)
+            QVERIFY2(QFileInfo::exists(c.path) == c.survives, qPrintable(c.path));
+    }
+
+    void cleanupBySize()
+    {
+        LogModule::init(params(mRoot.path(), 1, 10));
+        const QString mod = mRoot.path() + QStringLiteral("/BIG");
+        const QDateTime base = QDateTime::currentDateTime().addSecs(-3600);
+        const QByteArray mib(1048576, 'b');
+        for (int i = 0; i < 12; ++i) {
+            const QString path = mod + QStringLiteral("/BIG_%1.log").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(ZavTest::writeFile(path, mib));
+            QVERIFY(ZavTest::setModified(path, base.addSecs(i)));
+        }
+        const QString other = mod + QStringLiteral("/oldest.dat");
+        QVERIFY(ZavTest::writeFile(other, mib));
+        QVERIFY(ZavTest::setModified(other, base.addSecs(-100)));
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        // 13 MiB in all: the three oldest .log files go, the other file is never deleted for size.
+        QVERIFY(QFileInfo::exists(other));
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(QFileInfo::exists(mod + QStringLiteral("/BIG_%1.log").arg(i, 2, 10, QLatin1Char('0'))), i >= 3);
+    }
+
+    void qtMessagesAreLogged()
+    {
+        LogModule::setCurrentLevel(WARNING);
+        qWarning("careful %d", 7);
+        qDebug("not at warning level");
+        writer()->waitForFlushed();
+        QDir dir(mRoot.path() + QStringLiteral("/DURAVO"));
+        QString all;
+        for (const QString &f : dir.entryList({QStringLiteral("*.log")}))
+            all += QString::fromUtf8(readFile(dir.filePath(f)));
+        QVERIFY2(all.contains(QLatin1String("|WARNING|Qt: careful 7 | file: ")), qPrintable(all));
+        QVERIFY(!all.contains(QLatin1String("not at warning level")));
+    }
+
+    void linesOfEachThreadStayInOrder()
+    {
+        const QString module = freshModule();
+        QList<QThread *> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads << QThread::create([module, t] {
+                for (int i = 0; i < 500; ++i)
+                    ZAVLOG(ERROR, module) << "t" << t << ":" << i;
+            });
+            threads.last()->start();
+        }
+        for (QThread *t : threads) {
+            t->wait();
+            delete t;
+        }
+        const QStringList lines = moduleText(module).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8 * 500);
+        int next[8] = {};
+        for (const QString &line : lines) {
+            const QString text = line.section(QLatin1Char('|'), 2, 2).section(QLatin1Char(' '), 0, 0);
+            const int t = text.mid(1, text.indexOf(QLatin1Char(':')) - 1).toInt();
+            QCOMPARE(text.mid(text.indexOf(QLatin1Char(':')) + 1).toInt(), next[t]++);
+        }
+    }
+
+    void deInitWithoutWaitDropsLinesUntilInit()
+    {
+        const QString module = freshModule();
+        LogModule::deInit(false);
+        QVERIFY(!writer()->isReady());
+        ZAVLOG(ERROR, module) << "dropped";
+        LogModule::init(params(mRoot.path()));
+        ZAVLOG(ERROR, module) << "kept";
+        const QString text = moduleText(module);
+        QVERIFY(!text.contains(QLatin1String("dropped")));
+        QVERIFY(text.contains(QLatin1String("kept")));
+    }
+
+    void pidString()
+    {
+        LogModule::setLogWithPID(true);
+        QCOMPARE(LogModule::getPidString(),
+                 QStringLiteral("%1| ").arg(QCoreApplication::applicationPid(), 5, 10, QLatin1Char(' ')));
+        LogModule::setLogWithPID(false);
+        QCOMPARE(LogModule::getPidString(), QStringLiteral(" "));
+    }
+
+    void cleanupTestCase()
+    {
+        // Ending with wait drains the queue and joins the writer thread.
+        const QString module = freshModule();
+        ZAVLOG(ERROR, module) << "last words";
+        LogModule::deInit(true);
+        QVERIFY(!writer()->isRunning());
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        QVERIFY(readFile(linkTarget(folder, module)).contains("last words"));
+    }
+};
+
+QTEST_MAIN(TestLogging)
+#include "tst_logging.moc"
