@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QReadWriteLock>
 
+#include <limits>
+
 namespace {
 
 struct ClockSources
@@ -22,9 +24,24 @@ ClockSources &sources()
 
 QDateTime ZAVClock::currentDateTime()
 {
-    ClockSources &s = sources();
-    QReadLocker locker(&s.lock);
-    return s.dateTime ? s.dateTime() : QDateTime::currentDateTime();
+    {
+        ClockSources &s = sources();
+        QReadLocker locker(&s.lock);
+        if (s.dateTime)
+            return s.dateTime();
+    }
+    // Asking the C library for local time stats the time-zone file on every call, which made
+    // it the most expensive step of a log line. The offset is looked up once a minute per
+    // thread instead; changes of daylight-saving time fall on whole minutes.
+    thread_local qint64 cachedMinute = std::numeric_limits<qint64>::min();
+    thread_local int offsetSeconds = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = utc / 60000;
+    if (minute != cachedMinute) {
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc();
+        cachedMinute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offsetSeconds);
 }
 
 qint64 ZAVClock::monotonicMsecs()

@@ -15,7 +15,7 @@ public:
     using DateTimeSource = std::function<QDateTime()>;
     using MonotonicSource = std::function<qint64()>;
 
-    // Local date and time now.
+    // Local date and time now (as a fixed offset from UTC, so that reading it stays cheap).
     static QDateTime currentDateTime();
     // Milliseconds of a steady clock with an arbitrary origin.
     static qint64 monotonicMsecs();

@@ -37,6 +37,30 @@ LogMessage::LogMessage(MsgType t, const QString &txt, const QString &mod, const 
         text = txt;
 }
 
+namespace {
+
+struct LineQueue
+{
+    QMutex mutex;
+    QVector<QPair<QString, QByteArray>> lines;
+    std::atomic<bool> threadEnded{false};
+};
+
+// Marks the queue of a finished thread, so that the writer drops it once it is empty.
+struct ThreadQueueHandle
+{
+    std::shared_ptr<LineQueue> queue;
+    ~ThreadQueueHandle()
+    {
+        if (queue)
+            queue->threadEnded = true;
+    }
+};
+
+thread_local ThreadQueueHandle tQueue;
+
+} // namespace
+
 class LogFileThread::Private
 {
 public:
@@ -48,11 +72,16 @@ public:
     int maxFileAge = 5;
     std::atomic<bool> paramsGiven{false};
 
-    // Lines waiting for the writer thread, per module in the order they were finished.
-    QMutex queueMutex;
-    QHash<QString, QVector<QByteArray>> pending;
-    qint64 pendingBytes = 0;
-    bool wakePosted = false;
+    // Lines waiting for the writer thread. Every logging thread has a queue of its own, so
+    // threads that log at the same time do not contend for one lock; the writer empties them all.
+    QMutex queuesMutex;
+    QVector<std::shared_ptr<LineQueue>> queues;
+    std::atomic<qint64> pendingBytes{0};
+    std::atomic<bool> wakePosted{false};
+
+    LineQueue &queueOfThisThread();
+    // Takes every queued line, grouped by module, each thread's lines in their order.
+    QHash<QString, QVector<QByteArray>> takePending();
 
     std::atomic<bool> ready{false};
     std::atomic<bool> ended{false};
@@ -64,6 +93,44 @@ public:
     QTimer *cleanupTimer = nullptr;
     QHash<QString, QString> files; // module -> current file path
 };
+
+LineQueue &LogFileThread::Private::queueOfThisThread()
+{
+    if (!tQueue.queue) {
+        tQueue.queue = std::make_shared<LineQueue>();
+        QMutexLocker locker(&queuesMutex);
+        queues.append(tQueue.queue);
+    }
+    return *tQueue.queue;
+}
+
+QHash<QString, QVector<QByteArray>> LogFileThread::Private::takePending()
+{
+    QHash<QString, QVector<QByteArray>> byModule;
+    QVector<std::shared_ptr<LineQueue>> current;
+    {
+        QMutexLocker locker(&queuesMutex);
+        current = queues;
+    }
+    qint64 taken = 0;
+    for (const auto &queue : qAsConst(current)) {
+        QVector<QPair<QString, QByteArray>> lines;
+        {
+            QMutexLocker locker(&queue->mutex);
+            lines.swap(queue->lines);
+        }
+        for (auto &entry : lines) {
+            taken += entry.second.size();
+            byModule[entry.first].append(std::move(entry.second));
+        }
+        if (queue->threadEnded && lines.isEmpty()) {
+            QMutexLocker locker(&queuesMutex);
+            queues.removeOne(queue);
+        }
+    }
+    pendingBytes -= taken;
+    return byModule;
+}
 
 struct LogFileThreadHolder
 {
@@ -214,19 +281,15 @@ void LogFileThread::writeData(const QString &module, const QByteArray &data)
 {
     if (d->ended)
         return;
-    bool post = false;
+    if (!d->paramsGiven && d->pendingBytes + data.size() > kPreInitHoldLimit)
+        return;
+    LineQueue &queue = d->queueOfThisThread();
     {
-        QMutexLocker locker(&d->queueMutex);
-        if (!d->paramsGiven && d->pendingBytes + data.size() > kPreInitHoldLimit)
-            return;
-        d->pending[module].append(data);
-        d->pendingBytes += data.size();
-        if (!d->wakePosted) {
-            d->wakePosted = true;
-            post = true;
-        }
+        QMutexLocker locker(&queue.mutex);
+        queue.lines.append(qMakePair(module, data));
     }
-    if (post)
+    d->pendingBytes += data.size();
+    if (!d->wakePosted.exchange(true))
         QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
 }
 
@@ -331,15 +394,28 @@ QFile *LogFileThread::getLogFile(const QString &module)
 
 void LogFileThread::slotWriteData()
 {
-    QHash<QString, QVector<QByteArray>> batch;
-    {
-        QMutexLocker locker(&d->queueMutex);
+    if (!d->paramsGiven) {
         d->wakePosted = false;
-        if (!d->paramsGiven)
-            return;
-        batch.swap(d->pending);
-        d->pendingBytes = 0;
+        return;
     }
+    // Drain in rounds: producers post one wake-up while a round is written, not one per line.
+    // The rounds are bounded so that the clean-up timer and quit() still get their turn.
+    for (int round = 0; round < 64; ++round) {
+        QHash<QString, QVector<QByteArray>> batch = d->takePending();
+        if (batch.isEmpty()) {
+            d->wakePosted = false;
+            // A line queued between the last take and clearing the flag posted no wake-up.
+            if (d->pendingBytes.load() <= 0 || d->wakePosted.exchange(true))
+                return;
+            continue;
+        }
+        writeBatch(batch);
+    }
+    QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
+}
+
+void LogFileThread::writeBatch(const QHash<QString, QVector<QByteArray>> &batch)
+{
     qint64 limit;
     {
         QMutexLocker locker(&d->configMutex);
@@ -351,7 +427,7 @@ void LogFileThread::slotWriteData()
         if (!file || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             continue;
         qint64 size = file->size();
-        for (const QByteArray &line : qAsConst(it.value())) {
+        for (const QByteArray &line : it.value()) {
             // The line that reaches the limit goes into a new file; a rotation that would give the
             // same name (same minute) keeps appending instead.
             if (size >= limit && logFileName(moduleFolder(module), module) != file->fileName()) {

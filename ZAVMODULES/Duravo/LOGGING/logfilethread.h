@@ -64,6 +64,7 @@ private:
     ~LogFileThread() override;
     friend struct LogFileThreadHolder;
 
+    void writeBatch(const QHash<QString, QVector<QByteArray>> &batch);
     QFile *getLogFile(const QString &module);
     QFile *rotateFile(const QString &module, QFile *old);
     QString moduleFolder(const QString &module) const;

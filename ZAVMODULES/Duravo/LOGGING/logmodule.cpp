@@ -35,8 +35,68 @@ QtMessageHandler sPreviousHandler = nullptr;
 LogModule::Stream::Stream(LOGLEVEL t, const QString &m, const QString &f, int l, bool gui)
     : type(t), module(m), file(f), line(l), time(ZAVClock::currentDateTime()), toGui(gui)
 {
-    ts.setString(&buffer, QIODevice::WriteOnly);
 }
+
+namespace {
+
+// Appends values to a line's text the way a text stream would write them, without the cost of
+// a stream object per line.
+class Out
+{
+public:
+    explicit Out(QString &buffer) : b(buffer) {}
+    Out &operator<<(const char *v) { b += QLatin1String(v); return *this; }
+    Out &operator<<(char v) { b += QLatin1Char(v); return *this; }
+    Out &operator<<(QChar v) { b += v; return *this; }
+    Out &operator<<(const QString &v) { b += v; return *this; }
+    Out &operator<<(QLatin1String v) { b += v; return *this; }
+    Out &operator<<(int v) { b += QString::number(v); return *this; }
+    Out &operator<<(uint v) { b += QString::number(v); return *this; }
+    Out &operator<<(qlonglong v) { b += QString::number(v); return *this; }
+    Out &operator<<(qulonglong v) { b += QString::number(v); return *this; }
+    // Six significant digits in the shorter of fixed and scientific form.
+    Out &operator<<(double v) { b += QString::number(v, 'g', 6); return *this; }
+
+private:
+    QString &b;
+};
+
+void appendTwo(QString &out, int v)
+{
+    out += QLatin1Char(char('0' + v / 10));
+    out += QLatin1Char(char('0' + v % 10));
+}
+
+// "yyyy-MM-dd hh:mm:ss,zzz" without going through the date formatter, which is the most
+// expensive step of a line.
+void appendTimeStamp(QString &out, const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const int year = d.year();
+    if (year >= 0 && year <= 9999) {
+        appendTwo(out, year / 100);
+        appendTwo(out, year % 100);
+    } else {
+        out += QString::number(year);
+    }
+    out += QLatin1Char('-');
+    appendTwo(out, d.month());
+    out += QLatin1Char('-');
+    appendTwo(out, d.day());
+    out += QLatin1Char(' ');
+    appendTwo(out, t.hour());
+    out += QLatin1Char(':');
+    appendTwo(out, t.minute());
+    out += QLatin1Char(':');
+    appendTwo(out, t.second());
+    out += QLatin1Char(',');
+    const int ms = t.msec();
+    out += QLatin1Char(char('0' + ms / 100));
+    appendTwo(out, ms % 100);
+}
+
+} // namespace
 
 LogModule::LogModule(LOGLEVEL level, const QString &module, const QString &file, int line, bool toGui)
     : stream(new Stream(level, module, file, line, toGui))
@@ -87,7 +147,6 @@ QString LogModule::levelTag(int level)
 void LogModule::finish(Stream *s)
 {
     tQtMsgHandlerDisabled = 1;
-    s->ts.flush();
     LogFileThread *writer = LogFileThread::getInstance();
     if (s->toGui && writer && s->type >= FATAL && s->type <= DEBUG) {
         const QDateTime now = ZAVClock::currentDateTime();
@@ -96,7 +155,7 @@ void LogModule::finish(Stream *s)
     if (writer && writer->isReady()) {
         QString text;
         text.reserve(s->buffer.size() + s->file.size() + 64);
-        text += s->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss,zzz"));
+        appendTimeStamp(text, s->time);
         text += QLatin1Char('|');
         text += levelTag(s->type);
         text += QLatin1Char('|');
@@ -121,7 +180,7 @@ void LogModule::finish(Stream *s)
 LogModule &LogModule::space()
 {
     stream->space = true;
-    stream->ts << ' ';
+    Out(stream->buffer) << ' ';
     return *this;
 }
 
@@ -134,129 +193,129 @@ LogModule &LogModule::nospace()
 LogModule &LogModule::maybeSpace()
 {
     if (stream->space)
-        stream->ts << ' ';
+        Out(stream->buffer) << ' ';
     return *this;
 }
 
 LogModule &LogModule::operator<<(bool v)
 {
-    stream->ts << (v ? "true" : "false");
+    Out(stream->buffer) << (v ? "true" : "false");
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(QChar v)
 {
-    stream->ts << '\'' << v << '\'';
+    Out(stream->buffer) << '\'' << v << '\'';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(char v)
 {
-    stream->ts << '\'' << QChar::fromLatin1(v) << '\'';
+    Out(stream->buffer) << '\'' << QChar::fromLatin1(v) << '\'';
     return maybeSpace();
 }
 
-LogModule &LogModule::operator<<(short v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(unsigned short v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(int v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(unsigned int v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(long v) { stream->ts << qlonglong(v); return maybeSpace(); }
-LogModule &LogModule::operator<<(unsigned long v) { stream->ts << qulonglong(v); return maybeSpace(); }
-LogModule &LogModule::operator<<(long long v) { stream->ts << qlonglong(v); return maybeSpace(); }
-LogModule &LogModule::operator<<(unsigned long long v) { stream->ts << qulonglong(v); return maybeSpace(); }
-LogModule &LogModule::operator<<(float v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(double v) { stream->ts << v; return maybeSpace(); }
+LogModule &LogModule::operator<<(short v) { Out(stream->buffer) << int(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(unsigned short v) { Out(stream->buffer) << uint(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(int v) { Out(stream->buffer) << v; return maybeSpace(); }
+LogModule &LogModule::operator<<(unsigned int v) { Out(stream->buffer) << v; return maybeSpace(); }
+LogModule &LogModule::operator<<(long v) { Out(stream->buffer) << qlonglong(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(unsigned long v) { Out(stream->buffer) << qulonglong(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(long long v) { Out(stream->buffer) << qlonglong(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(unsigned long long v) { Out(stream->buffer) << qulonglong(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(float v) { Out(stream->buffer) << double(v); return maybeSpace(); }
+LogModule &LogModule::operator<<(double v) { Out(stream->buffer) << v; return maybeSpace(); }
 
 LogModule &LogModule::operator<<(const char *v)
 {
-    stream->ts << QLatin1String(v ? v : "");
+    Out(stream->buffer) << QLatin1String(v ? v : "");
     return maybeSpace();
 }
 
-LogModule &LogModule::operator<<(const QString &v) { stream->ts << v; return maybeSpace(); }
-LogModule &LogModule::operator<<(const QLatin1String &v) { stream->ts << v; return maybeSpace(); }
+LogModule &LogModule::operator<<(const QString &v) { Out(stream->buffer) << v; return maybeSpace(); }
+LogModule &LogModule::operator<<(const QLatin1String &v) { Out(stream->buffer) << v; return maybeSpace(); }
 
 LogModule &LogModule::operator<<(const QByteArray &v)
 {
-    stream->ts << QString::fromUtf8(v);
+    Out(stream->buffer) << QString::fromUtf8(v);
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const void *v)
 {
-    stream->ts << v;
+    Out(stream->buffer) << "0x" << QString::number(quintptr(v), 16);
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QPoint &v)
 {
-    stream->ts << "QPoint(" << v.x() << '/' << v.y() << ')';
+    Out(stream->buffer) << "QPoint(" << v.x() << '/' << v.y() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QPointF &v)
 {
-    stream->ts << "QPointF(" << v.x() << '/' << v.y() << ')';
+    Out(stream->buffer) << "QPointF(" << v.x() << '/' << v.y() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QSize &v)
 {
-    stream->ts << "QSize(" << v.width() << '/' << v.height() << ')';
+    Out(stream->buffer) << "QSize(" << v.width() << '/' << v.height() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QSizeF &v)
 {
-    stream->ts << "QSizeF(" << v.width() << '/' << v.height() << ')';
+    Out(stream->buffer) << "QSizeF(" << v.width() << '/' << v.height() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QRect &v)
 {
-    stream->ts << "QRect(" << v.left() << '/' << v.top() << '/' << v.right() << '/' << v.bottom() << '/'
+    Out(stream->buffer) << "QRect(" << v.left() << '/' << v.top() << '/' << v.right() << '/' << v.bottom() << '/'
                << v.height() << 'x' << v.width() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QRectF &v)
 {
-    stream->ts << "QRectF(" << v.x() << '/' << v.y() << '/' << v.x() + v.width() << '/' << v.y() + v.height()
+    Out(stream->buffer) << "QRectF(" << v.x() << '/' << v.y() << '/' << v.x() + v.width() << '/' << v.y() + v.height()
                << '/' << v.height() << 'x' << v.width() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QTransform &m)
 {
-    stream->ts << "QTransform(" << m.m11() << ' ' << m.m12() << ' ' << m.m13() << " / " << m.m21() << ' '
+    Out(stream->buffer) << "QTransform(" << m.m11() << ' ' << m.m12() << ' ' << m.m13() << " / " << m.m21() << ' '
                << m.m22() << ' ' << m.m23() << " / " << m.dx() << ' ' << m.dy() << ' ' << m.m33() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QFont &f)
 {
-    stream->ts << "QFont(" << f.family() << ", " << f.pointSize() << "pt, " << f.pixelSize() << "px)";
+    Out(stream->buffer) << "QFont(" << f.family() << ", " << f.pointSize() << "pt, " << f.pixelSize() << "px)";
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QColor &c)
 {
-    stream->ts << "QColor(alpha=" << c.alpha() << ", red=" << c.red() << ", green=" << c.green()
+    Out(stream->buffer) << "QColor(alpha=" << c.alpha() << ", red=" << c.red() << ", green=" << c.green()
                << ", blue=" << c.blue() << ')';
     return maybeSpace();
 }
 
 LogModule &LogModule::operator<<(const QHash<QString, QVariant> &h)
 {
-    stream->ts << "QVariantHash[";
+    Out(stream->buffer) << "QVariantHash[";
     bool first = true;
     for (auto it = h.constBegin(); it != h.constEnd(); ++it) {
         if (!first)
-            stream->ts << ',';
+            Out(stream->buffer) << ',';
         first = false;
-        stream->ts << '(' << it.key() << '|' << it.value().toString() << ')';
+        Out(stream->buffer) << '(' << it.key() << '|' << it.value().toString() << ')';
     }
-    stream->ts << ']';
+    Out(stream->buffer) << ']';
     return maybeSpace();
 }
 

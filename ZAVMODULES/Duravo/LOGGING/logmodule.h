@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <QTextStream>
 #include <QVariant>
 
 #include <atomic>
@@ -33,7 +32,6 @@ public:
     struct Stream
     {
         Stream(LOGLEVEL t, const QString &m, const QString &f, int l, bool gui);
-        QTextStream ts;
         int ref = 1;
         LOGLEVEL type;
         QString buffer;
@@ -120,9 +118,11 @@ DURAVO_EXPORT LogModule zavGlobalLogInternal(LOGLEVEL level, const QString &modu
                                              const int &line, bool toGui);
 
 // Call-site macros: ZAVLOG(WARNING, "MODULE") << "text";
+// The loop runs its body once when the level passes the threshold; unlike an if/else it cannot
+// capture an else of the caller's.
 #define ZAVLOG_IMPL(level, module, gui)                                                                      \
-    if (LogModule::mCurrentLevel.load(std::memory_order_relaxed) < static_cast<int>(level)) {                \
-    } else                                                                                                   \
+    for (bool zavLogOnce_ = LogModule::mCurrentLevel.load(std::memory_order_relaxed) >= static_cast<int>(level); \
+         zavLogOnce_; zavLogOnce_ = false)                                                                   \
         zavGlobalLogInternal((level), (module), QStringLiteral(__FILE__), __LINE__, (gui))
 #define ZAVLOG(level, module) ZAVLOG_IMPL(level, module, false)
 #define ZAVLOG_GUI(level, module) ZAVLOG_IMPL(level, module, true)
