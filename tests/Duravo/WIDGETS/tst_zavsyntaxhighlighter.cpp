@@ -1,0 +1,235 @@
+#include "zavsyntaxhighlighter.h"
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+
+// The formats the highlighter gave one block, character by character; an unformatted
+// character has an empty format.
+QVector<QTextCharFormat> blockFormats(const QTextDocument &document, int blockNumber)
+{
+    const QTextBlock block = document.findBlockByNumber(blockNumber);
+    QVector<QTextCharFormat> result(block.length() - 1);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        for (int i = range.start; i < range.start + range.length && i < result.size(); ++i)
+            result[i] = range.format;
+    }
+    return result;
+}
+
+// The characters of a block whose foreground is the given colour, as a string of '#' and '.'.
+QString colouredMask(const QTextDocument &document, int blockNumber, const QColor &colour)
+{
+    QString mask;
+    for (const QTextCharFormat &format : blockFormats(document, blockNumber))
+        mask += (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().color() == colour)
+            ? QLatin1Char('#')
+            : QLatin1Char('.');
+    return mask;
+}
+
+bool anyFormat(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.layout()->formats().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestZAVSyntaxHighlighter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newHighlighterFormatsNothing();
+    void disabledHighlighterFormatsNothing();
+    void captureGroups_data();
+    void captureGroups();
+    void styleFlagsAndColours();
+    void laterRulesOverwriteEarlierOnes();
+    void commentSpansBlocks();
+    void zeroLengthMatchesFinish_data();
+    void zeroLengthMatchesFinish();
+    void zeroLengthCommentPatternsFinish();
+};
+
+void TestZAVSyntaxHighlighter::newHighlighterFormatsNothing()
+{
+    QTextDocument document(QStringLiteral("/* open comment\nand more */ text"));
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->setCommentHighlighterRule(QStringLiteral("/\\*"), QStringLiteral("\\*/"), Qt::gray, QColor(), {});
+    highlighter->rehighlight();
+    QVERIFY(!highlighter->getEnabled());
+    QVERIFY(!anyFormat(document));
+
+    highlighter->setEnabled(true);
+    highlighter->rehighlight();
+    QCOMPARE(colouredMask(document, 0, Qt::gray), QStringLiteral("###############"));
+    QCOMPARE(colouredMask(document, 1, Qt::gray), QStringLiteral("###########....."));
+    QCOMPARE(highlighter->parent(), &document);
+}
+
+void TestZAVSyntaxHighlighter::disabledHighlighterFormatsNothing()
+{
+    QTextDocument document(QStringLiteral("alpha beta"));
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->addHighlighterRule(QStringLiteral("beta"), true, Qt::red, QColor(), {});
+    QVERIFY(highlighter->getEnabled());
+    highlighter->setEnabled(false);
+    highlighter->rehighlight();
+    QVERIFY(!anyFormat(document));
+}
+
+void TestZAVSyntaxHighlighter::captureGroups_data()
+{
+    QTest::addColumn<bool>("greedy");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mask");
+
+    QTest::newRow("an empty second group is skipped") << true << "123-" << "###.";
+    QTest::newRow("both groups are coloured but not the hyphen between") << true << "123-xxx" << "###.###";
+    QTest::newRow("minimal matching captures no letters") << false << "123-xxx" << "###....";
+    QTest::newRow("every match of a line is coloured") << true << "1-x 22-" << "#.#.##.";
+}
+
+void TestZAVSyntaxHighlighter::captureGroups()
+{
+    QFETCH(bool, greedy);
+    QFETCH(QString, text);
+    QFETCH(QString, mask);
+
+    QTextDocument document(text);
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->addHighlighterRule(QStringLiteral("(\\d+)-(x*)"), greedy, Qt::blue, QColor(), {});
+    highlighter->rehighlight();
+    QCOMPARE(colouredMask(document, 0, Qt::blue), mask);
+}
+
+void TestZAVSyntaxHighlighter::styleFlagsAndColours()
+{
+    QTextDocument document(QStringLiteral("bold italic under plain"));
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->addHighlighterRule(QStringLiteral("bold"), true, Qt::red, Qt::white, ZAVSyntaxHighlighter::Bold);
+    highlighter->addHighlighterRule(QStringLiteral("italic"), true, QColor(), QColor(), ZAVSyntaxHighlighter::Italic);
+    highlighter->addHighlighterRule(QStringLiteral("under"), true, QColor(), Qt::yellow,
+                                    ZAVSyntaxHighlighter::Underline | ZAVSyntaxHighlighter::Bold);
+    highlighter->rehighlight();
+
+    const QVector<QTextCharFormat> formats = blockFormats(document, 0);
+    const QTextCharFormat bold = formats.at(0);
+    QCOMPARE(bold.fontWeight(), 75);
+    QCOMPARE(bold.foreground().color(), QColor(Qt::red));
+    QCOMPARE(bold.foreground().style(), Qt::SolidPattern);
+    QCOMPARE(bold.background().color(), QColor(Qt::white));
+    QVERIFY(!bold.fontItalic());
+
+    const QTextCharFormat italic = formats.at(5);
+    QVERIFY(italic.fontItalic());
+    QVERIFY2(!italic.hasProperty(QTextFormat::ForegroundBrush), "an invalid colour sets no foreground");
+    QVERIFY(!italic.hasProperty(QTextFormat::BackgroundBrush));
+
+    const QTextCharFormat under = formats.at(12);
+    QCOMPARE(under.underlineStyle(), QTextCharFormat::SingleUnderline);
+    QCOMPARE(under.fontWeight(), 75);
+    QCOMPARE(under.background().color(), QColor(Qt::yellow));
+
+    QVERIFY(!formats.at(18).isValid() || formats.at(18).properties().isEmpty());
+}
+
+void TestZAVSyntaxHighlighter::laterRulesOverwriteEarlierOnes()
+{
+    QTextDocument document(QStringLiteral("<a x=\"1\"/>"));
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->addHighlighterRule(QStringLiteral("[a-z]+"), true, Qt::green, QColor(), {});
+    highlighter->addHighlighterRule(QStringLiteral("\\b[A-Za-z0-9_]+(?=\\=)"), true, Qt::red, QColor(), {});
+    highlighter->rehighlight();
+    QCOMPARE(colouredMask(document, 0, Qt::green), QStringLiteral(".#........"));
+    QCOMPARE(colouredMask(document, 0, Qt::red), QStringLiteral("...#......"));
+}
+
+void TestZAVSyntaxHighlighter::commentSpansBlocks()
+{
+    QTextDocument document(QStringLiteral("a /* b\nc d\ne */ f /* g */ h\ni"));
+    // Edits are announced only by a document that has a layout, as one shown in an editor has.
+    document.documentLayout();
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->addHighlighterRule(QStringLiteral("[a-z]"), true, Qt::blue, QColor(), {});
+    highlighter->setCommentHighlighterRule(QStringLiteral("/\\*"), QStringLiteral("\\*/"), Qt::gray, QColor(),
+                                           ZAVSyntaxHighlighter::Italic);
+    // The first highlighting of a newly attached document is a posted one; edits are followed
+    // block by block only after it.
+    QCoreApplication::processEvents();
+    QCOMPARE(colouredMask(document, 0, Qt::gray), QStringLiteral("..####"));
+    QCOMPARE(colouredMask(document, 1, Qt::gray), QStringLiteral("###"));
+    QCOMPARE(colouredMask(document, 2, Qt::gray), QStringLiteral("####...#######.."));
+    QCOMPARE(colouredMask(document, 3, Qt::gray), QStringLiteral("."));
+    QCOMPARE(document.findBlockByNumber(1).userState(), 1);
+    QCOMPARE(document.findBlockByNumber(3).userState(), 0);
+
+    // Closing the comment earlier ends it in the following blocks too.
+    QTextCursor cursor(document.findBlockByNumber(0));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral(" */"));
+    QCOMPARE(colouredMask(document, 1, Qt::gray), QStringLiteral("..."));
+    QCOMPARE(colouredMask(document, 1, Qt::blue), QStringLiteral("#.#"));
+}
+
+void TestZAVSyntaxHighlighter::zeroLengthMatchesFinish_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mask");
+
+    QTest::newRow("a star pattern colours its non-empty matches only") << "x*" << "axxbx" << ".##.#";
+    QTest::newRow("a line anchor matches nothing visible") << "^" << "abc" << "...";
+    QTest::newRow("a word boundary matches nothing visible") << "\\b" << "ab cd" << ".....";
+    QTest::newRow("an empty group is skipped at every position") << "(a*)" << "baab" << ".##.";
+    QTest::newRow("an empty pattern matches nothing visible") << "" << "abc" << "...";
+    QTest::newRow("a lookahead alone matches nothing visible") << "(?=b)" << "abab" << "....";
+}
+
+// Screen descriptions hand the GUI session's text boxes their patterns; one that can match
+// the empty text used to find the same empty match again forever.
+void TestZAVSyntaxHighlighter::zeroLengthMatchesFinish()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, mask);
+
+    QTextDocument document(text);
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    for (bool greedy : {true, false}) {
+        highlighter->addHighlighterRule(pattern, greedy, Qt::magenta, QColor(), {});
+        QElapsedTimer timer;
+        timer.start();
+        highlighter->rehighlight();
+        QVERIFY(timer.elapsed() < 5000);
+    }
+    // Both rules share one colour: the mask shows what either of them coloured.
+    QCOMPARE(colouredMask(document, 0, Qt::magenta), mask);
+}
+
+void TestZAVSyntaxHighlighter::zeroLengthCommentPatternsFinish()
+{
+    QTextDocument document(QStringLiteral("abc\ndef"));
+    auto *highlighter = new ZAVSyntaxHighlighter(&document);
+    highlighter->setEnabled(true);
+    highlighter->setCommentHighlighterRule(QStringLiteral("x*"), QStringLiteral("y*"), Qt::gray, QColor(), {});
+    highlighter->rehighlight();
+    QCOMPARE(colouredMask(document, 0, Qt::gray), QStringLiteral("..."));
+
+    highlighter->setCommentHighlighterRule(QStringLiteral("^"), QStringLiteral("q"), Qt::gray, QColor(), {});
+    highlighter->rehighlight();
+    QCOMPARE(colouredMask(document, 0, Qt::gray), QStringLiteral("###"));
+    QCOMPARE(colouredMask(document, 1, Qt::gray), QStringLiteral("###"));
+}
+
+QTEST_MAIN(TestZAVSyntaxHighlighter)
+#include "tst_zavsyntaxhighlighter.moc"
