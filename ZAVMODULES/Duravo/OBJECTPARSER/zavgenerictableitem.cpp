@@ -1,0 +1,125 @@
+#include "zavgenerictableitem.h"
+
+#include "zavdataformater.h"
+
+#include <QLocale>
+
+namespace {
+
+// Only a stored formatter formats; anything else in the format role counts as none.
+bool holdsFormater(const QVariant &format)
+{
+    return format.userType() == qMetaTypeId<ZAVDataFormater>();
+}
+
+} // namespace
+
+ZAVGenericTableItem::ZAVGenericTableItem(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZAVGenericTableItem::~ZAVGenericTableItem() = default;
+
+QVariant ZAVGenericTableItem::data(int role) const
+{
+    switch (role) {
+    case EditTextRole: {
+        const QVariant display = stored(DisplayTextRole);
+        const QVariant format = stored(FormatRole);
+        if (!holdsFormater(format))
+            return display;
+        ZAVDataFormater formater = format.value<ZAVDataFormater>();
+        return formater.unFormatText(display.toString(), QLocale::system());
+    }
+    case DisplayTextRole:
+    case FormatRole:
+    case ColumnRole:
+    case RowRole:
+    case FieldNameRole:
+    case ModifiedRole:
+    case MappedFieldNameRole:
+    case TriggerConditionRole:
+    case RawTextRole:
+        return stored(role);
+    default:
+        return QVariant();
+    }
+}
+
+bool ZAVGenericTableItem::setData(int role, const QVariant &value)
+{
+    insert(ModifiedRole, true);
+    switch (role) {
+    case EditTextRole:
+    case RawTextRole:
+        setRawText(value.toString());
+        return true;
+    case FormatRole: {
+        insert(FormatRole, value);
+        if (value.isNull())
+            return true;
+        if (!contains(RawTextRole))
+            insert(DisplayTextRole, QVariant());
+        else
+            setRawText(stored(RawTextRole).toString());
+        return true;
+    }
+    case ColumnRole:
+    case RowRole:
+    case FieldNameRole:
+    case ModifiedRole:
+    case MappedFieldNameRole:
+    case TriggerConditionRole:
+        insert(role, value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant ZAVGenericTableItem::stored(int role) const
+{
+    for (const auto &entry : mValues) {
+        if (entry.first == role)
+            return entry.second;
+    }
+    return QVariant();
+}
+
+bool ZAVGenericTableItem::contains(int role) const
+{
+    for (const auto &entry : mValues) {
+        if (entry.first == role)
+            return true;
+    }
+    return false;
+}
+
+void ZAVGenericTableItem::insert(int role, const QVariant &value)
+{
+    for (auto &entry : mValues) {
+        if (entry.first == role) {
+            entry.second = value;
+            return;
+        }
+    }
+    // A host cell ends up with seven or eight roles; growing step by step would overshoot.
+    if (mValues.isEmpty())
+        mValues.reserve(8);
+    mValues.append(qMakePair(role, value));
+}
+
+void ZAVGenericTableItem::setRawText(const QString &text)
+{
+    insert(RawTextRole, text);
+    const QVariant format = stored(FormatRole);
+    if (!holdsFormater(format)) {
+        insert(DisplayTextRole, text);
+        return;
+    }
+    ZAVDataFormater formater = format.value<ZAVDataFormater>();
+    insert(DisplayTextRole, formater.formatText(text, true, false, QLocale::c()));
+    // The formatter remembers the value it formatted last (widgets read it back).
+    insert(FormatRole, QVariant::fromValue(formater));
+}
