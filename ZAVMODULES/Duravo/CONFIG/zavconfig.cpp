@@ -57,6 +57,15 @@ QSet<QString> &unreadableFiles()
     return s;
 }
 
+// Files this process has written. Qt keeps one cache per file and takes what it wrote as the
+// file's content, but the write added the Info block, which that cache lacks; a settings object
+// opened on such a file afterwards must read it from disk.
+QSet<QString> &writtenFiles()
+{
+    static QSet<QString> s;
+    return s;
+}
+
 ZAVConfig::MessagePresenter &presenter()
 {
     static ZAVConfig::MessagePresenter p;
@@ -326,6 +335,11 @@ bool writeXmlFile(QIODevice &device, const QSettings::SettingsMap &settings)
             file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
+    {
+        QMutexLocker guard(&unreadableMutex());
+        if (!name.isEmpty())
+            writtenFiles().insert(fileKey(name));
+    }
     if (!device.isWritable() || !ZAVXml::writeXML(device, doc, 2, QDomNode::EncodingFromDocument)) {
         appendErrorLog(name,
                        {QStringLiteral("Unable to write configuration file: \"%1\". Check write permission.").arg(name),
@@ -347,8 +361,28 @@ QSettings::Format ZAVConfig::xmlFormat()
 // Registered when the library is loaded, so that every settings object sees the format.
 static const QSettings::Format sFormatAtLoad = ZAVConfig::xmlFormat();
 
+QString ZAVConfig::prepareForOpen(const QString &fileName)
+{
+    const QString name = QDir::toNativeSeparators(fileName);
+    const QString key = fileKey(name);
+    bool written = false;
+    {
+        QMutexLocker guard(&unreadableMutex());
+        written = writtenFiles().remove(key);
+    }
+    if (written) {
+        // Moving the modification time on by a millisecond is what makes Qt read the file
+        // again instead of serving its cache.
+        QFile file(name);
+        const QDateTime modified = QFileInfo(name).lastModified();
+        if (modified.isValid() && file.open(QIODevice::ReadOnly))
+            file.setFileTime(modified.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    return name;
+}
+
 ZAVConfig::ZAVConfig(const QString &fileName, QObject *parent)
-    : QSettings(QDir::toNativeSeparators(fileName), xmlFormat(), parent)
+    : QSettings(prepareForOpen(fileName), xmlFormat(), parent)
 {
     setFallbacksEnabled(false);
 }

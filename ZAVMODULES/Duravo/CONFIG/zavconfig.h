@@ -56,6 +56,7 @@ public:
 
 private:
     QString prefixed(const QString &key) const;
+    static QString prepareForOpen(const QString &fileName);
 
     QString mDefaultGroupPrefix;
 };

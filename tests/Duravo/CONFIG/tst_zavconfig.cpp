@@ -84,6 +84,9 @@ private slots:
 
         ZAVConfig back(copyForReading(file));
         QCOMPARE(back.value(QStringLiteral("General/Language")), QVariant(QStringLiteral("DEU")));
+        // A settings object opened later in the same process sees the Info block as well.
+        ZAVConfig again(file);
+        QCOMPARE(again.value(QStringLiteral("Info/Saved")).toString(), QStringLiteral("2026-04-01T09:30:15"));
         QCOMPARE(back.value(QStringLiteral("Info/Module")), QVariant(QStringLiteral("DURAVO")));
         QCOMPARE(back.childGroups(), (QStringList{QStringLiteral("General"), QStringLiteral("Info")}));
     }
