@@ -1,0 +1,487 @@
+#include "logfilethread.h"
+#include "logmessage.h"
+#include "logmodule.h"
+#include "testsupport.h"
+#include "xslengine_p.h"
+#include "xslmodule.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QByteArray kDisplay = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<DataOut fmt=\"A1\"><Field name=\"ART\">4711</Field><Field name=\"QTY\">12</Field></DataOut>";
+
+QByteArray sheet(const QByteArray &body, const QByteArray &extraRootAttributes = QByteArray())
+{
+    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"" + extraRootAttributes
+        + ">\n<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>\n<xsl:template match=\"/\">\n" + body
+        + "\n</xsl:template>\n</xsl:stylesheet>";
+}
+
+const QByteArray kDisplaySheet = sheet("<Screen><xsl:for-each select=\"DataOut/Field\">"
+                                       "<Label id=\"{@name}\"><xsl:value-of select=\".\"/></Label>"
+                                       "</xsl:for-each></Screen>");
+
+const QByteArray kDisplayScreen = "<Screen><Label id=\"ART\">4711</Label><Label id=\"QTY\">12</Label></Screen>";
+
+int errorLines(const QSignalSpy &spy)
+{
+    int count = 0;
+    for (const QList<QVariant> &arguments : spy) {
+        const auto message = arguments.at(0).value<LogMessage>();
+        if (message.type == LogMessage::Error && message.module == QLatin1String("DURAVO"))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestXslModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void elementPart_data();
+    void elementPart();
+    void attribute_data();
+    void attribute();
+    void replaceAndInsert();
+
+    void transformsDisplay();
+    void transformsTextsAsUtf8();
+    void stopsAtNulByte();
+    void reportsErrorsWithLineAndColumn_data();
+    void reportsErrorsWithLineAndColumn();
+
+    void refusesOutsideAccess_data();
+    void refusesOutsideAccess();
+    void refusesEntityExpansionBombs_data();
+    void refusesEntityExpansionBombs();
+    void readsItselfWithEmptyDocumentReference();
+    void keepsCompiledSheet();
+
+    void initialisesOncePerLifetime();
+    void livesOnSeveralThreads();
+
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir mDir;
+};
+
+void TestXslModule::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    qRegisterMetaType<LogMessage>();
+    QVERIFY(LogFileThread::getInstance());
+}
+
+void TestXslModule::elementPart_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withTags");
+    QTest::addColumn<bool>("unescape");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedPos");
+
+    const QByteArray reply = "<R><DataOut a=\"1\">v</DataOut><fileXSLtoTC>s</fileXSLtoTC></R>";
+    QTest::newRow("with tags the whole element, pos behind it")
+        << reply << "DataOut" << true << false << QByteArray("<DataOut a=\"1\">v</DataOut>") << 29;
+    QTest::newRow("without tags the content, pos at the closing tag")
+        << reply << "DataOut" << false << false << QByteArray("v") << 19;
+    QTest::newRow("a shorter name stops at a longer element")
+        << QByteArray("<DataOut>x</DataOut><Data>y</Data>") << "Data" << false << false
+        << QByteArray("x</DataOut><Data>y") << 27;
+    QTest::newRow("missing closing tag") << QByteArray("<DataOut>v") << "DataOut" << true << false << QByteArray() << -2;
+    QTest::newRow("missing element") << reply << "Nothing" << true << false << QByteArray() << -1;
+    QTest::newRow("unescape decodes entities once")
+        << QByteArray("<T>&lt;b&gt; &amp;lt;</T>") << "T" << false << true << QByteArray("<b> &lt;") << 21;
+    QTest::newRow("without unescape bytes stay")
+        << QByteArray("<T>&lt;b&gt;</T>") << "T" << false << false << QByteArray("&lt;b&gt;") << 12;
+}
+
+void TestXslModule::elementPart()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(bool, withTags);
+    QFETCH(bool, unescape);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, expectedPos);
+
+    int pos = 0;
+    QCOMPARE(XSLModule::getXmlElementPart(data, name, pos, withTags, unescape), expected);
+    QCOMPARE(pos, expectedPos);
+}
+
+void TestXslModule::attribute_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedPos");
+
+    QTest::newRow("double-quoted value, pos at its closing quote") << QByteArray("<D fmt=\"A1\"/>") << QByteArray("A1") << 10;
+    QTest::newRow("single-quoted value is not found") << QByteArray("<D fmt='A1'/>") << QByteArray() << -1;
+    QTest::newRow("unclosed value") << QByteArray("<D fmt=\"A1") << QByteArray() << -2;
+    QTest::newRow("entities are not decoded") << QByteArray("<D fmt=\"a&amp;b\"/>") << QByteArray("a&amp;b") << 15;
+}
+
+void TestXslModule::attribute()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, expectedPos);
+
+    int pos = 0;
+    QCOMPARE(XSLModule::getXmlAttribute(data, QStringLiteral("fmt"), pos), expected);
+    QCOMPARE(pos, expectedPos);
+}
+
+void TestXslModule::replaceAndInsert()
+{
+    QByteArray data = "<R><A>1</A><B>2</B></R>";
+    QByteArray replacement = "<A>new</A>";
+    int pos = 0;
+    QVERIFY(XSLModule::replaceXmlElementPart(data, replacement, QStringLiteral("A"), pos));
+    QCOMPARE(data, QByteArray("<R><A>new</A><B>2</B></R>"));
+    QCOMPARE(pos, 11); // end of the old element
+
+    QByteArray insertion = "<C/>";
+    pos = 0;
+    QVERIFY(XSLModule::insertXmlElementPart(data, insertion, QStringLiteral("R"), pos));
+    QCOMPARE(data, QByteArray("<R><A>new</A><B>2</B><C/></R>"));
+    QCOMPARE(pos, 21);
+
+    const QByteArray before = data;
+    pos = 0;
+    QVERIFY(!XSLModule::replaceXmlElementPart(data, replacement, QStringLiteral("X"), pos));
+    QCOMPARE(pos, -1);
+    pos = 0;
+    QVERIFY(!XSLModule::insertXmlElementPart(data, insertion, QStringLiteral("X"), pos));
+    QCOMPARE(pos, -2);
+    QCOMPARE(data, before);
+}
+
+void TestXslModule::transformsDisplay()
+{
+    XSLModule module;
+    QByteArray result = "old";
+    QString error = QStringLiteral("old");
+    QVERIFY2(module.transform(kDisplay, kDisplaySheet, result, error, 0, 0), qPrintable(error));
+    QCOMPARE(result, kDisplayScreen);
+    QVERIFY(error.isEmpty());
+}
+
+void TestXslModule::transformsTextsAsUtf8()
+{
+    XSLModule module;
+    QString result = QStringLiteral("old");
+    QString error;
+    const QString xml = QStringLiteral("<DataOut><Field name=\"T\">Grüße €</Field></DataOut>");
+    QVERIFY2(module.transform(xml, QString::fromUtf8(kDisplaySheet), result, error, 0, 0), qPrintable(error));
+    QCOMPARE(result, QStringLiteral("<Screen><Label id=\"T\">Grüße €</Label></Screen>"));
+
+    QVERIFY(!module.transform(xml, QStringLiteral("<broken"), result, error, 0, 0));
+    QVERIFY(result.isEmpty());
+}
+
+void TestXslModule::stopsAtNulByte()
+{
+    XSLModule module;
+    QByteArray xml = kDisplay;
+    xml.append('\0');
+    xml.append("<trailing garbage");
+    QByteArray result;
+    QString error;
+    QVERIFY2(module.transform(xml, kDisplaySheet + QByteArray(1, '\0') + "junk", result, error, 0, 0),
+             qPrintable(error));
+    QCOMPARE(result, kDisplayScreen);
+}
+
+void TestXslModule::reportsErrorsWithLineAndColumn_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<int>("lineOffset");
+    QTest::addColumn<int>("columnOffset");
+    QTest::addColumn<QString>("expectedPosition");
+
+    // The parser stops on line 4 of the sheet, column 11, at the wrong closing tag.
+    const QByteArray notWellFormed = sheet("<Screen></Scren>");
+    QTest::newRow("sheet not well-formed") << kDisplay << notWellFormed << 0 << 0 << "line 4, column 11";
+    QTest::newRow("positions moved by the offsets") << kDisplay << notWellFormed << 10 << 5 << "line 14, column 16";
+    QTest::newRow("display not well-formed")
+        << QByteArray("<DataOut>\n<Field></DataOut>") << kDisplaySheet << 0 << 0 << "line 2, column 10";
+    QTest::newRow("bad expression in the sheet")
+        << kDisplay << sheet("<Screen><xsl:value-of select=\"//Field[\"/></Screen>") << 0 << 0 << "line 4";
+}
+
+void TestXslModule::reportsErrorsWithLineAndColumn()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+    QFETCH(int, lineOffset);
+    QFETCH(int, columnOffset);
+    QFETCH(QString, expectedPosition);
+
+    XSLModule module;
+    QSignalSpy spy(LogFileThread::getInstance(), &LogFileThread::signalMessage);
+    QByteArray result = "unchanged";
+    QString error;
+    QVERIFY(!module.transform(xml, xsl, result, error, lineOffset, columnOffset));
+    QVERIFY2(error.contains(expectedPosition), qPrintable(error));
+    QCOMPARE(result, QByteArray("unchanged"));
+    QCOMPARE(errorLines(spy), 1);
+    const auto line = spy.constLast().at(0).value<LogMessage>();
+    QCOMPARE(line.text, QStringLiteral("Error while transforming data; error message: ") + error);
+}
+
+void TestXslModule::refusesOutsideAccess_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+
+    const QString secretPath = mDir.filePath(QStringLiteral("secret.xml"));
+    QVERIFY(ZavTest::writeFile(secretPath, "<secret>TOP-SECRET</secret>"));
+    QVERIFY(ZavTest::writeFile(QStringLiteral("secret.xml"), "<secret>TOP-SECRET</secret>"));
+    QVERIFY(ZavTest::writeFile(mDir.filePath(QStringLiteral("lib.xsl")),
+                               sheet("<xsl:value-of select=\"'TOP-SECRET'\"/>")));
+    const QByteArray path = secretPath.toUtf8();
+    const QByteArray url = QUrl::fromLocalFile(secretPath).toEncoded();
+    const QByteArray libUrl = QUrl::fromLocalFile(mDir.filePath(QStringLiteral("lib.xsl"))).toEncoded();
+    const QByteArray written = QUrl::fromLocalFile(mDir.filePath(QStringLiteral("written.txt"))).toEncoded();
+
+    QTest::newRow("document() of an absolute path")
+        << kDisplay << sheet("<r><xsl:value-of select=\"document('" + path + "')\"/></r>");
+    QTest::newRow("document() of a file URL")
+        << kDisplay << sheet("<r><xsl:value-of select=\"document('" + url + "')\"/></r>");
+    QTest::newRow("document() of a relative name")
+        << kDisplay << sheet("<r><xsl:value-of select=\"document('secret.xml')\"/></r>");
+    QTest::newRow("document() of a name taken from the display")
+        << QByteArray("<DataOut><f>" + path + "</f></DataOut>")
+        << sheet("<r><xsl:value-of select=\"document(DataOut/f)\"/></r>");
+    QTest::newRow("document() with a base node")
+        << kDisplay << sheet("<r><xsl:value-of select=\"document('" + url + "', /)\"/></r>");
+    QTest::newRow("xsl:include of a local sheet")
+        << kDisplay
+        << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:include href=\""
+               + libUrl + "\"/></xsl:stylesheet>";
+    QTest::newRow("xsl:import of a local sheet")
+        << kDisplay
+        << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:import href=\""
+               + libUrl + "\"/></xsl:stylesheet>";
+    QTest::newRow("external entity in the display")
+        << QByteArray("<!DOCTYPE d [<!ENTITY e SYSTEM \"" + url + "\">]><d>&e;</d>")
+        << sheet("<r><xsl:value-of select=\".\"/></r>");
+    QTest::newRow("external entity in the sheet")
+        << kDisplay
+        << "<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM \"" + url + "\">]>\n"
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:template match=\"/\"><r>&e;</r></xsl:template></xsl:stylesheet>";
+    QTest::newRow("external DTD of the display")
+        << QByteArray("<!DOCTYPE d SYSTEM \"" + url + "\"><d/>") << sheet("<r/>");
+    QTest::newRow("file-writing extension element of Xalan")
+        << kDisplay
+        << sheet("<r><redirect:write file=\"" + written + "\">TOP-SECRET</redirect:write></r>",
+                 " xmlns:redirect=\"http://xml.apache.org/xalan/redirect\" extension-element-prefixes=\"redirect\"");
+    QTest::newRow("file-writing extension element of EXSLT")
+        << kDisplay
+        << sheet("<r><exsl:document href=\"" + written + "\">TOP-SECRET</exsl:document></r>",
+                 " xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"");
+    QTest::newRow("extension element declared on a literal result element")
+        << kDisplay
+        << sheet("<r xmlns:w=\"urn:writer\" xsl:extension-element-prefixes=\"w\"><w:write file=\"" + written
+                 + "\"/></r>");
+}
+
+void TestXslModule::refusesOutsideAccess()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+
+    XSLModule module;
+    QByteArray result = "unchanged";
+    QString error;
+    QVERIFY2(!module.transform(xml, xsl, result, error, 0, 0), result.constData());
+    QVERIFY2(error.contains(QLatin1String("refused")), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1String("TOP-SECRET")));
+    QCOMPARE(result, QByteArray("unchanged"));
+    QVERIFY(!QFile::exists(mDir.filePath(QStringLiteral("written.txt"))));
+}
+
+void TestXslModule::refusesEntityExpansionBombs_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<bool>("accepted");
+
+    // Seven levels of ten references each: 10^6 expansions from a few hundred bytes, which
+    // would keep the processor busy for minutes.
+    QByteArray declarations = "<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int level = 1; level < 7; ++level)
+        declarations += "<!ENTITY e" + QByteArray::number(level) + " \""
+            + QByteArray("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    const QByteArray bomb = "<!DOCTYPE d [" + declarations + "]><d>&e6;</d>";
+    const QByteArray lengthSheet = sheet("<r><xsl:value-of select=\"string-length(.)\"/></r>");
+
+    QTest::newRow("expanding display") << bomb << lengthSheet << false;
+    QTest::newRow("expanding style sheet")
+        << kDisplay
+        << "<!DOCTYPE xsl:stylesheet [" + declarations + "]>\n"
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:template match=\"/\"><r>&e6;</r></xsl:template></xsl:stylesheet>"
+        << false;
+    QTest::newRow("a plain entity of a style sheet still works")
+        << kDisplay
+        << QByteArray("<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>\n"
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:output omit-xml-declaration=\"yes\"/><xsl:template match=\"/\"><r>a&nbsp;b</r></xsl:template>"
+               "</xsl:stylesheet>")
+        << true;
+}
+
+void TestXslModule::refusesEntityExpansionBombs()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+    QFETCH(bool, accepted);
+
+    XSLModule module;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray result;
+    QString error;
+    QCOMPARE(module.transform(xml, xsl, result, error, 0, 0), accepted);
+    QVERIFY2(timer.elapsed() < 5000, "the expansion was not stopped early");
+    if (accepted) {
+        QCOMPARE(result, QByteArray("<r>a\xc2\xa0" "b</r>"));
+    } else {
+        QVERIFY2(error.startsWith(QLatin1String("Transformation failed at line: ")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("entity expansions")), qPrintable(error));
+    }
+}
+
+void TestXslModule::readsItselfWithEmptyDocumentReference()
+{
+    XSLModule module;
+    const QByteArray xsl = sheet("<r><xsl:value-of select=\"count(document('')//xsl:template)\"/>"
+                                 "<xsl:value-of select=\"document('')/*/@version\"/></r>");
+    for (int call = 0; call < 2; ++call) { // compiled, then from the cache
+        QByteArray result;
+        QString error;
+        QVERIFY2(module.transform(kDisplay, xsl, result, error, 0, 0), qPrintable(error));
+        QCOMPARE(result, QByteArray("<r>11.0</r>"));
+    }
+}
+
+void TestXslModule::keepsCompiledSheet()
+{
+    XSLModule module;
+    const int before = XslInternal::libraryCounters().cachedStylesheets;
+    const QByteArray xsl = sheet("<once><xsl:value-of select=\"count(//Field)\"/></once>");
+    for (int call = 0; call < 3; ++call) {
+        QByteArray result;
+        QString error;
+        QVERIFY2(module.transform(kDisplay, xsl, result, error, 0, 0), qPrintable(error));
+        QCOMPARE(result, QByteArray("<once>2</once>"));
+    }
+    QCOMPARE(XslInternal::libraryCounters().cachedStylesheets, qMin(before + 1, 8));
+
+    // A sheet that fails is not kept: each call reports its error again.
+    QByteArray result;
+    QString error;
+    QVERIFY(!module.transform(kDisplay, "<broken", result, error, 0, 0));
+    QVERIFY(!module.transform(kDisplay, "<broken", result, error, 0, 0));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestXslModule::initialisesOncePerLifetime()
+{
+    const XslInternal::LibraryCounters start = XslInternal::libraryCounters();
+    QCOMPARE(start.objects, 0);
+    QVERIFY(!start.ready);
+
+    {
+        auto first = std::make_unique<XSLModule>();
+        auto second = std::make_unique<XSLModule>();
+        XSLModule copy(*second);
+        QCOMPARE(XslInternal::libraryCounters().initialisations, start.initialisations + 1);
+        QCOMPARE(XslInternal::libraryCounters().objects, 3);
+
+        first.reset();
+        second.reset();
+        QCOMPARE(XslInternal::libraryCounters().terminations, start.terminations);
+        QByteArray result;
+        QString error;
+        QVERIFY2(copy.transform(kDisplay, kDisplaySheet, result, error, 0, 0), qPrintable(error));
+    }
+    const XslInternal::LibraryCounters end = XslInternal::libraryCounters();
+    QCOMPARE(end.terminations, start.terminations + 1);
+    QCOMPARE(end.objects, 0);
+    QVERIFY(!end.ready);
+
+    // A later object sets the libraries up again.
+    XSLModule again;
+    QByteArray result;
+    QString error;
+    QVERIFY2(again.transform(kDisplay, kDisplaySheet, result, error, 0, 0), qPrintable(error));
+    QCOMPARE(XslInternal::libraryCounters().initialisations, start.initialisations + 2);
+}
+
+void TestXslModule::livesOnSeveralThreads()
+{
+    const XslInternal::LibraryCounters start = XslInternal::libraryCounters();
+    std::atomic<int> failures{0};
+    std::atomic<int> done{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back(QThread::create([&failures, &done, t] {
+            // Each thread makes and drops its own modules while the others transform, so the
+            // libraries are set up and released under load.
+            for (int round = 0; round < 4; ++round) {
+                XSLModule module;
+                for (int i = 0; i < 5; ++i) {
+                    const QByteArray xsl = (t + i) % 2 ? kDisplaySheet : kDisplaySheet + "\n<!-- other -->";
+                    QByteArray result;
+                    QString error;
+                    if (!module.transform(kDisplay, xsl, result, error, 0, 0) || result != kDisplayScreen)
+                        ++failures;
+                    ++done;
+                }
+            }
+        }));
+    }
+    for (auto &thread : threads)
+        thread->start();
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(60000));
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(done.load(), 6 * 4 * 5);
+
+    const XslInternal::LibraryCounters end = XslInternal::libraryCounters();
+    QCOMPARE(end.objects, 0);
+    QVERIFY(!end.ready);
+    QCOMPARE(end.initialisations - start.initialisations, end.terminations - start.terminations);
+    QCOMPARE(end.cachedStylesheets, 0);
+}
+
+void TestXslModule::cleanupTestCase()
+{
+    LogModule::deInit(true);
+}
+
+QTEST_MAIN(TestXslModule)
+#include "tst_xslmodule.moc"
