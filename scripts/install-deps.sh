@@ -6,11 +6,13 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config zlib1g-dev
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev
   # XSLT of host replies
   libxalan-c-dev libxerces-c-dev
+  # Kerberos tickets for single sign-on; a KDC on loopback for its tests
+  libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   # test certificates for TLS tests
   openssl
   # benchmarks (built on request, never run by CI)

@@ -1,0 +1,26 @@
+#pragma once
+// The payload dumps that a host channel puts into its detail texts. Owners log those texts, so
+// secrets are masked before a dump is made: the password and token fields of the GUI session's
+// login telegram, and the values of XML elements and attributes whose names speak of passwords,
+// tokens or tickets (the password change request, for instance).
+
+#include "duravo_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QTextCodec;
+
+namespace ComInternal {
+
+// The header fields of a login telegram: "KRTUI" followed by "VK" or "VKTOKEN".
+DURAVO_EXPORT bool isLoginHeader(const QString &header, bool *withToken);
+
+// Masks the login record's password (20 bytes from offset 38) and, with a token, the token
+// (32 bytes from offset 173) in a telegram whose payload starts at payloadOffset.
+DURAVO_EXPORT void maskLoginTelegram(QByteArray &telegram, int payloadOffset, bool withToken);
+
+// Replaces the values of elements and attributes named like PASS, PWD, TOKEN or TICKET.
+DURAVO_EXPORT QString maskXmlSecrets(const QString &text);
+
+} // namespace ComInternal

@@ -1,0 +1,8 @@
+#include "zavsocketstate.h"
+
+ZAVSocketState::ZAVSocketState()
+    : QObject(nullptr)
+{
+}
+
+ZAVSocketState::~ZAVSocketState() = default;

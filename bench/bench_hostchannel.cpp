@@ -1,0 +1,341 @@
+// Host channel on loopback, against plain blocking sockets as the floor, in the same run:
+// - the request/answer round trip of a 1 KB telegram (4-byte length and payload) through the
+//   host channel's synchronous send, and through a blocking TCP client exchanging the same bytes
+//   with the same echo peer; p50 and p99 as counters;
+// - the receive rate of a 50 MB "KRTSRVRQS" envelope that the peer writes in 16 KiB pieces,
+//   through the host channel (synchronous caller, and an owner that takes every progress signal)
+//   and through a blocking socket that only reads the bytes.
+// The peers are plain POSIX threads, so that only the client side differs between the runs.
+
+#include "commultiserver.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kPayload = 1024;
+constexpr int kRoundTrips = 20000;
+constexpr size_t kEnvelopeBody = 50u * 1024 * 1024;
+constexpr size_t kPiece = 16 * 1024;
+
+bool writeAll(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool readAll(int fd, char *p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+void noDelay(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// A loopback peer in a thread of its own that serves one connection at a time.
+class Peer
+{
+public:
+    template<typename Serve>
+    explicit Peer(Serve serve)
+    {
+        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(mListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(mListen, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(mListen, reinterpret_cast<sockaddr *>(&a), &len);
+        mPort = ntohs(a.sin_port);
+        mThread = std::thread([this, serve] {
+            for (;;) {
+                const int fd = ::accept(mListen, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                noDelay(fd);
+                serve(fd);
+                ::close(fd);
+            }
+        });
+    }
+    ~Peer()
+    {
+        ::shutdown(mListen, SHUT_RDWR);
+        ::close(mListen);
+        mThread.join();
+    }
+    int port() const { return mPort; }
+
+private:
+    int mListen = -1;
+    int mPort = 0;
+    std::thread mThread;
+};
+
+// Echoes frames of a 4-byte big-endian length and the payload.
+void serveEcho(int fd)
+{
+    std::vector<char> buffer;
+    for (;;) {
+        uint32_t be;
+        if (!readAll(fd, reinterpret_cast<char *>(&be), 4))
+            return;
+        const uint32_t n = ntohl(be);
+        buffer.resize(4 + n);
+        std::memcpy(buffer.data(), &be, 4);
+        if (!readAll(fd, buffer.data() + 4, n) || !writeAll(fd, buffer.data(), buffer.size()))
+            return;
+    }
+}
+
+const std::string &envelope()
+{
+    static const std::string text = [] {
+        std::string body;
+        body.reserve(kEnvelopeBody + 64);
+        const std::string row = "<ROW><ITEM>4711-0815</ITEM><QTY>12</QTY><LOC>A-01-02-03</LOC></ROW>";
+        while (body.size() < kEnvelopeBody)
+            body += row;
+        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                           "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" size=\"";
+        const std::string tail = "</KRTSRVRQS>";
+        // The size counts the whole telegram, its own digits included.
+        const size_t base = head.size() + 2 + 10 + body.size() + 11 + tail.size();
+        std::string digits = std::to_string(base);
+        digits = std::to_string(base + digits.size());
+        head += digits + "\">";
+        return head + "<Response>" + body + "</Response>" + tail;
+    }();
+    return text;
+}
+
+// Reads a request envelope, then writes the big one in pieces of 16 KiB.
+void serveEnvelope(int fd)
+{
+    std::string in;
+    char buf[4096];
+    for (;;) {
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            return;
+        in.append(buf, size_t(r));
+        if (in.find("</KRTSRVRQS>") == std::string::npos)
+            continue;
+        in.clear();
+        const std::string &e = envelope();
+        for (size_t i = 0; i < e.size(); i += kPiece) {
+            if (!writeAll(fd, e.data() + i, std::min(kPiece, e.size() - i)))
+                return;
+        }
+    }
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<double> &us)
+{
+    if (us.empty())
+        return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+QByteArray payload()
+{
+    QByteArray p(kPayload, 'x');
+    for (int i = 0; i < kPayload; ++i)
+        p[i] = char('A' + i % 26);
+    return p;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    noDelay(fd);
+    return fd;
+}
+
+void BM_RoundTrip_HostChannel(benchmark::State &state)
+{
+    Peer peer(serveEcho);
+    auto *channel = new COMMultiServer(COMChannel::MultiServer,
+                                       QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1").arg(peer.port()));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    channel->start();
+    const QByteArray p = payload();
+    channel->sendData(COMData(p, false), 5000); // connects
+    std::vector<double> us;
+    us.reserve(kRoundTrips);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const COMData answer = channel->sendData(COMData(p, false), 5000, QEventLoop::ExcludeUserInputEvents);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!answer.testDataState(COMDataContainer::DataComplete) || answer.getDataSize() != kPayload) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        const double d = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+    }
+    reportPercentiles(state, us);
+    channel->closeChannel(2000, false);
+    delete channel;
+}
+
+void BM_RoundTrip_PlainBlockingSocket(benchmark::State &state)
+{
+    Peer peer(serveEcho);
+    const int fd = connectTo(peer.port());
+    const QByteArray p = payload();
+    std::vector<char> frame(4 + kPayload), back(4 + kPayload);
+    const uint32_t be = htonl(kPayload);
+    std::memcpy(frame.data(), &be, 4);
+    std::memcpy(frame.data() + 4, p.constData(), kPayload);
+    std::vector<double> us;
+    us.reserve(kRoundTrips);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, back.data(), back.size())) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        const double d = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+    }
+    reportPercentiles(state, us);
+    ::close(fd);
+}
+
+void BM_ReceiveEnvelope_HostChannelSync(benchmark::State &state)
+{
+    const std::string &e = envelope();
+    Peer peer(serveEnvelope);
+    auto *channel = new COMMultiServer(COMChannel::MultiServer,
+                                       QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVUSRJOB").arg(peer.port()));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    channel->start();
+    for (auto _ : state) {
+        const COMData answer = channel->sendData(COMData(QByteArray("<Request/>"), false), 60000);
+        if (!answer.testDataState(COMDataContainer::DataComplete) || size_t(answer.getDataSize()) != e.size()) {
+            state.SkipWithError("envelope not received whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
+    channel->closeChannel(2000, false);
+    delete channel;
+}
+
+void BM_ReceiveEnvelope_HostChannelOwnerWithProgress(benchmark::State &state)
+{
+    const std::string &e = envelope();
+    Peer peer(serveEnvelope);
+    auto *channel = new COMMultiServer(COMChannel::MultiServer,
+                                       QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVUSRJOB").arg(peer.port()));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    QEventLoop loop;
+    int64_t progressSignals = 0;
+    size_t received = 0;
+    QObject::connect(channel, &COMMultiServer::signalProgress, &loop, [&](int, int, int) { ++progressSignals; });
+    QObject::connect(channel, &COMMultiServer::signalReceiveData, &loop,
+                     [&](COMDataContainer::DataStates states, COMData data) {
+                         if (states & (COMDataContainer::DataComplete | COMDataContainer::DataError)) {
+                             received = size_t(data.getDataSize());
+                             loop.quit();
+                         }
+                     });
+    channel->start();
+    for (auto _ : state) {
+        received = 0;
+        channel->sendData(COMData(QByteArray("<Request/>"), false));
+        loop.exec();
+        if (received != e.size()) {
+            state.SkipWithError("envelope not received whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
+    state.counters["progress_signals"] = benchmark::Counter(double(progressSignals), benchmark::Counter::kAvgIterations);
+    channel->closeChannel(2000, false);
+    delete channel;
+}
+
+void BM_ReceiveEnvelope_PlainBlockingSocket(benchmark::State &state)
+{
+    const std::string &e = envelope();
+    Peer peer(serveEnvelope);
+    const int fd = connectTo(peer.port());
+    std::vector<char> in(e.size());
+    const std::string request = "<KRTSRVRQS><Request/></KRTSRVRQS>";
+    for (auto _ : state) {
+        if (!writeAll(fd, request.data(), request.size()) || !readAll(fd, in.data(), in.size())) {
+            state.SkipWithError("receive failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
+    ::close(fd);
+}
+
+} // namespace
+
+BENCHMARK(BM_RoundTrip_HostChannel)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrip_PlainBlockingSocket)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
+// The receiving happens in other threads: rates are taken from wall-clock time.
+BENCHMARK(BM_ReceiveEnvelope_HostChannelSync)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveEnvelope_HostChannelOwnerWithProgress)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveEnvelope_PlainBlockingSocket)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,416 @@
+// The telegram receivers on their own: a byte stream goes in, in whatever pieces, and the same
+// telegrams must come out.
+
+#include "comchannel.h"
+#include "commultiserverreceiver.h"
+#include "comservicereceiver.h"
+#include "comtelegramsink.h"
+#include "hostsimcodec.h"
+
+#include <QFile>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace ComInternal;
+namespace Sim = ZavHostSim::Codec;
+
+namespace {
+
+struct Recorder : COMTelegramSink
+{
+    QList<COMData> finished;
+    QList<int> finishedStates; // as they were at the moment of finishing
+    QStringList texts;
+    int started = 0;
+    int progressReports = 0;
+    QList<int> totals;
+    QString aborted;
+
+    void receiverInfo(COMDataContainer::InfoState, const QString &text) override { texts << text; }
+    void receiverStarted(const COMData &) override { ++started; }
+    void receiverProgress(const COMData &, int total, int, int, bool withProgress) override
+    {
+        if (withProgress) {
+            ++progressReports;
+            totals << total;
+        }
+    }
+    void receiverFinished(const COMData &data) override
+    {
+        finished << data;
+        finishedStates << int(data.getDataStates());
+    }
+    void receiverAbort(const QString &reason) override { aborted = reason; }
+
+    QList<QByteArray> goodPayloads() const
+    {
+        QList<QByteArray> out;
+        for (int i = 0; i < finished.size(); ++i) {
+            if (finishedStates.at(i) == 0x200)
+                out << finished.at(i).getData();
+        }
+        return out;
+    }
+    int textsContaining(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &t : texts)
+            n += t.contains(part) ? 1 : 0;
+        return n;
+    }
+};
+
+COMMultiServerReceiver::Settings multiSettings(int telegramLength, bool stxEtx)
+{
+    COMMultiServerReceiver::Settings s;
+    s.telegramLength = telegramLength;
+    s.stxEtx = stxEtx;
+    s.codec = QTextCodec::codecForName("UTF-8");
+    return s;
+}
+
+COMServiceReceiver::Settings serviceSettings(bool deleteZipFlag = false)
+{
+    COMServiceReceiver::Settings s;
+    s.codec = QTextCodec::codecForName("UTF-8");
+    s.deleteZipFlag = deleteZipFlag;
+    return s;
+}
+
+} // namespace
+
+class tst_COMReceivers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void multiServerStreamSplitAnywhere_data();
+    void multiServerStreamSplitAnywhere();
+    void multiServerUnpacksCompressedPayloads_data();
+    void multiServerUnpacksCompressedPayloads();
+    void multiServerBrokenLengthIsAnError_data();
+    void multiServerBrokenLengthIsAnError();
+    void multiServerLengthAboveTheBoundDropsTheConnection();
+    void multiServerStxEtxQuirks();
+    void multiServerWithoutLengthFieldCannotReceive();
+
+    void serviceStreamSplitAnywhere();
+    void serviceHeaderAttributes_data();
+    void serviceHeaderAttributes();
+    void serviceUnpacksZippedElements_data();
+    void serviceUnpacksZippedElements();
+    void serviceBadZippedElementIsAnError();
+    void serviceKeepAliveAnswerIsSwallowed();
+    void serviceDropsBytesThatCanNeverBecomeAnEnvelope();
+    void serviceLargeDataIsDeliveredAsReceived();
+    void serviceEnvelopeAboveTheBoundDropsTheConnection();
+};
+
+void tst_COMReceivers::multiServerStreamSplitAnywhere_data()
+{
+    QTest::addColumn<int>("telegramLength");
+    QTest::addColumn<bool>("stxEtx");
+
+    QTest::newRow("ten digits") << 10 << false;
+    QTest::newRow("ten digits with STX and ETX") << 10 << true;
+    QTest::newRow("four binary bytes") << -1 << false;
+    QTest::newRow("four binary bytes with STX and ETX") << -1 << true;
+    QTest::newRow("three digits") << 3 << false;
+}
+
+void tst_COMReceivers::multiServerStreamSplitAnywhere()
+{
+    QFETCH(int, telegramLength);
+    QFETCH(bool, stxEtx);
+
+    const QList<QByteArray> payloads = {QByteArray("first telegram"), QByteArray("2"),
+                                        QByteArray(300, 'z'), Sim::compress("packed text", ZavHostSim::Compression::Bare)};
+    QByteArray stream;
+    for (const QByteArray &p : payloads)
+        stream += Sim::multiServer(p, telegramLength, stxEtx);
+    const QList<QByteArray> expected = {payloads.at(0), payloads.at(1), payloads.at(2), QByteArray("packed text")};
+
+    // Every cut of the stream in two, and the stream byte by byte, give the same telegrams.
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        Recorder sink;
+        COMMultiServerReceiver receiver(&sink);
+        receiver.setSettings(multiSettings(telegramLength, stxEtx));
+        receiver.feed(stream.left(cut));
+        receiver.feed(stream.mid(cut));
+        QVERIFY2(sink.goodPayloads() == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        QCOMPARE(sink.finished.size(), expected.size());
+        QVERIFY(!receiver.inProgress());
+        QCOMPARE(receiver.bufferedBytes(), 0);
+    }
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    receiver.setSettings(multiSettings(telegramLength, stxEtx));
+    for (char c : stream)
+        receiver.feed(QByteArray(1, c));
+    QCOMPARE(sink.goodPayloads(), expected);
+    QCOMPARE(sink.finished.first().getTotalLength(), payloads.first().size());
+    QVERIFY(sink.textsContaining(QStringLiteral("Further packets")) > 0);
+}
+
+void tst_COMReceivers::multiServerUnpacksCompressedPayloads_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("states");
+    QTest::addColumn<QByteArray>("delivered");
+
+    const QByteArray text = QByteArray("<DataOut>").append(QByteArray(2000, 'a')).append("</DataOut>");
+    QTest::newRow("a zlib stream behind a 4-byte size is unpacked")
+        << Sim::compress(text, ZavHostSim::Compression::WithLength) << 0x200 << text;
+    QTest::newRow("a bare zlib stream is unpacked") << Sim::compress(text, ZavHostSim::Compression::Bare) << 0x200 << text;
+    QTest::newRow("a plain payload stays as it is") << QByteArray("plain") << 0x200 << QByteArray("plain");
+    QTest::newRow("a payload that looks compressed but is not is an error")
+        << QByteArray("\x78\x9c not zlib at all") << 0x400 << QByteArray();
+    QTest::newRow("a truncated zlib stream is an error")
+        << Sim::compress(text, ZavHostSim::Compression::Bare).left(12) << 0x400 << QByteArray();
+}
+
+void tst_COMReceivers::multiServerUnpacksCompressedPayloads()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, states);
+    QFETCH(QByteArray, delivered);
+
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    receiver.setSettings(multiSettings(-1, false));
+    receiver.feed(Sim::multiServer(payload, -1, false) + Sim::multiServer("next", -1, false));
+    QCOMPARE(sink.finishedStates.size(), 2);
+    QCOMPARE(sink.finishedStates.first(), states);
+    QCOMPARE(sink.finished.first().getData(), delivered);
+    if (states == 0x400)
+        QVERIFY(sink.finished.first().getMessage().contains(QLatin1String("Unable to uncompress data")));
+    // The stream stays in step after a bad payload.
+    QCOMPARE(sink.finished.last().getData(), QByteArray("next"));
+}
+
+void tst_COMReceivers::multiServerBrokenLengthIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::newRow("letters in the length field") << QByteArray("00000000x1payload");
+    QTest::newRow("a negative length") << QByteArray("-000000005hello");
+    QTest::newRow("a length of zero") << QByteArray("0000000000");
+}
+
+void tst_COMReceivers::multiServerBrokenLengthIsAnError()
+{
+    QFETCH(QByteArray, stream);
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    receiver.setSettings(multiSettings(10, false));
+    receiver.feed(stream);
+    QCOMPARE(sink.finishedStates, QList<int>{0x400});
+    QVERIFY(sink.finished.first().getMessage().startsWith(QLatin1String("Data length isn't correct. Data Length: '")));
+    QCOMPARE(receiver.bufferedBytes(), 0);
+    // What comes next is read afresh.
+    receiver.feed(Sim::multiServer("after", 10, false));
+    QCOMPARE(sink.goodPayloads(), QList<QByteArray>{QByteArray("after")});
+}
+
+void tst_COMReceivers::multiServerLengthAboveTheBoundDropsTheConnection()
+{
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    COMMultiServerReceiver::Settings settings = multiSettings(-1, false);
+    settings.maxSize = 1000;
+    receiver.setSettings(settings);
+    receiver.feed(Sim::multiServer(QByteArray(999, 'a'), -1, false));
+    QCOMPARE(sink.finishedStates, QList<int>{0x200});
+    receiver.feed(QByteArray("\x7f\xff\xff\xff", 4) + "the rest");
+    QCOMPARE(sink.finishedStates.last(), 0x400);
+    QVERIFY(!sink.aborted.isEmpty());
+    QCOMPARE(receiver.bufferedBytes(), 0);
+}
+
+void tst_COMReceivers::multiServerStxEtxQuirks()
+{
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    receiver.setSettings(multiSettings(10, true));
+    // One stray byte before STX is discarded with one text; a wrong ETX is only reported.
+    receiver.feed(QByteArray("A\x02" "0000000002ok\x03"));
+    receiver.feed(QByteArray("\x02" "0000000002no!"));
+    QCOMPARE(sink.goodPayloads(), (QList<QByteArray>{QByteArray("ok"), QByteArray("no")}));
+    QCOMPARE(sink.textsContaining(QStringLiteral("Error! STX expected, but received >A<. Discard data.")), 1);
+    QCOMPARE(sink.textsContaining(QStringLiteral("Warning! ETX required, but received >!<.")), 1);
+}
+
+void tst_COMReceivers::multiServerWithoutLengthFieldCannotReceive()
+{
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    receiver.setSettings(multiSettings(0, false));
+    receiver.feed("hello");
+    receiver.feed("again");
+    QCOMPARE(sink.finishedStates, (QList<int>{0x400, 0x400}));
+    QCOMPARE(receiver.bufferedBytes(), 0);
+}
+
+void tst_COMReceivers::serviceStreamSplitAnywhere()
+{
+    ZavHostSim::Codec::EnvelopeOptions zipped;
+    zipped.zipElement = true;
+    zipped.receipt = true;
+    const QByteArray first = Sim::envelope("<Response><A>1</A></Response>", ZavHostSim::Codec::EnvelopeOptions());
+    const QByteArray second = Sim::envelope("<Response>packed</Response>", zipped);
+    const QByteArray stream = first + second + Sim::keepAliveAnswer() + first;
+
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        Recorder sink;
+        COMServiceReceiver receiver(&sink);
+        receiver.setSettings(serviceSettings(true));
+        receiver.feed(stream.left(cut));
+        receiver.feed(stream.mid(cut));
+        const QList<QByteArray> good = sink.goodPayloads();
+        QVERIFY2(good.size() == 3, qPrintable(QStringLiteral("cut at %1: %2 telegrams").arg(cut).arg(good.size())));
+        QCOMPARE(good.at(0), first);
+        QVERIFY(good.at(1).contains("<DATA><Response>packed</Response></DATA>"));
+        QVERIFY(sink.finished.at(1).getReceipt());
+        QCOMPARE(sink.finishedStates.count(0x800), 1);
+        QCOMPARE(good.at(2), first);
+        QCOMPARE(receiver.bufferedBytes(), 0);
+    }
+}
+
+void tst_COMReceivers::serviceHeaderAttributes_data()
+{
+    QTest::addColumn<QByteArray>("startTag");
+    QTest::addColumn<bool>("receipt");
+    QTest::addColumn<int>("total");
+
+    QTest::newRow("receipt true sets the flag") << QByteArray("<KRTSRVRQS receipt=\"true\">") << true << 0;
+    QTest::newRow("receipt 1 sets the flag") << QByteArray("<KRTSRVRQS receipt=\"1\">") << true << 0;
+    QTest::newRow("receipt false leaves it clear") << QByteArray("<KRTSRVRQS receipt=\"false\">") << false << 0;
+    QTest::newRow("receipt TRUE leaves it clear (case counts)") << QByteArray("<KRTSRVRQS receipt=\"TRUE\">") << false << 0;
+    QTest::newRow("size gives the total length") << QByteArray("<KRTSRVRQS size=\"5000\">") << false << 5000;
+    QTest::newRow("a size above the bound is ignored") << QByteArray("<KRTSRVRQS size=\"99999999999\">") << false << 0;
+}
+
+void tst_COMReceivers::serviceHeaderAttributes()
+{
+    QFETCH(QByteArray, startTag);
+    QFETCH(bool, receipt);
+    QFETCH(int, total);
+
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    receiver.setSettings(serviceSettings());
+    receiver.feed(startTag + "part one,");
+    receiver.feed(" part two</KRTSRVRQS>");
+    QCOMPARE(sink.finishedStates, QList<int>{0x200});
+    QCOMPARE(sink.finished.first().getReceipt(), receipt);
+    QCOMPARE(sink.finished.first().getTotalLength(), total);
+    QCOMPARE(sink.progressReports, 1); // the read before the last
+    QCOMPARE(sink.totals.first(), total);
+}
+
+void tst_COMReceivers::serviceUnpacksZippedElements_data()
+{
+    QTest::addColumn<bool>("deleteZipFlag");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><KRTSRVRQS jobtype=\"USR\"";
+    QTest::newRow("content unpacked, attribute kept")
+        << false << head + " zip=\"1\"><DATA zip=\"1\"><Row>plain</Row></DATA></KRTSRVRQS>";
+    QTest::newRow("content unpacked, attribute removed")
+        << true << head + "><DATA><Row>plain</Row></DATA></KRTSRVRQS>";
+}
+
+void tst_COMReceivers::serviceUnpacksZippedElements()
+{
+    QFETCH(bool, deleteZipFlag);
+    QFETCH(QByteArray, expected);
+
+    ZavHostSim::Codec::EnvelopeOptions options;
+    options.zipElement = true;
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    receiver.setSettings(serviceSettings(deleteZipFlag));
+    receiver.feed(Sim::envelope("<Row>plain</Row>", options));
+    QCOMPARE(sink.finishedStates, QList<int>{0x200});
+    QCOMPARE(sink.finished.first().getData(), expected);
+}
+
+void tst_COMReceivers::serviceBadZippedElementIsAnError()
+{
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    receiver.setSettings(serviceSettings());
+    receiver.feed("<KRTSRVRQS><DATA zip=\"1\">" + QByteArray("no zlib here").toBase64() + "</DATA></KRTSRVRQS>");
+    QCOMPARE(sink.finishedStates, QList<int>{0x400});
+    QVERIFY(sink.finished.first().getMessage().contains(QLatin1String("Unable to uncompress data")));
+}
+
+void tst_COMReceivers::serviceKeepAliveAnswerIsSwallowed()
+{
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    receiver.setSettings(serviceSettings());
+    receiver.feed(Sim::keepAliveAnswer());
+    QCOMPARE(sink.finishedStates, QList<int>{0x800});
+}
+
+void tst_COMReceivers::serviceDropsBytesThatCanNeverBecomeAnEnvelope()
+{
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    COMServiceReceiver::Settings settings = serviceSettings();
+    settings.maxLeadIn = 100;
+    receiver.setSettings(settings);
+
+    // Bytes in front of the start tag wait for it (a declaration split from its start tag is
+    // no error) ...
+    receiver.feed("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    QCOMPARE(sink.finished.size(), 0);
+    receiver.feed("<KRTSRVRQS>a</KRTSRVRQS>");
+    QCOMPARE(sink.goodPayloads(), QList<QByteArray>{QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KRTSRVRQS>a</KRTSRVRQS>")});
+
+    // ... but beyond the bound they are dropped with an error, keeping what may begin a tag.
+    receiver.feed(QByteArray(200, 'j') + "<KRTSRV");
+    QCOMPARE(sink.finishedStates.last(), 0x400);
+    QCOMPARE(sink.finished.last().getMessage(), QStringLiteral("Wrong data telegramm format received. (Nr. 0)"));
+    QVERIFY(receiver.bufferedBytes() < 10);
+    receiver.feed("RQS>b</KRTSRVRQS>");
+    QCOMPARE(sink.goodPayloads().last(), QByteArray("<KRTSRVRQS>b</KRTSRVRQS>"));
+}
+
+void tst_COMReceivers::serviceLargeDataIsDeliveredAsReceived()
+{
+    ZavHostSim::Codec::EnvelopeOptions options;
+    options.zipElement = true;
+    const QByteArray telegram = Sim::envelope("<Row>plain</Row>", options);
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    COMServiceReceiver::Settings settings = serviceSettings();
+    settings.largeData = true;
+    receiver.setSettings(settings);
+    for (int i = 0; i < telegram.size(); i += 7)
+        receiver.feed(telegram.mid(i, 7));
+    QCOMPARE(sink.finishedStates, QList<int>{0x200});
+    COMData data = sink.finished.first();
+    QVERIFY(data.getLargeDataSupport());
+    QCOMPARE(data.getDataSize(), telegram.size());
+    QFile file(data.getLargeDataFileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), telegram);
+}
+
+void tst_COMReceivers::serviceEnvelopeAboveTheBoundDropsTheConnection()
+{
+    Recorder sink;
+    COMServiceReceiver receiver(&sink);
+    COMServiceReceiver::Settings settings = serviceSettings();
+    settings.maxSize = 1000;
+    receiver.setSettings(settings);
+    receiver.feed("<KRTSRVRQS>");
+    for (int i = 0; i < 5 && sink.aborted.isEmpty(); ++i)
+        receiver.feed(QByteArray(300, 'x'));
+    QVERIFY(!sink.aborted.isEmpty());
+    QCOMPARE(sink.finishedStates, QList<int>{0x400});
+}
+
+QTEST_GUILESS_MAIN(tst_COMReceivers)
+#include "tst_comreceivers.moc"

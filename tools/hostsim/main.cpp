@@ -1,0 +1,126 @@
+// hostsim: a stand-in host on a loopback port, for trying the workstation's channels by hand.
+// It prints the port it listens on, then one line per telegram it receives.
+
+#include "hostsimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace ZavHostSim;
+
+namespace {
+
+QByteArray readAll(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("hostsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A small stand-in host for the workstation's host channel."));
+    parser.addHelpOption();
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("Port (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption family(QStringLiteral("family"), QStringLiteral("mlt (multi-server) or srv (envelopes)."),
+                                    QStringLiteral("family"), QStringLiteral("mlt"));
+    const QCommandLineOption initial(QStringLiteral("initial"),
+                                     QStringLiteral("Client telegrams with header: none, first or every."),
+                                     QStringLiteral("form"), QStringLiteral("first"));
+    const QCommandLineOption tlglen(QStringLiteral("tlglen"), QStringLiteral("Length field: digits, or -1 for 4 binary bytes."),
+                                    QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption stxetx(QStringLiteral("stxetx"), QStringLiteral("Frame telegrams with STX and ETX."));
+    const QCommandLineOption compress(QStringLiteral("compress"), QStringLiteral("Reply compression: none, length or bare."),
+                                      QStringLiteral("form"), QStringLiteral("none"));
+    const QCommandLineOption receipt(QStringLiteral("receipt"), QStringLiteral("Envelope replies ask for a receipt."));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Envelope replies announce their size."));
+    const QCommandLineOption zip(QStringLiteral("zip"), QStringLiteral("Envelope replies carry their payload compressed."));
+    const QCommandLineOption chunk(QStringLiteral("chunk"), QStringLiteral("Write replies in pieces of n bytes."),
+                                   QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption delay(QStringLiteral("chunk-delay"), QStringLiteral("Pause between pieces in ms."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption close(QStringLiteral("close"), QStringLiteral("Close the connection after each reply."));
+    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    const QCommandLineOption replies(QStringLiteral("replies"),
+                                     QStringLiteral("Folder of reply files, used one per telegram in name order."),
+                                     QStringLiteral("folder"));
+    const QCommandLineOption cert(QStringLiteral("tls-cert"), QStringLiteral("PEM certificate: speak TLS."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("PEM private key of the certificate."),
+                                 QStringLiteral("file"));
+    parser.addOptions({port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
+                       replies, cert, key});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    Options o;
+    o.family = parser.value(family) == QLatin1String("srv") ? Family::Envelope : Family::MultiServer;
+    const QString form = parser.value(initial);
+    o.initialForm = form == QLatin1String("none") ? InitialForm::None
+                    : form == QLatin1String("every") ? InitialForm::Every
+                                                      : InitialForm::First;
+    o.telegramLength = parser.value(tlglen).toInt();
+    o.stxEtx = parser.isSet(stxetx);
+    const QString c = parser.value(compress);
+    o.compression = c == QLatin1String("length") ? Compression::WithLength
+                    : c == QLatin1String("bare") ? Compression::Bare
+                                                 : Compression::None;
+    o.envelope.receipt = parser.isSet(receipt);
+    o.envelope.announceSize = parser.isSet(size);
+    o.envelope.zipElement = parser.isSet(zip);
+    o.chunkSize = parser.value(chunk).toInt();
+    o.chunkDelayMs = parser.value(delay).toInt();
+    o.closeAfterReply = parser.isSet(close);
+    o.silent = parser.isSet(silent);
+
+    HostSimulator sim(o);
+    if (parser.isSet(replies)) {
+        QString error;
+        if (!sim.loadReplies(parser.value(replies), &error)) {
+            err << error << '\n';
+            return 2;
+        }
+    }
+    if (parser.isSet(cert)) {
+        QString error;
+        const QByteArray certPem = readAll(parser.value(cert), &error);
+        const QByteArray keyPem = parser.isSet(key) ? readAll(parser.value(key), &error) : QByteArray();
+        const QSslCertificate certificate(certPem, QSsl::Pem);
+        const QSslKey privateKey(keyPem, QSsl::Rsa, QSsl::Pem);
+        if (!error.isEmpty() || certificate.isNull() || privateKey.isNull()) {
+            err << (error.isEmpty() ? QStringLiteral("Unusable certificate or key") : error) << '\n';
+            return 2;
+        }
+        sim.setTls(certificate, privateKey);
+    }
+    if (!sim.start(static_cast<quint16>(parser.value(port).toUInt()))) {
+        err << "Cannot listen on port " << parser.value(port) << '\n';
+        return 1;
+    }
+
+    QTextStream out(stdout);
+    out << "hostsim listening on 127.0.0.1:" << sim.port() << Qt::endl;
+    QObject::connect(&sim, &HostSimulator::telegramReceived, &app, [&out](const Telegram &t) {
+        out << "[" << t.connection << "] " << (t.keepAlive ? "keep-alive " : "") << (t.initial ? "initial " : "");
+        if (t.initial)
+            out << "header='" << QString::fromLatin1(t.header) << "' ";
+        out << t.payload.size() << " bytes: " << QString::fromUtf8(t.payload.left(200)) << Qt::endl;
+    });
+    return app.exec();
+}
