@@ -1,0 +1,98 @@
+#include "comipcpath.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ComInternal {
+
+namespace {
+
+void setError(QString *errorString, const QString &text)
+{
+    if (errorString)
+        *errorString = text;
+}
+
+// True for a real folder (not a link) that belongs to this user and that nobody else may use.
+bool isPrivateFolder(const QByteArray &path, bool repairMode, QString *why)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("not a folder");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("owned by user %1").arg(st.st_uid);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        if (!repairMode || ::chmod(path.constData(), 0700) != 0) {
+            *why = QStringLiteral("open to other users (mode %1)").arg(st.st_mode & 0777, 0, 8);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString ipcRuntimeFolder(QString *errorString)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QString why;
+    if (!runtime.isEmpty() && runtime.startsWith('/')) {
+        if (isPrivateFolder(runtime, false, &why))
+            return QDir::cleanPath(QFile::decodeName(runtime));
+    }
+
+    // The temporary folder is shared by all users: the folder is made with mode 0700, and one
+    // that already exists must be ours.
+    const QString folder = QDir::tempPath() + QStringLiteral("/zavipc-%1").arg(::geteuid());
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(errorString, QStringLiteral("Unable to create the folder %1 for local sockets: %2")
+                                  .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        return QString();
+    }
+    if (!isPrivateFolder(encoded, true, &why)) {
+        setError(errorString, QStringLiteral("The folder %1 for local sockets is unsafe: %2").arg(folder, why));
+        return QString();
+    }
+    return folder;
+}
+
+QString ipcSocketPath(const QString &serverName, QString *errorString)
+{
+    if (serverName.isEmpty()) {
+        setError(errorString, QStringLiteral("No server name given"));
+        return QString();
+    }
+    if (serverName.contains(QLatin1Char('/')) || serverName == QLatin1String(".") || serverName == QLatin1String("..")
+        || serverName.contains(QLatin1Char('\0'))) {
+        setError(errorString, QStringLiteral("Server name <%1> is not a plain name").arg(serverName));
+        return QString();
+    }
+    const QString folder = ipcRuntimeFolder(errorString);
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QLatin1Char('/') + serverName;
+    // The server binds in a private folder beside the final name first (a few characters more).
+    if (QFile::encodeName(path).size() + 16 >= static_cast<int>(sizeof(sockaddr_un::sun_path))) {
+        setError(errorString, QStringLiteral("Socket path %1 is too long").arg(path));
+        return QString();
+    }
+    return path;
+}
+
+} // namespace ComInternal

@@ -1,0 +1,21 @@
+#pragma once
+// Where the local sockets of the IPC channels live. A server name ("Marvolt_4711") becomes a
+// socket in the user's runtime folder: $XDG_RUNTIME_DIR when it is set and private to the user,
+// else a folder of the user's own (mode 0700) in the temporary folder. The folder is checked
+// before use, because a folder that another user made or can write to would let that user
+// take the name over or listen in.
+
+#include "duravo_export.h"
+
+#include <QString>
+
+namespace ComInternal {
+
+// The folder for the user's local sockets; empty with *errorString set when no safe folder exists.
+DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
+
+// The socket path for a server name; empty with *errorString set for a name that is empty,
+// holds a path separator or is too long for a local socket.
+DURAVO_EXPORT QString ipcSocketPath(const QString &serverName, QString *errorString = nullptr);
+
+} // namespace ComInternal
