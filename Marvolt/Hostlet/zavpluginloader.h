@@ -1,0 +1,140 @@
+#pragma once
+// The hub of the plug-in loader program Hostlet. The start centre starts one Hostlet per running
+// session plug-in with a -Key=Value command line; the loader loads that one plug-in, creates its
+// instances, shows the windows they hand over, talks to the start centre over a local IPC
+// channel and applies the style the start centre broadcasts. The same program serves short
+// information-only runs: started in plugin mode with an "IPCComand", it answers the command
+// (the plug-in information, say) and ends without creating an instance.
+//
+// The loader is a QMainWindow that is never shown; all of it runs in the GUI thread. The IPC
+// channel runs in a thread of its own and delivers through a queued signal.
+//
+// Exit codes: -3000 too few parameters; -1 the plug-in could not be loaded, an instance
+// creation failed with an error box, or no instance was created; 0 after an EXIT from the start
+// centre (also in an information-only run); otherwise the plug-in's deInit() result once the
+// last instance has finished. (The system keeps only the low 8 bits: -3000 arrives as 72 and -1
+// as 255.)
+
+#include "comdata.h"
+#include "comdatacontainer.h"
+#include "zavinstanceinterface.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QVariant>
+
+#include <memory>
+
+class COMIPCChannel;
+class GUIInstanceInterface;
+class ProxyStyle;
+class WidgetStorage;
+class ZAVConfig;
+class ZAVPluginInterface;
+
+class ZAVPluginLoader : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Runs the start sequence: parameters, plug-in, crash handler, IPC, style, resources. When the
+    // start stops early, hasEnded() is true and getExitCode() tells why.
+    ZAVPluginLoader(int argc, char **argv);
+    // Closes a channel that is still open and ends logging; neither the plug-in nor its
+    // instances are deleted here.
+    ~ZAVPluginLoader() override;
+
+    // Creates the requested instances and runs a start command; true when at least one
+    // instance was created.
+    bool start();
+    // start(), then the event loop; the process's exit code.
+    int run();
+
+    bool hasEnded() const;
+    int getExitCode() const;
+
+    static ZAVConfig *getGlobalConfig();
+    static ZAVConfig *getInstanceConfig();
+
+    // For the host's windows and for tests.
+    ZAVPluginInterface *getPlugin() const;
+    QList<ZAVInstanceInterface *> getInstances() const;
+    QHash<QString, QVariant> getParameters() const;
+    QString getPluginFile() const;
+    QString getPluginName() const;
+    QString getInstanceKey() const;
+    // 0 instance mode, 1 plugin mode.
+    int getStartMode() const;
+    QString getStyleName() const;
+    QString getStyleSheet() const;
+    ProxyStyle *getStyle() const;
+    QHash<QString, QVariant> getStyleParameters() const;
+    COMIPCChannel *getIpcChannel() const;
+    QList<QMainWindow *> getMainWindows() const;
+
+    // The creation hash: a copy of parameters with every entry of overrides laid over it.
+    static QHash<QString, QVariant> mergeParameters(const QHash<QString, QVariant> &parameters,
+                                                    const QHash<QString, QVariant> &overrides);
+    // The text of the usage box.
+    static QString usageText();
+
+signals:
+    void sysTrayEntryClicked(QString entry);
+
+public slots:
+    void sendPluginInformation();
+
+    bool loadInstance(QHash<QString, QVariant> arguments, bool checkReadiness);
+    bool loadInstance(QHash<QString, QVariant> arguments);
+    void changedState(ZAVInstanceInterface::State state);
+    void showCurrentInstance();
+
+    void receivedIpcData(COMDataContainer::DataStates states, COMData data);
+    void receivedIPCActionSlot(QString command);
+    void balloonMessage(QString title, QString text, QSystemTrayIcon::MessageIcon icon, int seconds);
+    void sysTray(bool enable);
+    void addSysTrayEntry(QString entry);
+    void removeSysTrayEntry(QString entry);
+    void showVodevEverer();
+
+    QMainWindow *addWidgetStorage(WidgetStorage *widgetStorage);
+    QMainWindow *addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew, GUIInstanceInterface *instance);
+    QMainWindow *changedWidgetStorage(WidgetStorage *widgetStorage);
+    void activateWidgetStorage(WidgetStorage *widgetStorage);
+    QMainWindow *removeWidgetStorage(WidgetStorage *widgetStorage);
+    void updatesEnabled(WidgetStorage *widgetStorage, bool enabled);
+    void saveWindowSettings(WidgetStorage *widgetStorage);
+    void slotSaveCustomState(WidgetStorage *widgetStorage);
+    void restoreWindowSettings(WidgetStorage *widgetStorage);
+    QMainWindow *findWindow(WidgetStorage *widgetStorage);
+    void closeWindow(QMainWindow *window);
+    void removeWindow(QMainWindow *window);
+
+    void createStyle();
+    void updateStyle(QHash<QString, QVariant> parameters);
+    void updateStyle();
+
+    void cleanupApplication();
+
+private:
+    void parseParameters(int argc, char **argv);
+    void loadPlugin(const QString &file);
+    void initConfiguration();
+    void initIPC(const QString &serverId, const QString &clientId);
+    bool sendIpc(const QString &text);
+    void runExitSequence();
+    void closeAllWindows();
+    void finishInstance(QObject *sender);
+    // Ends the event loop with code, or, before it runs, makes run() return code.
+    void endApplication(int code);
+    void wireGuiInstance(GUIInstanceInterface *instance);
+    void applyStyle(ProxyStyle *style);
+    bool usageTimeoutElapsed() const;
+
+    class Private;
+    const std::unique_ptr<Private> d;
+};
