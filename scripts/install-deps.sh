@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config zlib1g-dev
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
   # XSLT of host replies
   libxalan-c-dev libxerces-c-dev
   # Kerberos tickets for single sign-on; a KDC on loopback for its tests
