@@ -1,5 +1,6 @@
 #include "objectparser.h"
 
+#include "commonobjectcreator.h"
 #include "incrementalloader.h"
 #include "logmodule.h"
 #include "objectsettings.h"
@@ -224,6 +225,7 @@ ObjectParser::ObjectParser(ObjectSettings *settings) : d(new ObjectParserPrivate
     d->settings = settings;
     d->loader = new IncrementalLoader;
     d->loader->start(QThread::InheritPriority);
+    d->builtInCreator = new CommonObjectCreator;
 }
 
 ObjectParser::~ObjectParser()
