@@ -71,6 +71,8 @@ public:
     qint64 maxDirSize = 10 * kMiB;
     int maxFileAge = 5;
     std::atomic<bool> paramsGiven{false};
+    // Set when the log root or prefix changed: the writer forgets its current files.
+    std::atomic<bool> foldersChanged{false};
 
     // Lines waiting for the writer thread. Every logging thread has a queue of its own, so
     // threads that log at the same time do not contend for one lock; the writer empties them all.
@@ -226,6 +228,10 @@ void LogFileThread::setParams(QHash<QString, QVariant> params)
         return (ok ? v : def) * kMiB;
     };
     QMutexLocker locker(&d->configMutex);
+    for (const char *key : {"InstanceLogPath", "ConfigPrefix"}) {
+        if (params.value(QLatin1String(key)) != d->params.value(QLatin1String(key)))
+            d->foldersChanged = true;
+    }
     d->maxFileSize = mib("maxFileSize", 1);
     d->maxDirSize = mib("maxDirSize", 10);
     bool ok = false;
@@ -416,6 +422,8 @@ void LogFileThread::slotWriteData()
 
 void LogFileThread::writeBatch(const QHash<QString, QVector<QByteArray>> &batch)
 {
+    if (d->foldersChanged.exchange(false))
+        d->files.clear();
     qint64 limit;
     {
         QMutexLocker locker(&d->configMutex);

@@ -444,6 +444,20 @@ private slots:
         QVERIFY(text.contains(QLatin1String("kept")));
     }
 
+    void newLogRootTakesEffectForRunningModules()
+    {
+        const QString module = freshModule();
+        ZAVLOG(ERROR, module) << "in the first root";
+        QVERIFY(moduleText(module).contains(QLatin1String("in the first root")));
+        QTemporaryDir other;
+        LogModule::init(params(other.path()));
+        ZAVLOG(ERROR, module) << "in the second root";
+        writer()->waitForFlushed();
+        QVERIFY(!moduleText(module).contains(QLatin1String("in the second root")));
+        const QString folder = other.path() + QLatin1Char('/') + module;
+        QVERIFY(readFile(linkTarget(folder, module)).contains("in the second root"));
+    }
+
     void pidString()
     {
         LogModule::setLogWithPID(true);
