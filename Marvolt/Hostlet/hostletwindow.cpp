@@ -1,81 +1,73 @@
 #include "hostletwindow.h"
 
-#include "guiinstanceinterface.h"
-#include "widgetstorage.h"
-
-#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QList>
+#include <QSize>
+#include <QVariant>
+#include <QWidget>
 
 namespace HostletInternal {
 
-StorageWindow::StorageWindow(WidgetStorage *storage, GUIInstanceInterface *instance)
-    : QMainWindow(nullptr)
-    , mStorage(storage)
-    , mInstance(instance)
+namespace {
+
+// Collects what has to be narrowed below parent; false abandons the whole narrowing.
+bool walk(QWidget *parent, QWidget *reference, int available, QList<QWidget *> &collected)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    if (storage) {
-        setWindowModality(storage->getWindowModality());
-        const QSize hint = storage->getWindowSizeHint();
-        if (hint.width() >= 0 && hint.height() >= 0)
-            resize(hint);
-        else
-            resize(storage->getSizeHint());
+    const QObjectList children = parent->children();
+    for (QObject *object : children) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child)
+            continue;
+        const int left = child->mapTo(reference, QPoint(0, 0)).x();
+        const int right = left + child->width() - 1;
+        if (left >= available)
+            return false;
+        if (right < available)
+            continue;
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(child)) {
+            const QSize needed = lineEdit->property("SizeHintByTextContent").toSize();
+            if (needed.width() > available - left)
+                return false;
+            lineEdit->setProperty("NewResizeWidth", available - left);
+            collected.append(lineEdit);
+            continue;
+        }
+        if (auto *groupBox = qobject_cast<QGroupBox *>(child)) {
+            if (!walk(groupBox, reference, available, collected))
+                return false;
+            groupBox->setProperty("NewFixedResizeWidth", available - left + 1);
+            collected.append(groupBox);
+            continue;
+        }
+        return false;
     }
-    placeContent();
+    return true;
 }
 
-StorageWindow::~StorageWindow()
-{
-    releaseContent();
-}
+} // namespace
 
-WidgetStorage *StorageWindow::getWidgetStorage() const
+bool narrowFields(const QRect &viewport, QWidget *reference)
 {
-    return mStorage.data();
-}
-
-GUIInstanceInterface *StorageWindow::getInstance() const
-{
-    return mInstance.data();
-}
-
-void StorageWindow::placeContent()
-{
-    QWidget *widget = mStorage ? mStorage->getWidget() : nullptr;
-    if (widget != mContent)
-        releaseContent();
-    if (!widget)
-        return;
-    mContent = widget;
-    setCentralWidget(widget);
-    widget->show();
-    QString title = widget->windowTitle();
-    if (!mStorage->getTitlePrefix().isEmpty())
-        title = mStorage->getTitlePrefix() + QLatin1Char(' ') + title;
-    if (!mStorage->getTitleSuffix().isEmpty())
-        title += QLatin1Char(' ') + mStorage->getTitleSuffix();
-    setWindowTitle(title);
-}
-
-void StorageWindow::releaseContent()
-{
-    if (!mContent)
-        return;
-    if (centralWidget() == mContent)
-        takeCentralWidget();
-    mContent->hide();
-    mContent->setParent(nullptr);
-    mContent.clear();
-}
-
-void StorageWindow::closeEvent(QCloseEvent *event)
-{
-    if (mStorage && mInstance && !mStorage->isDeleted()
-        && !mInstance->closeWidgetStorage(mStorage, GUIInstanceInterface::CloseByMainWindow)) {
-        event->ignore();
-        return;
+    if (!reference)
+        return false;
+    const int available = viewport.right() - viewport.left() - 4;
+    QList<QWidget *> collected;
+    if (!walk(reference, reference, available, collected))
+        return false;
+    for (QWidget *widget : qAsConst(collected)) {
+        const QVariant width = widget->property("NewResizeWidth");
+        if (width.isValid())
+            widget->resize(width.toInt(), widget->height());
+        const QVariant fixed = widget->property("NewFixedResizeWidth");
+        if (fixed.isValid()) {
+            widget->setMinimumWidth(fixed.toInt());
+            widget->setMaximumWidth(fixed.toInt());
+        }
+        widget->setProperty("NewResizeWidth", QVariant());
+        widget->setProperty("NewFixedResizeWidth", QVariant());
     }
-    event->accept();
+    return true;
 }
 
 } // namespace HostletInternal

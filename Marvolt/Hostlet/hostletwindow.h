@@ -1,39 +1,18 @@
 #pragma once
-// A plain main window around one plug-in window (a WidgetStorage of a GUI instance). The loader
-// gives every storage a window of its own; the window asks the instance before it closes and
-// hands the content widget back to the storage, which owns it, before it goes.
+// Helpers of the loader's window routing that need no loader: the narrowing of input fields for
+// sessions of the start type "MDE" (hand-held terminals), whose screens are laid out for a
+// fixed width and must not reach past the right border of the MDI area.
 
-#include <QMainWindow>
-#include <QPointer>
+#include <QRect>
 
-class GUIInstanceInterface;
-class WidgetStorage;
+class QWidget;
 
 namespace HostletInternal {
 
-class StorageWindow : public QMainWindow
-{
-    Q_OBJECT
-
-public:
-    StorageWindow(WidgetStorage *storage, GUIInstanceInterface *instance);
-    ~StorageWindow() override;
-
-    WidgetStorage *getWidgetStorage() const;
-    GUIInstanceInterface *getInstance() const;
-
-    // Places the storage's widget (again) and takes its title.
-    void placeContent();
-    // Gives the widget back to the storage.
-    void releaseContent();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QPointer<WidgetStorage> mStorage;
-    QPointer<GUIInstanceInterface> mInstance;
-    QPointer<QWidget> mContent;
-};
+// Walks the children of reference: a line edit that crosses the available width (viewport
+// width minus 5) is narrowed to end at it, unless its text needs more room; a group box that
+// crosses it is narrowed when all its crossing children can be. Any other crossing child, or a
+// child that starts beyond the border, leaves everything as it is. True when the walk completed.
+bool narrowFields(const QRect &viewport, QWidget *reference);
 
 } // namespace HostletInternal

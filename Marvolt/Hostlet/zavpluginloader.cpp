@@ -13,6 +13,7 @@
 #include "proxystyle.h"
 #include "srvinstanceinterface.h"
 #include "stylefactory.h"
+#include "webbrowser.h"
 #include "widgetstorage.h"
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
@@ -110,6 +111,9 @@ ZAVPluginLoader::ZAVPluginLoader(int argc, char **argv) : QMainWindow(nullptr), 
     createStyle();
 
     GetDuravo()->loadRessource(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zavicons.bin")));
+
+    // The wiki browser of the window template reads the wiki's address from here.
+    WebBrowser::setGlobalConfigSource(&ZAVPluginLoader::getGlobalConfig);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ZAVPluginLoader::cleanupApplication);
 }
@@ -319,11 +323,12 @@ void ZAVPluginLoader::endApplication(int code)
 
 void ZAVPluginLoader::cleanupApplication()
 {
-    for (const QPointer<QMainWindow> &window : qAsConst(d->mainWindows)) {
+    for (const QPointer<ZAVWindowTemplate> &window : qAsConst(d->mainWindows)) {
         if (window)
             window->deleteLater();
     }
     d->mainWindows.clear();
+    d->subWindows.clear();
     if (d->ipc) {
         d->ipc->closeChannel(kChannelCloseWaitMs);
         d->ipc->disconnect();
@@ -414,10 +419,20 @@ COMIPCChannel *ZAVPluginLoader::getIpcChannel() const
     return d->ipc;
 }
 
-QList<QMainWindow *> ZAVPluginLoader::getMainWindows() const
+QList<ZAVWindowTemplate *> ZAVPluginLoader::getMainWindows() const
 {
-    QList<QMainWindow *> windows;
-    for (const QPointer<QMainWindow> &window : d->mainWindows) {
+    QList<ZAVWindowTemplate *> windows;
+    for (const QPointer<ZAVWindowTemplate> &window : d->mainWindows) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+QList<ZAVMdiSubWindow *> ZAVPluginLoader::getSubWindows() const
+{
+    QList<ZAVMdiSubWindow *> windows;
+    for (const QPointer<ZAVMdiSubWindow> &window : d->subWindows) {
         if (window)
             windows.append(window.data());
     }
@@ -818,7 +833,7 @@ void ZAVPluginLoader::updateStyle(QHash<QString, QVariant> parameters)
         const int extent = d->styleParameters.value(QStringLiteral("ScrollBarExtent")).toInt();
         if (extent != d->style->getScrollBarExtent()) {
             d->style->setScrollBarExtent(extent);
-            for (const QPointer<QMainWindow> &window : qAsConst(d->mainWindows)) {
+            for (const QPointer<ZAVWindowTemplate> &window : qAsConst(d->mainWindows)) {
                 if (!window)
                     continue;
                 const QList<QScrollBar *> bars = window->findChildren<QScrollBar *>();

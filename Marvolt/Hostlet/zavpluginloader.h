@@ -34,7 +34,9 @@ class GUIInstanceInterface;
 class ProxyStyle;
 class WidgetStorage;
 class ZAVConfig;
+class ZAVMdiSubWindow;
 class ZAVPluginInterface;
+class ZAVWindowTemplate;
 
 class ZAVPluginLoader : public QMainWindow
 {
@@ -74,7 +76,10 @@ public:
     ProxyStyle *getStyle() const;
     QHash<QString, QVariant> getStyleParameters() const;
     COMIPCChannel *getIpcChannel() const;
-    QList<QMainWindow *> getMainWindows() const;
+    // The live main windows, in creation order.
+    QList<ZAVWindowTemplate *> getMainWindows() const;
+    // The live sub-windows the loader knows, in creation order.
+    QList<ZAVMdiSubWindow *> getSubWindows() const;
 
     // The creation hash: a copy of parameters with every entry of overrides laid over it.
     static QHash<QString, QVariant> mergeParameters(const QHash<QString, QVariant> &parameters,
@@ -101,18 +106,30 @@ public slots:
     void removeSysTrayEntry(QString entry);
     void showVodevEverer();
 
-    QMainWindow *addWidgetStorage(WidgetStorage *widgetStorage);
-    QMainWindow *addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew, GUIInstanceInterface *instance);
-    QMainWindow *changedWidgetStorage(WidgetStorage *widgetStorage);
+    // Window routing (the MDI main windows and their sub-windows).
+    ZAVWindowTemplate *getWindowForWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface *instance,
+                                                 bool &created, bool forceNew);
+    ZAVWindowTemplate *getWindowForWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface *instance,
+                                                 bool &created);
+    ZAVWindowTemplate *addWidgetStorage(WidgetStorage *widgetStorage);
+    ZAVWindowTemplate *addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew);
+    ZAVWindowTemplate *addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew, GUIInstanceInterface *instance);
+    ZAVWindowTemplate *changedWidgetStorage(WidgetStorage *widgetStorage);
     void activateWidgetStorage(WidgetStorage *widgetStorage);
-    QMainWindow *removeWidgetStorage(WidgetStorage *widgetStorage);
+    ZAVWindowTemplate *removeWidgetStorage(WidgetStorage *widgetStorage);
     void updatesEnabled(WidgetStorage *widgetStorage, bool enabled);
     void saveWindowSettings(WidgetStorage *widgetStorage);
     void slotSaveCustomState(WidgetStorage *widgetStorage);
     void restoreWindowSettings(WidgetStorage *widgetStorage);
-    QMainWindow *findWindow(WidgetStorage *widgetStorage);
-    void closeWindow(QMainWindow *window);
-    void removeWindow(QMainWindow *window);
+    ZAVMdiSubWindow *findMdiSubWindow(WidgetStorage *widgetStorage, bool activeOnly);
+    ZAVMdiSubWindow *findMdiSubWindow(WidgetStorage *widgetStorage);
+    ZAVWindowTemplate *findWindow(WidgetStorage *widgetStorage, bool activeOnly);
+    ZAVWindowTemplate *findWindow(WidgetStorage *widgetStorage);
+    ZAVWindowTemplate *findWindow(ZAVMdiSubWindow *subWindow);
+    void closeWindow(ZAVWindowTemplate *window);
+    void removeWindow(ZAVWindowTemplate *window);
+    void widgetDockOut(ZAVMdiSubWindow *subWindow, GUIInstanceInterface *instance);
+    void widgetDockIn(ZAVMdiSubWindow *subWindow, GUIInstanceInterface *instance);
 
     void createStyle();
     void updateStyle(QHash<QString, QVariant> parameters);
@@ -132,6 +149,8 @@ private:
     // Ends the event loop with code, or, before it runs, makes run() return code.
     void endApplication(int code);
     void wireGuiInstance(GUIInstanceInterface *instance);
+    // Narrows the input fields of an "MDE" session that reach past the MDI area's right border.
+    void narrowForMde(ZAVWindowTemplate *window, WidgetStorage *widgetStorage);
     void applyStyle(ProxyStyle *style);
     bool usageTimeoutElapsed() const;
 

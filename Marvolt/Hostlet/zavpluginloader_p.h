@@ -6,7 +6,9 @@
 #include "comipcchannel.h"
 #include "logmodule.h"
 #include "proxystyle.h"
+#include "zavmdisubwindow.h"
 #include "zavplugininterface.h"
+#include "zavwindowtemplate.h"
 
 #include <QPointer>
 
@@ -22,7 +24,10 @@ public:
     QString pluginFileError;
     QHash<QString, QVariant> parameters;
     QList<ZAVInstanceInterface *> instances;
-    QList<QPointer<QMainWindow>> mainWindows;
+    QList<QPointer<ZAVWindowTemplate>> mainWindows;
+    // Guarded: a sub-window that closes itself (its user, its main window) is deleted without
+    // the loader hearing of it.
+    QList<QPointer<ZAVMdiSubWindow>> subWindows;
     int startMode = 1;
     QString styleName;
     QString styleSheet;

@@ -1,6 +1,7 @@
-// The windows of GUI instances: every storage an instance hands over gets a main window of its
-// own; requests about a storage are routed to its window, and the process ends through the
-// instance handling when the last window has gone and no instance is left.
+// Window routing: which MDI main window (ZAVWindowTemplate) shows a window description
+// (WidgetStorage) of a GUI instance, the routing of every later request about a description to
+// its sub-window, the close of main windows, and docking a sub-window out into a main window of
+// its own and back in.
 
 #include "zavpluginloader.h"
 
@@ -9,113 +10,262 @@
 #include "guiinstanceinterface.h"
 #include "hostletwindow.h"
 #include "widgetstorage.h"
+#include "zavmdiarea.h"
+#include "zavmdisubwindow.h"
+#include "zavwindowtemplate.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 
-using HostletInternal::StorageWindow;
+namespace {
 
-QMainWindow *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorage)
+// The last main window of the list whose group id is groupId (two empty ids are equal).
+ZAVWindowTemplate *lastWindowOfGroup(const QList<QPointer<ZAVWindowTemplate>> &windows, const QString &groupId)
 {
-    return addWidgetStorage(widgetStorage, false, nullptr);
-}
-
-QMainWindow *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorage, bool, GUIInstanceInterface *instance)
-{
-    HOSTLETLOG(DEBUG) << "Add main widget called";
-    if (!instance)
-        instance = dynamic_cast<GUIInstanceInterface *>(sender());
-    if (!widgetStorage) {
-        if (!instance)
-            HOSTLETLOG(FATAL) << "Could not add widgetstorage while the instance seems to be no gui instance";
-        else
-            HOSTLETLOG(FATAL) << "No valid widgetstorage is set";
-        return nullptr;
-    }
-
-    auto *window = new StorageWindow(widgetStorage, instance);
-    if (d->plugin)
-        window->setWindowIcon(QIcon(d->plugin->getPluginIcon()));
-    d->mainWindows.append(QPointer<QMainWindow>(window));
-    window->setHidden(widgetStorage->getStates().testFlag(WidgetStorage::Hidden));
-    QApplication::setActiveWindow(window);
-    window->activateWindow();
-    window->raise();
-    return window;
-}
-
-QMainWindow *ZAVPluginLoader::findWindow(WidgetStorage *widgetStorage)
-{
-    if (!widgetStorage)
-        return nullptr;
-    for (const QPointer<QMainWindow> &window : qAsConst(d->mainWindows)) {
-        auto *storageWindow = qobject_cast<StorageWindow *>(window.data());
-        if (storageWindow && storageWindow->getWidgetStorage() == widgetStorage)
-            return storageWindow;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        ZAVWindowTemplate *window = it->data();
+        if (window && window->getGroupId() == groupId)
+            return window;
     }
     return nullptr;
 }
 
-QMainWindow *ZAVPluginLoader::changedWidgetStorage(WidgetStorage *widgetStorage)
+QString dockOutName(int number)
 {
-    auto *window = qobject_cast<StorageWindow *>(findWindow(widgetStorage));
+    return QStringLiteral("DockOut") + QString::number(number);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Placing a description
+
+ZAVWindowTemplate *ZAVPluginLoader::getWindowForWidgetStorage(WidgetStorage *widgetStorage,
+                                                              GUIInstanceInterface *instance, bool &created)
+{
+    return getWindowForWidgetStorage(widgetStorage, instance, created, false);
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::getWindowForWidgetStorage(WidgetStorage *widgetStorage,
+                                                              GUIInstanceInterface *instance, bool &created,
+                                                              bool forceNew)
+{
+    using Hash = QHash<QString, QVariant>;
+    created = false;
+    if (!widgetStorage) {
+        HOSTLETLOG(FATAL) << "No valid widgetstorage is set";
+        return nullptr;
+    }
+    const QString groupId = widgetStorage->getGroupId();
+    if (!forceNew) {
+        if (ZAVWindowTemplate *found = lastWindowOfGroup(d->mainWindows, groupId))
+            return found;
+    }
+
+    const Qt::WindowModality modality = widgetStorage->getWindowModality();
+    QWidget *parent = nullptr;
+    if (!forceNew && (modality == Qt::WindowModal || modality == Qt::ApplicationModal))
+        parent = lastWindowOfGroup(d->mainWindows, widgetStorage->getGroupIdParent());
+
+    auto *window = new ZAVWindowTemplate(instance, d->plugin.data(), widgetStorage, parent, this,
+                                         widgetStorage->getWindowFlags());
+    window->setGroupId(groupId);
+    window->setWindowModality(modality);
+    if (widgetStorage->getDockOptions() != QMainWindow::DockOptions())
+        window->setDockOptions(widgetStorage->getDockOptions());
+    created = true;
+
+    connect(window, &ZAVWindowTemplate::allSubWindowClosed, this, &ZAVPluginLoader::closeWindow);
+    connect(window, &ZAVWindowTemplate::showVodevEverer, this, &ZAVPluginLoader::showVodevEverer);
+    connect(window, &ZAVWindowTemplate::dockInWidget, this, &ZAVPluginLoader::widgetDockIn);
+    connect(window, &ZAVWindowTemplate::dockOutWidget, this, &ZAVPluginLoader::widgetDockOut);
+    connect(window, &ZAVWindowTemplate::createNewInstance, this, QOverload<Hash>::of(&ZAVPluginLoader::loadInstance));
+    connect(window, &ZAVWindowTemplate::addWidgetStorageSignal, this,
+            QOverload<WidgetStorage *, bool, GUIInstanceInterface *>::of(&ZAVPluginLoader::addWidgetStorage));
+    connect(window, &ZAVWindowTemplate::removeWidgetStorageSignal, this, &ZAVPluginLoader::removeWidgetStorage);
+    // The window's own web browsers report their changes like an instance does.
+    connect(window, &ZAVWindowTemplate::changedWidgetStorageSignal, this, &ZAVPluginLoader::changedWidgetStorage);
+    if (instance)
+        connect(instance, &GUIInstanceInterface::signalEnableHelpWidget, window, &ZAVWindowTemplate::showHelpWidget);
+
+    d->mainWindows.append(window);
+    const QSize hint = widgetStorage->getWindowSizeHint();
+    if (hint.width() >= 0 && hint.height() >= 0)
+        window->resize(hint);
+    return window;
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorage)
+{
+    return addWidgetStorage(widgetStorage, false, nullptr);
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew)
+{
+    return addWidgetStorage(widgetStorage, forceNew, nullptr);
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorage, bool forceNew,
+                                                     GUIInstanceInterface *instance)
+{
+    HOSTLETLOG(DEBUG) << "Add main widget called";
+    if (!instance)
+        instance = dynamic_cast<GUIInstanceInterface *>(sender());
+    if (!instance && !widgetStorage) {
+        HOSTLETLOG(FATAL) << "Could not add widgetstorage while the instance seems to be no gui instance";
+        return nullptr;
+    }
+
+    bool created = false;
+    ZAVWindowTemplate *window = getWindowForWidgetStorage(widgetStorage, instance, created, forceNew);
+    if (!window) {
+        HOSTLETLOG(FATAL) << "No current window for widget found.";
+        return nullptr;
+    }
+    if (ZAVMdiSubWindow *subWindow = window->addSubWindow(widgetStorage, instance))
+        d->subWindows.append(subWindow);
+
+    QWidget *parent = window->parentWidget();
+    if (window->windowModality() != Qt::NonModal && parent) {
+        const QRect frame = parent->geometry();
+        window->move((frame.left() + frame.right()) / 2 - window->width() / 2,
+                     (frame.top() + frame.bottom()) / 2 - window->height() / 2);
+    }
+    window->setHidden(widgetStorage->getStates().testFlag(WidgetStorage::Hidden));
+    QApplication::setActiveWindow(window);
+    if (created)
+        window->restoreWindowSettings(widgetStorage);
+    window->activateWindow();
+    window->raise();
+    narrowForMde(window, widgetStorage);
+    return window;
+}
+
+void ZAVPluginLoader::narrowForMde(ZAVWindowTemplate *window, WidgetStorage *widgetStorage)
+{
+    const QVariant startType = widgetStorage->property("StartType");
+    if (!startType.isValid() || startType.toString() != QLatin1String("MDE"))
+        return;
+    HostletInternal::narrowFields(window->getMdiArea()->viewport()->rect(), widgetStorage->getWidget());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+ZAVMdiSubWindow *ZAVPluginLoader::findMdiSubWindow(WidgetStorage *widgetStorage)
+{
+    return findMdiSubWindow(widgetStorage, true);
+}
+
+ZAVMdiSubWindow *ZAVPluginLoader::findMdiSubWindow(WidgetStorage *widgetStorage, bool activeOnly)
+{
+    if (!widgetStorage)
+        return nullptr;
+    for (const QPointer<ZAVMdiSubWindow> &subWindow : qAsConst(d->subWindows)) {
+        if (subWindow && subWindow->getWidgetStorage() == widgetStorage && (!activeOnly || subWindow->isActiveWindow()))
+            return subWindow;
+    }
+    return nullptr;
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::findWindow(WidgetStorage *widgetStorage)
+{
+    return findWindow(widgetStorage, true);
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::findWindow(WidgetStorage *widgetStorage, bool activeOnly)
+{
+    return findWindow(findMdiSubWindow(widgetStorage, activeOnly));
+}
+
+ZAVWindowTemplate *ZAVPluginLoader::findWindow(ZAVMdiSubWindow *subWindow)
+{
+    if (!subWindow)
+        return nullptr;
+    for (const QPointer<ZAVWindowTemplate> &window : qAsConst(d->mainWindows)) {
+        if (window && window->getMdiArea()->subWindowList().contains(subWindow))
+            return window;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests about a description
+
+ZAVWindowTemplate *ZAVPluginLoader::changedWidgetStorage(WidgetStorage *widgetStorage)
+{
+    ZAVMdiSubWindow *subWindow = findMdiSubWindow(widgetStorage, false);
+    if (!subWindow)
+        return nullptr;
+    const WidgetStorage::States changed = widgetStorage->getChangedStates();
+    if (changed.testFlag(WidgetStorage::Content))
+        subWindow->updateWidgetStorage(widgetStorage);
+    else if (changed.testFlag(WidgetStorage::MainLabel))
+        // A new session label or colour shows at once.
+        subWindow->updateSessionLabel();
+    ZAVWindowTemplate *window = findWindow(subWindow);
     if (!window)
         return nullptr;
-    WidgetStorage::States &changed = widgetStorage->getChangedStates();
-    if (changed & (WidgetStorage::Content | WidgetStorage::WindowTitle)) {
-        window->placeContent();
-        changed &= ~WidgetStorage::States(WidgetStorage::Content | WidgetStorage::MainLabel | WidgetStorage::WindowTitle);
-    }
+    narrowForMde(window, widgetStorage);
+    if (subWindow->mdiArea() && subWindow->mdiArea()->currentSubWindow() == subWindow)
+        window->changedUtilityWidgets(subWindow);
     return window;
 }
 
 void ZAVPluginLoader::activateWidgetStorage(WidgetStorage *widgetStorage)
 {
-    if (QMainWindow *window = findWindow(widgetStorage)) {
-        window->show();
-        window->activateWindow();
-        window->raise();
-    }
+    if (ZAVMdiSubWindow *subWindow = findMdiSubWindow(widgetStorage, false))
+        subWindow->activate();
 }
 
-QMainWindow *ZAVPluginLoader::removeWidgetStorage(WidgetStorage *widgetStorage)
+ZAVWindowTemplate *ZAVPluginLoader::removeWidgetStorage(WidgetStorage *widgetStorage)
 {
-    auto *window = qobject_cast<StorageWindow *>(findWindow(widgetStorage));
-    if (!window)
+    ZAVMdiSubWindow *subWindow = findMdiSubWindow(widgetStorage, false);
+    if (!subWindow)
         return nullptr;
-    HOSTLETLOG(DEBUG) << "Removing widget storage " << static_cast<const void *>(widgetStorage) << " from window "
-                      << static_cast<const void *>(window);
-    window->releaseContent();
-    window->hide();
-    removeWindow(window);
-    window->deleteLater();
+    auto *window = dynamic_cast<ZAVWindowTemplate *>(subWindow->window());
+    if (window) {
+        HOSTLETLOG(DEBUG) << "Removing widget storage " << static_cast<const void *>(widgetStorage) << " from window "
+                          << static_cast<const void *>(window);
+        window->saveWindowSettings(widgetStorage);
+        window->removeSubWindow(subWindow);
+    }
+    d->subWindows.removeAll(QPointer<ZAVMdiSubWindow>(subWindow));
     return window;
 }
 
 void ZAVPluginLoader::updatesEnabled(WidgetStorage *widgetStorage, bool enabled)
 {
-    if (QMainWindow *window = findWindow(widgetStorage))
+    if (ZAVWindowTemplate *window = findWindow(findMdiSubWindow(widgetStorage, false)))
         window->setUpdatesEnabled(enabled);
 }
 
-void ZAVPluginLoader::saveWindowSettings(WidgetStorage *) {}
-
-void ZAVPluginLoader::slotSaveCustomState(WidgetStorage *) {}
-
-void ZAVPluginLoader::restoreWindowSettings(WidgetStorage *) {}
-
-void ZAVPluginLoader::closeWindow(QMainWindow *window)
+void ZAVPluginLoader::saveWindowSettings(WidgetStorage *widgetStorage)
 {
-    if (!window)
-        return;
-    removeWindow(window);
-    window->close();
-    window->deleteLater();
+    if (ZAVWindowTemplate *window = findWindow(widgetStorage, false))
+        window->saveWindowSettings(widgetStorage);
 }
 
-void ZAVPluginLoader::removeWindow(QMainWindow *window)
+void ZAVPluginLoader::slotSaveCustomState(WidgetStorage *widgetStorage)
 {
-    d->mainWindows.removeAll(QPointer<QMainWindow>(window));
-    const int remaining = getMainWindows().size();
+    if (ZAVWindowTemplate *window = findWindow(widgetStorage, false))
+        window->slotSaveCustomState(widgetStorage);
+}
+
+void ZAVPluginLoader::restoreWindowSettings(WidgetStorage *widgetStorage)
+{
+    if (ZAVWindowTemplate *window = findWindow(widgetStorage, false))
+        window->restoreWindowSettings(widgetStorage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing main windows
+
+void ZAVPluginLoader::removeWindow(ZAVWindowTemplate *window)
+{
+    d->mainWindows.removeAll(QPointer<ZAVWindowTemplate>(window));
+    d->mainWindows.removeAll(QPointer<ZAVWindowTemplate>());
+    const int remaining = d->mainWindows.size();
     if (remaining == 0) {
         HOSTLETLOG(DEBUG) << "Number of remaining windows: " << 0 << " change state to finish";
         HOSTLETLOG(WARNING) << "Cannot apply state changes while the sender of this signal could not be determined. "
@@ -126,9 +276,94 @@ void ZAVPluginLoader::removeWindow(QMainWindow *window)
     HOSTLETLOG(DEBUG) << "Number of remaining windows: " << remaining;
 }
 
+void ZAVPluginLoader::closeWindow(ZAVWindowTemplate *window)
+{
+    if (!window)
+        return;
+    const int dockedOut = window->getCountDockOutWindows();
+    removeWindow(window);
+    if (dockedOut < 1) {
+        if (d->plugin && d->instances.isEmpty()) {
+            delete d->plugin.data();
+            d->plugin.clear();
+        }
+    } else {
+        // The first window that holds sub-windows docked out of the closing one takes its place.
+        ZAVWindowTemplate *newMain = nullptr;
+        int count = 0;
+        for (const QPointer<ZAVWindowTemplate> &other : qAsConst(d->mainWindows)) {
+            if (!other)
+                continue;
+            if (other->getMainWindow() == window) {
+                if (!newMain) {
+                    newMain = other;
+                    newMain->setIsMainWindow(true);
+                    newMain->setMainWindow(newMain);
+                } else {
+                    other->setMainWindow(newMain);
+                    ++count;
+                }
+            }
+            other->updateWindowActions();
+        }
+        if (newMain)
+            newMain->setCountDockOutWindows(count);
+    }
+    window->close();
+    window->deleteLater();
+}
+
 void ZAVPluginLoader::closeAllWindows()
 {
-    const QList<QMainWindow *> windows = getMainWindows();
-    for (QMainWindow *window : windows)
-        window->close();
+    const QList<QPointer<ZAVWindowTemplate>> windows = d->mainWindows;
+    for (const QPointer<ZAVWindowTemplate> &window : windows) {
+        if (window)
+            window->close();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Docking
+
+void ZAVPluginLoader::widgetDockOut(ZAVMdiSubWindow *subWindow, GUIInstanceInterface *instance)
+{
+    WidgetStorage *widgetStorage = subWindow ? subWindow->getWidgetStorage() : nullptr;
+    if (!widgetStorage)
+        return;
+    QPointer<ZAVWindowTemplate> main = removeWidgetStorage(widgetStorage);
+    if (!main)
+        return;
+    main->updateWindowActions();
+    const int number = main->getCountDockOutWindows() + 1;
+    main->setCountDockOutWindows(number);
+    widgetStorage->setSettingsSuffix(widgetStorage->getSettingsSuffix() + dockOutName(number));
+    widgetStorage->setGroupIdSuffix(dockOutName(number));
+
+    ZAVWindowTemplate *window = addWidgetStorage(widgetStorage, true, instance);
+    if (!window)
+        return;
+    window->setMainWindow(main);
+    window->setIsMainWindow(false);
+    window->updateWindowActions();
+}
+
+void ZAVPluginLoader::widgetDockIn(ZAVMdiSubWindow *subWindow, GUIInstanceInterface *instance)
+{
+    WidgetStorage *widgetStorage = subWindow ? subWindow->getWidgetStorage() : nullptr;
+    if (!widgetStorage)
+        return;
+    removeWidgetStorage(widgetStorage);
+    static const QRegularExpression dockedOut(QStringLiteral("DockOut[0-9]{0,3}"));
+    QString suffix = widgetStorage->getSettingsSuffix();
+    suffix.remove(dockedOut);
+    widgetStorage->setSettingsSuffix(suffix);
+    widgetStorage->setGroupIdSuffix(QString());
+
+    ZAVWindowTemplate *window = addWidgetStorage(widgetStorage, false, instance);
+    if (!window)
+        return;
+    // The last window docked back in brings the count to 0, so that the main window closes
+    // like any other again.
+    window->setCountDockOutWindows(qMax(window->getCountDockOutWindows() - 1, 0));
+    window->updateWindowActions();
 }

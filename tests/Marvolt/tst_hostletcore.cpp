@@ -5,12 +5,16 @@
 #include "hostletipc.h"
 #include "hostletmessages.h"
 #include "hostletplugins.h"
+#include "hostletwindow.h"
 #include "proxystyle.h"
 #include "testsupport.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -53,6 +57,8 @@ private slots:
     void resolvePluginFile();
     void usageTextLinesArePadded();
     void instanceArgumentsWinOverParameters();
+    void narrowFieldsOfMdeSessions_data();
+    void narrowFieldsOfMdeSessions();
 
     void loaderInProcess();
 
@@ -182,6 +188,64 @@ void tst_HostletCore::instanceArgumentsWinOverParameters()
     QCOMPARE(merged.value(QStringLiteral("InstanceKey")).toString(), QStringLiteral("B"));
     QCOMPARE(merged.value(QStringLiteral("Language")).toString(), QStringLiteral("ENU"));
     QCOMPARE(merged.value(QStringLiteral("INSTANCE")).toBool(), true);
+}
+
+void tst_HostletCore::narrowFieldsOfMdeSessions_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("hint");      // width of the text-content hint; -1: none
+    QTest::addColumn<QString>("other"); // a further child: none, beyond, crossing, group
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<int>("width");
+
+    // The viewport is 205 pixels wide: the fields may reach up to x 199.
+    QTest::newRow("a line edit 10 pixels before the border whose text needs 8 is narrowed to 10")
+        << 190 << 8 << "none" << true << 10;
+    QTest::newRow("a line edit whose text needs 12 of the 10 left stays as it is") << 190 << 12 << "none" << false << 50;
+    QTest::newRow("a line edit without text hint is narrowed") << 190 << -1 << "none" << true << 10;
+    QTest::newRow("a line edit inside the border is left alone") << 100 << -1 << "none" << true << 50;
+    QTest::newRow("a child that starts beyond the border abandons the narrowing") << 190 << 8 << "beyond" << false << 50;
+    QTest::newRow("another kind of widget across the border abandons the narrowing")
+        << 190 << 8 << "crossing" << false << 50;
+    QTest::newRow("a group box across the border is narrowed with its line edits") << 180 << -1 << "group" << true << 20;
+}
+
+void tst_HostletCore::narrowFieldsOfMdeSessions()
+{
+    QFETCH(int, left);
+    QFETCH(int, hint);
+    QFETCH(QString, other);
+    QFETCH(bool, completed);
+    QFETCH(int, width);
+
+    QWidget reference;
+    reference.resize(400, 300);
+    QWidget *lineParent = &reference;
+    QGroupBox *group = nullptr;
+    int offset = 0;
+    if (other == QLatin1String("group")) {
+        group = new QGroupBox(&reference);
+        group->setGeometry(100, 0, 150, 100);
+        lineParent = group;
+        offset = 100;
+    }
+    auto *line = new QLineEdit(lineParent);
+    line->setGeometry(left - offset, 10, 50, 20);
+    if (hint >= 0)
+        line->setProperty("SizeHintByTextContent", QSize(hint, 20));
+    if (other == QLatin1String("beyond"))
+        (new QLabel(&reference))->setGeometry(200, 40, 30, 20);
+    if (other == QLatin1String("crossing"))
+        (new QLabel(&reference))->setGeometry(150, 40, 100, 20);
+
+    QCOMPARE(HostletInternal::narrowFields(QRect(0, 0, 205, 100), &reference), completed);
+    QCOMPARE(line->width(), width);
+    if (group) {
+        QCOMPARE(group->minimumWidth(), 101);
+        QCOMPARE(group->maximumWidth(), 101);
+    }
+    if (completed)
+        QVERIFY(!line->property("NewResizeWidth").isValid());
 }
 
 void tst_HostletCore::loaderInProcess()

@@ -77,6 +77,10 @@ void TstGuiInstance::startInstance()
 bool TstGuiInstance::closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag)
 {
     TestPlugins::appendEvent(mEventFile, QStringLiteral("close|%1|%2").arg(key()).arg(int(closeFlag)));
+    // Windows that a test hands over on the instance's behalf carry the answer themselves.
+    const QVariant answer = widgetStorage ? widgetStorage->property("TestCloseAnswer") : QVariant();
+    if (answer.isValid())
+        return answer.toBool();
     if (flag(mParameters, "TestRefuseClose") == QLatin1String("1") || widgetStorage != mStorage)
         return false;
     // The instance ends once its only window has gone.

@@ -4,6 +4,8 @@
 // call the loader back:
 //   balloon, systray:on, systray:off, addentry:X, removeentry:X, showstrctr, ipcaction:TEXT,
 //   updateinfo, newsession:KEY, finish:KEY, finishall, state:KEY:N, style:SHEET, report
+// A window a test hands over on the instance's behalf may carry the answer to closeWidgetStorage
+// in its property "TestCloseAnswer".
 
 #include "guiinstanceinterface.h"
 #include "zavplugininterface.h"

@@ -1,0 +1,31 @@
+#pragma once
+// The help dock beside each of the host's main windows (ZAVWindowTemplate): one web view in wiki
+// mode under its tool bar. The main window gives it its title and shows the help address of the
+// active plug-in window in it.
+
+#include "zavwndmod_export.h"
+
+#include <QDockWidget>
+#include <QUrl>
+
+class ZAVWebView;
+
+class ZAVWNDMOD_EXPORT HelpDockWidget : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HelpDockWidget(QWidget *parent);
+    ~HelpDockWidget() override;
+
+    ZAVWebView *getWebView() const;
+
+public slots:
+    void slotRaise(bool raise);
+    void slotDockLocationChanged(Qt::DockWidgetArea area);
+    void slotTopLevelChanged(bool topLevel);
+    void showUrl(QUrl url);
+
+private:
+    ZAVWebView *mWebView = nullptr;
+};

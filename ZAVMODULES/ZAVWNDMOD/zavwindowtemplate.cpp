@@ -1,0 +1,720 @@
+// The window template: construction, the standard actions and the slots behind them, the logo.
+// Merging lives in zavwindowtemplate_merge.cpp, window settings in _settings.cpp, title, about
+// box and closing in _title.cpp.
+
+#include "zavwindowtemplate.h"
+
+#include "zavwindowtemplate_p.h"
+
+#include "duravo.h"
+#include "helpdockwidget.h"
+#include "screenshot.h"
+#include "searchtoolbar.h"
+#include "webbrowser.h"
+#include "zavmdiarea.h"
+#include "zavmdisubwindow.h"
+#include "zavplugininterface.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+// Where the logo's lower edge lies, so that it sits on the tool-bar row below the menu bar.
+constexpr int kLogoBaseline = 57;
+constexpr int kLogoMargin = 4;
+
+bool hasFlag(WidgetStorage::ActionFlags flags, WidgetStorage::ActionFlag flag)
+{
+    return flags.testFlag(flag);
+}
+
+} // namespace
+
+ZAVWindowTemplate::ZAVWindowTemplate(GUIInstanceInterface *instance, ZAVPluginInterface *plugin,
+                                     WidgetStorage *widgetStorage, QWidget *parent, ZAVPluginLoader *loader,
+                                     Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+    , d(new Private)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (instance)
+        d->instances.append(instance);
+    d->plugin = plugin;
+    d->loader = loader;
+    d->mainWindowOf = this;
+
+    setDockNestingEnabled(false);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::ForceTabbedDocks);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+
+    d->mdiArea = new ZAVMdiArea(this);
+    d->mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(d->mdiArea);
+    d->mdiArea->setContentsMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+    connect(d->mdiArea, &QMdiArea::subWindowActivated, this, &ZAVWindowTemplate::slotUpdateMainWindowTitle);
+    d->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    d->helpDock = new HelpDockWidget(this);
+    d->helpDock->setObjectName(QStringLiteral("HelpDockWidet"));
+    d->helpDock->setWindowTitle(tr("PGM2972"));
+    d->helpDock->setProperty("PGTID", QStringLiteral("PGM2972"));
+    addDockWidget(Qt::RightDockWidgetArea, d->helpDock);
+    d->helpDock->hide();
+
+    createActions(widgetStorage);
+
+    if (widgetStorage && widgetStorage->getStates().testFlag(WidgetStorage::Menus)) {
+        d->menuBar = new QMenuBar(this);
+        d->menuBar->setObjectName(QStringLiteral("WindowMenuBar"));
+        setMenuBar(d->menuBar);
+        d->windowMenu = new QMenu(tr("PGM2975"), this);
+        d->windowMenu->setObjectName(QStringLiteral("Window Menu"));
+        d->windowMenu->setSeparatorsCollapsible(true);
+        d->menuBar->addMenu(d->windowMenu);
+        d->windowListSeparator = d->windowMenu->addSeparator();
+    } else {
+        setMenuBar(nullptr);
+    }
+
+    QWidget *content = widgetStorage ? widgetStorage->getWidget() : nullptr;
+    setObjectName(content && !content->objectName().isEmpty() ? content->objectName() : QStringLiteral("MainWindow"));
+    setStatusBar(nullptr);
+
+    d->windowToolBar = new QToolBar(this);
+    d->windowToolBar->setObjectName(QStringLiteral("WindowToolBar"));
+    d->windowToolBar->setWindowTitle(tr("PGM2975"));
+    d->windowToolBar->setFloatable(false);
+
+    fillWindowToolBar(widgetStorage);
+    fillWindowMenu(widgetStorage);
+    updateWindowActions();
+
+    d->logoToolBar = new QToolBar(this);
+    d->logoToolBar->setObjectName(QStringLiteral("mLogoToolBar"));
+    d->logoToolBar->setWindowTitle(QStringLiteral("Logo"));
+    d->logoToolBar->setFloatable(false);
+    d->logoToolBar->setMovable(false);
+    auto *spacer = new QLabel(d->logoToolBar);
+    spacer->setObjectName(QStringLiteral("dummy"));
+    spacer->setMargin(0);
+    spacer->setMinimumHeight(32);
+    spacer->setMinimumWidth(96);
+    d->logoToolBar->addWidget(spacer);
+
+    d->logo = new QLabel(this);
+    d->logo->setObjectName(QStringLiteral("mLogo"));
+    d->logo->setStyleSheet(QStringLiteral("background : transparent; border: none;"));
+    d->logo->setAlignment(Qt::AlignCenter);
+    QPixmap logo;
+    if (plugin) {
+        const QPixmap pluginLogo = plugin->getPluginLogo();
+        if (!pluginLogo.isNull())
+            logo = pluginLogo.scaled(QSize(96, 48), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setWindowIcon(QIcon(plugin->getPluginIcon()));
+    }
+    d->logo->setPixmap(logo);
+    d->logo->setGeometry(kLogoMargin, 6, logo.width(), logo.height());
+    d->logo->move(kLogoMargin, kLogoBaseline - logo.height());
+    d->logoHeight = logo.height();
+    d->logo->hide();
+
+    if (d->menuBar) {
+        auto *corner = new QLabel(d->menuBar);
+        corner->setMinimumSize(d->logo->width(), 2);
+        corner->setMaximumSize(d->logo->width(), 2);
+        d->menuBar->setCornerWidget(corner, Qt::TopLeftCorner);
+    }
+
+    addToolBar(Qt::TopToolBarArea, d->logoToolBar);
+    d->logoToolBar->toggleViewAction()->setVisible(false);
+
+    if (!d->windowToolBar->actions().isEmpty()) {
+        addToolBar(Qt::TopToolBarArea, d->windowToolBar);
+        d->toolBars.append(d->windowToolBar);
+    } else {
+        d->windowToolBar->deleteLater();
+        d->windowToolBar = nullptr;
+    }
+    if (d->searchToolBar) {
+        addToolBar(Qt::TopToolBarArea, d->searchToolBar);
+        d->toolBars.append(d->searchToolBar);
+    }
+
+    setWindowTitle(QString());
+
+    connect(d->mdiArea, &QMdiArea::subWindowActivated, this,
+            QOverload<QMdiSubWindow *>::of(&ZAVWindowTemplate::updateUtilityWidgets));
+    connect(this, &ZAVWindowTemplate::signalDeleteWidgetStorage, this, &ZAVWindowTemplate::slotDeleteWidgetStorage);
+}
+
+ZAVWindowTemplate::~ZAVWindowTemplate()
+{
+    // QWidget's destructor hides and deletes the children after this body, when the private
+    // state is gone (a hidden help dock, for one, still reports its toggle): nothing of theirs
+    // may reach this window any more.
+    const QList<QObject *> descendants = findChildren<QObject *>();
+    for (QObject *descendant : descendants)
+        disconnect(descendant, nullptr, this, nullptr);
+    const QList<QMdiSubWindow *> windows = d->mdiArea->subWindowList();
+    for (QMdiSubWindow *window : windows) {
+        // A web browser's description belongs to this window alone (it has no instance).
+        auto *subWindow = qobject_cast<ZAVMdiSubWindow *>(window);
+        if (subWindow && !subWindow->getInstance() && subWindow->getWidgetStorage()
+            && qobject_cast<WebBrowser *>(subWindow->getWidget()))
+            subWindow->getWidgetStorage()->deleteLater();
+    }
+
+    // Whatever of a plug-in's window is merged here goes back to its description before the
+    // window takes its children with it.
+    removeMergedDockWidgets();
+    removeMergedToolBars();
+    detachStatusBar();
+    for (const QPointer<QStatusBar> &bar : qAsConst(d->zoomStatusBars))
+        delete bar.data();
+    d->zoomStatusBars.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard actions
+
+void ZAVWindowTemplate::createActions(WidgetStorage *widgetStorage)
+{
+    WidgetStorage::ActionFlags flags;
+    if (widgetStorage)
+        flags = widgetStorage->getMenuActions() | widgetStorage->getToolBarActions();
+
+    d->windowListGroup = new QActionGroup(this);
+    d->windowListGroup->setExclusive(true);
+
+    auto make = [this](const char *objectName, const char *image, const char *textId) {
+        auto *action = new QAction(GetDuravo()->createIcon(QLatin1String(image), QString()), tr(textId), this);
+        action->setProperty("PGTID", QLatin1String(textId));
+        action->setObjectName(QLatin1String(objectName));
+        return action;
+    };
+
+    if (hasFlag(flags, WidgetStorage::CreateInstance)) {
+        d->createInstanceAction = make("CreateInstance", "window_new.png", "PGM2955");
+        connect(d->createInstanceAction, &QAction::triggered, this, &ZAVWindowTemplate::createInstance);
+    }
+    if (hasFlag(flags, WidgetStorage::ActivateVodevEverer)) {
+        d->vodevEvererAction = make("ActivateVodevEverer", "marvolt.png", "PGM2963");
+        connect(d->vodevEvererAction, &QAction::triggered, this, &ZAVWindowTemplate::showVodevEverer);
+        d->vodevEvererAction->setEnabled(true);
+    }
+    if (hasFlag(flags, WidgetStorage::DockOut)) {
+        d->dockOutAction = make("DockOut", "window_dockout.png", "PGM2964");
+        d->dockOutAction->setEnabled(false);
+        connect(d->dockOutAction, &QAction::triggered, this, &ZAVWindowTemplate::dockOut);
+    }
+    if (hasFlag(flags, WidgetStorage::DockIn)) {
+        d->dockInAction = make("DockIn", "window_dockin.png", "PGM2965");
+        connect(d->dockInAction, &QAction::triggered, this, &ZAVWindowTemplate::dockIn);
+    }
+    if (hasFlag(flags, WidgetStorage::ChangeActiveWindow)) {
+        d->changeActiveWindowAction = make("ChangeActiveWindow", "window_select.png", "PGM2966");
+        d->changeActiveWindowAction->setEnabled(false);
+        d->changeActiveWindowAction->setMenu(new QMenu(this));
+        connect(d->changeActiveWindowAction, &QAction::triggered, d->mdiArea, &QMdiArea::activateNextSubWindow);
+    }
+    if (hasFlag(flags, WidgetStorage::Cascade)) {
+        d->cascadeAction = make("Cascade", "window_cascade.png", "PGM2967");
+        connect(d->cascadeAction, &QAction::triggered, this, &ZAVWindowTemplate::cascadeSubWindows);
+    }
+    if (hasFlag(flags, WidgetStorage::Tile)) {
+        d->tileAction = make("Tile", "window_tile.png", "PGM2968");
+        connect(d->tileAction, &QAction::triggered, this, &ZAVWindowTemplate::tileSubWindows);
+    }
+    if (hasFlag(flags, WidgetStorage::ToggleView)) {
+        d->toggleViewAction = make("ToggleView", "window_toggleview.png", "PGM2969");
+        d->toggleViewAction->setCheckable(true);
+        d->toggleViewAction->setIconVisibleInMenu(false);
+        connect(d->toggleViewAction, &QAction::toggled, this, &ZAVWindowTemplate::toggleView);
+    }
+    if (hasFlag(flags, WidgetStorage::CreateScreenshot)) {
+        d->screenshotAction = make("CreateScreenshot", "action_screenshot.png", "PGM2974");
+        d->screenshotAction->setIcon(QIcon(GetDuravo()->checkImagePath(QStringLiteral("action_screenshot.png"), QString())));
+        connect(d->screenshotAction, &QAction::triggered, this, &ZAVWindowTemplate::takeScreenShot);
+    }
+    if (hasFlag(flags, WidgetStorage::LeftToRightAction)) {
+        d->leftToRightAction = make("mLeftToRightAction", "action_lefttoright.png", "PGM2971");
+        d->leftToRightAction->setCheckable(true);
+        d->leftToRightAction->setVisible(false);
+        connect(d->leftToRightAction, &QAction::triggered, this, &ZAVWindowTemplate::changeDirection);
+    }
+    if (hasFlag(flags, WidgetStorage::HelpAction)) {
+        d->helpAction = d->helpDock->toggleViewAction();
+        d->helpAction->setIcon(GetDuravo()->createIcon(QStringLiteral("action_help.png"), QString()));
+        d->helpAction->setText(tr("PGM2972"));
+        d->helpAction->setProperty("PGTID", QStringLiteral("PGM2972"));
+        d->helpAction->setObjectName(QStringLiteral("mHelpAction"));
+        d->helpAction->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F1"))});
+        connect(d->helpAction, &QAction::toggled, this, QOverload<bool>::of(&ZAVWindowTemplate::requestHelp));
+    }
+    if (hasFlag(flags, WidgetStorage::SearchAction)) {
+        d->searchToolBar = new SearchToolBar(this);
+        d->searchToolBar->setObjectName(QStringLiteral("SearchToolBar"));
+        d->searchToolBar->setWindowTitle(tr("PGM2859"));
+        d->searchToolBar->setProperty("PGTID", QStringLiteral("PGM2859"));
+        d->searchToolBar->setFloatable(false);
+        d->searchToolBar->hide();
+        d->searchToggleAction = d->searchToolBar->toggleViewAction();
+        d->searchToggleAction->setIcon(GetDuravo()->createIcon(QStringLiteral("window_search.png"), QString()));
+        d->searchToggleAction->setText(tr("PGM2859"));
+        d->searchToggleAction->setProperty("PGTID", QStringLiteral("PGM2859"));
+        d->searchAction = new QAction(tr("PGM2859"), this);
+        d->searchAction->setProperty("PGTID", QStringLiteral("PGM2859"));
+        d->searchAction->setObjectName(QStringLiteral("mSearchAction"));
+        d->searchAction->setShortcut(QKeySequence::Find);
+        addAction(d->searchAction);
+        connect(d->searchAction, &QAction::triggered, d->searchToolBar, &SearchToolBar::requestSearch);
+    }
+    if (hasFlag(flags, WidgetStorage::AboutAction)) {
+        d->aboutAction = new QAction(d->plugin ? d->plugin->getPluginVersion() : QString(), this);
+        d->aboutAction->setObjectName(QStringLiteral("AboutKRTAction"));
+        connect(d->aboutAction, &QAction::triggered, this, &ZAVWindowTemplate::showAboutKRT);
+    }
+    if (hasFlag(flags, WidgetStorage::WebBrowserAction)) {
+        d->webBrowserAction = make("mWebBrowserAction", "action_internet.png", "PGM3122");
+        connect(d->webBrowserAction, &QAction::triggered, this, &ZAVWindowTemplate::createWebBrowser);
+    }
+    if (hasFlag(flags, WidgetStorage::WikiWebBrowserAction)) {
+        d->wikiAction = make("CreateWikiWebBrowser", "action_wiki.png", "PGM3202");
+        connect(d->wikiAction, &QAction::triggered, this, &ZAVWindowTemplate::createWebBrowser);
+    }
+    if (hasFlag(flags, WidgetStorage::ZoomActions)) {
+        d->zoomAction = new QAction(GetDuravo()->createIcon(QStringLiteral("zoom.png"), QString()), tr("PGM3675"), this);
+        auto *zoomMenu = new QMenu(this);
+        d->zoomAction->setMenu(zoomMenu);
+        d->zoomInAction = zoomMenu->addAction(GetDuravo()->createIcon(QStringLiteral("zoom_in.png"), QString()), tr("PGM3674"));
+        QList<QKeySequence> zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+        zoomIn.append(QKeySequence(Qt::CTRL + Qt::Key_BracketRight));
+        d->zoomInAction->setShortcuts(zoomIn);
+        d->zoomOutAction = zoomMenu->addAction(GetDuravo()->createIcon(QStringLiteral("zoom_out.png"), QString()), tr("PGM3673"));
+        d->zoomOutAction->setShortcuts(QKeySequence::ZoomOut);
+        d->zoomResetAction =
+            zoomMenu->addAction(GetDuravo()->createIcon(QStringLiteral("zoom_reset.png"), QString()), tr("PGM3672"));
+        d->zoomResetAction->setShortcut(QKeySequence(tr("Ctrl+0")));
+    }
+}
+
+void ZAVWindowTemplate::fillWindowToolBar(WidgetStorage *widgetStorage)
+{
+    if (!d->windowToolBar)
+        return;
+    WidgetStorage::ActionFlags flags;
+    if (widgetStorage)
+        flags = widgetStorage->getToolBarActions();
+    QToolBar *toolBar = d->windowToolBar;
+    auto add = [&](QAction *action, WidgetStorage::ActionFlag flag) {
+        if (!action || !flags.testFlag(flag))
+            return false;
+        toolBar->addAction(action);
+        return true;
+    };
+
+    if (add(d->searchToggleAction, WidgetStorage::SearchAction))
+        toolBar->addSeparator();
+    bool separator = false;
+    separator |= add(d->createInstanceAction, WidgetStorage::CreateInstance);
+    separator |= add(d->vodevEvererAction, WidgetStorage::ActivateVodevEverer);
+    separator |= add(d->dockOutAction, WidgetStorage::DockOut);
+    add(d->dockInAction, WidgetStorage::DockIn);
+    add(d->changeActiveWindowAction, WidgetStorage::ChangeActiveWindow);
+    separator |= add(d->cascadeAction, WidgetStorage::Cascade);
+    separator |= add(d->tileAction, WidgetStorage::Tile);
+    separator |= add(d->toggleViewAction, WidgetStorage::ToggleView);
+    if (separator)
+        toolBar->addSeparator();
+    add(d->screenshotAction, WidgetStorage::CreateScreenshot);
+    add(d->helpAction, WidgetStorage::HelpAction);
+    add(d->webBrowserAction, WidgetStorage::WebBrowserAction);
+    add(d->wikiAction, WidgetStorage::WikiWebBrowserAction);
+
+    const bool any = !toolBar->actions().isEmpty();
+    toolBar->setVisible(any);
+    toolBar->setEnabled(any);
+}
+
+void ZAVWindowTemplate::fillWindowMenu(WidgetStorage *widgetStorage)
+{
+    if (!d->windowMenu)
+        return;
+    WidgetStorage::ActionFlags flags;
+    if (widgetStorage)
+        flags = widgetStorage->getMenuActions();
+    QMenu *menu = d->windowMenu;
+    auto add = [&](QAction *action, WidgetStorage::ActionFlag flag) {
+        if (!action || !flags.testFlag(flag))
+            return false;
+        menu->addAction(action);
+        return true;
+    };
+
+    if (add(d->searchToggleAction, WidgetStorage::SearchAction))
+        menu->addSeparator();
+    bool any = false;
+    any |= add(d->createInstanceAction, WidgetStorage::CreateInstance);
+    any |= add(d->dockOutAction, WidgetStorage::DockOut);
+    any |= add(d->dockInAction, WidgetStorage::DockIn);
+    any |= add(d->cascadeAction, WidgetStorage::Cascade);
+    any |= add(d->tileAction, WidgetStorage::Tile);
+    if (add(d->toggleViewAction, WidgetStorage::ToggleView) || any)
+        menu->addSeparator();
+    add(d->vodevEvererAction, WidgetStorage::ActivateVodevEverer);
+    add(d->screenshotAction, WidgetStorage::CreateScreenshot);
+    add(d->helpAction, WidgetStorage::HelpAction);
+    add(d->webBrowserAction, WidgetStorage::WebBrowserAction);
+    add(d->wikiAction, WidgetStorage::WikiWebBrowserAction);
+    add(d->zoomAction, WidgetStorage::ZoomActions);
+    if (d->aboutAction && flags.testFlag(WidgetStorage::AboutAction) && d->menuBar) {
+        d->menuBar->addSeparator();
+        d->menuBar->addAction(d->aboutAction);
+    }
+}
+
+void ZAVWindowTemplate::updateWindowActions()
+{
+    const bool main = d->mainWindow;
+    for (QAction *action : {d->createInstanceAction, d->changeActiveWindowAction, d->cascadeAction, d->tileAction,
+                            d->toggleViewAction}) {
+        if (action) {
+            action->setVisible(main);
+            action->setEnabled(main);
+        }
+    }
+    if (d->dockInAction) {
+        const bool on = windowModality() == Qt::NonModal && !main;
+        d->dockInAction->setEnabled(on);
+        d->dockInAction->setVisible(on);
+    }
+    if (d->dockOutAction) {
+        d->dockOutAction->setEnabled(d->mdiArea->subWindowList().size() >= 2);
+        d->dockOutAction->setVisible(main);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
+
+void ZAVWindowTemplate::setIsMainWindow(bool mainWindow)
+{
+    d->mainWindow = mainWindow;
+    updateWindowActions();
+}
+
+bool ZAVWindowTemplate::isMainWindow() const
+{
+    return d->mainWindow;
+}
+
+ZAVMdiSubWindow *ZAVWindowTemplate::getActiveSubWindow() const
+{
+    QMdiSubWindow *window = d->mdiArea->activeSubWindow();
+    if (!window) {
+        const QList<QMdiSubWindow *> windows = d->mdiArea->subWindowList();
+        if (windows.size() == 1)
+            window = windows.first();
+    }
+    return qobject_cast<ZAVMdiSubWindow *>(window);
+}
+
+ZAVMdiArea *ZAVWindowTemplate::getMdiArea() const
+{
+    return d->mdiArea;
+}
+
+ZAVMdiSubWindow *ZAVWindowTemplate::getCurrentUtilityWindow() const
+{
+    return d->currentUtilityWindow.data();
+}
+
+HelpDockWidget *ZAVWindowTemplate::getHelpDock() const
+{
+    return d->helpDock;
+}
+
+SearchToolBar *ZAVWindowTemplate::getSearchToolBar() const
+{
+    return d->searchToolBar;
+}
+
+ZAVPluginInterface *ZAVWindowTemplate::getPlugin() const
+{
+    return d->plugin.data();
+}
+
+ZAVPluginLoader *ZAVWindowTemplate::getLoader() const
+{
+    return d->loader;
+}
+
+QList<GUIInstanceInterface *> ZAVWindowTemplate::getInstances() const
+{
+    QList<GUIInstanceInterface *> instances;
+    for (const QPointer<GUIInstanceInterface> &instance : d->instances) {
+        if (instance)
+            instances.append(instance.data());
+    }
+    return instances;
+}
+
+GUIInstanceInterface::CloseFlags ZAVWindowTemplate::getCloseFlags() const
+{
+    return d->closeFlags;
+}
+
+void ZAVWindowTemplate::setGroupId(const QString &groupId)
+{
+    d->groupId = groupId;
+}
+
+QString ZAVWindowTemplate::getGroupId() const
+{
+    return d->groupId;
+}
+
+ZAVWindowTemplate *ZAVWindowTemplate::getMainWindow() const
+{
+    return d->mainWindowOf.data();
+}
+
+void ZAVWindowTemplate::setMainWindow(ZAVWindowTemplate *window)
+{
+    d->mainWindowOf = window;
+}
+
+int ZAVWindowTemplate::getCountDockOutWindows() const
+{
+    return d->dockOutCount;
+}
+
+void ZAVWindowTemplate::setCountDockOutWindows(int count)
+{
+    d->dockOutCount = count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots behind the actions
+
+void ZAVWindowTemplate::createInstance()
+{
+    emit createNewInstance(d->plugin ? d->plugin->getPluginProperties() : QHash<QString, QVariant>());
+}
+
+void ZAVWindowTemplate::dockIn()
+{
+    ZAVMdiSubWindow *subWindow = getActiveSubWindow();
+    if (!subWindow) {
+        WNDLOG(WARNING) << "DockIn(): no active sub window found to dock in";
+        return;
+    }
+    WNDLOG(DEBUG) << "DockIn: " << static_cast<const void *>(subWindow);
+    subWindow->getWindowAction()->setVisible(true);
+    emit dockInWidget(subWindow, subWindow->getInstance());
+}
+
+void ZAVWindowTemplate::dockOut()
+{
+    ZAVMdiSubWindow *subWindow = getActiveSubWindow();
+    if (!subWindow) {
+        WNDLOG(WARNING) << "DockOut(): no active sub window found to dock out";
+        return;
+    }
+    WNDLOG(DEBUG) << "DockOut: " << static_cast<const void *>(subWindow);
+    subWindow->getWindowAction()->setVisible(false);
+    d->mdiArea->activatePreviousSubWindow();
+    emit dockOutWidget(subWindow, subWindow->getInstance());
+}
+
+void ZAVWindowTemplate::tileSubWindows()
+{
+    if (d->mdiArea->viewMode() == QMdiArea::TabbedView)
+        toggleView(false);
+    d->mdiArea->tileSubWindows();
+}
+
+void ZAVWindowTemplate::cascadeSubWindows()
+{
+    if (d->mdiArea->viewMode() == QMdiArea::TabbedView)
+        toggleView(false);
+    d->mdiArea->cascadeSubWindows();
+}
+
+void ZAVWindowTemplate::toggleView(bool tabbed)
+{
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (tabbed) {
+        d->mdiArea->setViewMode(QMdiArea::TabbedView);
+        if (auto *tabBar = d->mdiArea->findChild<QTabBar *>())
+            tabBar->setExpanding(false);
+    } else {
+        const bool wasTabbed = d->mdiArea->viewMode() == QMdiArea::TabbedView;
+        d->mdiArea->setViewMode(QMdiArea::SubWindowView);
+        if (wasTabbed && d->mdiArea->activeSubWindow())
+            d->mdiArea->activeSubWindow()->showMaximized();
+    }
+    if (d->toggleViewAction) {
+        // The action's own toggled() leads here; the state is already applied.
+        const QSignalBlocker blocker(d->toggleViewAction);
+        d->toggleViewAction->setChecked(tabbed);
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    const QList<QMdiSubWindow *> windows = d->mdiArea->subWindowList();
+    for (QMdiSubWindow *window : windows) {
+        if (auto *subWindow = qobject_cast<ZAVMdiSubWindow *>(window))
+            subWindow->updateTitle(subWindow->getWidget());
+    }
+}
+
+void ZAVWindowTemplate::subWindowStateChanged(Qt::WindowStates, Qt::WindowStates) {}
+
+void ZAVWindowTemplate::subWindowClosed()
+{
+    const int remaining = d->mdiArea->subWindowList().size();
+    if (d->dockOutAction)
+        d->dockOutAction->setEnabled(remaining >= 2);
+    if (remaining == 0 && !d->closingSubWindows)
+        reportAllSubWindowsClosed();
+}
+
+void ZAVWindowTemplate::reportAllSubWindowsClosed()
+{
+    // The close that the loader runs on the report would report once more.
+    if (d->reportedEmpty)
+        return;
+    d->reportedEmpty = true;
+    emit allSubWindowClosed(this);
+}
+
+void ZAVWindowTemplate::takeScreenShot()
+{
+    auto *dialog = new Screenshot(this, Qt::Dialog, getActiveSubWindow(), d->plugin ? d->plugin->getPluginConfig() : nullptr);
+    dialog->show();
+}
+
+void ZAVWindowTemplate::requestHelp(bool show)
+{
+    ZAVMdiSubWindow *subWindow = getActiveSubWindow();
+    if (!d->helpDock || !subWindow || !show || !subWindow->getInstance() || !subWindow->getWidgetStorage())
+        return;
+    d->helpDock->showUrl(subWindow->getWidgetStorage()->getHelpUrl());
+}
+
+void ZAVWindowTemplate::requestHelp(QUrl url)
+{
+    if (d->helpDock && d->helpAction && d->helpAction->isChecked())
+        d->helpDock->showUrl(url);
+}
+
+void ZAVWindowTemplate::showHelpWidget(bool show)
+{
+    if (!d->helpDock)
+        return;
+    if (!show) {
+        d->helpDock->hide();
+        return;
+    }
+    d->helpDock->show();
+    ZAVMdiSubWindow *subWindow = getActiveSubWindow();
+    if (subWindow && subWindow->getWidgetStorage())
+        d->helpDock->showUrl(subWindow->getWidgetStorage()->getHelpUrl());
+}
+
+void ZAVWindowTemplate::createWebBrowser()
+{
+    const bool wiki = sender() && sender() == d->wikiAction;
+    auto *browser = new WebBrowser(wiki ? 0 : 1, d->plugin.data(), this);
+    browser->setWindowTitle(wiki ? tr("PGM3202") : tr("PGM3122"));
+    WidgetStorage *widgetStorage = browser->createWidgetStorage();
+    browser->appendStandardToolBarActions();
+    browser->createMenus();
+    connect(browser, &WebBrowser::changedWidgetStorage, this, &ZAVWindowTemplate::changedWidgetStorageSignal);
+    emit addWidgetStorageSignal(widgetStorage, false, nullptr);
+}
+
+void ZAVWindowTemplate::overrideCursor(WidgetStorage::States states)
+{
+    if (states.testFlag(WidgetStorage::WaitCursor))
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void ZAVWindowTemplate::slotRemoveWidgetStorage(WidgetStorage *widgetStorage)
+{
+    emit removeWidgetStorageSignal(widgetStorage);
+    emit signalDeleteWidgetStorage(widgetStorage);
+}
+
+void ZAVWindowTemplate::slotDeleteWidgetStorage(WidgetStorage *widgetStorage)
+{
+    if (widgetStorage)
+        widgetStorage->deleteLater();
+}
+
+void ZAVWindowTemplate::close()
+{
+    QWidget::close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logo and geometry
+
+void ZAVWindowTemplate::placeLogo(Qt::LayoutDirection direction)
+{
+    if (!d->logo)
+        return;
+    const int y = kLogoBaseline - d->logoHeight;
+    if (direction == Qt::RightToLeft) {
+        QWidget *active = QApplication::activeWindow();
+        if (!active)
+            return;
+        d->logo->move(active->width() - d->logo->width() - kLogoMargin, y);
+    } else {
+        d->logo->move(kLogoMargin, y);
+    }
+}
+
+bool ZAVWindowTemplate::event(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationLayoutDirectionChange)
+        placeLogo(QApplication::layoutDirection());
+    return QMainWindow::event(event);
+}
+
+void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QMainWindow::resizeEvent(event);
+    // Hidden only when the description does not ask for it; a window that is not shown yet
+    // still places it.
+    if (d->logo && d->logo->isVisibleTo(this)) {
+        placeLogo(layoutDirection());
+        emit signalFrameGeometryChanged(frameGeometry());
+    }
+}
+
+void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    emit signalFrameGeometryChanged(frameGeometry());
+}
+
+void ZAVWindowTemplate::changeDirection(bool rightToLeft)
+{
+    QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    resizeEvent(nullptr);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The state of ZAVWindowTemplate, shared by its sources.
+
+#include "zavwindowtemplate.h"
+
+#include "logmodule.h"
+
+#include <QPointer>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+
+#define WNDLOG(level) ZAVLOG(level, QStringLiteral("Hostlet"))
+
+class ZAVWindowTemplate::Private
+{
+public:
+    ZAVMdiArea *mdiArea = nullptr;
+    QMenuBar *menuBar = nullptr;
+    QMenu *windowMenu = nullptr;
+    QToolBar *windowToolBar = nullptr;
+    QToolBar *logoToolBar = nullptr;
+    QLabel *logo = nullptr;
+    int logoHeight = 0;
+    QActionGroup *windowListGroup = nullptr;
+    QAction *windowListSeparator = nullptr;
+
+    QAction *vodevEvererAction = nullptr;
+    QAction *cascadeAction = nullptr;
+    QAction *createInstanceAction = nullptr;
+    QAction *tileAction = nullptr;
+    QAction *toggleViewAction = nullptr;
+    QAction *dockOutAction = nullptr;
+    QAction *dockInAction = nullptr;
+    QAction *changeActiveWindowAction = nullptr;
+    QAction *aboutAction = nullptr;
+    QAction *leftToRightAction = nullptr;
+    QAction *screenshotAction = nullptr;
+    QAction *zoomAction = nullptr;
+    QAction *zoomInAction = nullptr;
+    QAction *zoomOutAction = nullptr;
+    QAction *zoomResetAction = nullptr;
+    QAction *webBrowserAction = nullptr;
+    QAction *helpAction = nullptr;
+
+    HelpDockWidget *helpDock = nullptr;
+    QAction *wikiAction = nullptr;
+    QAction *searchToggleAction = nullptr;
+    QAction *searchAction = nullptr;
+    SearchToolBar *searchToolBar = nullptr;
+
+    bool mainWindow = true;
+    int dockOutCount = 0;
+    QPointer<ZAVMdiSubWindow> currentUtilityWindow;
+    ZAVPluginLoader *loader = nullptr;
+    QList<QPointer<GUIInstanceInterface>> instances;
+    QList<QPointer<QDockWidget>> mergedDocks;
+    QList<QPointer<QToolBar>> toolBars;
+    QPointer<ZAVPluginInterface> plugin;
+    QString groupId;
+    QPointer<ZAVWindowTemplate> mainWindowOf;
+    GUIInstanceInterface::CloseFlags closeFlags;
+
+    // The status bar the window shows now (a description's or one made for zoom), and the ones
+    // the window made itself for zoom-enabled descriptions without a status bar: one per
+    // sub-window, freed with it.
+    QPointer<QStatusBar> statusBar;
+    QHash<ZAVMdiSubWindow *, QPointer<QStatusBar>> zoomStatusBars;
+
+    // Set while closeEvent closes the sub-windows itself; it reports the empty window once.
+    bool closingSubWindows = false;
+    // The loader has been told that the window is empty; it closes the window then.
+    bool reportedEmpty = false;
+};

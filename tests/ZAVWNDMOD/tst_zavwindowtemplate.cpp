@@ -1,0 +1,872 @@
+// The MDI main window of the plug-in host: standard actions, merging of the active window's
+// menus, tool bars, docks, status bar and button areas, the title, translations, the about box,
+// window settings, and closing through the instances and web browsers.
+
+#include "helpdockwidget.h"
+#include "thirdpartynotices.h"
+#include "webbrowser.h"
+#include "widgetstorage.h"
+#include "wndmoddialogs.h"
+#include "wndmodfixtures.h"
+#include "zavconfig.h"
+#include "zavmdiarea.h"
+#include "zavmdisubwindow.h"
+#include "zavwindowtemplate.h"
+
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using WndModTest::FakeInstance;
+using WndModTest::FakePlugin;
+using WndModTest::makeStorage;
+
+namespace {
+
+// A plug-in dock that follows the main window's frame itself.
+class ReferenceDock : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    using QDockWidget::QDockWidget;
+    QList<QRect> rects;
+
+public slots:
+    void slotOnReferenceRectChanged(QRect rect) { rects.append(rect); }
+};
+
+// Object name, else text id, else text; "|" for a separator.
+QStringList names(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            list << QStringLiteral("|");
+        else if (!action->objectName().isEmpty())
+            list << action->objectName();
+        else if (!action->property("PGTID").toString().isEmpty())
+            list << action->property("PGTID").toString();
+        else
+            list << action->text();
+    }
+    return list;
+}
+
+QStatusBar *shownStatusBar(QMainWindow *window)
+{
+    return window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+class tst_ZAVWindowTemplate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void standardActions_data();
+    void standardActions();
+    void windowActionsFollowTheWindowsRole();
+    void dockOutWithOneSubWindowStillAsks();
+    void utilitiesFollowTheActiveSubWindow();
+    void sameActivationChangesNothingButPartialFlagsRunAgain();
+    void inactiveMainWindowKeepsItsUtilities();
+    void docksAndToolBarsWithSpecialProperties();
+    void zoomGetsAStatusBarOfItsOwn();
+    void title_data();
+    void title();
+    void languageChangeTranslatesTextIds();
+    void close_data();
+    void close();
+    void closeAsksAlsoWhenAllSubWindowsAreHidden();
+    void closeWithWebBrowserAnsweredNo();
+    void closeWithWebBrowsersYesToAll();
+    void aboutBoxNamesPluginHostAndLibraries();
+    void windowSettingsSavedAndRestored();
+    void customLayoutAndItsFallbacks_data();
+    void customLayoutAndItsFallbacks();
+    void firstStartFollowsTheFlags_data();
+    void firstStartFollowsTheFlags();
+    void crashKeepsTheStoredLayout();
+    void menuDockNeverComesBackVisible();
+    void frameGeometryFollowsMovesNotAHiddenLogo();
+
+private:
+    ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
+    WidgetStorage *storage(const QString &title, QWidget **content = nullptr);
+    void activate(ZAVWindowTemplate *window, ZAVMdiSubWindow *subWindow);
+
+    FakePlugin mPlugin;
+    QList<QPointer<ZAVWindowTemplate>> mWindows;
+    QList<QPointer<WidgetStorage>> mStorages;
+    QTemporaryDir mDir;
+};
+
+void tst_ZAVWindowTemplate::initTestCase()
+{
+    WndModTest::silenceOffscreenNotes();
+    qRegisterMetaType<WidgetStorage *>();
+    qRegisterMetaType<ZAVMdiSubWindow *>();
+    qRegisterMetaType<GUIInstanceInterface *>();
+    qRegisterMetaType<ZAVWindowTemplate *>();
+    QVERIFY(mDir.isValid());
+}
+
+void tst_ZAVWindowTemplate::cleanup()
+{
+    for (const QPointer<ZAVWindowTemplate> &window : qAsConst(mWindows))
+        delete window.data();
+    mWindows.clear();
+    for (const QPointer<WidgetStorage> &each : qAsConst(mStorages))
+        delete each.data();
+    mStorages.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WndModInternal::setQuestionPresenter({});
+    WndModInternal::setBoxRunner({});
+    delete mPlugin.config;
+    mPlugin.config = nullptr;
+    qApp->setProperty("IsExceptionOccured", QVariant());
+}
+
+ZAVWindowTemplate *tst_ZAVWindowTemplate::createWindow(WidgetStorage *first, GUIInstanceInterface *instance, bool show)
+{
+    auto *window = new ZAVWindowTemplate(instance, &mPlugin, first, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    window->resize(900, 700);
+    if (!show)
+        return window;
+    window->show();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("window not active");
+    return window;
+}
+
+WidgetStorage *tst_ZAVWindowTemplate::storage(const QString &title, QWidget **content)
+{
+    WidgetStorage *created = makeStorage(title, content);
+    mStorages.append(created);
+    return created;
+}
+
+void tst_ZAVWindowTemplate::activate(ZAVWindowTemplate *window, ZAVMdiSubWindow *subWindow)
+{
+    window->getMdiArea()->setActiveSubWindow(subWindow);
+    QTRY_COMPARE(window->getMdiArea()->activeSubWindow(), subWindow);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void tst_ZAVWindowTemplate::standardActions_data()
+{
+    QTest::addColumn<int>("menuFlags");
+    QTest::addColumn<int>("toolBarFlags");
+    QTest::addColumn<QStringList>("toolBar");   // empty: no window tool bar
+    QTest::addColumn<QStringList>("windowMenu"); // below the window-list separator
+    QTest::addColumn<bool>("aboutInMenuBar");
+
+    QTest::newRow("default flags: start centre in the menu, about in the menu bar, screenshot in the tool bar")
+        << 0x802 << 0x200 << QStringList{"CreateScreenshot"} << QStringList{"ActivateVodevEverer"} << true;
+    QTest::newRow("no flags: no window tool bar and only the window-list separator")
+        << 0 << 0 << QStringList() << QStringList() << false;
+    QTest::newRow("dock in and change active window alone get no separator")
+        << 0 << 0x18 << QStringList{"DockIn", "ChangeActiveWindow"} << QStringList() << false;
+    QTest::newRow("the search toggle comes first with a separator, the group with one after it")
+        << 0 << (0x2000 | 0x1 | 0x200 | 0x400)
+        << QStringList{"PGM2859", "|", "CreateInstance", "|", "CreateScreenshot", "mHelpAction"} << QStringList()
+        << false;
+    QTest::newRow("toggle view closes the first group of the menu, zoom comes last")
+        << (0x1 | 0x80 | 0x2 | 0x200 | 0x20000) << 0 << QStringList()
+        << QStringList{"CreateInstance", "ToggleView", "|", "ActivateVodevEverer", "CreateScreenshot", "PGM3675"}
+        << false;
+}
+
+void tst_ZAVWindowTemplate::standardActions()
+{
+    QFETCH(int, menuFlags);
+    QFETCH(int, toolBarFlags);
+    QFETCH(QStringList, toolBar);
+    QFETCH(QStringList, windowMenu);
+    QFETCH(bool, aboutInMenuBar);
+
+    WidgetStorage *first = storage(QStringLiteral("First"));
+    first->getMenuActions() = WidgetStorage::ActionFlags(menuFlags);
+    first->getToolBarActions() = WidgetStorage::ActionFlags(toolBarFlags);
+    ZAVWindowTemplate *window = createWindow(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto *windowToolBar = window->findChild<QToolBar *>(QStringLiteral("WindowToolBar"));
+    if (toolBar.isEmpty()) {
+        QVERIFY(!windowToolBar);
+    } else {
+        QVERIFY(windowToolBar);
+        QCOMPARE(names(windowToolBar->actions()), toolBar);
+    }
+    auto *menuBar = window->findChild<QMenuBar *>(QStringLiteral("WindowMenuBar"));
+    QVERIFY(menuBar);
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("Window Menu"));
+    QVERIFY(menu);
+    QList<QAction *> entries = menu->actions();
+    QVERIFY(!entries.isEmpty() && entries.first()->isSeparator());
+    entries.removeFirst();
+    QCOMPARE(names(entries), windowMenu);
+    QCOMPARE(names(menuBar->actions()).contains(QStringLiteral("AboutKRTAction")), aboutInMenuBar);
+    QCOMPARE(window->objectName(), QStringLiteral("content_First"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Fake Plugin"));
+}
+
+void tst_ZAVWindowTemplate::windowActionsFollowTheWindowsRole()
+{
+    WidgetStorage *first = storage(QStringLiteral("First"));
+    first->getToolBarActions() = WidgetStorage::ActionFlags(0xFF);
+    ZAVWindowTemplate *window = createWindow(first);
+    window->addSubWindow(first, nullptr);
+    auto action = [window](const char *name) { return window->findChild<QAction *>(QLatin1String(name)); };
+
+    QVERIFY(action("CreateInstance")->isVisible() && action("CreateInstance")->isEnabled());
+    QVERIFY(!action("DockIn")->isVisible());
+    QVERIFY(action("DockOut")->isVisible());
+    QVERIFY(!action("DockOut")->isEnabled());
+    QVERIFY(action("ChangeActiveWindow")->isEnabled());
+    QCOMPARE(action("ChangeActiveWindow")->menu()->actions().size(), 1);
+
+    window->addSubWindow(storage(QStringLiteral("Second")), nullptr);
+    QVERIFY(action("DockOut")->isEnabled());
+
+    window->setIsMainWindow(false);
+    QVERIFY(action("DockIn")->isVisible() && action("DockIn")->isEnabled());
+    QVERIFY(!action("DockOut")->isVisible());
+    for (const char *name : {"CreateInstance", "ChangeActiveWindow", "Cascade", "Tile", "ToggleView"})
+        QVERIFY2(!action(name)->isVisible() && !action(name)->isEnabled(), name);
+}
+
+void tst_ZAVWindowTemplate::dockOutWithOneSubWindowStillAsks()
+{
+    FakeInstance instance;
+    WidgetStorage *first = storage(QStringLiteral("First"));
+    first->getToolBarActions() = WidgetStorage::DockOut;
+    ZAVWindowTemplate *window = createWindow(first, &instance);
+    ZAVMdiSubWindow *subWindow = window->addSubWindow(first, &instance);
+    QSignalSpy out(window, &ZAVWindowTemplate::dockOutWidget);
+    QVERIFY(!window->findChild<QAction *>(QStringLiteral("DockOut"))->isEnabled());
+    window->dockOut();
+    QCOMPARE(out.count(), 1);
+    QCOMPARE(out.at(0).at(0).value<ZAVMdiSubWindow *>(), subWindow);
+    QCOMPARE(out.at(0).at(1).value<GUIInstanceInterface *>(), &instance);
+    QVERIFY(!subWindow->getWindowAction()->isVisible());
+
+    // Dock in asks for it back with the window action shown again.
+    QSignalSpy in(window, &ZAVWindowTemplate::dockInWidget);
+    window->dockIn();
+    QCOMPARE(in.count(), 1);
+    QVERIFY(subWindow->getWindowAction()->isVisible());
+}
+
+void tst_ZAVWindowTemplate::utilitiesFollowTheActiveSubWindow()
+{
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *menuA = new QMenu(QStringLiteral("FileA"));
+    a->getPtrMenues()->append(menuA);
+    auto *toolBarA = new QToolBar(QStringLiteral("tbA"));
+    toolBarA->setObjectName(QStringLiteral("tbA"));
+    a->appendToolBarToList(toolBarA);
+    auto *dockA = new QDockWidget(QStringLiteral("dockA"));
+    dockA->setObjectName(QStringLiteral("dockA"));
+    a->appendDockWidgetToList(dockA);
+    auto *statusA = new QStatusBar;
+    a->setStatusBar(statusA);
+    auto *buttonsA = new QToolBar;
+    a->getPtrButtonAreas()->append(buttonsA);
+
+    WidgetStorage *b = storage(QStringLiteral("B"));
+    auto *menuB = new QMenu(QStringLiteral("FileB"));
+    b->getPtrMenues()->append(menuB);
+    auto *toolBarB = new QToolBar(QStringLiteral("tbB"));
+    toolBarB->setObjectName(QStringLiteral("tbB"));
+    toolBarB->setProperty("Area", int(Qt::BottomToolBarArea));
+    b->appendToolBarToList(toolBarB);
+    auto *dockB = new QDockWidget(QStringLiteral("dockB"));
+    dockB->setObjectName(QStringLiteral("dockB"));
+    dockB->setProperty("Area", int(Qt::RightDockWidgetArea));
+    dockB->setProperty("Visible", false);
+    b->appendDockWidgetToList(dockB);
+    auto *statusB = new QStatusBar;
+    b->setStatusBar(statusB);
+    auto *buttonsB = new QToolBar;
+    b->getPtrButtonAreas()->append(buttonsB);
+
+    ZAVWindowTemplate *window = createWindow(a);
+    ZAVMdiSubWindow *subA = window->addSubWindow(a, nullptr);
+    ZAVMdiSubWindow *subB = window->addSubWindow(b, nullptr);
+    auto *menuBar = window->findChild<QMenuBar *>(QStringLiteral("WindowMenuBar"));
+    auto *windowMenu = window->findChild<QMenu *>(QStringLiteral("Window Menu"));
+    auto *windowToolBar = window->findChild<QToolBar *>(QStringLiteral("WindowToolBar"));
+
+    activate(window, subA);
+    QCOMPARE(window->getCurrentUtilityWindow(), subA);
+    QCOMPARE(menuBar->actions().at(0), menuA->menuAction());
+    QCOMPARE(menuBar->actions().at(1), windowMenu->menuAction());
+    QCOMPARE(names(menuBar->actions()).mid(2), QStringList({"|", "AboutKRTAction"}));
+    QCOMPARE(toolBarA->parent(), window);
+    QCOMPARE(window->toolBarArea(toolBarA), Qt::TopToolBarArea);
+    QCOMPARE(toolBarA->property("Area").toInt(), 4);
+    QTRY_VERIFY(toolBarA->geometry().right() < windowToolBar->geometry().left());
+    QCOMPARE(dockA->parent(), window);
+    QCOMPARE(window->dockWidgetArea(dockA), Qt::LeftDockWidgetArea);
+    QCOMPARE(dockA->property("Area").toInt(), 1);
+    QVERIFY(dockA->isVisible());
+    QCOMPARE(shownStatusBar(window), statusA);
+    QVERIFY(statusA->isVisible());
+    QVERIFY(subA->isAncestorOf(buttonsA));
+    QVERIFY(window->getMdiArea()->subWindowList().size() == 2);
+
+    activate(window, subB);
+    QVERIFY(!menuBar->actions().contains(menuA->menuAction()));
+    QCOMPARE(menuBar->actions().at(0), menuB->menuAction());
+    QVERIFY(!toolBarA->parent());
+    QCOMPARE(window->toolBarArea(toolBarB), Qt::BottomToolBarArea);
+    QVERIFY(!dockA->parent());
+    QCOMPARE(window->dockWidgetArea(dockB), Qt::RightDockWidgetArea);
+    QVERIFY(!dockB->isVisible());
+    QCOMPARE(shownStatusBar(window), statusB);
+    QVERIFY(subB->isAncestorOf(buttonsB));
+    // The plug-in's own status bar left the window and lives on.
+    QPointer<QStatusBar> guardA(statusA);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guardA && !statusA->parent());
+
+    // Removing the active sub-window takes all of its utilities out; the next activation brings
+    // in those of the other one.
+    QPointer<ZAVMdiSubWindow> removed(subB);
+    window->removeSubWindow(subB);
+    QVERIFY(!toolBarB->parent() && !dockB->parent() && !statusB->parent());
+    QVERIFY(!menuBar->actions().contains(menuB->menuAction()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!removed);
+    QTRY_COMPARE(toolBarA->parent(), window);
+    QCOMPARE(shownStatusBar(window), statusA);
+    QCOMPARE(menuBar->actions().at(0), menuA->menuAction());
+}
+
+void tst_ZAVWindowTemplate::sameActivationChangesNothingButPartialFlagsRunAgain()
+{
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *menuA = new QMenu(QStringLiteral("FileA"));
+    a->getPtrMenues()->append(menuA);
+    ZAVWindowTemplate *window = createWindow(a);
+    ZAVMdiSubWindow *subA = window->addSubWindow(a, nullptr);
+    activate(window, subA);
+    auto *menuBar = window->findChild<QMenuBar *>(QStringLiteral("WindowMenuBar"));
+    QVERIFY(menuBar->actions().contains(menuA->menuAction()));
+
+    menuBar->clear();
+    window->updateUtilityWidgets(subA);
+    QVERIFY(!menuBar->actions().contains(menuA->menuAction()));
+    window->updateUtilityWidgets(subA, ZAVWindowTemplate::UpdateMenus);
+    QVERIFY(menuBar->actions().contains(menuA->menuAction()));
+}
+
+void tst_ZAVWindowTemplate::inactiveMainWindowKeepsItsUtilities()
+{
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *toolBarA = new QToolBar;
+    a->appendToolBarToList(toolBarA);
+    ZAVWindowTemplate *window = createWindow(a);
+    ZAVMdiSubWindow *subA = window->addSubWindow(a, nullptr);
+    activate(window, subA);
+    QCOMPARE(toolBarA->parent(), window);
+
+    // The MDI area reports no window while another application is active.
+    emit window->getMdiArea()->subWindowActivated(nullptr);
+    QCOMPARE(toolBarA->parent(), window);
+    QCOMPARE(window->getCurrentUtilityWindow(), subA);
+    // Called directly, a null window takes everything out.
+    window->updateUtilityWidgets(nullptr);
+    QVERIFY(!toolBarA->parent());
+}
+
+void tst_ZAVWindowTemplate::docksAndToolBarsWithSpecialProperties()
+{
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *following = new ReferenceDock(QStringLiteral("following"));
+    following->setProperty("Visible", false);
+    following->setProperty("InitDockOutState", true);
+    a->appendDockWidgetToList(following);
+    auto *misplacedDock = new QDockWidget;
+    misplacedDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+    misplacedDock->setProperty("Area", int(Qt::RightDockWidgetArea));
+    a->appendDockWidgetToList(misplacedDock);
+    auto *misplacedBar = new QToolBar;
+    misplacedBar->setAllowedAreas(Qt::TopToolBarArea);
+    misplacedBar->setProperty("Area", int(Qt::BottomToolBarArea));
+    a->appendToolBarToList(misplacedBar);
+    auto *applicationBar = new QToolBar;
+    applicationBar->setProperty("AddMenusToApplicationMenu", true);
+    auto *applicationMenu = new QMenu(applicationBar);
+    applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
+    a->appendToolBarToList(applicationBar);
+
+    ZAVWindowTemplate *window = createWindow(a);
+    activate(window, window->addSubWindow(a, nullptr));
+    QCOMPARE(following->parent(), window);
+    QVERIFY(!misplacedDock->parent());
+    QVERIFY(!misplacedBar->parent());
+    QCOMPARE(applicationBar->parent(), window);
+    // The plug-in carries the window menu in its own application menu; the menu bar goes.
+    auto *windowMenu = window->findChild<QMenu *>(QStringLiteral("Window Menu"));
+    QVERIFY(applicationMenu->actions().contains(windowMenu->menuAction()));
+    QVERIFY(!window->findChild<QMenuBar *>(QStringLiteral("WindowMenuBar"))->isVisible());
+
+    following->rects.clear();
+    window->move(window->pos() + QPoint(15, 10));
+    QTRY_VERIFY(!following->rects.isEmpty());
+    QCOMPARE(following->rects.last(), window->frameGeometry());
+}
+
+void tst_ZAVWindowTemplate::zoomGetsAStatusBarOfItsOwn()
+{
+    WidgetStorage *zoom = storage(QStringLiteral("Zoom"));
+    zoom->appendToolBarActions(WidgetStorage::ZoomActions);
+    zoom->appendMenuActions(WidgetStorage::ZoomActions);
+    ZAVWindowTemplate *window = createWindow(zoom);
+    ZAVMdiSubWindow *subWindow = window->addSubWindow(zoom, nullptr);
+    activate(window, subWindow);
+
+    QPointer<QStatusBar> bar = shownStatusBar(window);
+    QVERIFY(bar);
+    auto *label = bar->findChild<QLabel *>(QStringLiteral("ZoomStatusLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("<img src=\":/IMAGES/zoom_16.png\" />100%"));
+
+    // The window's zoom actions work on the active sub-window; the label is made once.
+    QAction *zoomIn = nullptr;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("PGM3674"))
+            zoomIn = action;
+    }
+    QVERIFY(zoomIn);
+    zoomIn->trigger();
+    QCOMPARE(subWindow->getZoomFactor(), 110);
+    QCOMPARE(label->text(), QStringLiteral("<img src=\":/IMAGES/zoom_16.png\" />110%"));
+    QCOMPARE(bar->findChildren<QLabel *>(QStringLiteral("ZoomStatusLabel")).size(), 1);
+
+    // The status bar made for the zoom goes with its sub-window.
+    window->removeSubWindow(subWindow);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!bar);
+}
+
+void tst_ZAVWindowTemplate::title_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("an empty title without prefix and suffix gives the plug-in's name alone")
+        << QString() << QString() << QString() << "Fake Plugin";
+    QTest::newRow("prefix and suffix frame the title") << "Orders" << "P" << "S" << "P Orders S - Fake Plugin";
+    QTest::newRow("a title alone") << "Orders" << QString() << QString() << "Orders - Fake Plugin";
+}
+
+void tst_ZAVWindowTemplate::title()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    WidgetStorage *first = storage(title);
+    first->setTitlePrefix(prefix);
+    first->setTitleSuffix(suffix);
+    ZAVWindowTemplate *window = createWindow(first);
+    ZAVMdiSubWindow *subWindow = window->addSubWindow(first, nullptr);
+    window->slotUpdateMainWindowTitle(subWindow);
+    QCOMPARE(window->windowTitle(), expected);
+}
+
+void tst_ZAVWindowTemplate::languageChangeTranslatesTextIds()
+{
+    WidgetStorage *first = storage(QStringLiteral("First"));
+    first->getToolBarActions() = WidgetStorage::ActionFlags(0x2000 | 0x1 | 0x20000);
+    auto *pluginBar = new QToolBar;
+    QAction *marked = pluginBar->addAction(QStringLiteral("PGM1234"));
+    marked->setParent(pluginBar);
+    marked->setProperty("PGTID", QStringLiteral("PGM1234"));
+    QAction *plain = pluginBar->addAction(QStringLiteral("Plain"));
+    plain->setParent(pluginBar);
+    pluginBar->setProperty("PGTID", QStringLiteral("PGM4321"));
+    first->appendToolBarToList(pluginBar);
+    ZAVWindowTemplate *window = createWindow(first);
+    activate(window, window->addSubWindow(first, nullptr));
+    QCOMPARE(pluginBar->parent(), window);
+
+    WndModTest::MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QTRY_COMPARE(window->findChild<QAction *>(QStringLiteral("CreateInstance"))->text(), QStringLiteral("T:PGM2955"));
+    QCOMPARE(window->findChild<QMenu *>(QStringLiteral("Window Menu"))->title(), QStringLiteral("T:PGM2975"));
+    QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar"))->windowTitle(), QStringLiteral("T:PGM2975"));
+    QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("SearchToolBar"))->windowTitle(), QStringLiteral("T:PGM2859"));
+    QCOMPARE(window->findChild<QAction *>(QStringLiteral("AboutKRTAction"))->text(), QStringLiteral("Version 9.8.7 (fake)"));
+    QCOMPARE(marked->text(), QStringLiteral("T:PGM1234"));
+    QCOMPARE(plain->text(), QStringLiteral("Plain"));
+    QCOMPARE(pluginBar->windowTitle(), QStringLiteral("T:PGM4321"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void tst_ZAVWindowTemplate::close_data()
+{
+    QTest::addColumn<bool>("answerFirst");
+    QTest::addColumn<bool>("answerSecond");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("both instances agree: every window closes") << true << true << 0 << 2;
+    QTest::newRow("the first refusal stops the close before the second is asked") << false << true << 2 << 1;
+    QTest::newRow("a refusal after an agreement keeps only the refusing window") << true << false << 1 << 2;
+}
+
+void tst_ZAVWindowTemplate::close()
+{
+    QFETCH(bool, answerFirst);
+    QFETCH(bool, answerSecond);
+    QFETCH(int, remaining);
+    QFETCH(int, questions);
+
+    FakeInstance first;
+    first.answer = answerFirst;
+    FakeInstance second;
+    second.answer = answerSecond;
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    WidgetStorage *b = storage(QStringLiteral("B"));
+    QPointer<ZAVWindowTemplate> window = createWindow(a, &first);
+    ZAVMdiSubWindow *subA = window->addSubWindow(a, &first);
+    window->addSubWindow(b, &second);
+    activate(window, subA);
+    QSignalSpy allClosed(window.data(), &ZAVWindowTemplate::allSubWindowClosed);
+
+    const bool closed = window->QWidget::close();
+    QCOMPARE(closed, remaining == 0);
+    QCOMPARE(first.asked.size() + second.asked.size(), questions);
+    for (const auto &question : first.asked + second.asked)
+        QCOMPARE(question.second, int(GUIInstanceInterface::CloseByMainWindow));
+    QCOMPARE(allClosed.count(), remaining == 0 ? 1 : 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (remaining == 0) {
+        QVERIFY(!window);
+    } else {
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->getMdiArea()->subWindowList().size(), remaining);
+    }
+}
+
+void tst_ZAVWindowTemplate::closeAsksAlsoWhenAllSubWindowsAreHidden()
+{
+    FakeInstance instance;
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    a->getStates() |= WidgetStorage::Hidden;
+    QPointer<ZAVWindowTemplate> window = createWindow(a, &instance);
+    window->addSubWindow(a, &instance);
+    // Nothing current in an active window: the MDI area has deactivated its hidden windows.
+    window->getMdiArea()->setActiveSubWindow(nullptr);
+    QVERIFY(!window->getMdiArea()->currentSubWindow());
+    QSignalSpy allClosed(window.data(), &ZAVWindowTemplate::allSubWindowClosed);
+    QVERIFY(window->QWidget::close());
+    QCOMPARE(instance.asked.size(), 1);
+    QCOMPARE(allClosed.count(), 1);
+}
+
+void tst_ZAVWindowTemplate::closeWithWebBrowserAnsweredNo()
+{
+    FakeInstance instance;
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    a->getToolBarActions() |= WidgetStorage::WebBrowserAction;
+    QPointer<ZAVWindowTemplate> window = createWindow(a, &instance);
+    window->addSubWindow(a, &instance);
+    QList<ZAVMdiSubWindow *> browsers;
+    connect(window.data(), &ZAVWindowTemplate::addWidgetStorageSignal, this,
+            [&](WidgetStorage *ws, bool, GUIInstanceInterface *) { browsers << window->addSubWindow(ws, nullptr); });
+    window->findChild<QAction *>(QStringLiteral("mWebBrowserAction"))->trigger();
+    QCOMPARE(browsers.size(), 1);
+    activate(window, browsers.first());
+
+    int questions = 0;
+    WndModInternal::setQuestionPresenter([&](QWidget *, const QString &title, const QString &, QMessageBox::StandardButtons buttons) {
+        ++questions;
+        [&] {
+            QCOMPARE(title, QStringLiteral("Zavira Plugin Loader Application"));
+            QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No);
+        }();
+        return QMessageBox::No;
+    });
+    QVERIFY(!window->QWidget::close());
+    QCOMPARE(questions, 1);
+    QVERIFY(instance.asked.isEmpty());
+    QCOMPARE(window->getMdiArea()->subWindowList().size(), 2);
+
+    // Yes closes only that browser; the main window stays.
+    WndModInternal::setQuestionPresenter([&](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons) {
+        ++questions;
+        return QMessageBox::Yes;
+    });
+    QPointer<WidgetStorage> browserStorage = browsers.first()->getWidgetStorage();
+    QVERIFY(!window->QWidget::close());
+    QCOMPARE(questions, 2);
+    QVERIFY(instance.asked.isEmpty());
+    QCOMPARE(window->getMdiArea()->subWindowList().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QVERIFY(!browserStorage);
+    QCOMPARE(int(window->getCloseFlags()), 0);
+}
+
+void tst_ZAVWindowTemplate::closeWithWebBrowsersYesToAll()
+{
+    FakeInstance instance;
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    a->getToolBarActions() |= WidgetStorage::WebBrowserAction;
+    QPointer<ZAVWindowTemplate> window = createWindow(a, &instance);
+    window->addSubWindow(a, &instance);
+    QList<ZAVMdiSubWindow *> browsers;
+    connect(window.data(), &ZAVWindowTemplate::addWidgetStorageSignal, this,
+            [&](WidgetStorage *ws, bool, GUIInstanceInterface *) { browsers << window->addSubWindow(ws, nullptr); });
+    window->findChild<QAction *>(QStringLiteral("mWebBrowserAction"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("mWebBrowserAction"))->trigger();
+    QCOMPARE(browsers.size(), 2);
+    // The MDI area makes the next window in creation order current when one closes: after the
+    // first browser the second, then the plug-in's window.
+    activate(window, browsers.at(0));
+
+    int questions = 0;
+    WndModInternal::setQuestionPresenter([&](QWidget *, const QString &, const QString &, QMessageBox::StandardButtons) {
+        ++questions;
+        return QMessageBox::YesToAll;
+    });
+    QSignalSpy allClosed(window.data(), &ZAVWindowTemplate::allSubWindowClosed);
+    window->QWidget::close();
+    QCOMPARE(questions, 1);
+    QCOMPARE(instance.asked.size(), 1);
+    QCOMPARE(instance.asked.at(0).second, 7);
+    QCOMPARE(window->getMdiArea()->subWindowList().size(), 0);
+    QCOMPARE(allClosed.count(), 1);
+}
+
+void tst_ZAVWindowTemplate::aboutBoxNamesPluginHostAndLibraries()
+{
+    WidgetStorage *first = storage(QStringLiteral("First"));
+    ZAVWindowTemplate *window = createWindow(first);
+    QString text;
+    QString title;
+    QStringList buttons;
+    QSize icon;
+    WndModInternal::setBoxRunner([&](QMessageBox &box) {
+        text = box.text();
+        title = box.windowTitle();
+        icon = box.iconPixmap().size();
+        for (QAbstractButton *button : box.buttons())
+            buttons << button->text();
+    });
+    window->findChild<QAction *>(QStringLiteral("AboutKRTAction"))->trigger();
+
+    QCOMPARE(title, QStringLiteral("PGM2973"));
+    QVERIFY(buttons.contains(QStringLiteral("PGM2973 Qt")));
+    QCOMPARE(icon, QSize(64, 64));
+    const QString head = QStringLiteral("<h2>Fake Plugin</h2>KRT2084: Version 9.8.7 (fake)<br><hr>"
+                                        "<br><b>Zavira Plugin Loader Application<br></b>KRT2084: %1<br><hr><br>")
+                             .arg(WndModInternal::hostVersionText());
+    QVERIFY2(text.startsWith(head), qPrintable(text));
+    QVERIFY(WndModInternal::hostVersionText().startsWith(QLatin1String("1.6.10.24")));
+    for (const QString &library : {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("QtWebKit"),
+                                   QStringLiteral("OpenSSL"), QStringLiteral("Xerces-C++"), QStringLiteral("Xalan-C++"),
+                                   QStringLiteral("MIT Kerberos"), QStringLiteral("zlib")})
+        QVERIFY2(text.contains(QStringLiteral("<hr><br>This product uses ") + library), qPrintable(library));
+    // The OpenSSL notice names the version found at run time.
+    QVERIFY2(QRegularExpression(QStringLiteral("OpenSSL \\d")).match(text).hasMatch(), qPrintable(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window settings
+
+void tst_ZAVWindowTemplate::windowSettingsSavedAndRestored()
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("settings.xml")));
+    mPlugin.config->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    ZAVWindowTemplate *window = createWindow(a);
+    activate(window, window->addSubWindow(a, nullptr));
+    window->resize(640, 480);
+    window->toggleView(true);
+    window->saveWindowSettings(a);
+    QVERIFY(mPlugin.config->contains(QStringLiteral("Instances/A/Appearance/MainWindow/Geometry")));
+    QVERIFY(mPlugin.config->contains(QStringLiteral("Instances/A/Appearance/MainWindow/State")));
+    QCOMPARE(mPlugin.config->value(QStringLiteral("Instances/A/Appearance/MainWindow/TabbedView")).toBool(), true);
+
+    // A docked-out window keeps its settings under its suffix.
+    a->setSettingsSuffix(QStringLiteral("DockOut1"));
+    window->saveWindowSettings(a);
+    QVERIFY(mPlugin.config->contains(QStringLiteral("Instances/A/Appearance/MainWindowDockOut1/Geometry")));
+    a->setSettingsSuffix(QString());
+
+    WidgetStorage *b = storage(QStringLiteral("B"));
+    ZAVWindowTemplate *other = createWindow(b);
+    other->addSubWindow(b, nullptr);
+    other->resize(900, 700);
+    other->restoreWindowSettings(b);
+    QTRY_COMPARE(other->size(), QSize(640, 480));
+    QCOMPARE(other->getMdiArea()->viewMode(), QMdiArea::TabbedView);
+}
+
+void tst_ZAVWindowTemplate::customLayoutAndItsFallbacks_data()
+{
+    QTest::addColumn<bool>("useCustom");
+    QTest::addColumn<bool>("customState");
+    QTest::addColumn<bool>("customGeometry");
+    QTest::addColumn<int>("dockArea");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("custom state without custom geometry: custom state, normal geometry")
+        << true << true << false << int(Qt::LeftDockWidgetArea) << QSize(640, 480);
+    QTest::newRow("custom layout asked for before one was saved: the normal layout")
+        << true << false << false << int(Qt::RightDockWidgetArea) << QSize(640, 480);
+    QTest::newRow("custom layout saved but not asked for: the normal layout")
+        << false << true << true << int(Qt::RightDockWidgetArea) << QSize(640, 480);
+    QTest::newRow("custom layout saved and asked for: custom state and geometry")
+        << true << true << true << int(Qt::LeftDockWidgetArea) << QSize(500, 400);
+}
+
+void tst_ZAVWindowTemplate::customLayoutAndItsFallbacks()
+{
+    QFETCH(bool, useCustom);
+    QFETCH(bool, customState);
+    QFETCH(bool, customGeometry);
+    QFETCH(int, dockArea);
+    QFETCH(QSize, size);
+
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("custom_%1.xml").arg(QTest::currentDataTag()).remove(' ')));
+    mPlugin.config->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *dock = new QDockWidget(QStringLiteral("Layout dock"));
+    dock->setObjectName(QStringLiteral("LayoutDock"));
+    a->appendDockWidgetToList(dock);
+    ZAVWindowTemplate *window = createWindow(a);
+    activate(window, window->addSubWindow(a, nullptr));
+
+    // The custom layout: dock left, 500 x 400; the normal one: dock right, 640 x 480.
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    window->resize(500, 400);
+    QTRY_COMPARE(window->size(), QSize(500, 400));
+    window->slotSaveCustomState(a);
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    window->resize(640, 480);
+    QTRY_COMPARE(window->size(), QSize(640, 480));
+    window->saveWindowSettings(a);
+    const QString group = QStringLiteral("Instances/A/Appearance/MainWindow/");
+    if (!customState)
+        mPlugin.config->remove(group + QStringLiteral("Custom/State"));
+    if (!customGeometry)
+        mPlugin.config->remove(group + QStringLiteral("Custom/Geometry"));
+    mPlugin.config->setValue(group + QStringLiteral("UseCustomLayout"), useCustom);
+
+    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window->resize(800, 600);
+    window->restoreWindowSettings(a);
+    QCOMPARE(int(window->dockWidgetArea(dock)), dockArea);
+    QTRY_COMPARE(window->size(), size);
+}
+
+void tst_ZAVWindowTemplate::firstStartFollowsTheFlags_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::addColumn<bool>("tabbed");
+    QTest::addColumn<bool>("logo");
+
+    QTest::newRow("default flags: sub-window view, logo shown") << 0xE2FE << false << true;
+    QTest::newRow("tabbed-view flag without logo flag") << ((0xE2FE | 0x200000) & ~0x200) << true << false;
+}
+
+void tst_ZAVWindowTemplate::firstStartFollowsTheFlags()
+{
+    QFETCH(int, states);
+    QFETCH(bool, tabbed);
+    QFETCH(bool, logo);
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("first_%1.xml").arg(states)));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    a->setStates(WidgetStorage::States(states));
+    ZAVWindowTemplate *window = createWindow(a);
+    window->addSubWindow(a, nullptr);
+    window->resize(777, 555);
+    QTRY_COMPARE(window->size(), QSize(777, 555));
+    window->restoreWindowSettings(a);
+    QCOMPARE(window->size(), QSize(777, 555));
+    QCOMPARE(window->getMdiArea()->viewMode() == QMdiArea::TabbedView, tabbed);
+    QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("mLogoToolBar"))->isVisible(), logo);
+}
+
+void tst_ZAVWindowTemplate::crashKeepsTheStoredLayout()
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("crash.xml")));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    ZAVWindowTemplate *window = createWindow(a);
+    window->addSubWindow(a, nullptr);
+    qApp->setProperty("IsExceptionOccured", true);
+    window->saveWindowSettings(a);
+    QVERIFY(!mPlugin.config->contains(QStringLiteral("Appearance/MainWindow/Geometry")));
+    window->slotSaveCustomState(a);
+    QVERIFY(mPlugin.config->contains(QStringLiteral("Appearance/MainWindow/Custom/Geometry")));
+
+    // Without the settings flag nothing is written at all.
+    qApp->setProperty("IsExceptionOccured", QVariant());
+    WidgetStorage *b = storage(QStringLiteral("B"));
+    b->setSettingsSuffix(QStringLiteral("Other"));
+    b->getStates() &= ~WidgetStorage::States(WidgetStorage::SaveWindowSettings);
+    window->saveWindowSettings(b);
+    window->slotSaveCustomState(b);
+    QVERIFY(!mPlugin.config->childGroups().isEmpty());
+    QVERIFY(!mPlugin.config->contains(QStringLiteral("Appearance/MainWindowOther/Geometry")));
+    QVERIFY(!mPlugin.config->contains(QStringLiteral("Appearance/MainWindowOther/Custom/Geometry")));
+}
+
+void tst_ZAVWindowTemplate::menuDockNeverComesBackVisible()
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("menudock.xml")));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *menuDock = new QDockWidget(QStringLiteral("Menu"));
+    menuDock->setObjectName(QStringLiteral("MenuDock"));
+    a->appendDockWidgetToList(menuDock);
+    ZAVWindowTemplate *window = createWindow(a);
+    activate(window, window->addSubWindow(a, nullptr));
+    QTRY_VERIFY(menuDock->isVisible());
+    window->saveWindowSettings(a);
+    window->restoreWindowSettings(a);
+    QVERIFY(!menuDock->isVisible());
+}
+
+void tst_ZAVWindowTemplate::frameGeometryFollowsMovesNotAHiddenLogo()
+{
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    a->getStates() &= ~WidgetStorage::States(WidgetStorage::WindowToolBar);
+    ZAVWindowTemplate *window = createWindow(a);
+    window->addSubWindow(a, nullptr);
+    auto *logo = window->findChild<QLabel *>(QStringLiteral("mLogo"));
+    QVERIFY(logo && logo->isHidden());
+    const QPoint before = logo->pos();
+    QSignalSpy frames(window, &ZAVWindowTemplate::signalFrameGeometryChanged);
+    window->changeDirection(true);
+    QCOMPARE(frames.count(), 0);
+    window->changeDirection(false);
+    QCOMPARE(logo->pos(), before);
+    // The logo of the fake plug-in (200 x 50) scales to 96 x 24 and sits on the line at 56.
+    QCOMPARE(logo->geometry(), QRect(4, 57 - 24, 96, 24));
+    window->move(window->pos() + QPoint(5, 5));
+    QTRY_VERIFY(frames.count() >= 1);
+}
+
+QTEST_MAIN(tst_ZAVWindowTemplate)
+#include "tst_zavwindowtemplate.moc"
