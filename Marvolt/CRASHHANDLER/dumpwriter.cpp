@@ -191,12 +191,8 @@ void DumpWriter::setReportPresenter(ReportPresenter presenter)
 
 QString DumpWriter::reportText(const QString &dumpPath, const QString &version)
 {
-    // The support contact of the maker.
-    const QString contact = QStringLiteral("<b>Zavhaus Software GmbH<br>"
-                                           "Speicherstrasse 14<br>"
-                                           "28217 Bremen<br><br>"
-                                           "Phone: +49 421 5550 1200<br>"
-                                           "E-mail: hotline@zavhaus.example<br></b><br><br>");
+    // The maker's support; the same name the loader and the about box show.
+    const QString contact = QStringLiteral("<b>Zavira Software<br>Support hotline</b><br><br>");
     return QStringLiteral("<h3>Application failed!</h3>A core dump was written to file:<br><nobr>\"")
            + dumpPath.toHtmlEscaped() + QStringLiteral("\"</nobr><br><br>")
            + QStringLiteral("Please contact the hotline support of the following company:<br><br>") + contact
