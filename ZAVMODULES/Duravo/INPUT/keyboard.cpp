@@ -1,0 +1,9 @@
+#include "keyboard.h"
+
+void Keyboard::showSIP(bool)
+{
+}
+
+void Keyboard::unregisterCEFunctionKeys()
+{
+}

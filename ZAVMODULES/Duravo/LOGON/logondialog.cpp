@@ -1,0 +1,465 @@
+#include "logondialog.h"
+
+#include "duravo.h"
+#include "infodialog.h"
+#include "logmodule.h"
+#include "logonlineedit.h"
+#include "passwordchangerequest.h"
+#include "ui_logondialog.h"
+#include "zavconfig.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QRegExp>
+#include <QShortcut>
+#include <QTimeLine>
+
+#include <atomic>
+
+namespace LogonInternal {
+namespace {
+
+LogonDialog::ClosePrompt &closePrompt()
+{
+    static LogonDialog::ClosePrompt prompt;
+    return prompt;
+}
+
+std::atomic<int> slideDurationMs{400};
+
+// The check and cross of the buttons, coloured as the system shows them.
+void styleOkCancel(QPushButton *ok, QPushButton *cancel)
+{
+    QFont font = ok->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    ok->setFont(font);
+    cancel->setFont(font);
+    auto colour = [](QPushButton *button, const QColor &active) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Active, QPalette::ButtonText, active);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, active);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+        button->setPalette(palette);
+    };
+    colour(ok, QColor(0, 170, 0));
+    colour(cancel, QColor(255, 0, 0));
+}
+
+} // namespace
+} // namespace LogonInternal
+
+using namespace LogonInternal;
+
+LogonDialog::LogonDialog(const QString &title, const QString &iconName, QWidget *parent, LogonType type)
+    : QDialog(parent)
+    , ui(new Ui::LogonDialog)
+    , logonType(type)
+    , savedLogonType(type)
+{
+    ui->setupUi(this);
+    Duravo *duravo = GetDuravo();
+    setWindowIcon(duravo->createPixmap(iconName + QStringLiteral("_icon.png"), QString()));
+    setWindowTitle(title);
+
+    QPalette errorPalette = ui->labelErrorMessage->palette();
+    errorPalette.setColor(QPalette::Active, QPalette::WindowText, QColor(255, 0, 0));
+    errorPalette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(255, 0, 0));
+    errorPalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(112, 111, 113));
+    ui->labelErrorMessage->setPalette(errorPalette);
+    styleOkCancel(ui->okButton, ui->cancelButton);
+
+    slideTimeLine = new QTimeLine(slideDurationMs, this);
+    slideTimeLine->setFrameRange(0, 80);
+    connect(slideTimeLine, &QTimeLine::frameChanged, this, &LogonDialog::resizeEffect);
+    connect(slideTimeLine, &QTimeLine::finished, this, &LogonDialog::effectFinished);
+
+    ui->vodevEvererButton->setIcon(QIcon(duravo->createPixmap(QStringLiteral("marvolt.png"), QString())));
+    ui->vodevEvererButton->setText(QString());
+    ui->vodevEvererButton->setToolTip(tr("PGM2963"));
+    connect(ui->vodevEvererButton, &QPushButton::clicked, this, &LogonDialog::signalShowVodevEverer);
+    connect(ui->buttonError, &QToolButton::clicked, this, &LogonDialog::showErrorDetails);
+
+    arrowUpPixmap = QPixmap(duravo->checkImagePath(QStringLiteral("action_arrowup.png"), QString()));
+    arrowDownPixmap = QPixmap(duravo->checkImagePath(QStringLiteral("action_arrowdown.png"), QString()));
+
+    if (type == Numeric) {
+        moreButton = ui->buttonNumericMore;
+        moreLabel = ui->labelNumericMore;
+        userEdit = ui->lineNumericUser;
+        logonGroupBox = ui->groupBoxNumericLogon;
+        moreWidget = ui->widgetNumericMore;
+        ui->stckWdgInput->setCurrentIndex(1);
+    } else {
+        moreButton = ui->buttonStdMore;
+        moreLabel = ui->labelStdMore;
+        userEdit = ui->lineStdUser;
+        logonGroupBox = ui->groupBoxStdLogon;
+        moreWidget = ui->widgetStdMore;
+        ui->stckWdgInput->setCurrentIndex(0);
+    }
+    // The other page's option row stays hidden as well.
+    for (QWidget *w : {static_cast<QWidget *>(ui->buttonStdMore), static_cast<QWidget *>(ui->labelStdMore),
+                       static_cast<QWidget *>(ui->buttonNumericMore), static_cast<QWidget *>(ui->labelNumericMore)})
+        w->hide();
+    moreLabel->setText(tr("PGM2984"));
+    moreButton->setIcon(QIcon(arrowDownPixmap));
+    moreButton->setIconSize(QSize(10, 10));
+    connect(moreButton, &QPushButton::clicked, this, &LogonDialog::slideEffect);
+    optionsExpanded = false;
+
+    connect(ui->okButton, &QPushButton::clicked, this, &LogonDialog::prepareAccept);
+}
+
+LogonDialog::~LogonDialog()
+{
+    delete ui;
+}
+
+void LogonDialog::setClosePrompt(ClosePrompt prompt)
+{
+    closePrompt() = std::move(prompt);
+}
+
+void LogonDialog::setSlideDuration(int ms)
+{
+    slideDurationMs = ms;
+}
+
+void LogonDialog::setConfig(ZAVConfig *newConfig)
+{
+    config = newConfig;
+}
+
+LogonDialog::LogonType LogonDialog::getLogonType() const
+{
+    return logonType;
+}
+
+void LogonDialog::showError(const QString &text)
+{
+    ui->labelErrorMessage->setText(text);
+}
+
+int LogonDialog::requestLogonData(QString &user, QString &password, QString &state, QString &message,
+                                  QStringList details)
+{
+    if (!state.isEmpty() && state.startsWith(QLatin1String("AUTH_EXPI"))) {
+        ui->lineEditOldPW->clear();
+        ui->lineEditOldPW->setFocus();
+        ui->lineEditNewPW->clear();
+        ui->lineEditNewPWVerify->clear();
+        ui->stckWdgInput->setCurrentIndex(2);
+        savedLogonType = logonType;
+        logonType = ChangePassword;
+    }
+
+    // exec() makes the dialog modal only when it shows it: a dialog that is already visible (left
+    // open by the progress calls) would run its loop without blocking the other windows.
+    if (isVisible())
+        hide();
+
+    if (logonType == Standard) {
+        ui->lineStdUser->setText(user);
+        ui->lineStdPassword->clear();
+    } else if (logonType == Numeric) {
+        user.remove(QRegExp(QStringLiteral("^") + ui->labelNumericUserPrefix->text(), Qt::CaseSensitive));
+        ui->lineNumericUser->setText(user);
+    }
+
+    ui->labelErrorMessage->clear();
+    if (!message.isEmpty()) {
+        ui->labelErrorMessage->setText(message.trimmed());
+        lastMessage = message;
+        if (logonType == Standard) {
+            if (ui->lineStdUser->text().isEmpty())
+                ui->lineStdUser->setFocus();
+            else
+                ui->lineStdPassword->setFocus();
+        }
+        if (!details.isEmpty()) {
+            ui->buttonError->show();
+            errorDetails = details;
+        } else {
+            ui->buttonError->hide();
+            errorDetails.clear();
+        }
+    } else {
+        ui->buttonError->hide();
+        lastMessage.clear();
+        errorDetails.clear();
+    }
+
+    for (;;) {
+        const int result = exec();
+        if (result != QDialog::Accepted)
+            return result;
+
+        if (logonType == ChangePassword) {
+            if (ui->lineEditNewPW->text() != ui->lineEditNewPWVerify->text()) {
+                showError(tr("PGM3344"));
+                ui->lineEditNewPW->setFocus();
+                continue;
+            }
+            bool success = false;
+            const QString answer =
+                sendChangePasswordRequest(user, ui->lineEditOldPW->text(), ui->lineEditNewPW->text(), success);
+            if (!success) {
+                // Only the host's success code changes the page; a refusal without a message
+                // still is a refusal.
+                showError(answer.isEmpty() ? tr("The host refused the password change.") : answer);
+                ui->buttonError->setVisible(!errorDetails.isEmpty());
+                continue;
+            }
+            errorDetails.clear();
+            lastMessage.clear();
+            ui->buttonError->hide();
+            logonType = savedLogonType;
+            ui->stckWdgInput->setCurrentIndex(logonType == Numeric ? 1 : 0);
+            QString noState;
+            QString successMessage = answer;
+            return requestLogonData(user, password, noState, successMessage, QStringList());
+        }
+
+        if (logonType == Standard) {
+            user = ui->lineStdUser->text();
+            password = ui->lineStdPassword->text();
+        } else {
+            user = ui->labelNumericUserPrefix->text() + ui->lineNumericUser->text();
+            password = user;
+        }
+        if (user.isEmpty() || password.isEmpty()) {
+            showError(tr("PGM2408"));
+            continue;
+        }
+        state.clear();
+        message.clear();
+        ui->labelErrorMessage->setText(QString());
+        return 1;
+    }
+}
+
+QString LogonDialog::sendChangePasswordRequest(QString user, QString oldPassword, QString newPassword, bool &success)
+{
+    errorDetails.clear();
+    lastMessage.clear();
+    if (!config)
+        return QStringLiteral("Missing configuration to create the service request");
+    success = false;
+    const PasswordChangeResult result = sendPasswordChange(user, oldPassword, newPassword, config, "LogonDialog");
+    if (result.answered) {
+        errorDetails.append(result.longMessage);
+        lastMessage = result.message;
+    }
+    success = result.success;
+    return result.message;
+}
+
+void LogonDialog::setLabelProfileName(QString name)
+{
+    if (logonGroupBox)
+        logonGroupBox->setTitle(LogonInternal::withArgument(tr("PGM2985"), name));
+}
+
+void LogonDialog::setUserPrefix(const QString &prefix)
+{
+    ui->labelNumericUserPrefix->setText(prefix);
+}
+
+void LogonDialog::setSessionColor(const QColor &color)
+{
+    if (!color.isValid() || color.name() == QLatin1String("#ffffff"))
+        return;
+    const QString sheet = QStringLiteral("QGroupBox, QLabel { color: %1; }").arg(color.name());
+    ui->groupBoxStdLogon->setStyleSheet(sheet);
+    ui->groupBoxChgPassword->setStyleSheet(sheet);
+    ui->groupBoxNumericLogon->setStyleSheet(sheet);
+}
+
+void LogonDialog::installKeyboardBuffer(QObject *buffer)
+{
+    const QList<QPair<LogonLineEdit *, LogonLineEdit::FieldExitType>> fields{
+        {ui->lineStdUser, LogonLineEdit::FieldExitNext},     {ui->lineStdPassword, LogonLineEdit::FieldExitReturn},
+        {ui->lineNumericUser, LogonLineEdit::FieldExitReturn}, {ui->lineEditOldPW, LogonLineEdit::FieldExitNext},
+        {ui->lineEditNewPW, LogonLineEdit::FieldExitNext},   {ui->lineEditNewPWVerify, LogonLineEdit::FieldExitReturn}};
+    for (const auto &field : fields) {
+        field.first->installEventFilter(buffer);
+        field.first->setFieldExitType(field.second);
+    }
+}
+
+void LogonDialog::setAdditionalContent(QWidget *widget)
+{
+    delete ui->widgetAdditionalContent->layout();
+    auto *layout = new QHBoxLayout(ui->widgetAdditionalContent);
+    widget->setParent(ui->widgetAdditionalContent);
+    layout->addWidget(widget);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->update();
+}
+
+void LogonDialog::addOptionWidget(QLabel *label, QWidget *widget)
+{
+    if (!moreButton || !widget)
+        return;
+    moreButton->show();
+    moreLabel->show();
+    const int row = optionWidgets.size() / 2;
+    QGridLayout *grid = logonType == Numeric ? ui->gridLayoutNumericOptions : ui->gridLayoutStandardOptions;
+    if (label) {
+        grid->addWidget(label, row, 0);
+        label->setEnabled(false);
+    }
+    grid->addWidget(widget, row, 1);
+    widget->setEnabled(false);
+    if (optionWidgets.isEmpty())
+        setTabOrder(moreButton, widget);
+    else if (optionWidgets.last())
+        setTabOrder(optionWidgets.last(), widget);
+    optionWidgets << label << widget;
+}
+
+void LogonDialog::animateButtonMoreClick()
+{
+    if (!optionsExpanded && moreButton)
+        moreButton->animateClick(100);
+}
+
+void LogonDialog::startLogonProgress()
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->groupBoxStdLogon), static_cast<QWidget *>(ui->groupBoxNumericLogon),
+                       static_cast<QWidget *>(ui->groupBoxChgPassword), static_cast<QWidget *>(ui->okButton),
+                       static_cast<QWidget *>(ui->cancelButton)})
+        w->setEnabled(false);
+    ui->progressBar->show();
+    ui->progressBar->setRange(0, 0);
+    show();
+}
+
+void LogonDialog::stopLogonProgress(bool hideDialog)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->groupBoxStdLogon), static_cast<QWidget *>(ui->groupBoxNumericLogon),
+                       static_cast<QWidget *>(ui->groupBoxChgPassword), static_cast<QWidget *>(ui->okButton),
+                       static_cast<QWidget *>(ui->cancelButton)})
+        w->setEnabled(true);
+    ui->progressBar->hide();
+    if (hideDialog)
+        hide();
+    else
+        show();
+}
+
+void LogonDialog::setFieldExitKey(const QString &key)
+{
+    QKeySequence sequence;
+    if (key.startsWith(QLatin1String("0x"))) {
+        bool ok = false;
+        const int code = key.toInt(&ok, 16);
+        if (!ok) {
+            DURAVOLOG(WARNING) << "Field exit key is no hexadecimal key code:" << key;
+            return;
+        }
+        sequence = QKeySequence(code);
+    } else {
+        sequence = QKeySequence::fromString(key, QKeySequence::NativeText);
+    }
+    auto *shortcut = new QShortcut(sequence, this);
+    connect(shortcut, &QShortcut::activated, this, &LogonDialog::prepareAccept);
+}
+
+void LogonDialog::prepareAccept()
+{
+    switch (logonType) {
+    case Standard:
+        if (ui->lineStdUser->text().isEmpty()) {
+            ui->lineStdUser->setFocus();
+            showError(tr("PGM2408"));
+        } else if (ui->lineStdPassword->text().isEmpty()) {
+            ui->lineStdPassword->setFocus();
+            showError(tr("PGM2408"));
+        } else {
+            accept();
+        }
+        break;
+    case Numeric:
+        if ((ui->okButton->hasFocus() || userEdit->hasFocus()) && !ui->lineNumericUser->text().isEmpty())
+            accept();
+        break;
+    case ChangePassword:
+        for (LogonLineEdit *field : {ui->lineEditOldPW, ui->lineEditNewPW, ui->lineEditNewPWVerify}) {
+            if (field->text().isEmpty()) {
+                field->setFocus();
+                return;
+            }
+        }
+        ui->lineEditOldPW->setFocus();
+        accept();
+        break;
+    }
+}
+
+void LogonDialog::slideEffect()
+{
+    const bool enable = !optionsExpanded;
+    slideTimeLine->setDirection(optionsExpanded ? QTimeLine::Backward : QTimeLine::Forward);
+    for (QWidget *w : qAsConst(optionWidgets)) {
+        if (w)
+            w->setEnabled(enable);
+    }
+    if (slideTimeLine->state() != QTimeLine::Running)
+        slideTimeLine->start();
+}
+
+void LogonDialog::resizeEffect(int frame)
+{
+    if (moreWidget)
+        moreWidget->setMaximumHeight(frame);
+}
+
+void LogonDialog::effectFinished()
+{
+    if (optionsExpanded) {
+        moreButton->setIcon(QIcon(arrowDownPixmap));
+        moreLabel->setText(tr("PGM2984"));
+    } else {
+        moreButton->setIcon(QIcon(arrowUpPixmap));
+        moreLabel->setText(tr("PGM2986"));
+    }
+    optionsExpanded = !optionsExpanded;
+}
+
+void LogonDialog::showErrorDetails()
+{
+    InfoDialog dialog(tr("KRT2053"), QStringLiteral("Duravo"), this);
+    dialog.setIcon(QMessageBox::Critical);
+    dialog.setTitle(QStringLiteral("<b>") + tr("KRT2053") + QStringLiteral("</b>"));
+    dialog.setMessage(lastMessage);
+    dialog.setDetail(errorDetails.join(QStringLiteral("\n\n")), true);
+    dialog.showDetails(true);
+    dialog.setFixedSize(500, 350);
+    dialog.exec();
+}
+
+void LogonDialog::closeEvent(QCloseEvent *event)
+{
+    bool close;
+    if (closePrompt()) {
+        close = closePrompt()(this);
+    } else {
+        close = QMessageBox::question(nullptr, tr("PGM2519"), tr("PGM2983"), QMessageBox::Yes | QMessageBox::No)
+                == QMessageBox::Yes;
+    }
+    if (!close) {
+        event->ignore();
+        return;
+    }
+    DURAVOLOG(INFO) << "Logon dialog canceled on user request.";
+    emit signalCloseLogonDialog();
+    event->accept();
+}
+
+void LogonDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The modal logon window of the GUI session and the transport-control plug-in. The caller calls
+// requestLogonData in a loop: the dialog returns the user name and password typed, the caller
+// sends its login telegram, and on a refusal it calls again with the host's state, message and
+// details, which the dialog shows. An expired password ("AUTH_EXPI...") takes the dialog to its
+// change-password page; it changes the password at the host itself and then asks for the logon
+// again. Pages: standard (user and password), numeric (a number behind a fixed prefix, which is
+// also the password) and change password. Callers may add option rows that slide open, a widget
+// of their own beside the pages, a busy indicator, a session colour and the keyboard buffer.
+
+#include "duravo_export.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QGroupBox;
+class QTimeLine;
+class ZAVConfig;
+namespace Ui {
+class LogonDialog;
+}
+
+class DURAVO_EXPORT LogonDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum LogonType { Standard = 0, Numeric = 1, ChangePassword = 2 };
+
+    // type is Standard or Numeric; the dialog enters ChangePassword by itself.
+    LogonDialog(const QString &title, const QString &iconName, QWidget *parent, LogonType type);
+    ~LogonDialog() override;
+
+    void setConfig(ZAVConfig *config);
+    // 1 with user and password set; otherwise the dialog's result (0 when cancelled or closed).
+    int requestLogonData(QString &user, QString &password, QString &state, QString &message, QStringList details);
+    // The change at the host; details and message of the answer stay in the dialog for its
+    // error button. success says whether the host changed the password.
+    QString sendChangePasswordRequest(QString user, QString oldPassword, QString newPassword, bool &success);
+
+    void setLabelProfileName(QString name);
+    void setUserPrefix(const QString &prefix);
+    void setSessionColor(const QColor &color);
+    void installKeyboardBuffer(QObject *buffer);
+    void setAdditionalContent(QWidget *widget);
+    void addOptionWidget(QLabel *label, QWidget *widget);
+    void animateButtonMoreClick();
+    void startLogonProgress();
+    void stopLogonProgress(bool hide);
+    // A key sequence, or "0x..." for a key code in hexadecimal, that accepts the page.
+    void setFieldExitKey(const QString &key);
+
+    LogonType getLogonType() const;
+
+    // Asked when the user closes the window: true lets it close. The default is a question box;
+    // tests install an answer. An empty function restores the question box.
+    using ClosePrompt = std::function<bool(QWidget *dialog)>;
+    static void setClosePrompt(ClosePrompt prompt);
+    // Duration of the options slide (400 ms); tests shorten it.
+    static void setSlideDuration(int ms);
+
+signals:
+    void signalShowVodevEverer();
+    void signalCloseLogonDialog();
+
+public slots:
+    void prepareAccept();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void slideEffect();
+    void resizeEffect(int frame);
+    void effectFinished();
+    void showErrorDetails();
+
+private:
+    void showError(const QString &text);
+
+    Ui::LogonDialog *ui;
+    QTimeLine *slideTimeLine;
+    bool optionsExpanded = false;
+    QPixmap arrowUpPixmap;
+    QPixmap arrowDownPixmap;
+    QList<QWidget *> optionWidgets;
+    LogonType logonType;
+    LogonType savedLogonType;
+    QPushButton *moreButton = nullptr;
+    QLabel *moreLabel = nullptr;
+    QWidget *userEdit = nullptr;
+    QGroupBox *logonGroupBox = nullptr;
+    QWidget *moreWidget = nullptr;
+    ZAVConfig *config = nullptr;
+    QString lastMessage;
+    QStringList errorDetails;
+};

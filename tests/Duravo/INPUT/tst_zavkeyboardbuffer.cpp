@@ -1,0 +1,554 @@
+// The keyboard buffer: keys queued and replayed in order, the processing switch, send keys, the
+// calendar guard, keys kept while no widget has the focus; the scanner rules with their notation,
+// rewriting, field exit and time-out; the logon line edit's field exits.
+
+#include "abstractinputhandler.h"
+#include "logfilethread.h"
+#include "logmodule.h"
+#include "logonlineedit.h"
+#include "testsupport.h"
+#include "zavkeyboardbuffer.h"
+#include "zavkeyevent.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct TypedKey
+{
+    int key;
+    QString text;
+    int modifiers;
+};
+using KeyList = QVector<TypedKey>;
+
+// A line edit that records the buffer's copies it receives and counts the ends of input.
+class Recorder : public QLineEdit, public AbstractInputHandler
+{
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+    struct Seen
+    {
+        QEvent::Type type;
+        int key;
+        QString text;
+    };
+    QVector<Seen> seen;
+    int stopped = 0;
+
+    void inputStarted() override {}
+    void inputStopped() override { ++stopped; }
+
+    int count(QEvent::Type type, int key) const
+    {
+        int n = 0;
+        for (const Seen &s : seen)
+            n += (s.type == type && s.key == key) ? 1 : 0;
+        return n;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (auto *copy = dynamic_cast<ZAVKeyEvent *>(e))
+            seen.append({copy->type(), copy->key(), copy->text()});
+        return QLineEdit::event(e);
+    }
+};
+
+void type(QWidget *w, const TypedKey &k)
+{
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key(k.key), k.text, Qt::KeyboardModifiers(k.modifiers));
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key(k.key), k.text, Qt::KeyboardModifiers(k.modifiers));
+}
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        type(w, {int(QKeySequence(QString(c))[0]), QString(c), 0});
+}
+
+const TypedKey kStx{Qt::Key_B, QStringLiteral("\x02"), Qt::ControlModifier};
+const TypedKey kCr{Qt::Key_Return, QStringLiteral("\r"), 0};
+const TypedKey kGs{Qt::Key_BracketRight, QStringLiteral("\x1d"), Qt::ControlModifier};
+TypedKey ch(char c)
+{
+    return {int(QKeySequence(QString(QLatin1Char(c)))[0]), QString(QLatin1Char(c)), 0};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyList)
+
+class tst_ZAVKeyboardBuffer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keysAreReplayedInOrder();
+    void keysWaitWhileProcessingIsOff();
+    void pendingSendKeySchedulesNoReplay();
+    void sendKeys_data();
+    void sendKeys();
+    void firstKeyAfterActivationIsNoSendKey();
+    void disabledBufferLetsKeysThrough();
+    void openComboListNeverSends();
+    void calendarNavigationIsDropped();
+    void keysWaitForAFocusWidget();
+    void clearingDropsEverything();
+
+    void scannerOptions_data();
+    void scannerOptions();
+    void refusedOptionsKeepThePrevious();
+    void scans_data();
+    void scans();
+    void scanInterruptedByTheTimeOut();
+    void timeOutOfAnEndedScanSparesTheNext();
+
+    void logonLineEditFieldExits();
+    void debugLinesNeverShowTypedText();
+
+private:
+    std::unique_ptr<QWidget> window;
+    Recorder *field = nullptr;
+    Recorder *second = nullptr;
+    std::unique_ptr<ZAVKeyboardBuffer> buffer;
+};
+
+void tst_ZAVKeyboardBuffer::init()
+{
+    ZAVKeyboardBuffer::setReplayDelay(20);
+    ZAVKeyboardBuffer::setScanTimeout(2000);
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    field = new Recorder(window.get());
+    field->setObjectName(QStringLiteral("field"));
+    second = new Recorder(window.get());
+    second->setObjectName(QStringLiteral("second"));
+    layout->addWidget(field);
+    layout->addWidget(second);
+    buffer = std::make_unique<ZAVKeyboardBuffer>(QStringLiteral("S1"));
+    field->installEventFilter(buffer.get());
+    second->installEventFilter(buffer.get());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+}
+
+void tst_ZAVKeyboardBuffer::cleanup()
+{
+    buffer.reset();
+    window.reset();
+}
+
+void tst_ZAVKeyboardBuffer::keysAreReplayedInOrder()
+{
+    typeText(field, QStringLiteral("ab"));
+    QCOMPARE(field->text(), QStringLiteral("ab"));
+    QCOMPARE(buffer->pendingEventCount(), 0);
+    // Each key arrives as override, press and release, in the order typed.
+    QVector<QEvent::Type> types;
+    QString texts;
+    for (const auto &s : field->seen) {
+        types << s.type;
+        texts += s.text;
+    }
+    const QVector<QEvent::Type> expected{QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease,
+                                         QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease};
+    QCOMPARE(types, expected);
+    QCOMPARE(texts, QStringLiteral("aaabbb"));
+}
+
+void tst_ZAVKeyboardBuffer::keysWaitWhileProcessingIsOff()
+{
+    buffer->slotDisableKeyboardBufferProcess(true);
+    typeText(field, QStringLiteral("xyz"));
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(buffer->pendingEventCount(), 9);
+
+    // Keys typed into another field still go to the focus widget when they are replayed.
+    buffer->slotEnableKeyboardBufferProcess(true);
+    QCOMPARE(field->text(), QString()); // scheduled, not at once
+    QTRY_COMPARE(field->text(), QStringLiteral("xyz"));
+    QCOMPARE(buffer->pendingEventCount(), 0);
+}
+
+void tst_ZAVKeyboardBuffer::pendingSendKeySchedulesNoReplay()
+{
+    type(field, kCr);
+    QVERIFY(buffer->isSendKey());
+    buffer->slotDisableKeyboardBufferProcess(true);
+    typeText(field, QStringLiteral("z"));
+    buffer->slotEnableKeyboardBufferProcess(true);
+    QTest::qWait(ZAVKeyboardBuffer::getReplayDelay() * 4);
+    QCOMPARE(buffer->pendingEventCount(), 3);
+    QCOMPARE(field->text(), QString());
+
+    // The next screen is on display: the session resets the flag and restarts the pass.
+    buffer->resetSendKey();
+    buffer->slotProcessKeyboardBufferDelayed(0);
+    QTRY_COMPARE(field->text(), QStringLiteral("z"));
+    QVERIFY(!buffer->isSendKey());
+}
+
+void tst_ZAVKeyboardBuffer::sendKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<QString>("internal");
+    QTest::addColumn<bool>("sendKey");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Return alone sends") << int(Qt::Key_Return) << none << QString() << QString() << true;
+    QTest::newRow("Return with Shift does not send")
+        << int(Qt::Key_Return) << int(Qt::ShiftModifier) << QString() << QString() << false;
+    QTest::newRow("keypad Enter with Shift sends")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier | Qt::ShiftModifier) << QString() << QString() << true;
+    QTest::newRow("Ctrl+Return does not send")
+        << int(Qt::Key_Return) << int(Qt::ControlModifier) << QString() << QString() << false;
+    QTest::newRow("F5 named by the screen sends")
+        << int(Qt::Key_F5) << none << QStringLiteral(" F1, F5, ") << QString() << true;
+    QTest::newRow("F5 the client handles itself does not send")
+        << int(Qt::Key_F5) << none << QStringLiteral(" F1, F5, ") << QStringLiteral(" F5, ") << false;
+    QTest::newRow("Shift+F5 matches SHIFT+F5 in any letter case")
+        << int(Qt::Key_F5) << int(Qt::ShiftModifier) << QStringLiteral(" shift+f5, ") << QString() << true;
+    QTest::newRow("Shift+F5 does not match plain F5")
+        << int(Qt::Key_F5) << int(Qt::ShiftModifier) << QStringLiteral(" F5, ") << QString() << false;
+    QTest::newRow("Shift+F15 is tested as F15")
+        << int(Qt::Key_F15) << int(Qt::ShiftModifier) << QStringLiteral(" F15, ") << QString() << true;
+    QTest::newRow("F1 does not match F10 or F11")
+        << int(Qt::Key_F1) << none << QStringLiteral(" F10, F11, ") << QString() << false;
+    QTest::newRow("a letter never sends") << int(Qt::Key_A) << none << QStringLiteral(" F1, ") << QString() << false;
+}
+
+void tst_ZAVKeyboardBuffer::sendKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, used);
+    QFETCH(QString, internal);
+    QFETCH(bool, sendKey);
+    buffer->setUsedFHotKeys(used, internal);
+    const QString text = key == Qt::Key_A ? QStringLiteral("a") : (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
+    type(field, {key, text, modifiers});
+    // The release that follows the press leaves the decision alone.
+    QCOMPARE(buffer->isSendKey(), sendKey);
+}
+
+void tst_ZAVKeyboardBuffer::firstKeyAfterActivationIsNoSendKey()
+{
+    buffer->setEnabled(false);
+    buffer->setEnabled(true);
+    type(field, kCr);
+    QVERIFY(!buffer->isSendKey());
+    type(field, kCr);
+    QVERIFY(buffer->isSendKey());
+    // Any later press that is no send key clears the flag.
+    typeText(field, QStringLiteral("q"));
+    QVERIFY(!buffer->isSendKey());
+}
+
+void tst_ZAVKeyboardBuffer::disabledBufferLetsKeysThrough()
+{
+    buffer->setEnabled(false);
+    buffer->slotDisableKeyboardBufferProcess(true); // would hold keys back if they were taken
+    typeText(field, QStringLiteral("ok"));
+    QCOMPARE(field->text(), QStringLiteral("ok"));
+    QCOMPARE(buffer->pendingEventCount(), 0);
+    QVERIFY(field->seen.isEmpty());
+}
+
+void tst_ZAVKeyboardBuffer::openComboListNeverSends()
+{
+    field->setProperty("isPopupShown", true);
+    type(field, kCr);
+    QVERIFY(!buffer->isSendKey());
+    field->setProperty("isPopupShown", false);
+    type(field, kCr);
+    QVERIFY(buffer->isSendKey());
+}
+
+void tst_ZAVKeyboardBuffer::calendarNavigationIsDropped()
+{
+    field->setObjectName(QStringLiteral("qt_calendar_calendarview"));
+    buffer->slotDisableKeyboardBufferProcess(true);
+    type(field, {Qt::Key_Left, QString(), 0});
+    typeText(field, QStringLiteral("a"));
+    QCOMPARE(buffer->pendingEventCount(), 6);
+    buffer->slotEnableKeyboardBufferProcess(true);
+    // Override goes through, the press is dropped and the pass ends there.
+    QTRY_COMPARE(buffer->pendingEventCount(), 4);
+    QCOMPARE(field->count(QEvent::KeyPress, Qt::Key_Left), 0);
+    buffer->slotProcessKeyboardBuffer(); // the release of Left is dropped as well
+    QCOMPARE(buffer->pendingEventCount(), 3);
+    buffer->slotProcessKeyboardBuffer();
+    QCOMPARE(buffer->pendingEventCount(), 0);
+    QCOMPARE(field->text(), QStringLiteral("a"));
+}
+
+void tst_ZAVKeyboardBuffer::keysWaitForAFocusWidget()
+{
+    buffer->slotDisableKeyboardBufferProcess(true);
+    typeText(field, QStringLiteral("ab"));
+    field->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    buffer->slotEnableKeyboardBufferProcess(true);
+    QTest::qWait(ZAVKeyboardBuffer::getReplayDelay() * 4);
+    QCOMPARE(buffer->pendingEventCount(), 6);
+
+    second->setFocus();
+    QTRY_COMPARE(second->text(), QStringLiteral("ab"));
+    QCOMPARE(field->text(), QString());
+}
+
+void tst_ZAVKeyboardBuffer::clearingDropsEverything()
+{
+    type(field, kCr);
+    buffer->slotDisableKeyboardBufferProcess(true);
+    typeText(field, QStringLiteral("abc"));
+    buffer->clearKeyBoardBuffer();
+    QCOMPARE(buffer->pendingEventCount(), 0);
+    QVERIFY(!buffer->isSendKey());
+    buffer->slotEnableKeyboardBufferProcess(true);
+    QTest::qWait(ZAVKeyboardBuffer::getReplayDelay() * 3);
+    QCOMPARE(field->text(), QString());
+}
+
+// Scanner ---------------------------------------------------------------------------------------
+
+void tst_ZAVKeyboardBuffer::scannerOptions_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("expectedPrefix");
+    QTest::addColumn<QString>("expectedSuffix");
+    QTest::addColumn<QStringList>("expectedRules");
+
+    QTest::newRow("hex and Ctrl notation give STX and CR")
+        << "0x02" << "Ctrl+M" << QString() << "\x02" << "\r" << QStringList();
+    QTest::newRow("ctrl + m with blanks and STRG+M both give CR")
+        << "ctrl + m" << "STRG+M" << QString() << "\r" << "\r" << QStringList();
+    QTest::newRow("an upper-case X is no hex notation") << "0X0D" << "0x0d" << QString() << "0X0D" << "\r" << QStringList();
+    QTest::newRow("the largest signed 32-bit value gives code 0xFFFF")
+        << "0x7FFFFFFF" << "x" << QString() << QString(QChar(0xFFFF)) << "x" << QStringList();
+    QTest::newRow("Ctrl+@ and Ctrl+[ give NUL and ESC")
+        << "Ctrl+@" << "Ctrl+[" << QString() << QString(QChar(0)) << "\x1b" << QStringList();
+    QTest::newRow("Ctrl+\\ Ctrl+] Ctrl+^ Ctrl+_ give 28 to 31")
+        << "Ctrl+\\" << "Ctrl+_" << "Ctrl+]#SEP#a#SEP#Ctrl+^#SEP#b#SEP#" << "\x1c" << "\x1f"
+        << QStringList{"\x1d", "a", "\x1e", "b"};
+    QTest::newRow("only search texts are converted")
+        << "" << "" << "0x1D#SEP#0x41#SEP#Ctrl+A#SEP#Ctrl+B#SEP#" << "" << ""
+        << QStringList{"\x1d", "0x41", "\x01", "Ctrl+B"};
+    QTest::newRow("an unpaired last piece is dropped")
+        << "" << "" << "a#SEP#b#SEP#c#SEP#" << "" << "" << QStringList{"a", "b"};
+    QTest::newRow("text after the last separator is dropped")
+        << "" << "" << "a#SEP#b#SEP#c" << "" << "" << QStringList{"a", "b"};
+    QTest::newRow("Ctrl with a digit is taken literally") << "Ctrl+1" << "" << QString() << "Ctrl+1" << "" << QStringList();
+}
+
+void tst_ZAVKeyboardBuffer::scannerOptions()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(QString, rules);
+    QFETCH(QString, expectedPrefix);
+    QFETCH(QString, expectedSuffix);
+    QFETCH(QStringList, expectedRules);
+    QString error;
+    QVERIFY2(buffer->setScannerInputOptions(prefix, suffix, rules, error), qPrintable(error));
+    QCOMPARE(buffer->getBarcodePrefix(), expectedPrefix);
+    QCOMPARE(buffer->getBarcodeSuffix(), expectedSuffix);
+    QStringList flat;
+    for (const auto &rule : buffer->getReplaceRules())
+        flat << rule.first << rule.second;
+    QCOMPARE(flat, expectedRules);
+}
+
+void tst_ZAVKeyboardBuffer::refusedOptionsKeepThePrevious()
+{
+    QString error;
+    QVERIFY(buffer->setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x0D"), QStringLiteral("a#SEP#b#SEP#"), error));
+    for (const QString &bad : {QStringLiteral("0x80000000"), QStringLiteral("0xFFFFFFFFFF")}) {
+        QVERIFY(!buffer->setScannerInputOptions(QStringLiteral("0x03"), QStringLiteral("0x0A"),
+                                                QStringLiteral("%1#SEP#-#SEP#").arg(bad), error));
+        QCOMPARE(error, QStringLiteral("Scanneroptions failed! The hex value of (%1) can't convert to int").arg(bad));
+    }
+    QCOMPARE(buffer->getBarcodePrefix(), QStringLiteral("\x02"));
+    QCOMPARE(buffer->getBarcodeSuffix(), QStringLiteral("\r"));
+    QCOMPARE(buffer->getReplaceRules().size(), 1);
+}
+
+void tst_ZAVKeyboardBuffer::scans_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<KeyList>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stopped");
+
+    QTest::newRow("STX 1 2 3 CR arrives as 1 2 3 and ends the input")
+        << "0x02" << "Ctrl+M" << QString() << KeyList{kStx, ch('1'), ch('2'), ch('3'), kCr} << "123" << 1;
+    QTest::newRow("a group separator becomes a hyphen")
+        << "0x02" << "0x0D" << "0x1D#SEP#-#SEP#" << KeyList{kStx, ch('A'), kGs, ch('B'), kCr} << "A-B" << 1;
+    QTest::newRow("two rules apply in list order")
+        << "0x02" << "0x0D" << "1#SEP#2#SEP#2#SEP#3#SEP#" << KeyList{kStx, ch('1'), ch('2'), kCr} << "33" << 1;
+    QTest::newRow("a replacement written as hex stays as typed")
+        << "0x02" << "0x0D" << "x#SEP#0x41#SEP#" << KeyList{kStx, ch('x'), kCr} << "0x41" << 1;
+    QTest::newRow("a rule with an empty search text is left out")
+        << "0x02" << "0x0D" << "#SEP#-#SEP#" << KeyList{kStx, ch('7'), ch('8'), kCr} << "78" << 1;
+    QTest::newRow("prefix equal to suffix ends the scan at once with an empty code")
+        << "#" << "#" << QString() << KeyList{ch('#'), ch('1'), ch('#')} << "1" << 2;
+    QTest::newRow("keys outside a scan are typed as they come")
+        << "0x02" << "0x0D" << QString() << KeyList{ch('a'), kStx, ch('b'), kCr, ch('c')} << "abc" << 1;
+    QTest::newRow("the suffix alone is a field exit")
+        << "" << "Ctrl+M" << QString() << KeyList{ch('a'), kCr, ch('b'), kCr} << "ab" << 2;
+    QTest::newRow("without a suffix nothing ends the input")
+        << "0x02" << "" << QString() << KeyList{ch('a'), kCr} << "a" << 0;
+}
+
+void tst_ZAVKeyboardBuffer::scans()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(QString, rules);
+    QFETCH(KeyList, keys);
+    QFETCH(QString, text);
+    QFETCH(int, stopped);
+    QString error;
+    QVERIFY2(buffer->setScannerInputOptions(prefix, suffix, rules, error), qPrintable(error));
+    for (const TypedKey &k : keys)
+        type(field, k);
+    QCOMPARE(field->text(), text);
+    QCOMPARE(field->stopped, stopped);
+    QVERIFY(!buffer->isScanActive());
+    // Neither frame character reaches the widget as a character of its own.
+    for (const auto &s : field->seen)
+        QVERIFY2(s.text != QLatin1String("\x02") || s.type != QEvent::KeyPress, "the prefix was replayed");
+}
+
+void tst_ZAVKeyboardBuffer::scanInterruptedByTheTimeOut()
+{
+    ZAVKeyboardBuffer::setScanTimeout(100);
+    QString error;
+    QVERIFY(buffer->setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x0D"), QString(), error));
+    for (const TypedKey &k : {kStx, ch('1'), ch('2')})
+        type(field, k);
+    QVERIFY(buffer->isScanActive());
+    QTRY_VERIFY(!buffer->isScanActive());
+    // What was recorded is lost; later keys are ordinary and the suffix is a field exit.
+    for (const TypedKey &k : {ch('3'), kCr})
+        type(field, k);
+    QCOMPARE(field->text(), QStringLiteral("3"));
+    QCOMPARE(field->stopped, 1);
+}
+
+void tst_ZAVKeyboardBuffer::timeOutOfAnEndedScanSparesTheNext()
+{
+    ZAVKeyboardBuffer::setScanTimeout(400);
+    QString error;
+    QVERIFY(buffer->setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x0D"), QString(), error));
+    for (const TypedKey &k : {kStx, ch('1'), kCr})
+        type(field, k);
+    QTest::qWait(250);
+    for (const TypedKey &k : {kStx, ch('2')})
+        type(field, k);
+    QTest::qWait(250); // past the first scan's 400 ms, well within the second's
+    for (const TypedKey &k : {ch('3'), kCr})
+        type(field, k);
+    QCOMPARE(field->text(), QStringLiteral("123"));
+    QCOMPARE(field->stopped, 2);
+}
+
+// Logon line edit --------------------------------------------------------------------------------
+
+void tst_ZAVKeyboardBuffer::logonLineEditFieldExits()
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *user = new LogonLineEdit(&form);
+    auto *password = new LogonLineEdit(&form);
+    auto *untouched = new LogonLineEdit(&form);
+    layout->addWidget(user);
+    layout->addWidget(password);
+    layout->addWidget(untouched);
+    user->setFieldExitType(LogonLineEdit::FieldExitNext);
+    password->setFieldExitType(LogonLineEdit::ReturnPressed);
+    QCOMPARE(untouched->getFieldExitType(), LogonLineEdit::FieldExitNone);
+    ZAVKeyboardBuffer scanner(QStringLiteral("L"));
+    QString error;
+    QVERIFY(scanner.setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x0D"), QString(), error));
+    for (LogonLineEdit *e : {user, password, untouched})
+        e->installEventFilter(&scanner);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    user->setFocus();
+    QTRY_VERIFY(user->hasFocus());
+
+    QSignalSpy returns(password, &QLineEdit::returnPressed);
+    for (const TypedKey &k : {kStx, ch('4'), ch('2'), kCr})
+        type(user, k);
+    QCOMPARE(user->text(), QStringLiteral("42"));
+    QVERIFY(password->hasFocus());
+
+    for (const TypedKey &k : {kStx, ch('9'), kCr})
+        type(password, k);
+    QCOMPARE(password->text(), QStringLiteral("9"));
+    QCOMPARE(returns.count(), 1);
+    QVERIFY(password->hasFocus());
+
+    untouched->setFocus();
+    QTRY_VERIFY(untouched->hasFocus());
+    QSignalSpy untouchedReturns(untouched, &QLineEdit::returnPressed);
+    untouched->inputStopped();
+    QVERIFY(untouched->hasFocus());
+    QCOMPARE(untouchedReturns.count(), 0);
+    // The end of input found through the meta-object by the interface's name.
+    QVERIFY(untouched->qt_metacast("AbstractInputHandler"));
+}
+
+void tst_ZAVKeyboardBuffer::debugLinesNeverShowTypedText()
+{
+    QTemporaryDir logs;
+    LogModule::init({{QStringLiteral("InstanceLogPath"), logs.path()}, {QStringLiteral("logLevel"), 4}});
+    buffer->setSessionID(QStringLiteral("DBG"));
+    buffer->setDebugKeyboardBufferIncoming(true);
+    buffer->setDebugKeyboardBufferOutgoing(true);
+    QString error;
+    QVERIFY(buffer->setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x0D"), QString(), error));
+    typeText(field, QStringLiteral("secret"));
+    for (const TypedKey &k : {kStx, ch('4'), ch('7'), ch('1'), ch('1'), kCr})
+        type(field, k);
+    QCOMPARE(field->text(), QStringLiteral("secret4711"));
+    QVERIFY(LogFileThread::getInstance()->waitForFlushed());
+    QString all;
+    for (const QFileInfo &f : QDir(logs.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &log : QDir(f.filePath()).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
+            all += QString::fromUtf8(ZavTest::readFile(log.filePath()));
+    }
+    LogModule::deInit(true);
+    QVERIFY2(all.contains(QLatin1String("Incoming key event")), qPrintable(all.left(500)));
+    QVERIFY(all.contains(QLatin1String("Barcode-Suffix")));
+    for (const QString &secret : {QStringLiteral("<s>"), QStringLiteral("\"4711\""), QStringLiteral("<e>"),
+                                  QStringLiteral("text(\"4\")")})
+        QVERIFY2(!all.contains(secret), qPrintable(secret));
+}
+
+QTEST_MAIN(tst_ZAVKeyboardBuffer)
+#include "tst_zavkeyboardbuffer.moc"

@@ -1,0 +1,497 @@
+// The logon dialog driven through its modal loop with keys: standard and numeric logon, the
+// host's refusal with details, the option slide, closing, the busy state, the keyboard buffer;
+// and the expired-password round with the password change at the host simulator.
+
+#include "logondialog.h"
+
+#include "infodialog.h"
+#include "logonlineedit.h"
+#include "logontestsupport.h"
+#include "passwordchangerequest.h"
+#include "zavconfig.h"
+#include "zavkeyboardbuffer.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace LogonTest;
+using namespace ZavHostSim;
+
+class tst_LogonDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void standardLogon();
+    void hostRefusalWithDetails();
+    void numericLogon();
+    void optionSlide();
+    void closingAsksFirst();
+    void progressAndColour();
+    void keyboardBufferAndFieldExitKey();
+
+    void expiredPassword_data();
+    void expiredPassword();
+    void refusedChangeStaysOnThePage_data();
+    void refusedChangeStaysOnThePage();
+    void changeWithoutHostOrConfig();
+
+private:
+    template<class T>
+    T *child(const char *name) const
+    {
+        return dialog->findChild<T *>(QLatin1String(name));
+    }
+    QLineEdit *edit(const char *name) const { return child<QLineEdit>(name); }
+    int page() const { return child<QStackedWidget>("stckWdgInput")->currentIndex(); }
+    QString error() const { return child<QLabel>("labelErrorMessage")->text(); }
+    bool isModal() const
+    {
+        return QApplication::activeModalWidget() == dialog.get() && dialog->isVisible();
+    }
+    std::unique_ptr<ZAVConfig> hostConfig(quint16 port);
+
+    std::unique_ptr<LogonDialog> dialog;
+    QTemporaryDir dir;
+};
+
+void tst_LogonDialog::initTestCase()
+{
+    LogonDialog::setSlideDuration(30);
+    LogonInternal::setPasswordChangeTimeout(5000);
+}
+
+void tst_LogonDialog::cleanup()
+{
+    LogonDialog::setClosePrompt(nullptr);
+    dialog.reset();
+}
+
+std::unique_ptr<ZAVConfig> tst_LogonDialog::hostConfig(quint16 port)
+{
+    auto config = std::make_unique<ZAVConfig>(dir.filePath(QStringLiteral("dlg_%1_CFG.xml").arg(port)));
+    config->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    config->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(port));
+    config->setValue(QStringLiteral("General/Language"), QStringLiteral("enu"));
+    return config;
+}
+
+void tst_LogonDialog::standardLogon()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("Logon WMS"), QStringLiteral("Duravo"), nullptr,
+                                           LogonDialog::Standard);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Logon WMS"));
+    QVERIFY(!dialog->windowIcon().isNull());
+    QCOMPARE(dialog->size(), QSize(553, 362));
+    QCOMPARE(child<QPushButton>("okButton")->text(), QStringLiteral("✓"));
+    QCOMPARE(child<QPushButton>("cancelButton")->text(), QStringLiteral("✗"));
+
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this] {
+                    QCOMPARE(edit("lineStdUser")->text(), QStringLiteral("bob"));
+                    edit("lineStdPassword")->setFocus();
+                    QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return); // empty password
+                })
+        .when([this] { return error() == QLatin1String("PGM2408"); },
+              [this] {
+                  QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(edit("lineStdPassword")));
+                  QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("geheim"));
+                  QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+              });
+    QString user = QStringLiteral("bob");
+    QString password;
+    QString state = QStringLiteral("AUTH_FAIL");
+    QString message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("bob"));
+    QCOMPARE(password, QStringLiteral("geheim"));
+    QVERIFY(state.isEmpty());
+    QVERIFY(error().isEmpty());
+    QCOMPARE(dialog->getLogonType(), LogonDialog::Standard);
+}
+
+void tst_LogonDialog::hostRefusalWithDetails()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    QString shownMessage;
+    QString shownDetails;
+    QSize shownSize;
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this] {
+                    QCOMPARE(error(), QStringLiteral("User unknown"));
+                    QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(edit("lineStdPassword")));
+                    QVERIFY(child<QToolButton>("buttonError")->isVisible());
+                    QTest::mouseClick(child<QToolButton>("buttonError"), Qt::LeftButton);
+                })
+        .when([] { return qobject_cast<InfoDialog *>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto *info = qobject_cast<InfoDialog *>(QApplication::activeModalWidget());
+                  shownMessage = info->findChild<QLabel *>(QStringLiteral("labelMessage"))->text();
+                  shownDetails = info->findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
+                  shownSize = info->size();
+                  info->accept();
+              })
+        .when([this] { return isModal(); }, [this] { QTest::keyClick(dialog.get(), Qt::Key_Escape); });
+
+    QString user = QStringLiteral("bob");
+    QString password;
+    QString state = QStringLiteral("AUTH_FAIL");
+    QString message = QStringLiteral("  User unknown\n");
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, {QStringLiteral("one"), QStringLiteral("two")}), 0);
+    QVERIFY(driver.done());
+    QCOMPARE(shownMessage, QStringLiteral("  User unknown\n")); // kept as handed in
+    QCOMPARE(shownDetails, QStringLiteral("one\n\ntwo"));
+    QCOMPARE(shownSize, QSize(500, 350));
+}
+
+void tst_LogonDialog::numericLogon()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Numeric);
+    QCOMPARE(page(), 1);
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this] {
+                    QCOMPARE(edit("lineNumericUser")->text(), QStringLiteral("12#3"));
+                    edit("lineNumericUser")->clear();
+                    edit("lineNumericUser")->setFocus();
+                    QTest::keyClicks(edit("lineNumericUser"), QStringLiteral("4711"));
+                    QTest::keyClick(edit("lineNumericUser"), Qt::Key_Return);
+                });
+    QString user = QStringLiteral("#12#3");
+    QString password;
+    QString state;
+    QString message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("#4711"));
+    QCOMPARE(password, QStringLiteral("#4711"));
+}
+
+void tst_LogonDialog::optionSlide()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    dialog->show();
+    auto *more = child<QPushButton>("buttonStdMore");
+    auto *moreLabel = child<QLabel>("labelStdMore");
+    QVERIFY(!more->isVisible() && !moreLabel->isVisible());
+
+    auto *sessionLabel = new QLabel(QStringLiteral("Session"));
+    auto *session = new QComboBox;
+    auto *startLabel = new QLabel(QStringLiteral("Start"));
+    auto *start = new QComboBox;
+    dialog->addOptionWidget(sessionLabel, session);
+    dialog->addOptionWidget(startLabel, start);
+    QVERIFY(more->isVisible() && moreLabel->isVisible());
+    QVERIFY(!session->isEnabled() && !startLabel->isEnabled());
+    QCOMPARE(more->nextInFocusChain(), static_cast<QWidget *>(session));
+    QCOMPARE(session->nextInFocusChain(), static_cast<QWidget *>(start));
+
+    dialog->animateButtonMoreClick();
+    QTRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2986"));
+    QCOMPARE(child<QWidget>("widgetStdMore")->maximumHeight(), 80);
+    QVERIFY(session->isEnabled() && startLabel->isEnabled());
+
+    QTest::mouseClick(more, Qt::LeftButton);
+    QVERIFY(!session->isEnabled());
+    QTRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2984"));
+    QCOMPARE(child<QWidget>("widgetStdMore")->maximumHeight(), 0);
+}
+
+void tst_LogonDialog::closingAsksFirst()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    int asked = 0;
+    bool answer = false;
+    LogonDialog::setClosePrompt([&](QWidget *) {
+        ++asked;
+        return answer;
+    });
+    QSignalSpy closed(dialog.get(), &LogonDialog::signalCloseLogonDialog);
+    Driver driver;
+    driver.when([this] { return isModal(); }, [this] { dialog->close(); })
+        .when([&] { return asked == 1; },
+              [&] {
+                  QVERIFY(dialog->isVisible()); // "No": the dialog stays
+                  answer = true;
+                  dialog->close();
+              });
+    QString user, password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 0);
+    QVERIFY(driver.done());
+    QCOMPARE(asked, 2);
+    QCOMPARE(closed.count(), 1);
+
+    // Cancel rejects without the question.
+    Driver cancel;
+    cancel.when([this] { return isModal(); }, [this] { QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton); });
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 0);
+    QVERIFY(cancel.done());
+    QCOMPARE(asked, 2);
+}
+
+void tst_LogonDialog::progressAndColour()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    dialog->startLogonProgress();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!child<QPushButton>("okButton")->isEnabled());
+    QVERIFY(!child<QPushButton>("cancelButton")->isEnabled());
+    QVERIFY(!child<QGroupBox>("groupBoxChgPassword")->isEnabled());
+    QCOMPARE(child<QProgressBar>("progressBar")->maximum(), 0);
+    QVERIFY(child<QProgressBar>("progressBar")->isVisible());
+    dialog->stopLogonProgress(false);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(child<QPushButton>("okButton")->isEnabled());
+    QVERIFY(!child<QProgressBar>("progressBar")->isVisible());
+    dialog->stopLogonProgress(true);
+    QVERIFY(!dialog->isVisible());
+
+    dialog->setSessionColor(QColor(QStringLiteral("#ffffff")));
+    dialog->setSessionColor(QColor());
+    QVERIFY(child<QGroupBox>("groupBoxStdLogon")->styleSheet().isEmpty());
+    dialog->setSessionColor(QColor(Qt::red));
+    QCOMPARE(child<QGroupBox>("groupBoxNumericLogon")->styleSheet(), QStringLiteral("QGroupBox, QLabel { color: #ff0000; }"));
+
+    PhraseTranslator translator;
+    translator.phrases = {{QStringLiteral("PGM2985"), QStringLiteral("Logon to %1")}};
+    QCoreApplication::installTranslator(&translator);
+    dialog->setLabelProfileName(QStringLiteral("WMS"));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(child<QGroupBox>("groupBoxStdLogon")->title(), QStringLiteral("Logon to WMS"));
+
+    auto *extra = new QLabel(QStringLiteral("logo"));
+    dialog->setAdditionalContent(extra);
+    dialog->setAdditionalContent(new QLabel(QStringLiteral("second")));
+    QCOMPARE(extra->parentWidget(), child<QWidget>("widgetAdditionalContent"));
+}
+
+void tst_LogonDialog::keyboardBufferAndFieldExitKey()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    ZAVKeyboardBuffer buffer(QStringLiteral("S"));
+    QString error;
+    QVERIFY(buffer.setScannerInputOptions(QStringLiteral("0x02"), QStringLiteral("0x09"), QString(), error));
+    dialog->installKeyboardBuffer(&buffer);
+    QCOMPARE(child<LogonLineEdit>("lineStdUser")->getFieldExitType(), LogonLineEdit::FieldExitNext);
+    QCOMPARE(child<LogonLineEdit>("lineNumericUser")->getFieldExitType(), LogonLineEdit::FieldExitReturn);
+    QCOMPARE(child<LogonLineEdit>("lineEditNewPWVerify")->getFieldExitType(), LogonLineEdit::FieldExitReturn);
+    QCOMPARE(child<LogonLineEdit>("lineEditNewPW")->getFieldExitType(), LogonLineEdit::FieldExitNext);
+    // F2 accepts the page as well; written as a key code.
+    dialog->setFieldExitKey(QStringLiteral("0x1000031"));
+
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this] {
+                    auto *user = edit("lineStdUser");
+                    user->setFocus();
+                    // A badge scan: the field exit moves on to the password.
+                    QTest::sendKeyEvent(QTest::Click, user, Qt::Key_B, QStringLiteral("\x02"), Qt::ControlModifier);
+                    QTest::keyClicks(user, QStringLiteral("ann"));
+                    QTest::sendKeyEvent(QTest::Click, user, Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier);
+                })
+        .when([this] { return QApplication::focusWidget() == edit("lineStdPassword"); },
+              [this] {
+                  QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("pw"));
+                  QTest::keyClick(edit("lineStdPassword"), Qt::Key_F2);
+              });
+    QString user, password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("ann"));
+    QCOMPARE(password, QStringLiteral("pw"));
+}
+
+// Expired password ---------------------------------------------------------------------------------
+
+void tst_LogonDialog::expiredPassword_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("hostMessage");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("standard logon, the host's success message")
+        << int(LogonDialog::Standard) << QStringLiteral("Password changed") << QStringLiteral("Password changed");
+    QTest::newRow("numeric logon returns to its page, with the success text")
+        << int(LogonDialog::Numeric) << QString() << QStringLiteral("PGM3343");
+}
+
+void tst_LogonDialog::expiredPassword()
+{
+    QFETCH(int, type);
+    QFETCH(QString, hostMessage);
+    QFETCH(QString, shown);
+    HostSimulator sim(envelopeHost());
+    sim.setResponder([hostMessage](const Telegram &) {
+        return QList<QByteArray>{changeAnswer(QStringLiteral("*CHG_SUCCESS"), hostMessage, QString())};
+    });
+    QVERIFY(sim.start(0, true));
+    auto config = hostConfig(sim.port());
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr,
+                                           LogonDialog::LogonType(type));
+    dialog->setConfig(config.get());
+
+    const bool numeric = type == LogonDialog::Numeric;
+    Driver driver;
+    driver.when([this] { return isModal() && page() == 2; },
+                [this] {
+                    QCOMPARE(dialog->getLogonType(), LogonDialog::ChangePassword);
+                    QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(edit("lineEditOldPW")));
+                    QTest::keyClicks(edit("lineEditOldPW"), QStringLiteral("old"));
+                    QTest::keyClicks(edit("lineEditNewPW"), QStringLiteral("new1"));
+                    QTest::keyClicks(edit("lineEditNewPWVerify"), QStringLiteral("new2"));
+                    QTest::mouseClick(child<QPushButton>("okButton"), Qt::LeftButton);
+                })
+        .when([this] { return isModal() && error() == QLatin1String("PGM3344"); },
+              [this] {
+                  QCOMPARE(page(), 2);
+                  QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(edit("lineEditNewPW")));
+                  edit("lineEditNewPWVerify")->clear();
+                  QTest::keyClicks(edit("lineEditNewPWVerify"), QStringLiteral("new1"));
+                  QTest::mouseClick(child<QPushButton>("okButton"), Qt::LeftButton);
+              })
+        .when([this, numeric] { return isModal() && page() == (numeric ? 1 : 0); }, [this] {
+                  // The offscreen platform keeps its focus window across hide and show, so Qt
+                  // never hears that the re-shown dialog is active again.
+                  QApplication::setActiveWindow(dialog.get());
+              })
+        .when([this] { return isModal() && dialog->isActiveWindow(); },
+              [this, numeric, shown] {
+                  QCOMPARE(error(), shown);
+                  QVERIFY(!child<QToolButton>("buttonError")->isVisible());
+                  QLineEdit *field = edit(numeric ? "lineNumericUser" : "lineStdPassword");
+                  field->setFocus();
+                  if (numeric)
+                      field->clear();
+                  QTest::keyClicks(field, numeric ? QStringLiteral("42") : QStringLiteral("new1"));
+                  QTest::keyClick(field, Qt::Key_Return);
+              });
+
+    QString user = numeric ? QStringLiteral("#42") : QStringLiteral("BOB");
+    QString password;
+    QString state = QStringLiteral("AUTH_EXPIRED");
+    QString message = QStringLiteral("Password expired");
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(dialog->getLogonType(), LogonDialog::LogonType(type));
+    QCOMPARE(user, numeric ? QStringLiteral("#42") : QStringLiteral("BOB"));
+    QCOMPARE(password, numeric ? QStringLiteral("#42") : QStringLiteral("new1"));
+
+    QCOMPARE(sim.telegramCount(), 1);
+    const QDomElement parm = receivedDocument(sim).documentElement().firstChildElement(QStringLiteral("Request"))
+                                 .firstChildElement(QStringLiteral("PARM"));
+    QCOMPARE(parm.firstChildElement(QStringLiteral("USER")).text(), numeric ? QStringLiteral("#42") : QStringLiteral("BOB"));
+    QCOMPARE(parm.firstChildElement(QStringLiteral("OLDPASS")).text(), QStringLiteral("old"));
+    QCOMPARE(parm.firstChildElement(QStringLiteral("NEWPASS")).text(), QStringLiteral("new1"));
+    QCOMPARE(parm.firstChildElement(QStringLiteral("LANGUAGE")).text(), QStringLiteral("ENU"));
+}
+
+void tst_LogonDialog::refusedChangeStaysOnThePage_data()
+{
+    QTest::addColumn<QString>("hostMessage");
+    QTest::addColumn<QString>("longMessage");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a refusal shows the host's message and offers its details")
+        << QStringLiteral("Too short") << QStringLiteral("At least&N 8 characters") << QStringLiteral("Too short");
+    QTest::newRow("a refusal without any message is still a refusal")
+        << QString() << QString() << QStringLiteral("The host refused the password change.");
+}
+
+void tst_LogonDialog::refusedChangeStaysOnThePage()
+{
+    QFETCH(QString, hostMessage);
+    QFETCH(QString, longMessage);
+    QFETCH(QString, shown);
+    HostSimulator sim(envelopeHost());
+    sim.setResponder([=](const Telegram &) {
+        return QList<QByteArray>{changeAnswer(QStringLiteral("*CHG_FAILED"), hostMessage, longMessage)};
+    });
+    QVERIFY(sim.start(0, true));
+    auto config = hostConfig(sim.port());
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    dialog->setConfig(config.get());
+
+    QString details;
+    Driver driver;
+    driver.when([this] { return isModal() && page() == 2; },
+                [this] {
+                    QTest::keyClicks(edit("lineEditOldPW"), QStringLiteral("old"));
+                    QTest::keyClicks(edit("lineEditNewPW"), QStringLiteral("n"));
+                    QTest::keyClicks(edit("lineEditNewPWVerify"), QStringLiteral("n"));
+                    QTest::keyClick(edit("lineEditNewPWVerify"), Qt::Key_Return);
+                })
+        .when([this, shown] { return error() == shown; },
+              [this] {
+                  QCOMPARE(page(), 2);
+                  QVERIFY(child<QToolButton>("buttonError")->isVisible()); // the long message, also when empty
+                  QTest::mouseClick(child<QToolButton>("buttonError"), Qt::LeftButton);
+              })
+        .when([] { return qobject_cast<InfoDialog *>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto *info = qobject_cast<InfoDialog *>(QApplication::activeModalWidget());
+                  details = info->findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
+                  info->accept();
+              })
+        .when([this] { return isModal(); }, [this] { QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton); });
+
+    QString user = QStringLiteral("BOB"), password, state = QStringLiteral("AUTH_EXPI"), message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 0);
+    QVERIFY(driver.done());
+    QCOMPARE(details, QString(longMessage).replace(QLatin1String("&N "), QLatin1String("\n")));
+    QCOMPARE(dialog->getLogonType(), LogonDialog::ChangePassword);
+}
+
+void tst_LogonDialog::changeWithoutHostOrConfig()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    bool success = true;
+    QCOMPARE(dialog->sendChangePasswordRequest(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), success),
+             QStringLiteral("Missing configuration to create the service request"));
+
+    // A host that does not answer: the channel's message, and no details to offer.
+    LogonInternal::setPasswordChangeTimeout(300);
+    Options silent = envelopeHost();
+    silent.silent = true;
+    HostSimulator quiet(silent);
+    QVERIFY(quiet.start(0, true));
+    auto config = hostConfig(quiet.port());
+    dialog->setConfig(config.get());
+    QString channelMessage;
+    Driver driver;
+    driver.when([this] { return isModal() && page() == 2; },
+                [this] {
+                    for (const char *name : {"lineEditOldPW", "lineEditNewPW", "lineEditNewPWVerify"})
+                        QTest::keyClicks(edit(name), QStringLiteral("x"));
+                    QTest::mouseClick(child<QPushButton>("okButton"), Qt::LeftButton);
+                })
+        .when([this] { return !error().isEmpty() && isModal(); },
+              [&] {
+                  channelMessage = error();
+                  QVERIFY(!child<QToolButton>("buttonError")->isVisible());
+                  dialog->reject();
+              });
+    QString user = QStringLiteral("U"), password, state = QStringLiteral("AUTH_EXPIRED"), message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 0);
+    LogonInternal::setPasswordChangeTimeout(5000);
+    QVERIFY(driver.done());
+    QVERIFY(!channelMessage.isEmpty());
+    QVERIFY(channelMessage != QLatin1String("The host refused the password change."));
+}
+
+QTEST_MAIN(tst_LogonDialog)
+#include "tst_logondialog.moc"
