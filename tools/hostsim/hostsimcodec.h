@@ -9,8 +9,10 @@
 namespace ZavHostSim {
 
 enum class Family { MultiServer, Envelope };
-// Which client telegrams carry the 39-character header and the ten-digit length.
-enum class InitialForm { None, First, Every };
+// Which client telegrams carry the 39-character header and the ten-digit length. Detect tells
+// them by their first byte, as a screen host does: a header starts with text, a four-byte binary
+// length of anything below 16 MiB with a zero byte.
+enum class InitialForm { None, First, Every, Detect };
 // How a multi-server reply payload is compressed: not at all, a 4-byte size in front of the
 // zlib stream, or the zlib stream alone.
 enum class Compression { None, WithLength, Bare };

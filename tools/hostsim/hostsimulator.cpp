@@ -16,6 +16,7 @@ struct HostSimulator::Shared
     mutable QMutex mutex;
     Options options;
     Responder responder;
+    ReplyResponder replyResponder;
     QList<QByteArray> replies;
     int nextReply = 0;
     QSslCertificate certificate;
@@ -144,7 +145,9 @@ private:
                 ok = Codec::readEnvelope(c->buffer, &t, &consumed);
             } else {
                 const bool initial = options.initialForm == InitialForm::Every
-                                     || (options.initialForm == InitialForm::First && !c->sawFirst);
+                                     || (options.initialForm == InitialForm::First && !c->sawFirst)
+                                     || (options.initialForm == InitialForm::Detect && !c->buffer.isEmpty()
+                                         && c->buffer.at(0) != '\0');
                 ok = Codec::readMultiServer(c->buffer, initial, options.telegramLength, options.stxEtx, &t, &consumed);
             }
             if (!ok)
@@ -163,13 +166,15 @@ private:
     {
         QList<QByteArray> answers;
         Responder responder;
+        ReplyResponder replyResponder;
         {
             QMutexLocker locker(&mShared->mutex);
             mShared->telegrams.append(t);
             if (t.keepAlive)
                 ++mShared->keepAlives;
             responder = mShared->responder;
-            if (!options.silent && !t.keepAlive && !responder) {
+            replyResponder = mShared->replyResponder;
+            if (!options.silent && !t.keepAlive && !responder && !replyResponder) {
                 if (!mShared->replies.isEmpty()) {
                     if (mShared->nextReply < mShared->replies.size())
                         answers << mShared->replies.at(mShared->nextReply++);
@@ -194,13 +199,19 @@ private:
                 write(c, frame("<Control type=\"KeepAlive\" direction=\"SRV2CLI\"/>", options), options.closeAfterReply);
             return;
         }
-        if (responder)
+        bool close = options.closeAfterReply;
+        if (replyResponder) {
+            const Reply reply = replyResponder(t);
+            answers = reply.payloads;
+            close = close || reply.close;
+        } else if (responder) {
             answers = responder(t);
+        }
         QByteArray bytes;
         for (const QByteArray &answer : qAsConst(answers))
             bytes += options.rawReplies ? answer : frame(answer, options);
-        if (!bytes.isEmpty() || options.closeAfterReply)
-            write(c, bytes, options.closeAfterReply);
+        if (!bytes.isEmpty() || close)
+            write(c, bytes, close);
     }
 
     static QByteArray echoedEnvelopeBody(const QByteArray &telegram)
@@ -304,6 +315,12 @@ void HostSimulator::setResponder(Responder responder)
 {
     QMutexLocker locker(&mShared->mutex);
     mShared->responder = std::move(responder);
+}
+
+void HostSimulator::setReplyResponder(ReplyResponder responder)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->replyResponder = std::move(responder);
 }
 
 void HostSimulator::setReplies(const QList<QByteArray> &replies)

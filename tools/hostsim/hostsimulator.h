@@ -41,6 +41,14 @@ struct Options
 // Answers to one telegram: zero or more reply payloads.
 using Responder = std::function<QList<QByteArray>(const Telegram &)>;
 
+// Answers to one telegram, and whether the host hangs up after them (also without any).
+struct Reply
+{
+    QList<QByteArray> payloads;
+    bool close = false;
+};
+using ReplyResponder = std::function<Reply(const Telegram &)>;
+
 class HostSimulator : public QObject
 {
     Q_OBJECT
@@ -52,6 +60,8 @@ public:
     void setOptions(const Options &options);
     Options options() const;
     void setResponder(Responder responder);
+    // Like setResponder, with the decision to hang up per telegram; it wins over a responder.
+    void setReplyResponder(ReplyResponder responder);
     // Replies in order, one per telegram that is not a keep-alive; none once they are used up.
     void setReplies(const QList<QByteArray> &replies);
     bool loadReplies(const QString &folder, QString *errorString);

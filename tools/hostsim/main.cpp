@@ -2,6 +2,7 @@
 // It prints the port it listens on, then one line per telegram it receives.
 
 #include "hostsimulator.h"
+#include "screenhost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,9 +65,35 @@ int main(int argc, char *argv[])
                                   QStringLiteral("file"));
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("PEM private key of the certificate."),
                                  QStringLiteral("file"));
+    const QCommandLineOption screen(QStringLiteral("screen"),
+                                    QStringLiteral("Speak the screen protocol (ROOT/DataIn requests); the other "
+                                                   "options except --port do not apply."));
+    const QCommandLineOption exitTelegram(QStringLiteral("exit"),
+                                          QStringLiteral("Screen protocol: send an Exit telegram before hanging up."));
     parser.addOptions({port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
-                       replies, cert, key});
+                       replies, cert, key, screen, exitTelegram});
     parser.process(app);
+
+    if (parser.isSet(screen)) {
+        ScreenHost host;
+        host.setExitBeforeClose(parser.isSet(exitTelegram));
+        QTextStream err(stderr);
+        if (!host.start(static_cast<quint16>(parser.value(port).toUInt()))) {
+            err << "Cannot listen on port " << parser.value(port) << '\n';
+            return 1;
+        }
+        QTextStream out(stdout);
+        out << "hostsim (screen protocol) listening on 127.0.0.1:" << host.port() << Qt::endl;
+        QObject::connect(host.simulator(), &HostSimulator::telegramReceived, &app, [&out](const Telegram &t) {
+            const ScreenRequest r = ScreenHost::parse(t);
+            if (r.rawTelegram)
+                out << "[" << t.connection << "] raw telegram header='" << QString::fromLatin1(r.header) << "'" << Qt::endl;
+            else
+                out << "[" << t.connection << "] program=" << r.program << " fmt=" << r.format << " session=" << r.session
+                    << (r.clientTransforms ? " (client transforms)" : "") << Qt::endl;
+        });
+        return app.exec();
+    }
 
     QTextStream err(stderr);
     Options o;

@@ -1,0 +1,270 @@
+// Screen requests on loopback, against the host simulator's screen protocol (one request per
+// connection, the host hangs up after each reply, as hosts do), in the same run:
+// - the round trip of one screen request through the default kind of queue, from
+//   requestCOMUIXML to the answer with the parsed object tree (request document built from a
+//   data container, connect, send, reply of about 1 KB, parse), each request sent when the pool
+//   is idle; p50 and p99 with 1 and with 3 conversations;
+// - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
+//   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
+//   conversation busy after 200 ms) is part of the figure;
+// - the host channel's raw round trip for the same bytes: the same request document sent by a
+//   synchronous send on a channel with the same connection string, the same reply read back,
+//   a fresh connection each time; p50 and p99.
+// The last entry gives the ratios of the screen round trip to the raw one.
+
+#include "commultiserver.h"
+#include "comuixml.h"
+#include "multicomuixml.h"
+#include "screenhost.h"
+#include "zavdatacontainer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+using ZavHostSim::ScreenAnswer;
+using ZavHostSim::ScreenHost;
+
+namespace {
+
+constexpr int kRoundTrips = 400;
+constexpr int kBurst = 200;
+
+std::map<std::string, double> gP50;
+
+QByteArray replyScreen()
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << QStringList{QStringLiteral("4711-%1").arg(i), QStringLiteral("A-01-02-0%1").arg(i),
+                            QString::number(12 + i)};
+    return ScreenHost::document(ScreenHost::subServiceXml(
+        QStringLiteral("STOCK"),
+        ScreenHost::dataContainerXml(QStringLiteral("STOCK_SFL"),
+                                     {QStringLiteral("ITEM"), QStringLiteral("LOC"), QStringLiteral("QTY")}, rows)));
+}
+
+struct Host
+{
+    Host()
+    {
+        host.setAnswer(QStringLiteral("BENCHPGM"), ScreenAnswer::screen(replyScreen()));
+        host.start(0, true);
+    }
+    ScreenHost host;
+};
+
+COMUIXMLData benchRequest()
+{
+    auto *container = new ZAVDataContainer(1, 3, nullptr);
+    container->setFormat(QStringLiteral("STOCK_CTL"));
+    const QFlags<ZAVDataFormater::FieldType> flags(10);
+    container->setColumnData(0, 0, QStringLiteral("ITEM"), QStringLiteral("4711"), 20, true, flags);
+    container->setColumnData(0, 1, QStringLiteral("LOC"), QStringLiteral("A-01-02-03"), 20, true, flags);
+    container->setColumnData(0, 2, QStringLiteral("QTY"), QStringLiteral("12"), 9, true, flags);
+    return COMUIXMLData(QStringLiteral("BENCHPGM"), QStringLiteral("STOCK_CTL"), container, QStringLiteral("BENCH"),
+                        QStringLiteral("user"));
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool poolIdle(MultiCOMUIXML &queue)
+{
+    const QList<COMUIXML *> pool = queue.getConversations();
+    return std::all_of(pool.cbegin(), pool.cend(), [](COMUIXML *c) { return c->getUsedState() == COMUIXML::Free; });
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<double> &us, const std::string &key)
+{
+    if (us.empty())
+        return;
+    std::sort(us.begin(), us.end());
+    const double p50 = us[us.size() / 2];
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    gP50[key] = p50;
+}
+
+void BM_ScreenRequest_RoundTrip(benchmark::State &state)
+{
+    Host host;
+    const int conversations = int(state.range(0));
+    MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false, true,
+                                      30),
+                        nullptr, nullptr, conversations);
+    QUuid waiting;
+    std::chrono::steady_clock::time_point answered;
+    bool gotTree = false;
+    QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData answer) {
+        if (answer.getUuid() != waiting || gotTree)
+            return;
+        answered = std::chrono::steady_clock::now();
+        gotTree = answer.getObject() && answer.getObject()->metaObject()->className() != QByteArray("ZAVCOMControl");
+    });
+    if (!waitFor([&] { return poolIdle(queue); }, 5000)) {
+        state.SkipWithError("pool did not start");
+        return;
+    }
+    std::vector<double> us;
+    us.reserve(kRoundTrips);
+    for (auto _ : state) {
+        COMUIXMLData request = benchRequest();
+        gotTree = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        waiting = queue.requestCOMUIXML(request);
+        if (!waitFor([&] { return gotTree; }, 5000)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        const double d = std::chrono::duration<double, std::micro>(answered - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+        // The end of the connection, outside the measured time.
+        if (!waitFor([&] { return poolIdle(queue); }, 5000)) {
+            state.SkipWithError("conversation not free again");
+            break;
+        }
+    }
+    reportPercentiles(state, us, "screen" + std::to_string(conversations));
+    queue.shutdown();
+    waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
+}
+
+void BM_ScreenRequest_Throughput(benchmark::State &state)
+{
+    Host host;
+    const int conversations = int(state.range(0));
+    MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false, true,
+                                      30),
+                        nullptr, nullptr, conversations);
+    int trees = 0;
+    QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData answer) {
+        QObject *object = answer.getObject();
+        if (object && object->metaObject()->className() != QByteArray("ZAVCOMControl"))
+            ++trees;
+    });
+    if (!waitFor([&] { return poolIdle(queue); }, 5000)) {
+        state.SkipWithError("pool did not start");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        trees = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBurst; ++i)
+            queue.requestCOMUIXML(benchRequest());
+        if (!waitFor([&] { return trees == kBurst; }, 120000)) {
+            state.SkipWithError("answers missing");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        seconds += s;
+        state.SetIterationTime(s);
+        waitFor([&] { return poolIdle(queue); }, 5000);
+    }
+    if (seconds > 0)
+        state.counters["requests_per_s"] = double(state.iterations()) * kBurst / seconds;
+    queue.shutdown();
+    waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
+}
+
+void BM_HostChannel_RawRoundTrip(benchmark::State &state)
+{
+    Host host;
+    // The request document exactly as a conversation writes it.
+    QByteArray document;
+    {
+        MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false,
+                                          true, 30),
+                            nullptr, nullptr, 1);
+        bool done = false;
+        QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData) { done = true; });
+        waitFor([&] { return poolIdle(queue); }, 5000);
+        queue.requestCOMUIXML(benchRequest());
+        waitFor([&] { return done && poolIdle(queue); }, 5000);
+        if (host.host.requests().isEmpty()) {
+            state.SkipWithError("no request document");
+            return;
+        }
+        document = host.host.requests().first().payload;
+        queue.shutdown();
+        waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
+    }
+    const QByteArray expected = replyScreen();
+    auto *channel = new COMMultiServer(
+        COMChannel::MultiServer,
+        QStringLiteral(" HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1 SENDZIPPED SESSION=BENCH").arg(host.host.port()));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    channel->start();
+    std::vector<double> us;
+    us.reserve(kRoundTrips);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const COMData answer = channel->sendData(COMData(document, false), 5000, QEventLoop::ExcludeUserInputEvents);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!answer.testDataState(COMDataContainer::DataComplete) || answer.getData() != expected) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        const double d = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+        // The host hangs up; the next send opens a new connection, as a conversation's does.
+        waitFor([&] { return channel->getSocketState() == QAbstractSocket::UnconnectedState; }, 5000);
+    }
+    reportPercentiles(state, us, "raw");
+    channel->closeChannel(2000, false);
+    delete channel;
+}
+
+void BM_Ratios(benchmark::State &state)
+{
+    for (auto _ : state) {
+    }
+    const double raw = gP50.count("raw") ? gP50["raw"] : 0;
+    if (raw > 0) {
+        if (gP50.count("screen1"))
+            state.counters["screen1_p50_over_raw_p50"] = gP50["screen1"] / raw;
+        if (gP50.count("screen3"))
+            state.counters["screen3_p50_over_raw_p50"] = gP50["screen3"] / raw;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(1)->Arg(3)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostChannel_RawRoundTrip)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ratios)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

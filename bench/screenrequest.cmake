@@ -1,0 +1,3 @@
+# Screen requests through the request queue on loopback against the host simulator, beside the
+# host channel's raw round trip of the same bytes.
+zav_add_bench(bench_screenrequest SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_screenrequest.cpp LIBS zavhostsim)

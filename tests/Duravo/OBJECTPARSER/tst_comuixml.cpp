@@ -1,0 +1,559 @@
+// One screen conversation against the host simulator on loopback: the request documents it
+// writes, the replies it reads (with and without client-side XSLT), and how every failure still
+// reaches the requester as an answer.
+
+#include "commultiserver.h"
+#include "comuixml.h"
+#include "logmodule.h"
+#include "objectsettings.h"
+#include "screenrequesttestsupport.h"
+#include "testsupport.h"
+#include "zavsubservice.h"
+
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+
+#include <functional>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace ScreenRequestTest;
+using ZavHostSim::ScreenAnswer;
+using ZavHostSim::ScreenHost;
+using ZavHostSim::ScreenRequest;
+
+namespace {
+
+// A display object that refuses to be sent, as a screen with a field in error does.
+class RefusingObject : public QObject, public ZAVCommonObject
+{
+public:
+    void applyXMLAttributes(const QString &, const QXmlAttributes &, ObjectSettings *, const QString &) override {}
+    void applyXMLCharacters(const QString &, const QString &, ObjectSettings *, const QString &) override {}
+    bool appendObjectData(QDomNode, bool, QStringList &errors, ObjectSettings *, QString, QObject *) override
+    {
+        errors << QStringLiteral("<br>No data formater found.");
+        return false;
+    }
+};
+
+const QByteArray kSheet =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+    "<xsl:output method=\"xml\" encoding=\"utf-8\"/>"
+    "<xsl:template match=\"/DataOut\"><SubService Name=\"STOCK\">"
+    "<DataContainer Name=\"STOCK_SFL\" cols=\"1\" rows=\"1\"><I R=\"1\" C=\"1\" fld=\"ITEM\" T=\"{Row/@item}\"/>"
+    "</DataContainer></SubService></xsl:template></xsl:stylesheet>";
+const QByteArray kDataOut = "<DataOut><Row item=\"4711\"/></DataOut>";
+
+QByteArray stockScreen(const QString &item)
+{
+    return ScreenHost::document(ScreenHost::subServiceXml(
+        QStringLiteral("STOCK"),
+        ScreenHost::dataContainerXml(QStringLiteral("STOCK_SFL"), {QStringLiteral("ITEM")}, {{item}})));
+}
+
+QString stockItem(const Answer &answer)
+{
+    auto *container = answer.object ? answer.object->findChild<ZAVDataContainer *>(QStringLiteral("STOCK_SFL")) : nullptr;
+    return container ? container->getTextValueByFieldName(QStringLiteral("ITEM"), 0).toString() : QString();
+}
+
+} // namespace
+
+class TestCOMUIXML : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writesTheRequestDocument_data();
+    void writesTheRequestDocument();
+    void answerCarriesTheTreeAndTheParsedText();
+    void sessionIdIsStickyButRawTelegramsReplaceIt();
+    void insertsRawXml_data();
+    void insertsRawXml();
+    void sendsRawTelegramsWithTheirHeader();
+    void transformsRepliesOnTheClient();
+    void reportsReplyFailures_data();
+    void reportsReplyFailures();
+    void deliversEveryTelegramOfAConnection();
+    void exitTelegramEndsTheConversation();
+    void connectionRefusedGivesErrorThenExit();
+    void timeOutIsAnsweredAndFreesTheConversation();
+    void requestsThatCannotBeSentAreAnswered_data();
+    void requestsThatCannotBeSentAreAnswered();
+    void customUrlServesOneRequest();
+    void connectionStringNamesSsl();
+
+private:
+    std::unique_ptr<COMUIXML> startConversation(const COMUIXMLParam &param, ObjectSettings *settings = nullptr);
+    COMUIXMLParam param(bool clientTransformation = true) const;
+
+    std::unique_ptr<ScreenHost> mHost;
+};
+
+void TestCOMUIXML::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tst_comuixml"));
+}
+
+void TestCOMUIXML::init()
+{
+    mHost = std::make_unique<ScreenHost>();
+    QVERIFY(mHost->start(0, true));
+}
+
+void TestCOMUIXML::cleanup()
+{
+    mHost.reset();
+}
+
+COMUIXMLParam TestCOMUIXML::param(bool clientTransformation) const
+{
+    return COMUIXMLParam(hostUrl(mHost->port()), false, clientTransformation, 10);
+}
+
+std::unique_ptr<COMUIXML> TestCOMUIXML::startConversation(const COMUIXMLParam &p, ObjectSettings *settings)
+{
+    auto conversation = std::make_unique<COMUIXML>(p, settings, nullptr);
+    if (conversation->getUsedState() != COMUIXML::Busy)
+        qWarning("a conversation must be busy until its channel runs");
+    conversation->start();
+    if (!QTest::qWaitFor([&] { return conversation->getUsedState() == COMUIXML::Free; }, 5000))
+        qWarning("the conversation did not become free");
+    return conversation;
+}
+
+void TestCOMUIXML::writesTheRequestDocument_data()
+{
+    QTest::addColumn<bool>("clientTransformation");
+    QTest::addColumn<QString>("settingsLanguage"); // empty: no settings
+    QTest::addColumn<int>("serviceType");
+    QTest::addColumn<QString>("requestUser");
+    QTest::addColumn<QString>("svrtrans");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("rawData"); // "-": absent
+    QTest::addColumn<QString>("user");
+
+    QTest::newRow("the request's user is sent, the client transforms, no settings say DEU")
+        << true << "" << 0 << "anna" << "0" << "DEU" << "-" << "anna";
+    QTest::newRow("a request without user sends the conversation's user")
+        << true << "" << 0 << "" << "0" << "DEU" << "-" << "fallback";
+    QTest::newRow("the host transforms and the settings name the language")
+        << false << "ENU" << 0 << "anna" << "1" << "ENU" << "-" << "anna";
+    QTest::newRow("service type 1 adds rawData") << true << "" << 1 << "anna" << "0" << "DEU" << "1" << "anna";
+}
+
+void TestCOMUIXML::writesTheRequestDocument()
+{
+    QFETCH(bool, clientTransformation);
+    QFETCH(QString, settingsLanguage);
+    QFETCH(int, serviceType);
+    QFETCH(QString, requestUser);
+
+    ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(14, 3, 7)));
+    ObjectSettings settings;
+    settings.setLanguage(settingsLanguage);
+    auto conversation = startConversation(param(clientTransformation), settingsLanguage.isEmpty() ? nullptr : &settings);
+    QCOMPARE(conversation->getUsedState(), COMUIXML::Free);
+    conversation->setUserName(QStringLiteral("fallback"));
+    conversation->setCommunicationToken(QStringLiteral("tok-123"));
+    AnswerLog log(conversation.get());
+
+    COMUIXMLData request(QStringLiteral("LGPGM2743"), QStringLiteral("GETGUI_CTL"),
+                         requestContainer(QStringLiteral("GETGUI_CTL"),
+                                          {{QStringLiteral("LANGUAGE"), QStringLiteral("ENU")},
+                                           {QStringLiteral("REF-DATE"), QStringLiteral("00000000")}}),
+                         QStringLiteral("GUI"), requestUser);
+    request.setServiceType(COMUIXMLDataContainer::ServiceType(serviceType));
+    conversation->slotSendRequest(request);
+    QCOMPARE(conversation->getUsedState(), COMUIXML::Busy);
+    QTRY_COMPARE(mHost->requestCount(), 1);
+
+    const ScreenRequest sent = mHost->requests().at(0);
+    QVERIFY(sent.wellFormed);
+    QCOMPARE(sent.program, QStringLiteral("LGPGM2743"));
+    QCOMPARE(sent.rootAttributes.value(QStringLiteral("ownJob")), QStringLiteral("0"));
+    QCOMPARE(sent.session, QStringLiteral("GUI"));
+    QCOMPARE(sent.token, QStringLiteral("tok-123"));
+    QFETCH(QString, user);
+    QCOMPARE(sent.user, user);
+    QCOMPARE(sent.rootAttributes.value(QStringLiteral("loglvl")), QString::number(LogModule::getCurrentLevel()));
+    QFETCH(QString, svrtrans);
+    QCOMPARE(sent.rootAttributes.value(QStringLiteral("svrtrans")), svrtrans);
+    QFETCH(QString, lang);
+    QCOMPARE(sent.language, lang);
+    QFETCH(QString, rawData);
+    QCOMPARE(sent.rootAttributes.value(QStringLiteral("rawData"), QStringLiteral("-")), rawData);
+
+    QCOMPARE(sent.dataInAttributes.value(QStringLiteral("Time")), QStringLiteral("14:03:07"));
+    QCOMPARE(sent.dataInAttributes.value(QStringLiteral("version")), QStringLiteral("2"));
+    QCOMPARE(sent.format, QStringLiteral("GETGUI_CTL"));
+    // The control-format element comes first; the container writes its fields into it.
+    QCOMPARE(sent.elements, QStringList({"GETGUI_CTL", "LANGUAGE", "REF-DATE"}));
+    QCOMPARE(sent.fields.value(QStringLiteral("LANGUAGE")), QStringLiteral("ENU"));
+    QCOMPARE(sent.fields.value(QStringLiteral("REF-DATE")), QStringLiteral("00000000"));
+
+    // The host knows no such program: its error, then the end of the connection.
+    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageError, ZAVCOMControl::Exit}));
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+}
+
+void TestCOMUIXML::answerCarriesTheTreeAndTheParsedText()
+{
+    mHost->setAnswer(QStringLiteral("STOCKPGM"), ScreenAnswer::screen(stockScreen(QStringLiteral("0815"))));
+    auto conversation = startConversation(param(false));
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
+                         requestContainer(QStringLiteral("STOCK_CTL"), {{QStringLiteral("ITEM"), QStringLiteral("0815")}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+
+    QTRY_COMPARE(log.count(), 2);
+    const Answer answer = log.answers.at(0);
+    QCOMPARE(answer.uuid, request.getUuid());
+    QCOMPARE(answer.program, QStringLiteral("STOCKPGM"));
+    QVERIFY(qobject_cast<ZAVSubService *>(answer.object.get()));
+    QCOMPARE(stockItem(answer), QStringLiteral("0815"));
+    QVERIFY(!answer.object->parent());
+    // The answer's raw telegram is the text that was parsed, not the request's.
+    QCOMPARE(answer.rawTelegram, QString::fromUtf8(stockScreen(QStringLiteral("0815"))));
+    QCOMPARE(log.answers.at(1).controlType, int(ZAVCOMControl::Exit));
+    QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
+    QCOMPARE(log.answers.at(1).message, QStringLiteral("A host error occurred. Remote host seems to be closed."));
+    QCOMPARE(log.answers.at(1).uuid, request.getUuid());
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+}
+
+void TestCOMUIXML::sessionIdIsStickyButRawTelegramsReplaceIt()
+{
+    auto conversation = startConversation(param());
+    AnswerLog log(conversation.get());
+    auto send = [&](COMUIXMLData request) {
+        const int before = mHost->requestCount();
+        conversation->slotSendRequest(request);
+        const bool done = QTest::qWaitFor(
+            [&] { return mHost->requestCount() == before + 1 && conversation->getUsedState() == COMUIXML::Free; },
+            5000);
+        return done ? mHost->requests().last() : ScreenRequest();
+    };
+
+    COMUIXMLData first(QStringLiteral("P1"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                       QStringLiteral("GUI"), QString());
+    QCOMPARE(send(first).session, QStringLiteral("GUI"));
+    COMUIXMLData second(QStringLiteral("P2"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                        QString(), QString());
+    QCOMPARE(send(second).session, QStringLiteral("GUI"));
+    QCOMPARE(conversation->getChannel()->getSessionID(), QStringLiteral("GUI"));
+
+    COMUIXMLData raw;
+    raw.setSessionID(QString());
+    raw.setInputDataType(COMUIXMLDataContainer::ByteRawData);
+    raw.setRawTelegram(QStringLiteral("TESTMODE  TESTMODE  V01R01M01TESTMODE  "));
+    QVERIFY(send(raw).rawTelegram);
+    QCOMPARE(conversation->getSessionID(), QString());
+    QCOMPARE(conversation->getChannel()->getSessionID(), QString());
+}
+
+void TestCOMUIXML::insertsRawXml_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("expected"); // the ROOT element as written, Time left out
+
+    QTest::newRow("a text without DataIn goes below a new DataIn and gets the stamp")
+        << "<FMT><A>1</A></FMT>"
+        << "<ROOT><DataIn><FMT fmt=\"FMT\" version=\"2\"><A>1</A></FMT></DataIn></ROOT>";
+    QTest::newRow("a text with its own DataIn goes below ROOT, which gets the stamp")
+        << "<DataIn><FMT><A>1</A></FMT></DataIn>"
+        << "<ROOT fmt=\"FMT\" version=\"2\"><DataIn><FMT><A>1</A></FMT></DataIn></ROOT>";
+    QTest::newRow("a text that is no XML contributes nothing and no stamp") << "<FMT><A>1</FMT>"
+                                                                            << "<ROOT><DataIn/></ROOT>";
+}
+
+void TestCOMUIXML::insertsRawXml()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, expected);
+    auto conversation = startConversation(param());
+    COMUIXMLData request(QStringLiteral("RAWPGM"), QStringLiteral("FMT"), raw, QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+    QTRY_COMPARE(mHost->requestCount(), 1);
+
+    QDomDocument doc;
+    QVERIFY(doc.setContent(mHost->requests().at(0).payload));
+    QDomElement root = doc.documentElement();
+    QVERIFY(root.hasAttribute(QStringLiteral("program")));
+    // Compare the structure and the stamp; the attributes every request carries are left out.
+    for (const char *name : {"program", "ownJob", "session", "token", "user", "loglvl", "svrtrans", "lang"})
+        root.removeAttribute(QLatin1String(name));
+    int stamps = 0;
+    const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    // Elements with their attributes sorted (the DOM keeps no order), Time checked and left out.
+    std::function<QString(const QDomElement &)> canonical = [&](const QDomElement &e) {
+        QStringList attributes;
+        const QDomNamedNodeMap map = e.attributes();
+        for (int i = 0; i < map.count(); ++i) {
+            const QDomAttr a = map.item(i).toAttr();
+            if (a.name() == QLatin1String("Time")) {
+                ++stamps;
+                if (!clock.match(a.value()).hasMatch())
+                    attributes << QStringLiteral("Time=bad");
+                continue;
+            }
+            attributes << a.name() + QLatin1Char('=') + a.value();
+        }
+        attributes.sort();
+        QString out = QLatin1Char('<') + e.tagName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
+        for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
+            out += n.isElement() ? canonical(n.toElement()) : n.nodeValue();
+        return out + QStringLiteral("</>");
+    };
+    const QString actual = canonical(root);
+    QCOMPARE(stamps, expected.contains(QLatin1String("version")) ? 1 : 0);
+    QDomDocument expectedDoc;
+    QVERIFY(expectedDoc.setContent(expected));
+    QCOMPARE(actual, canonical(expectedDoc.documentElement()));
+}
+
+void TestCOMUIXML::sendsRawTelegramsWithTheirHeader()
+{
+    auto conversation = startConversation(param());
+    AnswerLog log(conversation.get());
+    COMUIXMLData raw;
+    raw.setInputDataType(COMUIXMLDataContainer::ByteRawData);
+    raw.setRawTelegram(QStringLiteral("TESTMODE  TESTMODE  V01R01M01TESTMODE  payload ä"));
+    conversation->slotSendRequest(raw);
+    // Taken at once, not only once the socket reports: the queue must not hand it another.
+    QCOMPARE(conversation->getUsedState(), COMUIXML::Busy);
+    QTRY_COMPARE(mHost->requestCount(), 1);
+    const ScreenRequest sent = mHost->requests().at(0);
+    QVERIFY(sent.rawTelegram);
+    QCOMPARE(sent.header, QByteArray("TESTMODE  TESTMODE  V01R01M01TESTMODE  "));
+    QCOMPARE(sent.payload, QByteArray("payload \xe4")); // 8-bit characters
+    QTRY_COMPARE(log.typesOf(raw.getUuid()),
+                 QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::MessageDebug, ZAVCOMControl::Exit}));
+
+    // Shorter than a header: shorter fields, no payload.
+    COMUIXMLData shortRaw;
+    shortRaw.setInputDataType(COMUIXMLDataContainer::ByteRawData);
+    shortRaw.setRawTelegram(QStringLiteral("TESTMODE  AB"));
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    conversation->slotSendRequest(shortRaw);
+    QTRY_COMPARE(mHost->requestCount(), 2);
+    QCOMPARE(mHost->requests().at(1).header, QByteArray("TESTMODE  AB                           "));
+    QCOMPARE(mHost->requests().at(1).payload, QByteArray());
+}
+
+void TestCOMUIXML::transformsRepliesOnTheClient()
+{
+    mHost->setAnswer(QStringLiteral("STOCKPGM"),
+                     ScreenAnswer::transformed(kDataOut, kSheet, stockScreen(QStringLiteral("by host"))));
+    for (bool clientTransformation : {true, false}) {
+        auto conversation = startConversation(param(clientTransformation));
+        AnswerLog log(conversation.get());
+        COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
+                             requestContainer(QStringLiteral("STOCK_CTL"), {{"ITEM", "4711"}}), QStringLiteral("GUI"),
+                             QString());
+        conversation->slotSendRequest(request);
+        QTRY_COMPARE(log.count(), 2);
+        const Answer answer = log.answers.at(0);
+        QVERIFY2(answer.controlType < 0, qPrintable(answer.message));
+        if (clientTransformation) {
+            QCOMPARE(stockItem(answer), QStringLiteral("4711"));
+            QVERIFY(answer.rawTelegram.contains(QLatin1String("STOCK_SFL")));
+            QVERIFY(!answer.rawTelegram.contains(QLatin1String("DataOut")));
+        } else {
+            QCOMPARE(stockItem(answer), QStringLiteral("by host"));
+        }
+    }
+}
+
+void TestCOMUIXML::reportsReplyFailures_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("message"); // start of the type-4 message
+    QTest::addColumn<bool>("rawIsReply"); // the answer's raw telegram is the received text
+
+    const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    QTest::newRow("DataOut without a style sheet leaves nothing to parse")
+        << QByteArray(doc + "<ROOT>" + kDataOut + "</ROOT>") << "Incoming data could not be parsed. Message: " << false;
+    QTest::newRow("a style sheet in front of DataOut is not found")
+        << QByteArray(doc + "<ROOT><fileXSLtoTC>" + kSheet + "</fileXSLtoTC>" + kDataOut + "</ROOT>")
+        << "The Viskor was unable to transform the incoming data; message: " << false;
+    QTest::newRow("a broken style sheet fails the transformation")
+        << QByteArray(doc + "<ROOT>" + kDataOut + "<fileXSLtoTC><xsl:stylesheet></fileXSLtoTC></ROOT>")
+        << "The Viskor was unable to transform the incoming data; message: " << false;
+    QTest::newRow("a reply that is no XML") << QByteArray(doc + "<SubService><Control></SubService>")
+                                            << "Incoming data could not be parsed. Message: " << false;
+    QTest::newRow("a reply without any object")
+        << QByteArray(doc + "<ROOT><Nothing/></ROOT>")
+        << "Error: Did not get a valid root object after parsing, maybe elements are on blacklist." << true;
+}
+
+void TestCOMUIXML::reportsReplyFailures()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, message);
+    QFETCH(bool, rawIsReply);
+    mHost->setAnswer(QStringLiteral("BADPGM"), ScreenAnswer::screen(reply));
+    auto conversation = startConversation(param(true));
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("BADPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
+    const Answer failure = log.answers.at(0);
+    QVERIFY2(failure.message.startsWith(message), qPrintable(failure.message));
+    QVERIFY(failure.message.size() > message.size() || rawIsReply);
+    if (rawIsReply)
+        QCOMPARE(failure.rawTelegram, QString::fromUtf8(reply));
+    QCOMPARE(failure.program, QStringLiteral("BADPGM"));
+}
+
+void TestCOMUIXML::deliversEveryTelegramOfAConnection()
+{
+    mHost->setAnswer(QStringLiteral("MSGPGM"),
+                     ScreenAnswer::screens({ScreenHost::controlXml(QStringLiteral("Warning"), QStringLiteral("first")),
+                                            ScreenHost::controlXml(QStringLiteral("Info"), QStringLiteral("second"))}));
+    auto conversation = startConversation(param());
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+    QTRY_COMPARE(log.count(), 3);
+    QCOMPARE(log.typesOf(request.getUuid()),
+             QVector<int>({ZAVCOMControl::MessageWarning, ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+    QCOMPARE(log.answers.at(0).message, QStringLiteral("first"));
+    QCOMPARE(log.answers.at(1).message, QStringLiteral("second"));
+}
+
+void TestCOMUIXML::exitTelegramEndsTheConversation()
+{
+    mHost->setExitBeforeClose(true);
+    mHost->setAnswer(QStringLiteral("MSGPGM"), ScreenAnswer::control(QStringLiteral("Info"), QStringLiteral("done")));
+    auto conversation = startConversation(param());
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+    QTRY_COMPARE(log.count(), 2);
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    QCoreApplication::processEvents();
+    // The host said Exit itself: its closing adds nothing.
+    QCOMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+    QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
+    QVERIFY(log.answers.at(1).message.isEmpty());
+}
+
+void TestCOMUIXML::connectionRefusedGivesErrorThenExit()
+{
+    COMUIXMLParam p(hostUrl(closedPort()), false, true, 10);
+    auto conversation = startConversation(p);
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("P"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
+    QCOMPARE(log.answers.at(0).message, QCoreApplication::translate("COMUIXML", "KRT2048"));
+    QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+}
+
+void TestCOMUIXML::timeOutIsAnsweredAndFreesTheConversation()
+{
+    mHost->setAnswer(QStringLiteral("SLOWPGM"), ScreenAnswer::silent());
+    mHost->setAnswer(QStringLiteral("MSGPGM"), ScreenAnswer::control(QStringLiteral("Info"), QStringLiteral("here")));
+    COMUIXMLParam p = param();
+    p.timeoutMs = 300;
+    auto conversation = startConversation(p);
+    AnswerLog log(conversation.get());
+    COMUIXMLData slow(QStringLiteral("SLOWPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                      QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(slow);
+    QTRY_COMPARE(log.typesOf(slow.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
+    QVERIFY2(log.answers.at(0).message.startsWith(QLatin1String("The host did not answer within 1 seconds")),
+             qPrintable(log.answers.at(0).message));
+    // The silent host's connection is dropped: the conversation serves the next request.
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    COMUIXMLData next(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                      QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(next);
+    QTRY_COMPARE(log.typesOf(next.getUuid()), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+    QCOMPARE(log.typesOf(slow.getUuid()).size(), 1);
+}
+
+void TestCOMUIXML::requestsThatCannotBeSentAreAnswered_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no object") << 0 << "Given object is NULL, abort send function.";
+    QTest::newRow("an object that is no screen object")
+        << 1 << "Given object is not a ZAVCommonObject, abort send function. Object name: plain Class: QObject";
+    QTest::newRow("an object that refuses the send")
+        << 2 << "Unable to parse through display objects. Error: (<br>No data formater found.)";
+    QTest::newRow("an unknown input data type") << 3 << "Unknown input data type 7, nothing sent.";
+}
+
+void TestCOMUIXML::requestsThatCannotBeSentAreAnswered()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    auto conversation = startConversation(param());
+    AnswerLog log(conversation.get());
+    QObject *object = nullptr;
+    if (kind == 1) {
+        object = new QObject;
+        object->setObjectName(QStringLiteral("plain"));
+    } else if (kind >= 2) {
+        object = new RefusingObject;
+    }
+    COMUIXMLData request(QStringLiteral("P"), QStringLiteral("F"), object, QStringLiteral("GUI"), QString());
+    if (kind == 3)
+        request.setInputDataType(COMUIXMLDataContainer::InputDataType(7));
+    conversation->slotSendRequest(request);
+    QCOMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
+    QCOMPARE(log.answers.at(0).message, message);
+    QCOMPARE(conversation->getUsedState(), COMUIXML::Free);
+    QTest::qWait(50);
+    QCOMPARE(mHost->requestCount(), 0);
+}
+
+void TestCOMUIXML::customUrlServesOneRequest()
+{
+    ScreenHost other;
+    QVERIFY(other.start(0, true));
+    auto conversation = startConversation(param());
+    COMUIXMLData first(QStringLiteral("P"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                       QStringLiteral("GUI"), QString());
+    first.setCustomUrl(hostUrl(other.port()));
+    conversation->slotSendRequest(first);
+    QTRY_COMPARE(other.requestCount(), 1);
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    QCOMPARE(conversation->getChannel()->getUrl().port(), int(mHost->port()));
+
+    COMUIXMLData second(QStringLiteral("P"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                        QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(second);
+    QTRY_COMPARE(mHost->requestCount(), 1);
+    QCOMPARE(other.requestCount(), 1);
+}
+
+void TestCOMUIXML::connectionStringNamesSsl()
+{
+    for (bool ssl : {false, true}) {
+        COMUIXML conversation(COMUIXMLParam(hostUrl(4711), ssl, true, 30), nullptr, nullptr);
+        QVERIFY(!conversation.getChannel());
+        conversation.start();
+        const QString expected = QStringLiteral(" HOST=127.0.0.1 PORT=4711 MLTRAWTLG TLGLEN=-1 SENDZIPPED SESSION=COMUIXML")
+                                 + (ssl ? QStringLiteral(" SSL") : QString());
+        QCOMPARE(conversation.getChannel()->getConnectionString(), expected);
+        QCOMPARE(conversation.getChannel()->getSsl(), ssl);
+        QTRY_COMPARE(conversation.getUsedState(), COMUIXML::Free);
+    }
+}
+
+QTEST_MAIN(TestCOMUIXML)
+#include "tst_comuixml.moc"
