@@ -443,8 +443,10 @@ COMData COMDataChannel::sendData(COMData data, unsigned long ms, QEventLoop::Pro
     }
 
     d->core.begin(COMWaitCore::SyncSend);
+    d->core.markSyncSend(data);
     emit signalSendData(data);
     const bool woken = d->core.waitForReply(static_cast<qint64>(ms), d->waitLimit(), 0, nullptr);
+    d->core.clearSyncSend();
 
     COMData result(false);
     QList<COMData> leftOver;
@@ -470,13 +472,15 @@ void COMDataChannel::slotSendData(COMData data)
     QTcpSocket *s = d->socket;
     const QString host = d->host();
     const int port = d->port();
+    const bool synchronous = d->core.isSyncSend(data);
     auto fail = [&](COMDataContainer::InfoState level, const QString &text) {
         d->inSend = false;
         d->deferredError = -1;
         slotSignalInfo(level, text);
         data.setMessage(text);
         data.setDataStates(COMDataContainer::DataError);
-        d->core.endOfFrame(COMDataContainer::DataError, text);
+        if (synchronous)
+            d->core.endOfFrame(COMDataContainer::DataError, text);
     };
 
     d->inSend = true;

@@ -468,11 +468,13 @@ COMData COMIPCChannel::sendData(COMData data, unsigned long ms, QEventLoop::Proc
     }
 
     d->core.begin(COMWaitCore::SyncSend);
+    d->core.markSyncSend(data);
     emit signalSendData(data);
     std::function<void()> between;
     if (!d->disableProcessEvents)
         between = [flags] { QCoreApplication::processEvents(flags); };
     const bool woken = d->core.waitForReply(static_cast<qint64>(ms), d->waitLimit(), 200, between);
+    d->core.clearSyncSend();
 
     COMData result(false);
     QList<COMData> leftOver;
@@ -496,6 +498,8 @@ void COMIPCChannel::slotSendData(COMData data)
 {
     QLocalSocket *s = d->socket;
     const QString name = d->name();
+    // Only the synchronous send's own failure ends its wait.
+    const bool synchronous = d->core.isSyncSend(data);
     d->inSend = true;
     d->deferredError = -1;
     if (!s || s->state() != QLocalSocket::ConnectedState) {
@@ -511,7 +515,8 @@ void COMIPCChannel::slotSendData(COMData data)
             const QString text = QStringLiteral("Connection error, %2. Name: %1").arg(name, error);
             d->inSend = false;
             slotSignalInfo(COMDataContainer::InfoError, text);
-            d->core.endOfFrame(COMDataContainer::DataError, text);
+            if (synchronous)
+                d->core.endOfFrame(COMDataContainer::DataError, text);
             return;
         }
         slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Connection established. Name: %1").arg(name));
@@ -533,7 +538,8 @@ void COMIPCChannel::slotSendData(COMData data)
         const QString text = QStringLiteral("Error while write data to ipc channel, %2 Name: %1")
                                  .arg(name, d->socket ? d->socket->errorString() : QStringLiteral("Unknown error"));
         slotSignalInfo(COMDataContainer::InfoError, text);
-        d->core.endOfFrame(COMDataContainer::DataError, text);
+        if (synchronous)
+            d->core.endOfFrame(COMDataContainer::DataError, text);
         return;
     }
     // The frame left, but the peer hung up meanwhile: a sender waiting for the reply learns it now.

@@ -184,4 +184,25 @@ bool COMWaitCore::lastListed(COMData *out) const
     return true;
 }
 
+
+void COMWaitCore::markSyncSend(const COMData &data)
+{
+    QMutexLocker locker(&mSyncLock);
+    mSyncData = data;
+    mHasSync = true;
+}
+
+void COMWaitCore::clearSyncSend()
+{
+    QMutexLocker locker(&mSyncLock);
+    mSyncData = COMData();
+    mHasSync = false;
+}
+
+bool COMWaitCore::isSyncSend(const COMData &data) const
+{
+    QMutexLocker locker(&mSyncLock);
+    return mHasSync && data.sharesRecordWith(mSyncData);
+}
+
 } // namespace ComInternal

@@ -39,6 +39,11 @@ public:
     // containers that came after it to *leftOver and sets the state to idle, all at once.
     bool finishSend(COMData *first, QList<COMData> *leftOver);
     void setState(ActionState state);
+    // The container of the running synchronous send. Only its own send's failure may end the
+    // wait: a failing asynchronous send queued before it must not hand its error to the sender.
+    void markSyncSend(const COMData &data);
+    void clearSyncSend();
+    bool isSyncSend(const COMData &data) const;
 
     // --- channel thread ---
     // A frame begins: lists the container. Returns true when the channel is idle.
@@ -64,6 +69,9 @@ public:
     std::atomic<int> actionState{NotReady};
 
 private:
+    mutable QMutex mSyncLock;
+    COMData mSyncData;
+    bool mHasSync = false;
     mutable QMutex mWaitLock;
     QWaitCondition mWakeUp;
     bool mWoken = false;
