@@ -1,48 +1,25 @@
 #include "comdatachannel.h"
 
+#include "comframedchannelcore.h"
 #include "comframereader.h"
 #include "comipcdump.h"
 #include "comwaitcore.h"
 #include "logmodule.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QMutex>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWaitCondition>
-
-#include <atomic>
-#include <unistd.h>
 
 using ComInternal::COMFrameReader;
 using ComInternal::COMWaitCore;
 
-namespace {
-
-const QString kOtherAction = QStringLiteral("Unable to send data, another socket action is currently in progress.");
-const QString kBusy =
-    QStringLiteral("Unable to send data, initialisation, closing or disconnecting currently in progress.");
-
-COMData errorData(COMDataContainer::DataStates states, const QString &message)
-{
-    COMData data(false);
-    data.setDataStates(states);
-    data.setMessage(message);
-    return data;
-}
-
-} // namespace
-
-class COMDataChannelPrivate : public ComInternal::COMFrameSink
+class COMDataChannelPrivate : public ComInternal::COMFramedChannelCore
 {
 public:
     explicit COMDataChannelPrivate(COMDataChannel *owner)
-        : q(owner)
-        , reader(this)
-        , homeThread(QThread::currentThread())
+        : COMFramedChannelCore(owner, true)
+        , q(owner)
     {
     }
 
@@ -50,43 +27,51 @@ public:
     void parse(const QString &connection);
     QString host() const;
     int port() const;
-    int waitLimit() const;
     // Channel thread.
     bool writeFrame(const QByteArray &payload);
-    void deliverLater(const QList<COMData> &containers);
-    void joinThread(unsigned long ms);
-
-    // COMFrameSink (channel thread)
-    void frameStarted(const COMData &data) override;
-    void frameLengthError(const COMData &data, qint64 length) override;
-    void frameTooLarge(const COMData &data, qint64 length) override;
-    void frameProgress(const COMData &data, int total, int received, int chunk, bool continued) override;
-    void frameFinished(const COMData &data, bool keepAlive) override;
 
     COMDataChannel *const q;
 
-    mutable QMutex settingsLock;
-    QString sessionId;
     QUrl url;
-    std::atomic<int> connectionTimeout{5000};
-    std::atomic<int> transferTimeout{10000};
-    std::atomic<int> keepAliveWaitLimit{0};
-    qintptr socketDescriptor = -1;
-    std::atomic<bool> descriptorTaken{false};
 
     // Channel thread.
     QTcpSocket *socket = nullptr;
-    QTimer *keepAliveTimer = nullptr;
-    bool inSend = false;
-    int deferredError = -1; // an error seen while sending, handled once the send is over
-    bool replayingError = false;
-    std::atomic<int> socketState{QAbstractSocket::UnconnectedState};
 
-    COMWaitCore core;
-    COMFrameReader reader;
-    QPointer<QThread> homeThread;
-    QMutex readyLock;
-    QWaitCondition readyCondition;
+protected:
+    void deliver(const COMData &data) override { emit q->signalReceiveData(data.getDataStates(), data); }
+    void reportProgress(int total, int received, int chunk) override { emit q->signalProgress(total, received, chunk); }
+    bool wantsInfo(COMDataContainer::InfoState info) const override { return q->wantsInfo(info); }
+    void report(COMDataContainer::InfoState info, const QString &message) override { q->slotSignalInfo(info, message); }
+    void queueSend(const COMData &data) override { emit q->signalSendData(data); }
+    void queueClose() override { emit q->signalCloseChannel(); }
+    void queueDisconnect() override { emit q->signalDisconnectChannel(); }
+    void joinThread(unsigned long ms) override;
+    void dropConnection() override
+    {
+        if (socket)
+            socket->abort();
+    }
+    QString frameStartedText() const override
+    {
+        return QStringLiteral("New COMContainer received (Nr. %1)").arg(q->getInternalNumber());
+    }
+    QString lengthErrorText(qint64 length) const override
+    {
+        return QStringLiteral("Data length isn't correct. length: <%1> Connection: (%2:%3) (Nr. %4)")
+            .arg(length)
+            .arg(host())
+            .arg(port())
+            .arg(q->getInternalNumber());
+    }
+    QString tooLargeText(qint64 length) const override
+    {
+        return QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> Connection: (%3:%4) (Nr. %5)")
+            .arg(length)
+            .arg(COMFrameReader::getMaxFrameSize())
+            .arg(host())
+            .arg(port())
+            .arg(q->getInternalNumber());
+    }
 };
 
 void COMDataChannelPrivate::registerMetaTypes()
@@ -100,24 +85,16 @@ void COMDataChannelPrivate::registerMetaTypes()
 
 void COMDataChannelPrivate::parse(const QString &connection)
 {
-    const QStringList tokens = connection.contains(QLatin1String("#SEP#")) ? connection.split(QStringLiteral("#SEP#"))
-                                                                           : connection.split(QLatin1Char(' '));
-    for (const QString &token : tokens) {
-        bool ok = false;
+    for (const QString &token : connectionTokens(connection)) {
+        if (parseTimeout(token))
+            continue;
         if (token.startsWith(QLatin1String("Host="), Qt::CaseInsensitive)) {
             url.setHost(token.mid(5));
         } else if (token.startsWith(QLatin1String("PORT="), Qt::CaseInsensitive)) {
+            bool ok = false;
             const int value = token.mid(5).toInt(&ok, 10);
             if (ok && value >= 0 && value <= 65535)
                 url.setPort(value);
-        } else if (token.startsWith(QLatin1String("CONNECTIONTIMEOUT="), Qt::CaseInsensitive)) {
-            const int value = token.mid(18).toInt(&ok, 10);
-            if (ok)
-                connectionTimeout = value;
-        } else if (token.startsWith(QLatin1String("TRANSFERTIMEOUT="), Qt::CaseInsensitive)) {
-            const int value = token.mid(16).toInt(&ok, 10);
-            if (ok)
-                transferTimeout = value;
         }
     }
 }
@@ -134,45 +111,11 @@ int COMDataChannelPrivate::port() const
     return url.port();
 }
 
-int COMDataChannelPrivate::waitLimit() const
-{
-    const int limit = keepAliveWaitLimit;
-    if (limit > 0)
-        return limit;
-    return static_cast<int>(qMin<qint64>(qint64(qMax(0, transferTimeout.load())) * 10, INT_MAX));
-}
-
 bool COMDataChannelPrivate::writeFrame(const QByteArray &payload)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    const QByteArray field = COMFrameReader::lengthField(payload.size());
-    if (socket->write(field) != field.size() || socket->write(payload) != payload.size())
-        return false;
-    // What the kernel takes at once needs no wait; the wait is for a peer that reads slowly.
-    socket->flush();
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = transferTimeout;
-    while (socket && socket->bytesToWrite() > 0) {
-        const qint64 left = limit - timer.elapsed();
-        if (left <= 0 || !socket->waitForBytesWritten(static_cast<int>(left)))
-            break;
-    }
-    return socket && socket->bytesToWrite() == 0;
-}
-
-void COMDataChannelPrivate::deliverLater(const QList<COMData> &containers)
-{
-    if (containers.isEmpty())
-        return;
-    QMetaObject::invokeMethod(
-        q,
-        [this, containers] {
-            for (const COMData &data : containers)
-                emit q->signalReceiveData(data.getDataStates(), data);
-        },
-        Qt::QueuedConnection);
+    return writeFrameTo(socket, payload);
 }
 
 void COMDataChannelPrivate::joinThread(unsigned long ms)
@@ -187,79 +130,6 @@ void COMDataChannelPrivate::joinThread(unsigned long ms)
     if (!q->wait(more)) {
         DURAVOLOG(ERROR) << "Data channel thread did not end, peer:" << host() << port();
     }
-}
-
-void COMDataChannelPrivate::frameStarted(const COMData &data)
-{
-    if (q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation,
-                          QStringLiteral("New COMContainer received (Nr. %1)").arg(q->getInternalNumber()));
-    if (core.frameStarted(data))
-        emit q->signalReceiveData(data.getDataStates(), data);
-}
-
-void COMDataChannelPrivate::frameLengthError(const COMData &data, qint64 length)
-{
-    const QString text = QStringLiteral("Data length isn't correct. length: <%1> Connection: (%2:%3) (Nr. %4)")
-                             .arg(length)
-                             .arg(host())
-                             .arg(port())
-                             .arg(q->getInternalNumber());
-    q->slotSignalInfo(COMDataContainer::InfoError, text);
-    COMData error = data;
-    error.setMessage(text);
-    error.setDataStates(COMDataContainer::DataError);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataError, text))
-        emit q->signalReceiveData(error.getDataStates(), error);
-}
-
-void COMDataChannelPrivate::frameTooLarge(const COMData &data, qint64 length)
-{
-    const QString text = QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> Connection: (%3:%4) (Nr. %5)")
-                             .arg(length)
-                             .arg(COMFrameReader::getMaxFrameSize())
-                             .arg(host())
-                             .arg(port())
-                             .arg(q->getInternalNumber());
-    q->slotSignalInfo(COMDataContainer::InfoError, text);
-    DURAVOLOG(ERROR) << text;
-    COMData error = data;
-    error.setMessage(text);
-    error.setDataStates(COMDataContainer::DataError);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataError, text))
-        emit q->signalReceiveData(error.getDataStates(), error);
-    // What follows cannot be cut into frames any more.
-    if (socket)
-        socket->abort();
-}
-
-void COMDataChannelPrivate::frameProgress(const COMData &data, int total, int received, int chunk, bool continued)
-{
-    if (continued && q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Further packets"));
-    if (core.isIdle())
-        emit q->signalReceiveData(data.getDataStates(), data);
-    emit q->signalProgress(total, received, chunk);
-}
-
-void COMDataChannelPrivate::frameFinished(const COMData &data, bool keepAlive)
-{
-    COMData done = data;
-    if (keepAlive) {
-        // Reaches the owner whatever the channel does; a waiting sender only waits longer.
-        done.setDataStates(COMDataContainer::DataKeepAlive);
-        core.keepAliveArrived(done);
-        emit q->signalReceiveData(done.getDataStates(), done);
-        return;
-    }
-    done.setDataStates(COMDataContainer::DataComplete);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataStates(), QString()))
-        emit q->signalReceiveData(done.getDataStates(), done);
-    if (q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Ready"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,23 +171,13 @@ COMDataChannel::COMDataChannel(COMOptions option, const QString &connection, qin
 
 COMDataChannel::~COMDataChannel()
 {
-    if (isRunning() && QThread::currentThread() != this) {
-        quit();
-        wait();
-    }
-    // An accepted connection that nobody started still holds its descriptor.
-    if (d->socketDescriptor != -1 && !d->descriptorTaken)
-        ::close(static_cast<int>(d->socketDescriptor));
+    d->endOnDestroy();
 }
 
 void COMDataChannel::start(QThread::Priority priority)
 {
     QThread::start(priority);
-    QMutexLocker locker(&d->readyLock);
-    QElapsedTimer timer;
-    timer.start();
-    while (d->core.actionState == COMWaitCore::NotReady && timer.elapsed() < 100)
-        d->readyCondition.wait(&d->readyLock, static_cast<unsigned long>(qMax<qint64>(1, 100 - timer.elapsed())));
+    d->waitUntilReady();
 }
 
 void COMDataChannel::run()
@@ -359,11 +219,7 @@ void COMDataChannel::run()
     connect(this, &COMDataChannel::signalStopKeepAlive, this, &COMDataChannel::slotStopKeepAlive,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 
-    {
-        QMutexLocker locker(&d->readyLock);
-        d->core.setState(COMWaitCore::Idle);
-        d->readyCondition.wakeAll();
-    }
+    d->markReady();
 
     exec();
 
@@ -375,11 +231,7 @@ void COMDataChannel::run()
     s->abort();
     delete s;
     d->socket = nullptr;
-    d->socketState = QAbstractSocket::UnconnectedState;
-    d->reader.reset();
-    QThread *target = d->homeThread ? d->homeThread.data()
-                                    : (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-    moveToThread(target);
+    d->leaveThread();
 }
 
 bool COMDataChannel::wantsInfo(COMDataContainer::InfoState info) const
@@ -399,72 +251,21 @@ void COMDataChannel::slotSignalInfo(COMDataContainer::InfoState info, const QStr
 
 void COMDataChannel::sendData(COMData data)
 {
-    if (!d->core.actionLock.tryLock()) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return;
-    }
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kBusy);
-        d->core.actionLock.unlock();
-        return;
-    }
-    emit signalSendData(data);
-    d->core.actionLock.unlock();
+    d->sendAsync(data);
 }
 
 COMData COMDataChannel::sendData(COMData data, unsigned long ms, QEventLoop::ProcessEventsFlags flags)
 {
     Q_UNUSED(flags)
-    if (QThread::currentThread() == this) {
-        // The channel thread does the sending and receiving; it cannot wait for itself.
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return errorData(COMDataContainer::DataError, kOtherAction);
-    }
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX)))) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return errorData(COMDataContainer::DataError, kOtherAction);
-    }
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kBusy);
-        d->core.actionLock.unlock();
-        return errorData(COMDataContainer::DataError, kBusy);
-    }
+    COMData refusal;
+    if (!d->acquireForSyncSend(ms, &refusal))
+        return refusal;
     const QString host = d->host();
     const int port = d->port();
-    const QString timeoutText =
-        QStringLiteral("Timeout error (No data within %1 sec.). Connection %2:%3").arg(ms / 1000).arg(host).arg(port);
-    if (ms == 0) {
-        // No reply can come in no time: the container goes out, an answer reaches the owner.
-        emit signalSendData(data);
-        d->core.actionLock.unlock();
-        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
-    }
-
-    d->core.begin(COMWaitCore::SyncSend);
-    d->core.markSyncSend(data);
-    emit signalSendData(data);
-    const bool woken = d->core.waitForReply(static_cast<qint64>(ms), d->waitLimit(), 0, nullptr);
-    d->core.clearSyncSend();
-
-    COMData result(false);
-    QList<COMData> leftOver;
-    const bool have = d->core.finishSend(&result, &leftOver);
-    d->core.actionLock.unlock();
-    d->deliverLater(leftOver);
-
-    if (have) {
-        if (!woken) {
-            result.setMessage(timeoutText);
-            result.setDataStates(COMDataContainer::DataStates(0x8400));
-        }
-        return result;
-    }
-    if (!woken)
-        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
-    return errorData(COMDataContainer::DataStates(0x10400),
-                     QStringLiteral("No data received. Connection %2:%3").arg(host).arg(port));
+    return d->sendAndCollect(
+        data, ms, 0, nullptr,
+        QStringLiteral("Timeout error (No data within %1 sec.). Connection %2:%3").arg(ms / 1000).arg(host).arg(port),
+        QStringLiteral("No data received. Connection %2:%3").arg(host).arg(port));
 }
 
 void COMDataChannel::slotSendData(COMData data)
@@ -576,37 +377,22 @@ void COMDataChannel::slotError(QAbstractSocket::SocketError error)
     const QString host = d->host();
     const int port = d->port();
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        const QString text =
-            QStringLiteral("Connection closed, no data received: (%1:%2) (Nr. %3)").arg(host).arg(port).arg(getInternalNumber());
-        if (!d->core.closedWhileWaiting(COMDataContainer::DataStates(0x30400), text))
-            slotSignalInfo(COMDataContainer::InfoInformation,
-                           QStringLiteral("Connection closed: (%1:%2) (Nr. %3)").arg(host).arg(port).arg(getInternalNumber()));
+        d->peerClosed(
+            QStringLiteral("Connection closed, no data received: (%1:%2) (Nr. %3)").arg(host).arg(port).arg(getInternalNumber()),
+            QStringLiteral("Connection closed: (%1:%2) (Nr. %3)").arg(host).arg(port).arg(getInternalNumber()));
         return;
     }
     const QString reason = d->socket ? d->socket->errorString() : QStringLiteral("Unknown error");
-    const QString text = QStringLiteral("Connection error, %1, Host: (%2:%3) (Nr. %4)")
-                             .arg(reason)
-                             .arg(host)
-                             .arg(port)
-                             .arg(getInternalNumber());
-    slotSignalInfo(COMDataContainer::InfoError, text);
-    COMData current;
-    if (d->reader.inProgress() && d->core.lastListed(&current)) {
-        current.setDataStates(COMDataContainer::DataError);
-        current.setMessage(text);
-        if (d->core.isIdle())
-            emit signalReceiveData(current.getDataStates(), current);
-    }
-    d->core.endOfFrame(COMDataContainer::DataError, text);
+    d->connectionFailed(QStringLiteral("Connection error, %1, Host: (%2:%3) (Nr. %4)")
+                            .arg(reason)
+                            .arg(host)
+                            .arg(port)
+                            .arg(getInternalNumber()));
 }
 
 void COMDataChannel::slotStateChanged(QAbstractSocket::SocketState state)
 {
-    d->socketState = state;
-    if (state == QAbstractSocket::UnconnectedState && d->reader.inProgress()) {
-        d->reader.reset();
-        d->core.frameAbandoned();
-    }
+    d->socketStateChanged(state, state == QAbstractSocket::UnconnectedState);
     emit signalSocketStateChanged(state);
 }
 
@@ -621,52 +407,17 @@ int COMDataChannel::closeChannel(unsigned long ms)
         quit();
         return 0;
     }
-    if (d->core.actionState == COMWaitCore::Closing && isFinished())
-        return 0;
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
-        return -1;
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::Closing) {
-        d->core.actionLock.unlock();
-        return -2;
-    }
-    d->core.begin(COMWaitCore::Closing);
-    emit signalCloseChannel();
-    // A time-out of 0 waits for the channel thread, which ends the wait within its own limits.
-    const qint64 bound = ms > 0 ? static_cast<qint64>(ms)
-                                : qint64(qMax(0, d->connectionTimeout.load())) + qMax(0, d->transferTimeout.load()) + 1000;
-    d->core.waitForWake(bound, 0, nullptr);
-    d->core.actionLock.unlock();
-    d->joinThread(static_cast<unsigned long>(bound));
-    return 0;
+    return d->closeFromOwner(ms, 0, nullptr);
 }
 
 int COMDataChannel::disconnectChannel(unsigned long ms)
 {
-    if (QThread::currentThread() == this)
-        return -2;
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
-        return -1;
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::Disconnecting) {
-        d->core.actionLock.unlock();
-        return -2;
-    }
-    d->core.begin(COMWaitCore::Disconnecting);
-    emit signalDisconnectChannel();
-    // With a time-out of 0 the request is only handed over; the channel is idle again either way
-    // and a later send finds the connection closed and opens it anew.
-    if (ms > 0)
-        d->core.waitForWake(static_cast<qint64>(ms), 0, nullptr);
-    d->core.setState(COMWaitCore::Idle);
-    d->core.actionLock.unlock();
-    return 0;
+    return d->disconnectFromOwner(ms, 0, nullptr);
 }
 
 void COMDataChannel::slotCloseChannel()
 {
-    if (d->keepAliveTimer)
-        d->keepAliveTimer->stop();
+    d->stopKeepAliveTimer();
     if (d->socket)
         d->socket->disconnectFromHost();
     d->core.endOfFrame(COMDataContainer::DataStates(), QString());
@@ -710,8 +461,7 @@ void COMDataChannel::stopKeepAlive()
 
 void COMDataChannel::slotStartKeepAlive(int ms)
 {
-    if (ms > 0 && d->keepAliveTimer)
-        d->keepAliveTimer->start(ms);
+    d->startKeepAliveTimer(ms);
 }
 
 void COMDataChannel::slotStartKeepAlive()
@@ -721,8 +471,7 @@ void COMDataChannel::slotStartKeepAlive()
 
 void COMDataChannel::slotStopKeepAlive()
 {
-    if (d->keepAliveTimer)
-        d->keepAliveTimer->stop();
+    d->stopKeepAliveTimer();
 }
 
 void COMDataChannel::timeoutKeepAlive()

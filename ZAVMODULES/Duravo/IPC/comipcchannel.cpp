@@ -1,5 +1,6 @@
 #include "comipcchannel.h"
 
+#include "comframedchannelcore.h"
 #include "comframereader.h"
 #include "comipcdump.h"
 #include "comipcpath.h"
@@ -7,88 +8,70 @@
 #include "logmodule.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QMutex>
-#include <QPointer>
 #include <QTimer>
-#include <QWaitCondition>
-
-#include <atomic>
-#include <unistd.h>
 
 using ComInternal::COMFrameReader;
 using ComInternal::COMWaitCore;
 
-namespace {
-
-const QString kOtherAction = QStringLiteral("Unable to send data, another socket action is currently in progress.");
-const QString kBusy =
-    QStringLiteral("Unable to send data, initialisation, closing or disconnecting currently in progress.");
-
-COMData errorData(COMDataContainer::DataStates states, const QString &message)
-{
-    COMData data(false);
-    data.setDataStates(states);
-    data.setMessage(message);
-    return data;
-}
-
-} // namespace
-
-class COMIPCChannelPrivate : public ComInternal::COMFrameSink
+class COMIPCChannelPrivate : public ComInternal::COMFramedChannelCore
 {
 public:
     explicit COMIPCChannelPrivate(COMIPCChannel *owner)
-        : q(owner)
-        , reader(this)
-        , homeThread(QThread::currentThread())
+        : COMFramedChannelCore(owner, false)
+        , q(owner)
     {
     }
 
     void registerMetaTypes();
     void parse(const QString &connection);
     QString name() const;
-    int waitLimit() const;
     // Channel thread.
     bool connectSocket(QString *errorText);
     bool writeFrame(const QByteArray &payload);
-    void deliverLater(const QList<COMData> &containers);
-    void joinThread(unsigned long ms);
-
-    // COMFrameSink (channel thread)
-    void frameStarted(const COMData &data) override;
-    void frameLengthError(const COMData &data, qint64 length) override;
-    void frameTooLarge(const COMData &data, qint64 length) override;
-    void frameProgress(const COMData &data, int total, int received, int chunk, bool continued) override;
-    void frameFinished(const COMData &data, bool keepAlive) override;
+    // The caller's events between the steps of a blocking wait, unless they are disabled.
+    std::function<void()> eventsBetween(QEventLoop::ProcessEventsFlags flags) const;
 
     COMIPCChannel *const q;
 
-    mutable QMutex settingsLock;
     QString serverName;
-    QString sessionId;
-    std::atomic<int> connectionTimeout{5000};
-    std::atomic<int> transferTimeout{10000};
-    std::atomic<int> keepAliveWaitLimit{0};
     std::atomic<bool> disableProcessEvents{false};
-    qintptr socketDescriptor = -1;
-    std::atomic<bool> descriptorTaken{false};
     bool configured = false;
 
     // Channel thread.
     QLocalSocket *socket = nullptr;
-    QTimer *keepAliveTimer = nullptr;
-    bool inSend = false;
-    int deferredError = -1; // an error seen while sending, handled once the send is over
-    bool replayingError = false;
-    std::atomic<int> socketState{QLocalSocket::UnconnectedState};
 
-    COMWaitCore core;
-    COMFrameReader reader;
-    QPointer<QThread> homeThread;
-    QMutex readyLock;
-    QWaitCondition readyCondition;
+protected:
+    void deliver(const COMData &data) override { emit q->signalReceiveData(data.getDataStates(), data); }
+    void reportProgress(int total, int received, int chunk) override { emit q->signalProgress(total, received, chunk); }
+    bool wantsInfo(COMDataContainer::InfoState info) const override { return q->wantsInfo(info); }
+    void report(COMDataContainer::InfoState info, const QString &message) override { q->slotSignalInfo(info, message); }
+    void queueSend(const COMData &data) override { emit q->signalSendData(data); }
+    void queueClose() override { emit q->signalCloseChannel(); }
+    void queueDisconnect() override { emit q->signalDisconnectChannel(); }
+    void joinThread(unsigned long ms) override;
+    void dropConnection() override
+    {
+        if (socket)
+            socket->abort();
+    }
+    QString frameStartedText() const override { return QStringLiteral("Container created"); }
+    QString lengthErrorText(qint64 length) const override
+    {
+        return QStringLiteral("Data length isn't correct. length: <%1> IPC name: (%2) (Nr. %3)")
+            .arg(length)
+            .arg(name())
+            .arg(q->getInternalNumber());
+    }
+    QString tooLargeText(qint64 length) const override
+    {
+        return QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> IPC name: (%3) (Nr. %4)")
+            .arg(length)
+            .arg(COMFrameReader::getMaxFrameSize())
+            .arg(name())
+            .arg(q->getInternalNumber());
+    }
 };
 
 void COMIPCChannelPrivate::registerMetaTypes()
@@ -102,20 +85,11 @@ void COMIPCChannelPrivate::registerMetaTypes()
 
 void COMIPCChannelPrivate::parse(const QString &connection)
 {
-    const QStringList tokens = connection.contains(QLatin1String("#SEP#")) ? connection.split(QStringLiteral("#SEP#"))
-                                                                           : connection.split(QLatin1Char(' '));
-    for (const QString &token : tokens) {
-        bool ok = false;
+    for (const QString &token : connectionTokens(connection)) {
+        if (parseTimeout(token))
+            continue;
         if (token.startsWith(QLatin1String("SERVERNAME="), Qt::CaseInsensitive)) {
             serverName = token.mid(11);
-        } else if (token.startsWith(QLatin1String("CONNECTIONTIMEOUT="), Qt::CaseInsensitive)) {
-            const int value = token.mid(18).toInt(&ok, 10);
-            if (ok)
-                connectionTimeout = value;
-        } else if (token.startsWith(QLatin1String("TRANSFERTIMEOUT="), Qt::CaseInsensitive)) {
-            const int value = token.mid(16).toInt(&ok, 10);
-            if (ok)
-                transferTimeout = value;
         } else if (token.startsWith(QLatin1String("DisableProcessEvents"), Qt::CaseInsensitive)) {
             disableProcessEvents = true;
         }
@@ -126,14 +100,6 @@ QString COMIPCChannelPrivate::name() const
 {
     QMutexLocker locker(&settingsLock);
     return serverName;
-}
-
-int COMIPCChannelPrivate::waitLimit() const
-{
-    const int limit = keepAliveWaitLimit;
-    if (limit > 0)
-        return limit;
-    return static_cast<int>(qMin<qint64>(qint64(qMax(0, transferTimeout.load())) * 10, INT_MAX));
 }
 
 bool COMIPCChannelPrivate::connectSocket(QString *errorText)
@@ -162,33 +128,14 @@ bool COMIPCChannelPrivate::writeFrame(const QByteArray &payload)
 {
     if (!socket || socket->state() != QLocalSocket::ConnectedState)
         return false;
-    const QByteArray field = COMFrameReader::lengthField(payload.size());
-    if (socket->write(field) != field.size() || socket->write(payload) != payload.size())
-        return false;
-    // What the kernel takes at once needs no wait; the wait is for a peer that reads slowly.
-    socket->flush();
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = transferTimeout;
-    while (socket && socket->bytesToWrite() > 0) {
-        const qint64 left = limit - timer.elapsed();
-        if (left <= 0 || !socket->waitForBytesWritten(static_cast<int>(left)))
-            break;
-    }
-    return socket && socket->bytesToWrite() == 0;
+    return writeFrameTo(socket, payload);
 }
 
-void COMIPCChannelPrivate::deliverLater(const QList<COMData> &containers)
+std::function<void()> COMIPCChannelPrivate::eventsBetween(QEventLoop::ProcessEventsFlags flags) const
 {
-    if (containers.isEmpty())
-        return;
-    QMetaObject::invokeMethod(
-        q,
-        [this, containers] {
-            for (const COMData &data : containers)
-                emit q->signalReceiveData(data.getDataStates(), data);
-        },
-        Qt::QueuedConnection);
+    if (disableProcessEvents)
+        return nullptr;
+    return [flags] { QCoreApplication::processEvents(flags); };
 }
 
 void COMIPCChannelPrivate::joinThread(unsigned long ms)
@@ -203,75 +150,6 @@ void COMIPCChannelPrivate::joinThread(unsigned long ms)
     if (!q->wait(more)) {
         DURAVOLOG(ERROR) << "IPC channel thread did not end, name:" << name();
     }
-}
-
-void COMIPCChannelPrivate::frameStarted(const COMData &data)
-{
-    if (core.frameStarted(data))
-        emit q->signalReceiveData(data.getDataStates(), data);
-    if (q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Container created"));
-}
-
-void COMIPCChannelPrivate::frameLengthError(const COMData &data, qint64 length)
-{
-    const QString text = QStringLiteral("Data length isn't correct. length: <%1> IPC name: (%2) (Nr. %3)")
-                             .arg(length)
-                             .arg(name())
-                             .arg(q->getInternalNumber());
-    q->slotSignalInfo(COMDataContainer::InfoError, text);
-    COMData error = data;
-    error.setMessage(text);
-    error.setDataStates(COMDataContainer::DataError);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataError, text))
-        emit q->signalReceiveData(error.getDataStates(), error);
-}
-
-void COMIPCChannelPrivate::frameTooLarge(const COMData &data, qint64 length)
-{
-    const QString text = QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> IPC name: (%3) (Nr. %4)")
-                             .arg(length)
-                             .arg(COMFrameReader::getMaxFrameSize())
-                             .arg(name())
-                             .arg(q->getInternalNumber());
-    q->slotSignalInfo(COMDataContainer::InfoError, text);
-    DURAVOLOG(ERROR) << text;
-    COMData error = data;
-    error.setMessage(text);
-    error.setDataStates(COMDataContainer::DataError);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataError, text))
-        emit q->signalReceiveData(error.getDataStates(), error);
-    // What follows cannot be cut into frames any more.
-    if (socket)
-        socket->abort();
-}
-
-void COMIPCChannelPrivate::frameProgress(const COMData &data, int total, int received, int chunk, bool continued)
-{
-    if (continued && q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Further packets"));
-    if (core.isIdle())
-        emit q->signalReceiveData(data.getDataStates(), data);
-    emit q->signalProgress(total, received, chunk);
-}
-
-void COMIPCChannelPrivate::frameFinished(const COMData &data, bool keepAlive)
-{
-    COMData done = data;
-    if (keepAlive) {
-        done.setDataStates(COMDataContainer::DataKeepAlive);
-        core.keepAliveArrived(done);
-        emit q->signalReceiveData(done.getDataStates(), done);
-        return;
-    }
-    done.setDataStates(COMDataContainer::DataComplete);
-    core.frameDone();
-    if (core.endOfFrame(COMDataContainer::DataStates(), QString()))
-        emit q->signalReceiveData(done.getDataStates(), done);
-    if (q->wantsInfo(COMDataContainer::InfoInformation))
-        q->slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Ready"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,23 +199,13 @@ COMIPCChannel::COMIPCChannel(COMOptions option, const QString &connection, qintp
 COMIPCChannel::~COMIPCChannel()
 {
     slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Destroy Channel to: ") + d->name());
-    if (isRunning() && QThread::currentThread() != this) {
-        quit();
-        wait();
-    }
-    // An accepted connection that nobody started still holds its descriptor.
-    if (d->socketDescriptor != -1 && !d->descriptorTaken)
-        ::close(static_cast<int>(d->socketDescriptor));
+    d->endOnDestroy();
 }
 
 void COMIPCChannel::start(QThread::Priority priority)
 {
     QThread::start(priority);
-    QMutexLocker locker(&d->readyLock);
-    QElapsedTimer timer;
-    timer.start();
-    while (d->core.actionState == COMWaitCore::NotReady && timer.elapsed() < 100)
-        d->readyCondition.wait(&d->readyLock, static_cast<unsigned long>(qMax<qint64>(1, 100 - timer.elapsed())));
+    d->waitUntilReady();
 }
 
 void COMIPCChannel::run()
@@ -387,11 +255,7 @@ void COMIPCChannel::run()
     connect(this, &COMIPCChannel::signalStopKeepAlive, this, &COMIPCChannel::slotStopKeepAlive,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 
-    {
-        QMutexLocker locker(&d->readyLock);
-        d->core.setState(COMWaitCore::Idle);
-        d->readyCondition.wakeAll();
-    }
+    d->markReady();
 
     exec();
 
@@ -403,11 +267,7 @@ void COMIPCChannel::run()
     s->abort();
     delete s;
     d->socket = nullptr;
-    d->socketState = QLocalSocket::UnconnectedState;
-    d->reader.reset();
-    QThread *target = d->homeThread ? d->homeThread.data()
-                                    : (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
-    moveToThread(target);
+    d->leaveThread();
 }
 
 bool COMIPCChannel::wantsInfo(COMDataContainer::InfoState info) const
@@ -427,71 +287,18 @@ void COMIPCChannel::slotSignalInfo(COMDataContainer::InfoState info, const QStri
 
 void COMIPCChannel::sendData(COMData data)
 {
-    if (!d->core.actionLock.tryLock()) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return;
-    }
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kBusy);
-        d->core.actionLock.unlock();
-        return;
-    }
-    emit signalSendData(data);
-    d->core.actionLock.unlock();
+    d->sendAsync(data);
 }
 
 COMData COMIPCChannel::sendData(COMData data, unsigned long ms, QEventLoop::ProcessEventsFlags flags)
 {
-    if (QThread::currentThread() == this) {
-        // The channel thread does the sending and receiving; it cannot wait for itself.
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return errorData(COMDataContainer::DataError, kOtherAction);
-    }
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX)))) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kOtherAction);
-        return errorData(COMDataContainer::DataError, kOtherAction);
-    }
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
-        slotSignalInfo(COMDataContainer::InfoInformation, kBusy);
-        d->core.actionLock.unlock();
-        return errorData(COMDataContainer::DataError, kBusy);
-    }
+    COMData refusal;
+    if (!d->acquireForSyncSend(ms, &refusal))
+        return refusal;
     const QString name = d->name();
-    const QString timeoutText = QStringLiteral("Timeout error (No data within %2 sec.). Name: %1").arg(name).arg(ms / 1000);
-    if (ms == 0) {
-        // No reply can come in no time: the message goes out, an answer reaches the owner.
-        emit signalSendData(data);
-        d->core.actionLock.unlock();
-        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
-    }
-
-    d->core.begin(COMWaitCore::SyncSend);
-    d->core.markSyncSend(data);
-    emit signalSendData(data);
-    std::function<void()> between;
-    if (!d->disableProcessEvents)
-        between = [flags] { QCoreApplication::processEvents(flags); };
-    const bool woken = d->core.waitForReply(static_cast<qint64>(ms), d->waitLimit(), 200, between);
-    d->core.clearSyncSend();
-
-    COMData result(false);
-    QList<COMData> leftOver;
-    const bool have = d->core.finishSend(&result, &leftOver);
-    d->core.actionLock.unlock();
-    d->deliverLater(leftOver);
-
-    if (have) {
-        if (!woken) {
-            result.setMessage(timeoutText);
-            result.setDataStates(COMDataContainer::DataStates(0x8400));
-        }
-        return result;
-    }
-    if (!woken)
-        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
-    return errorData(COMDataContainer::DataStates(0x10400), QStringLiteral("No data received. Name: %1").arg(name));
+    return d->sendAndCollect(data, ms, 200, d->eventsBetween(flags),
+                             QStringLiteral("Timeout error (No data within %2 sec.). Name: %1").arg(name).arg(ms / 1000),
+                             QStringLiteral("No data received. Name: %1").arg(name));
 }
 
 void COMIPCChannel::slotSendData(COMData data)
@@ -570,33 +377,18 @@ void COMIPCChannel::slotError(QLocalSocket::LocalSocketError error)
     }
     const QString name = d->name();
     if (error == QLocalSocket::PeerClosedError) {
-        const QString text =
-            QStringLiteral("Connection closed, no data received: (%1) (Nr. %2)").arg(name).arg(getInternalNumber());
-        if (!d->core.closedWhileWaiting(COMDataContainer::DataStates(0x30400), text))
-            slotSignalInfo(COMDataContainer::InfoInformation,
-                           QStringLiteral("Connection closed: (%1) (Nr. %2)").arg(name).arg(getInternalNumber()));
+        d->peerClosed(QStringLiteral("Connection closed, no data received: (%1) (Nr. %2)").arg(name).arg(getInternalNumber()),
+                      QStringLiteral("Connection closed: (%1) (Nr. %2)").arg(name).arg(getInternalNumber()));
         return;
     }
     const QString reason = d->socket ? d->socket->errorString() : QStringLiteral("Unknown error");
-    const QString text = QStringLiteral("Connection error, %3, Host: (%1) (Nr. %2)").arg(name).arg(getInternalNumber()).arg(reason);
-    slotSignalInfo(COMDataContainer::InfoError, text);
-    COMData current;
-    if (d->reader.inProgress() && d->core.lastListed(&current)) {
-        current.setDataStates(COMDataContainer::DataError);
-        current.setMessage(text);
-        if (d->core.isIdle())
-            emit signalReceiveData(current.getDataStates(), current);
-    }
-    d->core.endOfFrame(COMDataContainer::DataError, text);
+    d->connectionFailed(
+        QStringLiteral("Connection error, %3, Host: (%1) (Nr. %2)").arg(name).arg(getInternalNumber()).arg(reason));
 }
 
 void COMIPCChannel::slotStateChanged(QLocalSocket::LocalSocketState state)
 {
-    d->socketState = state;
-    if (state == QLocalSocket::UnconnectedState && d->reader.inProgress()) {
-        d->reader.reset();
-        d->core.frameAbandoned();
-    }
+    d->socketStateChanged(state, state == QLocalSocket::UnconnectedState);
     emit signalSocketStateChanged(state);
 }
 
@@ -611,60 +403,20 @@ int COMIPCChannel::closeChannel(unsigned long ms)
         quit();
         return 0;
     }
-    if (d->core.actionState == COMWaitCore::Closing && isFinished())
-        return 0;
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
-        return -1;
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::Closing) {
-        d->core.actionLock.unlock();
-        return -2;
-    }
-    d->core.begin(COMWaitCore::Closing);
-    emit signalCloseChannel();
-    std::function<void()> between;
-    if (!d->disableProcessEvents)
-        between = [] { QCoreApplication::processEvents(); };
-    // A time-out of 0 waits for the channel thread, which ends the wait within its own limits.
-    const qint64 bound = ms > 0 ? static_cast<qint64>(ms)
-                                : qint64(qMax(0, d->connectionTimeout.load())) + qMax(0, d->transferTimeout.load()) + 1000;
-    d->core.waitForWake(bound, 500, between);
-    d->core.actionLock.unlock();
-    d->joinThread(static_cast<unsigned long>(bound));
-    return 0;
+    return d->closeFromOwner(ms, 500, d->eventsBetween(QEventLoop::AllEvents));
 }
 
 int COMIPCChannel::disconnectChannel(unsigned long ms)
 {
-    if (QThread::currentThread() == this)
-        return -2;
-    if (!d->core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
-        return -1;
-    const int state = d->core.actionState;
-    if (state != COMWaitCore::Idle && state != COMWaitCore::Disconnecting) {
-        d->core.actionLock.unlock();
-        return -2;
-    }
-    d->core.begin(COMWaitCore::Disconnecting);
-    emit signalDisconnectChannel();
-    if (ms > 0) {
-        std::function<void()> between;
-        if (!d->disableProcessEvents)
-            between = [] { QCoreApplication::processEvents(); };
-        d->core.waitForWake(static_cast<qint64>(ms), 500, between);
-    }
-    // With a time-out of 0 the request is only handed over; the channel is idle again either way
-    // and a later send finds the connection closed and opens it anew.
-    d->core.setState(COMWaitCore::Idle);
-    d->core.actionLock.unlock();
-    slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Closed IPC Channel."));
-    return 0;
+    const int result = d->disconnectFromOwner(ms, 500, d->eventsBetween(QEventLoop::AllEvents));
+    if (result == 0)
+        slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Closed IPC Channel."));
+    return result;
 }
 
 void COMIPCChannel::slotCloseChannel()
 {
-    if (d->keepAliveTimer)
-        d->keepAliveTimer->stop();
+    d->stopKeepAliveTimer();
     if (d->socket)
         d->socket->disconnectFromServer();
     d->core.endOfFrame(COMDataContainer::DataStates(), QString());
@@ -705,8 +457,7 @@ void COMIPCChannel::stopKeepAlive()
 
 void COMIPCChannel::slotStartKeepAlive(int ms)
 {
-    if (ms > 0 && d->keepAliveTimer)
-        d->keepAliveTimer->start(ms);
+    d->startKeepAliveTimer(ms);
 }
 
 void COMIPCChannel::slotStartKeepAlive()
@@ -716,8 +467,7 @@ void COMIPCChannel::slotStartKeepAlive()
 
 void COMIPCChannel::slotStopKeepAlive()
 {
-    if (d->keepAliveTimer)
-        d->keepAliveTimer->stop();
+    d->stopKeepAliveTimer();
 }
 
 void COMIPCChannel::timeoutKeepAlive()

@@ -1,0 +1,351 @@
+#include "comframedchannelcore.h"
+
+#include "logmodule.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <climits>
+#include <unistd.h>
+
+namespace ComInternal {
+
+namespace {
+
+const QString kOtherAction = QStringLiteral("Unable to send data, another socket action is currently in progress.");
+const QString kBusy =
+    QStringLiteral("Unable to send data, initialisation, closing or disconnecting currently in progress.");
+
+} // namespace
+
+COMFramedChannelCore::COMFramedChannelCore(QThread *owner, bool announceFirst)
+    : reader(this)
+    , homeThread(QThread::currentThread())
+    , mOwner(owner)
+    , mAnnounceFirst(announceFirst)
+{
+}
+
+COMData COMFramedChannelCore::errorData(COMDataContainer::DataStates states, const QString &message)
+{
+    COMData data(false);
+    data.setDataStates(states);
+    data.setMessage(message);
+    return data;
+}
+
+int COMFramedChannelCore::waitLimit() const
+{
+    const int limit = keepAliveWaitLimit;
+    if (limit > 0)
+        return limit;
+    return static_cast<int>(qMin<qint64>(qint64(qMax(0, transferTimeout.load())) * 10, INT_MAX));
+}
+
+QStringList COMFramedChannelCore::connectionTokens(const QString &connection)
+{
+    return connection.contains(QLatin1String("#SEP#")) ? connection.split(QStringLiteral("#SEP#"))
+                                                       : connection.split(QLatin1Char(' '));
+}
+
+bool COMFramedChannelCore::parseTimeout(const QString &token)
+{
+    bool ok = false;
+    if (token.startsWith(QLatin1String("CONNECTIONTIMEOUT="), Qt::CaseInsensitive)) {
+        const int value = token.mid(18).toInt(&ok, 10);
+        if (ok)
+            connectionTimeout = value;
+        return true;
+    }
+    if (token.startsWith(QLatin1String("TRANSFERTIMEOUT="), Qt::CaseInsensitive)) {
+        const int value = token.mid(16).toInt(&ok, 10);
+        if (ok)
+            transferTimeout = value;
+        return true;
+    }
+    return false;
+}
+
+void COMFramedChannelCore::endOnDestroy()
+{
+    if (mOwner->isRunning() && QThread::currentThread() != mOwner) {
+        mOwner->quit();
+        mOwner->wait();
+    }
+    // An accepted connection that nobody started still holds its descriptor.
+    if (socketDescriptor != -1 && !descriptorTaken)
+        ::close(static_cast<int>(socketDescriptor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Owner's thread
+
+void COMFramedChannelCore::waitUntilReady()
+{
+    QMutexLocker locker(&readyLock);
+    QElapsedTimer timer;
+    timer.start();
+    while (core.actionState == COMWaitCore::NotReady && timer.elapsed() < 100)
+        readyCondition.wait(&readyLock, static_cast<unsigned long>(qMax<qint64>(1, 100 - timer.elapsed())));
+}
+
+void COMFramedChannelCore::sendAsync(const COMData &data)
+{
+    if (!core.actionLock.tryLock()) {
+        report(COMDataContainer::InfoInformation, kOtherAction);
+        return;
+    }
+    const int state = core.actionState;
+    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
+        report(COMDataContainer::InfoInformation, kBusy);
+        core.actionLock.unlock();
+        return;
+    }
+    queueSend(data);
+    core.actionLock.unlock();
+}
+
+bool COMFramedChannelCore::acquireForSyncSend(unsigned long ms, COMData *refusal)
+{
+    if (QThread::currentThread() == mOwner) {
+        // The channel thread does the sending and receiving; it cannot wait for itself.
+        report(COMDataContainer::InfoInformation, kOtherAction);
+        *refusal = errorData(COMDataContainer::DataError, kOtherAction);
+        return false;
+    }
+    if (!core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX)))) {
+        report(COMDataContainer::InfoInformation, kOtherAction);
+        *refusal = errorData(COMDataContainer::DataError, kOtherAction);
+        return false;
+    }
+    const int state = core.actionState;
+    if (state != COMWaitCore::Idle && state != COMWaitCore::SyncSend) {
+        report(COMDataContainer::InfoInformation, kBusy);
+        core.actionLock.unlock();
+        *refusal = errorData(COMDataContainer::DataError, kBusy);
+        return false;
+    }
+    return true;
+}
+
+COMData COMFramedChannelCore::sendAndCollect(const COMData &data, unsigned long ms, int stepMs,
+                                             const std::function<void()> &between, const QString &timeoutText,
+                                             const QString &noDataText)
+{
+    if (ms == 0) {
+        // No reply can come in no time: the container goes out, an answer reaches the owner.
+        queueSend(data);
+        core.actionLock.unlock();
+        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
+    }
+
+    core.begin(COMWaitCore::SyncSend);
+    core.markSyncSend(data);
+    queueSend(data);
+    const bool woken = core.waitForReply(static_cast<qint64>(ms), waitLimit(), stepMs, between);
+    core.clearSyncSend();
+
+    COMData result(false);
+    QList<COMData> leftOver;
+    const bool have = core.finishSend(&result, &leftOver);
+    core.actionLock.unlock();
+    deliverLater(leftOver);
+
+    if (have) {
+        if (!woken) {
+            result.setMessage(timeoutText);
+            result.setDataStates(COMDataContainer::DataStates(0x8400));
+        }
+        return result;
+    }
+    if (!woken)
+        return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
+    return errorData(COMDataContainer::DataStates(0x10400), noDataText);
+}
+
+int COMFramedChannelCore::closeFromOwner(unsigned long ms, int stepMs, const std::function<void()> &between)
+{
+    if (core.actionState == COMWaitCore::Closing && mOwner->isFinished())
+        return 0;
+    if (!core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
+        return -1;
+    const int state = core.actionState;
+    if (state != COMWaitCore::Idle && state != COMWaitCore::Closing) {
+        core.actionLock.unlock();
+        return -2;
+    }
+    core.begin(COMWaitCore::Closing);
+    queueClose();
+    // A time-out of 0 waits for the channel thread, which ends the wait within its own limits.
+    const qint64 bound = ms > 0 ? static_cast<qint64>(ms)
+                                : qint64(qMax(0, connectionTimeout.load())) + qMax(0, transferTimeout.load()) + 1000;
+    core.waitForWake(bound, stepMs, between);
+    core.actionLock.unlock();
+    joinThread(static_cast<unsigned long>(bound));
+    return 0;
+}
+
+int COMFramedChannelCore::disconnectFromOwner(unsigned long ms, int stepMs, const std::function<void()> &between)
+{
+    if (QThread::currentThread() == mOwner)
+        return -2;
+    if (!core.actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
+        return -1;
+    const int state = core.actionState;
+    if (state != COMWaitCore::Idle && state != COMWaitCore::Disconnecting) {
+        core.actionLock.unlock();
+        return -2;
+    }
+    core.begin(COMWaitCore::Disconnecting);
+    queueDisconnect();
+    // With a time-out of 0 the request is only handed over; the channel is idle again either way
+    // and a later send finds the connection closed and opens it anew.
+    if (ms > 0)
+        core.waitForWake(static_cast<qint64>(ms), stepMs, between);
+    core.setState(COMWaitCore::Idle);
+    core.actionLock.unlock();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel thread
+
+void COMFramedChannelCore::markReady()
+{
+    QMutexLocker locker(&readyLock);
+    core.setState(COMWaitCore::Idle);
+    readyCondition.wakeAll();
+}
+
+void COMFramedChannelCore::leaveThread()
+{
+    socketState = 0;
+    reader.reset();
+    QThread *target = homeThread ? homeThread.data()
+                                 : (QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+    mOwner->moveToThread(target);
+}
+
+void COMFramedChannelCore::startKeepAliveTimer(int ms)
+{
+    if (ms > 0 && keepAliveTimer)
+        keepAliveTimer->start(ms);
+}
+
+void COMFramedChannelCore::stopKeepAliveTimer()
+{
+    if (keepAliveTimer)
+        keepAliveTimer->stop();
+}
+
+void COMFramedChannelCore::deliverLater(const QList<COMData> &containers)
+{
+    if (containers.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        mOwner,
+        [this, containers] {
+            for (const COMData &data : containers)
+                deliver(data);
+        },
+        Qt::QueuedConnection);
+}
+
+void COMFramedChannelCore::peerClosed(const QString &waitingText, const QString &closedText)
+{
+    if (!core.closedWhileWaiting(COMDataContainer::DataStates(0x30400), waitingText))
+        report(COMDataContainer::InfoInformation, closedText);
+}
+
+void COMFramedChannelCore::connectionFailed(const QString &text)
+{
+    report(COMDataContainer::InfoError, text);
+    COMData current;
+    if (reader.inProgress() && core.lastListed(&current)) {
+        current.setDataStates(COMDataContainer::DataError);
+        current.setMessage(text);
+        if (core.isIdle())
+            deliver(current);
+    }
+    core.endOfFrame(COMDataContainer::DataError, text);
+}
+
+void COMFramedChannelCore::socketStateChanged(int state, bool unconnected)
+{
+    socketState = state;
+    if (unconnected && reader.inProgress()) {
+        reader.reset();
+        core.frameAbandoned();
+    }
+}
+
+void COMFramedChannelCore::announceFrame()
+{
+    if (wantsInfo(COMDataContainer::InfoInformation))
+        report(COMDataContainer::InfoInformation, frameStartedText());
+}
+
+void COMFramedChannelCore::frameStarted(const COMData &data)
+{
+    if (mAnnounceFirst)
+        announceFrame();
+    if (core.frameStarted(data))
+        deliver(data);
+    if (!mAnnounceFirst)
+        announceFrame();
+}
+
+void COMFramedChannelCore::frameFailed(const COMData &data, const QString &text)
+{
+    COMData error = data;
+    error.setMessage(text);
+    error.setDataStates(COMDataContainer::DataError);
+    core.frameDone();
+    if (core.endOfFrame(COMDataContainer::DataError, text))
+        deliver(error);
+}
+
+void COMFramedChannelCore::frameLengthError(const COMData &data, qint64 length)
+{
+    const QString text = lengthErrorText(length);
+    report(COMDataContainer::InfoError, text);
+    frameFailed(data, text);
+}
+
+void COMFramedChannelCore::frameTooLarge(const COMData &data, qint64 length)
+{
+    const QString text = tooLargeText(length);
+    report(COMDataContainer::InfoError, text);
+    DURAVOLOG(ERROR) << text;
+    frameFailed(data, text);
+    dropConnection();
+}
+
+void COMFramedChannelCore::frameProgress(const COMData &data, int total, int received, int chunk, bool continued)
+{
+    if (continued && wantsInfo(COMDataContainer::InfoInformation))
+        report(COMDataContainer::InfoInformation, QStringLiteral("Further packets"));
+    if (core.isIdle())
+        deliver(data);
+    reportProgress(total, received, chunk);
+}
+
+void COMFramedChannelCore::frameFinished(const COMData &data, bool keepAlive)
+{
+    COMData done = data;
+    if (keepAlive) {
+        // Reaches the owner whatever the channel does; a waiting sender only waits longer.
+        done.setDataStates(COMDataContainer::DataKeepAlive);
+        core.keepAliveArrived(done);
+        deliver(done);
+        return;
+    }
+    done.setDataStates(COMDataContainer::DataComplete);
+    core.frameDone();
+    if (core.endOfFrame(COMDataContainer::DataStates(), QString()))
+        deliver(done);
+    if (wantsInfo(COMDataContainer::InfoInformation))
+        report(COMDataContainer::InfoInformation, QStringLiteral("Ready"));
+}
+
+} // namespace ComInternal
