@@ -3,6 +3,7 @@
 #include "duravo.h"
 #include "infodialog.h"
 #include "logmodule.h"
+#include "logonformsupport.h"
 #include "logonlineedit.h"
 #include "passwordchangerequest.h"
 #include "ui_logondialog.h"
@@ -10,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
-#include <QRegExp>
 #include <QShortcut>
 #include <QTimeLine>
 
@@ -35,15 +35,8 @@ void styleOkCancel(QPushButton *ok, QPushButton *cancel)
     font.setBold(true);
     ok->setFont(font);
     cancel->setFont(font);
-    auto colour = [](QPushButton *button, const QColor &active) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::Active, QPalette::ButtonText, active);
-        palette.setColor(QPalette::Inactive, QPalette::ButtonText, active);
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-        button->setPalette(palette);
-    };
-    colour(ok, QColor(0, 170, 0));
-    colour(cancel, QColor(255, 0, 0));
+    colourButtonText(ok, QColor(0, 170, 0));
+    colourButtonText(cancel, QColor(255, 0, 0));
 }
 
 } // namespace
@@ -163,31 +156,16 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
         ui->lineStdUser->setText(user);
         ui->lineStdPassword->clear();
     } else if (logonType == Numeric) {
-        user.remove(QRegExp(QStringLiteral("^") + ui->labelNumericUserPrefix->text(), Qt::CaseSensitive));
+        user = withoutUserPrefix(user, ui->labelNumericUserPrefix->text());
         ui->lineNumericUser->setText(user);
     }
 
-    ui->labelErrorMessage->clear();
-    if (!message.isEmpty()) {
-        ui->labelErrorMessage->setText(message.trimmed());
-        lastMessage = message;
-        if (logonType == Standard) {
-            if (ui->lineStdUser->text().isEmpty())
-                ui->lineStdUser->setFocus();
-            else
-                ui->lineStdPassword->setFocus();
-        }
-        if (!details.isEmpty()) {
-            ui->buttonError->show();
-            errorDetails = details;
-        } else {
-            ui->buttonError->hide();
-            errorDetails.clear();
-        }
-    } else {
-        ui->buttonError->hide();
-        lastMessage.clear();
-        errorDetails.clear();
+    if (showHostMessage(ui->labelErrorMessage, ui->buttonError, message, details, lastMessage, errorDetails)
+        && logonType == Standard) {
+        if (ui->lineStdUser->text().isEmpty())
+            ui->lineStdUser->setFocus();
+        else
+            ui->lineStdPassword->setFocus();
     }
 
     for (;;) {
@@ -196,11 +174,9 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
             return result;
 
         if (logonType == ChangePassword) {
-            if (ui->lineEditNewPW->text() != ui->lineEditNewPWVerify->text()) {
-                showError(tr("PGM3344"));
-                ui->lineEditNewPW->setFocus();
+            if (!newPasswordRepeated(ui->lineEditNewPW, ui->lineEditNewPWVerify, ui->labelErrorMessage,
+                                     "LogonDialog"))
                 continue;
-            }
             bool success = false;
             const QString answer =
                 sendChangePasswordRequest(user, ui->lineEditOldPW->text(), ui->lineEditNewPW->text(), success);
@@ -268,24 +244,13 @@ void LogonDialog::setUserPrefix(const QString &prefix)
 
 void LogonDialog::setSessionColor(const QColor &color)
 {
-    if (!color.isValid() || color.name() == QLatin1String("#ffffff"))
-        return;
-    const QString sheet = QStringLiteral("QGroupBox, QLabel { color: %1; }").arg(color.name());
-    ui->groupBoxStdLogon->setStyleSheet(sheet);
-    ui->groupBoxChgPassword->setStyleSheet(sheet);
-    ui->groupBoxNumericLogon->setStyleSheet(sheet);
+    applySessionColor(color, ui->groupBoxStdLogon, ui->groupBoxChgPassword, ui->groupBoxNumericLogon);
 }
 
 void LogonDialog::installKeyboardBuffer(QObject *buffer)
 {
-    const QList<QPair<LogonLineEdit *, LogonLineEdit::FieldExitType>> fields{
-        {ui->lineStdUser, LogonLineEdit::FieldExitNext},     {ui->lineStdPassword, LogonLineEdit::FieldExitReturn},
-        {ui->lineNumericUser, LogonLineEdit::FieldExitReturn}, {ui->lineEditOldPW, LogonLineEdit::FieldExitNext},
-        {ui->lineEditNewPW, LogonLineEdit::FieldExitNext},   {ui->lineEditNewPWVerify, LogonLineEdit::FieldExitReturn}};
-    for (const auto &field : fields) {
-        field.first->installEventFilter(buffer);
-        field.first->setFieldExitType(field.second);
-    }
+    installFieldExits(buffer, ui->lineStdUser, ui->lineStdPassword, ui->lineNumericUser, ui->lineEditOldPW,
+                      ui->lineEditNewPW, ui->lineEditNewPWVerify);
 }
 
 void LogonDialog::setAdditionalContent(QWidget *widget)
@@ -328,10 +293,8 @@ void LogonDialog::animateButtonMoreClick()
 
 void LogonDialog::startLogonProgress()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->groupBoxStdLogon), static_cast<QWidget *>(ui->groupBoxNumericLogon),
-                       static_cast<QWidget *>(ui->groupBoxChgPassword), static_cast<QWidget *>(ui->okButton),
-                       static_cast<QWidget *>(ui->cancelButton)})
-        w->setEnabled(false);
+    setLogonInputEnabled(false, ui->groupBoxStdLogon, ui->groupBoxNumericLogon, ui->groupBoxChgPassword, ui->okButton,
+                         ui->cancelButton);
     ui->progressBar->show();
     ui->progressBar->setRange(0, 0);
     show();
@@ -339,10 +302,8 @@ void LogonDialog::startLogonProgress()
 
 void LogonDialog::stopLogonProgress(bool hideDialog)
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->groupBoxStdLogon), static_cast<QWidget *>(ui->groupBoxNumericLogon),
-                       static_cast<QWidget *>(ui->groupBoxChgPassword), static_cast<QWidget *>(ui->okButton),
-                       static_cast<QWidget *>(ui->cancelButton)})
-        w->setEnabled(true);
+    setLogonInputEnabled(true, ui->groupBoxStdLogon, ui->groupBoxNumericLogon, ui->groupBoxChgPassword, ui->okButton,
+                         ui->cancelButton);
     ui->progressBar->hide();
     if (hideDialog)
         hide();
@@ -372,27 +333,16 @@ void LogonDialog::prepareAccept()
 {
     switch (logonType) {
     case Standard:
-        if (ui->lineStdUser->text().isEmpty()) {
-            ui->lineStdUser->setFocus();
-            showError(tr("PGM2408"));
-        } else if (ui->lineStdPassword->text().isEmpty()) {
-            ui->lineStdPassword->setFocus();
-            showError(tr("PGM2408"));
-        } else {
+        if (standardFieldsFilled(ui->lineStdUser, ui->lineStdPassword, ui->labelErrorMessage, "LogonDialog"))
             accept();
-        }
         break;
     case Numeric:
         if ((ui->okButton->hasFocus() || userEdit->hasFocus()) && !ui->lineNumericUser->text().isEmpty())
             accept();
         break;
     case ChangePassword:
-        for (LogonLineEdit *field : {ui->lineEditOldPW, ui->lineEditNewPW, ui->lineEditNewPWVerify}) {
-            if (field->text().isEmpty()) {
-                field->setFocus();
-                return;
-            }
-        }
+        if (!changeFieldsFilled(ui->lineEditOldPW, ui->lineEditNewPW, ui->lineEditNewPWVerify))
+            return;
         ui->lineEditOldPW->setFocus();
         accept();
         break;
@@ -419,24 +369,13 @@ void LogonDialog::resizeEffect(int frame)
 
 void LogonDialog::effectFinished()
 {
-    if (optionsExpanded) {
-        moreButton->setIcon(QIcon(arrowDownPixmap));
-        moreLabel->setText(tr("PGM2984"));
-    } else {
-        moreButton->setIcon(QIcon(arrowUpPixmap));
-        moreLabel->setText(tr("PGM2986"));
-    }
-    optionsExpanded = !optionsExpanded;
+    finishOptionsSlide(optionsExpanded, moreButton, moreLabel, arrowUpPixmap, arrowDownPixmap, "LogonDialog");
 }
 
 void LogonDialog::showErrorDetails()
 {
     InfoDialog dialog(tr("KRT2053"), QStringLiteral("Duravo"), this);
-    dialog.setIcon(QMessageBox::Critical);
-    dialog.setTitle(QStringLiteral("<b>") + tr("KRT2053") + QStringLiteral("</b>"));
-    dialog.setMessage(lastMessage);
-    dialog.setDetail(errorDetails.join(QStringLiteral("\n\n")), true);
-    dialog.showDetails(true);
+    fillErrorDetails(dialog, "LogonDialog", lastMessage, errorDetails);
     dialog.setFixedSize(500, 350);
     dialog.exec();
 }

@@ -2,11 +2,11 @@
 
 #include "duravo.h"
 #include "infodialog.h"
+#include "logonformsupport.h"
 #include "logonlineedit.h"
 #include "passwordchangerequest.h"
 #include "ui_logonwidget.h"
 
-#include <QRegExp>
 #include <QTimeLine>
 
 #include <atomic>
@@ -15,15 +15,6 @@ namespace LogonInternal {
 namespace {
 
 std::atomic<int> widgetSlideDurationMs{400};
-
-void colourButtonText(QPushButton *button, const QColor &active)
-{
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Active, QPalette::ButtonText, active);
-    palette.setColor(QPalette::Inactive, QPalette::ButtonText, active);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    button->setPalette(palette);
-}
 
 } // namespace
 } // namespace LogonInternal
@@ -140,9 +131,7 @@ void LogonWidget::setUserName(const QString &name)
         userEdit->setText(name);
         ui->lineStdPassword->clear();
     } else if (logonType == Numeric) {
-        QString rest = name;
-        rest.remove(QRegExp(QStringLiteral("^") + ui->labelNumericUserPrefix->text(), Qt::CaseSensitive));
-        userEdit->setText(rest);
+        userEdit->setText(withoutUserPrefix(name, ui->labelNumericUserPrefix->text()));
     }
 }
 
@@ -192,12 +181,7 @@ void LogonWidget::retranslate()
 
 void LogonWidget::setSessionColor(const QColor &color)
 {
-    if (!color.isValid() || color.name() == QLatin1String("#ffffff"))
-        return;
-    const QString sheet = QStringLiteral("QGroupBox, QLabel { color: %1; }").arg(color.name());
-    ui->groupBoxStdLogon->setStyleSheet(sheet);
-    ui->groupBoxChgPassword->setStyleSheet(sheet);
-    ui->groupBoxNumericLogon->setStyleSheet(sheet);
+    applySessionColor(color, ui->groupBoxStdLogon, ui->groupBoxChgPassword, ui->groupBoxNumericLogon);
 }
 
 void LogonWidget::setOptionWidget(QWidget *widget)
@@ -254,69 +238,38 @@ void LogonWidget::resizeEffect(int frame)
 
 void LogonWidget::effectFinished()
 {
-    if (expanded) {
-        moreButton->setIcon(QIcon(arrowDownPixmap));
-        moreLabel->setText(tr("PGM2984"));
-    } else {
-        moreButton->setIcon(QIcon(arrowUpPixmap));
-        moreLabel->setText(tr("PGM2986"));
-    }
-    expanded = !expanded;
+    finishOptionsSlide(expanded, moreButton, moreLabel, arrowUpPixmap, arrowDownPixmap, "LogonWidget");
 }
 
 void LogonWidget::startLogonProgress()
 {
-    ui->groupBoxStdLogon->setEnabled(false);
-    ui->groupBoxNumericLogon->setEnabled(false);
-    ui->groupBoxChgPassword->setEnabled(false);
-    ui->okButton->setEnabled(false);
+    setLogonInputEnabled(false, ui->groupBoxStdLogon, ui->groupBoxNumericLogon, ui->groupBoxChgPassword, ui->okButton,
+                         ui->cancelButton);
     ui->progressBar->show();
-    ui->cancelButton->setEnabled(false);
     ui->progressBar->setRange(0, 0);
     emit signalLogonProgressStarted();
 }
 
 void LogonWidget::stopLogonProgress(bool success)
 {
-    ui->groupBoxStdLogon->setEnabled(true);
-    ui->groupBoxNumericLogon->setEnabled(true);
-    ui->groupBoxChgPassword->setEnabled(true);
-    ui->okButton->setEnabled(true);
-    ui->cancelButton->setEnabled(true);
+    setLogonInputEnabled(true, ui->groupBoxStdLogon, ui->groupBoxNumericLogon, ui->groupBoxChgPassword, ui->okButton,
+                         ui->cancelButton);
     ui->progressBar->hide();
     emit signalLogonProgressStopped(success);
 }
 
 void LogonWidget::setErrorMessage(const QString &message, const QStringList &details)
 {
-    ui->labelErrorMessage->clear();
-    if (!message.isEmpty()) {
-        ui->labelErrorMessage->setText(message.trimmed());
-        errorMessage = message;
-        if (logonType == Standard)
-            ui->lineStdPassword->setFocus();
-        if (!details.isEmpty()) {
-            ui->buttonError->show();
-            errorDetails = details;
-        } else {
-            ui->buttonError->hide();
-            errorDetails.clear();
-        }
-    } else {
-        ui->buttonError->hide();
-        errorMessage.clear();
-        errorDetails.clear();
-    }
+    // Unlike the dialog, the widget always sends the user back to the password.
+    if (showHostMessage(ui->labelErrorMessage, ui->buttonError, message, details, errorMessage, errorDetails)
+        && logonType == Standard)
+        ui->lineStdPassword->setFocus();
 }
 
 void LogonWidget::showErrorDetails()
 {
     InfoDialog dialog(tr("KRT2053"), QStringLiteral("Duravo"), this);
-    dialog.setIcon(QMessageBox::Critical);
-    dialog.setTitle(QStringLiteral("<b>") + tr("KRT2053") + QStringLiteral("</b>"));
-    dialog.setMessage(errorMessage);
-    dialog.setDetail(errorDetails.join(QStringLiteral("\n\n")), true);
-    dialog.showDetails(true);
+    fillErrorDetails(dialog, "LogonWidget", errorMessage, errorDetails);
     dialog.resize(500, 350);
     dialog.setMinimumSize(500, 350);
     dialog.setMaximumSize(500, 350);
@@ -325,14 +278,8 @@ void LogonWidget::showErrorDetails()
 
 void LogonWidget::installKeyboardBuffer(QObject *filter)
 {
-    const QList<QPair<LogonLineEdit *, LogonLineEdit::FieldExitType>> fields{
-        {ui->lineStdUser, LogonLineEdit::NextField},       {ui->lineStdPassword, LogonLineEdit::ReturnPressed},
-        {ui->lineNumericUser, LogonLineEdit::ReturnPressed}, {ui->lineEditOldPW, LogonLineEdit::NextField},
-        {ui->lineEditNewPW, LogonLineEdit::NextField},     {ui->lineEditNewPWVerify, LogonLineEdit::ReturnPressed}};
-    for (const auto &field : fields) {
-        field.first->installEventFilter(filter);
-        field.first->setFieldExitType(field.second);
-    }
+    installFieldExits(filter, ui->lineStdUser, ui->lineStdPassword, ui->lineNumericUser, ui->lineEditOldPW,
+                      ui->lineEditNewPW, ui->lineEditNewPWVerify);
 }
 
 bool LogonWidget::isAuthenticationExpired(const QString &text)
@@ -365,32 +312,19 @@ void LogonWidget::prepareAccept()
 {
     switch (logonType) {
     case Standard:
-        if (userEdit->text().isEmpty()) {
-            userEdit->setFocus();
-            ui->labelErrorMessage->setText(tr("PGM2408"));
-        } else if (ui->lineStdPassword->text().isEmpty()) {
-            ui->lineStdPassword->setFocus();
-            ui->labelErrorMessage->setText(tr("PGM2408"));
-        } else {
+        if (standardFieldsFilled(userEdit, ui->lineStdPassword, ui->labelErrorMessage, "LogonWidget"))
             accept();
-        }
         break;
     case Numeric:
         if ((ui->okButton->hasFocus() || userEdit->hasFocus()) && !userEdit->text().isEmpty())
             accept();
         break;
     case ChangePassword:
-        for (LogonLineEdit *field : {ui->lineEditOldPW, ui->lineEditNewPW, ui->lineEditNewPWVerify}) {
-            if (field->text().isEmpty()) {
-                field->setFocus();
-                return;
-            }
-        }
-        if (ui->lineEditNewPW->text() != ui->lineEditNewPWVerify->text()) {
-            ui->labelErrorMessage->setText(tr("PGM3344"));
-            ui->lineEditNewPW->setFocus();
+        if (!changeFieldsFilled(ui->lineEditOldPW, ui->lineEditNewPW, ui->lineEditNewPWVerify))
             return;
-        }
+        // The widget's owner changes the password itself, so the repeat is checked here already.
+        if (!newPasswordRepeated(ui->lineEditNewPW, ui->lineEditNewPWVerify, ui->labelErrorMessage, "LogonWidget"))
+            return;
         ui->lineEditOldPW->setFocus();
         accept();
         break;
