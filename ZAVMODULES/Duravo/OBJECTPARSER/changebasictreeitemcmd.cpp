@@ -1,38 +1,36 @@
 #include "changebasictreeitemcmd.h"
 
+#include "treeitemcmdcore.h"
 #include "zavbasictreeitem.h"
 
 #include <QObject>
-#include <QPointer>
 
-class ChangeBasicTreeItemCmdPrivate
+using namespace ZAVBasicTreeModelInternal;
+
+class ChangeBasicTreeItemCmdPrivate : public TreeItemCmdCore
 {
 public:
-    QPointer<ZAVBasicTreeModel> model;
-    // Guards the keys of the maps below, which are only compared, never followed, once gone.
-    QPointer<ZAVBasicTreeItem> item;
+    using TreeItemCmdCore::TreeItemCmdCore;
+
+    // The guarded item guards the keys of the maps below, which are only compared, never
+    // followed, once gone.
     int column = 0;
     int role = 0;
     QMap<ZAVBasicTreeItem *, QVariant> newValues;
     QMap<ZAVBasicTreeItem *, QVariant> oldValues;
-    ZAVBasicTreeModel::ActionOptions options;
-    bool firstExecution = true;
-    bool executedAhead = false;
-    bool dead = false;
-    bool inEffect = false;
 };
 
 ChangeBasicTreeItemCmd::ChangeBasicTreeItemCmd(ZAVBasicTreeModel *model, ZAVBasicTreeItem *item, int column,
                                                const QVariant &value, int role,
                                                ZAVBasicTreeModel::ActionOptions options, QUndoCommand *parent)
     : QUndoCommand(parent)
-    , d(new ChangeBasicTreeItemCmdPrivate)
+    , d(new ChangeBasicTreeItemCmdPrivate(this, model, item, options,
+                                          [this](ZAVBasicTreeModel::ActionOptions runOptions) {
+                                              return apply(d->newValues, runOptions);
+                                          }))
 {
-    d->model = model;
-    d->item = item;
     d->column = column;
     d->role = role;
-    d->options = options;
     setText(QObject::tr("Change ZAVBasicTreeItem"));
     if (item) {
         d->newValues.insert(item, value);
@@ -56,8 +54,6 @@ bool ChangeBasicTreeItemCmd::mergeWith(const QUndoCommand *other)
 bool ChangeBasicTreeItemCmd::apply(const QMap<ZAVBasicTreeItem *, QVariant> &values,
                                    ZAVBasicTreeModel::ActionOptions options)
 {
-    if (!d->model || !d->item)
-        return false;
     bool ok = true;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // An item that has been destroyed is skipped, never followed.
@@ -70,36 +66,18 @@ bool ChangeBasicTreeItemCmd::apply(const QMap<ZAVBasicTreeItem *, QVariant> &val
 
 bool ChangeBasicTreeItemCmd::execute()
 {
-    d->firstExecution = false;
-    d->executedAhead = true;
-    d->dead = !apply(d->newValues, d->options);
-    d->inEffect = !d->dead;
-    return !d->dead;
+    return d->execute();
 }
 
 void ChangeBasicTreeItemCmd::redo()
 {
-    if (d->executedAhead) {
-        d->executedAhead = false;
-        return;
-    }
-    if (d->firstExecution) {
-        d->firstExecution = false;
-        d->dead = !apply(d->newValues, d->options);
-        d->inEffect = !d->dead;
-        if (d->dead)
-            setObsolete(true);
-        return;
-    }
-    if (d->dead || d->inEffect)
-        return;
-    d->inEffect = apply(d->newValues, d->options | ZAVBasicTreeModel::FromUndoRedo);
+    d->redo();
 }
 
 void ChangeBasicTreeItemCmd::undo()
 {
-    if (d->dead || !d->inEffect)
+    if (!d->mayUndo())
         return;
-    if (apply(d->oldValues, d->options | ZAVBasicTreeModel::FromUndoRedo))
-        d->inEffect = false;
+    if (apply(d->oldValues, d->undoRedoOptions()))
+        d->undone();
 }
