@@ -83,8 +83,10 @@ void TestDuravoPixmaps::initTestCase()
     QVERIFY(QDir().mkpath(mDirA.filePath("IMAGES")) && QDir().mkpath(mDirB.filePath("IMAGES")));
     QVERIFY(solid(32, 64, Qt::red).save(mDirA.filePath("IMAGES/pic.png")));
     QVERIFY(solid(32, 64, Qt::blue).save(mDirB.filePath("IMAGES/pic.png")));
-    mBlankKey = QImage(":/IMAGES/key_empty.png").convertToFormat(QImage::Format_ARGB32);
-    mBlankOption = QImage(":/IMAGES/ZAVPushButton_Vorlage.png").convertToFormat(QImage::Format_ARGB32);
+    // Through a QPixmap like the icons they are compared with: the rounding of the premultiplied
+    // round trip differs from one CPU to the next.
+    mBlankKey = QPixmap(":/IMAGES/key_empty.png").toImage().convertToFormat(QImage::Format_ARGB32);
+    mBlankOption = QPixmap(":/IMAGES/ZAVPushButton_Vorlage.png").toImage().convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!mBlankKey.isNull() && !mBlankOption.isNull());
 }
 
@@ -213,7 +215,7 @@ void TestDuravoPixmaps::overlay()
 void TestDuravoPixmaps::paintTextUsesTheRectangle()
 {
     Duravo *duravo = GetDuravo();
-    const QImage white = solid(200, 100, Qt::white);
+    const QImage white = QPixmap::fromImage(solid(200, 100, Qt::white)).toImage().convertToFormat(QImage::Format_ARGB32);
     QFont font;
     font.setPointSize(6);
     const QFont before = font;

@@ -29,9 +29,11 @@ int count(int type)
     return LogFileThread::getInstance()->getMessageCount(static_cast<LogMessage::MsgType>(type));
 }
 
+// Through a QPixmap like the label's picture: a QImage read directly is not premultiplied, and
+// the rounding of the premultiplied round trip differs from one CPU to the next.
 QImage resourceImage(const QString &name)
 {
-    return QImage(QStringLiteral(":/IMAGES/") + name).convertToFormat(QImage::Format_ARGB32);
+    return QPixmap(QStringLiteral(":/IMAGES/") + name).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage labelImage(QLabel *label)
