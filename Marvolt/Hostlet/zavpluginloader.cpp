@@ -177,7 +177,8 @@ void ZAVPluginLoader::parseParameters(int argc, char **argv)
 
     const QStringList onCommandLine = ZAVLaunchSecrets::takeFromEnvironment(d->parameters);
     if (!onCommandLine.isEmpty()) {
-        HOSTLETLOG(WARNING) << "Credentials passed on the command line, where every local user can read them:"
+        HOSTLETLOG(WARNING) << "Credentials passed on the command line, where every local user can read them, "
+                               "are ignored:"
                             << onCommandLine.join(QStringLiteral(", "));
     }
 

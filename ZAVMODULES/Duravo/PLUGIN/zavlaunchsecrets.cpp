@@ -29,7 +29,9 @@ QStringList ZAVLaunchSecrets::takeFromEnvironment(QHash<QString, QVariant> &para
 {
     QStringList fromCommandLine;
     for (const QString &key : keys()) {
-        if (parameters.contains(key))
+        // A credential on the command line has been readable by every local user since the
+        // process started; it is never used, whether the environment brings one or not.
+        if (parameters.remove(key) > 0)
             fromCommandLine.append(key);
         const QByteArray name = environmentName(key).toLatin1();
         if (!qEnvironmentVariableIsSet(name.constData()))

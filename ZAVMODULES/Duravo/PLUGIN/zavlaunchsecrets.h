@@ -26,9 +26,10 @@ public:
     // Starting side: moves every secret key of parameters into environment.
     static void moveToEnvironment(QHash<QString, QVariant> &parameters, QProcessEnvironment &environment);
 
-    // Started side: takes the variables out of the process environment into parameters; a
-    // variable wins over a command-line value of the same key. Returns the secret keys that
-    // arrived on the command line (for a warning that names them, never their values).
+    // Started side: takes the variables out of the process environment into parameters. A
+    // secret key that arrived on the command line is dropped from parameters, also when the
+    // environment has no value for it. Returns those keys (for a warning that names them,
+    // never their values).
     static QStringList takeFromEnvironment(QHash<QString, QVariant> &parameters);
 
 private:

@@ -74,6 +74,8 @@ private slots:
     void stateSignalCrossesThreads();
     void configDefaultsAreShared();
     void secretsTravelInTheEnvironment();
+    void secretsFromTheCommandLineAreDropped_data();
+    void secretsFromTheCommandLineAreDropped();
 };
 
 void tst_PluginContract::rootObjectCastsByInterfaceIdAndName()
@@ -183,6 +185,57 @@ void tst_PluginContract::secretsTravelInTheEnvironment()
     QVERIFY(!incoming.contains(QStringLiteral("SettingsPassword")));
     QVERIFY(!qEnvironmentVariableIsSet("ZAV_PASSWORD"));
     QVERIFY(!qEnvironmentVariableIsSet("ZAV_USERNAME"));
+}
+
+using Parameters = QHash<QString, QVariant>;
+
+void tst_PluginContract::secretsFromTheCommandLineAreDropped_data()
+{
+    QTest::addColumn<Parameters>("commandLine");
+    QTest::addColumn<Parameters>("environment");
+    QTest::addColumn<Parameters>("expected");
+    QTest::addColumn<QStringList>("reported");
+
+    const Parameters plain{{QStringLiteral("Language"), QStringLiteral("DEU")}};
+    Parameters allOnCommandLine = plain;
+    allOnCommandLine.insert(QStringLiteral("UserName"), QStringLiteral("cliuser"));
+    allOnCommandLine.insert(QStringLiteral("Password"), QStringLiteral("clipass"));
+    allOnCommandLine.insert(QStringLiteral("SettingsPassword"), QStringLiteral("clisettings"));
+    Parameters passwordOnCommandLine = plain;
+    passwordOnCommandLine.insert(QStringLiteral("Password"), QStringLiteral("clipass"));
+    const Parameters passwordInEnvironment{{QStringLiteral("Password"), QStringLiteral("envpass")}};
+    Parameters passwordFromEnvironment = plain;
+    passwordFromEnvironment.insert(QStringLiteral("Password"), QStringLiteral("envpass"));
+
+    QTest::newRow("credentials only on the command line reach nobody")
+        << allOnCommandLine << Parameters() << plain
+        << QStringList{QStringLiteral("UserName"), QStringLiteral("Password"), QStringLiteral("SettingsPassword")};
+    QTest::newRow("a password on the command line and none in the environment is dropped")
+        << passwordOnCommandLine << Parameters() << plain << QStringList{QStringLiteral("Password")};
+    QTest::newRow("the environment's password replaces the one of the command line")
+        << passwordOnCommandLine << passwordInEnvironment << passwordFromEnvironment
+        << QStringList{QStringLiteral("Password")};
+    QTest::newRow("a password only in the environment is taken and nothing is reported")
+        << plain << passwordInEnvironment << passwordFromEnvironment << QStringList();
+}
+
+void tst_PluginContract::secretsFromTheCommandLineAreDropped()
+{
+    QFETCH(Parameters, commandLine);
+    QFETCH(Parameters, environment);
+    QFETCH(Parameters, expected);
+    QFETCH(QStringList, reported);
+
+    for (const QString &key : ZAVLaunchSecrets::keys())
+        qunsetenv(ZAVLaunchSecrets::environmentName(key).toLatin1().constData());
+    for (auto it = environment.constBegin(); it != environment.constEnd(); ++it)
+        qputenv(ZAVLaunchSecrets::environmentName(it.key()).toLatin1().constData(), it.value().toString().toUtf8());
+
+    Parameters parameters = commandLine;
+    QCOMPARE(ZAVLaunchSecrets::takeFromEnvironment(parameters), reported);
+    QCOMPARE(parameters, expected);
+    for (const QString &key : ZAVLaunchSecrets::keys())
+        QVERIFY(!qEnvironmentVariableIsSet(ZAVLaunchSecrets::environmentName(key).toLatin1().constData()));
 }
 
 QTEST_MAIN(tst_PluginContract)
