@@ -750,7 +750,9 @@ void ZAVPluginLoader::balloonMessage(QString title, QString text, QSystemTrayIco
     }
     HOSTLETLOG(DEBUG) << "Sending balloon messsage " << text << " of type " << int(icon) << " with title " << title
                       << " and " << seconds << "seconds to display";
-    sendIpc(QStringLiteral("BALLOONMSG=%1#SEP#%2#SEP#%3#SEP#%4").arg(title, text).arg(int(icon)).arg(seconds));
+    // One arg() call: chained calls would fill a "%3" or "%4" inside the title or text.
+    sendIpc(QStringLiteral("BALLOONMSG=%1#SEP#%2#SEP#%3#SEP#%4")
+                .arg(title, text, QString::number(int(icon)), QString::number(seconds)));
 }
 
 void ZAVPluginLoader::sysTray(bool enable)

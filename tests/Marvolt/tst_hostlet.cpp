@@ -308,6 +308,9 @@ void tst_Hostlet::outgoingMessages()
 
     const QList<QPair<QString, QString>> tray{
         {QStringLiteral("balloon"), QStringLiteral("BALLOONMSG=Title#SEP#Text#SEP#2#SEP#7")},
+        // Place markers inside the title and text are text, not places for the icon or the seconds.
+        {QStringLiteral("balloon:Rate %3 of %1|%4 left, %2 done"),
+         QStringLiteral("BALLOONMSG=Rate %3 of %1#SEP#%4 left, %2 done#SEP#2#SEP#7")},
         {QStringLiteral("systray:on"), QStringLiteral("SYSTRAY=ENABLE")},
         {QStringLiteral("systray:off"), QStringLiteral("SYSTRAY=DISABLE")},
         {QStringLiteral("addentry:Print queue"), QStringLiteral("ADDSYSTRAYENTRY=Print queue")},

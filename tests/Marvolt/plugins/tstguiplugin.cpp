@@ -319,8 +319,10 @@ void TstGuiPlugin::sysTrayEntryClicked(QString systrayEntry)
     }
 
     if (command == QLatin1String("balloon")) {
-        QMetaObject::invokeMethod(loader(), "balloonMessage", Q_ARG(QString, QStringLiteral("Title")),
-                                  Q_ARG(QString, QStringLiteral("Text")),
+        // "balloon" alone, or "balloon:<title>|<text>".
+        const QString title = argument.isEmpty() ? QStringLiteral("Title") : argument.section(QLatin1Char('|'), 0, 0);
+        const QString text = argument.isEmpty() ? QStringLiteral("Text") : argument.section(QLatin1Char('|'), 1);
+        QMetaObject::invokeMethod(loader(), "balloonMessage", Q_ARG(QString, title), Q_ARG(QString, text),
                                   Q_ARG(QSystemTrayIcon::MessageIcon, QSystemTrayIcon::Warning), Q_ARG(int, 7));
     } else if (command == QLatin1String("systray")) {
         QMetaObject::invokeMethod(loader(), "sysTray", Q_ARG(bool, argument == QLatin1String("on")));
