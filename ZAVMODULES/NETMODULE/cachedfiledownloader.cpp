@@ -41,11 +41,12 @@ struct FileVariant
     QString absolutePath; // empty when the path would leave the cache folder
 };
 
-// Booleans of host answers are "1" or "true".
+// A host flag is set unless its text is empty, "0" or "false" in any letter case: the rule of
+// QVariant's conversion to bool, which the other readers of host flags use. Blanks of a
+// fixed-length host field do not count.
 bool readFlag(const QVariant &value)
 {
-    const QString text = value.toString().trimmed();
-    return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return QVariant(value.toString().trimmed()).toBool();
 }
 
 // The host may code a file in pieces, each with its own padding, and break the text into lines.
@@ -219,7 +220,10 @@ QList<FileVariant> CachedFileDownloaderPrivate::variants(const QHash<QString, QS
     for (const auto &folder : folders) {
         FileVariant variant;
         variant.kind = folder.second;
-        variant.relativePath = type + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
+        // Without a type the variant folders lie directly in the cache folder; an empty first
+        // segment would make the path absolute.
+        variant.relativePath = type.isEmpty() ? folder.first + QLatin1Char('/') + fileName
+                                              : type + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
         resolve(variant.relativePath, &variant.absolutePath);
         result << variant;
     }

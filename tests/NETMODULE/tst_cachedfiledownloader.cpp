@@ -92,6 +92,10 @@ private slots:
     void cachedCopyComesAtOnceAndTheNewerOneLater();
     void secondRequestWhileRunningSendsNothing();
     void hostSaysGoneDeletesTheLocalCopy();
+    void hostFlagsAreSetUnlessEmptyZeroOrFalse_data();
+    void hostFlagsAreSetUnlessEmptyZeroOrFalse();
+    void requestWithoutTypeUsesTheCacheFolderItself_data();
+    void requestWithoutTypeUsesTheCacheFolderItself();
     void pathsLeavingTheCacheAreRefused_data();
     void pathsLeavingTheCacheAreRefused();
     void hostErrorEndsTheRequest();
@@ -321,6 +325,82 @@ void tst_CachedFileDownloader::hostSaysGoneDeletesTheLocalCopy()
     // The host knows none: the next request is answered empty without asking it.
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), id);
     QTRY_COMPARE(files.count(), 3);
+    QCOMPARE(mDownloader->requests.size(), 1);
+}
+
+void tst_CachedFileDownloader::hostFlagsAreSetUnlessEmptyZeroOrFalse_data()
+{
+    QTest::addColumn<QString>("exists");
+    QTest::addColumn<QString>("isNewer");
+    QTest::addColumn<QByteArray>("onDisk"); // empty: the cached copy is gone
+
+    QTest::newRow("1 keeps the copy, 0 leaves it as it is") << "1" << "0" << QByteArray("cached");
+    QTest::newRow("any other text is set: X keeps the copy") << "X" << "false" << QByteArray("cached");
+    QTest::newRow("J for yes keeps the copy and Y takes the newer one") << "J" << "Y" << QByteArray("newer");
+    QTest::newRow("TRUE in capitals is set") << "TRUE" << "TRUE" << QByteArray("newer");
+    QTest::newRow("blanks around a 1 do not count") << " 1 " << " 1" << QByteArray("newer");
+    QTest::newRow("0 deletes the copy") << "0" << "1" << QByteArray();
+    QTest::newRow("false in any case deletes the copy") << "False" << "1" << QByteArray();
+    QTest::newRow("an empty text deletes the copy") << "" << "1" << QByteArray();
+    QTest::newRow("blanks only delete the copy") << " " << "1" << QByteArray();
+}
+
+void tst_CachedFileDownloader::hostFlagsAreSetUnlessEmptyZeroOrFalse()
+{
+    QFETCH(QString, exists);
+    QFETCH(QString, isNewer);
+    QFETCH(QByteArray, onDisk);
+
+    const QString text = "cat#=#A#SEP#file#=#b#SEP#ext#=#txt#SEP#type#=#D";
+    QVERIFY(QDir().mkpath(cached("D/A_DEF")));
+    QVERIFY(ZavTest::writeFile(cached("D/A_DEF/b.txt"), "cached"));
+    QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
+    const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
+    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    QCOMPARE(files.count(), 1);
+
+    answer(id, {{"D/A_DEF/b.txt", exists, isNewer, QString::fromLatin1(QByteArray("newer").toBase64())}});
+    QCOMPARE(QFileInfo::exists(cached("D/A_DEF/b.txt")), !onDisk.isEmpty());
+    if (!onDisk.isEmpty()) {
+        QCOMPARE(ZavTest::readFile(cached("D/A_DEF/b.txt")), onDisk);
+        QCOMPARE(files.count(), 2);
+        QCOMPARE(files.at(1).at(1).toByteArray(), onDisk);
+    }
+}
+
+void tst_CachedFileDownloader::requestWithoutTypeUsesTheCacheFolderItself_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no type key") << "cat#=#A#SEP#file#=#b#SEP#ext#=#txt";
+    QTest::newRow("an empty type") << "cat#=#A#SEP#file#=#b#SEP#ext#=#txt#SEP#type#=#";
+}
+
+void tst_CachedFileDownloader::requestWithoutTypeUsesTheCacheFolderItself()
+{
+    QFETCH(QString, text);
+
+    QVERIFY(QDir().mkpath(cached("A_DEF")));
+    QVERIFY(ZavTest::writeFile(cached("A_DEF/b.txt"), "cached"));
+    QVERIFY(ZavTest::setModified(cached("A_DEF/b.txt"), QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7))));
+    QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
+    const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
+    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    // The cached copy is found and reported to the host.
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.at(0).at(1).toByteArray(), QByteArray("cached"));
+    const QString xml = requestXml(mDownloader->requests.first(), mSettings.get());
+    QVERIFY2(xml.contains(QStringLiteral("<PATHCAT>DEFAULT</PATHCAT><MODDATE>2025-03-04T05:06:07</MODDATE>")),
+             qPrintable(xml));
+
+    // The host's newer copy is stored there and is what a later request finds.
+    answer(id, {{"A_CUSTOM/b.txt", "1", "1", QString::fromLatin1(QByteArray("custom").toBase64())},
+                {"A_DEF/b.txt", "1", "0", ""}});
+    QCOMPARE(ZavTest::readFile(cached("A_CUSTOM/b.txt")), QByteArray("custom"));
+    files.clear();
+    QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), id);
+    QTRY_COMPARE(files.count(), 2);
+    QCOMPARE(files.at(0).at(1).toByteArray(), QByteArray("custom"));
+    QCOMPARE(files.at(1).at(1).toByteArray(), QByteArray("cached"));
     QCOMPARE(mDownloader->requests.size(), 1);
 }
 
