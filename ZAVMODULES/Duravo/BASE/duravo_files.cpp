@@ -186,26 +186,27 @@ bool Duravo::copyCompleteFolder(QString source, QString targetParent, int mode, 
         switch (mode) {
         case NoOverwrite:
         case NoOverwriteSuccess:
-            qDebug().noquote() << "destination file " << file
-                               << " already exists. abort while NoOverwrite mode is used. Abort";
+            qDebug().noquote().nospace() << "destination file " << file
+                                         << " already exists. abort while NoOverwrite mode is used. Abort";
             cleanCopyDialog(dialog);
             return mode == NoOverwriteSuccess;
         case Overwrite:
         case RenameCopy:
             if (QFile::remove(file)) {
                 if (!QFile::copy(path, file))
-                    qDebug().noquote() << "second try to copy destination file " << file
-                                       << " failed. Check if mode RenameCopy is used for further handling";
+                    qDebug().noquote().nospace()
+                        << "second try to copy destination file " << file
+                        << " failed. Check if mode RenameCopy is used for further handling";
             } else if (mode == RenameCopy) {
                 // A file in use cannot be removed but can be moved aside; the leftover
                 // "_tempDelete" files are cleaned up by whoever knows they are free again.
                 if (!QFile::rename(file, file + QStringLiteral("_tempDelete"))) {
-                    qDebug().noquote() << "could not rename the destination file " << file << ". Abort";
+                    qDebug().noquote().nospace() << "could not rename the destination file " << file << ". Abort";
                     cleanCopyDialog(dialog);
                     return false;
                 }
                 if (!QFile::copy(path, file)) {
-                    qDebug().noquote() << "third try to copy destination file " << file << " failed to. Abort";
+                    qDebug().noquote().nospace() << "third try to copy destination file " << file << " failed to. Abort";
                     cleanCopyDialog(dialog);
                     return false;
                 }

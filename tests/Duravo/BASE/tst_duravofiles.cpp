@@ -40,6 +40,7 @@ private slots:
     void copyModes_data();
     void copyModes();
     void copyRefusesBadFolders();
+    void copyNoOverwriteExplainsItself_data();
     void copyNoOverwriteExplainsItself();
     void copyProgressDialogIsGoneAfterwards();
 
@@ -177,17 +178,28 @@ void TestDuravoFiles::copyRefusesBadFolders()
     QVERIFY(!QFileInfo::exists(tmp.filePath("LANG/SUB/LANG")));
 }
 
+void TestDuravoFiles::copyNoOverwriteExplainsItself_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("NoOverwrite names the file with one blank either side and fails") << int(Duravo::NoOverwrite) << false;
+    QTest::newRow("NoOverwriteSuccess says the same and succeeds") << int(Duravo::NoOverwriteSuccess) << true;
+}
+
 void TestDuravoFiles::copyNoOverwriteExplainsItself()
 {
+    QFETCH(int, mode);
+    QFETCH(bool, result);
     QTemporaryDir from;
     QTemporaryDir to;
     QVERIFY(makeSource(from.path()));
     QVERIFY(ZavTest::writeFile(to.filePath("LANG/SUB/zav_DEU.xml"), "old"));
     const QString target = QDir(to.path()).absolutePath() + "/LANG/SUB/zav_DEU.xml";
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("destination file  %1  already exists. abort while "
+    // The exact text: an announced message that never comes fails the test.
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("destination file %1 already exists. abort while "
                                                                "NoOverwrite mode is used. Abort")
                                                     .arg(target)));
-    QVERIFY(!GetDuravo()->copyCompleteFolder(from.filePath("LANG"), to.path(), Duravo::NoOverwrite, false));
+    QCOMPARE(GetDuravo()->copyCompleteFolder(from.filePath("LANG"), to.path(), mode, false), result);
 }
 
 void TestDuravoFiles::copyProgressDialogIsGoneAfterwards()
