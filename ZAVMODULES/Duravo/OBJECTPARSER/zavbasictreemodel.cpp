@@ -431,9 +431,12 @@ bool ZAVBasicTreeModel::swapItem(ZAVBasicTreeItem *item, ZAVBasicTreeItem *newPa
         return false;
     const QModelIndex itemIndex = index(item, 0);
     ZAVBasicTreeItem *oldParent = item->parentItem();
-    const QModelIndex oldParentIndex = index(oldParent, 0);
-    const QModelIndex newParentIndex = index(newParent, 0);
-    if (!itemIndex.isValid() || !oldParentIndex.isValid() || !newParentIndex.isValid())
+    if (!itemIndex.isValid() || !oldParent)
+        return false;
+    // The invisible root has no index of its own; its children are moved like any others.
+    const QModelIndex oldParentIndex = parentIndexOf(oldParent);
+    const QModelIndex newParentIndex = parentIndexOf(newParent);
+    if ((oldParent != d->root && !oldParentIndex.isValid()) || (newParent != d->root && !newParentIndex.isValid()))
         return false;
     // Into its own subtree would cut the item off the tree.
     for (const ZAVBasicTreeItem *up = newParent; up; up = up->parentItem()) {

@@ -75,6 +75,8 @@ private slots:
     void insertClampsTheRowAndReplaysWithTheMarker();
     void insertingAnExistingChildMovesIt();
     void moveDownAnnouncesTheDestinationAndUndoes();
+    void topLevelMovesUndoAndRedo_data();
+    void topLevelMovesUndoAndRedo();
     void setDataGoesThroughTheStack_data();
     void setDataGoesThroughTheStack();
     void consecutiveChangesUndoOneByOneWithTheMarker();
@@ -157,9 +159,73 @@ void TestZAVBasicTreeModel::insertingAnExistingChildMovesIt()
     QVERIFY(mModel->insertItem(mParent, a, 2, ZAVBasicTreeModel::NoAction));
     QCOMPARE(names(mParent), (QStringList{"b", "c", "a"}));
     QCOMPARE(moved.count(), 1);
-    // Top-level items cannot be moved, so the same below the root fails.
-    QVERIFY(!mModel->insertItem(mModel->getRootItem(), mParent, 0, ZAVBasicTreeModel::NoAction));
-    QCOMPARE(mModel->rowCount(), 1);
+    // The same below the invisible root.
+    ZAVBasicTreeItem *q = named(QStringLiteral("q"));
+    QVERIFY(mModel->appendRow(q, mModel->getRootItem()));
+    moved.clear();
+    QVERIFY(mModel->insertItem(mModel->getRootItem(), q, 0, ZAVBasicTreeModel::NoAction));
+    QCOMPARE(names(mModel->getRootItem()), (QStringList{"q", "p"}));
+    QCOMPARE(moved.count(), 1);
+}
+
+void TestZAVBasicTreeModel::topLevelMovesUndoAndRedo_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("newParent"); // empty: the invisible root
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("topLevel");
+    QTest::addColumn<QStringList>("belowP");
+
+    const QStringList abc{"a", "b", "c"};
+    QTest::newRow("the first top-level item moves to the end") << "p" << "" << 2 << QStringList{"q", "r", "p"} << abc;
+    QTest::newRow("the last top-level item moves to the front") << "r" << "" << 0 << QStringList{"r", "p", "q"} << abc;
+    QTest::newRow("a top-level item moves one down") << "q" << "" << 2 << QStringList{"p", "r", "q"} << abc;
+    QTest::newRow("a top-level item moves below another item")
+        << "q" << "p" << 1 << QStringList{"p", "r"} << QStringList{"a", "q", "b", "c"};
+    QTest::newRow("a child moves to the top level")
+        << "b" << "" << 1 << QStringList{"p", "b", "q", "r"} << QStringList{"a", "c"};
+}
+
+void TestZAVBasicTreeModel::topLevelMovesUndoAndRedo()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, newParent);
+    QFETCH(int, row);
+    QFETCH(QStringList, topLevel);
+    QFETCH(QStringList, belowP);
+
+    ZAVBasicTreeItem *root = mModel->getRootItem();
+    QVERIFY(mModel->appendRow(named(QStringLiteral("q")), root));
+    QVERIFY(mModel->appendRow(named(QStringLiteral("r")), root));
+    ZAVBasicTreeItem *moving = nullptr;
+    for (ZAVBasicTreeItem *candidate : root->childItems() + mParent->childItems()) {
+        if (candidate->objectName() == item)
+            moving = candidate;
+    }
+    ZAVBasicTreeItem *target = newParent.isEmpty() ? root : nullptr;
+    for (ZAVBasicTreeItem *candidate : root->childItems()) {
+        if (candidate->objectName() == newParent)
+            target = candidate;
+    }
+    QVERIFY(moving && target);
+    const QStringList topBefore = names(root);
+    const QStringList belowBefore = names(mParent);
+    const int stackBefore = mModel->getUndoStack()->count();
+    QSignalSpy itemMoved(mModel.get(), &ZAVBasicTreeModel::itemMoved);
+
+    QVERIFY(mModel->moveItem(moving, target, row, ZAVBasicTreeModel::AllActions));
+    QCOMPARE(names(root), topLevel);
+    QCOMPARE(names(mParent), belowP);
+    QCOMPARE(itemMoved.count(), 1);
+    QCOMPARE(mModel->getUndoStack()->count(), stackBefore + 1);
+    QCOMPARE(mModel->index(moving, 0).row(), moving->row());
+
+    mModel->getUndoStack()->undo();
+    QCOMPARE(names(root), topBefore);
+    QCOMPARE(names(mParent), belowBefore);
+    mModel->getUndoStack()->redo();
+    QCOMPARE(names(root), topLevel);
+    QCOMPARE(names(mParent), belowP);
 }
 
 void TestZAVBasicTreeModel::moveDownAnnouncesTheDestinationAndUndoes()
