@@ -25,6 +25,13 @@ namespace {
 std::atomic<int> scanTimeoutMs{2000};
 std::atomic<int> replayDelayMs{100};
 
+// Events kept while they cannot be delivered (no widget has the focus, or processing is off).
+// A key stroke makes three events (override, press, release), so this holds 1,000 key strokes:
+// far more than a scanned code or the keys a user types ahead while a screen changes, and a
+// bound on what a stuck scanner or a window that never takes the focus can pile up. Beyond it
+// the oldest events go.
+const std::size_t kMaxPendingEvents = 3000;
+
 QString eventTypeName(QEvent::Type type)
 {
     switch (type) {
@@ -101,6 +108,10 @@ public:
     int delivering = 0;
     // A pass found no focus widget and left the queue for the next one that gets the focus.
     bool waitingForFocus = false;
+    // The queue overflowed since it was last empty; one warning per such episode.
+    bool overflowReported = false;
+
+    void enqueue(std::unique_ptr<QEvent> event);
 
     bool logLevelDebug() const { return LogModule::getCurrentLevel() >= DEBUG; }
     bool logIn() const { return debugIncoming && logLevelDebug(); }
@@ -109,6 +120,22 @@ public:
 
     static QString convertValue(const QString &value, bool *ok, QString *errorMessage);
 };
+
+void ZAVKeyboardBuffer::Private::enqueue(std::unique_ptr<QEvent> event)
+{
+    pendingEvents.push_back(std::move(event));
+    if (pendingEvents.size() <= kMaxPendingEvents)
+        return;
+    while (pendingEvents.size() > kMaxPendingEvents)
+        pendingEvents.pop_front();
+    if (!overflowReported) {
+        overflowReported = true;
+        // Never the keys themselves: a field may take a password.
+        ZAVLOG(WARNING, moduleName).nospace()
+            << "Keyboard buffer full: " << int(kMaxPendingEvents)
+            << " key events wait for a widget with the focus; the oldest are dropped until the buffer is empty again.";
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -190,6 +217,7 @@ void ZAVKeyboardBuffer::clearKeyBoardBuffer()
     d->sendKey = false;
     d->pendingEvents.clear();
     d->waitingForFocus = false;
+    d->overflowReported = false;
 }
 
 int ZAVKeyboardBuffer::pendingEventCount() const
@@ -373,7 +401,7 @@ bool ZAVKeyboardBuffer::eventFilter(QObject *watched, QEvent *event)
             copy->setAvoidSendKey(QString::fromLatin1(watched->metaObject()->className()).contains(QLatin1String("QComboBoxListView")));
         }
 
-        d->pendingEvents.push_back(std::move(copy));
+        d->enqueue(std::move(copy));
         if (d->logIn())
             ZAVLOG(DEBUG, d->moduleName).nospace() << "INFO buffer processing enabled: " << d->processingEnabled
                                                    << ", isSendKey flag enabled: " << d->sendKey;
@@ -414,7 +442,7 @@ bool ZAVKeyboardBuffer::eventFilter(QObject *watched, QEvent *event)
             ZAVLOG(DEBUG, d->moduleName).nospace() << "Incoming shortcut event: " << watched->objectName()
                                                    << "> key: " << maskedKey(firstKey);
         event->accept();
-        d->pendingEvents.push_back(std::move(copy));
+        d->enqueue(std::move(copy));
         if (d->processingEnabled && !d->sendKey)
             slotProcessKeyboardBuffer();
         return true;
@@ -508,6 +536,8 @@ void ZAVKeyboardBuffer::slotProcessKeyboardBuffer()
 
         std::unique_ptr<QEvent> event = std::move(d->pendingEvents.front());
         d->pendingEvents.pop_front();
+        if (d->pendingEvents.empty())
+            d->overflowReported = false;
         const QEvent::Type type = event->type();
 
         if (type == QEvent::ShortcutOverride) {

@@ -107,6 +107,7 @@ private slots:
     void calendarNavigationIsDropped();
     void keysWaitForAFocusWidget();
     void clearingDropsEverything();
+    void keysWithoutFocusAreBounded();
 
     void scannerOptions_data();
     void scannerOptions();
@@ -326,6 +327,56 @@ void tst_ZAVKeyboardBuffer::clearingDropsEverything()
     buffer->slotEnableKeyboardBufferProcess(true);
     QTest::qWait(ZAVKeyboardBuffer::getReplayDelay() * 3);
     QCOMPARE(field->text(), QString());
+}
+
+void tst_ZAVKeyboardBuffer::keysWithoutFocusAreBounded()
+{
+    QTemporaryDir logs;
+    LogModule::init({{QStringLiteral("InstanceLogPath"), logs.path()}, {QStringLiteral("logLevel"), 3}});
+    buffer->setSessionID(QStringLiteral("FULL"));
+    auto logText = [&logs]() {
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return QString();
+        QString all;
+        for (const QFileInfo &f : QDir(logs.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QFileInfo &log : QDir(f.filePath()).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
+                all += QString::fromUtf8(ZavTest::readFile(log.filePath()));
+        }
+        return all;
+    };
+    const QString warning = QStringLiteral("Keyboard buffer full");
+
+    // Far more keys than the buffer keeps, typed while no widget has the focus.
+    const int typed = 1500;
+    auto typeWithoutFocus = [this](int count) {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        for (int i = 0; i < count; ++i)
+            type(field, ch('x'));
+        typeText(field, QStringLiteral("yz"));
+    };
+    typeWithoutFocus(typed);
+    const int kept = buffer->pendingEventCount();
+    QVERIFY2(kept > 0 && kept < (typed + 2) * 3, qPrintable(QString::number(kept)));
+    QCOMPARE(kept % 3, 0);
+    type(field, ch('z'));
+    QCOMPARE(buffer->pendingEventCount(), kept);
+    QCOMPARE(logText().count(warning), 1);
+
+    // The newest keys are the ones kept.
+    second->setFocus();
+    QTRY_COMPARE(buffer->pendingEventCount(), 0);
+    QCOMPARE(second->text(), QString(kept / 3 - 3, QLatin1Char('x')) + QStringLiteral("yzz"));
+
+    // Once the buffer was empty, a new overflow says so again, once.
+    second->clear();
+    typeWithoutFocus(typed);
+    QCOMPARE(buffer->pendingEventCount(), kept);
+    // The writer keeps running: it cannot be started again in this process.
+    const QString all = logText();
+    QCOMPARE(all.count(warning), 2);
+    QVERIFY(!all.contains(QLatin1String("xxx")));
 }
 
 // Scanner ---------------------------------------------------------------------------------------
