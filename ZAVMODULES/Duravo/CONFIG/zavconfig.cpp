@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QTextStream>
 #include <QThread>
+#include <QtEndian>
 
 #include <atomic>
 
@@ -126,7 +127,8 @@ QString deviceContent(QIODevice &device)
 }
 
 // A key segment that is not a valid XML name once the digit rule has been applied cannot be
-// stored: written as it is, it would make the whole file unreadable.
+// stored: written as it is, it would make the whole file unreadable. Names beginning with "xml"
+// are only reserved for future versions of XML; every reader of these files takes them.
 bool isStorableSegment(const QString &segment)
 {
     if (segment.isEmpty())
@@ -139,7 +141,7 @@ bool isStorableSegment(const QString &segment)
               || c == QLatin1Char('-') || c == QLatin1Char('.')))
             return false;
     }
-    return !segment.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+    return true;
 }
 
 // Characters that XML 1.0 cannot carry in element text.
@@ -162,13 +164,247 @@ QString base64Of(const QVariant &value)
     return QStringLiteral("@BASE64(") + QString::fromLatin1(bytes.toBase64()) + QLatin1Char(')');
 }
 
-QVariant variantFromStream(const QByteArray &bytes)
+// Stored values are read with QDataStream, whose lists reserve room for as many entries as the
+// stream announces before reading the first: twelve characters announcing a list of 268 million
+// entries take gigabytes or end the process. A stored value is therefore walked once before it
+// is read: every announced count must fit into the bytes that remain, nesting is bounded, and
+// only types whose reading takes no more memory than their bytes justify are accepted (strings
+// and byte arrays are read in steps by Qt and stop at the end of the data).
+const int kMaxValueNesting = 64;
+
+qint64 remainingBytes(const QDataStream &stream)
 {
+    return stream.device()->size() - stream.device()->pos();
+}
+
+// Reads a count and checks that that many entries of at least entrySize bytes fit.
+bool readCount(QDataStream &stream, qint64 entrySize, quint32 *count)
+{
+    stream >> *count;
+    return stream.status() == QDataStream::Ok && qint64(*count) * entrySize <= remainingBytes(stream);
+}
+
+// The same for types that Qt reads as a whole, without taking the count from the stream.
+bool peekedCountFits(QDataStream &stream, qint64 entrySize)
+{
+    const QByteArray head = stream.device()->peek(4);
+    if (head.size() < 4)
+        return false;
+    const quint32 count = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()));
+    return qint64(count) * entrySize <= remainingBytes(stream) - 4;
+}
+
+// Types read by Qt that hold fixed-size fields, strings or byte arrays only.
+bool isPlainStreamType(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QBitArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+    case QMetaType::QLocale:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QLine:
+    case QMetaType::QLineF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QRegExp:
+    case QMetaType::QRegularExpression:
+    case QMetaType::QUuid:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::SChar:
+    case QMetaType::QFont:
+    case QMetaType::QColor:
+    case QMetaType::QSizePolicy:
+    case QMetaType::QMatrix:
+    case QMetaType::QTransform:
+    case QMetaType::QMatrix4x4:
+    case QMetaType::QVector2D:
+    case QMetaType::QVector3D:
+    case QMetaType::QVector4D:
+    case QMetaType::QQuaternion:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Walks one variant as QVariant's stream operator reads it; false for anything that would make
+// that reading take more than the data hold, or that is no value of the supported types.
+bool streamedVariantIsBounded(QDataStream &stream, int depth)
+{
+    if (depth > kMaxValueNesting)
+        return false;
+    quint32 type = 0;
+    stream >> type;
+    if (stream.version() < QDataStream::Qt_5_0) {
+        // Qt 4's numbers, mapped as QVariant maps them.
+        if (type == 127)
+            type = QMetaType::User;
+        else if (type >= 128 && type != QMetaType::User)
+            type -= 97;
+        else if (type == 75)
+            type = QMetaType::QSizePolicy;
+        else if (type > 75 && type <= 86)
+            type -= 1;
+    }
+    qint8 isNull = 0;
+    if (stream.version() >= QDataStream::Qt_4_2)
+        stream >> isNull;
+    if (type == QMetaType::User) {
+        QByteArray name;
+        stream >> name;
+        type = QMetaType::type(name.constData());
+        if (type == QMetaType::UnknownType)
+            return false;
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+
+    quint32 count = 0;
+    switch (type) {
+    case QMetaType::UnknownType:
+        if (stream.version() < QDataStream::Qt_5_0) {
+            QString placeholder;
+            stream >> placeholder;
+        }
+        return stream.status() == QDataStream::Ok;
+    case QMetaType::QVariantList:
+        // An entry takes at least its type number and null flag.
+        if (!readCount(stream, 5, &count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!streamedVariantIsBounded(stream, depth + 1))
+                return false;
+        }
+        return true;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        if (!readCount(stream, 4 + 5, &count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key;
+            stream >> key;
+            if (stream.status() != QDataStream::Ok || !streamedVariantIsBounded(stream, depth + 1))
+                return false;
+        }
+        return true;
+    case QMetaType::QStringList:
+        if (!readCount(stream, 4, &count))
+            return false;
+        for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+            QString entry;
+            stream >> entry;
+        }
+        return stream.status() == QDataStream::Ok;
+    case QMetaType::QByteArrayList:
+        if (!readCount(stream, 4, &count))
+            return false;
+        for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+            QByteArray entry;
+            stream >> entry;
+        }
+        return stream.status() == QDataStream::Ok;
+    case QMetaType::QPolygon:
+        if (!peekedCountFits(stream, 8))
+            return false;
+        break;
+    case QMetaType::QPolygonF:
+        if (!peekedCountFits(stream, 16))
+            return false;
+        break;
+    case QMetaType::QKeySequence:
+        if (!peekedCountFits(stream, 4))
+            return false;
+        break;
+    default:
+        // Types of the program's own are read by their own stream operators.
+        if (!isPlainStreamType(int(type)) && int(type) < QMetaType::User)
+            return false;
+        break;
+    }
+    QVariant value(int(type), nullptr);
+    return value.isValid() && QMetaType::load(stream, int(type), value.data()) && stream.status() == QDataStream::Ok;
+}
+
+// False, with value left invalid, when the bytes hold no value that can be read safely.
+bool variantFromStream(const QByteArray &bytes, QVariant *value)
+{
+    *value = QVariant();
+    {
+        QDataStream check(bytes);
+        check.setVersion(QDataStream::Qt_4_8);
+        if (!streamedVariantIsBounded(check, 0))
+            return false;
+    }
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_8);
-    QVariant value;
-    stream >> value;
-    return value;
+    stream >> *value;
+    if (stream.status() != QDataStream::Ok) {
+        *value = QVariant();
+        return false;
+    }
+    return true;
+}
+
+// A stored text as a value. broken (when given) tells whether an "@Variant(" or "@BASE64(" text
+// held data that could not be read; such a value reads as invalid.
+QVariant textToVariant(const QString &text, bool *broken)
+{
+    if (broken)
+        *broken = false;
+    if (text.startsWith(QLatin1Char('@'))) {
+        if (text.endsWith(QLatin1Char(')'))) {
+            const bool variant = text.startsWith(QLatin1String("@Variant("));
+            if (variant || text.startsWith(QLatin1String("@BASE64("))) {
+                const QByteArray bytes = variant ? text.mid(9, text.size() - 10).toLatin1()
+                                                 : QByteArray::fromBase64(text.mid(8, text.size() - 9).toLatin1());
+                QVariant value;
+                const bool read = variantFromStream(bytes, &value);
+                if (broken)
+                    *broken = !read;
+                return value;
+            }
+            auto number = [](const QString &item) { return item.toInt(); };
+            if (text.startsWith(QLatin1String("@Rect("))) {
+                const QStringList items = ZAVConfig::splitArguments(text, 5);
+                if (items.size() == 4)
+                    return QRect(number(items[0]), number(items[1]), number(items[2]), number(items[3]));
+            } else if (text.startsWith(QLatin1String("@Size("))) {
+                const QStringList items = ZAVConfig::splitArguments(text, 5);
+                if (items.size() == 2)
+                    return QSize(number(items[0]), number(items[1]));
+            } else if (text.startsWith(QLatin1String("@Point("))) {
+                const QStringList items = ZAVConfig::splitArguments(text, 6);
+                if (items.size() == 2)
+                    return QPoint(number(items[0]), number(items[1]));
+            } else if (text == QLatin1String("@Invalid()")) {
+                return QVariant();
+            }
+        }
+        if (text.startsWith(QLatin1String("@@")))
+            return text.mid(1);
+    }
+    return text;
 }
 
 void collectLeafPaths(const QDomElement &element, const QString &prefix, QStringList &paths)
@@ -261,8 +497,18 @@ bool readXmlFile(QIODevice &device, QSettings::SettingsMap &map)
     QStringList paths;
     for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
         collectLeafPaths(child, child.nodeName() + QLatin1Char('/'), paths);
-    for (const QString &path : qAsConst(paths))
-        map.insert(path, ZAVConfig::stringToVariant(ZAVXml::getElementByPath(root, path).text()));
+    for (const QString &path : qAsConst(paths)) {
+        bool broken = false;
+        const QVariant value = textToVariant(ZAVXml::getElementByPath(root, path).text(), &broken);
+        if (broken) {
+            // Left out: the key reads as missing. Its text is not shown, it may be a secret.
+            collect(WARNING, QStringLiteral("Unable to read the value of \"%1\" in configuration file \"%2\": "
+                                            "its stored data are broken or announce more than they hold.")
+                                 .arg(path, name));
+            continue;
+        }
+        map.insert(path, value);
+    }
     return true;
 }
 
@@ -475,33 +721,7 @@ QString ZAVConfig::variantToString(const QVariant &value)
 
 QVariant ZAVConfig::stringToVariant(const QString &text)
 {
-    if (text.startsWith(QLatin1Char('@'))) {
-        if (text.endsWith(QLatin1Char(')'))) {
-            if (text.startsWith(QLatin1String("@Variant(")))
-                return variantFromStream(text.mid(9, text.size() - 10).toLatin1());
-            if (text.startsWith(QLatin1String("@BASE64(")))
-                return variantFromStream(QByteArray::fromBase64(text.mid(8, text.size() - 9).toLatin1()));
-            auto number = [](const QString &item) { return item.toInt(); };
-            if (text.startsWith(QLatin1String("@Rect("))) {
-                const QStringList items = splitArguments(text, 5);
-                if (items.size() == 4)
-                    return QRect(number(items[0]), number(items[1]), number(items[2]), number(items[3]));
-            } else if (text.startsWith(QLatin1String("@Size("))) {
-                const QStringList items = splitArguments(text, 5);
-                if (items.size() == 2)
-                    return QSize(number(items[0]), number(items[1]));
-            } else if (text.startsWith(QLatin1String("@Point("))) {
-                const QStringList items = splitArguments(text, 6);
-                if (items.size() == 2)
-                    return QPoint(number(items[0]), number(items[1]));
-            } else if (text == QLatin1String("@Invalid()")) {
-                return QVariant();
-            }
-        }
-        if (text.startsWith(QLatin1String("@@")))
-            return text.mid(1);
-    }
-    return text;
+    return textToVariant(text, nullptr);
 }
 
 QStringList ZAVConfig::splitArguments(const QString &text, int openIndex)
@@ -546,6 +766,9 @@ void ZAVConfig::logLastMessages(const QString &module)
                 else
                     QMessageBox::critical(nullptr, QStringLiteral("Error"), message.second, QMessageBox::Ok);
             }
+            break;
+        case WARNING:
+            ZAVLOG(WARNING, module) << message.second;
             break;
         case INFO:
             ZAVLOG(INFO, module) << message.second;

@@ -1,8 +1,14 @@
 #include "duravo.h"
+#include "logmodule.h"
 #include "testsupport.h"
 #include "zavconfig.h"
 
+#include <QColor>
+#include <QDataStream>
 #include <QDate>
+#include <QImage>
+#include <QPolygon>
+#include <QtEndian>
 #include <QDir>
 #include <QFileInfo>
 #include <QRect>
@@ -10,6 +16,34 @@
 #include <QtTest>
 
 using ZavTest::readFile;
+
+namespace {
+
+QByteArray streamed(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
+    stream << value;
+    return bytes;
+}
+
+// The stream with the 32-bit count at offset replaced.
+QByteArray announcing(QByteArray bytes, int offset, quint32 count)
+{
+    qToBigEndian(count, reinterpret_cast<uchar *>(bytes.data() + offset));
+    return bytes;
+}
+
+QVariant nested(int depth)
+{
+    QVariant value = 1;
+    for (int i = 0; i < depth; ++i)
+        value = QVariantList{value};
+    return value;
+}
+
+} // namespace
 
 class TestZAVConfig : public QObject
 {
@@ -262,6 +296,134 @@ private slots:
         QCOMPARE(back.value(QStringLiteral("Good/key")).toInt(), 1);
         QVERIFY(!back.contains(QStringLiteral("Bad key/x")));
         QCOMPARE(ZAVConfig::sLastMessages.size(), 1);
+    }
+
+    void keySegmentsBothWays_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("xml alone is an element name") << "xml" << true;
+        QTest::newRow("a name beginning with xml") << "xmlExport" << true;
+        QTest::newRow("a name beginning with XML in capitals") << "XMLData" << true;
+        QTest::newRow("a name beginning with Xml") << "XmlPath" << true;
+        QTest::newRow("xml followed by a hyphen, digits and a dot") << "xml-1.0" << true;
+        QTest::newRow("xml followed by an underscore") << "xml_name" << true;
+        QTest::newRow("xmlns without a colon") << "xmlns" << true;
+        QTest::newRow("a plain name") << "Layout" << true;
+        QTest::newRow("a name with a blank is refused") << "xml file" << false;
+        QTest::newRow("a name with a hash is refused") << "xml#1" << false;
+        QTest::newRow("a name with an at sign is refused") << "@xml" << false;
+        QTest::newRow("a leading hyphen is refused") << "-xml" << false;
+        QTest::newRow("a leading dot is refused") << ".xml" << false;
+    }
+
+    void keySegmentsBothWays()
+    {
+        QFETCH(QString, segment);
+        QFETCH(bool, stored);
+        const QString key = QStringLiteral("Export/%1/Path").arg(segment);
+        const QString leafKey = QStringLiteral("Export/Other/%1").arg(segment);
+        const QString file = freshFile();
+        {
+            ZAVConfig cfg(file);
+            cfg.setValue(QStringLiteral("Export/Kept"), 1);
+            cfg.setValue(key, QStringLiteral("/tmp/out"));
+            cfg.setValue(leafKey, 7);
+        }
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.status(), QSettings::NoError);
+        QCOMPARE(back.value(QStringLiteral("Export/Kept")).toInt(), 1);
+        QCOMPARE(back.contains(key), stored);
+        QCOMPARE(back.contains(leafKey), stored);
+        if (stored) {
+            QCOMPARE(back.value(key).toString(), QStringLiteral("/tmp/out"));
+            QCOMPARE(back.value(leafKey).toInt(), 7);
+        }
+        // One message per refused key, none for stored ones.
+        QCOMPARE(ZAVConfig::sLastMessages.size(), stored ? 0 : 2);
+    }
+
+    void storedStreamsAreBoundedBeforeReading_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QVariant>("expected"); // invalid: unreadable
+
+        const QVariant list = QVariantList{QStringLiteral("a"), 2};
+        const QVariant stringList = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        const QVariant map = QVariantMap{{QStringLiteral("a"), QVariantList{1}}};
+        const QVariant hash = QVariantHash{{QStringLiteral("a"), 1}};
+        const QVariant polygon = QVariant::fromValue(QPolygon(QVector<QPoint>{QPoint(1, 2), QPoint(3, 4)}));
+        const QVariant inner = QVariantList{QVariantList{1}};
+        const QVariant text = QStringLiteral("text");
+        const quint32 huge = 0x0fffffff;
+
+        QTest::newRow("a list is read") << streamed(list) << list;
+        QTest::newRow("a string list is read") << streamed(stringList) << stringList;
+        QTest::newRow("a map with a list inside is read") << streamed(map) << map;
+        QTest::newRow("a hash is read") << streamed(hash) << hash;
+        QTest::newRow("a polygon is read") << streamed(polygon) << polygon;
+        QTest::newRow("a colour is read") << streamed(QColor(1, 2, 3)) << QVariant(QColor(1, 2, 3));
+        QTest::newRow("lists nested 60 deep are read") << streamed(nested(60)) << nested(60);
+
+        QTest::newRow("twelve characters announcing a list of 268 M entries")
+            << QByteArray::fromBase64("AAAACQAP////") << QVariant();
+        QTest::newRow("a list announcing more entries than bytes follow")
+            << announcing(streamed(list), 5, 3) << QVariant();
+        QTest::newRow("a string list announcing 268 M strings") << announcing(streamed(stringList), 5, huge) << QVariant();
+        QTest::newRow("a map announcing 268 M entries") << announcing(streamed(map), 5, huge) << QVariant();
+        QTest::newRow("a hash announcing 268 M entries") << announcing(streamed(hash), 5, huge) << QVariant();
+        QTest::newRow("a list inside a list announcing 268 M entries") << announcing(streamed(inner), 14, huge) << QVariant();
+        QTest::newRow("a list inside a map announcing 268 M entries") << announcing(streamed(map), 20, huge) << QVariant();
+        QTest::newRow("a polygon announcing 268 M points") << announcing(streamed(polygon), 5, huge) << QVariant();
+        QTest::newRow("a string announcing 2 GB") << announcing(streamed(text), 5, 0x7ffffffe) << QVariant();
+        QTest::newRow("lists nested 70 deep") << streamed(nested(70)) << QVariant();
+        QTest::newRow("a type nobody registered")
+            << QByteArray::fromHex("0000007f000000000b") + QByteArray("NoSuchType", 11) << QVariant();
+        QTest::newRow("a picture is no settings value") << streamed(QImage(2, 2, QImage::Format_RGB32)) << QVariant();
+        QTest::newRow("no bytes at all") << QByteArray() << QVariant();
+    }
+
+    void storedStreamsAreBoundedBeforeReading()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QVariant, expected);
+        const QString text = QStringLiteral("@BASE64(%1)").arg(QString::fromLatin1(bytes.toBase64()));
+        QCOMPARE(ZAVConfig::stringToVariant(text), expected);
+
+        // In a file: the value is left out with a warning that shows no value; the rest reads.
+        const QString file = freshFile();
+        QVERIFY(ZavTest::writeFile(file, QStringLiteral("<ROOT><G><Value>%1</Value><Other>1</Other></G></ROOT>")
+                                             .arg(text)
+                                             .toLatin1()));
+        ZAVConfig cfg(file);
+        QCOMPARE(cfg.status(), QSettings::NoError);
+        QCOMPARE(cfg.value(QStringLiteral("G/Other")).toInt(), 1);
+        QCOMPARE(cfg.contains(QStringLiteral("G/Value")), expected.isValid());
+        QCOMPARE(cfg.value(QStringLiteral("G/Value")), expected);
+        QCOMPARE(ZAVConfig::sLastMessages.size(), expected.isValid() ? 0 : 1);
+        if (!expected.isValid()) {
+            QCOMPARE(ZAVConfig::sLastMessages.first().first, int(WARNING));
+            QVERIFY(ZAVConfig::sLastMessages.first().second.contains(QLatin1String("\"G/Value\"")));
+            QVERIFY(!ZAVConfig::sLastMessages.first().second.contains(QLatin1String("@BASE64")));
+        }
+    }
+
+    void fuzzedSettingsFileOpensWithoutTheBrokenValue()
+    {
+        const QString file = freshFile();
+        QVERIFY(QFile::copy(QStringLiteral(":/fixtures/settings-base64-variantlist-count.xml"), file));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        {
+            ZAVConfig cfg(file);
+            QCOMPARE(cfg.status(), QSettings::NoError);
+            QVERIFY(!cfg.contains(QStringLiteral("K")));
+            QVERIFY(!cfg.value(QStringLiteral("K")).isValid());
+            QCOMPARE(ZAVConfig::sLastMessages.size(), 1);
+            ZAVConfig::logLastMessages(QStringLiteral("TEST"));
+            cfg.setValue(QStringLiteral("General/Language"), QStringLiteral("DEU"));
+        }
+        ZAVConfig back(copyForReading(file));
+        QCOMPARE(back.value(QStringLiteral("General/Language")).toString(), QStringLiteral("DEU"));
     }
 
     void unreadableFileIsNeverReplaced()

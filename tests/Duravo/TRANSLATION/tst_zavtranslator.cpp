@@ -58,6 +58,7 @@ private slots:
     void refusesRepeatedOrUnsafeLanguage();
     void storesPhrasesFromHost();
     void asksForChangesSinceLastWrite();
+    void fuzzedLanguageFileIsSetUpWithoutTheBrokenValue();
 
 private:
     void writeLanguageFile(const QString &language, const QList<QPair<QString, QString>> &phrases);
@@ -266,6 +267,37 @@ void TestZAVTranslator::asksForChangesSinceLastWrite()
     QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM1234##")), QStringLiteral("Articolo"));
 
     Translation::setPhraseSourceProvider({});
+}
+
+void TestZAVTranslator::fuzzedLanguageFileIsSetUpWithoutTheBrokenValue()
+{
+    // The input holds the language file, a NUL and a text that is translated with it.
+    QFile fixture(QStringLiteral(":/fixtures/language-file-base64-variantlist.xml"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray input = fixture.readAll();
+    const int nul = input.indexOf('\0');
+    QVERIFY(nul > 0);
+    QVERIFY(ZavTest::writeFile(languageFile(QStringLiteral("NLD")), input.left(nul)));
+    const QString text = QString::fromUtf8(input.mid(nul + 1));
+
+    // A broken value among the phrases reads like a missing one.
+    QVERIFY(ZavTest::writeFile(languageFile(QStringLiteral("SPA")),
+                               "<ROOT><PGM1234>Articulo</PGM1234><PGM5678>@BASE64(AAAACQAP////)</PGM5678></ROOT>"));
+
+    FakePhraseSource source;
+    Translation::setPhraseSourceProvider([&source] { return &source; });
+    mTranslator->setupLanguage(QStringLiteral("NLD"), QStringLiteral("TESTMOD"));
+    QCOMPARE(mTranslator->getLanguage(), QStringLiteral("NLD"));
+    QCOMPARE(mTranslator->translate(text), QStringLiteral("K"));
+
+    mTranslator->setupLanguage(QStringLiteral("SPA"), QStringLiteral("TESTMOD"));
+    QCOMPARE(mTranslator->getLanguage(), QStringLiteral("SPA"));
+    QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM1234##")), QStringLiteral("Articulo"));
+    QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM5678##")), QStringLiteral("PGM5678"));
+
+    mTranslator->setupLanguage(QStringLiteral("DEU"), QStringLiteral("TESTMOD"));
+    Translation::setPhraseSourceProvider({});
+    QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM1234##")), QStringLiteral("Artikel"));
 }
 
 QTEST_GUILESS_MAIN(TestZAVTranslator)
