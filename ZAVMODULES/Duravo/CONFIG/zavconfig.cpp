@@ -184,14 +184,16 @@ bool readCount(QDataStream &stream, qint64 entrySize, quint32 *count)
     return stream.status() == QDataStream::Ok && qint64(*count) * entrySize <= remainingBytes(stream);
 }
 
-// The same for types that Qt reads as a whole, without taking the count from the stream.
-bool peekedCountFits(QDataStream &stream, qint64 entrySize)
+// The same for types that Qt reads as a whole, without taking the count from the stream;
+// entries of bits take an eighth of a byte each.
+bool peekedCountFits(QDataStream &stream, qint64 entrySize, bool bits = false)
 {
     const QByteArray head = stream.device()->peek(4);
     if (head.size() < 4)
         return false;
     const quint32 count = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()));
-    return qint64(count) * entrySize <= remainingBytes(stream) - 4;
+    const qint64 bytes = bits ? (qint64(count) + 7) / 8 : qint64(count) * entrySize;
+    return bytes <= remainingBytes(stream) - 4;
 }
 
 // Types read by Qt that hold fixed-size fields, strings or byte arrays only.
@@ -207,7 +209,6 @@ bool isPlainStreamType(int type)
     case QMetaType::QChar:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::QBitArray:
     case QMetaType::QDate:
     case QMetaType::QTime:
     case QMetaType::QDateTime:
@@ -334,6 +335,11 @@ bool streamedVariantIsBounded(QDataStream &stream, int depth)
         break;
     case QMetaType::QKeySequence:
         if (!peekedCountFits(stream, 4))
+            return false;
+        break;
+    case QMetaType::QBitArray:
+        // Qt's count of bytes overflows for counts near 2^32 and yields a broken array.
+        if (!peekedCountFits(stream, 1, true))
             return false;
         break;
     default:

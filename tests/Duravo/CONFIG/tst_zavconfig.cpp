@@ -3,6 +3,7 @@
 #include "testsupport.h"
 #include "zavconfig.h"
 
+#include <QBitArray>
 #include <QColor>
 #include <QDataStream>
 #include <QDate>
@@ -362,6 +363,7 @@ private slots:
         QTest::newRow("a map with a list inside is read") << streamed(map) << map;
         QTest::newRow("a hash is read") << streamed(hash) << hash;
         QTest::newRow("a polygon is read") << streamed(polygon) << polygon;
+        QTest::newRow("a bit array is read") << streamed(QBitArray(9, true)) << QVariant(QBitArray(9, true));
         QTest::newRow("a colour is read") << streamed(QColor(1, 2, 3)) << QVariant(QColor(1, 2, 3));
         QTest::newRow("lists nested 60 deep are read") << streamed(nested(60)) << nested(60);
 
@@ -376,6 +378,11 @@ private slots:
         QTest::newRow("a list inside a map announcing 268 M entries") << announcing(streamed(map), 20, huge) << QVariant();
         QTest::newRow("a polygon announcing 268 M points") << announcing(streamed(polygon), 5, huge) << QVariant();
         QTest::newRow("a string announcing 2 GB") << announcing(streamed(text), 5, 0x7ffffffe) << QVariant();
+        QTest::newRow("a byte array announcing 4 GB") << announcing(streamed(QByteArray("ab")), 5, 0xfffffffe) << QVariant();
+        QTest::newRow("a bit array announcing 2 G bits") << announcing(streamed(QBitArray(9, true)), 5, 0x7ffffff0)
+                                                         << QVariant();
+        QTest::newRow("a bit array announcing 4 G bits") << announcing(streamed(QBitArray(9, true)), 5, 0xfffffffe)
+                                                         << QVariant();
         QTest::newRow("lists nested 70 deep") << streamed(nested(70)) << QVariant();
         QTest::newRow("a type nobody registered")
             << QByteArray::fromHex("0000007f000000000b") + QByteArray("NoSuchType", 11) << QVariant();
