@@ -133,7 +133,7 @@ void ZAVKeyboardBuffer::Private::enqueue(std::unique_ptr<QEvent> event)
         // Never the keys themselves: a field may take a password.
         ZAVLOG(WARNING, moduleName).nospace()
             << "Keyboard buffer full: " << int(kMaxPendingEvents)
-            << " key events wait for a widget with the focus; the oldest are dropped until the buffer is empty again.";
+            << " key events wait to be delivered; the oldest are dropped until the buffer is empty again.";
     }
 }
 

@@ -4,7 +4,8 @@
 // event, queues a copy and replays the copies in order to whichever widget has the focus, as
 // long as its owner allows processing. The session switches processing off while a host request
 // runs (a replayed send key - Return, Enter or a function key of the screen - starts one), so
-// keys typed meanwhile wait for the next screen. On the same queue it recognises scanned codes
+// keys typed meanwhile wait for the next screen. The queue keeps the newest 3,000 events (1,000
+// key strokes); older ones are dropped with one warning. On the same queue it recognises scanned codes
 // framed by a prefix and a suffix, rewrites them with search/replace rules and types them into
 // the focus widget in one go, then tells that widget through AbstractInputHandler that the input
 // has ended.
