@@ -1,6 +1,6 @@
 #include "helpdockwidget.h"
 
-#include "zavwebview.h"
+#include "webmodule.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -8,19 +8,8 @@
 
 HelpDockWidget::HelpDockWidget(QWidget *parent) : QDockWidget(parent)
 {
-    auto *content = new QWidget(this);
-    mWebView = new ZAVWebView(0, this);
-    mWebView->setSizeHint(QSize(300, 500));
-    mWebView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    mWebView->getToolBar()->setMaximumHeight(32);
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(mWebView->getToolBar());
-    layout->addWidget(mWebView);
-    setWidget(content);
-
+    // The view comes with the first help page or the first showing of the dock (see ensureView).
+    setWidget(new QWidget(this));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     connect(this, &QDockWidget::dockLocationChanged, this, &HelpDockWidget::slotDockLocationChanged);
@@ -32,7 +21,35 @@ HelpDockWidget::~HelpDockWidget() = default;
 
 ZAVWebView *HelpDockWidget::getWebView() const
 {
+    return const_cast<HelpDockWidget *>(this)->ensureView();
+}
+
+ZAVWebView *HelpDockWidget::ensureView()
+{
+    if (mWebView)
+        return mWebView;
+    WndModInternal::WebModule *web = WndModInternal::webModule();
+    if (!web)
+        return nullptr;
+    mWebView = web->createView(0, this);
+    QWidget *view = web->widget(mWebView);
+    web->setSizeHint(mWebView, QSize(300, 500));
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QToolBar *toolBar = web->toolBar(mWebView);
+    toolBar->setMaximumHeight(32);
+
+    auto *layout = new QVBoxLayout(widget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(view);
     return mWebView;
+}
+
+void HelpDockWidget::showEvent(QShowEvent *event)
+{
+    ensureView();
+    QDockWidget::showEvent(event);
 }
 
 void HelpDockWidget::slotRaise(bool raiseDock)
@@ -50,5 +67,6 @@ void HelpDockWidget::slotTopLevelChanged(bool)
 
 void HelpDockWidget::showUrl(QUrl url)
 {
-    mWebView->loadRequestedUrl(url);
+    if (ensureView())
+        WndModInternal::webModule()->loadRequestedUrl(mWebView, url);
 }

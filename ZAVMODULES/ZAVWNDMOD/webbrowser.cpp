@@ -5,14 +5,13 @@
 #include "zavconfig.h"
 #include "zavplugininterface.h"
 #include "zavtranslator.h"
-#include "zavwebview.h"
+#include "webmodule.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QWebPage>
 
 namespace {
 
@@ -33,24 +32,26 @@ WebBrowser::WebBrowser(int mode, ZAVPluginInterface *plugin, QWidget *parent)
     , mMode(mode)
     , mPlugin(plugin)
 {
-    mWebView = new ZAVWebView(mode, nullptr);
+    auto *layout = new QGridLayout(this);
+    WndModInternal::WebModule *web = WndModInternal::webModule();
+    if (!web)
+        return;
+    mWebView = web->createView(mode, nullptr);
     if (mode == 0) {
         ZAVConfig *config = globalConfigSource() ? globalConfigSource()() : nullptr;
-        mWebView->openLocation(wikiStartUrl(config, ZAVTranslator::getInstance()->getLanguage()));
+        web->openLocation(mWebView, wikiStartUrl(config, ZAVTranslator::getInstance()->getLanguage()));
     } else if (ZAVConfig *config = plugin ? plugin->getPluginConfig() : nullptr) {
-        mWebView->openLocation(
-            config->value(QStringLiteral("WebViewer/StartWebpage"), QUrl(kDefaultStartPage)).toUrl());
+        web->openLocation(mWebView,
+                          config->value(QStringLiteral("WebViewer/StartWebpage"), QUrl(kDefaultStartPage)).toUrl());
     }
-    connect(mWebView, &QWebView::titleChanged, this, &WebBrowser::webViewTitleChanged);
-    connect(mWebView, &QWebView::linkClicked, this, &WebBrowser::newWindowRequestedSlot);
-    connect(mWebView, &ZAVWebView::signalErrorMessage, this, &WebBrowser::slotDisplayErrorMessage);
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(mWebView);
+    web->connectBrowser(mWebView, this);
+    layout->addWidget(web->widget(mWebView));
 }
 
 WebBrowser::~WebBrowser()
 {
-    mWebView->deleteLater();
+    if (mWebView)
+        WndModInternal::webModule()->widget(mWebView)->deleteLater();
     mWebView = nullptr;
     mWidgetStorage.clear();
     mPlugin.clear();
@@ -85,8 +86,10 @@ WidgetStorage *WebBrowser::createWidgetStorage()
     mWidgetStorage->setWidget(this);
     mWidgetStorage->setName(QStringLiteral("WebBrowser-Storage"));
     setWindowTitle(QString());
-    mToolBar = mWebView->getToolBar();
-    mWidgetStorage->appendToolBarToList(mToolBar);
+    if (mWebView) {
+        mToolBar = WndModInternal::webModule()->toolBar(mWebView);
+        mWidgetStorage->appendToolBarToList(mToolBar);
+    }
     mStatusBar = new QStatusBar;
     mStatusBar->setObjectName(QStringLiteral("statusBar"));
     mWidgetStorage->setStatusBar(mStatusBar);
@@ -150,6 +153,11 @@ ZAVWebView *WebBrowser::getWebView() const
     return mWebView;
 }
 
+QString WebBrowser::getPageTitle() const
+{
+    return mWebView ? WndModInternal::webModule()->title(mWebView) : QString();
+}
+
 int WebBrowser::getMode() const
 {
     return mMode;
@@ -179,15 +187,18 @@ void WebBrowser::slotDisplayErrorMessage(QString message)
 
 void WebBrowser::copySlot()
 {
-    mWebView->triggerPageAction(QWebPage::Copy);
+    if (mWebView)
+        WndModInternal::webModule()->triggerEditAction(mWebView, WndModInternal::WebModule::Copy);
 }
 
 void WebBrowser::pasteSlot()
 {
-    mWebView->triggerPageAction(QWebPage::Paste);
+    if (mWebView)
+        WndModInternal::webModule()->triggerEditAction(mWebView, WndModInternal::WebModule::Paste);
 }
 
 void WebBrowser::cutSlot()
 {
-    mWebView->triggerPageAction(QWebPage::Cut);
+    if (mWebView)
+        WndModInternal::webModule()->triggerEditAction(mWebView, WndModInternal::WebModule::Cut);
 }

@@ -34,7 +34,9 @@ public:
     void appendStandardToolBarActions();
     void createMenus();
     WidgetStorage *getWidgetStorage() const;
+    // Null when the web library is not available.
     ZAVWebView *getWebView() const;
+    QString getPageTitle() const;
     int getMode() const;
 
     // Where wiki mode reads the wiki's address: the process's global configuration. The plug-in

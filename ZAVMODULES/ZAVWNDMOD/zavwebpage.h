@@ -3,12 +3,12 @@
 // to load, and the address of the last navigation of its main frame, so that the view can tell
 // a failure of the page itself from a failure of one of its resources.
 
-#include "zavwndmod_export.h"
+#include "zavwndweb_export.h"
 
 #include <QUrl>
 #include <QWebPage>
 
-class ZAVWNDMOD_EXPORT ZAVWebPage : public QWebPage
+class ZAVWNDWEB_EXPORT ZAVWebPage : public QWebPage
 {
 public:
     explicit ZAVWebPage(QObject *parent = nullptr);

@@ -7,7 +7,7 @@
 // JavaScript runs; browser plug-ins do not. SSL errors are never accepted: their texts go with
 // the next error message. Error pages show the failing address escaped.
 
-#include "zavwndmod_export.h"
+#include "zavwndweb_export.h"
 
 #include <QList>
 #include <QSize>
@@ -22,7 +22,7 @@ class QPrinter;
 class QToolBar;
 class ZAVWebPage;
 
-class ZAVWNDMOD_EXPORT ZAVWebView : public QWebView
+class ZAVWNDWEB_EXPORT ZAVWebView : public QWebView
 {
     Q_OBJECT
 

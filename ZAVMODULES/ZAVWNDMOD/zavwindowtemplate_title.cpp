@@ -10,7 +10,6 @@
 #include "zavmdiarea.h"
 #include "zavmdisubwindow.h"
 #include "zavplugininterface.h"
-#include "zavwebview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,7 +216,7 @@ QStringList ZAVWindowTemplate::getWebBrowserTitles() const
         auto *browser = subWindow ? qobject_cast<WebBrowser *>(subWindow->getWidget()) : nullptr;
         if (!browser)
             continue;
-        const QString title = browser->getWebView() ? browser->getWebView()->title() : QString();
+        const QString title = browser->getPageTitle();
         if (!title.isEmpty())
             titles.append(title);
     }
@@ -228,7 +227,7 @@ bool ZAVWindowTemplate::askCloseWebBrowser(WebBrowser *browser, ZAVMdiSubWindow 
 {
     QMessageBox::StandardButton answer = QMessageBox::YesToAll;
     if (!d->closeFlags.testFlag(GUIInstanceInterface::CloseWithoutQuestion)) {
-        const QString title = browser->getWebView() ? browser->getWebView()->title() : QString();
+        const QString title = browser->getPageTitle();
         const QString text = withArguments(tr("PGM2922"), QLatin1Char('"') + title + QLatin1Char('"'),
                                            getWebBrowserTitles().join(QStringLiteral(", ")));
         answer = WndModInternal::askQuestion(nullptr, tr(kProgramName), text,

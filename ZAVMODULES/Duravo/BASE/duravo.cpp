@@ -1,6 +1,9 @@
 #include "duravo.h"
 
 #include "duravo_p.h"
+#include "comchannel.h"
+#include "commultiserver.h"
+#include "logmodule.h"
 #include "zavconfig.h"
 
 #include <QDir>
@@ -16,6 +19,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -332,7 +337,57 @@ ZAVConfig *Duravo::createGlobalConfig(QHash<QString, QVariant> parameters)
     config->setDefaultGroupPrefix(parameters.value(QStringLiteral("GlobalConfigKey")).toString());
     // Errors met while the file was read are reported under the caller's name.
     ZAVConfig::logLastMessages(pluginModule(parameters));
+    applyOperatorSettings(*config);
     return config;
+}
+
+namespace {
+
+// The operator's value of key, or nothing when the key is absent or unreadable (logged).
+std::optional<qint64> operatorNumber(const ZAVConfig &config, const char *key, qint64 min, qint64 max)
+{
+    const QString path = QStringLiteral("Operator/") + QLatin1String(key);
+    if (!config.contains(path))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = config.value(path).toString().trimmed().toLongLong(&ok);
+    if (!ok || value < min || value > max) {
+        DURAVOLOG(WARNING) << "Operator setting " << path << " ignored: \"" << config.value(path).toString()
+                           << "\" is not a whole number from " << min << " to " << max;
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<bool> operatorSwitch(const ZAVConfig &config, const char *key)
+{
+    const QString path = QStringLiteral("Operator/") + QLatin1String(key);
+    if (!config.contains(path))
+        return std::nullopt;
+    const QString text = config.value(path).toString().trimmed().toLower();
+    if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes"))
+        return true;
+    if (text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("no"))
+        return false;
+    DURAVOLOG(WARNING) << "Operator setting " << path << " ignored: \"" << text << "\" is neither true nor false";
+    return std::nullopt;
+}
+
+} // namespace
+
+void Duravo::applyOperatorSettings(const ZAVConfig &config)
+{
+    if (const auto legacy = operatorSwitch(config, "SslLegacyMode")) {
+        COMMultiServer::setSslLegacyMode(*legacy);
+        if (*legacy)
+            DURAVOLOG(WARNING) << "TLS legacy mode for old hosts is on (operator setting)";
+    }
+    if (const auto size = operatorNumber(config, "MaxTelegramSize", 1024, qint64(4) * 1024 * 1024 * 1024))
+        COMMultiServer::setMaxTelegramSize(*size);
+    if (const auto limit = operatorNumber(config, "KeepAliveWaitLimit", 0, INT_MAX))
+        COMChannel::setDefaultKeepAliveWaitLimit(int(*limit));
+    if (const auto year = operatorNumber(config, "TwoDigitYearMax", 100, 9999))
+        setTwoDigitYearMax(int(*year));
 }
 
 ZAVConfig *Duravo::createInstanceConfig(QHash<QString, QVariant> parameters, bool useInstanceGroup)

@@ -84,8 +84,15 @@ public:
 
     // Settings factories; the caller owns the object ----------------------------------------
 
+    // Also applies the operator settings of the file (see applyOperatorSettings).
     ZAVConfig *createGlobalConfig(QHash<QString, QVariant> parameters);
     ZAVConfig *createInstanceConfig(QHash<QString, QVariant> parameters, bool useInstanceGroup);
+    // Process-wide switches an operator sets in the group "Operator" of the global settings
+    // file, outside every profile: "SslLegacyMode" (TLS 1.0 for an old host, off), "MaxTelegramSize"
+    // (bytes a peer may announce, 268435456), "KeepAliveWaitLimit" (ms keep-alives may stretch a
+    // synchronous wait, 0 = ten times the transfer time-out) and "TwoDigitYearMax" (2049). A key
+    // that is absent leaves its value as it is; one that cannot be read is logged and ignored.
+    static void applyOperatorSettings(const ZAVConfig &config);
 
     // Host and session --------------------------------------------------------------------
 

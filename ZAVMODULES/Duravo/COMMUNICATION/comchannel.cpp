@@ -1,6 +1,7 @@
 #include "comchannel.h"
 
 std::atomic<int> COMChannel::sLastInternalNumber{0};
+std::atomic<int> COMChannel::sDefaultKeepAliveWaitLimit{0};
 
 COMChannel::COMChannel(COMOptions options)
     : mInternalNumber(++sLastInternalNumber)
@@ -37,4 +38,14 @@ COMDataContainer::InfoState COMChannel::getInfoLevel() const
 int COMChannel::lastInternalNumber()
 {
     return sLastInternalNumber.load();
+}
+
+void COMChannel::setDefaultKeepAliveWaitLimit(int ms)
+{
+    sDefaultKeepAliveWaitLimit = ms;
+}
+
+int COMChannel::getDefaultKeepAliveWaitLimit()
+{
+    return sDefaultKeepAliveWaitLimit.load();
 }

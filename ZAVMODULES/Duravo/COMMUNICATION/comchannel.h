@@ -38,12 +38,19 @@ public:
     // Number of channel objects alive in the process.
     static int lastInternalNumber();
 
+    // How long keep-alives may stretch a synchronous wait on the framed channels (data channel,
+    // local IPC) that set no limit of their own; 0 or below: ten times the transfer time-out.
+    // Programs set it from the operator settings of the global settings file.
+    static void setDefaultKeepAliveWaitLimit(int ms);
+    static int getDefaultKeepAliveWaitLimit();
+
 private:
     const int mInternalNumber;
     const COMOptions mOptions;
     std::atomic<int> mInfoLevel;
 
     static std::atomic<int> sLastInternalNumber;
+    static std::atomic<int> sDefaultKeepAliveWaitLimit;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(COMChannel::COMOptions)

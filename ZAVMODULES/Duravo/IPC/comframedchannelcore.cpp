@@ -1,5 +1,7 @@
 #include "comframedchannelcore.h"
 
+#include "comchannel.h"
+
 #include "logmodule.h"
 
 #include <QCoreApplication>
@@ -36,7 +38,7 @@ COMData COMFramedChannelCore::errorData(COMDataContainer::DataStates states, con
 
 int COMFramedChannelCore::waitLimit() const
 {
-    const int limit = keepAliveWaitLimit;
+    const int limit = keepAliveWaitLimit > 0 ? keepAliveWaitLimit.load() : COMChannel::getDefaultKeepAliveWaitLimit();
     if (limit > 0)
         return limit;
     return static_cast<int>(qMin<qint64>(qint64(qMax(0, transferTimeout.load())) * 10, INT_MAX));

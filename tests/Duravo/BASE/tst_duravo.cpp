@@ -1,5 +1,7 @@
 // Paths, parameters, key/value lists, settings factories and session bases of Duravo.
 
+#include "comchannel.h"
+#include "commultiserver.h"
 #include "duravo.h"
 #include "hlpsleep.h"
 #include "testsupport.h"
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,6 +58,8 @@ private slots:
     void instanceConfigFileName();
     void instanceConfigGroup();
     void globalConfig();
+    void operatorSettings_data();
+    void operatorSettings();
 
     void localAddressSkipsLoopback_data();
     void localAddressSkipsLoopback();
@@ -420,6 +425,61 @@ void TestDuravo::globalConfig()
 
     std::unique_ptr<ZAVConfig> unkeyed(GetDuravo()->createGlobalConfig({{"GlobalConfigFile", file}}));
     QCOMPARE(unkeyed->getDefaultGroupPrefix(), QString());
+}
+
+// The operator's switches in the global file reach the process when a program opens the file;
+// absent or unreadable keys leave the values as they were.
+void TestDuravo::operatorSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("legacy TLS switched on for an old host") << "SslLegacyMode" << "true" << "legacy=1";
+    QTest::newRow("legacy TLS as a number") << "SslLegacyMode" << "1" << "legacy=1";
+    QTest::newRow("legacy TLS that is neither true nor false stays off") << "SslLegacyMode" << "maybe" << "legacy=0";
+    QTest::newRow("a larger telegram bound") << "MaxTelegramSize" << "536870912" << "size=536870912";
+    QTest::newRow("a telegram bound that is no number is ignored") << "MaxTelegramSize" << "lots" << "size=268435456";
+    QTest::newRow("a telegram bound below the least is ignored") << "MaxTelegramSize" << "12" << "size=268435456";
+    QTest::newRow("a keep-alive wait limit") << "KeepAliveWaitLimit" << "45000" << "limit=45000";
+    QTest::newRow("a negative keep-alive wait limit is ignored") << "KeepAliveWaitLimit" << "-5" << "limit=0";
+    QTest::newRow("a two-digit-year bound") << "TwoDigitYearMax" << "2069" << "year=2069";
+    QTest::newRow("a two-digit-year bound out of range is ignored") << "TwoDigitYearMax" << "99" << "year=2049";
+    QTest::newRow("no operator group changes nothing") << "" << "" << "legacy=0 size=268435456 limit=0 year=2049";
+}
+
+void TestDuravo::operatorSettings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Marvolt_CFG.xml");
+    if (!key.isEmpty()) {
+        ZAVConfig writer(file);
+        writer.setValue(QStringLiteral("Operator/") + key, value);
+        // A profile's group of the same name is not the operator's.
+        writer.setValue(QStringLiteral("Profiles/P1/Operator/TwoDigitYearMax"), 2030);
+        writer.sync();
+    }
+    const qint64 size = COMMultiServer::getMaxTelegramSize();
+    const int year = Duravo::getTwoDigitYearMax();
+    auto restore = qScopeGuard([&] {
+        COMMultiServer::setSslLegacyMode(false);
+        COMMultiServer::setMaxTelegramSize(size);
+        COMChannel::setDefaultKeepAliveWaitLimit(0);
+        Duravo::setTwoDigitYearMax(year);
+    });
+    std::unique_ptr<ZAVConfig> config(
+        GetDuravo()->createGlobalConfig({{"GlobalConfigFile", file}, {"GlobalConfigKey", "Profiles/P1"}}));
+
+    const QStringList state{QStringLiteral("legacy=%1").arg(int(COMMultiServer::getSslLegacyMode())),
+                            QStringLiteral("size=%1").arg(COMMultiServer::getMaxTelegramSize()),
+                            QStringLiteral("limit=%1").arg(COMChannel::getDefaultKeepAliveWaitLimit()),
+                            QStringLiteral("year=%1").arg(Duravo::getTwoDigitYearMax())};
+    for (const QString &part : expected.split(QLatin1Char(' ')))
+        QVERIFY2(state.contains(part), qPrintable(state.join(QLatin1Char(' '))));
 }
 
 void TestDuravo::localAddressSkipsLoopback_data()
