@@ -1,3 +1,4 @@
+#include "screentestsupport.h"
 #include "zavdataformater.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ class TestZAVDataFormater : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void editCodes_data();
     void editCodes();
     void elementAttributes();
@@ -58,12 +60,21 @@ private slots:
     void textFields_data();
     void textFields();
     void travelsInVariant();
+
+private:
+    std::unique_ptr<ScreenTest::LogReader> mLog;
 };
 
 void TestZAVDataFormater::initTestCase()
 {
     QCOMPARE(QLocale::system().decimalPoint(), QChar(','));
     QCOMPARE(QLocale::system().groupSeparator(), QChar('.'));
+    mLog.reset(new ScreenTest::LogReader);
+}
+
+void TestZAVDataFormater::cleanupTestCase()
+{
+    mLog.reset();
 }
 
 // One row per edit code, field of size 7 with 2 decimals: the switches and the room the code
@@ -269,6 +280,10 @@ void TestZAVDataFormater::hostValuesNearTheIntBounds()
     QFETCH(int, maxSize);
     QFETCH(int, expectedDecimals);
 
+    // Each cut is logged, once per form.
+    const QString clampLine =
+        QStringLiteral("Number of decimals %1 out of range, %2 used").arg(decimals).arg(expectedDecimals);
+    const int clampsBefore = mLog->count("DURAVO", clampLine);
     ZAVDataFormater element;
     element.applyFormatAttribute(attributes({{"sz", size}, {"d", decimals}, {"ec", code}, {"ft", "4"}}), nullptr,
                                  QString());
@@ -276,6 +291,7 @@ void TestZAVDataFormater::hostValuesNearTheIntBounds()
     ZAVDataFormater fromHash;
     fromHash.applyFormatAttribute(hash, nullptr, QString(), QStringLiteral("F"));
 
+    QCOMPARE(mLog->count("DURAVO", clampLine) - clampsBefore, expectedDecimals != decimals.toInt() ? 2 : 0);
     for (ZAVDataFormater *formater : {&element, &fromHash}) {
         QCOMPARE(formater->getMaxSize(), maxSize);
         QCOMPARE(formater->getDecimalDigitNumber(), expectedDecimals);
