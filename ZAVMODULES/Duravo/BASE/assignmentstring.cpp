@@ -20,7 +20,8 @@ const QRegularExpression &assignmentPattern()
     return re;
 }
 
-// Format names are at most six characters on the host.
+// Format names are at most six characters on the host. The shape admits a "-" in the format so
+// that such a text is recognised, and refused, as a display form.
 const QRegularExpression &displayPattern()
 {
     static const QRegularExpression re(QStringLiteral("\\A(?:[A-Z0-9_-]{1,27}\\s\\([A-Z0-9_-]{1,6}\\))\\z"));
@@ -156,6 +157,10 @@ bool AssignmentString::setFromDisplayString(const QString &text)
 
     const QStringList parts = rest.split(QLatin1Char(' '));
     if (parts.size() != 2)
+        return false;
+    // The assignment form ends the format at its first "-": a format holding one could not be
+    // written back as the same value.
+    if (parts.at(1).contains(QLatin1Char('-')))
         return false;
     d->field = parts.at(0);
     d->format = parts.at(1);

@@ -46,6 +46,8 @@ public:
     QString getDisplayString() const;
 
     // Reads either text form; the valid fields are kept. On false format and field are empty.
+    // Only what the assignment form can carry is read: a display form whose format holds a "-"
+    // fails, since written back the format would end at that "-".
     bool setAssignmentString(QString text);
 
 private:

@@ -120,6 +120,29 @@ bool wouldCreateCycle(QWidget *widget, QWidget *newParent)
     return false;
 }
 
+// A screen object that its owner may delete while the parser still remembers it (a display
+// closed by its requester between two replies): its QObject side is watched, and a deleted
+// object reads as none.
+class ObjectRef
+{
+public:
+    ObjectRef &operator=(ZAVCommonObject *object)
+    {
+        mObject = object;
+        mGuard = dynamic_cast<QObject *>(object);
+        mWatched = !mGuard.isNull();
+        return *this;
+    }
+    ZAVCommonObject *get() const { return mWatched && mGuard.isNull() ? nullptr : mObject; }
+    operator ZAVCommonObject *() const { return get(); }
+    ZAVCommonObject *operator->() const { return get(); }
+
+private:
+    ZAVCommonObject *mObject = nullptr;
+    QPointer<QObject> mGuard;
+    bool mWatched = false;
+};
+
 struct StructureEntry
 {
     ZAVStructureObject *object = nullptr;
@@ -139,12 +162,14 @@ public:
     QString buffer;
     ObjectSettings *settings = nullptr;
     ObjectParser::States states;
-    ZAVCommonObject *currentObject = nullptr;
-    ZAVCommonObject *incrementalTarget = nullptr;
-    QObject *currentParent = nullptr;
+    // The objects below belong to the requesters of the displays, which may delete them at any
+    // time between two documents; guarded, a deleted one reads as null.
+    ObjectRef currentObject;
+    ObjectRef incrementalTarget;
+    QPointer<QObject> currentParent;
     QStack<QString> skipStack;
-    QObject *rootObject = nullptr;
-    QObject *displayRoot = nullptr;
+    QPointer<QObject> rootObject;
+    QPointer<QObject> displayRoot;
     QString sessionId = QStringLiteral("ObjectParser");
     ZAVObjectCreateInterface *builtInCreator = nullptr;
     QHash<QObject *, QRegExp> eventFilters;
@@ -154,6 +179,8 @@ public:
     // Receiver of the destroyed() connections above; replaced to drop them all at once.
     std::unique_ptr<QObject> guardContext{new QObject};
     IncrementalLoader *loader = nullptr;
+    // An incremental document for a display that is gone is logged once, not per element.
+    bool unknownDisplayReported = false;
 
     void skip(const QString &localName)
     {
@@ -418,6 +445,7 @@ bool ObjectParser::startDocument()
 {
     d->consumedNames = standardConsumedNames();
     d->incrementalTarget = nullptr;
+    d->unknownDisplayReported = false;
     d->skipStack.clear();
     d->states &= ~States(Incremental);
     // Left-overs of a document that ended in an error belong to no object of this one.
@@ -559,7 +587,15 @@ bool ObjectParser::startIncrementalElement(const QString &, const QString &local
         return true;
     }
 
-    QObject *candidate = findObject(d->displayRoot, attributes.value(kName));
+    const QString name = attributes.value(kName);
+    if (!d->displayRoot && !name.isEmpty()) {
+        if (!d->unknownDisplayReported) {
+            ZAVLOG(WARNING, d->sessionId) << "Incremental data for an unknown display ignored, object: " << name;
+            d->unknownDisplayReported = true;
+        }
+        return true;
+    }
+    QObject *candidate = findObject(d->displayRoot, name);
     auto *object = dynamic_cast<ZAVCommonObject *>(candidate);
     if (object && object->getRequestType() == ZAVCommonObject::IncrementalRequest) {
         d->incrementalTarget = object;
@@ -574,6 +610,8 @@ bool ObjectParser::startDynamicElement(const QString &namespaceURI, const QStrin
     QObject *existing = findObject(d->displayRoot, attributes.value(kName));
 
     if (qName == kSubDisplay) {
+        if (!d->displayRoot)
+            ZAVLOG(WARNING, d->sessionId) << "Dynamic update for an unknown display: " << attributes.value(kName);
         if (d->settings)
             d->settings->setRootObject(d->displayRoot);
         if (existing) {
@@ -587,14 +625,14 @@ bool ObjectParser::startDynamicElement(const QString &namespaceURI, const QStrin
     if (qName == kDynamicPanel) {
         if (existing) {
             d->currentParent = parentPassingLayouts(existing);
-            d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent);
+            d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent.data());
         } else {
             QString anchorName = attributes.value(QStringLiteral("insertAfter"));
             if (anchorName.isEmpty())
                 anchorName = attributes.value(QStringLiteral("insertBefore"));
             if (QObject *anchor = findBelow(d->displayRoot, anchorName)) {
                 d->currentParent = parentPassingLayouts(anchor);
-                d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent);
+                d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent.data());
             }
         }
     }
@@ -614,6 +652,13 @@ bool ObjectParser::startDynamicElement(const QString &namespaceURI, const QStrin
             && !wouldCreateCycle(widget, currentWidget))
             widget->setParent(currentWidget);
     } else {
+        // Nobody would own an object without a parent here (a widget would even show as a
+        // window of its own): no display to update, no root given by the owner.
+        if (!d->currentParent) {
+            ZAVLOG(WARNING, d->sessionId) << "Dynamic object without a parent not created: " << localName;
+            d->skip(localName);
+            return true;
+        }
         ZAVObjectCreateInterface *creator = getObjectCreateInterface(namespaceURI, localName, qName);
         object = creator ? creator->createObject(localName, attributes, d->settings, d->sessionId, d->currentParent)
                          : nullptr;
@@ -733,7 +778,7 @@ bool ObjectParser::endElement(const QString &, const QString &localName, const Q
     if (d->currentObject->getNodeName() == qName) {
         d->currentObject->finishElement(localName, d->settings, d->sessionId);
         d->currentParent = parentPassingLayouts(d->currentParent);
-        d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent);
+        d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent.data());
         if (d->currentObject)
             d->consumedNames = consumedNamesOf(d->currentObject);
         else

@@ -11,6 +11,11 @@
 // them. Incremental (switched by a "SubDisplay" with "incData"/"incDisplay"): elements feed more
 // data into an existing object that accepts incremental requests.
 //
+// The objects a parser remembers between documents (root, display root, current object) belong
+// to the requesters of the displays, which may delete them at any time; a deleted display is
+// then unknown. Incremental data for an unknown display is ignored and a dynamic element that
+// would create an object without a parent is refused, both logged.
+//
 // Elements an object consumes itself, invisible and disabled elements and elements without a
 // creator create nothing; the parser never fails a document. It lives in the GUI thread.
 //

@@ -1,11 +1,13 @@
 #include "zavdataformater.h"
 
+#include "logmodule.h"
 #include "zavxml.h"
 
 #include <QStringList>
 #include <QXmlAttributes>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -40,6 +42,26 @@ bool signedCode(const QString &code)
                                    QStringLiteral("J"), QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("M"),
                                    QStringLiteral("N"), QStringLiteral("O"), QStringLiteral("P"), QStringLiteral("Q")};
     return codes.contains(code);
+}
+
+// Decimals as the host sent them, within what a field can show: a value beyond the bound would
+// cost seconds and gigabytes for every value formatted, or end the process.
+int boundedDecimals(int decimals)
+{
+    if (decimals > ZAVDataFormater::MaxDecimalDigitNumber) {
+        DURAVOLOG(WARNING) << "Number of decimals " << decimals << " out of range, "
+                           << ZAVDataFormater::MaxDecimalDigitNumber << " used";
+        return ZAVDataFormater::MaxDecimalDigitNumber;
+    }
+    return std::max(0, decimals);
+}
+
+// Field sizes grow by the characters formatting adds; host sizes near the int bounds must
+// neither wrap nor overflow.
+int saturated(qint64 size)
+{
+    return int(std::min<qint64>(std::max<qint64>(size, std::numeric_limits<int>::min()),
+                                std::numeric_limits<int>::max()));
 }
 
 int registerMetaType()
@@ -88,7 +110,7 @@ int ZAVDataFormater::applyFormatAttribute(const QXmlAttributes &attributes, Obje
             mDecimalDigitNumber = number;
             ++counted;
         }
-        mDecimalDigitNumber = std::max(0, mDecimalDigitNumber);
+        mDecimalDigitNumber = boundedDecimals(mDecimalDigitNumber);
         QString code;
         if (ZAVXml::getAttribute(QStringLiteral("ec"), attributes, code)) {
             mEditCode = code;
@@ -139,7 +161,7 @@ void ZAVDataFormater::applyFormatAttribute(QHash<QString, QString> &attributes, 
         mFieldTypeSettings |= ZeroShown;
         if (ZAVXml::getAttribute(QStringList{QStringLiteral("decs"), QStringLiteral("d")}, attributes, number, true))
             mDecimalDigitNumber = number;
-        mDecimalDigitNumber = std::max(0, mDecimalDigitNumber);
+        mDecimalDigitNumber = boundedDecimals(mDecimalDigitNumber);
         QString code;
         if (ZAVXml::getAttribute(QStringLiteral("ec"), attributes, code, true))
             mEditCode = code;
@@ -164,14 +186,15 @@ void ZAVDataFormater::initNumericFormat(const QString &editCode)
 {
     // The host's field size counts digits only; the display needs room for the characters that
     // formatting adds (decimal point, group separators, sign).
+    qint64 size = mMaxSize;
     if (mDecimalDigitNumber > 0 && !editCode.isEmpty()) {
         mFieldTypeSettings |= DecimalPointShown;
-        ++mMaxSize;
+        ++size;
     }
     mFieldTypeSettings |= NumericFormatInitialised;
     if (groupsShown(editCode)) {
         mFieldTypeSettings |= GroupSeparatorShown;
-        mMaxSize += (mMaxSize - 1) / 3;
+        size += (size - 1) / 3;
     }
     if (zeroShown(editCode))
         mFieldTypeSettings |= ZeroShown;
@@ -181,8 +204,9 @@ void ZAVDataFormater::initNumericFormat(const QString &editCode)
         mFieldTypeSettings |= UnsignedEditCode;
     } else if (signedCode(editCode)) {
         mFieldTypeSettings |= SignedEditCode;
-        ++mMaxSize;
+        ++size;
     }
+    mMaxSize = saturated(size);
 }
 
 QString ZAVDataFormater::formatText(const QString &text, bool removeTrailingBlanks, bool trimLines,
@@ -318,7 +342,7 @@ int ZAVDataFormater::getDecimalDigitNumber() const
 
 void ZAVDataFormater::setDecimalDigitNumber(int decimals)
 {
-    mDecimalDigitNumber = decimals;
+    mDecimalDigitNumber = boundedDecimals(decimals);
 }
 
 int ZAVDataFormater::getMaxSize() const

@@ -62,6 +62,10 @@ public:
     };
     Q_DECLARE_FLAGS(InternalTypes, InternalType)
 
+    // No numeric host field holds more digits, and so no more decimals, than this; larger
+    // "decs"/"d" values are cut to it (logged).
+    static constexpr int MaxDecimalDigitNumber = 63;
+
     ZAVDataFormater();
     ZAVDataFormater(const ZAVDataFormater &other) = default;
     ZAVDataFormater &operator=(const ZAVDataFormater &other) = default;
@@ -89,6 +93,7 @@ public:
     QString getEditCode() const;
     void setEditCode(const QString &code);
     int getDecimalDigitNumber() const;
+    // Kept within 0 and MaxDecimalDigitNumber like the attribute.
     void setDecimalDigitNumber(int decimals);
     int getMaxSize() const;
     void setMaxSize(int size);

@@ -1,5 +1,7 @@
 #include "zavgenerictablemodel.h"
 
+#include <limits>
+
 ZAVGenericTableModel::ZAVGenericTableModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -75,7 +77,8 @@ bool ZAVGenericTableModel::insertRows(int row, int count, const QModelIndex &par
         row = 0;
         columns = 1;
     }
-    if (row < 0 || row > mRows.size())
+    // The last new row must still have an int number.
+    if (row < 0 || row > mRows.size() || count > std::numeric_limits<int>::max() - row)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
     const QVector<QPointer<ZAVGenericTableItem>> emptyRow(columns);
@@ -89,14 +92,17 @@ bool ZAVGenericTableModel::insertColumns(int column, int count, const QModelInde
     Q_UNUSED(parent)
     if (count < 1)
         return false;
+    if (mRows.isEmpty())
+        column = 0;
+    // The last new column must still have an int number; checked before an empty model gets
+    // its row.
+    if (column < 0 || column > columnCount() || count > std::numeric_limits<int>::max() - column)
+        return false;
     if (mRows.isEmpty()) {
         beginInsertRows(QModelIndex(), 0, 0);
         mRows.append(QVector<QPointer<ZAVGenericTableItem>>());
         endInsertRows();
-        column = 0;
     }
-    if (column < 0 || column > columnCount())
-        return false;
     beginInsertColumns(QModelIndex(), column, column + count - 1);
     for (auto &cells : mRows) {
         cells.insert(qMin(column, cells.size()), count, QPointer<ZAVGenericTableItem>());

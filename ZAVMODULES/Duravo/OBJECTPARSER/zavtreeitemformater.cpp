@@ -1,5 +1,6 @@
 #include "zavtreeitemformater.h"
 
+#include "logmodule.h"
 #include "objectsettings.h"
 #include "zavdataformater.h"
 #include "zavxml.h"
@@ -10,6 +11,7 @@
 #include <QXmlAttributes>
 
 #include <cstring>
+#include <limits>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -29,6 +31,11 @@ const char groupSeparatorCodes[] = "12ABJKNO";
 const char zeroShownCodes[] = "13ACJLNP";
 const char unsignedCodes[] = "1234";
 const char signedCodes[] = "ABCDJKLMNOPQ";
+
+int boundedDecimals(int decimals)
+{
+    return qBound(0, decimals, ZAVDataFormater::MaxDecimalDigitNumber);
+}
 
 } // namespace ZAVTreeItemFormaterInternal
 
@@ -102,7 +109,10 @@ void ZAVTreeItemFormater::applyFormatAttribute(const QXmlAttributes &attributes,
     if (type & NumericField) {
         int decimals = 0;
         ZAVXml::getAttribute(QStringList{QStringLiteral("decs"), QStringLiteral("d")}, attributes, decimals);
-        param.decimals = qMax(0, decimals);
+        if (decimals > ZAVDataFormater::MaxDecimalDigitNumber)
+            DURAVOLOG(WARNING) << "Number of decimals " << decimals << " out of range, "
+                               << ZAVDataFormater::MaxDecimalDigitNumber << " used";
+        param.decimals = boundedDecimals(decimals);
         QString editCode;
         ZAVXml::getAttribute(QStringLiteral("ec"), attributes, editCode);
         param.editCode = editCode;
@@ -118,14 +128,16 @@ void ZAVTreeItemFormater::applyFormatAttribute(const QXmlAttributes &attributes,
 void ZAVTreeItemFormater::initNumericFormat(FormaterParam &param)
 {
     const QString &code = param.editCode;
+    // Lengths near the int bounds must neither wrap nor overflow.
+    qint64 length = param.maxLength;
     if (param.decimals > 0 && !code.isEmpty()) {
         param.fieldTypeSettings |= DecimalPointShown;
-        param.maxLength += 1;
+        length += 1;
     }
     param.fieldTypeSettings |= NumericFormatInitialised;
     if (isOneOf(code, groupSeparatorCodes)) {
         param.fieldTypeSettings |= GroupSeparatorShown;
-        param.maxLength += (param.maxLength - 1) / 3;
+        length += (length - 1) / 3;
     }
     if (isOneOf(code, zeroShownCodes))
         param.fieldTypeSettings |= ZeroShown;
@@ -135,8 +147,9 @@ void ZAVTreeItemFormater::initNumericFormat(FormaterParam &param)
         param.fieldTypeSettings |= UnsignedEditCode;
     } else if (isOneOf(code, signedCodes)) {
         param.fieldTypeSettings |= SignedEditCode;
-        param.maxLength += 1;
+        length += 1;
     }
+    param.maxLength = int(qBound<qint64>(std::numeric_limits<int>::min(), length, std::numeric_limits<int>::max()));
 }
 
 QVariant ZAVTreeItemFormater::xmlStringToQVariant(const QString &text, FormaterParam param)
@@ -227,7 +240,7 @@ bool ZAVTreeItemFormater::formatDoubleToViewString(double value, QString &output
     }
     if (!(settings & GroupSeparatorShown))
         locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text = locale.toString(value, 'f', qMax(0, decimals));
+    QString text = locale.toString(value, 'f', boundedDecimals(decimals));
     if (!(settings & SignedEditCode))
         text.remove(locale.negativeSign());
     if (!(settings & DecimalPointShown))

@@ -43,6 +43,10 @@ void TestAssignmentString::read_data()
     QTest::newRow("an assignment inside a longer text is found")
         << "x {$HEADER-CUSTOMER} y" << true << "x HEADER" << "CUSTOMER y";
     QTest::newRow("an empty text fails") << "" << false << "" << "";
+    // The assignment form ends the format at its first dash; a display form cannot bring in one.
+    QTest::newRow("a dash in the format of a display form fails") << "CUSTOMER (HDR-1)" << false << "" << "";
+    QTest::newRow("a format of only a dash fails") << "CUSTOMER (-)" << false << "" << "";
+    QTest::newRow("a dash at the end of the format fails") << "A-B (C-)" << false << "" << "";
 }
 
 void TestAssignmentString::read()
@@ -56,6 +60,14 @@ void TestAssignmentString::read()
     QCOMPARE(value.setAssignmentString(text), ok);
     QCOMPARE(value.getFormat(), format);
     QCOMPARE(value.getField(), field);
+
+    // Whatever was read is written back in the stored form and reads as the same value again.
+    if (ok) {
+        AssignmentString back;
+        QVERIFY(back.setAssignmentString(value.getAssignmentString()));
+        QCOMPARE(back.getFormat(), format);
+        QCOMPARE(back.getField(), field);
+    }
 }
 
 void TestAssignmentString::bothFormsRoundTrip()

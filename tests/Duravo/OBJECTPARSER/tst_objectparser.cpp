@@ -26,7 +26,18 @@ public:
 };
 
 const QStringList kNames{"SubDisplay", "Panel",        "Field", "Table", "Table4", "GroupBox",
-                         "Container",  "DynamicPanel", "I",     "Broken", "Plain"};
+                         "Container",  "DynamicPanel", "I",     "Broken", "Plain", "TreeContainer"};
+
+// Top-level widgets that are neither known from before nor the given root: windows nobody owns.
+QList<QWidget *> strayWindows(const QList<QWidget *> &before, QObject *root)
+{
+    QList<QWidget *> strays;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!before.contains(w) && w != root)
+            strays << w;
+    }
+    return strays;
+}
 
 } // namespace
 
@@ -61,6 +72,11 @@ private slots:
     void incrementalFeedsOnlyIncrementalObjects();
     void incrementalTargetEndsAtItsOwnName();
     void incrementalTargetEndsWithItsSubDisplay();
+
+    void replyAfterTheRequesterDeletedTheDisplay_data();
+    void replyAfterTheRequesterDeletedTheDisplay();
+    void dynamicReplyCreatesNoOrphans_data();
+    void dynamicReplyCreatesNoOrphans();
 
 private:
     QObject *buildDisplay(const QString &xml);
@@ -479,6 +495,120 @@ void TestObjectParser::incrementalTargetEndsWithItsSubDisplay()
     QCOMPARE(callsOf(&host, "later"), (QStringList{"attr Field Name=later", "chars Field txt", "finish Field"}));
     QVERIFY(callsOf(&host, "outer").contains("finish Panel"));
     mParser->setRootObject(nullptr);
+}
+
+// --- displays that are gone or unknown --------------------------------------------------------
+
+void TestObjectParser::replyAfterTheRequesterDeletedTheDisplay_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("dynamic");
+    QTest::addColumn<int>("created"); // objects the second reply creates
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("incremental reply")
+        << "<SubDisplay Name=\"root\"><Panel Name=\"t\" inc=\"1\"/></SubDisplay>"
+        << "<SubDisplay incData=\"1\"><Panel Name=\"t\" x=\"1\"/></SubDisplay>" << false << 1
+        << QStringList{"Incremental data for an unknown display ignored, object: t"};
+    QTest::newRow("dynamic reply")
+        << "<SubDisplay Name=\"root\"><Panel Name=\"t\"/></SubDisplay>"
+        << "<SubDisplay Name=\"root\"><Panel Name=\"t\" x=\"1\"/></SubDisplay>" << true << 0
+        << QStringList{"Dynamic update for an unknown display: root",
+                       "Dynamic object without a parent not created: Panel"};
+}
+
+void TestObjectParser::replyAfterTheRequesterDeletedTheDisplay()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, dynamic);
+    QFETCH(int, created);
+    QFETCH(QStringList, logged);
+
+    QObject *display = buildDisplay(first);
+    QVERIFY(display);
+    auto *t = object<RecordingWidget>(display, "t");
+    QVERIFY(t);
+    t->setRequestType(ZAVCommonObject::IncrementalRequest);
+    // The requester closes the display before the next reply arrives; it is not the parser's.
+    delete display;
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    const int createdBefore = mCreator->created;
+    QList<int> loggedBefore;
+    for (const QString &line : logged)
+        loggedBefore << mLog->count("PARSER", line);
+
+    if (dynamic)
+        mParser->setState(ObjectParser::Dynamic);
+    mParser->setRootObject(nullptr);
+    QVERIFY(parse(*mParser, second));
+    mParser->removeState(ObjectParser::Dynamic);
+    QObject *root = mParser->getRootObject();
+    mOwned << root;
+
+    // Handled as a reply for a display nobody knows: nothing of the old one is looked at, nothing
+    // new is left without an owner.
+    for (int i = 0; i < logged.size(); ++i)
+        QCOMPARE(mLog->count("PARSER", logged.at(i)) - loggedBefore.at(i), 1);
+    QCOMPARE(mCreator->created - createdBefore, created);
+    QCOMPARE(root != nullptr, created > 0);
+    QCOMPARE(strayWindows(before, root), QList<QWidget *>());
+    QVERIFY(!mSettings->getRootObject() || mSettings->getRootObject() == root);
+}
+
+void TestObjectParser::dynamicReplyCreatesNoOrphans_data()
+{
+    QTest::addColumn<QString>("first"); // the document parsed in the default way before
+    QTest::addColumn<QString>("second"); // the dynamic reply
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("a second tree container, dynamic") << "<TreeContainer cols=\"1\"/>"
+                                                      << "<TreeContainer cols=\"1\"/>"
+                                                      << QStringList{"Dynamic object without a parent not "
+                                                                     "created: TreeContainer"};
+    QTest::newRow("no display at all")
+        << "" << "<SubDisplay Name=\"root\"><Panel Name=\"p\"><Field Name=\"f\"/></Panel></SubDisplay>"
+        << QStringList{"Dynamic update for an unknown display: root",
+                       "Dynamic object without a parent not created: Panel"};
+    QTest::newRow("an element outside the known display")
+        << "<SubDisplay Name=\"root\"><Panel Name=\"p\"/></SubDisplay>"
+        << "<Panel Name=\"n\"><Field Name=\"f\"/></Panel>"
+        << QStringList{"Dynamic object without a parent not created: Panel"};
+}
+
+void TestObjectParser::dynamicReplyCreatesNoOrphans()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, logged);
+
+    QPointer<QObject> display;
+    if (!first.isEmpty()) {
+        display = buildDisplay(first);
+        QVERIFY(display);
+    }
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    const int createdBefore = mCreator->created;
+    const QList<QObject *> displayObjects = display ? display->findChildren<QObject *>() : QList<QObject *>();
+    QList<int> loggedBefore;
+    for (const QString &line : logged)
+        loggedBefore << mLog->count("PARSER", line);
+
+    mParser->setState(ObjectParser::Dynamic);
+    mParser->setRootObject(nullptr);
+    QVERIFY(parse(*mParser, second));
+    mParser->removeState(ObjectParser::Dynamic);
+    mOwned << mParser->getRootObject();
+
+    QCOMPARE(mCreator->created, createdBefore);
+    QCOMPARE(strayWindows(before, nullptr), QList<QWidget *>());
+    QVERIFY(!mParser->getRootObject());
+    for (int i = 0; i < logged.size(); ++i)
+        QCOMPARE(mLog->count("PARSER", logged.at(i)) - loggedBefore.at(i), 1);
+    // The display from before is untouched.
+    if (display)
+        QCOMPARE(display->findChildren<QObject *>(), displayObjects);
 }
 
 QT_WARNING_POP

@@ -1,8 +1,11 @@
+#include "screentestsupport.h"
 #include "zavdataformater.h"
 
 #include <QCoreApplication>
 #include <QXmlAttributes>
 #include <QtTest>
+
+#include <limits>
 
 // Display texts are made with the workstation's locale; the test fixes it to German so that
 // group separator (".") and decimal point (",") differ from the host's form.
@@ -40,12 +43,16 @@ class TestZAVDataFormater : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void editCodes_data();
     void editCodes();
     void elementAttributes();
     void hashAttributes();
     void attributeValues_data();
     void attributeValues();
+    void hostValuesNearTheIntBounds_data();
+    void hostValuesNearTheIntBounds();
+    void decimalsSetterIsBounded();
     void repeatedValueStaysFormatted();
     void noFormatMarker();
     void outgoing_data();
@@ -53,12 +60,21 @@ private slots:
     void textFields_data();
     void textFields();
     void travelsInVariant();
+
+private:
+    std::unique_ptr<ScreenTest::LogReader> mLog;
 };
 
 void TestZAVDataFormater::initTestCase()
 {
     QCOMPARE(QLocale::system().decimalPoint(), QChar(','));
     QCOMPARE(QLocale::system().groupSeparator(), QChar('.'));
+    mLog.reset(new ScreenTest::LogReader);
+}
+
+void TestZAVDataFormater::cleanupTestCase()
+{
+    mLog.reset();
 }
 
 // One row per edit code, field of size 7 with 2 decimals: the switches and the room the code
@@ -232,6 +248,71 @@ void TestZAVDataFormater::attributeValues()
     ZAVDataFormater formater;
     formater.applyFormatAttribute(attributes({{"sz", "5"}, {"ft", "4"}, {"decs", decimals}}), nullptr, QString());
     QCOMPARE(formater.getDecimalDigitNumber(), expected);
+}
+
+// Host integers at the ends of the int range: sizes that grow by the formatting characters must
+// neither wrap nor overflow, and decimals are cut to what a field can hold before anything is
+// formatted with them (2147483647 once ended the process, 3 x 10^8 cost gigabytes per value).
+void TestZAVDataFormater::hostValuesNearTheIntBounds_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("expectedDecimals");
+
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    const int bound = ZAVDataFormater::MaxDecimalDigitNumber;
+    QTest::newRow("size at the int maximum, J") << "2147483647" << "2" << "J" << most << 2;
+    QTest::newRow("size just below the int maximum, 1") << "2147483646" << "0" << "1" << most << 0;
+    QTest::newRow("size at the int minimum, J") << "-2147483648" << "2" << "J" << least << 2;
+    QTest::newRow("decimals at the int maximum") << "7" << "2147483647" << "3" << 8 << bound;
+    QTest::newRow("decimals of 3 x 10^8") << "7" << "300000000" << "3" << 8 << bound;
+    QTest::newRow("decimals at the bound stay") << "7" << QString::number(bound) << "3" << 8 << bound;
+}
+
+void TestZAVDataFormater::hostValuesNearTheIntBounds()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, decimals);
+    QFETCH(QString, code);
+    QFETCH(int, maxSize);
+    QFETCH(int, expectedDecimals);
+
+    // Each cut is logged, once per form.
+    const QString clampLine =
+        QStringLiteral("Number of decimals %1 out of range, %2 used").arg(decimals).arg(expectedDecimals);
+    const int clampsBefore = mLog->count("DURAVO", clampLine);
+    ZAVDataFormater element;
+    element.applyFormatAttribute(attributes({{"sz", size}, {"d", decimals}, {"ec", code}, {"ft", "4"}}), nullptr,
+                                 QString());
+    QHash<QString, QString> hash{{"sz", size}, {"decs", decimals}, {"ec", code}, {"ft", "4"}};
+    ZAVDataFormater fromHash;
+    fromHash.applyFormatAttribute(hash, nullptr, QString(), QStringLiteral("F"));
+
+    QCOMPARE(mLog->count("DURAVO", clampLine) - clampsBefore, expectedDecimals != decimals.toInt() ? 2 : 0);
+    for (ZAVDataFormater *formater : {&element, &fromHash}) {
+        QCOMPARE(formater->getMaxSize(), maxSize);
+        QCOMPARE(formater->getDecimalDigitNumber(), expectedDecimals);
+        // Both ways of a value work with the decimals the formatter keeps.
+        const QString shown = formater->formatText(QStringLiteral("1,5"), false, false, QLocale::system());
+        QCOMPARE(shown, QLocale::system().toString(1.5, 'f', expectedDecimals).remove(QLatin1Char('.')));
+        const QString back = formater->unFormatText(QStringLiteral("1,5"), QLocale::system());
+        QCOMPARE(back, expectedDecimals ? QStringLiteral("1.5").leftJustified(2 + expectedDecimals, QLatin1Char('0'))
+                                        : QStringLiteral("1"));
+    }
+}
+
+void TestZAVDataFormater::decimalsSetterIsBounded()
+{
+    ZAVDataFormater formater = numericField(QStringLiteral("J"));
+    formater.setDecimalDigitNumber(std::numeric_limits<int>::max());
+    QCOMPARE(formater.getDecimalDigitNumber(), int(ZAVDataFormater::MaxDecimalDigitNumber));
+    // A negative count would cut more than the decimals off a value on its way to the host.
+    formater.setDecimalDigitNumber(std::numeric_limits<int>::min());
+    QCOMPARE(formater.getDecimalDigitNumber(), 0);
+    QCOMPARE(formater.unFormatText(QStringLiteral("12,5"), QLocale::system()), QStringLiteral("12"));
 }
 
 // Formatting a value twice must show it formatted both times (a table cell reformats its text

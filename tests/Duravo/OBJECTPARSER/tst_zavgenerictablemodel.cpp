@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 // Display texts use the workstation's locale; the test fixes it to German.
 
 namespace {
@@ -38,6 +40,8 @@ private slots:
     void emptyNumericCellReadsZero();
     void growsFromEmpty();
     void insertsInTheMiddle();
+    void insertionPastTheLastIntNumber_data();
+    void insertionPastTheLastIntNumber();
     void cellsMadeOnFirstWrite();
     void fieldNameLookup();
 };
@@ -188,6 +192,41 @@ void TestZAVGenericTableModel::insertsInTheMiddle()
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.data(4, 2, Qt::DisplayRole).toString(), QStringLiteral("bottom"));
     QVERIFY(!model.insertRows(9, 1));
+}
+
+// A count from the host that would number the last new row or column beyond the int range is
+// refused, model untouched, before anything is announced.
+void TestZAVGenericTableModel::insertionPastTheLastIntNumber_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("count");
+
+    const int most = std::numeric_limits<int>::max();
+    QTest::newRow("rows after the first") << true << 1 << most;
+    QTest::newRow("rows after the second, one short of the maximum") << true << 2 << most - 1;
+    QTest::newRow("columns after the first") << false << 1 << most;
+    QTest::newRow("columns after the second, one short of the maximum") << false << 2 << most - 1;
+}
+
+void TestZAVGenericTableModel::insertionPastTheLastIntNumber()
+{
+    QFETCH(bool, rows);
+    QFETCH(int, position);
+    QFETCH(int, count);
+
+    ZAVGenericTableModel model;
+    QVERIFY(model.insertColumns(0, 2));
+    QVERIFY(model.insertRows(1, 1));
+    QVERIFY(model.setData(1, 1, QStringLiteral("kept"), Qt::EditRole));
+    QSignalSpy aboutToInsertRows(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy aboutToInsertColumns(&model, &QAbstractItemModel::columnsAboutToBeInserted);
+
+    QVERIFY(!(rows ? model.insertRows(position, count) : model.insertColumns(position, count)));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.data(1, 1, Item::RawTextRole).toString(), QStringLiteral("kept"));
+    QCOMPARE(aboutToInsertRows.count() + aboutToInsertColumns.count(), 0);
 }
 
 void TestZAVGenericTableModel::cellsMadeOnFirstWrite()

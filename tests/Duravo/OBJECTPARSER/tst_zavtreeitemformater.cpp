@@ -3,9 +3,12 @@
 
 #include "objectsettings.h"
 #include "screentestsupport.h"
+#include "zavdataformater.h"
 #include "zavtreeitemformater.h"
 
 #include <QtTest>
+
+#include <limits>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -37,6 +40,7 @@ private slots:
     void hostTextToValue();
     void valueToDisplayText_data();
     void valueToDisplayText();
+    void numberTextWithUnboundedDecimals();
 
 private:
     FormaterParam paramOf(const QStringList &attributes, const FormaterParam &start = FormaterParam());
@@ -86,6 +90,24 @@ void TestZAVTreeItemFormater::formatAttributes_data()
     QTest::newRow("a shorter date has no format") << QStringList{"size=6", "type=16"} << 0 << 6 << 0 << 0 << "";
     QTest::newRow("lower case on a text field") << QStringList{"type=8", "l=true"} << 0 << 0 << 0 << 0x200
                                                 << QString();
+
+    // Host integers at the ends of the int range neither wrap nor overflow; decimals are cut to
+    // what a field can hold.
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    const int j = 0x1000 | 0x40 | 0x10 | 0x20 | 0x4;
+    QTest::newRow("a length at the int maximum, J")
+        << QStringList{"sz=2147483647", "maxLen=2147483647", "d=2", "ec=J", "ft=4"} << most << most << 2 << j
+        << QString();
+    QTest::newRow("a length at the int minimum, J")
+        << QStringList{"sz=-2147483648", "maxLen=-2147483648", "d=2", "ec=J", "ft=4"} << least << least << 2 << j
+        << QString();
+    QTest::newRow("decimals at the int maximum are cut")
+        << QStringList{"type=4", "d=2147483647", "ec=3"} << 1 << 0 << int(ZAVDataFormater::MaxDecimalDigitNumber)
+        << (0x1000 | 0x40 | 0x20 | 0x1) << QString();
+    QTest::newRow("decimals of 3 x 10^8 are cut")
+        << QStringList{"type=4", "decs=300000000", "ec=3"} << 1 << 0 << int(ZAVDataFormater::MaxDecimalDigitNumber)
+        << (0x1000 | 0x40 | 0x20 | 0x1) << QString();
 }
 
 void TestZAVTreeItemFormater::formatAttributes()
@@ -164,6 +186,9 @@ void TestZAVTreeItemFormater::valueToDisplayText_data()
                                               << "2059-02-01";
     QTest::newRow("a time shows as it stands") << QStringList{"type=256"} << QVariant(QTime(12, 30)) << "12:30:00";
     QTest::newRow("a cell without type shows nothing") << QStringList{} << QVariant("abc") << "";
+    QTest::newRow("decimals beyond the bound show as many as a field holds")
+        << QStringList{"type=4", "d=2147483647", "ec=3"} << QVariant(1.5)
+        << system.toString(1.5, 'f', ZAVDataFormater::MaxDecimalDigitNumber);
 }
 
 void TestZAVTreeItemFormater::valueToDisplayText()
@@ -173,6 +198,16 @@ void TestZAVTreeItemFormater::valueToDisplayText()
     QFETCH(QString, expected);
     QCOMPARE(mFormatter.qVariantToDisplayText(value, paramOf(attributes)), expected);
     QVERIFY(mFormatter.qVariantToXMLString(value).isEmpty());
+}
+
+void TestZAVTreeItemFormater::numberTextWithUnboundedDecimals()
+{
+    // A record made in code rather than from attributes: its decimals are bounded when used.
+    const FormaterParam param(0, 0, 0, ZAVTreeItemFormater::NumericField,
+                              ZAVTreeItemFormater::ZeroShown | ZAVTreeItemFormater::DecimalPointShown,
+                              std::numeric_limits<int>::max());
+    const QString shown = mFormatter.qVariantToDisplayText(QVariant(1.5), param);
+    QCOMPARE(shown, QLocale::system().toString(1.5, 'f', ZAVDataFormater::MaxDecimalDigitNumber));
 }
 
 QTEST_MAIN(TestZAVTreeItemFormater)
