@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include <xalanc/XSLT/ElemTemplateElement.hpp>
-#include <xalanc/XSLT/StylesheetExecutionContext.hpp>
-#include <xalanc/XSLT/TracerEvent.hpp>
-#include <xalanc/XalanDOM/XalanDOMString.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -22,7 +18,7 @@ TransformLimits gLimits;
 std::atomic<quint64> gNextBudgetId{1};
 thread_local Budget *tBudget = nullptr;
 
-// How often the memory manager and the trace listener look at the clock.
+// How often the memory manager looks at the clock.
 constexpr unsigned kClockInterval = 256;
 
 // Each block starts with its size and the budget it was charged to; 16 bytes keep the
@@ -189,23 +185,6 @@ xercesc::MemoryManager &budgetMemoryManager()
     // Never destroyed: blocks it handed out may be freed during static destruction.
     static BudgetMemoryManager *manager = new BudgetMemoryManager;
     return *manager;
-}
-
-void BudgetTraceListener::trace(const xalanc::TracerEvent &event)
-{
-    Budget *budget = tBudget;
-    if (!budget)
-        return;
-    auto &context = const_cast<xalanc::StylesheetExecutionContext &>(event.m_executionContext);
-    const bool over = budget->checkDepth(context.getCurrentStackFrameIndex())
-        || (++mEvents % kClockInterval == 0 && budget->checkTime());
-    if (!over)
-        return;
-    // An error problem stops the transformation; the processor adds the sheet's position.
-    context.problem(xalanc::StylesheetExecutionContext::eXSLTProcessor, xalanc::StylesheetExecutionContext::eError,
-                    xalanc::XalanDOMString(reinterpret_cast<const XMLCh *>(budget->message().utf16()),
-                                           context.getMemoryManager()),
-                    event.m_styleNode.getLocator(), context.getCurrentNode());
 }
 
 } // namespace XslInternal

@@ -6,8 +6,8 @@
 // XSLModule.
 //
 // The processor's memory goes through one memory manager that charges the transformation
-// running on the calling thread; a trace listener sees every executed instruction and checks
-// time and depth there, where the processor can report the error with the sheet's position.
+// running on the calling thread; the execution context checks time and depth before every
+// instruction (see BoundedTransformer).
 
 #include "xslengine_p.h"
 
@@ -18,7 +18,6 @@
 #include <cstdint>
 
 #include <xalanc/Include/PlatformDefinitions.hpp>
-#include <xalanc/XSLT/TraceListener.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
 
 namespace XslInternal {
@@ -80,18 +79,5 @@ private:
 // The memory manager of every transformer XSLModule makes. Blocks carry their size and the
 // budget they were charged to, so a block freed by a later call is not taken off that call.
 xercesc::MemoryManager &budgetMemoryManager();
-
-// Stops the transformation with a processor error when the current budget's time or depth
-// bound is reached.
-class BudgetTraceListener : public xalanc::TraceListener
-{
-public:
-    void trace(const xalanc::TracerEvent &event) override;
-    void selected(const xalanc::SelectionEvent &) override {}
-    void generated(const xalanc::GenerateEvent &) override {}
-
-private:
-    unsigned mEvents = 0;
-};
 
 } // namespace XslInternal

@@ -1,6 +1,7 @@
 #include "xslengine_p.h"
 
 #include "logmodule.h"
+#include "xslboundedtransformer_p.h"
 #include "xslbudget_p.h"
 #include "xslguards_p.h"
 #include "xslnumberformat_p.h"
@@ -99,21 +100,6 @@ struct CompiledSheet
 
 using SheetPtr = std::shared_ptr<CompiledSheet>;
 
-// A transformer kept between calls: making one sets up the processor's execution context and
-// its ICU number formatter and collator, which costs more than a small transformation.
-struct PooledTransformer
-{
-    PooledTransformer()
-        : transformer(budgetMemoryManager())
-    {
-        transformer.addTraceListener(&limits);
-    }
-
-    // Declared first, destroyed last: the transformer refers to it.
-    BudgetTraceListener limits;
-    xalanc::XalanTransformer transformer;
-};
-
 // Idle transformers kept for the next calls (one per thread that transforms at the same time).
 constexpr int kIdleTransformers = 8;
 
@@ -134,7 +120,7 @@ struct Library
     int cacheCapacity = 8;
 
     QMutex poolMutex;
-    std::vector<std::unique_ptr<PooledTransformer>> idle;
+    std::vector<std::unique_ptr<BoundedTransformer>> idle;
 };
 
 // Never destroyed: XSLModule objects with static lifetime may still go after it would have.
@@ -178,21 +164,21 @@ void keepSheet(const SheetPtr &sheet)
     // dropped is released here, outside the lock.
 }
 
-std::unique_ptr<PooledTransformer> takeTransformer()
+std::unique_ptr<BoundedTransformer> takeTransformer()
 {
     Library &lib = library();
     {
         QMutexLocker locker(&lib.poolMutex);
         if (!lib.idle.empty()) {
-            std::unique_ptr<PooledTransformer> pooled = std::move(lib.idle.back());
+            std::unique_ptr<BoundedTransformer> pooled = std::move(lib.idle.back());
             lib.idle.pop_back();
             return pooled;
         }
     }
-    return std::make_unique<PooledTransformer>();
+    return std::make_unique<BoundedTransformer>();
 }
 
-void returnTransformer(std::unique_ptr<PooledTransformer> pooled)
+void returnTransformer(std::unique_ptr<BoundedTransformer> pooled)
 {
     Library &lib = library();
     QMutexLocker locker(&lib.poolMutex);
@@ -277,12 +263,7 @@ Outcome run(const QByteArray &xml, const QByteArray &xsl, QByteArray *output)
     std::ostringstream warnings;
 
     Budget budget(transformLimits());
-    std::unique_ptr<PooledTransformer> pooled = takeTransformer();
-    xalanc::XalanTransformer &transformer = pooled->transformer;
-    transformer.setEntityResolver(&resolver);
-    transformer.setErrorHandler(&errorHandler);
-    transformer.setWarningStream(&warnings);
-    transformer.setErrorStream(nullptr);
+    std::unique_ptr<BoundedTransformer> transformer = takeTransformer();
 
     ByteArrayReadBuffer inBuffer(xml);
     std::istream in(&inBuffer);
@@ -298,26 +279,20 @@ Outcome run(const QByteArray &xml, const QByteArray &xsl, QByteArray *output)
     xalanc::XSLTResultTarget target(out);
 
     int code = 0;
+    QString lastError;
     try {
         BudgetScope spending(&budget);
-        code = transformer.transform(source, sheet->sheet, target);
+        code = transformer->transform(source, sheet->sheet, target, &resolver, &errorHandler, &warnings, lastError);
     } catch (const xercesc::OutOfMemoryException &) {
         // Thrown by the memory manager at a bound, or a real shortage. The transformer may be
         // half reset: it is not used again.
         if (budget.exceeded() == Budget::None)
             throw;
         code = -1;
-        pooled.reset();
+        transformer.reset();
     }
-    QString lastError;
-    if (pooled) {
-        if (code != 0)
-            lastError = QString::fromLatin1(transformer.getLastError());
-        transformer.setEntityResolver(nullptr);
-        transformer.setErrorHandler(nullptr);
-        transformer.setWarningStream(nullptr);
-        returnTransformer(std::move(pooled));
-    }
+    if (transformer)
+        returnTransformer(std::move(transformer));
     out.flush();
     outcome.warnings += QString::fromLocal8Bit(warnings.str().c_str());
     outcome.warnings += context.parserMessages.join(QLatin1Char('\n'));
@@ -409,7 +384,7 @@ void releaseLibraries()
             QMutexLocker cacheLocker(&lib.cacheMutex);
             cached.swap(lib.cache);
         }
-        std::vector<std::unique_ptr<PooledTransformer>> idle;
+        std::vector<std::unique_ptr<BoundedTransformer>> idle;
         {
             QMutexLocker poolLocker(&lib.poolMutex);
             idle.swap(lib.idle);
