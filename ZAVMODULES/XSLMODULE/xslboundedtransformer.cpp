@@ -48,7 +48,8 @@ public:
         // Never while an exception unwinds: a second one would end the process.
         if (budget && std::uncaught_exceptions() == 0) {
             auto *self = const_cast<BoundedExecutionContext *>(this);
-            const bool over = budget->checkDepth(self->getCurrentStackFrameIndex())
+            const bool over = budget->exceeded() != Budget::None
+                || budget->checkDepth(self->getCurrentStackFrameIndex())
                 || (++self->mInstructions % kInstructionsPerClockCheck == 0 && budget->checkTime());
             if (over) {
                 self->problem(eXSLTProcessor, eError,

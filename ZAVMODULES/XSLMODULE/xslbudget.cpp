@@ -89,6 +89,7 @@ TransformLimits transformLimits()
 Budget::Budget(const TransformLimits &limits)
     : mLimits(limits)
     , mDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, limits.timeMs)))
+    , mHardDeadline(mDeadline + std::chrono::milliseconds(qMax(0, limits.timeMs)))
     , mId(gNextBudgetId.fetch_add(1))
 {
 }
@@ -105,7 +106,7 @@ QString Budget::message() const
         return QStringLiteral("XSLT transformation stopped: its output grew beyond %1 MB.")
             .arg(megabytes(mLimits.outputBytes));
     case Depth:
-        return QStringLiteral("XSLT transformation stopped: templates nested deeper than %1 levels.")
+        return QStringLiteral("XSLT transformation stopped: templates nested too deep (over %1 stack entries).")
             .arg(mLimits.depth);
     case None:
         break;
@@ -151,14 +152,19 @@ void Budget::chargeOrThrow(std::size_t size)
     // process. The transformation is ending anyway.
     if (std::uncaught_exceptions() > 0)
         return;
+    // Reaching a bound only marks it: the execution context stops the transformation before
+    // its next instruction, where an error is safe to raise. A throw from here could hit a
+    // destructor that allocates. Only past twice the bound (one expression that keeps on
+    // allocating) is the allocation refused.
     if (mUsed > mLimits.memoryBytes) {
-        mUsed -= qint64(size);
         mark(Memory);
-        throw xercesc::OutOfMemoryException();
+        if (mUsed > 2 * mLimits.memoryBytes) {
+            mUsed -= qint64(size);
+            throw xercesc::OutOfMemoryException();
+        }
     }
-    // A single XPath expression may run long without executing an instruction; the clock is
-    // looked at here too, once per call: afterwards the trace listener stops what is left.
-    if (!mTimeThrown && ++mAllocations % kClockInterval == 0 && checkTime()) {
+    if (++mAllocations % kClockInterval == 0 && checkTime() && !mTimeThrown
+        && std::chrono::steady_clock::now() >= mHardDeadline) {
         mTimeThrown = true;
         throw xercesc::OutOfMemoryException();
     }

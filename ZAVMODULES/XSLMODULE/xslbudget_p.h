@@ -44,8 +44,9 @@ public:
     // True, and the bound marked, when depth is over the bound.
     bool checkDepth(qint64 depth);
 
-    // Called by the memory manager; chargeOrThrow throws xercesc::OutOfMemoryException when
-    // the memory bound or the deadline is reached (never while an exception is unwinding).
+    // Called by the memory manager. Reaching the memory bound or the deadline marks it;
+    // chargeOrThrow throws xercesc::OutOfMemoryException only past twice either (never while
+    // an exception is unwinding).
     void chargeOrThrow(std::size_t size);
     void release(std::size_t size) { mUsed -= qint64(size); }
     quint64 id() const { return mId; }
@@ -55,6 +56,7 @@ private:
 
     const TransformLimits mLimits;
     const std::chrono::steady_clock::time_point mDeadline;
+    const std::chrono::steady_clock::time_point mHardDeadline;
     const quint64 mId;
     qint64 mUsed = 0;
     unsigned mAllocations = 0;

@@ -482,7 +482,7 @@ void TestXslModule::stopsRunawayStyleSheets_data()
     const QStringList fixtures = {QStringLiteral(":/data/xslt-recursion-infinite.txt"),
                                   QStringLiteral(":/data/xslt-recursion-exponential.txt"),
                                   QStringLiteral(":/data/xslt-string-doubling.txt")};
-    const QStringList bounds = {QStringLiteral("templates nested deeper than 2000 levels"),
+    const QStringList bounds = {QStringLiteral("templates nested too deep (over 2000 stack entries)"),
                                 QStringLiteral("it ran longer than 1500 ms"),
                                 QStringLiteral("it needed more than 32.0 MB of memory")};
     const char *const rows[] = {"endless recursion stops at the depth bound",
