@@ -130,6 +130,8 @@ private slots:
     void stopsRunawayStyleSheets();
     void runsOrdinaryRecursionWithinLimits_data();
     void runsOrdinaryRecursionWithinLimits();
+    void runsCommonInstructions_data();
+    void runsCommonInstructions();
     void formatsNumbersLikeTheProcessor_data();
     void formatsNumbersLikeTheProcessor();
 
@@ -552,6 +554,50 @@ void TestXslModule::runsOrdinaryRecursionWithinLimits()
         const bool done = module.transform(kDisplay, xsl, result, error, 0, 0);
         XslInternal::setTransformLimits(XslInternal::TransformLimits());
         QVERIFY2(done, qPrintable(error));
+        QCOMPARE(result, expected);
+    }
+}
+
+void TestXslModule::runsCommonInstructions_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray words = "<d><w>birne</w><w>\xc3\xa4pfel</w><w>apfel</w></d>";
+    const QByteArray numbers = "<d><n c=\"x\">2</n><n c=\"y\">10</n><n c=\"x\">1</n></d>";
+    QTest::newRow("numeric sort, descending")
+        << numbers
+        << QByteArray("<xsl:for-each select=\"d/n\"><xsl:sort select=\".\" data-type=\"number\" order=\"descending\"/>"
+                      "<xsl:value-of select=\".\"/>,</xsl:for-each>")
+        << QByteArray("10,2,1,");
+    QTest::newRow("text sort by the language's collation")
+        << words
+        << QByteArray("<xsl:for-each select=\"d/w\"><xsl:sort select=\".\" lang=\"de\"/>"
+                      "<xsl:value-of select=\".\"/>,</xsl:for-each>")
+        << QByteArray("apfel,\xc3\xa4pfel,birne,");
+    QTest::newRow("roman numbering")
+        << numbers << QByteArray("<xsl:for-each select=\"d/n\"><xsl:number format=\"i\"/>,</xsl:for-each>")
+        << QByteArray("i,ii,iii,");
+    QTest::newRow("keys") << numbers << QByteArray("<xsl:value-of select=\"sum(key('k', 'x'))\"/>") << QByteArray("3");
+    QTest::newRow("a message does not stop the sheet")
+        << numbers << QByteArray("<xsl:message>note</xsl:message>ok") << QByteArray("ok");
+}
+
+void TestXslModule::runsCommonInstructions()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray xsl = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:output method=\"text\" encoding=\"UTF-8\"/><xsl:key name=\"k\" match=\"n\" use=\"@c\"/>"
+                           "<xsl:template match=\"/\">" + body + "</xsl:template></xsl:stylesheet>";
+    XSLModule module;
+    for (int call = 0; call < 2; ++call) { // a transformer that has run before must give the same
+        QByteArray result;
+        QString error;
+        QVERIFY2(module.transform(xml, xsl, result, error, 0, 0), qPrintable(error));
         QCOMPARE(result, expected);
     }
 }
