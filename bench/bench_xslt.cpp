@@ -1,6 +1,11 @@
 // XSLT of a host reply: a DataOut table of about 10 KB and one of about 1 MB, turned into screen
 // XML by the kind of style sheet the host sends with it. XSLModule (Xalan-C, with and without
 // its cache of compiled sheets) beside libxslt (sheet parsed once, and parsed for every call).
+//
+// Each case runs for at least a second per repetition (a 1 MB transformation takes about a
+// tenth of one), repetitions of all cases are interleaved in random order so that ours and the
+// reference see the same load, and the run ends with a table of medians: ours, the reference
+// and their ratio per size. Options given on the command line replace these defaults.
 
 #include "logmodule.h"
 #include "xslengine_p.h"
@@ -15,6 +20,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -142,8 +151,93 @@ void BM_Libxslt(benchmark::State &state)
 }
 
 // Args: reply size in KB, sheet kept between calls (1) or parsed for each call (0).
-BENCHMARK(BM_XSLModule)->Args({10, 1})->Args({10, 0})->Args({1024, 1})->Args({1024, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Libxslt)->Args({10, 1})->Args({10, 0})->Args({1024, 1})->Args({1024, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XSLModule)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxslt)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMicrosecond);
+
+// Prints as the console does and keeps the medians (or, with a single repetition, the runs)
+// for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration)
+                continue;
+            Entry &entry = mEntries[run.run_name.function_name][run.run_name.args];
+            if (median || !entry.median) {
+                entry.cpuMicroseconds = run.GetAdjustedCPUTime();
+                entry.realMicroseconds = run.GetAdjustedRealTime();
+                entry.median = median;
+            }
+        }
+    }
+
+    void printRatios() const
+    {
+        static const std::pair<const char *, const char *> cases[] = {
+            {"10/1", "10 KB, sheet kept"},
+            {"10/0", "10 KB, sheet parsed per call"},
+            {"1024/1", "1 MB, sheet kept"},
+            {"1024/0", "1 MB, sheet parsed per call"},
+        };
+        std::printf("\n%-30s %14s %14s %7s   (median cpu time; real time ratio)\n", "XSLT of a host reply", "XSLModule us",
+                    "libxslt us", "ratio");
+        for (const auto &c : cases) {
+            const Entry *ours = find("BM_XSLModule", c.first);
+            const Entry *reference = find("BM_Libxslt", c.first);
+            if (!ours || !reference)
+                continue;
+            std::printf("%-30s %14.1f %14.1f %6.2fx   (%.2fx)\n", c.second, ours->cpuMicroseconds,
+                        reference->cpuMicroseconds, ours->cpuMicroseconds / reference->cpuMicroseconds,
+                        ours->realMicroseconds / reference->realMicroseconds);
+        }
+    }
+
+private:
+    struct Entry
+    {
+        double cpuMicroseconds = 0;
+        double realMicroseconds = 0;
+        bool median = false;
+    };
+
+    const Entry *find(const std::string &function, const std::string &args) const
+    {
+        const auto f = mEntries.find(function);
+        if (f == mEntries.end())
+            return nullptr;
+        const auto a = f->second.find(args);
+        return a == f->second.end() ? nullptr : &a->second;
+    }
+
+    std::map<std::string, std::map<std::string, Entry>> mEntries;
+};
+
+bool hasOption(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, std::strlen(name)) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -152,10 +246,26 @@ int main(int argc, char **argv)
     // Transformation errors would go to the log; the benchmark reports them itself.
     LogModule::setCurrentLevel(FATAL);
     xmlInitParser();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!hasOption(argc, argv, "--benchmark_enable_random_interleaving"))
+        args.push_back(interleave);
+    if (!hasOption(argc, argv, "--benchmark_repetitions"))
+        args.push_back(repetitions);
+    if (!hasOption(argc, argv, "--benchmark_report_aggregates_only"))
+        args.push_back(aggregatesOnly);
+    int count = int(args.size());
+    args.push_back(nullptr);
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     xsltCleanupGlobals();
     xmlCleanupParser();

@@ -9,8 +9,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config zlib1g-dev
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
-  # XSLT of host replies
-  libxalan-c-dev libxerces-c-dev
+  # XSLT of host replies (ICU: format-number keeps formatters of its own)
+  libxalan-c-dev libxerces-c-dev libicu-dev
   # Kerberos tickets for single sign-on; a KDC on loopback for its tests
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   # test certificates for TLS tests

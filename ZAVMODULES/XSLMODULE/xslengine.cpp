@@ -1,7 +1,10 @@
 #include "xslengine_p.h"
 
 #include "logmodule.h"
+#include "xslboundedtransformer_p.h"
+#include "xslbudget_p.h"
 #include "xslguards_p.h"
+#include "xslnumberformat_p.h"
 
 #include <QList>
 #include <QMutex>
@@ -15,6 +18,7 @@
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -23,6 +27,7 @@
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 namespace XslInternal {
 
@@ -39,30 +44,38 @@ public:
     }
 };
 
-// Appends what the processor writes to a byte array.
+// Appends what the processor writes to a byte array, up to the budget's output bound. A
+// refused write fails the stream, which stops the processor.
 class ByteArrayWriteBuffer : public std::streambuf
 {
 public:
-    explicit ByteArrayWriteBuffer(QByteArray *target)
+    ByteArrayWriteBuffer(QByteArray *target, Budget *budget)
         : mTarget(target)
+        , mBudget(budget)
     {
     }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            mTarget->append(char(c));
-        return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (!mBudget->allowOutput(qint64(mTarget->size()) + 1))
+            return traits_type::eof();
+        mTarget->append(char(c));
+        return c;
     }
     std::streamsize xsputn(const char *s, std::streamsize n) override
     {
+        if (!mBudget->allowOutput(qint64(mTarget->size()) + n))
+            return 0;
         mTarget->append(s, int(n));
         return n;
     }
 
 private:
     QByteArray *mTarget;
+    Budget *mBudget;
 };
 
 QString fromXmlCh(const XMLCh *text)
@@ -87,6 +100,9 @@ struct CompiledSheet
 
 using SheetPtr = std::shared_ptr<CompiledSheet>;
 
+// Idle transformers kept for the next calls (one per thread that transforms at the same time).
+constexpr int kIdleTransformers = 8;
+
 struct Library
 {
     // Serialises start-up and release; transformations hold it for reading, so the libraries
@@ -102,6 +118,9 @@ struct Library
     QMutex cacheMutex;
     QList<SheetPtr> cache; // most recently used first
     int cacheCapacity = 8;
+
+    QMutex poolMutex;
+    std::vector<std::unique_ptr<BoundedTransformer>> idle;
 };
 
 // Never destroyed: XSLModule objects with static lifetime may still go after it would have.
@@ -145,6 +164,29 @@ void keepSheet(const SheetPtr &sheet)
     // dropped is released here, outside the lock.
 }
 
+std::unique_ptr<BoundedTransformer> takeTransformer()
+{
+    Library &lib = library();
+    {
+        QMutexLocker locker(&lib.poolMutex);
+        if (!lib.idle.empty()) {
+            std::unique_ptr<BoundedTransformer> pooled = std::move(lib.idle.back());
+            lib.idle.pop_back();
+            return pooled;
+        }
+    }
+    return std::make_unique<BoundedTransformer>();
+}
+
+void returnTransformer(std::unique_ptr<BoundedTransformer> pooled)
+{
+    Library &lib = library();
+    QMutexLocker locker(&lib.poolMutex);
+    if (int(lib.idle.size()) < kIdleTransformers)
+        lib.idle.push_back(std::move(pooled));
+    // Otherwise it goes here, outside the pool.
+}
+
 xalanc::XalanDOMString dom(const char *text)
 {
     return xalanc::XalanDOMString(text);
@@ -164,7 +206,7 @@ SheetPtr compile(const QByteArray &xsl, Outcome &outcome)
 
     auto sheet = std::make_shared<CompiledSheet>();
     sheet->xsl = xsl;
-    sheet->owner = std::make_unique<xalanc::XalanTransformer>();
+    sheet->owner = std::make_unique<xalanc::XalanTransformer>(budgetMemoryManager());
 
     CallContext context;
     CallScope scope(&context);
@@ -214,15 +256,14 @@ Outcome run(const QByteArray &xml, const QByteArray &xsl, QByteArray *output)
 
     CallContext context;
     context.selfStylesheet = sheet->xsl;
+    context.stylesheetRoot = sheet->sheet->getStylesheetRoot();
     CallScope scope(&context);
     RefusingEntityResolver resolver;
     CollectingErrorHandler errorHandler;
     std::ostringstream warnings;
-    xalanc::XalanTransformer transformer;
-    transformer.setEntityResolver(&resolver);
-    transformer.setErrorHandler(&errorHandler);
-    transformer.setWarningStream(&warnings);
-    transformer.setErrorStream(nullptr);
+
+    Budget budget(transformLimits());
+    std::unique_ptr<BoundedTransformer> transformer = takeTransformer();
 
     ByteArrayReadBuffer inBuffer(xml);
     std::istream in(&inBuffer);
@@ -233,17 +274,36 @@ Outcome run(const QByteArray &xml, const QByteArray &xsl, QByteArray *output)
     source.setPublicId(publicId.c_str());
 
     QByteArray result;
-    ByteArrayWriteBuffer outBuffer(&result);
+    ByteArrayWriteBuffer outBuffer(&result, &budget);
     std::ostream out(&outBuffer);
     xalanc::XSLTResultTarget target(out);
 
-    const int code = transformer.transform(source, sheet->sheet, target);
+    int code = 0;
+    QString lastError;
+    try {
+        BudgetScope spending(&budget);
+        code = transformer->transform(source, sheet->sheet, target, &resolver, &errorHandler, &warnings, lastError);
+    } catch (const xercesc::OutOfMemoryException &) {
+        // Thrown by the memory manager at a bound, or a real shortage. The transformer may be
+        // half reset: it is not used again.
+        if (budget.exceeded() == Budget::None)
+            throw;
+        code = -1;
+        transformer.reset();
+    }
+    if (transformer)
+        returnTransformer(std::move(transformer));
     out.flush();
     outcome.warnings += QString::fromLocal8Bit(warnings.str().c_str());
     outcome.warnings += context.parserMessages.join(QLatin1Char('\n'));
+    if (budget.exceeded() != Budget::None) {
+        outcome.kind = Outcome::Failed;
+        outcome.message = budget.message();
+        return outcome;
+    }
     if (code != 0) {
         outcome.kind = Outcome::Failed;
-        outcome.message = QString::fromLatin1(transformer.getLastError());
+        outcome.message = lastError;
         return outcome;
     }
     outcome.kind = Outcome::Done;
@@ -294,6 +354,7 @@ void acquireLibraries()
             xalanc::XalanTransformer::initialize();
             lib.xalanUp = true;
             installDocumentGuard();
+            installFormatNumber();
             ++lib.initialisations;
             lib.ready = true;
         } catch (const xercesc::XMLException &) {
@@ -323,9 +384,15 @@ void releaseLibraries()
             QMutexLocker cacheLocker(&lib.cacheMutex);
             cached.swap(lib.cache);
         }
+        std::vector<std::unique_ptr<BoundedTransformer>> idle;
+        {
+            QMutexLocker poolLocker(&lib.poolMutex);
+            idle.swap(lib.idle);
+        }
         try {
-            // Compiled sheets belong to transformers that must go before the libraries do.
+            // Compiled sheets and kept transformers must go before the libraries do.
             cached.clear();
+            idle.clear();
             if (lib.xalanUp) {
                 lib.xalanUp = false;
                 xalanc::XalanTransformer::terminate();

@@ -25,6 +25,26 @@ DURAVO_EXPORT LibraryCounters libraryCounters();
 // How many compiled style sheets are kept (8 by default); 0 compiles every sheet for each call.
 DURAVO_EXPORT void setStylesheetCacheCapacity(int capacity);
 
+// Bounds on one transformation of a host's style sheet; a transformation that reaches one
+// fails with a text that names it.
+struct TransformLimits
+{
+    // Wall time of one transformation.
+    int timeMs = 30000;
+    // Memory the processor holds for one transformation (source tree, variables, strings).
+    qint64 memoryBytes = qint64(512) * 1024 * 1024;
+    // Bytes of output.
+    qint64 outputBytes = qint64(256) * 1024 * 1024;
+    // Entries on the processor's stack of template calls and their parameters and local
+    // variables: a recursive template with one parameter takes three per call, so a sheet can
+    // still walk a string of some ten thousand characters one call per character.
+    int depth = 50000;
+};
+
+// Process-wide; taken by each transformation when it starts.
+DURAVO_EXPORT void setTransformLimits(const TransformLimits &limits);
+DURAVO_EXPORT TransformLimits transformLimits();
+
 // Called by every XSLModule constructor and destructor.
 void acquireLibraries();
 void releaseLibraries();

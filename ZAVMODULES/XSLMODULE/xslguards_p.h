@@ -12,6 +12,10 @@
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 
+namespace XALAN_CPP_NAMESPACE {
+class StylesheetRoot;
+}
+
 namespace XslInternal {
 
 // Everything one compilation or transformation on this thread is allowed to see, and what it
@@ -20,6 +24,8 @@ struct CallContext
 {
     // The style sheet's own bytes, served to document('') only.
     QByteArray selfStylesheet;
+    // The compiled sheet being run (its decimal formats), during a transformation.
+    const xalanc::StylesheetRoot *stylesheetRoot = nullptr;
     // Set by the document() guard while it asks the parser for the style sheet itself.
     bool selfRequested = false;
     QStringList refused;

@@ -7,7 +7,9 @@
 // Style sheets come from the host. They run with every external access refused: document()
 // may read only the style sheet itself (document('')), xsl:include, xsl:import and external
 // entities load nothing, and extension elements (which could write files) refuse the style
-// sheet. A compiled style sheet is kept for the next call with the same sheet.
+// sheet. A compiled style sheet is kept for the next call with the same sheet. A style sheet that
+// runs too long, nests its templates too deep, or needs too much memory or output ends as a
+// failed transformation.
 //
 // The XML libraries are set up with the first XSLModule of the process and released with the
 // last; objects may be made, used and destroyed on any thread.

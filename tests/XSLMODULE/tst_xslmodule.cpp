@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <unicode/locid.h>
+
 namespace {
 
 const QByteArray kDisplay = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -32,6 +34,58 @@ const QByteArray kDisplaySheet = sheet("<Screen><xsl:for-each select=\"DataOut/F
                                        "</xsl:for-each></Screen>");
 
 const QByteArray kDisplayScreen = "<Screen><Label id=\"ART\">4711</Label><Label id=\"QTY\">12</Label></Screen>";
+
+// A fixture holds a display and its style sheet, separated by a NUL byte or an empty line.
+bool readFixture(const QString &path, QByteArray *xml, QByteArray *xsl)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    int split = data.indexOf('\0');
+    int skip = 1;
+    if (split < 0) {
+        split = data.indexOf("\n\n");
+        skip = 2;
+    }
+    if (split < 0)
+        return false;
+    *xml = data.left(split);
+    *xsl = data.mid(split + skip).trimmed();
+    return true;
+}
+
+// Limits small enough that a runaway sheet is stopped within moments even on a loaded machine.
+XslInternal::TransformLimits smallLimits()
+{
+    XslInternal::TransformLimits limits;
+    limits.timeMs = 1500;
+    limits.memoryBytes = 32 * 1024 * 1024;
+    limits.outputBytes = 1024 * 1024;
+    limits.depth = 2000;
+    return limits;
+}
+
+// Calls itself `levels` deep, each level twice, each leaf writing `leaf`.
+QByteArray fanOutSheet(int levels, const QByteArray &leaf)
+{
+    return sheet("<r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"0\"/></xsl:call-template></r>"
+                 "\n</xsl:template>\n<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:choose>"
+                 "<xsl:when test=\"$n &lt; " + QByteArray::number(levels) + "\">"
+                 "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n+1\"/></xsl:call-template>"
+                 "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n+1\"/></xsl:call-template>"
+                 "</xsl:when><xsl:otherwise>" + leaf + "</xsl:otherwise></xsl:choose>");
+}
+
+// Recurses `levels` deep, once per level, and writes the depth reached.
+QByteArray chainSheet(int levels)
+{
+    return sheet("<r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"0\"/></xsl:call-template></r>"
+                 "\n</xsl:template>\n<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:choose>"
+                 "<xsl:when test=\"$n &lt; " + QByteArray::number(levels) + "\">"
+                 "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n+1\"/></xsl:call-template>"
+                 "</xsl:when><xsl:otherwise><xsl:value-of select=\"$n\"/></xsl:otherwise></xsl:choose>");
+}
 
 int errorLines(const QSignalSpy &spy)
 {
@@ -72,6 +126,15 @@ private slots:
     void readsItselfWithEmptyDocumentReference();
     void keepsCompiledSheet();
 
+    void stopsRunawayStyleSheets_data();
+    void stopsRunawayStyleSheets();
+    void runsOrdinaryRecursionWithinLimits_data();
+    void runsOrdinaryRecursionWithinLimits();
+    void runsCommonInstructions_data();
+    void runsCommonInstructions();
+    void formatsNumbersLikeTheProcessor_data();
+    void formatsNumbersLikeTheProcessor();
+
     void initialisesOncePerLifetime();
     void livesOnSeveralThreads();
 
@@ -86,6 +149,10 @@ void TestXslModule::initTestCase()
     QVERIFY(mDir.isValid());
     qRegisterMetaType<LogMessage>();
     QVERIFY(LogFileThread::getInstance());
+    // format-number() follows ICU's default locale; the expected texts below are American.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale::getUS(), status);
+    QVERIFY(U_SUCCESS(status));
 }
 
 void TestXslModule::elementPart_data()
@@ -406,6 +473,198 @@ void TestXslModule::keepsCompiledSheet()
     QVERIFY(!module.transform(kDisplay, "<broken", result, error, 0, 0));
     QVERIFY(!module.transform(kDisplay, "<broken", result, error, 0, 0));
     QVERIFY(!error.isEmpty());
+}
+
+void TestXslModule::stopsRunawayStyleSheets_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList fixtures = {QStringLiteral(":/data/xslt-recursion-infinite.txt"),
+                                  QStringLiteral(":/data/xslt-recursion-exponential.txt"),
+                                  QStringLiteral(":/data/xslt-string-doubling.txt")};
+    const QStringList bounds = {QStringLiteral("templates nested too deep (over 2000 stack entries)"),
+                                QStringLiteral("it ran longer than 1500 ms"),
+                                QStringLiteral("it needed more than 32.0 MB of memory")};
+    const char *const rows[] = {"endless recursion stops at the depth bound",
+                                "2^40 template calls stop at the time bound",
+                                "a string doubled 26 times stops at the memory bound"};
+    for (int i = 0; i < fixtures.size(); ++i) {
+        QByteArray xml;
+        QByteArray xsl;
+        QVERIFY2(readFixture(fixtures.at(i), &xml, &xsl), qPrintable(fixtures.at(i)));
+        QTest::newRow(rows[i]) << xml << xsl << bounds.at(i);
+    }
+    QTest::newRow("4 MB of output stop at the output bound")
+        << kDisplay << fanOutSheet(12, QByteArray("x").repeated(1000)) << "its output grew beyond 1.0 MB";
+}
+
+void TestXslModule::stopsRunawayStyleSheets()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+    QFETCH(QString, expected);
+
+    XSLModule module;
+    XslInternal::setTransformLimits(smallLimits());
+    QSignalSpy spy(LogFileThread::getInstance(), &LogFileThread::signalMessage);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray result = "unchanged";
+    QString error;
+    const bool done = module.transform(xml, xsl, result, error, 0, 0);
+    const qint64 elapsed = timer.elapsed();
+    XslInternal::setTransformLimits(XslInternal::TransformLimits());
+
+    QVERIFY2(!done, result.left(200).constData());
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("stopped only after %1 ms").arg(elapsed)));
+    QCOMPARE(result, QByteArray("unchanged"));
+    QCOMPARE(errorLines(spy), 1);
+    QCOMPARE(spy.constLast().at(0).value<LogMessage>().text,
+             QStringLiteral("Error while transforming data; error message: ") + error);
+
+    // The client carries on: the next transformation on this thread works.
+    QVERIFY2(module.transform(kDisplay, kDisplaySheet, result, error, 0, 0), qPrintable(error));
+    QCOMPARE(result, kDisplayScreen);
+}
+
+void TestXslModule::runsOrdinaryRecursionWithinLimits_data()
+{
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("a chain of 400 calls") << chainSheet(400) << QByteArray("<r>400</r>");
+    QTest::newRow("1024 leaves of output")
+        << fanOutSheet(10, "<l/>") << "<r>" + QByteArray("<l/>").repeated(1024) + "</r>";
+}
+
+void TestXslModule::runsOrdinaryRecursionWithinLimits()
+{
+    QFETCH(QByteArray, xsl);
+    QFETCH(QByteArray, expected);
+
+    XSLModule module;
+    // The same sheets run under the small limits of the tests above and the defaults.
+    for (const XslInternal::TransformLimits &limits : {smallLimits(), XslInternal::TransformLimits()}) {
+        XslInternal::setTransformLimits(limits);
+        QByteArray result;
+        QString error;
+        const bool done = module.transform(kDisplay, xsl, result, error, 0, 0);
+        XslInternal::setTransformLimits(XslInternal::TransformLimits());
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(result, expected);
+    }
+}
+
+void TestXslModule::runsCommonInstructions_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray words = "<d><w>birne</w><w>\xc3\xa4pfel</w><w>apfel</w></d>";
+    const QByteArray numbers = "<d><n c=\"x\">2</n><n c=\"y\">10</n><n c=\"x\">1</n></d>";
+    QTest::newRow("numeric sort, descending")
+        << numbers
+        << QByteArray("<xsl:for-each select=\"d/n\"><xsl:sort select=\".\" data-type=\"number\" order=\"descending\"/>"
+                      "<xsl:value-of select=\".\"/>,</xsl:for-each>")
+        << QByteArray("10,2,1,");
+    QTest::newRow("text sort by the language's collation")
+        << words
+        << QByteArray("<xsl:for-each select=\"d/w\"><xsl:sort select=\".\" lang=\"de\"/>"
+                      "<xsl:value-of select=\".\"/>,</xsl:for-each>")
+        << QByteArray("apfel,\xc3\xa4pfel,birne,");
+    QTest::newRow("roman numbering")
+        << numbers << QByteArray("<xsl:for-each select=\"d/n\"><xsl:number format=\"i\"/>,</xsl:for-each>")
+        << QByteArray("i,ii,iii,");
+    QTest::newRow("keys") << numbers << QByteArray("<xsl:value-of select=\"sum(key('k', 'x'))\"/>") << QByteArray("3");
+    QTest::newRow("a message does not stop the sheet")
+        << numbers << QByteArray("<xsl:message>note</xsl:message>ok") << QByteArray("ok");
+}
+
+void TestXslModule::runsCommonInstructions()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray xsl = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:output method=\"text\" encoding=\"UTF-8\"/><xsl:key name=\"k\" match=\"n\" use=\"@c\"/>"
+                           "<xsl:template match=\"/\">" + body + "</xsl:template></xsl:stylesheet>";
+    XSLModule module;
+    for (int call = 0; call < 2; ++call) { // a transformer that has run before must give the same
+        QByteArray result;
+        QString error;
+        QVERIFY2(module.transform(xml, xsl, result, error, 0, 0), qPrintable(error));
+        QCOMPARE(result, expected);
+    }
+}
+
+void TestXslModule::formatsNumbersLikeTheProcessor_data()
+{
+    QTest::addColumn<QByteArray>("numbers");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("expected");
+    // The processor's path for declared decimal formats drops quoted text and other characters
+    // that are no format symbols, so only plain patterns can be compared with it.
+    QTest::addColumn<bool>("plainPattern");
+
+    QTest::newRow("grouping") << QByteArray("1234567.891 0 -42") << QByteArray("#,##0")
+                              << QByteArray("1,234,568|0|-42|") << true;
+    QTest::newRow("fixed decimals") << QByteArray("3.14159 2 -0.5") << QByteArray("0.000")
+                                    << QByteArray("3.142|2.000|-0.500|") << true;
+    QTest::newRow("optional decimals") << QByteArray("1.5 1.25 10") << QByteArray("#.##")
+                                       << QByteArray("1.5|1.25|10|") << true;
+    QTest::newRow("percent") << QByteArray("0.256 1") << QByteArray("0%") << QByteArray("26%|100%|") << true;
+    QTest::newRow("negative subpattern") << QByteArray("-7 7") << QByteArray("0;(0)") << QByteArray("(7)|7|")
+                                         << false;
+    QTest::newRow("quoted text") << QByteArray("12") << QByteArray("'No. '0") << QByteArray("No. 12|") << false;
+}
+
+void TestXslModule::formatsNumbersLikeTheProcessor()
+{
+    QFETCH(QByteArray, numbers);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, plainPattern);
+
+    // Each number through the plain call and through a declared decimal format with the
+    // standard symbols, which the processor formats itself; a second pattern alternates with
+    // the first so that a formatter that kept the last pattern would show.
+    QByteArray xml = "<d>";
+    for (const QByteArray &number : numbers.split(' '))
+        xml += "<n>" + number + "</n>";
+    xml += "</d>";
+    const QByteArray xsl =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"text\"/><xsl:decimal-format name=\"std\"/>"
+        "<xsl:template match=\"/\"><xsl:for-each select=\"d/n\">"
+        "<xsl:value-of select=\"format-number(., &quot;" + pattern + "&quot;)\"/>|"
+        "<xsl:value-of select=\"format-number(., '00.0')\"/>|"
+        "<xsl:value-of select=\"format-number(., &quot;" + pattern + "&quot;, 'std')\"/>|"
+        "<xsl:value-of select=\"format-number(., '00.0', 'std')\"/>#"
+        "</xsl:for-each></xsl:template></xsl:stylesheet>";
+
+    XSLModule module;
+    for (int call = 0; call < 2; ++call) { // a fresh formatter, then the kept one
+        QByteArray result;
+        QString error;
+        QVERIFY2(module.transform(xml, xsl, result, error, 0, 0), qPrintable(error));
+        QByteArray plain;
+        for (const QByteArray &entry : result.split('#')) {
+            if (entry.isEmpty())
+                continue;
+            const QList<QByteArray> parts = entry.split('|');
+            QCOMPARE(parts.size(), 4);
+            if (plainPattern)
+                QCOMPARE(parts.at(0), parts.at(2));
+            QCOMPARE(parts.at(1), parts.at(3));
+            plain += parts.at(0) + '|';
+        }
+        QCOMPARE(plain, expected);
+    }
 }
 
 void TestXslModule::initialisesOncePerLifetime()
