@@ -32,6 +32,10 @@ function(zav_add_qtest name)
   zav_warnings(${name})
   zav_use_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Libraries the shared library loads at run time rather than links.
+  if(TARGET zavxslengine)
+    add_dependencies(${name} zavxslengine)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # Each test runs in a scratch folder of its own, headless.
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})

@@ -13,8 +13,6 @@ namespace XslInternal {
 
 namespace {
 
-QMutex gLimitsMutex;
-TransformLimits gLimits;
 std::atomic<quint64> gNextBudgetId{1};
 thread_local Budget *tBudget = nullptr;
 
@@ -73,18 +71,6 @@ QString megabytes(qint64 bytes)
 }
 
 } // namespace
-
-void setTransformLimits(const TransformLimits &limits)
-{
-    QMutexLocker locker(&gLimitsMutex);
-    gLimits = limits;
-}
-
-TransformLimits transformLimits()
-{
-    QMutexLocker locker(&gLimitsMutex);
-    return gLimits;
-}
 
 Budget::Budget(const TransformLimits &limits)
     : mLimits(limits)

@@ -1,4 +1,6 @@
 #include "xslengine_p.h"
+#include "xslengineentry_p.h"
+#include "zavxslengine_export.h"
 
 #include "logmodule.h"
 #include "xslboundedtransformer_p.h"
@@ -313,6 +315,8 @@ Outcome run(const QByteArray &xml, const QByteArray &xsl, QByteArray *output)
 
 } // namespace
 
+namespace Engine {
+
 LibraryCounters libraryCounters()
 {
     Library &lib = library();
@@ -443,4 +447,14 @@ Outcome transform(const QByteArray &xml, const QByteArray &xsl, QByteArray *outp
     }
 }
 
+} // namespace Engine
 } // namespace XslInternal
+
+extern "C" ZAVXSLENGINE_EXPORT const XslInternal::EngineFunctions *zavXslEngineFunctions()
+{
+    using namespace XslInternal::Engine;
+    static const XslInternal::EngineFunctions functions{
+        XslInternal::kEngineInterfaceVersion, &libraryCounters, &setStylesheetCacheCapacity, &acquireLibraries,
+        &releaseLibraries, &transform};
+    return &functions;
+}
