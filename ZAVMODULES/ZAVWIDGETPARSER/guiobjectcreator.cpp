@@ -1,5 +1,10 @@
 #include "guiobjectcreator.h"
 
+#include "zavcolorcombobox.h"
+#include "zavcombobox.h"
+#include "zavgroupbox.h"
+#include "zavlabel.h"
+#include "zavline.h"
 #include "zavsubdisplay.h"
 
 #include "logmodule.h"
@@ -94,6 +99,16 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     // The rows of the table in their order; the first that matches decides.
     if (name == QLatin1String("SubDisplay"))
         return withSessionAndFont(makeWidget<ZAVSubDisplay>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ComboBox"))
+        return withSessionAndFont(makeWidget<ZAVComboBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ColorComboBox"))
+        return withSessionAndFont(makeWidget<ZAVColorComboBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("GroupBox"))
+        return withSessionAndFont(makeWidget<ZAVGroupBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Label"))
+        return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Line"))
+        return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

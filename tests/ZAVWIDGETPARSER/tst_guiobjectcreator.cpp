@@ -63,6 +63,11 @@ void TestGuiObjectCreator::createdClasses_data()
     QTest::addColumn<QString>("className");
 
     QTest::newRow("SubDisplay") << "SubDisplay" << "ZAVSubDisplay";
+    QTest::newRow("Label") << "Label" << "ZAVLabel";
+    QTest::newRow("Line") << "Line" << "ZAVLine";
+    QTest::newRow("ComboBox") << "ComboBox" << "ZAVComboBox";
+    QTest::newRow("ColorComboBox") << "ColorComboBox" << "ZAVColorComboBox";
+    QTest::newRow("GroupBox") << "GroupBox" << "ZAVGroupBox";
 }
 
 void TestGuiObjectCreator::createdClasses()
@@ -80,6 +85,7 @@ void TestGuiObjectCreator::createdClasses()
     QVERIFY(object);
     QCOMPARE(object->getNodeName(), element);
     QCOMPARE(object->getSessionID(), QStringLiteral("TESTSESSION"));
+    QCOMPARE(qobject_cast<QWidget *>(created)->font(), screen.settings.getBaseFont());
 }
 
 void TestGuiObjectCreator::sessionIdAndBaseFont()
