@@ -294,11 +294,20 @@ void ZAVObject::interpretCommonAttributes(QHash<QString, QString> &attributes, O
 
     if (!displayAttribute.isEmpty())
         applyDisplayAttribute(displayAttribute, font, fontChanged, foreground, background);
-    if (fontChanged)
+    // A widget gets its font rule and its colour rules in one style-sheet change: every change
+    // of a style sheet parses and polishes it again, which is most of a widget's build time.
+    const bool widgetFont = fontChanged && d->widget && !d->dataItem;
+    if (fontChanged && !widgetFont)
         applyFont(font, column);
     applyColors(foreground, background, styleSheet, brushStyle, lightness, saturation, alpha, column);
 
-    if (!styleSheet.isEmpty()) {
+    if (widgetFont) {
+        QHash<QString, QString> rules{{QStringLiteral("font"), QLatin1Char(' ') + fontRule(font)}};
+        if (!styleSheet.isEmpty())
+            rules.insert(QStringLiteral("append"), styleSheet);
+        replaceOwnStyleSheets(rules);
+        d->widget->setFont(font);
+    } else if (!styleSheet.isEmpty()) {
         appendStyleSheet(styleSheet);
     } else if (d->widget && !d->dataItem && getNodeName() == QLatin1String("GroupBox")) {
         // The group box needs a fresh polish to show a changed enabled state.
@@ -582,16 +591,19 @@ void ZAVObject::applyFont(const QFont &font, int column)
     auto *widget = dynamic_cast<QWidget *>(this);
     if (!widget)
         return;
-    const QString rule =
-        QStringLiteral(".%1{font: %2%3%4pt \"%5\"; %6%7}")
-            .arg(styleClassName(), font.weight() > 50 ? QStringLiteral("bold ") : QString(),
-                 font.style() != QFont::StyleNormal ? QStringLiteral("italic ") : QString(),
-                 QString::number(font.pointSizeF(), 'g'), font.family(),
-                 font.underline() ? QStringLiteral("text-decoration: underline; ") : QString(),
-                 font.strikeOut() ? QStringLiteral("text-decoration: line-through; ") : QString());
     d->widget = widget;
-    replaceOwnStyleSheet(QStringLiteral("font"), QLatin1Char(' ') + rule);
+    replaceOwnStyleSheet(QStringLiteral("font"), QLatin1Char(' ') + fontRule(font));
     widget->setFont(font);
+}
+
+QString ZAVObject::fontRule(const QFont &font) const
+{
+    return QStringLiteral(".%1{font: %2%3%4pt \"%5\"; %6%7}")
+        .arg(styleClassName(), font.weight() > 50 ? QStringLiteral("bold ") : QString(),
+             font.style() != QFont::StyleNormal ? QStringLiteral("italic ") : QString(),
+             QString::number(font.pointSizeF(), 'g'), font.family(),
+             font.underline() ? QStringLiteral("text-decoration: underline; ") : QString(),
+             font.strikeOut() ? QStringLiteral("text-decoration: line-through; ") : QString());
 }
 
 QPalette ZAVObject::getPalette() const

@@ -151,6 +151,8 @@ protected:
     // Replaces the style-sheet text this base last added under key (or appends it the first
     // time); widgets use it for rules of their own (a label's frame).
     void replaceOwnStyleSheet(const QString &key, const QString &text);
+    // The same for several keys at once, with one style-sheet change.
+    void replaceOwnStyleSheets(const QHash<QString, QString> &texts);
 
 private:
     void applyGeometryAttributes(QHash<QString, QString> &attributes);
@@ -159,6 +161,7 @@ private:
     void applyColors(QColor foreground, QColor background, QString &styleSheet, int backgroundBrushStyle,
                      const int lightness[2], const int saturation[2], const int alpha[2], int column);
     QString styleClassName() const;
+    QString fontRule(const QFont &font) const;
 
     const std::unique_ptr<ZAVObjectPrivate> d;
 };

@@ -9,6 +9,7 @@
 #include "logmodule.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QBrush>
 #include <QMetaMethod>
 #include <QStyle>
@@ -203,9 +204,13 @@ void ZAVObject::appendStyleSheet(const QString &text)
     QWidget *widget = d->widget ? d->widget : dynamic_cast<QWidget *>(this);
     if (widget) {
         d->widget = widget;
+        const QString before = widget->styleSheet();
         replaceOwnStyleSheet(QStringLiteral("append"), text);
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
+        // A changed sheet has polished the widget already.
+        if (widget->styleSheet() == before) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
         return;
     }
     if (!d->object)
@@ -216,18 +221,31 @@ void ZAVObject::appendStyleSheet(const QString &text)
 
 void ZAVObject::replaceOwnStyleSheet(const QString &key, const QString &text)
 {
+    replaceOwnStyleSheets({{key, text}});
+}
+
+void ZAVObject::replaceOwnStyleSheets(const QHash<QString, QString> &texts)
+{
     QWidget *widget = d->widget ? d->widget : dynamic_cast<QWidget *>(this);
     if (!widget)
         return;
-    QString sheet = widget->styleSheet();
-    const QString previous = d->ownStyleSheets.value(key);
-    if (!previous.isEmpty()) {
-        const int at = sheet.lastIndexOf(previous);
-        if (at >= 0)
-            sheet.remove(at, previous.size());
+    const QString current = widget->styleSheet();
+    QString sheet = current;
+    // The font rule always stands before the colour rules.
+    QStringList keys = texts.keys();
+    std::sort(keys.begin(), keys.end());
+    if (keys.removeOne(QStringLiteral("font")))
+        keys.prepend(QStringLiteral("font"));
+    for (const QString &key : qAsConst(keys)) {
+        const QString previous = d->ownStyleSheets.value(key);
+        if (!previous.isEmpty()) {
+            const int at = sheet.lastIndexOf(previous);
+            if (at >= 0)
+                sheet.remove(at, previous.size());
+        }
+        sheet += texts.value(key);
+        d->ownStyleSheets.insert(key, texts.value(key));
     }
-    sheet += text;
-    d->ownStyleSheets.insert(key, text);
-    if (sheet != widget->styleSheet())
+    if (sheet != current)
         widget->setStyleSheet(sheet);
 }
