@@ -89,7 +89,9 @@ public:
     QStringList getLevelChecks() const;
     HeaderFlags getHeaderFlags() const;
     bool testHeaderFlag(HeaderFlag flag) const;
+    // The header's WindowFlag; QWidget's window-type flags keep their own overload.
     void setWindowFlag(bool on);
+    using QWidget::setWindowFlag;
     // On-screen keyboards: 0 leave unchanged, 1 show, 2 hide.
     int getKeyboardAlphaMode() const;
     int getKeyboardNumericMode() const;

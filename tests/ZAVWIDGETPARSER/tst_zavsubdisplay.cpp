@@ -71,6 +71,8 @@ private slots:
     void levelChecksOfDispIdAndRepeats();
     void focusSearch_data();
     void focusSearch();
+    void focusFromScreenAttributes_data();
+    void focusFromScreenAttributes();
     void returnDataSharedPerFormat();
     void returnDataAsksEveryChild();
     void sessionColour();
@@ -304,6 +306,42 @@ void TestZAVSubDisplay::focusSearch()
     display->findFocusWidget(widget, focusReason);
     QCOMPARE(widget ? widget->objectName() : QString(), expected);
     QCOMPARE(int(focusReason), reason);
+}
+
+void TestZAVSubDisplay::focusFromScreenAttributes_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the selection field beats a later sel")
+        << R"(<SubDisplay selFld="B"><ComboBox Name="A"/><ComboBox Name="B"/><ComboBox Name="C" sel="1"/></SubDisplay>)"
+        << "B";
+    QTest::newRow("s asks for the focus")
+        << R"(<SubDisplay><Label Name="L"/><ComboBox Name="A"/><ComboBox Name="B" s="1"/></SubDisplay>)" << "B";
+    QTest::newRow("sel false asks nothing: the first box by tab")
+        << R"(<SubDisplay><Label Name="L"/><ComboBox Name="A" ft="1"/><ComboBox Name="B" sel="0"/></SubDisplay>)"
+        << "B";
+    QTest::newRow("a hidden box is passed over")
+        << R"(<SubDisplay><ComboBox Name="A" v="0" sel="1"/><ColorComboBox Name="B" sel="1"/></SubDisplay>)" << "B";
+    QTest::newRow("inside a group box") << R"(<SubDisplay selFld="X"><GroupBox Name="G"><Label Name="X"/></GroupBox>)"
+                                           R"(</SubDisplay>)"
+                                        << "X";
+}
+
+void TestZAVSubDisplay::focusFromScreenAttributes()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, expected);
+
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    auto *display = qobject_cast<ZAVSubDisplay *>(screen.root.data());
+    QVERIFY(display);
+    QWidget *widget = nullptr;
+    Qt::FocusReason reason = Qt::NoFocusReason;
+    display->findFocusWidget(widget, reason);
+    QCOMPARE(widget ? widget->objectName() : QString(), expected);
+    QCOMPARE(reason, Qt::TabFocusReason);
 }
 
 void TestZAVSubDisplay::returnDataSharedPerFormat()
