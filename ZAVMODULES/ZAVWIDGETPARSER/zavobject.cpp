@@ -4,6 +4,7 @@
 #include "zavobject_p.h"
 
 #include "duravo.h"
+#include "logmodule.h"
 #include "objectsettings.h"
 #include "zavxml.h"
 
@@ -27,6 +28,8 @@ QT_WARNING_DISABLE_DEPRECATED
 namespace {
 
 const QString kSep = QStringLiteral("#SEP#");
+// Largest font size a screen may ask for, in points.
+constexpr double kMaxPointSize = 500.0;
 
 bool validSizePolicy(int value)
 {
@@ -162,6 +165,12 @@ void ZAVObject::applyGeometryAttributes(QHash<QString, QString> &attributes)
         d->positionUnit = PixelUnit;
 
     if (d->positionUnit == PixelUnit && d->widget) {
+        // A broken screen may carry numbers no widget can take; they are not turned into ints.
+        const double limit = QWIDGETSIZE_MAX;
+        if (qAbs(g.left()) > limit || qAbs(g.top()) > limit || qAbs(g.width()) > limit || qAbs(g.height()) > limit) {
+            DURAVOLOG(WARNING) << "Widget " << d->widget->objectName() << " keeps its place: geometry out of range";
+            return;
+        }
         if (g.height() < 0)
             d->widget->move(qRound(g.left()), qRound(g.top()));
         else
@@ -225,8 +234,8 @@ void ZAVObject::interpretCommonAttributes(QHash<QString, QString> &attributes, O
         if (ok) {
             static const QRegExp relative(QStringLiteral("[+-]{1}[0-9]+"));
             const double newSize = text.contains(relative) ? getFont(false, 0).pointSizeF() + size : size;
-            // A size the font cannot take (zero or below) leaves the font as it is.
-            if (newSize > 0) {
+            // A size the font cannot take (zero or below, or beyond any screen) leaves the font.
+            if (newSize > 0 && newSize <= kMaxPointSize) {
                 font.setPointSizeF(newSize);
                 fontChanged = true;
             }
@@ -243,7 +252,10 @@ void ZAVObject::interpretCommonAttributes(QHash<QString, QString> &attributes, O
     ZAVXml::getAttribute(QStringLiteral("FCT"), attributes, alpha[0], true);
     ZAVXml::getAttribute(QStringLiteral("BCT"), attributes, alpha[1], true);
     ZAVXml::getAttribute(QStringLiteral("css"), attributes, styleSheet, true);
-    ZAVXml::getAttribute(QStringLiteral("BS"), attributes, brushStyle, true);
+    // Cells take the plain pattern styles only; gradients and textures need more than a colour.
+    if (ZAVXml::getAttribute(QStringLiteral("BS"), attributes, brushStyle, true)
+        && (brushStyle < Qt::NoBrush || brushStyle > Qt::DiagCrossPattern))
+        brushStyle = Qt::SolidPattern;
     if (ZAVXml::getAttribute(QStringLiteral("tT"), attributes, text, true))
         setToolTip(text);
     if (ZAVXml::getAttribute(QStringLiteral("ld"), attributes, number, true) && number >= Qt::LeftToRight

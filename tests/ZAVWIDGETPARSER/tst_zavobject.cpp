@@ -106,6 +106,8 @@ void TestZAVObject::commonAttributes_data()
                                              << "widgetGeometry" << QVariant(QRect(10, 20, 30, 10));
     QTest::newRow("pixels with negative height only move") << "Line" << R"(pt="px" x="11" y="21" h="-1")" << "pos"
                                                            << QVariant(QPoint(10, 20));
+    QTest::newRow("pixels out of range place nothing") << "Line" << R"(pt="px" x="1e12" y="21" w="30" h="10")"
+                                                       << "pos" << QVariant(QPoint(0, 0));
     QTest::newRow("grid units place nothing") << "Line" << R"(x="11" y="21" w="30" h="10")" << "pos"
                                               << QVariant(QPoint(0, 0));
     QTest::newRow("v 0 hides") << "Line" << R"(v="0")" << "hidden" << QVariant(true);
@@ -117,6 +119,8 @@ void TestZAVObject::commonAttributes_data()
     QTest::newRow("fs that is no number changes nothing") << "Label" << R"(fs="big")" << "pointSize"
                                                           << QVariant(10.0);
     QTest::newRow("fs of zero leaves the size") << "Label" << R"(fs="-10")" << "pointSize" << QVariant(10.0);
+    QTest::newRow("fs beyond any screen is refused") << "Label" << R"(fs="100000")" << "pointSize"
+                                                     << QVariant(10.0);
     QTest::newRow("b bold") << "Label" << R"(b="1")" << "weight" << QVariant(75);
     QTest::newRow("u underline") << "Label" << R"(u="true")" << "underline" << QVariant(true);
     QTest::newRow("so strike-out") << "Label" << R"(so="1")" << "strikeOut" << QVariant(true);
@@ -392,7 +396,7 @@ void TestZAVObject::dataItemMode()
     owner.setNodeName(QStringLiteral("Label"));
     owner.setDataItem(item, 1);
 
-    QHash<QString, QString> hash{{"FC", "#800000"}, {"BC", "#0000ff"}, {"tT", "tip"}, {"bl", "1"},
+    QHash<QString, QString> hash{{"FC", "#800000"}, {"BC", "#0000ff"}, {"BS", "99"}, {"tT", "tip"}, {"bl", "1"},
                                  {"i", "1"},    {"minW", "5"},      {"ld", "1"},  {"da", "A"}};
     owner.interpretCommonAttributes(hash, nullptr, QString(), 1);
     owner.setDataItem(nullptr);
@@ -401,6 +405,8 @@ void TestZAVObject::dataItemMode()
     // The blink step leaves the foreground as a plain colour for the view's painting.
     QCOMPARE(item->data(1, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
     QCOMPARE(item->data(1, Qt::BackgroundRole).value<QBrush>().color(), QColor(128, 0, 0));
+    // A brush style outside the plain patterns falls back to solid.
+    QCOMPARE(item->data(1, Qt::BackgroundRole).value<QBrush>().style(), Qt::SolidPattern);
     QCOMPARE(item->data(0, ZAVDataItemRoles::InverseRole).toBool(), true);
     QCOMPARE(item->data(1, Qt::ToolTipRole).toString(), QStringLiteral("tip"));
     QCOMPARE(item->data(1, ZAVDataItemRoles::LayoutDirectionRole).toInt(), 1);
