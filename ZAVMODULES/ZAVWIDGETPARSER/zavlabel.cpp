@@ -140,7 +140,7 @@ bool ZAVLabel::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *,
 void ZAVLabel::finishElement(const QString &, ObjectSettings *settings, const QString &)
 {
     const QString language = settings ? settings->getLanguage() : QString();
-    setText(resolveTranslation(text(), language));
+    setText(resolveTranslation(d->elided ? d->fullText : text(), language));
     // A screen may ask to open its link at once; it waits for the user's click instead, so that
     // no host screen opens programs on the workstation by itself.
     if (!d->link.isEmpty() && d->linkAutoOpen)
