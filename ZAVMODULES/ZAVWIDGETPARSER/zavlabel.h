@@ -2,7 +2,7 @@
 // The text label of host screens: a read-only text, optionally formatted like a host field,
 // trimmed, framed on chosen sides, turned into a link, word-wrapped, elided, or hidden while
 // empty. The image label derives from it; the status bar and the session labels use setText and
-// setAutoHide. It takes part in the host window's text search ("searchAllowed",
+// setAutoHide. It joins the host window's text search ("searchAllowed",
 // initializeFindText, findText) and offers a context menu that copies its text.
 //
 // Links open in the desktop's browser or mail program on the user's click only, and only for

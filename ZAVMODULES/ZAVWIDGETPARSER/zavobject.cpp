@@ -264,19 +264,19 @@ void ZAVObject::interpretCommonAttributes(QHash<QString, QString> &attributes, O
     if (ZAVXml::getAttribute(QStringList{QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("align")},
                              attributes, text, true)) {
         Qt::Alignment alignment = getAlignment(column);
-        const QStringList parts = text.split(kSep);
-        for (const QString &part : parts) {
-            if (part == QLatin1String("c") || part == QLatin1String("center") || part == QLatin1String("hc"))
+        const QStringList keywords = text.split(kSep);
+        for (const QString &keyword : keywords) {
+            if (keyword == QLatin1String("c") || keyword == QLatin1String("center") || keyword == QLatin1String("hc"))
                 alignment = Qt::AlignHCenter;
-            else if (part == QLatin1String("l"))
+            else if (keyword == QLatin1String("l"))
                 alignment = Qt::AlignLeft;
-            else if (part == QLatin1String("r") || part == QLatin1String("right"))
+            else if (keyword == QLatin1String("r") || keyword == QLatin1String("right"))
                 alignment = Qt::AlignRight;
-            else if (part == QLatin1String("vc"))
+            else if (keyword == QLatin1String("vc"))
                 alignment |= Qt::AlignVCenter;
-            else if (part == QLatin1String("t"))
+            else if (keyword == QLatin1String("t"))
                 alignment |= Qt::AlignTop;
-            else if (part == QLatin1String("b"))
+            else if (keyword == QLatin1String("b"))
                 alignment |= Qt::AlignBottom;
         }
         setAlignment(alignment, column);

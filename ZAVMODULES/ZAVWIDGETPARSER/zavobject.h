@@ -16,7 +16,7 @@
 // "blink"; every blinking class offers the slot slotInvertBlinkProperty() that calls
 // invertBlinkProperty().
 //
-// A table or tree view can point its ZAVObject part at one cell (a QTreeWidgetItem of type
+// A table or tree view can point its ZAVObject side at one cell (a QTreeWidgetItem of type
 // ZAVDataItemRoles::ZAVDataItemType) for the time of one call: the state operations then act on
 // the cell's roles (zavdataitemroles.h) instead of the widget ("data-item mode").
 

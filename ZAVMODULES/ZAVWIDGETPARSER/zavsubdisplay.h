@@ -2,7 +2,7 @@
 // The widget of the screen element "SubDisplay": the root of every display the host sends and the
 // parent of its widgets. Besides that it keeps the display's header (display and record format,
 // host, user, company and holding, server date and time, language, title, help path, window
-// behaviour, reply flags, focus field, level checks, on-screen keyboard modes), publishes part of
+// behaviour, reply flags, focus field, level checks, on-screen keyboard modes), publishes some of
 // it into the parser's settings, collects the return data of its children, finds the widget that
 // gets the focus, and paints the grid of a character-raster layout.
 //
