@@ -50,7 +50,9 @@ ZAVDataContainer::ZAVDataContainer(int rows, int columns, QObject *parent)
 {
     qRegisterMetaType<ZAVDataFormater>("ZAVDataFormater");
     insertColumns(0, columns);
-    insertRows(0, rows - 1);
+    // Inserting the columns made the first row.
+    if (rows > 1)
+        insertRows(0, rows - 1);
 }
 
 ZAVDataContainer::~ZAVDataContainer() = default;
@@ -144,7 +146,17 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         mCurrentIndex = QPersistentModelIndex();
         return;
     }
-    ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    const bool hasColumn = ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    // Rows and columns count from 1; a number below points at no cell.
+    if (row < 1 || column < 1) {
+        if (row < 1 || hasColumn)
+            ZAVLOG(WARNING, logModule()) << QStringLiteral("DataContainer %1: cell at row %2, column %3 ignored.")
+                                                .arg(objectName())
+                                                .arg(row)
+                                                .arg(column);
+        mCurrentIndex = QPersistentModelIndex();
+        return;
+    }
     mCurrentIndex = QPersistentModelIndex(index(row - 1, column - 1));
 
     QString fieldName;
