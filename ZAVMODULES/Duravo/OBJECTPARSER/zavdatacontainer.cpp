@@ -130,6 +130,7 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
     // cells then come anew and must not be added beside the old ones.
     if (rowCount() > 0)
         clearModel();
+    mFieldNames.clear();
     mCurrentIndex = QPersistentModelIndex();
     insertColumns(0, columns);
     insertRows(0, rows - 1);
@@ -162,7 +163,8 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     QString fieldName;
     QString text;
     bool mdt = false;
-    ZAVXml::getAttribute(QStringLiteral("fld"), attributes, fieldName);
+    if (ZAVXml::getAttribute(QStringLiteral("fld"), attributes, fieldName))
+        fieldName = *mFieldNames.insert(fieldName);
     ZAVXml::getAttribute(QStringLiteral("T"), attributes, text);
     ZAVXml::getAttribute(QStringLiteral("MDT"), attributes, mdt);
     ZAVDataFormater formater;
