@@ -112,10 +112,7 @@ void ZAVDataContainer::applyOwnAttributes(const QXmlAttributes &attributes, Obje
     if (qint64(mRows) * qint64(mColumns) > limit) {
         ZAVLOG(ERROR, logModule())
             << QStringLiteral("DataContainer %1 refused: %2 rows x %3 columns exceed the limit of %4 cells.")
-                   .arg(objectName())
-                   .arg(mRows)
-                   .arg(mColumns)
-                   .arg(limit);
+                   .arg(objectName(), QString::number(mRows), QString::number(mColumns), QString::number(limit));
         mRows = 0;
         mColumns = 0;
         clearModel();
@@ -152,9 +149,7 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     if (row < 1 || column < 1) {
         if (row < 1 || hasColumn)
             ZAVLOG(WARNING, logModule()) << QStringLiteral("DataContainer %1: cell at row %2, column %3 ignored.")
-                                                .arg(objectName())
-                                                .arg(row)
-                                                .arg(column);
+                                                .arg(objectName(), QString::number(row), QString::number(column));
         mCurrentIndex = QPersistentModelIndex();
         return;
     }

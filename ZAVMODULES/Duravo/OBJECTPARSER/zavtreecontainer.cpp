@@ -568,9 +568,7 @@ void ZAVTreeContainer::applyTreeContainerAttributes(const QString &nodeName, con
     if (columns < 0 || columns > maxHostColumns) {
         ZAVLOG(ERROR, logModuleOf(this))
             << QStringLiteral("TreeContainer %1: %2 columns refused (0 to %3 are taken).")
-                   .arg(objectName())
-                   .arg(columns)
-                   .arg(maxHostColumns);
+                   .arg(objectName(), QString::number(columns), QString::number(maxHostColumns));
         return;
     }
     // Applied again (a dynamic update of the display), the element brings the whole tree anew:
@@ -611,7 +609,8 @@ void ZAVTreeContainer::applyHeaderAttributes(const QString &nodeName, const QXml
     if (ZAVXml::getAttribute(QStringLiteral("C"), attributes, column)) {
         if (column < 1) {
             ZAVLOG(ERROR, logModuleOf(this))
-                << QStringLiteral("TreeContainer %1: header of column %2 ignored.").arg(objectName()).arg(column);
+                << QStringLiteral("TreeContainer %1: header of column %2 ignored.")
+                                                    .arg(objectName(), QString::number(column));
             return;
         }
         column -= 1;
@@ -651,8 +650,7 @@ void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAt
     if ((hasRow && row < 1) || (hasSubColumn && subColumn < 1) || (hasColumn && column < 1)) {
         ZAVLOG(ERROR, logModuleOf(this)) << QStringLiteral("TreeContainer %1: cell at row %2, column %3, sub-column "
                                                            "%4 ignored.")
-                                                .arg(objectName())
-                                                .arg(attributes.text(A::R), attributes.text(A::C),
+                                                .arg(objectName(), attributes.text(A::R), attributes.text(A::C),
                                                      attributes.text(A::SubC));
         return;
     }
