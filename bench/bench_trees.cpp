@@ -11,7 +11,7 @@
 // - Memory: heap bytes the loaded model keeps (malloc statistics), per item, and the ratio of
 //   container to QStandardItemModel.
 //
-// Unless told otherwise on the command line, every case runs 3 repetitions of at least 0.5 s,
+// Unless told otherwise on the command line, every case runs 5 repetitions of at least 1 s,
 // in random order (ours and the reference alternate), and a closing table gives ours, the
 // reference and the ratio of the medians of CPU time at both sizes.
 
@@ -432,7 +432,7 @@ int main(int argc, char **argv)
     // minimum time (a single load of the large tree runs long enough for a handful of iterations
     // only), in random order so that ours and the reference alternate.
     std::vector<char *> args(argv, argv + argc);
-    std::vector<std::string> defaults{"--benchmark_repetitions=3", "--benchmark_min_time=0.5",
+    std::vector<std::string> defaults{"--benchmark_repetitions=5", "--benchmark_min_time=1",
                                       "--benchmark_enable_random_interleaving=true"};
     for (const std::string &flag : defaults) {
         const std::string name = flag.substr(0, flag.find('='));
