@@ -1,6 +1,7 @@
-// Host trees: a tree of 10,000 items x 5 columns (500 top-level items with 19 children each;
-// text, numeric and date cells with their formats, as a host sends them) loaded into the tree
-// container, and the same texts in a QStandardItemModel, in the same run.
+// Host trees: a tree of top-level items with 19 children each, 5 columns (text, numeric and date
+// cells with their formats, as a host sends them), loaded into the tree container, and the same
+// texts in a QStandardItemModel, in the same run. Two sizes: 100 and 500 top-level items (2,000
+// and 10,000 items).
 //
 // - Load: the container fed its "I" elements directly (the container's own share), the whole
 //   document through the object parser (reader included), and the QStandardItemModel filled row
@@ -9,6 +10,10 @@
 //   container formats each value on the way.
 // - Memory: heap bytes the loaded model keeps (malloc statistics), per item, and the ratio of
 //   container to QStandardItemModel.
+//
+// Unless told otherwise on the command line, every case runs 5 repetitions of at least 1 s,
+// in random order (ours and the reference alternate), and a closing table gives ours, the
+// reference and the ratio of the medians of CPU time at both sizes.
 
 #include "logmodule.h"
 #include "objectparser.h"
@@ -25,17 +30,25 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstring>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-constexpr int kTopLevel = 500;
 constexpr int kChildren = 19;
 constexpr int kColumns = 5;
-constexpr int kItems = kTopLevel * (1 + kChildren);
+
+int itemCount(int topLevel)
+{
+    return topLevel * (1 + kChildren);
+}
 
 struct Cell
 {
@@ -78,13 +91,14 @@ QVector<Cell> cellsOf(int id, int parentId, int row, bool first)
     return cells;
 }
 
-const QVector<Item> &items()
+const QVector<Item> &items(int topLevel)
 {
-    static const QVector<Item> all = [] {
-        QVector<Item> out;
-        out.reserve(kItems);
+    static std::map<int, QVector<Item>> all;
+    QVector<Item> &out = all[topLevel];
+    if (out.isEmpty()) {
+        out.reserve(itemCount(topLevel));
         int id = 0;
-        for (int top = 0; top < kTopLevel; ++top) {
+        for (int top = 0; top < topLevel; ++top) {
             const int topId = ++id;
             out.append(Item{-1, top, cellsOf(topId, 0, top, top == 0)});
             for (int child = 0; child < kChildren; ++child) {
@@ -92,9 +106,8 @@ const QVector<Item> &items()
                 out.append(Item{top, child, cellsOf(id, topId, child, child == 0)});
             }
         }
-        return out;
-    }();
-    return all;
+    }
+    return out;
 }
 
 QXmlAttributes toAttributes(const QList<QPair<QString, QString>> &pairs)
@@ -105,26 +118,28 @@ QXmlAttributes toAttributes(const QList<QPair<QString, QString>> &pairs)
     return list;
 }
 
-const QVector<QXmlAttributes> &elements()
+const QVector<QXmlAttributes> &elements(int topLevel)
 {
-    static const QVector<QXmlAttributes> all = [] {
-        QVector<QXmlAttributes> out;
-        for (const Item &item : items()) {
+    static std::map<int, QVector<QXmlAttributes>> all;
+    QVector<QXmlAttributes> &out = all[topLevel];
+    if (out.isEmpty()) {
+        for (const Item &item : items(topLevel)) {
             for (const Cell &cell : item.cells)
                 out.append(toAttributes(cell.attributes));
         }
-        return out;
-    }();
-    return all;
+    }
+    return out;
 }
 
-const QString &document()
+const QString &document(int topLevel)
 {
-    static const QString xml = [] {
-        QString out = QStringLiteral("<TreeContainer Name=\"TREE\" cols=\"%1\">").arg(kColumns);
+    static std::map<int, QString> all;
+    QString &out = all[topLevel];
+    if (out.isEmpty()) {
+        out = QStringLiteral("<TreeContainer Name=\"TREE\" cols=\"%1\">").arg(kColumns);
         for (int c = 1; c <= kColumns; ++c)
             out += QStringLiteral("<H C=\"%1\" T=\"Column %1\"/>").arg(c);
-        for (const Item &item : items()) {
+        for (const Item &item : items(topLevel)) {
             for (const Cell &cell : item.cells) {
                 out += QStringLiteral("<I");
                 for (const auto &p : cell.attributes)
@@ -132,9 +147,9 @@ const QString &document()
                 out += QStringLiteral("/>");
             }
         }
-        return out + QStringLiteral("</TreeContainer>");
-    }();
-    return xml;
+        out += QStringLiteral("</TreeContainer>");
+    }
+    return out;
 }
 
 ObjectSettings &settings()
@@ -148,7 +163,7 @@ void dropDeleted()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::unique_ptr<ZAVTreeContainer> loadContainer()
+std::unique_ptr<ZAVTreeContainer> loadContainer(int topLevel)
 {
     std::unique_ptr<ZAVTreeContainer> container(new ZAVTreeContainer);
     const QString node = QStringLiteral("TreeContainer");
@@ -157,18 +172,18 @@ std::unique_ptr<ZAVTreeContainer> loadContainer()
     container->applyXMLAttributes(node, toAttributes({{"Name", "TREE"}, {"cols", QString::number(kColumns)}}),
                                   &settings(), session);
     const QString itemNode = QStringLiteral("I");
-    for (const QXmlAttributes &attributes : elements())
+    for (const QXmlAttributes &attributes : elements(topLevel))
         container->applyXMLAttributes(itemNode, attributes, &settings(), session);
     container->finishElement(node, &settings(), session);
     return container;
 }
 
-std::unique_ptr<QStandardItemModel> loadStandardModel()
+std::unique_ptr<QStandardItemModel> loadStandardModel(int topLevel)
 {
     std::unique_ptr<QStandardItemModel> model(new QStandardItemModel(0, kColumns));
     QStandardItem *root = model->invisibleRootItem();
     QStandardItem *currentTop = nullptr;
-    for (const Item &item : items()) {
+    for (const Item &item : items(topLevel)) {
         QList<QStandardItem *> row;
         row.reserve(kColumns);
         for (const Cell &cell : item.cells)
@@ -201,19 +216,25 @@ qint64 readAll(const QAbstractItemModel &model)
     return characters;
 }
 
+int topLevelOf(const benchmark::State &state)
+{
+    return int(state.range(0));
+}
+
 void setItemCounters(benchmark::State &state)
 {
     state.counters["items_per_second"] =
-        benchmark::Counter(double(state.iterations()) * kItems, benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * itemCount(topLevelOf(state)), benchmark::Counter::kIsRate);
 }
 
 void BM_TreeContainerLoad(benchmark::State &state)
 {
-    elements();
+    const int topLevel = topLevelOf(state);
+    elements(topLevel);
     for (auto _ : state) {
-        auto container = loadContainer();
+        auto container = loadContainer(topLevel);
         state.PauseTiming();
-        if (container->rowCount() != kTopLevel)
+        if (container->rowCount() != topLevel)
             state.SkipWithError("wrong tree");
         container.reset();
         dropDeleted();
@@ -224,7 +245,8 @@ void BM_TreeContainerLoad(benchmark::State &state)
 
 void BM_TreeContainerParse(benchmark::State &state)
 {
-    const QString &xml = document();
+    const int topLevel = topLevelOf(state);
+    const QString &xml = document(topLevel);
     ObjectParser parser(&settings());
     for (auto _ : state) {
         parser.setRootObject(nullptr);
@@ -237,7 +259,7 @@ void BM_TreeContainerParse(benchmark::State &state)
         state.PauseTiming();
         std::unique_ptr<QObject> root(parser.getRootObject());
         auto *container = dynamic_cast<ZAVTreeContainer *>(root.get());
-        if (!container || container->rowCount() != kTopLevel)
+        if (!container || container->rowCount() != topLevel)
             state.SkipWithError("wrong tree");
         root.reset();
         dropDeleted();
@@ -248,9 +270,10 @@ void BM_TreeContainerParse(benchmark::State &state)
 
 void BM_StandardItemModelLoad(benchmark::State &state)
 {
-    items();
+    const int topLevel = topLevelOf(state);
+    items(topLevel);
     for (auto _ : state) {
-        auto model = loadStandardModel();
+        auto model = loadStandardModel(topLevel);
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
@@ -261,13 +284,14 @@ void BM_StandardItemModelLoad(benchmark::State &state)
 template<typename Load>
 void readCells(benchmark::State &state, Load load)
 {
-    auto model = load();
+    const int topLevel = topLevelOf(state);
+    auto model = load(topLevel);
     qint64 characters = 0;
     for (auto _ : state)
         characters = readAll(*model);
     benchmark::DoNotOptimize(characters);
-    state.counters["cells_per_second"] =
-        benchmark::Counter(double(state.iterations()) * kItems * kColumns, benchmark::Counter::kIsRate);
+    state.counters["cells_per_second"] = benchmark::Counter(double(state.iterations()) * itemCount(topLevel) * kColumns,
+                                                            benchmark::Counter::kIsRate);
     state.counters["characters"] = double(characters);
 }
 
@@ -290,11 +314,11 @@ size_t heapInUse()
 }
 
 template<typename Load>
-double heapBytesOf(Load load)
+double heapBytesOf(Load load, int topLevel)
 {
     dropDeleted();
     const size_t before = heapInUse();
-    auto model = load();
+    auto model = load(topLevel);
     const size_t after = heapInUse();
     model.reset();
     dropDeleted();
@@ -303,24 +327,95 @@ double heapBytesOf(Load load)
 
 void BM_Memory(benchmark::State &state)
 {
-    elements();
+    const int topLevel = topLevelOf(state);
+    elements(topLevel);
     double container = 0;
     double standard = 0;
     for (auto _ : state) {
-        container = heapBytesOf(loadContainer);
-        standard = heapBytesOf(loadStandardModel);
+        container = heapBytesOf(loadContainer, topLevel);
+        standard = heapBytesOf(loadStandardModel, topLevel);
     }
-    state.counters["container_bytes_per_item"] = container / kItems;
-    state.counters["standard_bytes_per_item"] = standard / kItems;
+    state.counters["container_bytes_per_item"] = container / itemCount(topLevel);
+    state.counters["standard_bytes_per_item"] = standard / itemCount(topLevel);
     state.counters["container_to_standard"] = standard > 0 ? container / standard : 0;
 }
 
-BENCHMARK(BM_TreeContainerLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TreeContainerParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StandardItemModelLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TreeContainerReadDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StandardItemModelReadDisplay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memory)->Iterations(3)->Unit(benchmark::kMillisecond);
+constexpr int kSmall = 100;
+constexpr int kLarge = 500;
+
+BENCHMARK(BM_TreeContainerLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeContainerParse)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardItemModelLoad)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeContainerReadDisplay)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardItemModelReadDisplay)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory)->Arg(kSmall)->Arg(kLarge)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The console report, then ours beside the reference: medians of CPU time when the cases ran
+// repeatedly, else the single result.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const std::string name = run.run_name.str();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            Result &result = mResults[name];
+            if (median || !result.fromMedian) {
+                if (median || result.cpuMs < 0) {
+                    result.cpuMs = run.GetAdjustedCPUTime();
+                    result.fromMedian = median;
+                }
+            }
+            for (const auto &counter : run.counters)
+                result.counters[counter.first] = counter.second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::cout << "\nours against QStandardItemModel (CPU time; bytes per item)\n";
+        for (int size : {kSmall, kLarge}) {
+            const std::string arg = "/" + std::to_string(size);
+            std::cout << itemCount(size) << " items:\n";
+            ratio("  load (elements fed)", "BM_TreeContainerLoad" + arg, "BM_StandardItemModelLoad" + arg);
+            ratio("  load (parser, reader included)", "BM_TreeContainerParse" + arg, "BM_StandardItemModelLoad" + arg);
+            ratio("  display-text reads", "BM_TreeContainerReadDisplay" + arg, "BM_StandardItemModelReadDisplay" + arg);
+            const auto memory = mResults.find("BM_Memory" + arg + "/iterations:3");
+            if (memory != mResults.end()) {
+                const double ours = memory->second.counters["container_bytes_per_item"];
+                const double reference = memory->second.counters["standard_bytes_per_item"];
+                std::printf("  %-34s %10.0f B %10.0f B %7.2fx\n", "bytes per item", ours, reference,
+                            reference > 0 ? ours / reference : 0.0);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    struct Result
+    {
+        double cpuMs = -1;
+        bool fromMedian = false;
+        std::map<std::string, double> counters;
+    };
+
+    void ratio(const char *what, const std::string &ours, const std::string &reference)
+    {
+        const auto a = mResults.find(ours);
+        const auto b = mResults.find(reference);
+        if (a == mResults.end() || b == mResults.end() || b->second.cpuMs <= 0)
+            return;
+        std::printf("  %-34s %9.2f ms %9.2f ms %7.2fx\n", what, a->second.cpuMs, b->second.cpuMs,
+                    a->second.cpuMs / b->second.cpuMs);
+    }
+
+    std::map<std::string, Result> mResults;
+};
 
 } // namespace
 
@@ -332,10 +427,28 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     // No pictures: nothing to download.
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+
+    // Fair defaults, each overridden by the same flag on the command line: repetitions of a
+    // minimum time (a single load of the large tree runs long enough for a handful of iterations
+    // only), in random order so that ours and the reference alternate.
+    std::vector<char *> args(argv, argv + argc);
+    std::vector<std::string> defaults{"--benchmark_repetitions=5", "--benchmark_min_time=1",
+                                      "--benchmark_enable_random_interleaving=true"};
+    for (const std::string &flag : defaults) {
+        const std::string name = flag.substr(0, flag.find('='));
+        bool given = false;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::strncmp(argv[i], name.c_str(), name.size()) == 0;
+        if (!given)
+            args.insert(args.begin() + 1, const_cast<char *>(flag.c_str()));
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

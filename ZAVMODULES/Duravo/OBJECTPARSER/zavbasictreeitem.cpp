@@ -115,6 +115,15 @@ QVariant ZAVBasicTreeItem::data(int column, int role) const
     return it->value;
 }
 
+void ZAVBasicTreeItem::storedValues(int column, int firstRole, int lastRole, const QVariant **out) const
+{
+    for (int role = firstRole; role <= lastRole; ++role)
+        out[role - firstRole] = nullptr;
+    for (auto it = d->find(column, firstRole); it != d->values.cend() && it->column == column && it->role <= lastRole;
+         ++it)
+        out[it->role - firstRole] = &it->value;
+}
+
 bool ZAVBasicTreeItem::setData(int column, const QVariant &value, int role)
 {
     if (role == Qt::DisplayRole)

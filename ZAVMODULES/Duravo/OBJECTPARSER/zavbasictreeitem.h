@@ -40,6 +40,9 @@ public:
 
     // Invalid when nothing is stored.
     QVariant data(int column, int role) const;
+    // The values of the roles firstRole to lastRole of a column in one look-up: out[role -
+    // firstRole] points at the stored value or is null. The pointers hold until the item changes.
+    void storedValues(int column, int firstRole, int lastRole, const QVariant **out) const;
     // False for the display role. An invalid value removes what was stored.
     bool setData(int column, const QVariant &value, int role);
     ZAVBasicTreeItem *parentItem() const;

@@ -50,7 +50,9 @@ ZAVDataContainer::ZAVDataContainer(int rows, int columns, QObject *parent)
 {
     qRegisterMetaType<ZAVDataFormater>("ZAVDataFormater");
     insertColumns(0, columns);
-    insertRows(0, rows - 1);
+    // Inserting the columns made the first row.
+    if (rows > 1)
+        insertRows(0, rows - 1);
 }
 
 ZAVDataContainer::~ZAVDataContainer() = default;
@@ -110,10 +112,7 @@ void ZAVDataContainer::applyOwnAttributes(const QXmlAttributes &attributes, Obje
     if (qint64(mRows) * qint64(mColumns) > limit) {
         ZAVLOG(ERROR, logModule())
             << QStringLiteral("DataContainer %1 refused: %2 rows x %3 columns exceed the limit of %4 cells.")
-                   .arg(objectName())
-                   .arg(mRows)
-                   .arg(mColumns)
-                   .arg(limit);
+                   .arg(objectName(), QString::number(mRows), QString::number(mColumns), QString::number(limit));
         mRows = 0;
         mColumns = 0;
         clearModel();
@@ -128,6 +127,7 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
     // cells then come anew and must not be added beside the old ones.
     if (rowCount() > 0)
         clearModel();
+    mFieldNames.clear();
     mCurrentIndex = QPersistentModelIndex();
     insertColumns(0, columns);
     insertRows(0, rows - 1);
@@ -144,13 +144,22 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         mCurrentIndex = QPersistentModelIndex();
         return;
     }
-    ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    const bool hasColumn = ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    // Rows and columns count from 1; a number below points at no cell.
+    if (row < 1 || column < 1) {
+        if (row < 1 || hasColumn)
+            ZAVLOG(WARNING, logModule()) << QStringLiteral("DataContainer %1: cell at row %2, column %3 ignored.")
+                                                .arg(objectName(), QString::number(row), QString::number(column));
+        mCurrentIndex = QPersistentModelIndex();
+        return;
+    }
     mCurrentIndex = QPersistentModelIndex(index(row - 1, column - 1));
 
     QString fieldName;
     QString text;
     bool mdt = false;
-    ZAVXml::getAttribute(QStringLiteral("fld"), attributes, fieldName);
+    if (ZAVXml::getAttribute(QStringLiteral("fld"), attributes, fieldName))
+        fieldName = *mFieldNames.insert(fieldName);
     ZAVXml::getAttribute(QStringLiteral("T"), attributes, text);
     ZAVXml::getAttribute(QStringLiteral("MDT"), attributes, mdt);
     ZAVDataFormater formater;

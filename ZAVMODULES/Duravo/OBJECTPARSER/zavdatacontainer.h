@@ -16,6 +16,7 @@
 #include "zavgenerictablemodel.h"
 
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QVariantHash>
 
 class DURAVO_EXPORT ZAVDataContainer : public ZAVGenericTableModel, public ZAVCommonObject
@@ -86,4 +87,6 @@ private:
     int mSerializeLevel = 20;
     QPersistentModelIndex mCurrentIndex;
     bool mForceRecordElement = false;
+    // Every row names the same fields: the cells share one copy of each name.
+    QSet<QString> mFieldNames;
 };

@@ -104,9 +104,10 @@ void ZAVGenericTableItem::insert(int role, const QVariant &value)
             return;
         }
     }
-    // A host cell ends up with seven or eight roles; growing step by step would overshoot.
+    // A host cell ends up with seven roles (a parameter cell with nine); growing step by step
+    // would overshoot.
     if (mValues.isEmpty())
-        mValues.reserve(8);
+        mValues.reserve(7);
     mValues.append(qMakePair(role, value));
 }
 

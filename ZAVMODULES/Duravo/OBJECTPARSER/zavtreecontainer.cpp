@@ -17,6 +17,8 @@
 #include <QUndoStack>
 #include <QXmlAttributes>
 
+#include <cmath>
+
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -73,11 +75,268 @@ const QString &subColumnKey(quint8 subColumn)
     return keys.at(subColumn);
 }
 
-QVariant mapEntry(const QVariant &stored, quint8 subColumn)
+// A cell keeps a role's value plain while only its first sub-column holds one; once another
+// sub-column gets a value, the role holds a map from sub-column key to value. A value that is a
+// map itself is always filed in such a map, so a stored map always means sub-columns.
+QVariant entryOf(const QVariant &stored, quint8 subColumn)
 {
-    if (stored.userType() != QMetaType::QVariantMap)
+    if (stored.userType() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(stored.constData())->value(subColumnKey(subColumn));
+    return subColumn == 0 ? stored : QVariant();
+}
+
+int entryCount(const QVariant &stored)
+{
+    if (stored.userType() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(stored.constData())->size();
+    return stored.isValid() ? 1 : 0;
+}
+
+// The stored value as a map from sub-column key to value, whichever way it is kept.
+QVariant asSubColumnMap(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.userType() == QMetaType::QVariantMap)
+        return stored;
+    QVariantMap map;
+    map.insert(subColumnKey(0), stored);
+    return map;
+}
+
+QVariant withEntry(const QVariant &stored, quint8 subColumn, const QVariant &value)
+{
+    const bool storedMap = stored.userType() == QMetaType::QVariantMap;
+    if (!storedMap && subColumn == 0 && value.userType() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map;
+    if (storedMap)
+        map = *static_cast<const QVariantMap *>(stored.constData());
+    else if (stored.isValid())
+        map.insert(subColumnKey(0), stored);
+    map.insert(subColumnKey(subColumn), value);
+    return map;
+}
+
+// The value of a role of a cell: what the cell holds, else what the first row under the same
+// parent holds (the first row supplies defaults for its siblings).
+QVariant cellEntry(const ZAVBasicTreeItem *item, const ZAVBasicTreeItem *first, int column, int role,
+                   quint8 subColumn)
+{
+    const QVariant stored = item->data(column, role);
+    if (stored.isValid())
+        return entryOf(stored, subColumn);
+    if (!first || first == item)
         return QVariant();
-    return static_cast<const QVariantMap *>(stored.constData())->value(subColumnKey(subColumn));
+    return entryOf(first->data(column, role), subColumn);
+}
+
+const ZAVBasicTreeItem *firstSibling(const ZAVBasicTreeItem *item)
+{
+    const ZAVBasicTreeItem *parent = item->parentItem();
+    return parent ? parent->child(0) : nullptr;
+}
+
+// The entry of a sub-column inside a stored value, or null; valid until the item changes.
+const QVariant *entryIn(const QVariant *stored, quint8 subColumn)
+{
+    if (!stored)
+        return nullptr;
+    if (stored->userType() == QMetaType::QVariantMap) {
+        const QVariantMap &map = *static_cast<const QVariantMap *>(stored->constData());
+        const auto it = map.constFind(subColumnKey(subColumn));
+        return it == map.cend() ? nullptr : &it.value();
+    }
+    return subColumn == 0 ? stored : nullptr;
+}
+
+int intOf(const QVariant *value)
+{
+    if (!value)
+        return 0;
+    return value->userType() == QMetaType::Int ? *static_cast<const int *>(value->constData()) : value->toInt();
+}
+
+QString stringOf(const QVariant *value)
+{
+    if (!value)
+        return QString();
+    return value->userType() == QMetaType::QString ? *static_cast<const QString *>(value->constData())
+                                                   : value->toString();
+}
+
+// The format of a cell's sub-column (roles 33 to 39): what the cell holds (own, indexed by role
+// from EditCodeRole), the first row under the same parent completing the rest.
+FormaterParam formatOf(const ZAVBasicTreeItem *item, const QVariant *const *own, int column, quint8 subColumn)
+{
+    constexpr int firstRole = ZAVTreeContainer::EditCodeRole;
+    constexpr int lastRole = ZAVTreeContainer::FieldTypeSettingsRole;
+    constexpr int roles = lastRole - firstRole + 1;
+    const ZAVBasicTreeItem *first = firstSibling(item);
+    const QVariant *defaults[roles] = {};
+    bool defaultsRead = false;
+    auto entry = [&](int role) -> const QVariant * {
+        const int at = role - firstRole;
+        if (own[at])
+            return entryIn(own[at], subColumn);
+        if (!first || first == item)
+            return nullptr;
+        if (!defaultsRead) {
+            first->storedValues(column, firstRole, lastRole, defaults);
+            defaultsRead = true;
+        }
+        return entryIn(defaults[at], subColumn);
+    };
+    FormaterParam param;
+    param.editCode = stringOf(entry(ZAVTreeContainer::EditCodeRole));
+    param.decimals = intOf(entry(ZAVTreeContainer::DecimalsRole));
+    param.maxLength = intOf(entry(ZAVTreeContainer::MaxLengthRole));
+    param.displaySize = intOf(entry(ZAVTreeContainer::DisplaySizeRole));
+    param.dateFormat = stringOf(entry(ZAVTreeContainer::DateFormatRole));
+    param.fieldTypes = ZAVTreeItemFormater::FieldTypes(intOf(entry(ZAVTreeContainer::FieldTypesRole)));
+    param.fieldTypeSettings =
+        ZAVTreeItemFormater::FieldTypeSettings(intOf(entry(ZAVTreeContainer::FieldTypeSettingsRole)));
+    return param;
+}
+
+FormaterParam formatOf(const ZAVBasicTreeItem *item, int column, quint8 subColumn)
+{
+    constexpr int firstRole = ZAVTreeContainer::EditCodeRole;
+    constexpr int lastRole = ZAVTreeContainer::FieldTypeSettingsRole;
+    const QVariant *own[lastRole - firstRole + 1];
+    item->storedValues(column, firstRole, lastRole, own);
+    return formatOf(item, own, column, subColumn);
+}
+
+// A cell value as text, as QVariant::toString gives it; dates, the common case, without a
+// formatted print.
+QString textOf(const QVariant *value)
+{
+    if (!value)
+        return QString();
+    if (value->userType() == QMetaType::QDate) {
+        const QDate date = *static_cast<const QDate *>(value->constData());
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        if (date.isValid() && year > 0 && year <= 9999) {
+            const QChar text[10] = {QChar('0' + year / 1000), QChar('0' + year / 100 % 10), QChar('0' + year / 10 % 10),
+                                    QChar('0' + year % 10),   QChar('-'),                  QChar('0' + month / 10),
+                                    QChar('0' + month % 10),  QChar('-'),                  QChar('0' + day / 10),
+                                    QChar('0' + day % 10)};
+            return QString(text, 10);
+        }
+    }
+    return stringOf(value);
+}
+
+// What a view shows for a cell's sub-column: its value formatted with its format. The value and
+// the cell's format come from one look-up.
+QString displayTextOf(const ZAVBasicTreeItem *item, int column, quint8 subColumn, ZAVTreeItemFormater &formatter)
+{
+    constexpr int firstRole = ZAVTreeContainer::ValueRole;
+    constexpr int lastRole = ZAVTreeContainer::FieldTypeSettingsRole;
+    const QVariant *stored[lastRole - firstRole + 1];
+    item->storedValues(column, firstRole, lastRole, stored);
+    const QVariant *value = entryIn(stored[0], subColumn);
+    const FormaterParam param =
+        formatOf(item, stored + (ZAVTreeContainer::EditCodeRole - firstRole), column, subColumn);
+    // A number goes to the formatter as it is: its text would be read back to the same number.
+    if (value && value->userType() == QMetaType::Double && (param.fieldTypes & ZAVTreeItemFormater::NumericField)
+        && std::isfinite(*static_cast<const double *>(value->constData())))
+        return formatter.qVariantToDisplayText(*value, param);
+    return formatter.qVariantToDisplayText(textOf(value), param);
+}
+
+// The attributes of one "I" element, taken in one walk over its attribute list; the first
+// occurrence of a name counts, as for the list's own look-up.
+struct ItemAttributes
+{
+    enum Name { R, P, SubC, C, ID, Fmt, Fld, T, TT, BC, FC, Fd, Ic, NameCount };
+
+    explicit ItemAttributes(const QXmlAttributes &attributes)
+    {
+        for (int i = 0, count = attributes.count(); i < count; ++i) {
+            const QString name = attributes.qName(i);
+            const Name which = nameOf(name);
+            if (which != NameCount) {
+                if (!has(which)) {
+                    values[which] = attributes.value(i);
+                    present |= 1u << which;
+                }
+            } else {
+                format.collect(name, attributes.value(i));
+            }
+        }
+    }
+
+    static Name nameOf(const QString &name)
+    {
+        const QChar *c = name.constData();
+        switch (name.size()) {
+        case 1:
+            switch (c[0].unicode()) {
+            case 'R':
+                return R;
+            case 'P':
+                return P;
+            case 'C':
+                return C;
+            case 'T':
+                return T;
+            default:
+                return NameCount;
+            }
+        case 2:
+            if (name == QLatin1String("ID"))
+                return ID;
+            if (name == QLatin1String("tT"))
+                return TT;
+            if (name == QLatin1String("BC"))
+                return BC;
+            if (name == QLatin1String("FC"))
+                return FC;
+            if (name == QLatin1String("fd"))
+                return Fd;
+            if (name == QLatin1String("ic"))
+                return Ic;
+            return NameCount;
+        case 3:
+            if (name == QLatin1String("fmt"))
+                return Fmt;
+            if (name == QLatin1String("fld"))
+                return Fld;
+            return NameCount;
+        case 4:
+            return name == QLatin1String("SubC") ? SubC : NameCount;
+        default:
+            return NameCount;
+        }
+    }
+
+    bool has(Name name) const { return (present & (1u << name)) != 0; }
+    const QString &text(Name name) const { return values[name]; }
+    // Present and a number.
+    bool number(Name name, int &value) const { return has(name) && ZAVXml::readAttributeInt(values[name], value); }
+    bool colour(Name name, QColor &value) const
+    {
+        if (!has(name))
+            return false;
+        value.setNamedColor(values[name]);
+        return true;
+    }
+
+    QString values[NameCount];
+    quint32 present = 0;
+    TreeFormatAttributes format;
+};
+
+// More columns than any view can show: a host number beyond it is refused, not allocated.
+constexpr int maxHostColumns = 4096;
+
+QString logModuleOf(const ZAVCommonObject *object)
+{
+    const QString session = object->getSessionID();
+    return session.isEmpty() ? QStringLiteral("DURAVO") : session;
 }
 
 const QString nodeTR = QStringLiteral("TR");
@@ -184,21 +443,6 @@ namespace ZAVTreeContainerInternal {
 
 QVariant readCell(const ZAVTreeContainer *c, const QModelIndex &index, int role, quint8 subColumn);
 
-FormaterParam formatOf(const ZAVTreeContainer *c, const QModelIndex &index, quint8 subColumn)
-{
-    FormaterParam param;
-    param.editCode = readCell(c, index, ZAVTreeContainer::EditCodeRole, subColumn).toString();
-    param.decimals = readCell(c, index, ZAVTreeContainer::DecimalsRole, subColumn).toInt();
-    param.maxLength = readCell(c, index, ZAVTreeContainer::MaxLengthRole, subColumn).toInt();
-    param.displaySize = readCell(c, index, ZAVTreeContainer::DisplaySizeRole, subColumn).toInt();
-    param.dateFormat = readCell(c, index, ZAVTreeContainer::DateFormatRole, subColumn).toString();
-    param.fieldTypes =
-        ZAVTreeItemFormater::FieldTypes(readCell(c, index, ZAVTreeContainer::FieldTypesRole, subColumn).toInt());
-    param.fieldTypeSettings = ZAVTreeItemFormater::FieldTypeSettings(
-        readCell(c, index, ZAVTreeContainer::FieldTypeSettingsRole, subColumn).toInt());
-    return param;
-}
-
 } // namespace ZAVTreeContainerInternal
 
 QVariant ZAVTreeContainer::data(const QModelIndex &index, int role) const
@@ -208,9 +452,7 @@ QVariant ZAVTreeContainer::data(const QModelIndex &index, int role) const
     if (role == DisplayTextRole) {
         if (!index.isValid() || index.model() != this)
             return QVariant();
-        ZAVBasicTreeItem *item = getItem(index);
-        const QString text = mapEntry(item->data(index.column(), ValueRole), d->subColumn).toString();
-        return d->formatter.qVariantToDisplayText(text, formatOf(this, index, d->subColumn));
+        return displayTextOf(getItem(index), index.column(), d->subColumn, d->formatter);
     }
     return readCell(this, index, role, d->subColumn);
 }
@@ -223,9 +465,7 @@ QVariant ZAVTreeContainer::data(const QModelIndex &index, int role, quint8 subCo
     if (role == DisplayTextRole) {
         if (!index.isValid() || index.model() != this)
             return QVariant();
-        ZAVBasicTreeItem *item = getItem(index);
-        const QString text = mapEntry(item->data(index.column(), ValueRole), subColumn).toString();
-        return d->formatter.qVariantToDisplayText(text, formatOf(this, index, subColumn));
+        return displayTextOf(getItem(index), index.column(), subColumn, d->formatter);
     }
     return readCell(this, index, role, subColumn);
 }
@@ -237,21 +477,9 @@ QVariant ZAVTreeContainerInternal::readCell(const ZAVTreeContainer *c, const QMo
         return QVariant();
     ZAVBasicTreeItem *item = c->getItem(index);
     const int column = index.column();
-    if (role == ZAVTreeContainer::SubColumnCountRole) {
-        const QVariant stored = item->data(column, ZAVTreeContainer::ValueRole);
-        return stored.userType() == QMetaType::QVariantMap
-                   ? static_cast<const QVariantMap *>(stored.constData())->size()
-                   : 0;
-    }
-    const QVariant stored = item->data(column, role);
-    if (stored.isValid())
-        return mapEntry(stored, subColumn);
-    // The first row of each parent supplies defaults for its siblings.
-    ZAVBasicTreeItem *parent = item->parentItem();
-    ZAVBasicTreeItem *first = parent ? parent->child(0) : nullptr;
-    if (!first || first == item)
-        return QVariant();
-    return mapEntry(first->data(column, role), subColumn);
+    if (role == ZAVTreeContainer::SubColumnCountRole)
+        return entryCount(item->data(column, ZAVTreeContainer::ValueRole));
+    return cellEntry(item, firstSibling(item), column, role, subColumn);
 }
 
 // --- writing --------------------------------------------------------------------------------
@@ -337,6 +565,16 @@ void ZAVTreeContainer::applyTreeContainerAttributes(const QString &nodeName, con
     int columns = 0;
     if (!ZAVXml::getAttribute(QStringLiteral("cols"), attributes, columns))
         return;
+    if (columns < 0 || columns > maxHostColumns) {
+        ZAVLOG(ERROR, logModuleOf(this))
+            << QStringLiteral("TreeContainer %1: %2 columns refused (0 to %3 are taken).")
+                   .arg(objectName(), QString::number(columns), QString::number(maxHostColumns));
+        return;
+    }
+    // Applied again (a dynamic update of the display), the element brings the whole tree anew:
+    // what the container held goes, instead of the new columns and rows joining the old ones.
+    if (columnCount() > 0 || getRootItem()->childCount() > 0)
+        clearContent();
     d->columnCount = columns;
     if (columns > 0) {
         insertColumns(0, columns);
@@ -346,6 +584,21 @@ void ZAVTreeContainer::applyTreeContainerAttributes(const QString &nodeName, con
     }
 }
 
+void ZAVTreeContainer::clearContent()
+{
+    clearModel();
+    if (columnCount() > 0)
+        removeColumns(0, columnCount());
+    d->columnCount = 0;
+    d->subColumn = 0;
+    d->currentCell = CellRef();
+    d->itemsById.clear();
+    d->idByItem.clear();
+    d->pendingPictures.clear();
+    d->fieldNames.clear();
+    d->formats.clear();
+}
+
 void ZAVTreeContainer::applyHeaderAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                              ObjectSettings *settings, const QString &sessionId)
 {
@@ -353,10 +606,15 @@ void ZAVTreeContainer::applyHeaderAttributes(const QString &nodeName, const QXml
     Q_UNUSED(settings)
     Q_UNUSED(sessionId)
     int column = 0;
-    if (ZAVXml::getAttribute(QStringLiteral("C"), attributes, column))
+    if (ZAVXml::getAttribute(QStringLiteral("C"), attributes, column)) {
+        if (column < 1) {
+            ZAVLOG(ERROR, logModuleOf(this))
+                << QStringLiteral("TreeContainer %1: header of column %2 ignored.")
+                                                    .arg(objectName(), QString::number(column));
+            return;
+        }
         column -= 1;
-    else
-        column = 0;
+    }
     QString orientationText = QStringLiteral("horizontal");
     ZAVXml::getAttribute(QStringLiteral("orientation"), attributes, orientationText);
     Qt::Orientation orientation;
@@ -375,30 +633,35 @@ void ZAVTreeContainer::applyHeaderAttributes(const QString &nodeName, const QXml
         setHeaderData(column, colour, orientation, Qt::BackgroundRole);
 }
 
-void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAttributes &attributes,
+void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAttributes &xmlAttributes,
                                            ObjectSettings *settings, const QString &sessionId)
 {
     Q_UNUSED(nodeName)
+    using A = ItemAttributes;
+    const ItemAttributes attributes(xmlAttributes);
 
+    // Rows, columns and sub-columns count from 1.
     int row = 0;
-    if (ZAVXml::getAttribute(QStringLiteral("R"), attributes, row))
-        row -= 1;
-    else
-        row = 0;
-    int parentId = 0;
-    ZAVXml::getAttribute(QStringLiteral("P"), attributes, parentId);
-    ZAVBasicTreeItem *parentItem = Access::parentFor(this, d.get(), parentId);
-
     int subColumn = 0;
-    if (ZAVXml::getAttribute(QStringLiteral("SubC"), attributes, subColumn))
-        subColumn -= 1;
-    else
-        subColumn = 0;
-    d->subColumn = quint8(subColumn);
-
     int column = 0;
-    const bool hasColumn = ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    const bool hasRow = attributes.number(A::R, row);
+    const bool hasSubColumn = attributes.number(A::SubC, subColumn);
+    const bool hasColumn = attributes.number(A::C, column);
+    if ((hasRow && row < 1) || (hasSubColumn && subColumn < 1) || (hasColumn && column < 1)) {
+        ZAVLOG(ERROR, logModuleOf(this)) << QStringLiteral("TreeContainer %1: cell at row %2, column %3, sub-column "
+                                                           "%4 ignored.")
+                                                .arg(objectName(), attributes.text(A::R), attributes.text(A::C),
+                                                     attributes.text(A::SubC));
+        return;
+    }
+    row = hasRow ? row - 1 : 0;
+    subColumn = hasSubColumn ? subColumn - 1 : 0;
     column = hasColumn ? column - 1 : 0;
+
+    int parentId = 0;
+    attributes.number(A::P, parentId);
+    ZAVBasicTreeItem *parentItem = Access::parentFor(this, d.get(), parentId);
+    d->subColumn = quint8(subColumn);
 
     // The first column of an item's first sub-column makes the item.
     if (hasColumn && column == 0 && d->subColumn == 0) {
@@ -408,7 +671,7 @@ void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAt
     }
 
     int id = 0;
-    if (ZAVXml::getAttribute(QStringLiteral("ID"), attributes, id)) {
+    if (attributes.number(A::ID, id)) {
         const QModelIndex parentIndex = parentItem == getRootItem() ? QModelIndex() : index(parentItem, 0);
         const QModelIndex cell = (parentIndex.isValid() || parentItem == getRootItem())
                                      ? index(row, column, parentIndex)
@@ -433,22 +696,25 @@ void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAt
     // A cell that does not exist receives nothing, not even its names.
     const bool haveCell = cell.isValid();
     ZAVBasicTreeItem *cellItem = haveCell ? getItem(cell) : nullptr;
-    const int keyParentId = haveCell ? Access::idOf(this, d.get(), cellItem->parentItem()) : 0;
-    const int keyRow = haveCell ? cellItem->row() : -1;
-    const int keyColumn = haveCell ? cell.column() : -1;
 
-    QString text;
-    if (ZAVXml::getAttribute(QStringLiteral("fmt"), attributes, text) && haveCell) {
-        storeCell(cell, text, RecordFormatRole, d->subColumn, false);
-        d->formats.insert(TreeCellKey{keyParentId, keyRow, keyColumn, d->subColumn, RecordFormatRole}, text);
-    }
-    if (ZAVXml::getAttribute(QStringLiteral("fld"), attributes, text) && haveCell) {
-        storeCell(cell, text, FieldNameRole, d->subColumn, false);
-        d->fieldNames.insert(TreeCellKey{keyParentId, keyRow, keyColumn, d->subColumn, FieldNameRole}, text);
+    if (haveCell && (attributes.has(A::Fmt) || attributes.has(A::Fld))) {
+        const int keyParentId = Access::idOf(this, d.get(), cellItem->parentItem());
+        const int keyRow = cellItem->row();
+        const int keyColumn = cell.column();
+        if (attributes.has(A::Fmt)) {
+            const QString &text = attributes.text(A::Fmt);
+            storeCell(cell, text, RecordFormatRole, d->subColumn, false);
+            d->formats.insert(TreeCellKey{keyParentId, keyRow, keyColumn, d->subColumn, RecordFormatRole}, text);
+        }
+        if (attributes.has(A::Fld)) {
+            const QString &text = attributes.text(A::Fld);
+            storeCell(cell, text, FieldNameRole, d->subColumn, false);
+            d->fieldNames.insert(TreeCellKey{keyParentId, keyRow, keyColumn, d->subColumn, FieldNameRole}, text);
+        }
     }
 
     FormaterParam param;
-    d->formatter.applyFormatAttribute(attributes, settings, sessionId, param);
+    d->formatter.applyFormatAttribute(attributes.format, settings, param);
     if (haveCell) {
         if (!param.editCode.isEmpty())
             storeCell(cell, param.editCode, EditCodeRole, d->subColumn, false);
@@ -465,29 +731,30 @@ void ZAVTreeContainer::applyItemAttributes(const QString &nodeName, const QXmlAt
         if (param.fieldTypeSettings != 0)
             storeCell(cell, int(param.fieldTypeSettings), FieldTypeSettingsRole, d->subColumn, false);
         // What this element left open comes from earlier elements of the cell or the first row.
-        param = formatOf(this, cell, d->subColumn);
+        param = formatOf(cellItem, cell.column(), d->subColumn);
     }
 
-    if (ZAVXml::getAttribute(QStringLiteral("T"), attributes, text))
-        storeCell(cell, d->formatter.xmlStringToQVariant(text, param), ValueRole, d->subColumn, false);
-    if (ZAVXml::getAttribute(QStringLiteral("tT"), attributes, text))
-        storeCell(cell, text, ToolTipRole, d->subColumn, false);
+    if (attributes.has(A::T))
+        storeCell(cell, d->formatter.xmlStringToQVariant(attributes.text(A::T), param), ValueRole, d->subColumn,
+                  false);
+    if (attributes.has(A::TT))
+        storeCell(cell, attributes.text(A::TT), ToolTipRole, d->subColumn, false);
     QColor colour;
-    if (ZAVXml::getAttribute(QStringLiteral("BC"), attributes, colour))
+    if (attributes.colour(A::BC, colour))
         storeCell(cell, colour, BackgroundColorRole, d->subColumn, false);
-    if (ZAVXml::getAttribute(QStringLiteral("FC"), attributes, colour))
+    if (attributes.colour(A::FC, colour))
         storeCell(cell, colour, TextColorRole, d->subColumn, false);
 
     if (!d->downloader)
         return;
-    if (ZAVXml::getAttribute(QStringLiteral("fd"), attributes, text)) {
-        const QUuid request =
-            d->downloader->requestFileWithFileDownloader(ZAVFileDownloaderInterface::Pixmap, text, sessionId);
+    if (attributes.has(A::Fd)) {
+        const QUuid request = d->downloader->requestFileWithFileDownloader(ZAVFileDownloaderInterface::Pixmap,
+                                                                           attributes.text(A::Fd), sessionId);
         d->pendingPictures.insert(request, d->currentCell);
     }
-    if (ZAVXml::getAttribute(QStringLiteral("ic"), attributes, text)) {
-        const QUuid request = d->downloader->requestFileWithWebAccess(ZAVFileDownloaderInterface::Pixmap, text,
-                                                                      sessionId, QNetworkRequest::PreferNetwork);
+    if (attributes.has(A::Ic)) {
+        const QUuid request = d->downloader->requestFileWithWebAccess(
+            ZAVFileDownloaderInterface::Pixmap, attributes.text(A::Ic), sessionId, QNetworkRequest::PreferNetwork);
         d->pendingPictures.insert(request, d->currentCell);
     }
 }
@@ -501,20 +768,18 @@ bool ZAVTreeContainer::storeCell(const QModelIndex &index, const QVariant &value
         return false;
     ZAVBasicTreeItem *item = getItem(index);
     const int column = index.column();
-    ZAVBasicTreeItem *parent = item->parentItem();
-    ZAVBasicTreeItem *first = parent ? parent->child(0) : nullptr;
+    const ZAVBasicTreeItem *first = firstSibling(item);
     // A value that is the first row's whole value map adds nothing to what the row shows. Only
     // an associative value can equal a map: others skip the costly mixed-type comparison.
     const int type = value.userType();
     if (first && first != item && (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash)
-        && value == first->data(column, ZAVTreeContainer::ValueRole))
+        && value == asSubColumnMap(first->data(column, ZAVTreeContainer::ValueRole)))
         return true;
-    QVariantMap map = item->data(column, role).toMap();
-    map.insert(subColumnKey(subColumn), value);
+    const QVariant stored = withEntry(item->data(column, role), subColumn, value);
     if (undoable)
-        return ZAVBasicTreeModel::setData(index, QVariant(map), role);
+        return ZAVBasicTreeModel::setData(index, stored, role);
     // Host data: hooks, signals and view notifications, but nothing for undo.
-    return changeData(item, column, map, role, AllButUndo);
+    return changeData(item, column, stored, role, AllButUndo);
 }
 
 void ZAVTreeContainer::finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId)

@@ -112,6 +112,8 @@ protected:
 
 private:
     int getItemLevel(const QModelIndex &index) const;
+    // Items, columns, headers and every table of ids, names and pending pictures go.
+    void clearContent();
     // A value into one sub-column of a cell. Host data goes in without undo, user edits with.
     bool storeCell(const QModelIndex &index, const QVariant &value, int role, quint8 subColumn, bool undoable);
 

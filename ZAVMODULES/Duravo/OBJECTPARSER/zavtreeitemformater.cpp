@@ -37,12 +37,149 @@ int boundedDecimals(int decimals)
     return qBound(0, decimals, ZAVDataFormater::MaxDecimalDigitNumber);
 }
 
+// Host dates and times come in a handful of fixed layouts. Qt's pattern reader costs a parser
+// set-up and a look at the local time zone per call, so the layouts whose outcome is certain are
+// read here: a text laid out exactly as its pattern (every number with all its digits), and
+// texts that the reader cannot take. Anything else still goes through Qt's reader, so the result
+// is always the one Qt gives.
+enum class Reading { Valid, Invalid, Unknown };
+
+int digitRun(const QString &text, int from)
+{
+    int at = from;
+    while (at < text.size() && text.at(at).unicode() >= '0' && text.at(at).unicode() <= '9')
+        ++at;
+    return at - from;
+}
+
+int numberAt(const QString &text, int from, int digits)
+{
+    int value = 0;
+    for (int i = from; i < from + digits; ++i)
+        value = value * 10 + (text.at(i).unicode() - '0');
+    return value;
+}
+
+// A literal of a date or time pattern that stands for itself.
+bool plainLiteral(QChar c)
+{
+    return c.unicode() < 128 && !c.isLetterOrNumber() && !c.isSpace() && c != QLatin1Char('\'');
+}
+
+Reading readDateLayout(const QString &text, const QString &format, QDate &date)
+{
+    // An empty pattern takes only the empty text.
+    if (format.isEmpty())
+        return text.isEmpty() ? Reading::Unknown : Reading::Invalid;
+    int day = -1;
+    int month = -1;
+    int year = -1;
+    bool twoDigitYear = false;
+    int pos = 0;
+    int i = 0;
+    bool firstSection = true;
+    while (i < format.size()) {
+        const QChar f = format.at(i);
+        if (f == QLatin1Char('d') || f == QLatin1Char('M') || f == QLatin1Char('y')) {
+            int run = 1;
+            while (i + run < format.size() && format.at(i + run) == f)
+                ++run;
+            const bool known = (f == QLatin1Char('y') && (run == 2 || run == 4)) || (f != QLatin1Char('y') && run == 2);
+            int &slot = f == QLatin1Char('d') ? day : (f == QLatin1Char('M') ? month : year);
+            if (!known || slot >= 0)
+                return Reading::Unknown;
+            const int digits = digitRun(text, pos);
+            // The reader takes at most `run` digits of the first number and then needs the literal
+            // that follows; with a digit or another character there it gives up.
+            const bool literalNext = i + run < format.size() && plainLiteral(format.at(i + run));
+            if (firstSection && pos == 0 && digits > 0 && literalNext
+                && (digits > run || (digits == run && (run >= text.size() || text.at(run) != format.at(i + run)))))
+                return Reading::Invalid;
+            if (digits != run)
+                return Reading::Unknown;
+            slot = numberAt(text, pos, run);
+            if (f == QLatin1Char('y'))
+                twoDigitYear = run == 2;
+            pos += run;
+            i += run;
+            firstSection = false;
+            continue;
+        }
+        if (!plainLiteral(f) || pos >= text.size() || text.at(pos) != f)
+            return Reading::Unknown;
+        ++pos;
+        ++i;
+        firstSection = false;
+    }
+    if (pos != text.size() || day < 0 || month < 0 || year < 0 || (!twoDigitYear && year < 1000))
+        return Reading::Unknown;
+    date = QDate(twoDigitYear ? 1900 + year : year, month, day);
+    return date.isValid() ? Reading::Valid : Reading::Unknown;
+}
+
 } // namespace ZAVTreeItemFormaterInternal
 
 using namespace ZAVTreeItemFormaterInternal;
 
+QDate ZAVTreeItemFormater::readDate(const QString &text, const QString &format)
+{
+    QDate date;
+    switch (readDateLayout(text, format, date)) {
+    case Reading::Valid:
+        return date;
+    case Reading::Invalid:
+        return QDate();
+    case Reading::Unknown:
+        break;
+    }
+    return QDate::fromString(text, format);
+}
+
+QDate ZAVTreeItemFormater::readIsoDate(const QString &text)
+{
+    // The ISO reader wants at least ten characters with punctuation at the fifth and eighth.
+    if (text.size() < 10 || !text.at(4).isPunct() || !text.at(7).isPunct())
+        return QDate();
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
+        && digitRun(text, 0) == 4 && digitRun(text, 5) == 2 && digitRun(text, 8) == 2) {
+        const int year = numberAt(text, 0, 4);
+        if (year > 0)
+            return QDate(year, numberAt(text, 5, 2), numberAt(text, 8, 2));
+    }
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+QTime ZAVTreeItemFormater::readTime(const QString &text)
+{
+    if (text.size() == 8 && text.at(2) == QLatin1Char(':') && text.at(5) == QLatin1Char(':')
+        && digitRun(text, 0) == 2 && digitRun(text, 3) == 2 && digitRun(text, 6) == 2) {
+        const QTime time(numberAt(text, 0, 2), numberAt(text, 3, 2), numberAt(text, 6, 2));
+        if (time.isValid())
+            return time;
+    }
+    return QTime::fromString(text, QStringLiteral("hh:mm:ss"));
+}
+
 class ZAVTreeItemFormater::Private
 {
+public:
+    // The system locale as last seen, a copy of it without group separators and its minus sign:
+    // a view formats thousands of numbers, each would otherwise copy and detach a locale.
+    void follow(const QLocale &current)
+    {
+        if (ready && current == system)
+            return;
+        system = current;
+        withoutGroups = current;
+        withoutGroups.setNumberOptions(current.numberOptions() | QLocale::OmitGroupSeparator);
+        negativeSign = current.negativeSign();
+        ready = true;
+    }
+
+    QLocale system;
+    QLocale withoutGroups;
+    QString negativeSign;
+    bool ready = false;
 };
 
 FormaterParam::FormaterParam(int size, int maxLength, int displaySize, ZAVTreeItemFormater::FieldTypes fieldTypes,
@@ -69,7 +206,7 @@ ZAVTreeItemFormater::ZAVTreeItemFormater(const ZAVTreeItemFormater &) : d(new Pr
 
 ZAVTreeItemFormater &ZAVTreeItemFormater::operator=(const ZAVTreeItemFormater &)
 {
-    // The record holds nothing: each formatter keeps its own.
+    // The record holds only caches: each formatter keeps its own.
     return *this;
 }
 
@@ -78,25 +215,98 @@ ZAVTreeItemFormater::~ZAVTreeItemFormater()
     delete d;
 }
 
+bool TreeFormatAttributes::collect(const QString &name, const QString &value)
+{
+    Name which = NameCount;
+    const QChar *c = name.constData();
+    switch (name.size()) {
+    case 1:
+        if (c[0] == QLatin1Char('d'))
+            which = D;
+        else if (c[0] == QLatin1Char('l'))
+            which = L;
+        break;
+    case 2:
+        if (name == QLatin1String("sz"))
+            which = Sz;
+        else if (name == QLatin1String("ft"))
+            which = Ft;
+        else if (name == QLatin1String("ec"))
+            which = Ec;
+        else if (name == QLatin1String("lc"))
+            which = Lc;
+        break;
+    case 3:
+        if (name == QLatin1String("dsz"))
+            which = Dsz;
+        break;
+    case 4:
+        if (name == QLatin1String("size"))
+            which = Size;
+        else if (name == QLatin1String("type"))
+            which = Type;
+        else if (name == QLatin1String("decs"))
+            which = Decs;
+        break;
+    case 6:
+        if (name == QLatin1String("maxLen"))
+            which = MaxLen;
+        break;
+    default:
+        break;
+    }
+    if (which == NameCount)
+        return false;
+    if (!has(which)) {
+        values[which] = value;
+        present |= 1u << which;
+    }
+    return true;
+}
+
+namespace ZAVTreeItemFormaterInternal {
+
+// The first of the two names whose text reads as an integer, as the attribute readers do.
+bool readIntOf(const TreeFormatAttributes &attributes, TreeFormatAttributes::Name first,
+               TreeFormatAttributes::Name second, int &value)
+{
+    if (attributes.has(first) && ZAVXml::readAttributeInt(attributes.value(first), value))
+        return true;
+    return second != TreeFormatAttributes::NameCount && attributes.has(second)
+           && ZAVXml::readAttributeInt(attributes.value(second), value);
+}
+
+} // namespace ZAVTreeItemFormaterInternal
+
 void ZAVTreeItemFormater::applyFormatAttribute(const QXmlAttributes &attributes, ObjectSettings *settings,
                                                QString nameSpace, FormaterParam &param)
 {
     Q_UNUSED(nameSpace)
+    TreeFormatAttributes format;
+    for (int i = 0, count = attributes.count(); i < count; ++i)
+        format.collect(attributes.qName(i), attributes.value(i));
+    applyFormatAttribute(format, settings, param);
+}
+
+void ZAVTreeItemFormater::applyFormatAttribute(const TreeFormatAttributes &attributes, ObjectSettings *settings,
+                                               FormaterParam &param)
+{
+    using A = TreeFormatAttributes;
     int size = 0;
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("size"), QStringLiteral("sz")}, attributes, size))
+    if (readIntOf(attributes, A::Size, A::Sz, size))
         param.size = size;
 
     int maxLength = 0;
-    if (ZAVXml::getAttribute(QStringLiteral("maxLen"), attributes, maxLength) && maxLength <= size)
+    if (readIntOf(attributes, A::MaxLen, A::NameCount, maxLength) && maxLength <= size)
         param.maxLength = maxLength;
 
     int displaySize = size;
-    ZAVXml::getAttribute(QStringLiteral("dsz"), attributes, displaySize);
+    readIntOf(attributes, A::Dsz, A::NameCount, displaySize);
     param.displaySize = displaySize;
 
     // The steps below look at the type of this element only, not at one the record held before.
     int type = 0;
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("type"), QStringLiteral("ft")}, attributes, type))
+    if (readIntOf(attributes, A::Type, A::Ft, type))
         param.fieldTypes = FieldTypes(type);
 
     if (type & DateField) {
@@ -108,19 +318,16 @@ void ZAVTreeItemFormater::applyFormatAttribute(const QXmlAttributes &attributes,
 
     if (type & NumericField) {
         int decimals = 0;
-        ZAVXml::getAttribute(QStringList{QStringLiteral("decs"), QStringLiteral("d")}, attributes, decimals);
+        readIntOf(attributes, A::Decs, A::D, decimals);
         if (decimals > ZAVDataFormater::MaxDecimalDigitNumber)
             DURAVOLOG(WARNING) << "Number of decimals " << decimals << " out of range, "
                                << ZAVDataFormater::MaxDecimalDigitNumber << " used";
         param.decimals = boundedDecimals(decimals);
-        QString editCode;
-        ZAVXml::getAttribute(QStringLiteral("ec"), attributes, editCode);
-        param.editCode = editCode;
+        param.editCode = attributes.has(A::Ec) ? attributes.value(A::Ec) : QString();
         initNumericFormat(param);
     } else {
-        bool lowerCase = false;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("lc"), QStringLiteral("l")}, attributes, lowerCase)
-            && lowerCase)
+        const A::Name lowerCase = attributes.has(A::Lc) ? A::Lc : A::L;
+        if (attributes.has(lowerCase) && ZAVXml::readAttributeBool(attributes.value(lowerCase)))
             param.fieldTypeSettings = LowerCasePermitted;
     }
 }
@@ -161,22 +368,22 @@ QVariant ZAVTreeItemFormater::xmlStringToQVariant(const QString &text, FormaterP
 
     const QString simplified = text.simplified();
     if (param.fieldTypes & DateField) {
-        QDate date = QDate::fromString(simplified, param.dateFormat);
+        QDate date = readDate(simplified, param.dateFormat);
         if (!date.isValid())
-            date = QDate::fromString(simplified, Qt::ISODate);
+            date = readIsoDate(simplified);
         if (!date.isValid()) {
             // Two-digit years: below 60 they belong to this century, from 60 on to the last one.
             if (text.right(2).toInt() < 60) {
                 QString full = text;
                 full.insert(qMax(0, full.size() - 2), QStringLiteral("20"));
-                date = QDate::fromString(full, QStringLiteral("dd.MM.yyyy"));
+                date = readDate(full, QStringLiteral("dd.MM.yyyy"));
             } else {
-                date = QDate::fromString(simplified, QStringLiteral("dd.MM.yy"));
+                date = readDate(simplified, QStringLiteral("dd.MM.yy"));
             }
         }
         return QVariant(date);
     }
-    return QVariant(QTime::fromString(simplified, QStringLiteral("hh:mm:ss")));
+    return QVariant(readTime(simplified));
 }
 
 QString ZAVTreeItemFormater::qVariantToDisplayText(const QVariant &value, FormaterParam param)
@@ -212,6 +419,10 @@ QString ZAVTreeItemFormater::qVariantToXMLString(const QVariant &value)
 QString ZAVTreeItemFormater::formatText(const QString &text, int decimals, FieldTypes types,
                                         FieldTypeSettings settings, bool removeTrailingBlanks, bool trimLines)
 {
+    // Most texts carry no marker and end in no blank: they show as they are.
+    if (!(types & NumericField) && !trimLines && !text.isEmpty() && !text.at(text.size() - 1).isSpace()
+        && !text.contains(QLatin1Char('#')))
+        return text;
     QString cleaned = text;
     cleaned.remove(QStringLiteral("#NOP#"));
     if (types & NumericField) {
@@ -233,16 +444,15 @@ QString ZAVTreeItemFormater::formatText(const QString &text, int decimals, Field
 bool ZAVTreeItemFormater::formatDoubleToViewString(double value, QString &output, int decimals,
                                                    FieldTypeSettings settings)
 {
-    QLocale locale = QLocale::system();
     if (!(settings & ZeroShown) && value == 0.0) {
         output = QString();
         return true;
     }
-    if (!(settings & GroupSeparatorShown))
-        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    d->follow(QLocale::system());
+    const QLocale &locale = (settings & GroupSeparatorShown) ? d->system : d->withoutGroups;
     QString text = locale.toString(value, 'f', boundedDecimals(decimals));
     if (!(settings & SignedEditCode))
-        text.remove(locale.negativeSign());
+        text.remove(d->negativeSign);
     if (!(settings & DecimalPointShown))
         text.remove(locale.decimalPoint());
     output = text;

@@ -7,13 +7,33 @@
 
 #include "duravo_export.h"
 
+#include <QDate>
 #include <QFlags>
+#include <QTime>
 #include <QString>
 #include <QVariant>
 
 class FormaterParam;
 class ObjectSettings;
 class QXmlAttributes;
+
+// The format attributes of one element ("size"/"sz", "maxLen", "dsz", "type"/"ft", "decs"/"d",
+// "ec", "lc"/"l"), gathered while the caller walks the element's attribute list once. As with
+// the attribute list itself, the first occurrence of a name counts.
+class DURAVO_EXPORT TreeFormatAttributes
+{
+public:
+    enum Name { Size, Sz, MaxLen, Dsz, Type, Ft, Decs, D, Ec, Lc, L, NameCount };
+
+    // Takes the attribute when its name is one of the format attributes; false otherwise.
+    bool collect(const QString &name, const QString &value);
+    bool has(Name name) const { return (present & (1u << name)) != 0; }
+    const QString &value(Name name) const { return values[name]; }
+
+private:
+    QString values[NameCount];
+    quint32 present = 0;
+};
 
 class DURAVO_EXPORT ZAVTreeItemFormater
 {
@@ -48,6 +68,8 @@ public:
     // "decs"/"d", "ec", "lc"/"l"). Date formats come from the settings, which may be null.
     void applyFormatAttribute(const QXmlAttributes &attributes, ObjectSettings *settings, QString nameSpace,
                               FormaterParam &param);
+    // The same from attributes gathered beforehand.
+    void applyFormatAttribute(const TreeFormatAttributes &attributes, ObjectSettings *settings, FormaterParam &param);
     // A host text as a typed value by the record's field type: number, text, date, else a time.
     // A date or time that cannot be read gives a null value.
     QVariant xmlStringToQVariant(const QString &text, FormaterParam param);
@@ -62,6 +84,10 @@ private:
                        bool removeTrailingBlanks, bool trimLines);
     bool formatDoubleToViewString(double value, QString &output, int decimals, FieldTypeSettings settings);
     QString removeTrailingWhiteSpace(QString &text);
+    // What QDate::fromString / QTime::fromString give for these patterns.
+    static QDate readDate(const QString &text, const QString &format);
+    static QDate readIsoDate(const QString &text);
+    static QTime readTime(const QString &text);
 
     class Private;
     Private *d;

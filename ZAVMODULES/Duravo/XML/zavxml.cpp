@@ -476,6 +476,32 @@ bool ZAVXml::countUsedAttributes(int &total, int &used)
 // ---------------------------------------------------------------------------------------------
 // Typed attribute readers: SAX attribute lists
 
+bool ZAVXml::readAttributeInt(const QString &text, int &value)
+{
+    // Host numbers are mostly a few plain digits: those need no locale-aware conversion.
+    const int size = text.size();
+    if (size > 0 && size <= 9) {
+        int result = 0;
+        int i = 0;
+        for (; i < size; ++i) {
+            const ushort c = text.at(i).unicode();
+            if (c < '0' || c > '9')
+                break;
+            result = result * 10 + (c - '0');
+        }
+        if (i == size) {
+            value = result;
+            return true;
+        }
+    }
+    return readLooseInt(text, value);
+}
+
+bool ZAVXml::readAttributeBool(const QString &text)
+{
+    return readStrictBool(text);
+}
+
 bool ZAVXml::getAttribute(const QString &name, const QXmlAttributes &attributes, QString &value)
 {
     const int index = attributes.index(name);

@@ -116,6 +116,10 @@ public:
     // number with a fraction, cut toward zero. Name lists try the names in order and stop at
     // the first successful read.
 
+    // The conversions of the SAX readers, for callers that walk an attribute list themselves.
+    static bool readAttributeInt(const QString &text, int &value);
+    static bool readAttributeBool(const QString &text);
+
     static bool getAttribute(const QString &name, const QXmlAttributes &attributes, QString &value);
     static bool getAttribute(const QString &name, const QXmlAttributes &attributes, bool &value);
     static bool getAttribute(const QString &name, const QXmlAttributes &attributes, int &value);

@@ -10,6 +10,8 @@
 #include <QXmlAttributes>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 using Item = ZAVGenericTableItem;
@@ -93,6 +95,8 @@ private slots:
     void hostSizeIsBounded();
     void appliedAgainReplacesCells();
     void ignoredItems();
+    void hostNumbersOutOfRange_data();
+    void hostNumbersOutOfRange();
     void triggerConditions_data();
     void triggerConditions();
     void parameterWritesEverything();
@@ -341,6 +345,49 @@ void TestZAVDataContainer::appliedAgainReplacesCells()
     // Without a new size the cells stay.
     feed(container, QStringLiteral("<DataContainer Name='LIST' fmt='PRT02'/>"));
     QCOMPARE(serialize(container), QStringLiteral("<DataIn><PRT02><ART>new</ART></PRT02></DataIn>"));
+}
+
+// Rows and columns count from 1: an "I" with a number below points at no cell (as found by
+// fuzzing, the smallest int once overflowed the index arithmetic), and so does a built container
+// asked for a negative size.
+void TestZAVDataContainer::hostNumbersOutOfRange_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<int>("cells");
+
+    QTest::newRow("smallest int row and column")
+        << QStringLiteral("<DataContainer cols='1' rows='1' fmt='F'><I R='-2147483648' C='1' T='x'/>"
+                          "<I R='1' C='-2147483648' T='y'/></DataContainer>")
+        << 0;
+    QTest::newRow("row and column 0")
+        << QStringLiteral("<DataContainer cols='1' rows='1' fmt='F'><I R='0' C='1' T='x'/><I R='1' C='0' T='y'/>"
+                          "</DataContainer>")
+        << 0;
+    QTest::newRow("largest int row and column")
+        << QStringLiteral("<DataContainer cols='1' rows='1' fmt='F'><I R='2147483647' C='1' T='x'/>"
+                          "<I R='1' C='2147483647' T='y'/></DataContainer>")
+        << 0;
+    QTest::newRow("smallest int size") << QStringLiteral("<DataContainer cols='-2147483648' rows='-2147483648'/>")
+                                       << 0;
+    QTest::newRow("the cell in range") << QStringLiteral("<DataContainer cols='1' rows='1' fmt='F'>"
+                                                         "<I R='-2147483648' C='1' T='x'/><I R='1' C='1' T='z'/>"
+                                                         "</DataContainer>")
+                                       << 1;
+}
+
+void TestZAVDataContainer::hostNumbersOutOfRange()
+{
+    QFETCH(QString, xml);
+    QFETCH(int, cells);
+    ZAVDataContainer container;
+    feed(container, xml);
+    QCOMPARE(container.findChildren<ZAVGenericTableItem *>().size(), cells);
+    if (cells > 0)
+        QCOMPARE(container.data(0, 0, ZAVGenericTableItem::RawTextRole).toString(), QStringLiteral("z"));
+
+    ZAVDataContainer built(std::numeric_limits<int>::min(), 2);
+    QCOMPARE(built.getRows(), 1);
+    QCOMPARE(built.getColumns(), 2);
 }
 
 void TestZAVDataContainer::ignoredItems()

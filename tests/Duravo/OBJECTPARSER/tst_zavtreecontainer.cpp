@@ -113,6 +113,11 @@ private slots:
     void largeTreesKeepDistinctKeys();
     void onlyUserEditsAreUndoable();
     void undoLimitComesFromTheSettings();
+    void appliedAgainReplacesTheTree_data();
+    void appliedAgainReplacesTheTree();
+    void hostNumbersOutOfRange_data();
+    void hostNumbersOutOfRange();
+    void plainAndSubColumnValuesReadAlike();
 
 private:
     void feed(const QString &xml);
@@ -408,6 +413,133 @@ void TestZAVTreeContainer::undoLimitComesFromTheSettings()
 
     ZAVTreeContainer plain;
     QCOMPARE(plain.getUndoStack()->undoLimit(), ZAVBasicTreeModel::getDefaultUndoLimit());
+}
+
+// A dynamic update hands the container's element to the existing container again: the tree it
+// brings replaces the one shown, columns and items alike.
+void TestZAVTreeContainer::appliedAgainReplacesTheTree_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("children");
+
+    QTest::newRow("columns, items and ids")
+        << QStringLiteral("<TreeContainer Name='t' cols='2'><H C='2' T='Qty'/>"
+                          "<I R='1' C='1' ID='7' T='top' type='8'/><I R='1' P='7' C='1' ID='8' T='child' type='8'/>"
+                          "</TreeContainer>")
+        << 2 << 1 << 1;
+    // As found by fuzzing: a column count the workstation does not take, twice.
+    QTest::newRow("a column count beyond the bound")
+        << QStringLiteral("<SubDisplay Name='r'><TreeContainer Name='t' cols='2147483647'/></SubDisplay>") << 0 << 0
+        << 0;
+}
+
+void TestZAVTreeContainer::appliedAgainReplacesTheTree()
+{
+    QFETCH(QString, xml);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, children);
+    mContainer->setNodeName(QStringLiteral("TreeContainer"));
+    feed(xml);
+    feed(xml);
+    QCOMPARE(mContainer->columnCount(), columns);
+    QCOMPARE(mContainer->rowCount(), rows);
+    if (rows > 0) {
+        // The second child went below the new item 7, not below the one the first pass made.
+        QCOMPARE(mContainer->rowCount(cell(0, 0)), children);
+        QCOMPARE(mContainer->data(cell(0, 0, cell(0, 0))).toString(), QStringLiteral("child"));
+        QCOMPARE(mContainer->getItemParentID(cell(0, 0, cell(0, 0))), 7);
+        QCOMPARE(mContainer->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Qty"));
+    }
+
+    // A later element without "cols" changes nothing of the tree.
+    feed(QStringLiteral("<TreeContainer Name='t'/>"));
+    QCOMPARE(mContainer->columnCount(), columns);
+    QCOMPARE(mContainer->rowCount(), rows);
+}
+
+// Host rows, columns and sub-columns count from 1; numbers below, and column counts beyond any
+// view, are refused (with a log line) instead of being computed with.
+void TestZAVTreeContainer::hostNumbersOutOfRange_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+
+    // As found by fuzzing.
+    QTest::newRow("smallest int everywhere")
+        << QStringLiteral("<TreeContainer cols='1'><H C='-2147483648' T='x'/>"
+                          "<I R='-2147483648' C='-2147483648' SubC='-2147483648' T='1'/></TreeContainer>")
+        << 1 << 0;
+    QTest::newRow("smallest int row") << QStringLiteral("<TreeContainer cols='1'><I R='-2147483648' C='1' ID='1' "
+                                                        "T='x' type='8'/></TreeContainer>")
+                                      << 1 << 0;
+    QTest::newRow("row 0") << QStringLiteral("<TreeContainer cols='1'><I R='0' C='1' ID='1' T='x' type='8'/>"
+                                             "</TreeContainer>")
+                           << 1 << 0;
+    QTest::newRow("smallest int sub-column")
+        << QStringLiteral("<TreeContainer cols='1'><I R='1' C='1' SubC='-2147483648' ID='1' T='x' type='8'/>"
+                          "</TreeContainer>")
+        << 1 << 0;
+    QTest::newRow("negative column count") << QStringLiteral("<TreeContainer cols='-3'/>") << 0 << 0;
+    QTest::newRow("largest int column count") << QStringLiteral("<TreeContainer cols='2147483647'/>") << 0 << 0;
+    QTest::newRow("a column count just beyond the bound") << QStringLiteral("<TreeContainer cols='4097'/>") << 0 << 0;
+    QTest::newRow("the largest column count taken") << QStringLiteral("<TreeContainer cols='4096'/>") << 4096 << 0;
+    QTest::newRow("rows beyond the end append")
+        << QStringLiteral("<TreeContainer cols='1'><I R='2147483647' C='1' ID='1' T='x' type='8'/></TreeContainer>")
+        << 1 << 1;
+}
+
+void TestZAVTreeContainer::hostNumbersOutOfRange()
+{
+    QFETCH(QString, xml);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    feed(xml);
+    QCOMPARE(mContainer->columnCount(), columns);
+    QCOMPARE(mContainer->rowCount(), rows);
+    QCOMPARE(mContainer->headerData(0, Qt::Horizontal).toString(), QString());
+}
+
+// A cell keeps one sub-column's value plainly and several in a map; what the model reports, and
+// what undo restores, is the same either way.
+void TestZAVTreeContainer::plainAndSubColumnValuesReadAlike()
+{
+    feed(QStringLiteral("<TreeContainer cols='2'>"
+                        "<I R='1' C='1' ID='1' T='one' type='8' BC='red'/>"
+                        "<I R='1' C='2' ID='2' T='2026-01-02' type='16' size='6'/>"
+                        "<I R='2' C='1' ID='3' T='two' type='8'/>"
+                        "<I R='2' C='2' ID='4' T='3.5' type='4' d='1' ec='1'/>"
+                        "</TreeContainer>"));
+    const QModelIndex first = cell(0, 0);
+    QCOMPARE(mContainer->data(first, ZAVTreeContainer::SubColumnCountRole).toInt(), 1);
+    QCOMPARE(mContainer->data(first, Qt::DisplayRole, 1).toString(), QString());
+    QCOMPARE(mContainer->data(cell(0, 1)).toString(), QStringLiteral("2026-01-02"));
+    QCOMPARE(mContainer->data(cell(1, 1)).toString(), QLocale::system().toString(3.5, 'f', 1));
+    // The first row's colour is the default of the second.
+    QCOMPARE(mContainer->data(cell(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+
+    // A second sub-column turns the value into a map; the first stays as it was.
+    QVERIFY(mContainer->setData(first, QStringLiteral("uno"), Qt::EditRole, 1));
+    QCOMPARE(mContainer->data(first, ZAVTreeContainer::SubColumnCountRole).toInt(), 2);
+    QCOMPARE(mContainer->data(first, Qt::DisplayRole, 0).toString(), QStringLiteral("one"));
+    QCOMPARE(mContainer->data(first, Qt::EditRole, 1).toString(), QStringLiteral("uno"));
+    // The second sub-column has no format of its own: it shows nothing.
+    QCOMPARE(mContainer->data(first, Qt::DisplayRole, 1).toString(), QString());
+    // A map as a value is a value of its own sub-column, not the cell's sub-columns.
+    QVariantMap map;
+    map.insert(QStringLiteral("k"), 1);
+    QVERIFY(mContainer->setData(cell(1, 0), map, ZAVTreeContainer::ToolTipRole, 0));
+    QCOMPARE(mContainer->data(cell(1, 0), ZAVTreeContainer::ToolTipRole, 0).toMap(), map);
+    QVERIFY(!mContainer->data(cell(1, 0), ZAVTreeContainer::ToolTipRole, 1).isValid());
+
+    mContainer->getUndoStack()->undo();
+    QVERIFY(!mContainer->data(cell(1, 0), ZAVTreeContainer::ToolTipRole, 0).isValid());
+    mContainer->getUndoStack()->undo();
+    QCOMPARE(mContainer->data(first, ZAVTreeContainer::SubColumnCountRole).toInt(), 1);
+    QCOMPARE(mContainer->data(first, Qt::DisplayRole, 0).toString(), QStringLiteral("one"));
 }
 
 QTEST_MAIN(TestZAVTreeContainer)

@@ -39,6 +39,8 @@ private slots:
     void hostTextToValue_data();
     void hostTextToValue();
     void valueToDisplayText_data();
+    void datesAndTimesReadAsQtReadsThem_data();
+    void datesAndTimesReadAsQtReadsThem();
     void valueToDisplayText();
     void numberTextWithUnboundedDecimals();
 
@@ -162,6 +164,66 @@ void TestZAVTreeItemFormater::hostTextToValue()
     QCOMPARE(value.userType(), expected.userType());
     QCOMPARE(value, expected);
     QCOMPARE(value.isNull(), expected.isNull());
+}
+
+// Dates and times in the layouts hosts send are read without Qt's pattern reader; every text
+// must still give what that reader gives (the two-digit-year rules included).
+void TestZAVTreeItemFormater::datesAndTimesReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+
+    const QStringList formats{QString(), QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd.MM.yy"),
+                              QStringLiteral("yyyy.MM.dd"), QStringLiteral("d.M.yyyy"), QStringLiteral("dd/MM/yyyy"),
+                              QStringLiteral("ddMMyyyy"), QStringLiteral("yyyy-MM-dd")};
+    const QStringList texts{QStringLiteral("24.12.2025"), QStringLiteral("2026-01-02"), QStringLiteral("1.2.2026"),
+                            QStringLiteral("01.02.59"),   QStringLiteral("01.02.60"),   QStringLiteral("31.02.2025"),
+                            QString(),                    QStringLiteral(" 24.12.2025 "), QStringLiteral("24.12.2025x"),
+                            QStringLiteral("45.01.2026"), QStringLiteral("2026-13-01"), QStringLiteral("0000-01-01"),
+                            QStringLiteral("2026/01/02"), QStringLiteral("20260102"),   QStringLiteral("24.12.25"),
+                            QStringLiteral("24/12/2025"), QStringLiteral("2025.12.24"), QStringLiteral("29.02.2024"),
+                            QStringLiteral("29.02.2023"), QStringLiteral("0024.12.2025"), QStringLiteral("24.12.0999"),
+                            QStringLiteral("2026-01-02T10:00"), QStringLiteral("12:30:00"), QStringLiteral("1:30:00"),
+                            QStringLiteral("25:00:00"),   QStringLiteral("23:59:60"),   QStringLiteral("12:30"),
+                            QStringLiteral("12.30.00")};
+    for (const QString &format : formats) {
+        for (const QString &text : texts)
+            QTest::addRow("'%s' as '%s'", qPrintable(text), qPrintable(format)) << format << text;
+    }
+}
+
+void TestZAVTreeItemFormater::datesAndTimesReadAsQtReadsThem()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+
+    const QString simplified = text.simplified();
+    QDate date = QDate::fromString(simplified, format);
+    if (!date.isValid())
+        date = QDate::fromString(simplified, Qt::ISODate);
+    if (!date.isValid()) {
+        if (text.right(2).toInt() < 60) {
+            QString full = text;
+            full.insert(qMax(0, full.size() - 2), QStringLiteral("20"));
+            date = QDate::fromString(full, QStringLiteral("dd.MM.yyyy"));
+        } else {
+            date = QDate::fromString(simplified, QStringLiteral("dd.MM.yy"));
+        }
+    }
+    FormaterParam param;
+    param.fieldTypes = ZAVTreeItemFormater::DateField;
+    param.dateFormat = format;
+    const QVariant readDate = mFormatter.xmlStringToQVariant(text, param);
+    QCOMPARE(readDate.userType(), int(QMetaType::QDate));
+    QCOMPARE(readDate.toDate(), date);
+    QCOMPARE(readDate.toDate().isNull(), date.isNull());
+
+    param.fieldTypes = ZAVTreeItemFormater::NoFieldType;
+    const QTime time = QTime::fromString(simplified, QStringLiteral("hh:mm:ss"));
+    const QVariant readTime = mFormatter.xmlStringToQVariant(text, param);
+    QCOMPARE(readTime.userType(), int(QMetaType::QTime));
+    QCOMPARE(readTime.toTime(), time);
+    QCOMPARE(readTime.toTime().isNull(), time.isNull());
 }
 
 void TestZAVTreeItemFormater::valueToDisplayText_data()

@@ -436,6 +436,13 @@ void TestZAVXml::intReaders_data()
     QTest::newRow("text that is no number fails and keeps the value") << "abc" << false << 77 << false << 0;
     QTest::newRow("number beyond int range is refused") << "1e12" << false << 77 << false << 0;
     QTest::newRow("nan is refused") << "nan" << false << 77 << false << 0;
+    QTest::newRow("leading zeros") << "007" << true << 7 << true << 7;
+    QTest::newRow("nine digits") << "999999999" << true << 999999999 << true << 999999999;
+    QTest::newRow("largest int") << "2147483647" << true << 2147483647 << true << 2147483647;
+    QTest::newRow("beyond the largest int") << "2147483648" << false << 77 << false << 0;
+    QTest::newRow("blanks around digits") << " 12 " << true << 12 << true << 12;
+    QTest::newRow("plus sign") << "+12" << true << 12 << true << 12;
+    QTest::newRow("empty text") << "" << false << 77 << false << 0;
 }
 
 void TestZAVXml::intReaders()
@@ -449,6 +456,11 @@ void TestZAVXml::intReaders()
 
     int v = 77;
     QCOMPARE(ZAVXml::getAttribute(QStringLiteral("n"), saxAttributes(values), v), strictOk);
+    QCOMPARE(v, strictValue);
+
+    // Read from the text alone, as callers do that walk the attribute list themselves.
+    v = 77;
+    QCOMPARE(ZAVXml::readAttributeInt(text, v), strictOk);
     QCOMPARE(v, strictValue);
 
     QHash<QString, QString> hash = values;
