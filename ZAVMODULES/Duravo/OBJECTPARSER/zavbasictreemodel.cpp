@@ -1,5 +1,7 @@
 #include "zavbasictreemodel.h"
 
+#include <climits>
+
 #include "addbasictreeitemcmd.h"
 #include "changebasictreeitemcmd.h"
 #include "movebasictreeitemcmd.h"
@@ -604,7 +606,8 @@ bool ZAVBasicTreeModel::removeRow(int row, const QModelIndex &parent)
 
 bool ZAVBasicTreeModel::insertColumns(int column, int count, const QModelIndex &parent)
 {
-    if (column < 0 || column > d->columnCount || count < 1)
+    // The column numbers must stay within int: a count that would pass its end is refused.
+    if (column < 0 || column > d->columnCount || count < 1 || count > INT_MAX - d->columnCount)
         return false;
     beginInsertColumns(parent, column, column + count - 1);
     const bool ok = d->root->insertColumns(column, count);

@@ -11,6 +11,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <climits>
+
 #include <memory>
 
 namespace {
@@ -426,6 +428,9 @@ void TestZAVBasicTreeModel::columnOperationsCarryValuesAndHeaders()
     QCOMPARE(mModel->headerData(3, Qt::Horizontal).toString(), QStringLiteral("H1"));
 
     QVERIFY(!mModel->insertColumns(6, 1));
+    // A count whose last column number would pass the int range is refused, nothing changes.
+    QVERIFY(!mModel->insertColumns(5, INT_MAX));
+    QCOMPARE(mModel->columnCount(), 5);
     QVERIFY(!mModel->removeColumns(4, 2));
     QVERIFY(mModel->removeColumns(0, 2));
     QCOMPARE(a->data(1, Qt::EditRole).toString(), QStringLiteral("a1"));
