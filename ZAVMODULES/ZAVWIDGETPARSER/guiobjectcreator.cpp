@@ -1,11 +1,22 @@
 #include "guiobjectcreator.h"
 
+#include "zavboxlayout.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
+#include "zavflowlayout.h"
+#include "zavfontbasedlayout.h"
+#include "zavgridlayout.h"
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavpanel.h"
+#include "zavpushbutton.h"
+#include "zavscrollarea.h"
+#include "zavsplitterlayout.h"
 #include "zavsubdisplay.h"
+#include "zavtabpage.h"
+#include "zavtabwidget.h"
+#include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
 #include "objectsettings.h"
@@ -109,6 +120,26 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
+    if ((name == QLatin1String("Button") || name == QLatin1String("AlphaButton"))
+        && !(parent && parent->inherits("ZAVButtonArea"))) {
+        // The font first, then the session id.
+        auto *button = makeWidget<ZAVPushButton>(parent);
+        button->QWidget::setFont(baseFont);
+        button->setSessionID(sessionId);
+        return button;
+    }
+    if (name == QLatin1String("TabWidget"))
+        return withSessionAndFont(makeWidget<ZAVTabWidget>(parent), sessionId, baseFont);
+    if (name == QLatin1String("TabPage"))
+        return withSessionAndFont(makeWidget<ZAVTabPage>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ScrollArea")) {
+        // Session id only: the scroll area keeps its inherited font.
+        auto *area = makeWidget<ZAVScrollArea>(parent);
+        area->setSessionID(sessionId);
+        return area;
+    }
+    if (name == QLatin1String("Panel"))
+        return withSessionAndFont(makeWidget<ZAVPanel>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);
@@ -120,36 +151,53 @@ QList<ZAVStructureObject *> GuiObjectCreator::createStructureObject(const QStrin
                                                                     ObjectSettings *settings,
                                                                     const QString &sessionId, QObject *parent)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(settings)
-    Q_UNUSED(sessionId)
     auto *widget = qobject_cast<QWidget *>(parent);
 
     QString layout;
     if (ZAVXml::getAttribute(QStringLiteral("layout"), attributes, layout)) {
         if (!widget)
             return {};
-        static const QSet<QString> known = {
-            QStringLiteral("v"),    QStringLiteral("vertical"),      QStringLiteral("h"),
-            QStringLiteral("horizontal"), QStringLiteral("vs"),      QStringLiteral("vSplitter"),
-            QStringLiteral("hs"),   QStringLiteral("hSplitter"),     QStringLiteral("grid"),
-            QStringLiteral("uniformGrid"), QStringLiteral("hflow"),  QStringLiteral("horizontalFlow")};
-        if (known.contains(layout))
-            notAvailable(QStringLiteral("layout \"%1\"").arg(layout));
+        ZAVStructureObject *made = nullptr;
+        if (layout == QLatin1String("v") || layout == QLatin1String("vertical"))
+            made = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
+        else if (layout == QLatin1String("h") || layout == QLatin1String("horizontal"))
+            made = new ZAVBoxLayout(attributes, QBoxLayout::LeftToRight, widget);
+        else if (layout == QLatin1String("vs") || layout == QLatin1String("vSplitter"))
+            made = new ZAVSplitterLayout(attributes, Qt::Vertical, widget);
+        else if (layout == QLatin1String("hs") || layout == QLatin1String("hSplitter"))
+            made = new ZAVSplitterLayout(attributes, Qt::Horizontal, widget);
+        else if (layout == QLatin1String("grid"))
+            made = new ZAVGridLayout(attributes, widget);
+        else if (layout == QLatin1String("uniformGrid"))
+            made = new ZAVUniformGridLayout(attributes, widget);
+        else if (layout == QLatin1String("hflow") || layout == QLatin1String("horizontalFlow"))
+            made = new ZAVFlowLayout(attributes, 0, widget);
         widget->setProperty("pGridTypes", 2);
+        if (made)
+            return {made};
         return {};
     }
 
     if (widget && widget->inherits("ZAVTableFrame")) {
-        notAvailable(QStringLiteral("table frame layout"));
-        return {};
+        auto *box = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
+        const QObjectList kids = widget->children();
+        for (QObject *kid : kids) {
+            if (kid->isWidgetType())
+                box->analyzeChildObject(name, attributes, settings, sessionId, kid);
+        }
+        return {box};
     }
 
     int rows = 0;
     int columns = 0;
     if (ZAVXml::getAttribute(QStringLiteral("rows"), attributes, rows)
-        && ZAVXml::getAttribute(QStringLiteral("col"), attributes, columns) && widget)
-        notAvailable(QStringLiteral("character-raster layout"));
+        && ZAVXml::getAttribute(QStringLiteral("col"), attributes, columns) && widget) {
+        auto *raster = new ZAVFontBasedLayout(attributes, widget);
+        widget->setProperty("pGridTypes", 1);
+        widget->setProperty("mRasterSize", raster->getRasterSize());
+        widget->setProperty("pGridSize", raster->getGridSize());
+        return {raster};
+    }
     return {};
 }
 
