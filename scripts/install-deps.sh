@@ -15,6 +15,8 @@ PACKAGES=(
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   # test certificates for TLS tests
   openssl
+  # FTP folder creation of the file-upload element; a loopback FTP server for its tests
+  libcurl4-openssl-dev python3-pyftpdlib
   # benchmarks (built on request, never run by CI)
   libbenchmark-dev libspdlog-dev libxslt1-dev
 )

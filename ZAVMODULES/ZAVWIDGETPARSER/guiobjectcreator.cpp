@@ -1,10 +1,13 @@
 #include "guiobjectcreator.h"
 
+#include "fileupload.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavserviceobject.h"
+#include "zavsound.h"
 #include "zavsubdisplay.h"
 
 #include "logmodule.h"
@@ -109,6 +112,15 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ServiceObject"))
+        return withSessionAndFont(makeWidget<ZAVServiceObject>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Sound")) {
+        auto *sound = new ZAVSound(parent);
+        sound->setSessionID(sessionId);
+        return sound;
+    }
+    if (name == QLatin1String("FileUpload"))
+        return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);
