@@ -393,7 +393,7 @@ void FileUpload::uploadToServer(const QByteArray &data, const QUrl &url, const Q
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_FTP | CURLPROTO_FTPS);
             curl_easy_setopt(curl, CURLOPT_USERNAME, anonymous ? "anonymous" : user.constData());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, anonymous ? "" : password.constData());
-            curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
+            curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
