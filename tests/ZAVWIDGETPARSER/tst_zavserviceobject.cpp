@@ -86,6 +86,7 @@ private slots:
     void secondOfThreeColumnsDecides();
     void brokenAnswerEndsTheTransmission();
     void answersToOtherRequestsChangeNothing();
+    void contentThatIsNoDisplayEndsTheTransmission();
     void withoutDataContainerNothingIsSentOrTaken();
     void requestsWhileBlockedLeaveOnceUnblocked();
     void returnDataIsTheParameterOnly();
@@ -207,6 +208,13 @@ void TestZAVServiceObject::contentSendsItselfBackAndIsReplaced()
     QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
     QTRY_COMPARE(states(state).size(), 5);
     QCOMPARE(requestsFor(QStringLiteral("SVC2")), 3);
+
+    // The records of earlier requests are gone by now (the conversations took new ones); what
+    // they carried still belongs to the service object.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(so->getParameterContainer());
+    QVERIFY(so->getContent());
+    QCOMPARE(so->getContent()->objectName(), QStringLiteral("C3"));
 }
 
 void TestZAVServiceObject::triggerConditions_data()
@@ -309,6 +317,14 @@ void TestZAVServiceObject::brokenAnswerEndsTheTransmission()
                                                   Duravo::TransmissionEnded}));
     QCOMPARE(so->getContent(), shown);
     QTRY_VERIFY(mLog->text(kSession).contains(QLatin1String("ServiceObject(SO) | Service object, error message: ")));
+
+    // The shown content went out with that request and stays after its record is gone.
+    QPointer<QObject> kept = shown;
+    so->slotRequestCOMUIXML();
+    QTRY_VERIFY(states(state).size() >= 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(kept);
+    QCOMPARE(so->getContent(), kept.data());
 }
 
 void TestZAVServiceObject::answersToOtherRequestsChangeNothing()
@@ -333,6 +349,29 @@ void TestZAVServiceObject::answersToOtherRequestsChangeNothing()
     QCOMPARE(incoming.count(), 0);
     QCOMPARE(so->getContent(), shown);
     QCOMPARE(states(state).size(), 1);
+}
+
+void TestZAVServiceObject::contentThatIsNoDisplayEndsTheTransmission()
+{
+    mHost->setAnswer(QStringLiteral("SVC10"), ScreenAnswer::screen(answerScreen(QStringLiteral("C1"))));
+    Screen screen;
+    QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC10"))));
+    auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
+    QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
+    QTRY_COMPARE(states(state).size(), 1);
+    // An object without widget side becomes the content as it is.
+    auto *plain = new QObject;
+    plain->setObjectName(QStringLiteral("PLAIN"));
+    so->slotConnectChildTrigger(plain);
+    QCOMPARE(so->getContent(), plain);
+    QCOMPARE(plain->parent(), so);
+
+    so->slotRequestCOMUIXML();
+    QCOMPARE(states(state), (QList<int>{Duravo::TransmissionEnded, Duravo::TransmissionRunning,
+                                         Duravo::TransmissionEnded}));
+    QCOMPARE(requestsFor(QStringLiteral("SVC10")), 1);
+    QVERIFY(mLog->text(kSession).contains(QLatin1String(
+        "ServiceObject(SO) | Servicerequest abort!!! Current content is not a type of ZAVSubDisplay!")));
 }
 
 void TestZAVServiceObject::withoutDataContainerNothingIsSentOrTaken()
