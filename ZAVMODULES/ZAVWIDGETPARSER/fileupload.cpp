@@ -457,8 +457,17 @@ void FileUpload::commandFinished(QNetworkReply *reply)
     if (reply->error() != QNetworkReply::NoError) {
         ZAVLOG(ERROR, getSessionID()) << " File upload for URL (without password) " << withoutPassword(url)
                                       << " failed.";
-        ZAVLOG(ERROR, getSessionID()) << " Error code: " << QString::number(int(reply->error())) << " ("
-                                      << reply->errorString() << ")";
+        // Qt's FTP access may name the whole URL in its error text.
+        QString text = reply->errorString();
+        const QString password = url.password(QUrl::FullyDecoded);
+        if (!password.isEmpty()) {
+            for (const QUrl::ComponentFormattingOptions form : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+                text.replace(url.toString(form), withoutPassword(url));
+            text.replace(password, QStringLiteral("****"));
+            text.replace(url.password(QUrl::FullyEncoded), QStringLiteral("****"));
+        }
+        ZAVLOG(ERROR, getSessionID()) << " Error code: " << QString::number(int(reply->error())) << " (" << text
+                                      << ")";
         if (!name.isEmpty())
             emit signalUploadFailed(name);
     } else {

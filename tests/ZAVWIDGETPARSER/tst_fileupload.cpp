@@ -28,7 +28,7 @@ const QString kFtpPassword = QStringLiteral("S3cret-Pw!");
 class LoopbackFtpServer
 {
 public:
-    bool start()
+    bool start(const QString &permissions = QStringLiteral("elradfmwMT"))
     {
         static const char script[] = R"(
 import logging, os, sys
@@ -37,7 +37,7 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.basicConfig(level=logging.ERROR)
 authorizer = DummyAuthorizer()
-authorizer.add_user(os.environ['FTP_USER'], os.environ['FTP_PASSWORD'], os.environ['FTP_ROOT'], perm='elradfmwMT')
+authorizer.add_user(os.environ['FTP_USER'], os.environ['FTP_PASSWORD'], os.environ['FTP_ROOT'], perm=os.environ['FTP_PERM'])
 FTPHandler.authorizer = authorizer
 server = FTPServer(('127.0.0.1', 0), FTPHandler)
 print(server.address[1], flush=True)
@@ -49,6 +49,7 @@ server.serve_forever()
         env.insert(QStringLiteral("FTP_USER"), kFtpUser);
         env.insert(QStringLiteral("FTP_PASSWORD"), kFtpPassword);
         env.insert(QStringLiteral("FTP_ROOT"), root.path());
+        env.insert(QStringLiteral("FTP_PERM"), permissions);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
@@ -116,6 +117,7 @@ private slots:
     void withoutDestinationNothingIsUploaded();
     void fileDialogSelectsOrCancels();
     void ftpUploadCreatesTheFolderAndNumbersTheFiles();
+    void ftpUploadFailureIsSignalled_data();
     void ftpUploadFailureIsSignalled();
 
 private:
@@ -384,16 +386,25 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
     QVERIFY(!log.contains(kFtpPassword));
 }
 
+void TestFileUpload::ftpUploadFailureIsSignalled_data()
+{
+    QTest::addColumn<QString>("permissions");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("a wrong password") << "elradfmwMT" << QString(QStringLiteral("wrong-") + kFtpPassword);
+    QTest::newRow("a server that only lets read") << "elr" << kFtpPassword;
+}
+
 void TestFileUpload::ftpUploadFailureIsSignalled()
 {
+    QFETCH(QString, permissions);
+    QFETCH(QString, password);
     LoopbackFtpServer server;
-    QVERIFY(server.start());
+    QVERIFY(server.start(permissions));
     Screen screen;
-    // A wrong password: the folder cannot be made and the put fails, visibly.
-    FileUpload *up = parse(screen, QStringLiteral("type=\"3\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"wrong-%3\" "
+    FileUpload *up = parse(screen, QStringLiteral("type=\"3\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
                                                   "path=\"/out/report\"")
                                        .arg(server.port)
-                                       .arg(kFtpUser, kFtpPassword));
+                                       .arg(kFtpUser, password));
     QVERIFY(up);
     QSignalSpy finished(up, &FileUpload::signalUploadFinished);
     QSignalSpy failed(up, &FileUpload::signalUploadFailed);
@@ -405,7 +416,8 @@ void TestFileUpload::ftpUploadFailureIsSignalled()
     const QString log = mLog->text(kSession);
     QVERIFY(log.contains(QLatin1String(" Create folder /out for URL (without password) ")));
     QVERIFY(log.contains(QLatin1String(" File upload for URL (without password) ")));
-    QVERIFY(!log.contains(QStringLiteral("wrong-") + kFtpPassword));
+    QVERIFY(!log.contains(password));
+    QVERIFY(!log.contains(QString::fromLatin1(QUrl::toPercentEncoding(password))));
 }
 
 QTEST_MAIN(TestFileUpload)
