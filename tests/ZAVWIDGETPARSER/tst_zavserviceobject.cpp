@@ -81,6 +81,7 @@ private slots:
 
     void initialRequestCarriesTheMappedParameterAndTheAnswerBecomesTheContent();
     void contentSendsItselfBackAndIsReplaced();
+    void objectsThatStayAreWiredOnce();
     void triggerConditions_data();
     void triggerConditions();
     void secondOfThreeColumnsDecides();
@@ -215,6 +216,34 @@ void TestZAVServiceObject::contentSendsItselfBackAndIsReplaced()
     QVERIFY(so->getParameterContainer());
     QVERIFY(so->getContent());
     QCOMPARE(so->getContent()->objectName(), QStringLiteral("C3"));
+}
+
+void TestZAVServiceObject::objectsThatStayAreWiredOnce()
+{
+    int served = 0;
+    mHost->setResponder([&served](const ScreenRequest &) {
+        ++served;
+        return ScreenAnswer::screen(answerScreen(QStringLiteral("C%1").arg(served)));
+    });
+    QString xml = serviceScreen(QStringLiteral("SVC11"));
+    xml.replace(QStringLiteral("</ServiceObject>"), QStringLiteral("<Label Name=\"FIXED\"/></ServiceObject>"));
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
+    QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
+    QTRY_COMPARE(states(state).size(), 1);
+    emit so->findChild<ZAVLabel *>(QStringLiteral("L_C1"))->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
+    QTRY_COMPARE(states(state).size(), 3);
+    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C2"));
+
+    // Installed twice, the label declared inside the element asks once per trigger.
+    auto *fixed = so->findChild<ZAVLabel *>(QStringLiteral("FIXED"));
+    QVERIFY(fixed);
+    emit fixed->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
+    QCOMPARE(states(state).size(), 4);
+    QTRY_COMPARE(states(state).size(), 5);
+    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
+    QCOMPARE(requestsFor(QStringLiteral("SVC11")), 3);
 }
 
 void TestZAVServiceObject::triggerConditions_data()
