@@ -76,7 +76,7 @@ void TestZAVDataItem::filter()
 void TestZAVDataItem::emptyAttributesLeaveTheTargetAlone()
 {
     Hash target{{"sz", "3"}};
-    ZAVDataItem::filterItemAttributes(QXmlAttributes(), target, QStringLiteral("ITEMS"));
+    ZAVDataItem::filterItemAttributes(ScreenTest::attributes({}), target, QStringLiteral("ITEMS"));
     QCOMPARE(target, (Hash{{"sz", "3"}}));
 }
 
