@@ -190,6 +190,12 @@ void FileUpload::applyXMLAttributes(const QString &nodeName, const QXmlAttribute
             ZAVLOG(ERROR, getSessionID()) << "FileUpload: destination path refused, it leaves the server folder: "
                                           << withoutPassword(given);
             d->destination = QUrl();
+        } else if (d->destination.scheme() != QLatin1String("ftp")) {
+            // A whole URL of another scheme would let a screen write local files ("file:") or
+            // send them elsewhere.
+            ZAVLOG(ERROR, getSessionID()) << "FileUpload: destination refused, only ftp is uploaded to: "
+                                          << withoutPassword(given);
+            d->destination = QUrl();
         }
         if (!d->network) {
             d->network = new QNetworkAccessManager(this);

@@ -117,6 +117,8 @@ private slots:
     void withoutDestinationNothingIsUploaded();
     void fileDialogSelectsOrCancels();
     void ftpUploadCreatesTheFolderAndNumbersTheFiles();
+    void networkDestinationsOutsideTheServerAreRefused_data();
+    void networkDestinationsOutsideTheServerAreRefused();
     void ftpUploadFailureIsSignalled_data();
     void ftpUploadFailureIsSignalled();
 
@@ -384,6 +386,37 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
                              .arg(kFtpUser)
                              .arg(server.port)));
     QVERIFY(!log.contains(kFtpPassword));
+}
+
+void TestFileUpload::networkDestinationsOutsideTheServerAreRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a relative server path") << "in/x" << true;
+    QTest::newRow("a whole ftp URL") << "ftp://other@127.0.0.1:2121/in/x" << true;
+    QTest::newRow("dot-dot on the server") << "in/../../x" << false;
+    QTest::newRow("a local file URL") << "file://%SOURCES%/refused" << false;
+    QTest::newRow("an http URL") << "http://127.0.0.1/x" << false;
+}
+
+void TestFileUpload::networkDestinationsOutsideTheServerAreRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    Screen screen;
+    path.replace(QStringLiteral("%SOURCES%"), mSources.path());
+    FileUpload *up = parse(screen, QStringLiteral("type=\"ftp\" host=\"127.0.0.1\" port=\"21\" path=\"%1\"").arg(path));
+    QVERIFY(up);
+    QCOMPARE(up->getDestination().isEmpty(), !accepted);
+    if (accepted)
+        QCOMPARE(up->getDestination().scheme(), QStringLiteral("ftp"));
+    QSignalSpy finished(up, &FileUpload::signalUploadFinished);
+    QSignalSpy failed(up, &FileUpload::signalUploadFailed);
+    if (!accepted) {
+        up->uploadFile({source(QStringLiteral("x.txt"), "X")});
+        QCOMPARE(finished.count() + failed.count(), 0);
+        QVERIFY(!QFileInfo::exists(mSources.filePath(QStringLiteral("refused.txt"))));
+    }
 }
 
 void TestFileUpload::ftpUploadFailureIsSignalled_data()
