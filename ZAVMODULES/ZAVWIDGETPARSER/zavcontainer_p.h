@@ -67,24 +67,24 @@ inline void handOnRestore(const QObject *parent, ObjectSettings *settings, const
 }
 
 // "margins": one number for all four sides, or left, top, right and bottom joined by "#SEP#"
-// (empty parts dropped). Any other count, or a part that is no number, leaves margins as they
+// (empty items dropped). Any other count, or a item that is no number, leaves margins as they
 // are and answers false.
 inline bool readLayoutMargins(const QXmlAttributes &attributes, QMargins &margins)
 {
     QString text;
     if (!ZAVXml::getAttribute(QStringLiteral("margins"), attributes, text))
         return false;
-    const QStringList parts = text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
-    if (parts.size() != 1 && parts.size() != 4)
+    const QStringList items = text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    if (items.size() != 1 && items.size() != 4)
         return false;
     int values[4] = {0, 0, 0, 0};
-    for (int i = 0; i < parts.size(); ++i) {
+    for (int i = 0; i < items.size(); ++i) {
         bool ok = false;
-        values[i] = parts.at(i).trimmed().toInt(&ok);
+        values[i] = items.at(i).trimmed().toInt(&ok);
         if (!ok)
             return false;
     }
-    if (parts.size() == 1)
+    if (items.size() == 1)
         margins = QMargins(values[0], values[0], values[0], values[0]);
     else
         margins = QMargins(values[0], values[1], values[2], values[3]);
