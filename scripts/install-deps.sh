@@ -17,6 +17,8 @@ PACKAGES=(
   openssl
   # fixed-pitch font of the character-raster tests
   fonts-dejavu-core
+  # FTP folder creation of the file-upload element; a loopback FTP server for its tests
+  libcurl4-openssl-dev python3-pyftpdlib
   # benchmarks (built on request, never run by CI); QUiLoader is the widget benchmark's reference
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
 )

@@ -2,6 +2,7 @@
 
 #include "defaultcominstance.h"
 #include "duravo.h"
+#include "hostfilecache.h"
 #include "logmodule.h"
 #include "multicomuixml.h"
 #include "objectsettings.h"
@@ -47,37 +48,6 @@ struct FileVariant
 bool readFlag(const QVariant &value)
 {
     return QVariant(value.toString().trimmed()).toBool();
-}
-
-// The host may code a file in pieces, each with its own padding, and break the text into lines.
-// Each piece is decoded on its own: decoded as one text the padding in the middle would garble
-// everything after it. False for text that is no base64.
-bool decodeBase64Pieces(const QString &text, QByteArray *decoded)
-{
-    QByteArray compact;
-    compact.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            compact.append(c.toLatin1());
-    }
-    decoded->clear();
-    int start = 0;
-    while (start < compact.size()) {
-        int end = compact.indexOf('=', start);
-        if (end < 0) {
-            end = compact.size();
-        } else {
-            while (end < compact.size() && compact.at(end) == '=')
-                ++end;
-        }
-        const QByteArray::FromBase64Result piece =
-            QByteArray::fromBase64Encoding(compact.mid(start, end - start), QByteArray::AbortOnBase64DecodingErrors);
-        if (!piece)
-            return false;
-        decoded->append(*piece);
-        start = end;
-    }
-    return true;
 }
 
 } // namespace NetModuleInternal
@@ -149,54 +119,11 @@ WebAccess *CachedFileDownloaderPrivate::web()
     return webAccess;
 }
 
-// Paths named by the host or by a screen stay inside the cache folder: no absolute paths, no
-// "..", and no link that leads out of it.
+// Paths named by the host or by a screen stay inside the cache folder.
 bool CachedFileDownloaderPrivate::resolve(const QString &relative, QString *absolute) const
 {
-    absolute->clear();
-    QString path = relative.trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    auto refuse = [&relative](const char *why) {
-        DURAVOLOG(WARNING) << QStringLiteral("Refused file path \"%1\" of the download cache: %2.")
-                                  .arg(relative, QLatin1String(why));
-        return false;
-    };
-    if (path.isEmpty())
-        return refuse("empty path");
-    if (path.contains(QChar(0)))
-        return refuse("invalid character");
-    if (path.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(path)
-        || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
-        return refuse("absolute path");
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.contains(QStringLiteral("..")))
-        return refuse("path leaves the cache folder");
-
-    const QString root = QDir::cleanPath(cacheDirectory);
-    const QString target = QDir::cleanPath(root + QLatin1Char('/') + parts.join(QLatin1Char('/')));
-    if (target == root)
-        return refuse("no file name");
-
-    // The deepest part of the path that exists (or is a link) decides where the path leads.
-    QString probe = target;
-    while (probe.size() > root.size()) {
-        const QFileInfo info(probe);
-        if (info.exists() || info.isSymLink())
-            break;
-        probe = info.path();
-    }
-    const QFileInfo probeInfo(probe);
-    if (probeInfo.isSymLink() && !probeInfo.exists())
-        return refuse("dangling link");
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (!canonicalRoot.isEmpty()) {
-        const QString canonical = probeInfo.canonicalFilePath();
-        if (canonical.isEmpty()
-            || (canonical != canonicalRoot && !canonical.startsWith(canonicalRoot + QLatin1Char('/'))))
-            return refuse("link leads out of the cache folder");
-    }
-    *absolute = target;
-    return true;
+    return HostFileCache::resolveInside(cacheDirectory, relative, absolute, QStringLiteral("cache folder"),
+                                        QStringLiteral("DURAVO"));
 }
 
 QList<FileVariant> CachedFileDownloaderPrivate::variants(const QHash<QString, QString> &keys,
@@ -208,22 +135,14 @@ QList<FileVariant> CachedFileDownloaderPrivate::variants(const QHash<QString, QS
     const QString type = keys.value(QStringLiteral("type"));
     const bool group = !cmp.isEmpty() && !hld.isEmpty();
 
-    QList<QPair<QString, QString>> folders;
-    if (group)
-        folders << qMakePair(QStringLiteral("%1_CUSTOM_%2%3").arg(cat, hld, cmp), QStringLiteral("CUSTOMGRP"));
-    folders << qMakePair(QStringLiteral("%1_CUSTOM").arg(cat), QStringLiteral("CUSTOM"));
-    if (group)
-        folders << qMakePair(QStringLiteral("%1_DEF_%2%3").arg(cat, hld, cmp), QStringLiteral("DEFAULTGRP"));
-    folders << qMakePair(QStringLiteral("%1_DEF").arg(cat), QStringLiteral("DEFAULT"));
-
     QList<FileVariant> result;
-    for (const auto &folder : folders) {
+    for (const HostFileCache::Variant &folder : HostFileCache::variants(cat, hld, cmp, group)) {
         FileVariant variant;
-        variant.kind = folder.second;
+        variant.kind = folder.kind;
         // Without a type the variant folders lie directly in the cache folder; an empty first
         // segment would make the path absolute.
-        variant.relativePath = type.isEmpty() ? folder.first + QLatin1Char('/') + fileName
-                                              : type + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
+        variant.relativePath = type.isEmpty() ? folder.folder + QLatin1Char('/') + fileName
+                                              : type + QLatin1Char('/') + folder.folder + QLatin1Char('/') + fileName;
         resolve(variant.relativePath, &variant.absolutePath);
         result << variant;
     }
@@ -290,48 +209,22 @@ void CachedFileDownloaderPrivate::sendHostRequest(ZAVFileDownloaderInterface::Re
     requestTexts.insert(id, text);
     deliveredFromDisk.remove(id);
 
-    const QFlags<ZAVDataFormater::FieldType> fieldTypes(ZAVDataFormater::InputField | ZAVDataFormater::TextField);
-    auto *root = new ZAVSubService;
-    auto *control = new ZAVDataContainer(1, 8, root);
-    control->setFormat(QStringLiteral("FILDWN_CTL"));
-    control->setObjectName(QStringLiteral("FILDWN"));
-    const struct
-    {
-        const char *field;
-        QString value;
-        int size;
-    } cells[] = {
-        {"CAT", keys.value(QStringLiteral("cat")), 20},
-        {"FIRM", keys.value(QStringLiteral("cmp")), 3},
-        {"KONZ", keys.value(QStringLiteral("hld")), 3},
-        {"PRFX", keys.value(QStringLiteral("prf")), 255},
-        {"FILECAT", keys.value(QStringLiteral("type")), 20},
-        {"FILENAME", fileName, 255},
-        {"EXT", keys.value(QStringLiteral("ext")), 10},
-        {"FLDNAME", keys.value(QStringLiteral("file")), 20},
-    };
-    int column = 0;
-    for (const auto &cell : cells)
-        control->setColumnData(0, column++, QLatin1String(cell.field), cell.value, cell.size, true, fieldTypes);
-
-    // Built with one empty row that stays last and writes nothing.
-    auto *list = new ZAVDataContainer(0, 2, root);
-    list->setFormat(QStringLiteral("FILDWN_SFL"));
+    QList<HostFileCache::Variant> folders;
+    QStringList modificationTimes;
     bool delivered = false;
-    for (int row = 0; row < variants.size(); ++row) {
-        const FileVariant &variant = variants.at(row);
+    for (const FileVariant &variant : variants) {
         const bool exists = !variant.absolutePath.isEmpty() && QFileInfo::exists(variant.absolutePath);
-        list->addRow();
-        list->setColumnData(row, 0, QStringLiteral("PATHCAT"), variant.kind, 20, true, fieldTypes);
-        list->setColumnData(row, 1, QStringLiteral("MODDATE"),
-                            exists ? QFileInfo(variant.absolutePath).lastModified().toString(Qt::ISODate) : QString(),
-                            19, true, fieldTypes);
+        folders << HostFileCache::Variant{QString(), variant.kind};
+        modificationTimes << (exists ? QFileInfo(variant.absolutePath).lastModified().toString(Qt::ISODate) : QString());
         // The cached copy is shown at once; the host may send a newer one.
         if (exists && !delivered)
             delivered = deliverFromDisk(type, id, variant.absolutePath);
     }
     if (delivered)
         deliveredFromDisk.insert(id);
+    ZAVSubService *root = HostFileCache::buildRequest(keys, keys.value(QStringLiteral("cmp")),
+                                                      keys.value(QStringLiteral("hld")), fileName, folders,
+                                                      modificationTimes);
 
     COMUIXMLData request(QStringLiteral("LGPGM2747"), QStringLiteral("FILDWN_CTL"), root, sessionId, QString());
     request.setUuid(id);
@@ -541,7 +434,7 @@ void CachedFileDownloader::slotResponseFromCOMUIXML(COMUIXMLData xResponse)
         if (readFlag(list->getTextValueByFieldName(QStringLiteral("ISNEWER"), row))) {
             QByteArray data;
             const QString coded = list->getTextValueByFieldName(QStringLiteral("B64_DATA"), row).toString().trimmed();
-            if (!decodeBase64Pieces(coded, &data)) {
+            if (!HostFileCache::decodeBase64Pieces(coded, &data)) {
                 ZAVLOG(ERROR, xResponse.getSessionID()) << "Unable to decode the host's copy of " + path;
             } else {
                 const bool saved = saveFileToDisk(path, data);

@@ -1,5 +1,6 @@
 #include "guiobjectcreator.h"
 
+#include "fileupload.h"
 #include "zavboxlayout.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
@@ -12,6 +13,8 @@
 #include "zavpanel.h"
 #include "zavpushbutton.h"
 #include "zavscrollarea.h"
+#include "zavserviceobject.h"
+#include "zavsound.h"
 #include "zavsplitterlayout.h"
 #include "zavsubdisplay.h"
 #include "zavtabpage.h"
@@ -140,6 +143,15 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     }
     if (name == QLatin1String("Panel"))
         return withSessionAndFont(makeWidget<ZAVPanel>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ServiceObject"))
+        return withSessionAndFont(makeWidget<ZAVServiceObject>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Sound")) {
+        auto *sound = new ZAVSound(parent);
+        sound->setSessionID(sessionId);
+        return sound;
+    }
+    if (name == QLatin1String("FileUpload"))
+        return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

@@ -47,6 +47,9 @@ public:
     // What copyCompleteFolder does with a file it cannot copy (as a rule: the target exists).
     enum CopyMode { NoOverwrite = 1, NoOverwriteSuccess = 2, Overwrite = 3, RenameCopy = 4 };
     enum BeepSoundType { Default = 0, Hand = 1, Question = 2, Exclamation = 3, Asterisk = 4 };
+    // What a sender of host traffic (a session, a service object) reports to the GUI instance
+    // with signalTransmissionStateChanged; the instance forgets a sender that reports SenderGone.
+    enum TransmissionState { TransmissionRunning = 0, TransmissionEnded = 1, SenderGone = 2 };
 
     // The one object of the process, created on the first call.
     static Duravo *getInstance();
@@ -222,3 +225,5 @@ private:
 };
 
 DURAVO_EXPORT Duravo *GetDuravo();
+
+Q_DECLARE_METATYPE(Duravo::TransmissionState)
