@@ -15,8 +15,8 @@ PACKAGES=(
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   # test certificates for TLS tests
   openssl
-  # benchmarks (built on request, never run by CI)
-  libbenchmark-dev libspdlog-dev libxslt1-dev
+  # benchmarks (built on request, never run by CI); QUiLoader is the widget benchmark's reference
+  libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
 )
 
 missing=()

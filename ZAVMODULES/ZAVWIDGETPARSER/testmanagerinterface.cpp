@@ -1,0 +1,3 @@
+#include "testmanagerinterface.h"
+
+TestManagerInterface::~TestManagerInterface() = default;
