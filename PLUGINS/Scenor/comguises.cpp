@@ -77,13 +77,13 @@ QString invalidSessionIdText()
 QVariant globalValue(const QString &key, const QVariant &fallback)
 {
     ZAVConfig *config = Scenor::globalConfig();
-    return config ? config->value(key, fallback) : fallback;
+    return config ? config->valueDefault(key, fallback) : fallback;
 }
 
 QVariant instanceValue(const QString &key, const QVariant &fallback)
 {
     ZAVConfig *config = Scenor::instanceConfig();
-    return config ? config->value(key, fallback) : fallback;
+    return config ? config->valueDefault(key, fallback) : fallback;
 }
 
 } // namespace

@@ -54,7 +54,7 @@ PluginState &state()
 
 QString configuredValue(ZAVConfig *config, const QString &key, const QVariant &fallback)
 {
-    return config ? config->value(key, fallback).toString() : fallback.toString();
+    return config ? config->valueDefault(key, fallback).toString() : fallback.toString();
 }
 
 } // namespace
@@ -165,9 +165,9 @@ bool Scenor::init(QHash<QString, QVariant> parameters)
     ZAVConfig *instance = instanceConfig();
     ZAVConfig *global = globalConfig();
     if (parameters.value(QStringLiteral("Caller")).toString() != QLatin1String("Marvolt")) {
-        settings.insert(QStringLiteral("logLevel"), instance ? instance->value(QStringLiteral("Logging/Level"), -1).toInt() : -1);
+        settings.insert(QStringLiteral("logLevel"), instance ? instance->valueDefault(QStringLiteral("Logging/Level"), -1).toInt() : -1);
         settings.insert(QStringLiteral("maxFileAge"),
-                        instance ? instance->value(QStringLiteral("Logging/MaxFileAge"), 5).toInt() : 5);
+                        instance ? instance->valueDefault(QStringLiteral("Logging/MaxFileAge"), 5).toInt() : 5);
         LogModule::init(settings, true);
         slotInitResources();
     }
@@ -184,7 +184,7 @@ bool Scenor::init(QHash<QString, QVariant> parameters)
     QUrl url;
     url.setHost(configuredValue(global, QStringLiteral("MLTSRVHOST1"), QString()));
     url.setPort(configuredValue(global, QStringLiteral("MLTSRVPORT1"), QString()).toInt());
-    const bool ssl = global ? global->value(QStringLiteral("UseSSL"), false).toBool() : false;
+    const bool ssl = global ? global->valueDefault(QStringLiteral("UseSSL"), false).toBool() : false;
     COMUIXMLParam param(url, ssl, true, 30);
     GetDefaultComInstance()->initMultiCOMUIXML(param, d->objectSettings, d->creator, 3);
     GetDefaultComInstance()->initCachedFileDownloader(d->objectSettings);
@@ -205,7 +205,7 @@ ZAVInstanceInterface *Scenor::createInstance(QHash<QString, QVariant> parameters
     ZAVConfig *global = globalConfig();
     ZAVConfig *instance = instanceConfig();
     const QString version = configuredValue(global, QStringLiteral("Version"), QStringLiteral("KRT"));
-    const int mode = instance ? instance->value(QStringLiteral("SessionIDAutomatic"), 1).toInt() : 1;
+    const int mode = instance ? instance->valueDefault(QStringLiteral("SessionIDAutomatic"), 1).toInt() : 1;
     const QString configuredId = configuredValue(instance, QStringLiteral("SessionID"), QString());
     SCENORLOG(DEBUG) << "createInstance(): read session id from config: " << configuredId << " // mode: " << mode;
 
@@ -222,9 +222,9 @@ ZAVInstanceInterface *Scenor::createInstance(QHash<QString, QVariant> parameters
     connect(this, &Scenor::languageChanged, created, &ZAVGUIInstance::slotLanguageChanged);
     connect(created, &ZAVGUIInstance::signalFunctionIconRessourceChanged, this, &Scenor::slotInitResources);
 
-    if (global && global->value(QStringLiteral("Kerberos"), false).toBool()) {
+    if (global && global->valueDefault(QStringLiteral("Kerberos"), false).toBool()) {
         ZAVTokenHandlerParam param(created->getSessionID(), true,
-                                   global->value(QStringLiteral("KerberosServiceName")).toString());
+                                   global->valueDefault(QStringLiteral("KerberosServiceName")).toString());
         ZAVTokenHandler *handler = GetDefaultComInstance()->initTokenHandler(param);
         state().tokenHandler = handler;
         if (handler) {
@@ -254,7 +254,7 @@ QString Scenor::getInstanceLabel(QHash<QString, QVariant> parameters)
         startType = QStringLiteral("#TR#PGM2879##");
     else if (startType == QLatin1String("MFS"))
         startType = QStringLiteral("#TR#PGM2982##");
-    const int mode = instance ? instance->value(QStringLiteral("SessionIDAutomatic"), 1).toInt() : 1;
+    const int mode = instance ? instance->valueDefault(QStringLiteral("SessionIDAutomatic"), 1).toInt() : 1;
     const QString configuredId = configuredValue(instance, QStringLiteral("SessionID"), QString());
     SCENORLOG(DEBUG) << "getInstanceLabel(): read session id from config: " << configuredId << " // mode: " << mode;
     return QStringLiteral("%1 - %2").arg(startType, buildSessionIdBase(mode, version, configuredId) + QLatin1Char('0'));
@@ -290,7 +290,7 @@ int Scenor::getRequestedInstanceNumber()
 int Scenor::getMaxInstanceNumber()
 {
     ZAVConfig *instance = instanceConfig();
-    return instance ? instance->value(QStringLiteral("MaxInstanceNumber"), 9999).toInt() : 9999;
+    return instance ? instance->valueDefault(QStringLiteral("MaxInstanceNumber"), 9999).toInt() : 9999;
 }
 
 ZAVConfig *Scenor::getPluginConfig()
@@ -415,7 +415,7 @@ void Scenor::slotInitResources()
     QResource::unregisterResource(plain);
     QResource::unregisterResource(symbolic);
     ZAVConfig *instance = instanceConfig();
-    const bool showSymbolic = instance ? instance->value(QStringLiteral("ShowSymbolicIcons"), false).toBool() : false;
+    const bool showSymbolic = instance ? instance->valueDefault(QStringLiteral("ShowSymbolicIcons"), false).toBool() : false;
     const QString icons = showSymbolic ? symbolic : plain;
     bool ok = QResource::registerResource(icons);
     SCENORLOG(DEBUG) << "Loading resource file \"" << icons << "\" with retcode: " << ok;

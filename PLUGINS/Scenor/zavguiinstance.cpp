@@ -31,7 +31,7 @@ QList<QPointer<ZAVGUIInstance>> &processInstances()
 QVariant instanceSetting(const QString &key, const QVariant &fallback)
 {
     ZAVConfig *config = Scenor::instanceConfig();
-    return config ? config->value(key, fallback) : fallback;
+    return config ? config->valueDefault(key, fallback) : fallback;
 }
 
 bool isMobileStartType(const QString &startType)
@@ -150,7 +150,7 @@ void ZAVGUIInstance::startInstance()
 
     bool wait = false;
     ZAVConfig *global = Scenor::globalConfig();
-    if (global && global->value(QStringLiteral("Kerberos"), false).toBool()) {
+    if (global && global->valueDefault(QStringLiteral("Kerberos"), false).toBool()) {
         ZAVTokenHandler *handler = Scenor::getTokenHandler();
         wait = !handler || (handler->isUsingKerberos() && handler->getMainTokenString().isEmpty());
     }
@@ -208,8 +208,11 @@ void ZAVGUIInstance::shutdown(ZAVInstanceInterface::ShutdownOptions options)
     if (d->state == Finished)
         return;
     INSTANCELOG(INFO) << "Shutdown down Viskor session " << d->sessionId;
-    d->state = Shuttingdown;
-    emit changedState(d->state);
+    // The host's exit answer calls this a second time; the loader hears of the state once.
+    if (d->state != Shuttingdown) {
+        d->state = Shuttingdown;
+        emit changedState(d->state);
+    }
 
     const bool usageElapsed = d->plugin && d->plugin->isUsageTimeoutElapsed();
     if (d->session && d->session->getSessionState() != COMGUISES::SessionStates()
@@ -407,12 +410,14 @@ void ZAVGUIInstance::createActions()
         ->setShortcut(QKeySequence::Paste);
     make(QStringLiteral("DynDSPAction"), icon(QStringLiteral("chart.png")), tr("PGM4072"))->setVisible(false);
 
-    const QPixmap chart = QPixmap(GetDuravo()->checkImagePath(QStringLiteral("chart.png"), QString()))
-                              .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const QPixmap check = QPixmap(GetDuravo()->checkImagePath(QStringLiteral("checkbox_checked.png"), QString()))
-                              .scaled(24, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    auto scaled = [](const QString &file, int side) {
+        const QPixmap image(GetDuravo()->checkImagePath(file, QString()));
+        return image.isNull() ? image : image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    };
+    const QPixmap chart = scaled(QStringLiteral("chart.png"), 64);
+    const QPixmap check = scaled(QStringLiteral("checkbox_checked.png"), 24);
     QPixmap composed = chart;
-    if (!composed.isNull() && !check.isNull()) {
+    if (!chart.isNull() && !check.isNull()) {
         QPainter painter(&composed);
         painter.setOpacity(1.0);
         painter.drawPixmap(chart.width() - check.width() - 2, chart.height() - check.height() - 2, check);
