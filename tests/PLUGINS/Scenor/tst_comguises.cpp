@@ -7,6 +7,7 @@
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
+#include "jobstate.h"
 #include "kerberosticketprovider.h"
 #include "logmodule.h"
 #include "logondialog.h"
@@ -18,10 +19,13 @@
 #include "zavkeyboardbuffer.h"
 #include "zavtokenhandler.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +107,13 @@ private slots:
     void loginTimeoutShowsTheDialogAndLogsOnAgain();
     void hostRefusalAsksAgain();
     void kerberosLogon();
+    void actionsOfStartTypes_data();
+    void actionsOfStartTypes();
+    void sessionStatesDriveTheInstance();
+    void closingTheDialogBeforeALoginKeepsTheSession();
+    void usageTimerRestartsOnInput_data();
+    void usageTimerRestartsOnInput();
+    void usageTimeoutEndsEverySessionAtOnce();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -500,6 +511,9 @@ void tst_COMGUISES::credentialsThatDoNotFitAreRefused()
     driver.whenModal([this, guard] { return dialogOf(guard); },
                      [guard, &message] {
                          message = guard->getSession()->getLastHostMessage();
+                         // A second start while the dialog waits returns at once.
+                         guard->getSession()->startSession();
+                         QCOMPARE(QApplication::activeModalWidget(), guard->getSession()->getLogonDialog());
                          guard->getSession()->getLogonDialog()->reject();
                      });
     instance->startInstance();
@@ -604,6 +618,8 @@ void tst_COMGUISES::loginTimeoutShowsTheDialogAndLogsOnAgain()
     clock.start();
     instance->startInstance();
     QTRY_COMPARE(mHost.loginCount(), 1);
+    // The login record never reaches the channel's log.
+    QVERIFY(instance->getSession()->getChannel()->getBlockDataLogging());
     QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
     QVERIFY2(clock.elapsed() >= 900, "the login guard fired before its interval");
     QCOMPARE(message, QStringLiteral("KRT2048"));
@@ -611,6 +627,7 @@ void tst_COMGUISES::loginTimeoutShowsTheDialogAndLogsOnAgain()
     // The timed-out connection was dropped; the new login came on a fresh one.
     QVERIFY(mHost.logins().at(1).connection != mHost.logins().at(0).connection);
     QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QVERIFY(!instance->getSession()->getChannel()->getBlockDataLogging());
     finish(instance);
 }
 
@@ -666,6 +683,157 @@ void tst_COMGUISES::kerberosLogon()
     QCOMPARE(QString::fromLatin1(login.record), expected);
     QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     finish(instance);
+}
+
+void tst_COMGUISES::actionsOfStartTypes_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QStringList>("names");
+    const QStringList common{"fileExitAction", "editCcutAction", "editCopyAction", "editPasteAction", "DynDSPAction",
+                             "DynDSPAction", "editColorAction", "editConfigAction", "displayInfoAction", "printPreview"};
+    QTest::newRow("a KRT session has no display-control actions") << "KRT" << common;
+    QTest::newRow("an MDE session adds the display control and the messages")
+        << "MDE" << common + QStringList{"showDisplayControlDialog", "showMDEMessageDialog"};
+    QTest::newRow("so does an ONT session") << "ONT" << common + QStringList{"showDisplayControlDialog", "showMDEMessageDialog"};
+}
+
+void tst_COMGUISES::actionsOfStartTypes()
+{
+    QFETCH(QString, startType);
+    QFETCH(QStringList, names);
+    mInstance->setValue(QStringLiteral("StartType"), startType);
+    ZAVGUIInstance *instance = newInstance({});
+    mInstance->remove(QStringLiteral("StartType"));
+    instance->createActions();
+    QStringList seen;
+    for (QAction *action : instance->getActions())
+        seen << action->objectName();
+    QCOMPARE(seen, names);
+    const QList<QAction *> actions = instance->getActions();
+    // The two dynamic-display actions wait hidden for the table menus.
+    QVERIFY(!actions.at(4)->isVisible() && !actions.at(5)->isVisible());
+    QCOMPARE(actions.at(1)->shortcut(), QKeySequence(QKeySequence::Cut));
+    if (names.size() > 10)
+        QCOMPARE(actions.at(10)->shortcut(), QKeySequence(Qt::Key_Escape));
+    QCOMPARE(instance->getAlphaKeyboardDock()->objectName(), QStringLiteral("DockAlphaKeyboard"));
+    QCOMPARE(instance->getNumericKeyboardDock()->objectName(), QStringLiteral("DockNumericKeyboard"));
+    QCOMPARE(instance->getAlphaKeyboardDock()->allowedAreas(), Qt::DockWidgetAreas(Qt::BottomDockWidgetArea));
+    QVERIFY(instance->getMenuDock());
+    QCOMPARE(instance->getJobState()->getSessionId(), QStringLiteral("ABC0"));
+    QPointer<QAction> exit = actions.first();
+    instance->shutdown();
+    // Never started: the session ends at once and takes its actions along.
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Finished);
+    QTRY_VERIFY(!exit);
+}
+
+void tst_COMGUISES::sessionStatesDriveTheInstance()
+{
+    ZAVGUIInstance *instance = newInstance({});
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->createActions();
+    QSignalSpy states(instance, &ZAVInstanceInterface::changedState);
+    instance->changeSessionStates(COMGUISES::LoggingIn);
+    QCOMPARE(instance->getJobState()->getCommunicationState(), 1);
+    instance->changeSessionStates(COMGUISES::Established);
+    instance->changeSessionStates(COMGUISES::Established);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QCOMPARE(instance->getJobState()->getCommunicationState(), 0);
+    QCOMPARE(instance->getExitCode(), 1002);
+    instance->changeSessionStates(COMGUISES::Established | COMGUISES::FatalError);
+    QCOMPARE(instance->getExitCode(), -1);
+    // The session never logged on, so the end comes without a host dialogue.
+    instance->changeSessionStates(COMGUISES::Terminated);
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    QCOMPARE(mHost.loginCount(), 0);
+}
+
+void tst_COMGUISES::closingTheDialogBeforeALoginKeepsTheSession()
+{
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    QSignalSpy states(&session, &COMGUISES::changeSessionStates);
+    session.slotCloseLogonDialog();
+    QCOMPARE(states.size(), 0);
+    session.slotTerminateSession();
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.at(0).at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(COMGUISES::Terminated));
+}
+
+void tst_COMGUISES::usageTimerRestartsOnInput_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("a key press") << 0 << true;
+    QTest::newRow("a mouse press") << 1 << true;
+    QTest::newRow("a paint event") << 2 << false;
+    QTest::newRow("a focus event") << 3 << false;
+}
+
+void tst_COMGUISES::usageTimerRestartsOnInput()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, restarts);
+    mPlugin->slotStartUsageTimer(600);
+    QTimer *timer = mPlugin->getUsageTimer();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 600 * 1000);
+    QVERIFY(timer->isActive());
+    timer->stop();
+    QWidget widget;
+    switch (kind) {
+    case 0: {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    case 1: {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    case 2: {
+        QPaintEvent event(QRect(0, 0, 1, 1));
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    default: {
+        QFocusEvent event(QEvent::FocusIn);
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    }
+    QCOMPARE(timer->isActive(), restarts);
+    timer->stop();
+    QVERIFY(!mPlugin->isUsageTimeoutElapsed());
+}
+
+// Last: the plug-in's time-out flag is never reset.
+void tst_COMGUISES::usageTimeoutEndsEverySessionAtOnce()
+{
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("eve")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw5")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    mPlugin->slotStartUsageTimer(1);
+    QTRY_VERIFY_WITH_TIMEOUT(mPlugin->isUsageTimeoutElapsed(), 5000);
+    // Ended without the exit request to the host.
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    for (const ZavHostSim::SessionTelegram &t : mHost.telegrams())
+        QVERIFY(t.controlType != QLatin1String("MenuRequest"));
+
+    QString title;
+    Driver driver(20000);
+    driver.when([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; },
+                [&title] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    title = box->windowTitle();
+                    box->accept();
+                });
+    QCOMPARE(mPlugin->deInit(), 1002);
+    QVERIFY(driver.done());
+    QCOMPARE(title, QStringLiteral("PGM3090"));
 }
 
 QTEST_MAIN(tst_COMGUISES)
