@@ -4,6 +4,7 @@
 // time-out, a second session of the process, and the Kerberos logon.
 
 #include "comguises.h"
+#include "configdialog.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -107,6 +108,8 @@ private slots:
     void loginTimeoutShowsTheDialogAndLogsOnAgain();
     void hostRefusalAsksAgain();
     void kerberosLogon();
+    void numericLogonFormAndCancel();
+    void configureInstanceRunsTheSettingsDialog();
     void actionsOfStartTypes_data();
     void actionsOfStartTypes();
     void sessionStatesDriveTheInstance();
@@ -526,7 +529,10 @@ void tst_COMGUISES::credentialsThatDoNotFitAreRefused()
 
 void tst_COMGUISES::logonDialogThenSecondSession()
 {
+    // A start type longer than three characters selects by its first three.
+    mInstance->setValue(QStringLiteral("StartType"), QStringLiteral("MFSX"));
     ZAVGUIInstance *first = newInstance({});
+    mInstance->remove(QStringLiteral("StartType"));
     QPointer<ZAVGUIInstance> guard(first);
     QSignalSpy parameters(first->getSession(), &COMGUISES::changedSessionParameters);
     ShowCounter counter;
@@ -564,7 +570,7 @@ void tst_COMGUISES::logonDialogThenSecondSession()
     first->startInstance();
     QTRY_VERIFY(driver.done());
     QCOMPARE(itemData, QStringList({"KRT", "MFS", "MDE", "ONT", "DEM"}));
-    QCOMPARE(firstSelection, QStringLiteral("KRT"));
+    QCOMPARE(firstSelection, QStringLiteral("MFS"));
 
     QTRY_COMPARE(mHost.loginCount(), 1);
     LoginRecord login = mHost.logins().first();
@@ -683,6 +689,44 @@ void tst_COMGUISES::kerberosLogon()
     QCOMPARE(QString::fromLatin1(login.record), expected);
     QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     finish(instance);
+}
+
+void tst_COMGUISES::numericLogonFormAndCancel()
+{
+    mInstance->setValue(QStringLiteral("Logon/Dialog"), QStringLiteral("Numeric"));
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    QSignalSpy states(&session, &COMGUISES::changeSessionStates);
+    int type = -1;
+    Driver driver;
+    driver.whenModal([&session] { return session.getLogonDialog(); },
+                     [&session, &type] {
+                         type = session.getLogonDialog()->getLogonType();
+                         session.getLogonDialog()->reject();
+                     });
+    const bool accepted = session.requestUserAndPassword(QString(), QString(), QStringList(), false);
+    mInstance->remove(QStringLiteral("Logon/Dialog"));
+    QVERIFY(driver.done());
+    QVERIFY(!accepted);
+    QCOMPARE(type, int(LogonDialog::Numeric));
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(session.getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated));
+    QCOMPARE(mHost.loginCount(), 0);
+}
+
+void tst_COMGUISES::configureInstanceRunsTheSettingsDialog()
+{
+    QString group;
+    Driver driver;
+    driver.when([this] { return mPlugin->getConfigDialog() && QApplication::activeModalWidget() == mPlugin->getConfigDialog(); },
+                [this, &group] {
+                    group = mPlugin->getConfigDialog()->getGroup();
+                    mPlugin->getConfigDialog()->reject();
+                });
+    QVERIFY(mPlugin->configureInstance(QStringLiteral("B7"), QStringLiteral("CONFIG")));
+    QVERIFY(driver.done());
+    QCOMPARE(group, QStringLiteral("Instances/B7"));
+    // One dialog for the plug-in.
+    QCOMPARE(mPlugin->getConfigDialog(), mPlugin->getConfigDialog());
 }
 
 void tst_COMGUISES::actionsOfStartTypes_data()
