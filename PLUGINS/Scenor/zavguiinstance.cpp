@@ -4,6 +4,7 @@
 #include "duravo.h"
 #include "jobstate.h"
 #include "logmodule.h"
+#include "mdecontroldialog.h"
 #include "objectparser.h"
 #include "scenor.h"
 #include "widgetstorage.h"
@@ -65,6 +66,7 @@ public:
     QPointer<QDockWidget> alphaKeyboardDock;
     QPointer<QDockWidget> numericKeyboardDock;
     QList<QPointer<QAction>> actions;
+    QPointer<MDEControlDialog> controlDialog;
     bool listed = false;
 };
 
@@ -97,6 +99,11 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
         const QString name = QLatin1String(key);
         if (parameters.contains(name))
             sessionParameters.insert(name, parameters.value(name).toString());
+    }
+
+    if (isMobileStartType(d->startType)) {
+        d->controlDialog = new MDEControlDialog(QApplication::activeWindow());
+        d->controlDialog->hide();
     }
 
     d->session = new COMGUISES(sessionParameters, this);
@@ -257,6 +264,8 @@ void ZAVGUIInstance::terminateSession()
     }
     if (d->jobState)
         d->jobState->deleteLater();
+    if (d->controlDialog)
+        d->controlDialog->deleteLater();
     if (d->keyboardBuffer)
         d->keyboardBuffer->deleteLater();
     d->session.clear();
@@ -339,6 +348,11 @@ QList<QAction *> ZAVGUIInstance::getActions() const
             list << action.data();
     }
     return list;
+}
+
+MDEControlDialog *ZAVGUIInstance::getControlDialog() const
+{
+    return d->controlDialog.data();
 }
 
 QColor ZAVGUIInstance::getSessionColor() const
@@ -429,7 +443,10 @@ void ZAVGUIInstance::createActions()
     make(QStringLiteral("displayInfoAction"), icon(QStringLiteral("action_info.png")), tr("PGM2804"));
     make(QStringLiteral("printPreview"), icon(QStringLiteral("action_print.png")), tr("#TR#PGM3038##..."));
     if (isMobileStartType(d->startType)) {
-        make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"))->setShortcut(Qt::Key_Escape);
+        QAction *control = make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"));
+        control->setShortcut(Qt::Key_Escape);
+        if (d->controlDialog)
+            connect(control, &QAction::triggered, d->controlDialog.data(), &QWidget::show);
         make(QStringLiteral("showMDEMessageDialog"), GetDuravo()->createIcon(QStringLiteral("message.png"), QString()),
              tr("KRT2085"));
     }

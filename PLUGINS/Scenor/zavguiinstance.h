@@ -17,6 +17,7 @@
 
 class DockMenu;
 class JobState;
+class MDEControlDialog;
 class QAction;
 class QDockWidget;
 class Scenor;
@@ -46,6 +47,8 @@ public:
     // The actions of the session's windows, in order of creation.
     QList<QAction *> getActions() const;
     QColor getSessionColor() const;
+    // The display-control dialog of "MDE" and "ONT" sessions, null for others.
+    MDEControlDialog *getControlDialog() const;
 
     // Makes the docks, the job-state watcher and the actions that every window of the session
     // shares.

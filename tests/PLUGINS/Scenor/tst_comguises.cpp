@@ -12,6 +12,7 @@
 #include "kerberosticketprovider.h"
 #include "logmodule.h"
 #include "logondialog.h"
+#include "mdecontroldialog.h"
 #include "logontestsupport.h"
 #include "scenor.h"
 #include "sessionhost.h"
@@ -757,8 +758,16 @@ void tst_COMGUISES::actionsOfStartTypes()
     // The two dynamic-display actions wait hidden for the table menus.
     QVERIFY(!actions.at(4)->isVisible() && !actions.at(5)->isVisible());
     QCOMPARE(actions.at(1)->shortcut(), QKeySequence(QKeySequence::Cut));
-    if (names.size() > 10)
+    if (names.size() > 10) {
+        // Escape opens the display-control dialog of mobile sessions.
         QCOMPARE(actions.at(10)->shortcut(), QKeySequence(Qt::Key_Escape));
+        QVERIFY(instance->getControlDialog());
+        QVERIFY(!instance->getControlDialog()->isVisible());
+        actions.at(10)->trigger();
+        QVERIFY(instance->getControlDialog()->isVisible());
+    } else {
+        QVERIFY(!instance->getControlDialog());
+    }
     QCOMPARE(instance->getAlphaKeyboardDock()->objectName(), QStringLiteral("DockAlphaKeyboard"));
     QCOMPARE(instance->getNumericKeyboardDock()->objectName(), QStringLiteral("DockNumericKeyboard"));
     QCOMPARE(instance->getAlphaKeyboardDock()->allowedAreas(), Qt::DockWidgetAreas(Qt::BottomDockWidgetArea));
