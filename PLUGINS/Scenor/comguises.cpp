@@ -754,9 +754,17 @@ void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData dat
         }
     }
 
-    // Control telegrams of the host: the exit ends the session.
     QDomDocument document;
-    if (document.setContent(payload) && document.documentElement().tagName() == QLatin1String("Control")) {
+    QString parseError;
+    if (!document.setContent(payload, &parseError)) {
+        // Neither a status answer nor a display: a waiting login keeps waiting for its answer.
+        SESSIONLOG(ERROR) << "Received data is no XML document and was ignored: " << parseError;
+        if (d->state & (LoggingIn | Recovering))
+            d->loginGuardTimer->start();
+        return;
+    }
+    // Control telegrams of the host: the exit ends the session.
+    if (document.documentElement().tagName() == QLatin1String("Control")) {
         if (document.documentElement().attribute(QStringLiteral("type")) == QLatin1String("Exit")) {
             d->killTimer->stop();
             d->progressTimer->stop();

@@ -108,6 +108,7 @@ private slots:
     void logonDialogThenSecondSession();
     void loginTimeoutShowsTheDialogAndLogsOnAgain();
     void hostRefusalAsksAgain();
+    void brokenAnswerToALoginIsNoDisplay();
     void kerberosLogon();
     void numericLogonFormAndCancel();
     void configureInstanceRunsTheSettingsDialog();
@@ -664,6 +665,29 @@ void tst_COMGUISES::hostRefusalAsksAgain()
     QCOMPARE(mHost.logins().at(1).password, pad(QStringLiteral("pw4"), 20));
     QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     finish(instance);
+}
+
+void tst_COMGUISES::brokenAnswerToALoginIsNoDisplay()
+{
+    SessionReply broken;
+    broken.payloads << QByteArray("\x01\x02<<< not a display");
+    mHost.setLoginAnswers({broken});
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("fred")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw6")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QString message;
+    Driver driver(15000);
+    driver.whenModal([this, guard] { return dialogOf(guard); },
+                     [&] {
+                         message = guard->getSession()->getLastHostMessage();
+                         guard->getSession()->getLogonDialog()->reject();
+                     });
+    instance->startInstance();
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    // The login still waits: the guard runs out and the user is asked.
+    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
+    QCOMPARE(message, QStringLiteral("KRT2048"));
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_COMGUISES::kerberosLogon()
