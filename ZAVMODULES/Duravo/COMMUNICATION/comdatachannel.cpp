@@ -29,6 +29,13 @@ public:
     int port() const;
     // Channel thread.
     bool writeFrame(const QByteArray &payload);
+    // Small frames go out at once: both ends are processes of this system waiting for each other.
+    // The option only holds on a socket that is connected; set before, it is lost.
+    void setLowDelay()
+    {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
 
     COMDataChannel *const q;
 
@@ -193,8 +200,7 @@ void COMDataChannel::run()
         d->url.setPort(s->peerPort());
     }
     d->socketState = s->state();
-    // Small frames go out at once: both ends are processes of this system waiting for each other.
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    d->setLowDelay();
     slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Connection created Host/Port: <%1:%2> (Nr. %3)")
                                                           .arg(d->host())
                                                           .arg(d->port())
@@ -304,6 +310,7 @@ void COMDataChannel::slotSendData(COMData data)
                 s->abort();
             } else {
                 d->socketState = s->state();
+                d->setLowDelay();
             }
         }
         if (!reason.isEmpty()) {

@@ -293,6 +293,14 @@ void COMMultiServerPrivate::resetReceivers()
     serviceReceiver.reset();
 }
 
+void COMMultiServerPrivate::setLowDelay(QAbstractSocket *s)
+{
+    // A request and its answer are small: neither should wait for more bytes to join it. The
+    // option only holds on a connected socket.
+    if (s && s->state() == QAbstractSocket::ConnectedState)
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 bool COMMultiServerPrivate::readChunk(QAbstractSocket *s)
 {
     // One buffer, reused: a large telegram arrives in many reads, and fresh memory for each would
@@ -480,6 +488,7 @@ void COMMultiServer::run()
             d->url.setPort(s->peerPort());
         }
         d->socketState = s->state();
+        d->setLowDelay(s);
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection created Host/Port: <%1:%2> (Nr. %3)")
                            .arg(d->host())
@@ -1221,6 +1230,7 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
             return;
         }
         d->socketState = s->state();
+        d->setLowDelay(s);
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection established. Host: (%1:%2) (Nr. %3)").arg(h).arg(p).arg(getInternalNumber()));
         if (type == MLTCLDTLG || type == MLTUSRTLG)

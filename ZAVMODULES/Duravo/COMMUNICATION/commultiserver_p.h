@@ -42,6 +42,8 @@ public:
     void wakeCaller();
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
+    // Turns off the send delay on a connected socket.
+    static void setLowDelay(QAbstractSocket *socket);
     void flushDeliverQueue();
     static qint64 nowMs();
 
