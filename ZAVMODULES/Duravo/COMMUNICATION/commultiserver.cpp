@@ -12,8 +12,12 @@
 #include <QTextCodec>
 #include <QtEndian>
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 std::atomic<qint64> COMMultiServerPrivate::sMaxTelegramSize{256 * 1024 * 1024};
 std::atomic<int> COMMultiServerPrivate::sConnectPause{0};
@@ -301,6 +305,108 @@ void COMMultiServerPrivate::setLowDelay(QAbstractSocket *s)
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
+bool COMMultiServerPrivate::sendDirect(const COMData &data, COMMultiServer::ConType type)
+{
+    // Only what the send slot would do without a word to the owner: its texts at detail level
+    // and every failure stay with the channel thread, as do TLS and connecting.
+    if (queuedSends.load() != 0 || ssl || q->getInfoLevel() >= COMDataContainer::InfoDetail
+        || socketState.load() != QAbstractSocket::ConnectedState)
+        return false;
+    QByteArray bytes;
+    if (q->getCOMOptions() == COMChannel::COMOptions(COMChannel::ServiceRequest)) {
+        bytes = data.getData();
+    } else if (type == COMMultiServer::MLTCLDTLG || type == COMMultiServer::MLTUSRTLG
+               || type == COMMultiServer::MLTRAWTLG) {
+        if (q->createMultiServerTelegramm(data, bytes, type) < 0)
+            return false;
+    } else if (type == COMMultiServer::SRVCLDJOB || type == COMMultiServer::SRVUSRJOB) {
+        q->createServiceRequestTelegramm(data, bytes, type);
+    } else {
+        return false;
+    }
+    if (bytes.isEmpty() || !writeLock.tryLock())
+        return false;
+    if (directDescriptor < 0 || writeBacklog || queuedSends.load() != 0) {
+        writeLock.unlock();
+        return false;
+    }
+    pending = true;
+    ssize_t sent;
+    do {
+        sent = ::send(directDescriptor, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0) {
+        // Nothing went: the send slot sends it, waits for room or reports the failure.
+        writeLock.unlock();
+        return false;
+    }
+    if (sent < bytes.size()) {
+        // The channel thread writes the rest before anything else.
+        writeBacklog = true;
+        directRest = bytes.mid(int(sent));
+        ++queuedSends;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                writeRest();
+                queuedSendDone();
+            },
+            Qt::QueuedConnection);
+    }
+    writeLock.unlock();
+    if (type == COMMultiServer::MLTUSRTLG)
+        initialTelegram = false;
+    return true;
+}
+
+void COMMultiServerPrivate::trackDescriptor(qintptr descriptor)
+{
+    QMutexLocker locker(&writeLock);
+    if (directDescriptor >= 0)
+        ::close(directDescriptor);
+    directDescriptor = descriptor >= 0 && !ssl ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1;
+    writeBacklog = false;
+    directRest.clear();
+}
+
+bool COMMultiServerPrivate::writeQueued(QAbstractSocket *s, const QByteArray &bytes, qint64 *written)
+{
+    QMutexLocker locker(&writeLock);
+    if (!directRest.isEmpty()) {
+        s->write(directRest);
+        directRest.clear();
+    }
+    *written = s->write(bytes);
+    // Hand the bytes to the system at once; wait only for what it did not take.
+    s->flush();
+    QElapsedTimer timer;
+    timer.start();
+    const int limit = transferTimeout;
+    while (s->bytesToWrite() > 0 && s->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = limit - timer.elapsed();
+        if (left <= 0 || !s->waitForBytesWritten(static_cast<int>(left)))
+            break;
+    }
+    writeBacklog = s->bytesToWrite() > 0;
+    return *written == bytes.size() && !writeBacklog;
+}
+
+void COMMultiServerPrivate::writeRest()
+{
+    QAbstractSocket *s = socket ? socket->socket() : nullptr;
+    if (s && s->state() == QAbstractSocket::ConnectedState) {
+        qint64 written = 0;
+        writeQueued(s, QByteArray(), &written);
+    }
+}
+
+void COMMultiServerPrivate::queuedSendDone()
+{
+    int n = queuedSends.load();
+    while (n > 0 && !queuedSends.compare_exchange_weak(n, n - 1)) {
+    }
+}
+
 bool COMMultiServerPrivate::readChunk(QAbstractSocket *s)
 {
     // One buffer, reused: a large telegram arrives in many reads, and fresh memory for each would
@@ -489,6 +595,8 @@ void COMMultiServer::run()
         }
         d->socketState = s->state();
         d->setLowDelay(s);
+        if (s->state() == QAbstractSocket::ConnectedState)
+            d->trackDescriptor(s->socketDescriptor());
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection created Host/Port: <%1:%2> (Nr. %3)")
                            .arg(d->host())
@@ -506,8 +614,15 @@ void COMMultiServer::run()
     connect(s, &QAbstractSocket::errorOccurred, this, &COMMultiServer::slotError, Qt::QueuedConnection);
     connect(s, &QAbstractSocket::stateChanged, this, &COMMultiServer::slotStateChanged, Qt::QueuedConnection);
     // The owner reads the state from its own thread: mirror it the moment it changes.
-    connect(s, &QAbstractSocket::stateChanged, this,
-            [this](QAbstractSocket::SocketState state) { d->socketState = state; }, Qt::DirectConnection);
+    connect(
+        s, &QAbstractSocket::stateChanged, this,
+        [this](QAbstractSocket::SocketState state) {
+            d->socketState = state;
+            // A socket that is no longer connected takes nothing from the caller's thread.
+            if (state != QAbstractSocket::ConnectedState)
+                d->trackDescriptor(-1);
+        },
+        Qt::DirectConnection);
     connect(this, QOverload<COMData>::of(&COMMultiServer::signalSendData), this,
             QOverload<COMData>::of(&COMMultiServer::slotSendData), Qt::QueuedConnection);
     connect(this, QOverload<COMData, COMMultiServer::ConType>::of(&COMMultiServer::signalSendData), this,
@@ -533,6 +648,7 @@ void COMMultiServer::run()
     if (d->keepAliveTimer)
         d->keepAliveTimer->stop();
     d->socketAlive = false;
+    d->trackDescriptor(-1);
     if (QAbstractSocket *sock = d->socket->socket())
         sock->abort();
     d->socketState = QAbstractSocket::UnconnectedState;
@@ -1063,6 +1179,7 @@ bool COMMultiServer::sendData(COMData data, ConType type)
         d->actionLock.unlock();
         return false;
     }
+    ++d->queuedSends;
     emit signalSendData(data, type);
     d->actionLock.unlock();
     return true;
@@ -1109,7 +1226,10 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
         d->actionState = COMMultiServerPrivate::SyncSend;
     }
     d->waitStart = COMMultiServerPrivate::nowMs();
-    emit signalSendData(data, type);
+    if (!d->sendDirect(data, type)) {
+        ++d->queuedSends;
+        emit signalSendData(data, type);
+    }
 
     COMData result;
     bool haveResult = false;
@@ -1197,6 +1317,8 @@ void COMMultiServer::slotSendData(COMData data)
 
 void COMMultiServer::slotSendData(COMData data, ConType type)
 {
+    const std::unique_ptr<COMMultiServerPrivate, void (*)(COMMultiServerPrivate *)> done(
+        d.get(), [](COMMultiServerPrivate *p) { p->queuedSendDone(); });
     d->pending = true;
     QAbstractSocket *s = d->socket ? d->socket->socket() : nullptr;
     const QString h = d->host();
@@ -1231,6 +1353,8 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
         }
         d->socketState = s->state();
         d->setLowDelay(s);
+        if (s->state() == QAbstractSocket::ConnectedState)
+            d->trackDescriptor(s->socketDescriptor());
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection established. Host: (%1:%2) (Nr. %3)").arg(h).arg(p).arg(getInternalNumber()));
         if (type == MLTCLDTLG || type == MLTUSRTLG)
@@ -1263,18 +1387,8 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
         return;
     }
 
-    const qint64 written = s->write(bytes);
-    // Hand the bytes to the system at once; wait only for what it did not take.
-    s->flush();
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = d->transferTimeout;
-    while (s->bytesToWrite() > 0 && s->state() == QAbstractSocket::ConnectedState) {
-        const qint64 left = limit - timer.elapsed();
-        if (left <= 0 || !s->waitForBytesWritten(static_cast<int>(left)))
-            break;
-    }
-    const bool sent = written == bytes.size() && s->bytesToWrite() == 0;
+    qint64 written = 0;
+    const bool sent = d->writeQueued(s, bytes, &written);
 
     QString dump;
     const bool detail = getInfoLevel() >= COMDataContainer::InfoDetail;
@@ -1415,8 +1529,9 @@ void COMMultiServer::checkWaitResponse(COMDataContainer::DataStates states, cons
             else
                 slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Disconnected"));
         }
-        d->wakeCaller();
+        // Cleared before the caller wakes: its next send may set it again at once.
         d->pending = false;
+        d->wakeCaller();
     }
     if (d->actionState != COMMultiServerPrivate::SyncSend) {
         QMutexLocker locker(&d->waitLock);

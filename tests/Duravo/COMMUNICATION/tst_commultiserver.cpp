@@ -100,6 +100,9 @@ private slots:
 
     void synchronousSendGetsTheAnswer_data();
     void synchronousSendGetsTheAnswer();
+    void synchronousSendsInARowGetTheirOwnAnswers_data();
+    void synchronousSendsInARowGetTheirOwnAnswers();
+    void anEarlierAsynchronousSendGoesOutFirst();
     void synchronousSendTimesOut();
     void synchronousSendReturnsAHalfAnswerOnTimeOut();
     void synchronousSendToAPeerThatHangsUp();
@@ -384,6 +387,81 @@ void tst_COMMultiServer::synchronousSendGetsTheAnswer()
     }
     QCOMPARE(sim.connectionCount(), 1);
     QCOMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
+}
+
+void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("infoLevel");
+    QTest::newRow("raw telegrams") << "MLTRAWTLG TLGLEN=-1" << int(COMDataContainer::InfoError);
+    QTest::newRow("user telegrams after the initial one") << "MLTUSRTLG TLGLEN=-1" << int(COMDataContainer::InfoError);
+    QTest::newRow("with every detail reported") << "MLTRAWTLG TLGLEN=-1" << int(COMDataContainer::InfoDetail);
+}
+
+void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, infoLevel);
+    Options o;
+    o.telegramLength = -1;
+    o.initialForm = keys.startsWith(QLatin1String("MLTRAW")) ? InitialForm::None : InitialForm::First;
+    HostSimulator sim(o);
+    sim.setResponder([](const Telegram &t) { return QList<QByteArray>{"answer to " + t.payload}; });
+    QVERIFY(sim.start(0, true));
+    Channel channel = makeChannel(at(sim) + keys);
+    channel->setInfoLevel(COMDataContainer::InfoState(infoLevel));
+    QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
+    channel->start();
+
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray request = "request " + QByteArray::number(i) + QByteArray(i % 50 * 40, 'x');
+        const COMData answer = channel->sendData(COMData(request, false), 5000, QEventLoop::ExcludeUserInputEvents);
+        QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
+        QCOMPARE(answer.getData(), "answer to " + request);
+    }
+    QCOMPARE(sim.connectionCount(), 1);
+    QCOMPARE(sim.telegramCount(), count);
+    // The texts of every send reach an owner that asked for them.
+    const int sentTexts = texts(info).filter(QStringLiteral("Data sent (Written: ")).size();
+    QCOMPARE(sentTexts, infoLevel >= int(COMDataContainer::InfoDetail) ? count : 0);
+}
+
+void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
+{
+    Options o;
+    o.telegramLength = -1;
+    o.initialForm = InitialForm::None;
+    HostSimulator sim(o);
+    sim.setResponder([](const Telegram &t) { return QList<QByteArray>{"answer to " + t.payload}; });
+    QVERIFY(sim.start(0, true));
+    Channel channel = makeChannel(at(sim) + QStringLiteral("MLTRAWTLG TLGLEN=-1"));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    channel->start();
+    QVERIFY(channel->sendData(COMData(QByteArray("connect"), false), 5000).testDataState(COMDataContainer::DataComplete));
+    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
+    auto ownerGot = [&](const QByteArray &payload) {
+        return std::any_of(received.begin(), received.end(), [&](const QList<QVariant> &args) {
+            return int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200 && args.at(1).value<COMData>().getData() == payload;
+        });
+    };
+
+    for (int i = 0; i < 50; ++i) {
+        sim.clear();
+        const QByteArray first = "first " + QByteArray::number(i);
+        const QByteArray second = "second " + QByteArray::number(i);
+        QVERIFY(channel->sendData(COMData(first, false)));
+        const COMData answer = channel->sendData(COMData(second, false), 5000);
+        QTRY_COMPARE(sim.telegramCount(), 2);
+        QCOMPARE(sim.telegrams().at(0).payload, first);
+        QCOMPARE(sim.telegrams().at(1).payload, second);
+        // The waiting sender gets the first answer that comes while it waits: the one to the
+        // earlier telegram, unless that came before the wait began and went to the owner.
+        const QByteArray other = answer.getData() == "answer to " + first ? "answer to " + second : "answer to " + first;
+        QVERIFY2(answer.getData() == "answer to " + first || answer.getData() == "answer to " + second,
+                 answer.getData().constData());
+        QTRY_VERIFY(ownerGot(other));
+    }
 }
 
 void tst_COMMultiServer::synchronousSendTimesOut()
