@@ -426,8 +426,12 @@ bool COMMultiServerPrivate::readChunk(QAbstractSocket *s)
 
 void COMMultiServerPrivate::wakeCaller()
 {
-    QMutexLocker locker(&waitLock);
-    woken = true;
+    {
+        QMutexLocker locker(&waitLock);
+        woken = true;
+    }
+    // Woken once the lock is free, so that the caller does not wake only to wait for it. The
+    // caller looks at the flag under the lock before every wait: no wake-up is lost.
     wakeUp.wakeAll();
 }
 
