@@ -372,11 +372,32 @@ void COMMultiServerPrivate::trackDescriptor(qintptr descriptor)
 bool COMMultiServerPrivate::writeQueued(QAbstractSocket *s, const QByteArray &bytes, qint64 *written)
 {
     QMutexLocker locker(&writeLock);
-    if (!directRest.isEmpty()) {
-        s->write(directRest);
+    if (directRest.isEmpty() && directDescriptor >= 0 && s->bytesToWrite() == 0 && !bytes.isEmpty()) {
+        // Nothing waits in the socket's buffer: what the system takes at once goes to it directly,
+        // without waking the event loop for the socket's buffer.
+        ssize_t sent;
+        do {
+            sent = ::send(directDescriptor, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent == bytes.size()) {
+            *written = sent;
+            writeBacklog = false;
+            return true;
+        }
+        if (sent > 0)
+            directRest = bytes.mid(int(sent));
+        else
+            directRest = bytes;
+        const qint64 taken = s->write(directRest);
         directRest.clear();
+        *written = (sent > 0 ? sent : 0) + qMax<qint64>(0, taken);
+    } else {
+        if (!directRest.isEmpty()) {
+            s->write(directRest);
+            directRest.clear();
+        }
+        *written = s->write(bytes);
     }
-    *written = s->write(bytes);
     // Hand the bytes to the system at once; wait only for what it did not take.
     s->flush();
     QElapsedTimer timer;

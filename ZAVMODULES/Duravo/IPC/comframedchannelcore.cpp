@@ -136,15 +136,7 @@ bool COMFramedChannelCore::sendDirect(const COMData &data)
         return false;
     }
     const QByteArray field = COMFrameReader::lengthField(payload.size());
-    iovec parts[2] = {{const_cast<char *>(field.constData()), size_t(field.size())},
-                      {const_cast<char *>(payload.constData()), size_t(payload.size())}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    ssize_t sent;
-    do {
-        sent = ::sendmsg(directDescriptor, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
+    const qint64 sent = sendNow(field, payload);
     const qint64 total = qint64(field.size()) + payload.size();
     if (sent == total) {
         writeLock.unlock();
@@ -168,6 +160,22 @@ bool COMFramedChannelCore::sendDirect(const COMData &data)
         },
         Qt::QueuedConnection);
     return true;
+}
+
+qint64 COMFramedChannelCore::sendNow(const QByteArray &first, const QByteArray &second)
+{
+    if (directDescriptor < 0 || (first.isEmpty() && second.isEmpty()))
+        return -1;
+    iovec parts[2] = {{const_cast<char *>(first.constData()), size_t(first.size())},
+                      {const_cast<char *>(second.constData()), size_t(second.size())}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(directDescriptor, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
 }
 
 void COMFramedChannelCore::trackDescriptor(qintptr descriptor)

@@ -147,6 +147,9 @@ protected:
     virtual QString tooLargeText(qint64 length) const = 0;
 
 private:
+    // writeLock held: writes what the system takes without waiting to the duplicate descriptor;
+    // the bytes written, or -1.
+    qint64 sendNow(const QByteArray &first, const QByteArray &second);
     void enqueueSend(const COMData &data);
     bool sendDirect(const COMData &data);
     void closeDirectDescriptor();
@@ -170,8 +173,26 @@ bool COMFramedChannelCore::writeBytesTo(Socket *socket, const QByteArray &first,
     // The rest of a frame that the owner's thread began comes first.
     const QByteArray rest = directRest;
     directRest.clear();
-    if (socket->write(rest) != rest.size() || socket->write(first) != first.size()
-        || socket->write(second) != second.size())
+    QByteArray one = first;
+    QByteArray two = second;
+    if (rest.isEmpty() && socket->bytesToWrite() == 0) {
+        // Nothing waits in the socket's buffer: what the system takes at once goes to it directly,
+        // without waking the event loop for the socket's buffer.
+        const qint64 sent = sendNow(one, two);
+        if (sent == qint64(one.size()) + two.size()) {
+            writeBacklog = false;
+            return true;
+        }
+        if (sent > 0) {
+            if (sent >= one.size()) {
+                two = two.mid(int(sent - one.size()));
+                one.clear();
+            } else {
+                one = one.mid(int(sent));
+            }
+        }
+    }
+    if (socket->write(rest) != rest.size() || socket->write(one) != one.size() || socket->write(two) != two.size())
         return false;
     // What the kernel takes at once needs no wait; the wait is for a peer that reads slowly.
     socket->flush();

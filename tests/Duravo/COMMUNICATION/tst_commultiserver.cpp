@@ -410,7 +410,13 @@ void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
     QVERIFY(sim.start(0, true));
     Channel channel = makeChannel(at(sim) + keys);
     channel->setInfoLevel(COMDataContainer::InfoState(infoLevel));
-    QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
+    // The texts are counted in this thread; the context goes before the counter does.
+    int sentTexts = 0;
+    QObject context;
+    connect(channel.get(), &COMMultiServer::signalInfo, &context, [&](COMDataContainer::InfoState, const QString &text) {
+        if (text.startsWith(QLatin1String("Data sent (Written: ")))
+            ++sentTexts;
+    });
     channel->start();
 
     const int count = 300;
@@ -423,8 +429,11 @@ void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
     QCOMPARE(sim.connectionCount(), 1);
     QCOMPARE(sim.telegramCount(), count);
     // The texts of every send reach an owner that asked for them.
-    const int sentTexts = texts(info).filter(QStringLiteral("Data sent (Written: ")).size();
-    QCOMPARE(sentTexts, infoLevel >= int(COMDataContainer::InfoDetail) ? count : 0);
+    const int expected = infoLevel >= int(COMDataContainer::InfoDetail) ? count : 0;
+    QTRY_COMPARE(sentTexts, expected);
+    channel.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(sentTexts, expected);
 }
 
 void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
@@ -439,12 +448,15 @@ void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
     channel->setInfoLevel(COMDataContainer::InfoError);
     channel->start();
     QVERIFY(channel->sendData(COMData(QByteArray("connect"), false), 5000).testDataState(COMDataContainer::DataComplete));
-    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
-    auto ownerGot = [&](const QByteArray &payload) {
-        return std::any_of(received.begin(), received.end(), [&](const QList<QVariant> &args) {
-            return int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200 && args.at(1).value<COMData>().getData() == payload;
-        });
-    };
+    // What the owner gets is collected in this thread; the context goes before the list does.
+    QList<QByteArray> received;
+    QObject context;
+    connect(channel.get(), &COMMultiServer::signalReceiveData, &context,
+            [&](COMDataContainer::DataStates states, const COMData &data) {
+                if (int(states) == 0x200)
+                    received << data.getData();
+            });
+    auto ownerGot = [&](const QByteArray &payload) { return received.contains(payload); };
 
     for (int i = 0; i < 50; ++i) {
         sim.clear();
@@ -462,6 +474,7 @@ void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
                  answer.getData().constData());
         QTRY_VERIFY(ownerGot(other));
     }
+    channel.reset();
 }
 
 void tst_COMMultiServer::synchronousSendTimesOut()
