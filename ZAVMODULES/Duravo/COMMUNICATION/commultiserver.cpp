@@ -16,6 +16,7 @@
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,9 +55,18 @@ COMMultiServerPrivate::COMMultiServerPrivate(COMMultiServer *owner)
     , serviceReceiver(this)
     , homeThread(QThread::currentThread())
 {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
 }
 
-COMMultiServerPrivate::~COMMultiServerPrivate() = default;
+COMMultiServerPrivate::~COMMultiServerPrivate()
+{
+    trackDescriptor(-1);
+    for (int fd : wakePipe) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
 
 qint64 COMMultiServerPrivate::nowMs()
 {
@@ -454,6 +464,35 @@ void COMMultiServerPrivate::wakeCaller()
     // Woken once the lock is free, so that the caller does not wake only to wait for it. The
     // caller looks at the flag under the lock before every wait: no wake-up is lost.
     wakeUp.wakeAll();
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        // A full pipe already wakes the reader.
+        const ssize_t written = ::write(wakePipe[1], &byte, 1);
+        Q_UNUSED(written)
+    }
+}
+
+void COMMultiServerPrivate::drainWakePipe()
+{
+    char bytes[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void COMMultiServerPrivate::waitForWakeUp(qint64 ms)
+{
+    if (wakePipe[0] < 0) {
+        QMutexLocker locker(&waitLock);
+        if (!woken)
+            wakeUp.wait(&waitLock, static_cast<unsigned long>(qMax<qint64>(0, ms)));
+        return;
+    }
+    pollfd entry{wakePipe[0], POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(qBound<qint64>(0, ms, INT_MAX)));
+    } while (ready < 0 && errno == EINTR);
+    drainWakePipe();
 }
 
 void COMMultiServerPrivate::flushDeliverQueue()
@@ -1245,6 +1284,7 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
     const int savedConnectionTimeout = d->connectionTimeout;
     // Connecting may take only part of the time, so that some is left for the answer.
     d->connectionTimeout = static_cast<int>(qMin<unsigned long>(ms / 10 * 8 + (ms % 10) * 8 / 10, INT_MAX));
+    d->drainWakePipe();
     {
         QMutexLocker locker(&d->waitLock);
         d->woken = false;
@@ -1267,7 +1307,9 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
             const qint64 waited = COMMultiServerPrivate::nowMs() - d->waitStart;
             if (waited > static_cast<qint64>(ms))
                 break;
-            d->wakeUp.wait(&d->waitLock, static_cast<unsigned long>(qMin<qint64>(200, static_cast<qint64>(ms) - waited + 1)));
+            locker.unlock();
+            d->waitForWakeUp(qMin<qint64>(200, static_cast<qint64>(ms) - waited + 1));
+            locker.relock();
             if (!d->socketAlive) {
                 const QString text = QStringLiteral("Undefined error: Socket no longer valid. Abort sendData().");
                 slotSignalInfo(COMDataContainer::InfoInformation, text);

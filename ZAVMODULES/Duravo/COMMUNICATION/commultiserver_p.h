@@ -40,6 +40,11 @@ public:
     void configureReceivers();
     void resetReceivers();
     void wakeCaller();
+    // The synchronous sender sleeps on a pipe rather than on the wake-up condition alone: the
+    // system hands a pipe's reader the CPU of its writer, where a condition wakes it wherever it
+    // slept. Waits up to ms for the wake-up; the wait lock is not held.
+    void waitForWakeUp(qint64 ms);
+    void drainWakePipe();
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
     // Turns off the send delay on a connected socket.
@@ -132,6 +137,7 @@ public:
     QMutex waitLock;
     QWaitCondition wakeUp;
     bool woken = false;             // waitLock
+    int wakePipe[2] = {-1, -1};
     QList<COMData> received;        // waitLock
     QList<COMData> deliverQueue;    // waitLock
     std::atomic<qint64> waitStart{0};

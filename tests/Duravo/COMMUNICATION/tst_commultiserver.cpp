@@ -420,12 +420,16 @@ void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
     channel->start();
 
     const int count = 300;
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < count; ++i) {
         const QByteArray request = "request " + QByteArray::number(i) + QByteArray(i % 50 * 40, 'x');
         const COMData answer = channel->sendData(COMData(request, false), 5000, QEventLoop::ExcludeUserInputEvents);
         QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
         QCOMPARE(answer.getData(), "answer to " + request);
     }
+    // A sender that missed its wake-up would sleep a whole step of 200 ms each time.
+    QVERIFY2(timer.elapsed() < count * 100, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(sim.connectionCount(), 1);
     QCOMPARE(sim.telegramCount(), count);
     // The texts of every send reach an owner that asked for them.
