@@ -446,21 +446,15 @@ void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
     o.telegramLength = -1;
     o.initialForm = InitialForm::None;
     HostSimulator sim(o);
-    sim.setResponder([](const Telegram &t) { return QList<QByteArray>{"answer to " + t.payload}; });
+    // Only the synchronous telegram is answered, so that no late answer can meet the next wait.
+    sim.setResponder([](const Telegram &t) {
+        return t.payload.startsWith("first") ? QList<QByteArray>() : QList<QByteArray>{"answer to " + t.payload};
+    });
     QVERIFY(sim.start(0, true));
     Channel channel = makeChannel(at(sim) + QStringLiteral("MLTRAWTLG TLGLEN=-1"));
     channel->setInfoLevel(COMDataContainer::InfoError);
     channel->start();
     QVERIFY(channel->sendData(COMData(QByteArray("connect"), false), 5000).testDataState(COMDataContainer::DataComplete));
-    // What the owner gets is collected in this thread; the context goes before the list does.
-    QList<QByteArray> received;
-    QObject context;
-    connect(channel.get(), &COMMultiServer::signalReceiveData, &context,
-            [&](COMDataContainer::DataStates states, const COMData &data) {
-                if (int(states) == 0x200)
-                    received << data.getData();
-            });
-    auto ownerGot = [&](const QByteArray &payload) { return received.contains(payload); };
 
     for (int i = 0; i < 50; ++i) {
         sim.clear();
@@ -468,15 +462,10 @@ void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
         const QByteArray second = "second " + QByteArray::number(i);
         QVERIFY(channel->sendData(COMData(first, false)));
         const COMData answer = channel->sendData(COMData(second, false), 5000);
+        QCOMPARE(answer.getData(), "answer to " + second);
         QTRY_COMPARE(sim.telegramCount(), 2);
         QCOMPARE(sim.telegrams().at(0).payload, first);
         QCOMPARE(sim.telegrams().at(1).payload, second);
-        // The waiting sender gets the first answer that comes while it waits: the one to the
-        // earlier telegram, unless that came before the wait began and went to the owner.
-        const QByteArray other = answer.getData() == "answer to " + first ? "answer to " + second : "answer to " + first;
-        QVERIFY2(answer.getData() == "answer to " + first || answer.getData() == "answer to " + second,
-                 answer.getData().constData());
-        QTRY_VERIFY(ownerGot(other));
     }
     channel.reset();
 }
@@ -560,15 +549,20 @@ void tst_COMMultiServer::oneRequestPerConnectionChannelsDisconnect()
         o.initialForm = InitialForm::Every;
         HostSimulator sim(o);
         QVERIFY(sim.start(0, true));
-        Channel channel = startChannel(at(sim) + (envelope ? QStringLiteral("SRVCLDJOB") : QStringLiteral("MLTCLDTLG")));
-        QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
+        // The channel thread's texts are collected in this thread; the channel ends first.
+        QStringList infoTexts;
+        QObject context;
+        Channel channel = makeChannel(at(sim) + (envelope ? QStringLiteral("SRVCLDJOB") : QStringLiteral("MLTCLDTLG")));
+        connect(channel.get(), &COMMultiServer::signalInfo, &context,
+                [&](COMDataContainer::InfoState, const QString &text) { infoTexts << text; });
+        channel->start();
         for (int i = 1; i <= 2; ++i) {
             const COMData answer = channel->sendData(COMData(QByteArray("<Q/>"), false), 5000);
             QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
             QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
             QCOMPARE(sim.connectionCount(), i);
         }
-        QVERIFY(texts(info).contains(QStringLiteral("Disconnected")));
+        QTRY_VERIFY(infoTexts.contains(QStringLiteral("Disconnected")));
         if (!envelope) {
             // Each new connection starts with the header again.
             const QList<Telegram> got = sim.telegrams();
