@@ -5,7 +5,7 @@
 //   of its own that the caller hands each request to and gets each answer from (the two thread
 //   hand-offs of a channel that works in its own thread); p50 and p99 as counters;
 // - the receive rate of a "KRTSRVRQS" envelope of 10 MB and of 50 MB that the peer writes in
-//   16 KiB pieces, through the host channel (synchronous caller, and an owner that takes every
+//   16 KiB blocks, through the host channel (synchronous caller, and an owner that takes every
 //   progress signal) and through a blocking socket that reads the bytes into a buffer made for
 //   each envelope, as the channel makes one container per telegram.
 // The peers are plain POSIX threads, so that only the client side differs between the runs. The

@@ -9,7 +9,7 @@
 //   a fresh connection each time; p50 and p99;
 // - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
-//   conversation busy after 200 ms) is part of the figure.
+//   conversation busy after 200 ms) counts in the figure.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 
 #include "commultiserver.h"

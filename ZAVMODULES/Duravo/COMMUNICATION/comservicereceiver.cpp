@@ -52,7 +52,7 @@ int findAcross(const QByteArray &tail, const QByteArray &chunk, const QByteArray
 }
 
 // How far ahead of the bytes received a container takes memory for an envelope that announces
-// its size: a large envelope gets its memory in a few steps instead of growing by every piece,
+// its size: a large envelope gets its memory in a few steps instead of growing with every read,
 // while an announcement alone never makes the receiver take more than this.
 constexpr qint64 kReserveStep = 64 * 1024 * 1024;
 

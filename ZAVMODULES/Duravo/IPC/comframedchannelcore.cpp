@@ -147,7 +147,7 @@ bool COMFramedChannelCore::sendDirect(const COMData &data)
         writeLock.unlock();
         return false;
     }
-    // Part of the frame went: the channel thread writes the rest before anything else.
+    // Some of the frame went: the channel thread writes the rest before anything else.
     writeBacklog = true;
     directRest = sent < field.size() ? field.mid(int(sent)) + payload : payload.mid(int(sent) - field.size());
     ++queuedSends;
@@ -166,10 +166,10 @@ qint64 COMFramedChannelCore::sendNow(const QByteArray &first, const QByteArray &
 {
     if (directDescriptor < 0 || (first.isEmpty() && second.isEmpty()))
         return -1;
-    iovec parts[2] = {{const_cast<char *>(first.constData()), size_t(first.size())},
+    iovec blocks[2] = {{const_cast<char *>(first.constData()), size_t(first.size())},
                       {const_cast<char *>(second.constData()), size_t(second.size())}};
     msghdr message{};
-    message.msg_iov = parts;
+    message.msg_iov = blocks;
     message.msg_iovlen = 2;
     ssize_t sent;
     do {

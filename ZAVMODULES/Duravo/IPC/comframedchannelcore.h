@@ -82,7 +82,7 @@ public:
     // it on. The caller has checked that the socket is connected.
     template<class Socket>
     bool writeFrameTo(Socket *socket, const QByteArray &payload);
-    // Two pieces of bytes written the same way, after the rest of a frame that the owner's
+    // Two blocks of bytes written the same way, after the rest of a frame that the owner's
     // thread began.
     template<class Socket>
     bool writeBytesTo(Socket *socket, const QByteArray &first, const QByteArray &second);

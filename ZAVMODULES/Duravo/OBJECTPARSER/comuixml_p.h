@@ -1,6 +1,5 @@
 #pragma once
-// Pieces of the screen conversation that its tests reach directly. Not part of the library's
-// interface.
+// What the screen conversation's tests reach directly. Not in the library's interface.
 
 #include "duravo_export.h"
 

@@ -325,7 +325,7 @@ void tst_COMReceivers::serviceTakesMemoryForAnnouncedSizesInBoundedSteps()
     QFETCH(int, body);
     struct CapacityRecorder : Recorder
     {
-        QList<qint64> capacities; // after each piece, beside the bytes received
+        QList<qint64> capacities; // after each read, beside the bytes received
         QList<qint64> sizes;
         void receiverProgress(const COMData &data, int total, int received, int chunk, bool withProgress) override
         {
