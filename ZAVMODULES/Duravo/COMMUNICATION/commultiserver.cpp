@@ -472,11 +472,13 @@ void COMMultiServerPrivate::wakeCaller()
     }
 }
 
-void COMMultiServerPrivate::drainWakePipe()
+void COMMultiServerPrivate::drainWakePipe(bool all)
 {
-    char bytes[64];
-    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
+    char bytes[256];
+    ssize_t got;
+    do {
+        got = wakePipe[0] >= 0 ? ::read(wakePipe[0], bytes, sizeof bytes) : -1;
+    } while (all && got > 0);
 }
 
 void COMMultiServerPrivate::waitForWakeUp(qint64 ms)
@@ -492,7 +494,9 @@ void COMMultiServerPrivate::waitForWakeUp(qint64 ms)
     do {
         ready = ::poll(&entry, 1, static_cast<int>(qBound<qint64>(0, ms, INT_MAX)));
     } while (ready < 0 && errno == EINTR);
-    drainWakePipe();
+    // One read takes the wake-up; anything more only makes the next wait look at the flag again.
+    if (ready > 0)
+        drainWakePipe(false);
 }
 
 void COMMultiServerPrivate::flushDeliverQueue()
@@ -1284,7 +1288,8 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
     const int savedConnectionTimeout = d->connectionTimeout;
     // Connecting may take only part of the time, so that some is left for the answer.
     d->connectionTimeout = static_cast<int>(qMin<unsigned long>(ms / 10 * 8 + (ms % 10) * 8 / 10, INT_MAX));
-    d->drainWakePipe();
+    // Wake-ups meant for earlier waits are forgotten.
+    d->drainWakePipe(true);
     {
         QMutexLocker locker(&d->waitLock);
         d->woken = false;

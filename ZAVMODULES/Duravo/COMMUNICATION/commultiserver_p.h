@@ -44,7 +44,7 @@ public:
     // system hands a pipe's reader the CPU of its writer, where a condition wakes it wherever it
     // slept. Waits up to ms for the wake-up; the wait lock is not held.
     void waitForWakeUp(qint64 ms);
-    void drainWakePipe();
+    void drainWakePipe(bool all);
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
     // Turns off the send delay on a connected socket.
