@@ -64,6 +64,7 @@ private:
     QTemporaryDir mRuntime;
     std::unique_ptr<QTemporaryDir> mWork;
     int mCentres = 0;
+    int mPings = 0;
 };
 
 void tst_Hostlet::initTestCase()
@@ -150,13 +151,17 @@ bool tst_Hostlet::hasEvent(const QString &line) const
 
 bool tst_Hostlet::ping(TestStartCentre &centre)
 {
+    // An acknowledgement does not name the entry it answers, and one still on its way from an
+    // earlier entry would end the wait too soon: the ping's own line in the event file tells
+    // that everything sent before it has been handled.
+    const QString entry = QStringLiteral("ping:%1").arg(++mPings);
     const int before = centre.count(kAck);
-    centre.send(QStringLiteral("SYSTRAYENTRYCLICKED=ping"));
+    centre.send(QStringLiteral("SYSTRAYENTRYCLICKED=") + entry);
     QElapsedTimer timer;
     timer.start();
-    while (centre.count(kAck) == before && timer.elapsed() < 10000)
+    while ((centre.count(kAck) == before || !hasEvent(QStringLiteral("tray|") + entry)) && timer.elapsed() < 10000)
         QTest::qWait(10);
-    return centre.count(kAck) > before;
+    return centre.count(kAck) > before && hasEvent(QStringLiteral("tray|") + entry);
 }
 
 int tst_Hostlet::finish(QProcess &process)
