@@ -691,7 +691,7 @@ void LogFileThread::cleanupLogging()
 
     const QDateTime limit = ZAVClock::currentDateTime().addDays(-maxAge);
     QSet<QString> visited;
-    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo &folder : folders) {
         if (folder.filePath().endsWith(QLatin1String("Logging")))
             continue;
