@@ -373,17 +373,28 @@ private slots:
         QCOMPARE(linkTarget(folder, module), appended ? previous : fresh);
     }
 
+    void deletedCurrentFileIsStartedAgain_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("deleted by another program") << false;
+        QTest::newRow("moved away by another program") << true;
+    }
+
     void deletedCurrentFileIsStartedAgain()
     {
+        QFETCH(bool, moved);
         const QString module = freshModule();
         ZAVLOG(ERROR, module) << "one";
         writer()->waitForFlushed();
         const QString folder = mRoot.path() + QLatin1Char('/') + module;
         const QString current = linkTarget(folder, module);
-        QVERIFY(QFile::remove(current));
+        const QString away = mRoot.path() + QLatin1Char('/') + module + QStringLiteral("_moved.txt");
+        QVERIFY(moved ? QFile::rename(current, away) : QFile::remove(current));
         ZAVLOG(ERROR, module) << "two";
         writer()->waitForFlushed();
         QVERIFY(readFile(linkTarget(folder, module)).contains("two"));
+        if (moved)
+            QVERIFY(!readFile(away).contains("two"));
     }
 
     void cleanupByAge()
