@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cerrno>
@@ -28,11 +29,19 @@ constexpr qint64 kMiB = 1048576;
 // written once the folder is known.
 constexpr qint64 kPreInitHoldLimit = 4 * kMiB;
 std::atomic<int> sFirstCleanupDelayMs{500};
-// After a batch the writer waits this long before it takes the next one, so that a busy thread
-// hands over many lines at once and posts no wake-up meanwhile.
-constexpr unsigned long kGatherMicros = 1000;
+// After a small batch the writer waits this long before it takes the next one, so that a thread
+// that logs steadily hands over many lines at once and posts no wake-up meanwhile. After a batch
+// of at least kBusyBatch bytes it goes on at once: lines already come faster than they are
+// written, and waiting would only let the queues grow.
+constexpr unsigned long kGatherMs = 1;
+constexpr size_t kBusyBatch = 256 * 1024;
 // Buffers larger than this are given back after use instead of being kept for the next batch.
 constexpr size_t kKeptBufferCapacity = 1024 * 1024;
+// A thread whose queue holds this much waits until the writer has taken it, so that memory stays
+// bounded when lines come faster than the disk takes them. The wait is bounded too: a writer
+// that hangs (a stuck network drive) must not stop the program, only let the queue grow.
+constexpr size_t kQueueLimit = 256 * 1024;
+constexpr unsigned long kQueueWaitMs = 20;
 
 const QString kLinkSuffix = QStringLiteral("_current.lnk");
 
@@ -73,6 +82,9 @@ struct LineQueue
     std::vector<size_t> lineEnds; // end of each line in bytes
     std::vector<Segment> segments;
     std::atomic<bool> threadEnded{false};
+    // The thread waits here while its queue is over the limit.
+    QWaitCondition taken;
+    std::atomic<bool> waiting{false};
 
     // Writer side: swapped with the three above, so both sides keep their capacity.
     std::string takenBytes;
@@ -165,6 +177,9 @@ public:
     // Bytes held back before init has named the log folder.
     std::atomic<qint64> heldBytes{0};
     std::atomic<bool> wakePosted{false};
+    // The writer's pause between batches; a thread whose queue is full cuts it short.
+    QMutex gatherMutex;
+    QWaitCondition gatherEnd;
 
     LineQueue &queueOfThisThread();
     void enqueue(const QString &module, const Piece *pieces, int count);
@@ -181,8 +196,8 @@ public:
     QHash<QString, OpenFile> files; // module -> current file
     quint64 round = 0;
 
-    // Takes the lines of every queue and writes them; false when there were none.
-    bool drainRound();
+    // Takes the lines of every queue and writes them; returns the bytes taken.
+    size_t drainRound();
     bool anyQueued();
     void writeSegment(const QString &module, const char *base, size_t begin, size_t end,
                       const size_t *lineEnd, const size_t *lineEndsEnd);
@@ -230,6 +245,14 @@ void LogFileThread::Private::enqueue(const QString &module, const Piece *pieces,
         if (queue.segments.empty() || queue.segments.back().module != module)
             queue.segments.push_back(Segment{module, 0});
         queue.segments.back().end = queue.bytes.size();
+        if (queue.bytes.size() >= kQueueLimit && paramsGiven && QThread::currentThread() != q) {
+            wake();
+            gatherEnd.wakeAll();
+            queue.waiting = true;
+            queue.taken.wait(&queue.mutex, kQueueWaitMs);
+            queue.waiting = false;
+            return;
+        }
     }
     wake();
 }
@@ -251,7 +274,7 @@ bool LogFileThread::Private::anyQueued()
     return false;
 }
 
-bool LogFileThread::Private::drainRound()
+size_t LogFileThread::Private::drainRound()
 {
     if (foldersChanged.exchange(false))
         closeAll();
@@ -269,6 +292,8 @@ bool LogFileThread::Private::drainRound()
                     queue.bytes.swap(queue.takenBytes);
                     queue.lineEnds.swap(queue.takenEnds);
                     queue.segments.swap(queue.takenSegments);
+                    if (queue.waiting)
+                        queue.taken.wakeAll();
                 }
             }
             if (!empty)
@@ -280,8 +305,10 @@ bool LogFileThread::Private::drainRound()
         }
     }
     heldBytes = 0;
+    size_t total = 0;
     for (const auto &queuePtr : taken) {
         LineQueue &queue = *queuePtr;
+        total += queue.takenBytes.size();
         size_t begin = 0;
         const size_t *lineEnd = queue.takenEnds.data();
         const size_t *const lineEndsEnd = lineEnd + queue.takenEnds.size();
@@ -302,7 +329,7 @@ bool LogFileThread::Private::drainRound()
         queue.takenEnds.clear();
         queue.takenSegments.clear();
     }
-    return !taken.empty();
+    return total;
 }
 
 bool LogFileThread::Private::openFile(OpenFile &file, const QString &path)
@@ -648,14 +675,18 @@ void LogFileThread::slotWriteData()
     // Drain in rounds: producers post one wake-up while rounds are written, not one per line.
     // The rounds are bounded so that the clean-up timer and quit() still get their turn.
     for (int round = 0; round < 64; ++round) {
-        if (!d->drainRound()) {
+        const size_t taken = d->drainRound();
+        if (taken == 0) {
             d->wakePosted = false;
             // A line queued between the last take and clearing the flag posted no wake-up.
             if (!d->anyQueued() || d->wakePosted.exchange(true))
                 return;
             continue;
         }
-        QThread::usleep(kGatherMicros);
+        if (taken < kBusyBatch) {
+            QMutexLocker locker(&d->gatherMutex);
+            d->gatherEnd.wait(&d->gatherMutex, kGatherMs);
+        }
     }
     QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
 }
