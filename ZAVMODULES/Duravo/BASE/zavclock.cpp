@@ -64,7 +64,7 @@ qint64 ZAVClock::currentLocalMsecs()
         QReadLocker locker(&s.lock);
         if (s.dateTime) {
             const QDateTime now = s.dateTime();
-            // The wall-clock reading as it stands, whatever time spec the source uses.
+            // The wall-clock reading as it stands, in whatever time zone the source gives it.
             return QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch();
         }
     }

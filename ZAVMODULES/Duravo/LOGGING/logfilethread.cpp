@@ -182,7 +182,7 @@ public:
     QWaitCondition gatherEnd;
 
     LineQueue &queueOfThisThread();
-    void enqueue(const QString &module, const Piece *pieces, int count);
+    void enqueue(const QString &module, const Span *spans, int count);
     void wake();
 
     std::atomic<bool> ready{false};
@@ -223,14 +223,14 @@ LineQueue &LogFileThread::Private::queueOfThisThread()
     return *tQueue.queue;
 }
 
-void LogFileThread::Private::enqueue(const QString &module, const Piece *pieces, int count)
+void LogFileThread::Private::enqueue(const QString &module, const Span *spans, int count)
 {
     if (ended)
         return;
     if (!paramsGiven) {
         qint64 size = 0;
         for (int i = 0; i < count; ++i)
-            size += pieces[i].size;
+            size += spans[i].size;
         if (heldBytes.fetch_add(size) + size > kPreInitHoldLimit) {
             heldBytes -= size;
             return;
@@ -240,7 +240,7 @@ void LogFileThread::Private::enqueue(const QString &module, const Piece *pieces,
     {
         QMutexLocker locker(&queue.mutex);
         for (int i = 0; i < count; ++i)
-            queue.bytes.append(pieces[i].data, size_t(pieces[i].size));
+            queue.bytes.append(spans[i].data, size_t(spans[i].size));
         queue.lineEnds.push_back(queue.bytes.size());
         if (queue.segments.empty() || queue.segments.back().module != module)
             queue.segments.push_back(Segment{module, 0});
@@ -613,13 +613,13 @@ int LogFileThread::getMessageCount(const LogMessage::MsgType &type) const
 
 void LogFileThread::writeData(const QString &module, const QByteArray &data)
 {
-    const Piece piece{data.constData(), data.size()};
-    d->enqueue(module, &piece, 1);
+    const Span span{data.constData(), data.size()};
+    d->enqueue(module, &span, 1);
 }
 
-void LogFileThread::writeLine(const QString &module, const Piece *pieces, int count)
+void LogFileThread::writeLine(const QString &module, const Span *spans, int count)
 {
-    d->enqueue(module, pieces, count);
+    d->enqueue(module, spans, count);
 }
 
 void LogFileThread::append(const LogMessage::MsgType &type, const QString &text, const QDateTime &time,

@@ -46,15 +46,15 @@ public:
     // Pause between init and the first clean-up run (500 ms); tests shorten it.
     static void setFirstCleanupDelay(int ms);
 
-    // One piece of a line handed over by LogModule (UTF-8).
-    struct Piece
+    // A run of bytes of a line handed over by LogModule (UTF-8).
+    struct Span
     {
         const char *data;
         int size;
     };
-    // Queues one complete line given in pieces (copied; the last one ends with the line feed)
+    // Queues one complete line given in spans (copied; the last one ends with the line feed)
     // and returns at once.
-    void writeLine(const QString &module, const Piece *pieces, int count);
+    void writeLine(const QString &module, const Span *spans, int count);
 
 public slots:
     // Queues one complete UTF-8 line of a module and returns at once.

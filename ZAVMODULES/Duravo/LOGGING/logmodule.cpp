@@ -231,7 +231,7 @@ void appendTwo(char *out, int v)
     out[1] = char('0' + v % 10);
 }
 
-// "yyyy-MM-dd hh:mm:ss,zzz" of a local wall-clock reading. The part up to the comma changes once
+// "yyyy-MM-dd hh:mm:ss,zzz" of a local wall-clock reading. Everything before the comma changes once
 // a second and is kept per thread; the date formatter was the most expensive step of a line.
 // Returns the length written into out (at least 23 bytes of room).
 int formatTimeStamp(char *out, qint64 localMsecs)
@@ -400,10 +400,10 @@ void LogModule::finish(Stream *s)
         tail.append(p, size_t(end - p));
         tail += ")\n";
 
-        const LogFileThread::Piece pieces[3] = {{head, headLength},
+        const LogFileThread::Span spans[3] = {{head, headLength},
                                                 {s->buffer.data(), int(s->buffer.size())},
                                                 {tail.data(), int(tail.size())}};
-        writer->writeLine(s->module, pieces, 3);
+        writer->writeLine(s->module, spans, 3);
         if (s->toGui && mLogGUIToConsole.load(std::memory_order_relaxed)) {
             const QString line = QString::fromUtf8(head, headLength) + s->guiText
                 + QString::fromUtf8(tail.data(), int(tail.size()));
