@@ -23,7 +23,24 @@ NewProfilePage::ColorChooser &colorChooser()
     return chooser;
 }
 
+NewProfilePage::SslSupportCheck &sslSupportCheck()
+{
+    static NewProfilePage::SslSupportCheck check;
+    return check;
+}
+
 } // namespace
+
+void NewProfilePage::setSslSupportCheck(SslSupportCheck check)
+{
+    sslSupportCheck() = std::move(check);
+}
+
+bool NewProfilePage::supportsSSL()
+{
+    const SslSupportCheck check = sslSupportCheck();
+    return check ? check() : Duravo::supportsSSL();
+}
 
 NewProfilePage::NewProfilePage(bool editMode, QWidget *parent)
     : QWizardPage(parent)
@@ -117,7 +134,7 @@ QString NewProfilePage::formId() const
 
 void NewProfilePage::prepareIsComplete()
 {
-    checkUseSSL->setVisible(Duravo::supportsSSL());
+    checkUseSSL->setVisible(NewProfilePage::supportsSSL());
     if (normalSubTitle.isEmpty())
         normalSubTitle = subTitle();
 
@@ -228,7 +245,7 @@ void NewProfilePage::loadProfile(Profile *profile)
     lineMLTSRVIP1->setText(profile->getServerHost());
     lineMLTSRVPORT1->setText(profile->getServerPort());
     checkUseCompression->setChecked(profile->isCompression());
-    if (Duravo::supportsSSL())
+    if (NewProfilePage::supportsSSL())
         checkUseSSL->setChecked(profile->isUseSSL());
     else
         checkUseSSL->setVisible(false);
@@ -269,7 +286,7 @@ void NewProfilePage::saveProfile(Profile *profile)
     profile->setKerberos(checkUseKerberos->isChecked());
     profile->setKerberosServiceName(lineProfilKerberosService->text());
     profile->setCompression(checkUseCompression->isChecked());
-    if (Duravo::supportsSSL())
+    if (NewProfilePage::supportsSSL())
         profile->setUseSSL(checkUseSSL->isChecked());
     profile->setRequestUpdates(checkRequestUpdates->isChecked());
     profile->setWebProxyType(comboWebProxy->currentData(Qt::UserRole).toInt());

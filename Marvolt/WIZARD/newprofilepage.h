@@ -45,6 +45,9 @@ public:
     // The colour choice behind the colour button (a modal QColorDialog); tests replace it.
     using ColorChooser = std::function<bool(QWidget *parent, const QColor &current, QColor &chosen)>;
     static void setColorChooser(ColorChooser chooser);
+    // Whether the process can open SSL sockets (Duravo::supportsSSL unless replaced).
+    using SslSupportCheck = std::function<bool()>;
+    static void setSslSupportCheck(SslSupportCheck check);
 
 public slots:
     void checkProfileVersion(const QString &text);
@@ -63,6 +66,7 @@ private:
     void upperCase(QLineEdit *edit);
     void composeTexts();
     QString formId() const;
+    static bool supportsSSL();
 
     bool mEditMode;
     bool mComplete = false;

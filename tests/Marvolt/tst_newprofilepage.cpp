@@ -63,6 +63,7 @@ private slots:
     void saveWritesEveryField();
     void proxyPortAndExceptions_data();
     void proxyPortAndExceptions();
+    void sslBoxFollowsSslSupport_data();
     void sslBoxFollowsSslSupport();
     void newProfileSavesEmptyFurtherServers();
     void connectionTestAgainstHostAndPoolShutDown();
@@ -242,8 +243,7 @@ void TestNewProfilePage::loadShowsEveryField()
     QCOMPARE(page.lineProfilKerberosService->text(), QStringLiteral("svc"));
     QVERIFY(!page.checkUseCompression->isChecked());
     QVERIFY(!page.checkRequestUpdates->isChecked());
-    if (Duravo::supportsSSL())
-        QVERIFY(page.checkUseSSL->isChecked());
+    QCOMPARE(page.checkUseSSL->isChecked(), Duravo::supportsSSL());
     QCOMPARE(page.comboWebProxy->currentData().toInt(), 1);
     QCOMPARE(page.lineWebProxyHost->text(), QStringLiteral("proxy"));
     QCOMPARE(page.lineWebProxyPort->text(), QString());
@@ -367,18 +367,36 @@ void TestNewProfilePage::proxyPortAndExceptions()
     QCOMPARE(again.textEditWebProxyExceptions->toPlainText(), shownExceptions);
 }
 
+void TestNewProfilePage::sslBoxFollowsSslSupport_data()
+{
+    QTest::addColumn<bool>("ssl");
+    QTest::newRow("with SSL support") << true;
+    QTest::newRow("without SSL support") << false;
+}
+
 void TestNewProfilePage::sslBoxFollowsSslSupport()
 {
+    QFETCH(bool, ssl);
+    NewProfilePage::setSslSupportCheck([ssl]() { return ssl; });
     auto *profile = new Profile(QStringLiteral("SSLV1"), nullptr);
     Profile::addProfile(profile);
     NewProfilePage page(false);
     page.show();
-    QCOMPARE(page.checkUseSSL->isVisible(), Duravo::supportsSSL());
+    QCOMPARE(page.checkUseSSL->isVisible(), ssl);
     page.checkUseSSL->setChecked(true);
     page.saveProfile(profile);
-    // Without SSL support in the process the key is never written.
-    QCOMPARE(mInst->config->contains("Profiles/SSLV1/UseSSL"), Duravo::supportsSSL());
-    QCOMPARE(profile->isUseSSL(), Duravo::supportsSSL());
+    // Without SSL support the key is never written by the page.
+    QCOMPARE(mInst->config->contains("Profiles/SSLV1/UseSSL"), ssl);
+    QCOMPARE(profile->isUseSSL(), ssl);
+
+    // Loading does not take a stored SSL flag over without support, and keeps the box hidden.
+    profile->setUseSSL(true);
+    NewProfilePage edit(true);
+    edit.show();
+    edit.loadProfile(profile);
+    QCOMPARE(edit.checkUseSSL->isVisible(), ssl);
+    QCOMPARE(edit.checkUseSSL->isChecked(), ssl);
+    NewProfilePage::setSslSupportCheck({});
 }
 
 void TestNewProfilePage::newProfileSavesEmptyFurtherServers()
