@@ -153,17 +153,17 @@ void TestPluginPages::informationCachedAndMissing()
     // Cached information: name, tool tip and the icon scaled to 32 x 32.
     QCOMPARE(boxes[0]->text(), QStringLiteral("Alpha tool"));
     QCOMPARE(boxes[0]->toolTip(), QStringLiteral("<b>Alpha tool</b><br>Version: 1.2<br><br>Info"));
-    QCOMPARE(iconOf(boxes[0])->pixmap()->size(), QSize(32, 32));
-    QCOMPARE(iconOf(boxes[0])->pixmap()->toImage().pixelColor(16, 16), QColor(Qt::blue));
+    QCOMPARE(iconOf(boxes[0])->pixmap(Qt::ReturnByValue).size(), QSize(32, 32));
+    QCOMPARE(iconOf(boxes[0])->pixmap(Qt::ReturnByValue).toImage().pixelColor(16, 16), QColor(Qt::blue));
     // No information: the library's base name, a transparent icon, no tool tip.
     QCOMPARE(boxes[1]->text(), QStringLiteral("Beta"));
     QVERIFY(boxes[1]->toolTip().isEmpty());
-    QCOMPARE(iconOf(boxes[1])->pixmap()->size(), QSize(32, 32));
-    QCOMPARE(iconOf(boxes[1])->pixmap()->toImage().pixelColor(5, 5).alpha(), 0);
+    QCOMPARE(iconOf(boxes[1])->pixmap(Qt::ReturnByValue).size(), QSize(32, 32));
+    QCOMPARE(iconOf(boxes[1])->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5).alpha(), 0);
     // Information without icon: empty icon, name and tool tip all the same.
     QCOMPARE(boxes[2]->text(), QStringLiteral("Gamma tool"));
     QVERIFY(boxes[2]->toolTip().contains(QStringLiteral("Gamma info")));
-    QVERIFY(!iconOf(boxes[2])->pixmap() || iconOf(boxes[2])->pixmap()->isNull());
+    QVERIFY(iconOf(boxes[2])->pixmap(Qt::ReturnByValue).isNull());
 
     boxes[0]->setChecked(true);
     boxes[1]->setChecked(true);
