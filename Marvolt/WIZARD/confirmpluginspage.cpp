@@ -21,6 +21,12 @@ namespace {
 
 const QString kModule = QStringLiteral("MARVOLT");
 
+// A translated text with its placeholder %1 filled; a text without one stays as it is.
+QString filled(const QString &text, const QString &value)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+}
+
 void processEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -168,9 +174,9 @@ bool ConfirmPluginsPage::performPlugins(const QStringList &entries)
                 if (!orders.contains(order))
                     orders.append(order);
             }
-            appendLine(tr("PGM2898").arg(quoted) + QLatin1Char('.'), QStringLiteral("action_success.png"), true);
+            appendLine(filled(tr("PGM2898"), quoted) + QLatin1Char('.'), QStringLiteral("action_success.png"), true);
         } else {
-            appendLine(tr("PGM2899").arg(quoted) + QLatin1Char('.'), QStringLiteral("action_fail.png"), true);
+            appendLine(filled(tr("PGM2899"), quoted) + QLatin1Char('.'), QStringLiteral("action_fail.png"), true);
             ZAVLOG(ERROR, kModule) << "Adding plugin failed! Abort";
             result = false;
         }

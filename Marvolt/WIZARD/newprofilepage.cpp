@@ -29,6 +29,12 @@ NewProfilePage::SslSupportCheck &sslSupportCheck()
     return check;
 }
 
+// A translated text with its placeholder %1 filled; a text without one stays as it is.
+QString filled(const QString &text, const QString &value)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+}
+
 } // namespace
 
 void NewProfilePage::setSslSupportCheck(SslSupportCheck check)
@@ -101,8 +107,8 @@ bool NewProfilePage::isComplete() const
 
 void NewProfilePage::composeTexts()
 {
-    labelProxyExceptionsSeparator->setText(tr("PGM4693").arg(QStringLiteral(";")) + QStringLiteral("."));
-    mltsrv1Label->setText(tr("PGM3075:").arg(QStringLiteral("1")));
+    labelProxyExceptionsSeparator->setText(filled(tr("PGM4693"), QStringLiteral(";")) + QStringLiteral("."));
+    mltsrv1Label->setText(filled(tr("PGM3075:"), QStringLiteral("1")));
 }
 
 void NewProfilePage::upperCase(QLineEdit *edit)

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QWizard>
 #include <QtTest>
 
@@ -66,6 +67,7 @@ private slots:
     void sslBoxFollowsSslSupport_data();
     void sslBoxFollowsSslSupport();
     void newProfileSavesEmptyFurtherServers();
+    void languageChangeRecomposesTexts();
     void connectionTestAgainstHostAndPoolShutDown();
     void furtherServerDialogShowsTemplates();
     void furtherServerDialogStoresOwnEntries();
@@ -422,6 +424,42 @@ void TestNewProfilePage::newProfileSavesEmptyFurtherServers()
     QCOMPARE(profile->getServerHost(), QStringLiteral("again"));
     QVERIFY(page.removeCreatedProfile());
     QVERIFY(!page.removeCreatedProfile());
+}
+
+namespace {
+
+class PageTranslator : public QTranslator
+{
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        const QByteArray source(sourceText);
+        if (source == "PGM3075:")
+            return QStringLiteral("Server %1:");
+        if (source == "PGM4693")
+            return QStringLiteral("Separate with %1");
+        if (source == "PGM3073")
+            return QStringLiteral("Profile");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void TestNewProfilePage::languageChangeRecomposesTexts()
+{
+    NewProfilePage page(true);
+    page.setTitle(QStringLiteral("PGM2706"));
+    QCOMPARE(page.mltsrv1Label->text(), QStringLiteral("PGM3075:"));
+    PageTranslator translator;
+    QCoreApplication::installTranslator(&translator); // sends the language change to every widget
+    QCoreApplication::sendPostedEvents(&page, QEvent::LanguageChange);
+    QCOMPARE(page.mltsrv1Label->text(), QStringLiteral("Server 1:"));
+    QCOMPARE(page.labelProxyExceptionsSeparator->text(), QStringLiteral("Separate with ;."));
+    QCOMPARE(page.groupBox->title(), QStringLiteral("Profile"));
+    QCOMPARE(page.title(), QStringLiteral("PGM2706"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
