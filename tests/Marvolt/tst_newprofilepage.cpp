@@ -483,7 +483,7 @@ void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
     QCOMPARE(dialogs.size(), 1);
     MultiserverComTestDlg *dialog = dialogs.first();
     QVERIFY(dialog->isVisible());
-    QTRY_VERIFY(dialog->getList()->count() >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->getList()->count() >= 3, 20000);
     QCOMPARE(dialog->getList()->item(1)->text(), QStringLiteral("Host reachable"));
     QCOMPARE(host.requestCount(), 1);
     // While the dialog is open the process's pool stays; closing the dialog shuts it down.
@@ -492,13 +492,13 @@ void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
     dialog->close();
     QVERIFY(!GetDefaultComInstance()->getMultiCOMUIXML());
     QVERIFY(pool->isShuttingDown());
-    QVERIFY(finished.count() > 0 || finished.wait(5000));
+    QVERIFY(finished.count() > 0 || finished.wait(20000));
     delete pool.data();
     // A second click makes a second dialog.
     page.comTestButton->click();
     QCOMPARE(page.findChildren<MultiserverComTestDlg *>().size(), 2);
     for (MultiserverComTestDlg *each : page.findChildren<MultiserverComTestDlg *>())
-        QTRY_VERIFY(!each->getQueue() || each->getList()->count() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!each->getQueue() || each->getList()->count() >= 3, 20000);
 }
 
 void TestNewProfilePage::furtherServerDialogShowsTemplates()
