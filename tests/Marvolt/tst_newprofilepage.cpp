@@ -56,6 +56,8 @@ private slots:
     void markerDrawsAWaveUnderTheField();
     void markerLeavesNarrowFieldsAlone();
     void newPageStartsInvalidAndMarked();
+    void msiModeOffersNoUpdates_data();
+    void msiModeOffersNoUpdates();
     void typingUpperCasesKeepingTheCursor();
     void patternAndUniqueness_data();
     void patternAndUniqueness();
@@ -134,6 +136,31 @@ void TestNewProfilePage::newPageStartsInvalidAndMarked()
     QVERIFY(!page.comTestButton->isEnabled());
     page.lineMLTSRVPORT1->setText(QStringLiteral("1"));
     QVERIFY(page.comTestButton->isEnabled());
+}
+
+void TestNewProfilePage::msiModeOffersNoUpdates_data()
+{
+    QTest::addColumn<bool>("parameter");
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<bool>("msi");
+    QTest::newRow("normal") << false << false << false;
+    QTest::newRow("parameter") << true << false << true;
+    QTest::newRow("global setting") << false << true << true;
+}
+
+void TestNewProfilePage::msiModeOffersNoUpdates()
+{
+    QFETCH(bool, parameter);
+    QFETCH(bool, setting);
+    QFETCH(bool, msi);
+    Marvolt::setMSIUpdateParameter(parameter);
+    if (setting)
+        mInst->config->setValue(QStringLiteral("General/MSIUpdate"), true);
+    QCOMPARE(Marvolt::isMSIUpdate(), msi);
+    QCOMPARE(Marvolt::isNotMSIUpdate(), !msi);
+    NewProfilePage page(false);
+    QCOMPARE(page.checkRequestUpdates->isChecked(), !msi);
+    QCOMPARE(page.checkRequestUpdates->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored, msi);
 }
 
 void TestNewProfilePage::typingUpperCasesKeepingTheCursor()
