@@ -46,8 +46,8 @@ QString normaliseInternalVersion(const QString &text)
         return text;
     }
     QStringList padded;
-    for (const QString &part : parts)
-        padded << part.rightJustified(2, QLatin1Char('0'));
+    for (const QString &field : parts)
+        padded << field.rightJustified(2, QLatin1Char('0'));
     return padded.join(QLatin1Char('.'));
 }
 
