@@ -87,6 +87,6 @@ for name in $HARNESSES; do
   corp=$(sed -nE 's/.*corp: ([0-9]+).*/\1/p' <<<"$line")
   findings=$(find "$dir/artifacts" -type f | wc -l)
   kinds=$(find "$dir/artifacts" -type f -printf '%f\n' | sed -E 's/-.*//' | sort | uniq -c | awk '{printf "%s %s, ", $1, $2}')
-  printf '%-26s %12s %8s %8s %8s  %s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$findings" "${kinds%, }"
+  printf '%-26s %12s %8s %8s %8s  %s%s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$findings" "${kinds:+ (${kinds%, })}"
 done
 echo "logs, corpora and findings: $OUT"
