@@ -22,12 +22,20 @@ if(ZAV_BUILD_FUZZ)
 endif()
 
 # Test environment under the sanitizers: known leaks of Qt's platform plug-ins and QtWebKit are
-# suppressed, every other report stops the test with a stack.
+# suppressed, every other report stops the test with a stack. Qt is built without frame pointers:
+# only the slow unwinder gives allocation stacks deep enough to tell Qt's own leaks from ours, and
+# ten frames of it are enough for every suppression at a fraction of the cost of a full stack. The
+# instrumented tests run several times slower: they get three times the usual time.
 function(zav_sanitizer_test_environment test)
   if(ZAV_SANITIZE)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "ASAN_OPTIONS=print_stacktrace=1:halt_on_error=1:detect_leaks=1"
+      "ASAN_OPTIONS=print_stacktrace=1:halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout)
+      math(EXPR timeout "${timeout} * 3")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+    endif()
   endif()
 endfunction()
