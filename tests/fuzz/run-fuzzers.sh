@@ -45,8 +45,12 @@ run_one() {
   local name=$1 dir=$OUT/$1
   mkdir -p "$dir/corpus" "$dir/artifacts"
   local extra=()
+  # Words of the input's language help the mutations past the first element or marker.
+  if [ -f "$HERE/dict/$name.dict" ]; then
+    extra+=(-dict="$HERE/dict/$name.dict")
+  fi
   if [ "$KEEP_GOING" = 1 ]; then
-    extra=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+    extra+=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
   fi
   # In a folder of its own: libFuzzer's fork mode writes the logs of its jobs into the current one.
   (cd "$dir" && "$BIN/$name" "$dir/corpus" "$HERE/corpus/$name" \
