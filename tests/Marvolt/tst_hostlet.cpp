@@ -39,6 +39,7 @@ private slots:
 
     void exitCodes_data();
     void exitCodes();
+    void serviceThatDoesNotStartIsDeleted();
     void informationRunAnswersAndExitsZero_data();
     void informationRunAnswersAndExitsZero();
     void outgoingMessages();
@@ -247,6 +248,16 @@ void tst_Hostlet::exitCodes()
     if (!event.isEmpty())
         QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [&event](const QString &line) { return line.startsWith(event); }),
                  qPrintable(seen.join(QLatin1Char('\n'))));
+}
+
+// The plug-in never finishes a service that did not start: the program deletes it before it ends.
+void tst_Hostlet::serviceThatDoesNotStartIsDeleted()
+{
+    auto process = startHostlet(arguments(QStringLiteral("tstserviceplugin"), {QStringLiteral("-TestServiceStart=0")}, {}));
+    QCOMPARE(finish(*process), low8(-1));
+    const QStringList seen = events();
+    QVERIFY2(seen.contains(QStringLiteral("servicestart|0")), qPrintable(seen.join(QLatin1Char('\n'))));
+    QVERIFY2(seen.contains(QStringLiteral("servicedeleted")), qPrintable(seen.join(QLatin1Char('\n'))));
 }
 
 void tst_Hostlet::informationRunAnswersAndExitsZero_data()

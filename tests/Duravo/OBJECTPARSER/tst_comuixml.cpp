@@ -563,7 +563,8 @@ void TestCOMUIXML::requestsThatCannotBeSentAreAnswered()
     }
     COMUIXMLData request(QStringLiteral("P"), QStringLiteral("F"), object, QStringLiteral("GUI"), QString());
     if (kind == 3)
-        request.setInputDataType(COMUIXMLDataContainer::InputDataType(7));
+        // Brace initialisation compiles only while the type holds every int: 7 is a valid value.
+        request.setInputDataType(COMUIXMLDataContainer::InputDataType{7});
     conversation->slotSendRequest(request);
     QCOMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
     QCOMPARE(log.answers.at(0).message, message);

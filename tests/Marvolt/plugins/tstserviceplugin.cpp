@@ -17,6 +17,11 @@ TstServiceInstance::TstServiceInstance(const QHash<QString, QVariant> &parameter
 {
 }
 
+TstServiceInstance::~TstServiceInstance()
+{
+    TestPlugins::appendEvent(mEventFile, QStringLiteral("servicedeleted"));
+}
+
 ZAVInstanceInterface::State TstServiceInstance::getState()
 {
     return mState;
