@@ -644,20 +644,8 @@ int ZAVDataItem::getColumn() const
 
 void ZAVDataItem::setColumn(int column)
 {
-    if (column == mColumn)
-        return;
-    // The own column's text follows the item to its new column.
-    if (!mText.isNull()) {
-        const QString text = mText;
-        mText = QString();
-        mValues.insert(valueKey(mColumn, Qt::DisplayRole), text);
-    }
+    // The own column's text stays with the item: a cell that moves to another column keeps it.
     mColumn = column;
-    const auto it = mValues.find(valueKey(column, Qt::DisplayRole));
-    if (it != mValues.end()) {
-        mText = it.value().toString();
-        mValues.erase(it);
-    }
 }
 
 int ZAVDataItem::indexInParent() const
