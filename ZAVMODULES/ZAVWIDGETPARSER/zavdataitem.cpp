@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QFontInfo>
 #include <QLocale>
@@ -54,6 +55,27 @@ quint64 valueKey(int column, int role)
 }
 
 constexpr int OwnColumn = -1;
+
+// The date formats of the process: a table's date cells share the one or two formats of their
+// display, so each cell keeps a number instead of a copy in a store of its own.
+QStringList &dateFormats()
+{
+    static QStringList formats;
+    return formats;
+}
+
+int internDateFormat(const QString &format)
+{
+    QStringList &formats = dateFormats();
+    int index = formats.indexOf(format);
+    if (index < 0) {
+        if (formats.size() >= 0xFFFE)
+            return -1;
+        formats.append(format);
+        index = formats.size() - 1;
+    }
+    return index;
+}
 
 bool isRoleStoreRole(int role)
 {
@@ -238,6 +260,11 @@ QVariant ZAVDataItem::stored(int role) const
 void ZAVDataItem::store(int role, const QVariant &value)
 {
     mValues.insert(valueKey(OwnColumn, role), value);
+}
+
+void ZAVDataItem::forget(int role)
+{
+    mValues.remove(valueKey(OwnColumn, role));
 }
 
 QVariant ZAVDataItem::cell(int column, int role) const
@@ -439,6 +466,16 @@ QVariant ZAVDataItem::normalData(int column, int role)
         return fieldValue(plain(column, Qt::DisplayRole).toString(), getOriginalSize());
     case JoinedTextRole:
         return childText(false);
+    case DateFormatRole:
+        if (mDateFormat > 0)
+            return dateFormats().at(mDateFormat - 1);
+        return stored(role);
+    case DateTimeRole:
+        if (mDerivedDateTime) {
+            const QDate date = getDataValue().toDate();
+            return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        }
+        return stored(role);
     default:
         if (isRoleStoreRole(role))
             return stored(role);
@@ -566,6 +603,21 @@ void ZAVDataItem::setNormalData(int column, int role, const QVariant &value)
         return;
     case ReadOnlyRole:
         setReadOnly(value.toBool(), 0);
+        return;
+    case DateFormatRole: {
+        const int index = value.userType() == QMetaType::QString ? internDateFormat(value.toString()) : -1;
+        if (index >= 0) {
+            mDateFormat = quint16(index + 1);
+            mValues.remove(valueKey(OwnColumn, role));
+        } else {
+            mDateFormat = 0;
+            store(role, value);
+        }
+        return;
+    }
+    case DateTimeRole:
+        mDerivedDateTime = false;
+        store(role, value);
         return;
     // The formatter's own values: a normal-mode item keeps them once, in its formatter.
     case FieldTypesRole:

@@ -140,6 +140,7 @@ private:
     void setPlain(int column, int role, const QVariant &value);
     QVariant stored(int role) const;
     void store(int role, const QVariant &value);
+    void forget(int role);
     QVariant cell(int column, int role) const;
     void setCell(int column, int role, const QVariant &value);
     int stateOf(int column) const;
@@ -163,6 +164,11 @@ private:
     int mFunctionCode = 0;
     int mLineCount = 0;
     int mBackgroundMode = 0;
+    // Normal mode: the date format the value was parsed with, as a number into the formats
+    // seen by the process (0: none stored), and whether the date-time follows from the data
+    // value (the day at midnight, or none) instead of being stored.
+    quint16 mDateFormat = 0;
+    bool mDerivedDateTime = false;
     // Normal mode: the display text of the item's own column (a cell's only text).
     QString mText;
     // Normal mode: the plain values of the other columns and roles, and the custom roles kept

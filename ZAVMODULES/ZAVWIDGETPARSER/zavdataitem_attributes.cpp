@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
+#include <QRegularExpression>
 #include <QXmlAttributes>
 
 QT_WARNING_PUSH
@@ -21,19 +22,19 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-bool take(QHash<QString, QString> &attributes, const char *name, QString &value)
+bool take(QHash<QString, QString> &attributes, const QString &name, QString &value)
 {
-    return ZAVXml::getAttribute(QString::fromLatin1(name), attributes, value, true);
+    return ZAVXml::getAttribute(name, attributes, value, true);
 }
 
-bool take(QHash<QString, QString> &attributes, const char *name, int &value)
+bool take(QHash<QString, QString> &attributes, const QString &name, int &value)
 {
-    return ZAVXml::getAttribute(QString::fromLatin1(name), attributes, value, true);
+    return ZAVXml::getAttribute(name, attributes, value, true);
 }
 
-bool take(QHash<QString, QString> &attributes, const char *name, bool &value)
+bool take(QHash<QString, QString> &attributes, const QString &name, bool &value)
 {
-    return ZAVXml::getAttribute(QString::fromLatin1(name), attributes, value, true);
+    return ZAVXml::getAttribute(name, attributes, value, true);
 }
 
 } // namespace
@@ -73,7 +74,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
 
     // 5. Read-only entries.
     bool readOnly = false;
-    if (!perColumn() && take(attributes, "ro", readOnly) && readOnly) {
+    if (!perColumn() && take(attributes, QStringLiteral("ro"), readOnly) && readOnly) {
         setReadOnly(true, 0);
         setFieldTypes(getFieldTypes() & ~InputField);
         setData(column, FieldTypesRole, int(getFieldTypes()));
@@ -81,7 +82,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
 
     // 6. Display row.
     int displayRow = 0;
-    if (take(attributes, "DR", displayRow))
+    if (take(attributes, QStringLiteral("DR"), displayRow))
         setData(column, DisplayRowRole, displayRow);
 
     // 7. Validator of the field.
@@ -98,7 +99,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
 
     // 9. Text.
     QString text;
-    if (take(attributes, "T", text)) {
+    if (take(attributes, QStringLiteral("T"), text)) {
         if (textLength != -1)
             text = text.mid(textStart, textLength);
         if (!text.isEmpty() && text.at(0).category() == QChar::Other_Control)
@@ -123,23 +124,33 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         else if (getOriginalSize() >= 8)
             format = settings ? settings->getRunTimeDateFormatShort() : QString();
         const QString simplified = text.simplified();
-        const QDate date = QDate::fromString(simplified, format);
+        const QDate date = simplified.isEmpty() ? QDate() : QDate::fromString(simplified, format);
         setDataValue(date);
         setData(column, DataValueRole, date);
-        QDateTime dateTime = QDateTime::fromString(simplified, format);
-        if (!dateTime.isValid())
-            dateTime = QDateTime::fromString(simplified, Qt::ISODate);
-        if (!dateTime.isValid()) {
-            const int year = simplified.right(2).toInt();
-            if (year < 60) {
-                QString full = simplified;
-                full.insert(qMax(0, full.length() - 2), QStringLiteral("20"));
-                dateTime = QDateTime::fromString(full, QStringLiteral("dd.MM.yyyy"));
-            } else {
-                dateTime = QDateTime::fromString(simplified, QStringLiteral("dd.MM.yy"));
+        // An empty text parses to nothing in every way, and a date format without time fields
+        // gives the parsed day at midnight: both are known from the data value without parsing
+        // again (reading a date-time in local time costs a time-zone lookup per cell).
+        static const QRegularExpression timeFields(QStringLiteral("[hHmsazAtz]"));
+        const bool derived = simplified.isEmpty() || (date.isValid() && !format.contains(timeFields));
+        if (derived && !perColumn()) {
+            mDerivedDateTime = true;
+            forget(DateTimeRole);
+        } else {
+            QDateTime dateTime = QDateTime::fromString(simplified, format);
+            if (!dateTime.isValid())
+                dateTime = QDateTime::fromString(simplified, Qt::ISODate);
+            if (!dateTime.isValid()) {
+                const int year = simplified.right(2).toInt();
+                if (year < 60) {
+                    QString full = simplified;
+                    full.insert(qMax(0, full.length() - 2), QStringLiteral("20"));
+                    dateTime = QDateTime::fromString(full, QStringLiteral("dd.MM.yyyy"));
+                } else {
+                    dateTime = QDateTime::fromString(simplified, QStringLiteral("dd.MM.yy"));
+                }
             }
+            setData(column, DateTimeRole, dateTime);
         }
-        setData(column, DateTimeRole, dateTime);
         setData(column, DateFormatRole, format);
     }
 
@@ -155,12 +166,12 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
 
     bool flag = false;
     int number = 0;
-    if (take(attributes, "MDT", flag)) {
+    if (take(attributes, QStringLiteral("MDT"), flag)) {
         setBit(Marked, flag);
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "br", number)) {
+    if (take(attributes, QStringLiteral("br"), number)) {
         setBit(BreakBefore | BreakAfter, false);
         if (number == 1)
             setBit(BreakBefore, true);
@@ -169,7 +180,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "sp", number)) {
+    if (take(attributes, QStringLiteral("sp"), number)) {
         setBit(SpaceBefore | SpaceAfter, false);
         if (number == 1)
             setBit(SpaceBefore, true);
@@ -178,17 +189,17 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "qm", flag)) {
+    if (take(attributes, QStringLiteral("qm"), flag)) {
         setBit(QuestionMarkTrigger, flag);
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "ast", flag)) {
+    if (take(attributes, QStringLiteral("ast"), flag)) {
         setBit(AsteriskTrigger, flag);
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "cop", number)) {
+    if (take(attributes, QStringLiteral("cop"), number)) {
         QString cellText =
             perColumn() ? cell(column, Qt::DisplayRole).toString() : plain(column, Qt::DisplayRole).toString();
         if (number >= 0 && number < cellText.length()) {
@@ -202,13 +213,13 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
     }
     QString value;
     if (attributes.contains(QStringLiteral("Values"))) {
-        take(attributes, "Values", value);
+        take(attributes, QStringLiteral("Values"), value);
         if (!value.isEmpty())
             setData(column, ValueListRole, value.split(QStringLiteral("#SEP#")));
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "icSize", value)) {
+    if (take(attributes, QStringLiteral("icSize"), value)) {
         const QStringList parts = value.split(QStringLiteral("#SEP#"));
         QSize size;
         if (parts.size() == 1)
@@ -217,36 +228,36 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
             size = QSize(parts.at(0).toInt(), parts.at(1).toInt());
         setData(column, IconSizeRole, size);
     }
-    if (take(attributes, "icVis", flag))
+    if (take(attributes, QStringLiteral("icVis"), flag))
         setBit(IconHidden, !flag);
     number = 1;
-    take(attributes, "icScale", number);
+    take(attributes, QStringLiteral("icScale"), number);
     setData(column, IconScaleRole, number);
     if (attributes.isEmpty())
         return;
 
-    if (take(attributes, "SortGroupKey", value)) {
+    if (take(attributes, QStringLiteral("SortGroupKey"), value)) {
         setBit(HasSortGroupKey, true);
         setData(column, SortGroupKeyRole, value.leftJustified(getMaxSize(), QLatin1Char(' '), true));
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "TextID", value)) {
+    if (take(attributes, QStringLiteral("TextID"), value)) {
         setData(column, TextIdRole, value);
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "ID", value)) {
+    if (take(attributes, QStringLiteral("ID"), value)) {
         setData(column, IdRole, value);
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "fct", number)) {
+    if (take(attributes, QStringLiteral("fct"), number)) {
         mFunctionCode = number;
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "ovl", value)) {
+    if (take(attributes, QStringLiteral("ovl"), value)) {
         if (!value.isEmpty()) {
             setBit(HasOverlay, true);
             setData(column, OverlayRole, GetDuravo()->convertToVariantHash(value));
@@ -254,7 +265,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "frm", value)) {
+    if (take(attributes, QStringLiteral("frm"), value)) {
         if (!value.isEmpty()) {
             QHash<QString, QVariant> frame = GetDuravo()->convertToVariantHash(value);
             int position = 0;
@@ -270,7 +281,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         if (attributes.isEmpty())
             return;
     }
-    if (take(attributes, "ddclasses", value)) {
+    if (take(attributes, QStringLiteral("ddclasses"), value)) {
         setData(0, DragDropClassesRole, value);
         if (attributes.isEmpty())
             return;

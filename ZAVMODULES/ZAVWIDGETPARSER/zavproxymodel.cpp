@@ -12,6 +12,29 @@ enum class Order { Less, Equal, Greater };
 
 constexpr int SubItemTypes = ZAVDataItem::SubItem | ZAVDataItem::SubItemLike;
 
+// Whether the text is empty once white space is simplified away, without building that text:
+// the sort asks this for both cells of every comparison.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// A display row given as a value: its whole number when it is one and not negative, else -1.
+int displayRowOf(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Int)
+        return value.toInt() >= 0 ? value.toInt() : -1;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return -1;
+    const int number = text.toInt();
+    return number >= 0 ? number : -1;
+}
+
 } // namespace
 
 class ZAVProxyModelPrivate
@@ -99,28 +122,19 @@ bool ZAVProxyModelPrivate::isEmptyValue(ZAVDataItem *item) const
     if (types & (ZAVDataFormater::DateField | ZAVDataFormater::TimeField | ZAVDataFormater::NumericField))
         return false;
     if (types & ZAVDataFormater::InputField)
-        return item->itemData(item->getColumn(), Qt::EditRole).toString().simplified().isEmpty();
+        return isBlank(item->itemData(item->getColumn(), Qt::EditRole).toString());
     if (types & (ZAVDataFormater::TextField | 0x40))
-        return value.toString().simplified().isEmpty();
+        return isBlank(value.toString());
     return false;
 }
 
 int ZAVProxyModelPrivate::displayRow(const QModelIndex &index) const
 {
-    const QString text = model->headerData(index.row(), Qt::Vertical, ZAVDataItem::DisplayRowRole).toString();
-    if (!text.isEmpty()) {
-        const int number = text.toInt();
-        if (number >= 0)
-            return number;
-    }
-    if (ZAVDataItem *cell = item(index)) {
-        const QString own = cell->itemData(cell->getColumn(), ZAVDataItem::DisplayRowRole).toString();
-        if (!own.isEmpty()) {
-            const int number = own.toInt();
-            if (number >= 0)
-                return number;
-        }
-    }
+    const int fromHeader = displayRowOf(model->headerData(index.row(), Qt::Vertical, ZAVDataItem::DisplayRowRole));
+    if (fromHeader >= 0)
+        return fromHeader;
+    if (ZAVDataItem *cell = item(index))
+        return displayRowOf(cell->itemData(cell->getColumn(), ZAVDataItem::DisplayRowRole));
     return -1;
 }
 
