@@ -1,7 +1,11 @@
+#include "logfilethread.h"
+#include "logmodule.h"
 #include "zavdataitem.h"
 #include "zavdatamodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +27,9 @@ class TestZAVDataModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void headerBeyondTheListIsLogged();
     void cellModeUnderTester();
     void treeModeUnderTester();
     void cellModeAnswersTheItemsOwnColumn();
@@ -33,7 +40,41 @@ private slots:
     void treeModeHeaders();
     void removalKeepsRowsUntilCleanup();
     void insertRowsAppends();
+
+private:
+    QTemporaryDir mLogs;
 };
+
+void TestZAVDataModel::initTestCase()
+{
+    QVERIFY(mLogs.isValid());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), 2}});
+}
+
+void TestZAVDataModel::cleanupTestCase()
+{
+    LogModule::deInit(true);
+}
+
+// The two warning lines go to the model's own log, named after it.
+void TestZAVDataModel::headerBeyondTheListIsLogged()
+{
+    ZAVDataModel model(ZAVDataModel::CellMode, QStringLiteral("HeaderTable"));
+    model.setupCells(1, 3, false, false);
+    QVERIFY(!model.setHeaderData(4, Qt::Horizontal, QStringLiteral("x")));
+    LogFileThread::getInstance()->waitForFlushed();
+    QString text;
+    const QDir dir(mLogs.path() + QStringLiteral("/HeaderTable"));
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile file(info.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        text += QString::fromUtf8(file.readAll());
+    }
+    QVERIFY2(text.contains(QLatin1String("|WARNING|Cannot set header data while section index is out of range.")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("|WARNING|A valid range would be from 0 to 3 | file: zavdatamodel.cpp")),
+             qPrintable(text));
+}
 
 void TestZAVDataModel::cellModeUnderTester()
 {
