@@ -131,7 +131,9 @@ std::unique_ptr<Ours> loadOurs(int rows)
     QHash<QString, QString> hash;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
-            hash.clear();
+            // Every attribute is consumed: the emptied hash is used again as it is.
+            if (!hash.isEmpty())
+                hash.clear();
             ZAVDataItem::filterItemAttributes(entryOf(r, c), hash, QStringLiteral("I"));
             ours->model.getItem(r, c)->applyItemAttributes(hash, ZAVDataItem::CellItem, QStringLiteral("I"),
                                                            settings(), QString(), 0, 0, -1, false);

@@ -37,6 +37,50 @@ bool take(QHash<QString, QString> &attributes, const QString &name, bool &value)
     return ZAVXml::getAttribute(name, attributes, value, true);
 }
 
+// The common run-time formats (two-digit day and month, four-digit year, separators that are no
+// letters) read without QDate's general parser, which looks up the local time zone on every
+// call. Anything else, and text that does not fit, goes to QDate::fromString, so the result is
+// always the one it gives.
+QDate parseDate(const QString &text, const QString &format)
+{
+    int day = -1;
+    int month = -1;
+    int year = -1;
+    bool simple = text.size() == format.size() && !format.isEmpty();
+    for (int i = 0; simple && i < format.size();) {
+        const QChar f = format.at(i);
+        int run = 1;
+        while (i + run < format.size() && format.at(i + run) == f)
+            ++run;
+        if (f == QLatin1Char('d') || f == QLatin1Char('M') || f == QLatin1Char('y')) {
+            const int wanted = f == QLatin1Char('y') ? 4 : 2;
+            if (run != wanted) {
+                simple = false;
+                break;
+            }
+            int value = 0;
+            for (int k = 0; k < run; ++k) {
+                const QChar c = text.at(i + k);
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                    simple = false;
+                    break;
+                }
+                value = value * 10 + (c.unicode() - '0');
+            }
+            int &field = f == QLatin1Char('d') ? day : (f == QLatin1Char('M') ? month : year);
+            if (field >= 0)
+                simple = false;
+            field = value;
+        } else if (f.isLetter() || f == QLatin1Char('\'') || text.at(i) != f || run != 1) {
+            simple = false;
+        }
+        i += run;
+    }
+    if (!simple || day < 0 || month < 0 || year < 0)
+        return QDate::fromString(text, format);
+    return QDate(year, month, day);
+}
+
 } // namespace
 
 void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int itemTypes, const QString &node,
@@ -124,7 +168,7 @@ void ZAVDataItem::applyItemAttributes(QHash<QString, QString> &attributes, int i
         else if (getOriginalSize() >= 8)
             format = settings ? settings->getRunTimeDateFormatShort() : QString();
         const QString simplified = text.simplified();
-        const QDate date = simplified.isEmpty() ? QDate() : QDate::fromString(simplified, format);
+        const QDate date = simplified.isEmpty() ? QDate() : parseDate(simplified, format);
         setDataValue(date);
         setData(column, DataValueRole, date);
         // An empty text parses to nothing in every way, and a date format without time fields

@@ -73,7 +73,7 @@ QModelIndex ZAVDataModel::index(int row, int column, const QModelIndex &parent) 
         return child ? createIndex(row, column, child) : QModelIndex();
     }
     // Cell mode is flat: the lines of a cell are the cell's own business, not rows of the model.
-    if (parent.isValid() || column >= columnCount())
+    if (parent.isValid() || column >= d->horizontalHeaders.size())
         return QModelIndex();
     auto *rowItem = static_cast<ZAVDataItem *>(d->root->child(row));
     if (!rowItem)

@@ -184,8 +184,11 @@ bool ZAVProxyModelPrivate::compareRows(const QModelIndex &left, const QModelInde
         return compareDisplayRows(left, right);
 
     const ZAVProxyModel::SortColumn entry = sortColumns.at(level);
-    const QModelIndex leftCell = model->index(left.row(), entry.first, left.parent());
-    const QModelIndex rightCell = model->index(right.row(), entry.first, right.parent());
+    // The base class hands over the cells of its sort column: those need no second lookup.
+    const QModelIndex leftCell =
+        entry.first == left.column() ? left : model->index(left.row(), entry.first, left.parent());
+    const QModelIndex rightCell =
+        entry.first == right.column() ? right : model->index(right.row(), entry.first, right.parent());
     ZAVDataItem *a = item(leftCell);
     ZAVDataItem *b = item(rightCell);
     if (!a || !b)

@@ -694,6 +694,11 @@ void TestZAVDataItem::dates_data()
     QTest::addColumn<QString>("format");
     QTest::newRow("long run-time format") << "24.12.2026" << 10 << QDate(2026, 12, 24)
                                           << QDateTime(QDate(2026, 12, 24), QTime(0, 0)) << "dd.MM.yyyy";
+    QTest::newRow("no such day") << "31.02.2026" << 10 << QDate() << QDateTime() << "dd.MM.yyyy";
+    QTest::newRow("single-digit day against the format") << "4.12.2026" << 10 << QDate::fromString("4.12.2026", "dd.MM.yyyy")
+                                                          << QDateTime::fromString("4.12.2026", "dd.MM.yyyy")
+                                                          << "dd.MM.yyyy";
+    QTest::newRow("empty text") << "" << 10 << QDate() << QDateTime() << "dd.MM.yyyy";
     QTest::newRow("year 30 below 60: 2030") << "01.02.30" << 8 << QDate() << QDateTime(QDate(2030, 2, 1), QTime(0, 0))
                                             << "yyMMdd";
     QTest::newRow("year 75: as QDateTime reads two digits")
