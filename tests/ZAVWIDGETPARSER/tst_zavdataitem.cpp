@@ -592,12 +592,12 @@ void TestZAVDataItem::attributeSteps()
     QCOMPARE(readOnly->itemData(0, ZAVDataItem::FieldTypesRole).toInt(), 8);
 
     // The selection column flag of the header, the text cut by start and length.
-    auto part = std::make_unique<ZAVDataItem>();
+    auto cut = std::make_unique<ZAVDataItem>();
     Hash attributes{{"T", "ABCDEFGH"}, {"size", "8"}, {"type", "8"}};
-    part->applyItemAttributes(attributes, ZAVDataItem::CellItem, QStringLiteral("I"), nullptr, QString(), 0, 2, 3,
-                              true);
-    QCOMPARE(part->data(0, Qt::DisplayRole).toString(), QStringLiteral("CDE"));
-    QVERIFY(part->getState(0) & ZAVDataItem::SelectionColumn);
+    cut->applyItemAttributes(attributes, ZAVDataItem::CellItem, QStringLiteral("I"), nullptr, QString(), 0, 2, 3,
+                             true);
+    QCOMPARE(cut->data(0, Qt::DisplayRole).toString(), QStringLiteral("CDE"));
+    QVERIFY(cut->getState(0) & ZAVDataItem::SelectionColumn);
 
     // A vertical header entry without format gets display size 1.
     auto vertical = makeCell({{"T", "7"}}, ZAVDataItem::VerticalHeaderItem);
