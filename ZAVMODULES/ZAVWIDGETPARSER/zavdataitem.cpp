@@ -936,7 +936,7 @@ QSize ZAVDataItem::calculateSizeHint(int column)
 
 QString ZAVDataItem::childText(bool hostValues)
 {
-    if (childCount() == 0 || mLineCount == 0)
+    if (childCount() == 0)
         return itemData(mColumn, Qt::DisplayRole).toString();
     QString result;
     const int lines = qMin(mLineCount, childCount());
