@@ -18,6 +18,9 @@ enum Role {
     BlinkRole = Qt::UserRole + (75 - 32)            // bool: the view paints the cell blinking
 };
 
+// Column 1 of a chart's item model: the entry's value as text, read in the C locale.
+constexpr int ChartValueRole = Qt::UserRole + (33 - 32);
+
 // QTreeWidgetItem type of a table or tree cell.
 constexpr int ZAVDataItemType = 1000;
 
