@@ -95,6 +95,8 @@ private slots:
     void historyBar();
     void pieSlices();
     void pieLeavesTheSmallSliceOut();
+    void pieLabelSide_data();
+    void pieLabelSide();
     void emptyModelPaintsBackgroundOnly_data();
     void emptyModelPaintsBackgroundOnly();
     void everyTypePaintsItsEntries_data();
@@ -523,6 +525,53 @@ void TestZAVChartViews::pieLeavesTheSmallSliceOut()
     for (int y = 0; y < image.height(); y += 3) {
         for (int x = 0; x < image.width(); x += 3)
             QVERIFY(!isRedShade(image.pixel(x, y)));
+    }
+}
+
+void TestZAVChartViews::pieLabelSide_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("right");
+
+    // The first slice is centred at 90 degrees (straight up) or at 91.
+    QTest::newRow("90 degrees: right of the leader line") << "1" << "1" << true;
+    QTest::newRow("91 degrees: left of it") << "182" << "178" << false;
+}
+
+void TestZAVChartViews::pieLabelSide()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, right);
+
+    QStandardItemModel model(0, 2);
+    ZAVPieView pie;
+    pie.setModel(&model);
+    pie.setNoBackground(true);
+    pie.resize(1200, 900);
+    pie.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pie));
+    addRow(model, first, Qt::red, QStringLiteral("WWWW"));
+    addRow(model, second, Qt::blue, QStringLiteral("MMMM"));
+    const QImage image = render(pie);
+
+    // The leader line ends 380 pixels above the centre (600, 449), a few pixels left of x 600 at
+    // 91 degrees; the label starts or ends 5 pixels beside that end.
+    auto darkIn = [&](int left, int rightEdge) {
+        int dark = 0;
+        for (int y = 55; y <= 83; ++y) {
+            for (int x = left; x <= rightEdge; ++x)
+                dark += qGray(image.pixel(x, y)) < 110;
+        }
+        return dark;
+    };
+    const int leftSide = darkIn(470, 586);
+    const int rightSide = darkIn(607, 730);
+    if (right) {
+        QVERIFY2(rightSide > 20 && leftSide == 0, qPrintable(QStringLiteral("%1 %2").arg(leftSide).arg(rightSide)));
+    } else {
+        QVERIFY2(leftSide > 20 && rightSide == 0, qPrintable(QStringLiteral("%1 %2").arg(leftSide).arg(rightSide)));
     }
 }
 
