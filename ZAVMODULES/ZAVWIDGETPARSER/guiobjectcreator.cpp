@@ -2,6 +2,7 @@
 
 #include "fileupload.h"
 #include "zavboxlayout.h"
+#include "zavchart.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
 #include "zavflowlayout.h"
@@ -152,6 +153,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     }
     if (name == QLatin1String("FileUpload"))
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Chart"))
+        return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

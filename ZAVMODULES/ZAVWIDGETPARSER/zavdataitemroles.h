@@ -20,6 +20,9 @@ enum Role {
     BlinkRole = ZAVDataItemRoleNames::UserFlagRole        // bool: the view paints the cell blinking
 };
 
+// Column 1 of a chart's item model: the entry's value as text, read in the C locale.
+constexpr int ChartValueRole = Qt::UserRole + (33 - 32);
+
 // QTreeWidgetItem type of a table or tree cell.
 constexpr int ZAVDataItemType = 1000;
 
