@@ -26,6 +26,7 @@ quint32 le32(const QByteArray &b, qint64 at)
 
 struct DirectoryEntry
 {
+    QString name;
     bool unixHost = false;
     quint32 unixMode = 0;
 };
@@ -55,6 +56,12 @@ QList<DirectoryEntry> readDirectory(const QByteArray &zip)
         DirectoryEntry entry;
         entry.unixHost = (le16(zip, at + 4) >> 8) == 3;
         entry.unixMode = le32(zip, at + 38) >> 16;
+        const quint16 nameLength = le16(zip, at + 28);
+        if (at + 46 + nameLength > size)
+            return {};
+        const QByteArray name = zip.mid(int(at + 46), nameLength);
+        // Bit 11: the name is UTF-8, else read in the local encoding, as the zip reader does.
+        entry.name = (le16(zip, at + 8) & 0x800) ? QString::fromUtf8(name) : QString::fromLocal8Bit(name);
         out << entry;
         at += 46 + le16(zip, at + 28) + le16(zip, at + 30) + le16(zip, at + 32);
     }
@@ -95,6 +102,10 @@ bool readEntries(const QByteArray &package, Scan *scan)
         return false;
     const QVector<QZipReader::FileInfo> infos = reader.fileInfoList();
     const QList<DirectoryEntry> directory = readDirectory(package);
+    // The zip reader strips leading "/" and "." from the names it hands out; the checks need the
+    // names as they stand in the archive.
+    if (directory.size() != infos.size())
+        return false;
     scan->entries.clear();
     scan->files.clear();
     scan->folders.clear();
@@ -102,15 +113,15 @@ bool readEntries(const QByteArray &package, Scan *scan)
     for (int i = 0; i < infos.size(); ++i) {
         const QZipReader::FileInfo &info = infos.at(i);
         Entry e;
-        e.path = info.filePath;
+        e.path = directory.at(i).name;
+        e.lookup = directory.at(i).name; // the reader finds an entry's data by its stored name
         e.size = info.size;
         e.isDir = info.isDir;
         e.isFile = info.isFile;
         e.isSymLink = info.isSymLink;
         e.permissions = info.permissions;
         e.crc = info.crc;
-        if (directory.size() == infos.size())
-            e.unixMode = directory.at(i).unixHost && (directory.at(i).unixMode & 0777) != 0;
+        e.unixMode = directory.at(i).unixHost && (directory.at(i).unixMode & 0777) != 0;
         scan->entries << e;
         scan->neededSize += qMax<qint64>(0, e.size);
         if (e.isDir)
@@ -184,7 +195,7 @@ bool checkEntries(const QByteArray &package, const QString &installFolder, qint6
     for (const Entry &e : qAsConst(scan->entries)) {
         if (!e.isFile)
             continue;
-        const QByteArray data = reader.fileData(e.path);
+        const QByteArray data = reader.fileData(e.lookup);
         const uint crc = uint(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
                                     uInt(data.size())));
         if (data.size() != e.size || crc != e.crc) {
@@ -241,7 +252,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
                 return false;
             }
             result->writtenFiles << target;
-            const QByteArray data = reader.fileData(e.path);
+            const QByteArray data = reader.fileData(e.lookup);
             if (file.write(data) != data.size() || !file.flush()) {
                 result->errorText = QStringLiteral("#TR#KRT2092###ARG#%1").arg(target);
                 result->logText = QStringLiteral("Unable to write file: ") + target;

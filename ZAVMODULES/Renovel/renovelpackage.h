@@ -17,7 +17,8 @@ namespace RenovelPackage {
 
 struct Entry
 {
-    QString path;
+    QString path;    // the name as the archive's directory holds it
+    QString lookup;  // the name by which the zip reader hands out the data
     qint64 size = 0;
     bool isDir = false;
     bool isFile = false;
