@@ -107,6 +107,7 @@ Renovel::Renovel(int argc, char **argv, QObject *parent)
     if (gTermPipe[0] < 0 && ::pipe(gTermPipe) == 0) {
         ::fcntl(gTermPipe[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(gTermPipe[1], F_SETFD, FD_CLOEXEC);
+        ::fcntl(gTermPipe[0], F_SETFL, O_NONBLOCK);
         ::fcntl(gTermPipe[1], F_SETFL, O_NONBLOCK);
         struct sigaction action {};
         action.sa_handler = &onTerminate;
@@ -232,6 +233,16 @@ void Renovel::incomingOrder(COMDataContainer::DataStates states, COMData data)
         return;
     }
     RENOVELLOG(INFO) << "Received incoming order of type " + QString::number(order->type);
+    ++mOrderDepth;
+    dispatchOrder(std::move(order));
+    --mOrderDepth;
+    // A termination request that came while an order ran takes effect once no order runs.
+    if (mTerminatePending && mOrderDepth == 0)
+        stop(1);
+}
+
+void Renovel::dispatchOrder(std::unique_ptr<UPDOrder> order)
+{
     switch (order->type) {
     case 10:
         checkUpdate(order.release());
@@ -385,10 +396,13 @@ void Renovel::terminationRequested()
     while (::read(gTermPipe[0], &byte, 1) == 1) {
     }
     RENOVELLOG(WARNING) << "Termination requested";
-    if (mOrder && !mStop)
+    if (mOrder && !mStop && mOrderDepth > 0)
         stopUpdate();
     mStop = true;
-    stop(1);
+    if (mOrderDepth > 0)
+        mTerminatePending = true;
+    else
+        stop(1);
 }
 
 void Renovel::socketError(QLocalSocket::LocalSocketError error)

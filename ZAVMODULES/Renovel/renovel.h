@@ -73,6 +73,7 @@ private slots:
 
 private:
     void readParameters(int argc, char **argv);
+    void dispatchOrder(std::unique_ptr<UPDOrder> order);
     void sendOrder(const UPDOrder &order);
     void finishOrder();
     void sendUpdateStatus();
@@ -108,5 +109,7 @@ private:
     bool mEnded = false;
     int mExitCode = 0;
     bool mInstalling = false;
+    int mOrderDepth = 0;          // orders being worked off (nested while a host request waits)
+    bool mTerminatePending = false;
     QSocketNotifier *mTermNotifier = nullptr;
 };
