@@ -6,7 +6,7 @@
 // update and downgrade checks.
 
 #include <QByteArray>
-#include <QFileDevice>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -68,7 +68,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
 bool renameFiles(const QStringList &paths, const QString &replacement, QStringList *renamed, QString *errorText,
                  const QString &captureExpression = QString());
 
-// Sort predicate over paths by depth, then part by part; descending reverses both.
+// Sort predicate over paths by depth, then name by name; descending reverses both.
 struct PathDepthLessThan
 {
     explicit PathDepthLessThan(bool ascending = true)
@@ -88,7 +88,7 @@ int extractElement(const QByteArray &bytes, const QString &tag, int offset, bool
 // A name of a file directly inside a folder: not empty, no separator, no drive, not "." or "..".
 bool isPlainFileName(const QString &name);
 
-// Versions compared part by part as numbers ("01.06.10.24" equals "1.6.10.24"; "1.6.9.100" is
+// Versions compared number by number ("01.06.10.24" equals "1.6.10.24"; "1.6.9.100" is
 // older than "1.6.10.24"); a missing part counts as 0. *ok is false, and the result 0, when a part
 // of either side is no number.
 int compareVersions(const QString &a, const QString &b, bool *ok);

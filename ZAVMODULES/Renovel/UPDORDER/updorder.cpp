@@ -12,7 +12,7 @@ int nextOrderId()
     return gOrderCounter.fetchAndAddOrdered(1) + 1;
 }
 
-// Required and present versions part by part: "x" and equal parts match; two numbers compare as
+// Required and present versions compared number by number: "x" and equal parts match; two numbers compare as
 // numbers, so the host's "01.06.10.24" meets "1.6.10.24".
 bool versionMatches(const QString &required, const QString &present)
 {
