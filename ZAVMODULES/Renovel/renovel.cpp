@@ -312,6 +312,7 @@ void Renovel::setCurrentOrder(UPDOrder *order)
     if (mOrder && mOrder != order)
         retired << mOrder;
     mOrder = order;
+    mFinalSent = false;
     if (retired.size() > 16)
         delete retired.takeFirst();
 }
@@ -330,9 +331,12 @@ void Renovel::finishOrder()
 {
     sendUpdateStatus();
     RENOVELLOG(DEBUG) << "Update finished";
-    if (!mOrder)
+    // An error already reported as the final reply is not answered twice: the start centre
+    // would take the second reply for the answer to its next order.
+    if (!mOrder || mFinalSent)
         return;
     mOrder->type = 14;
+    mFinalSent = true;
     sendOrder(*mOrder);
 }
 
@@ -356,7 +360,10 @@ void Renovel::slotProgress(int total, int value, int step)
     }
     if (mOrder->state == 9) {
         RENOVELLOG(ERROR) << "Renovel::slotProgress(): Send error as a reply message.";
+        if (mFinalSent)
+            return;
         mOrder->type = 14;
+        mFinalSent = true;
     } else {
         mOrder->type = 15;
     }

@@ -111,5 +111,6 @@ private:
     bool mInstalling = false;
     int mOrderDepth = 0;          // orders being worked off (nested while a host request waits)
     bool mTerminatePending = false;
+    bool mFinalSent = false; // the current order's final reply went out
     QSocketNotifier *mTermNotifier = nullptr;
 };

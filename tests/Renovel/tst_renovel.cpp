@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -337,6 +338,9 @@ private slots:
     void startCentreGoneEndsWith1();
     void checkUpdate_data();
     void checkUpdate();
+    void checkFailsWithoutWritableFolder();
+    void connectionErrorBarsTheConnectionForTheProcess();
+    void emptyInstallPathGetsAReply();
     void updateInstallsAndKeepsDowngradeData();
     void refusedOrFailedInstallTouchesNothing_data();
     void refusedOrFailedInstallTouchesNothing();
@@ -479,6 +483,73 @@ void tst_Renovel::checkUpdate()
         QCOMPARE(info.documentElement().tagName(), QStringLiteral("VERSIONINFO"));
         QCOMPARE(info.documentElement().firstChildElement(QStringLiteral("NEXTRY")).text(), QStringLiteral("60"));
     }
+    QCOMPARE(centre.closeAndWait(), 0);
+}
+
+void tst_Renovel::checkFailsWithoutWritableFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/not-there");
+    UpdateHost host;
+    host.setInfoReply(offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25")));
+    QVERIFY(host.start());
+    StartCentre centre;
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(makeOrder(10, missing, host.connection()));
+    UPDOrder result;
+    QVERIFY(centre.waitForFinal(&result));
+    QCOMPARE(result.state, 9);
+    QCOMPARE(result.statusText, QStringLiteral("#TR#PGM3847##: ") + missing + host.connection());
+    QCOMPARE(host.sim->telegramCount(), 0);
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(centre.closeAndWait(), 0);
+}
+
+void tst_Renovel::connectionErrorBarsTheConnectionForTheProcess()
+{
+    QTemporaryDir install;
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString connection = QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVCLDJOB").arg(closed.serverPort());
+    closed.close();
+    StartCentre centre;
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(makeOrder(10, install.path(), connection));
+    UPDOrder result;
+    QVERIFY(centre.waitForFinal(&result));
+    QCOMPARE(result.state, 9);
+    QVERIFY(!result.statusText.isEmpty());
+    for (int type : {10, 12}) {
+        centre.send(makeOrder(type, install.path(), connection));
+        QVERIFY(centre.waitForFinal(&result));
+        QCOMPARE(result.state, 9);
+        QCOMPARE(result.statusText, QStringLiteral("Avoid request, previous connection error occured: ") + connection);
+    }
+    QCOMPARE(centre.closeAndWait(), 0);
+    // One final reply per order, also where an error reply is followed by the order's end.
+    int finals = 0;
+    for (const UPDOrder &o : centre.received)
+        finals += o.type == 14 ? 1 : 0;
+    QCOMPARE(finals, 3);
+}
+
+void tst_Renovel::emptyInstallPathGetsAReply()
+{
+    const QByteArray package = ZipFixture::zip({{"a.txt", "new a"}});
+    UpdateHost host;
+    host.setPackage(package);
+    QVERIFY(host.start());
+    StartCentre centre;
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(updateOrder(QString(), host.connection(), package));
+    UPDOrder result;
+    QVERIFY(centre.waitForFinal(&result));
+    QCOMPARE(result.state, 9);
+    QCOMPARE(result.statusText, QStringLiteral("Install path is empty."));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("a.txt")));
     QCOMPARE(centre.closeAndWait(), 0);
 }
 
