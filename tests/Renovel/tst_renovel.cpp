@@ -400,12 +400,14 @@ void tst_Renovel::keepAliveOrderTypesAndClose()
     UPDOrder::toCOMData(b, centre.received.first());
     QCOMPARE(b.getData(), a.getData());
 
-    // Progress, final, keep-alive answers and no-operations from the start centre get no answer.
+    // Progress, final, keep-alive answers and no-operations from the start centre get no answer,
+    // nor does a message that is no order record.
     for (int type : {15, 14, 19, 99, 42}) {
         UPDOrder order;
         order.type = type;
         centre.send(order);
     }
+    centre.channel->sendData(COMData(QByteArray("\0\0\0\x0c broken"), false));
     centre.send(keepAlive);
     QTRY_COMPARE_WITH_TIMEOUT(centre.received.size(), 2, 10000);
     QCOMPARE(centre.received.at(1).type, 19);
