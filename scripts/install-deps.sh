@@ -21,6 +21,8 @@ PACKAGES=(
   libcurl4-openssl-dev python3-pyftpdlib
   # benchmarks (built on request, never run by CI); QUiLoader is the widget benchmark's reference
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
+  # the update benchmark's reference unpacker
+  unzip
 )
 
 missing=()

@@ -1,0 +1,416 @@
+#include "renovelpackage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <QtGui/private/qzipreader_p.h>
+
+#include <zlib.h>
+
+namespace RenovelPackage {
+
+namespace {
+
+quint16 le16(const QByteArray &b, qint64 at)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(b.constData() + at));
+}
+
+quint32 le32(const QByteArray &b, qint64 at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData() + at));
+}
+
+struct DirectoryEntry
+{
+    QString name;
+    bool unixHost = false;
+    quint32 unixMode = 0;
+};
+
+// The archive's central directory read directly: whether an entry was made on a Unix host and its
+// mode there (the zip reader does not tell apart permissions it made up from those it read).
+QList<DirectoryEntry> readDirectory(const QByteArray &zip)
+{
+    QList<DirectoryEntry> out;
+    const qint64 size = zip.size();
+    if (size < 22)
+        return out;
+    qint64 eocd = -1;
+    for (qint64 at = size - 22; at >= 0 && at >= size - 22 - 65535; --at) {
+        if (le32(zip, at) == 0x06054b50u) {
+            eocd = at;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return out;
+    const quint16 count = le16(zip, eocd + 10);
+    qint64 at = le32(zip, eocd + 16);
+    for (int i = 0; i < count; ++i) {
+        if (at < 0 || at + 46 > size || le32(zip, at) != 0x02014b50u)
+            return {};
+        DirectoryEntry entry;
+        entry.unixHost = (le16(zip, at + 4) >> 8) == 3;
+        entry.unixMode = le32(zip, at + 38) >> 16;
+        const quint16 nameLength = le16(zip, at + 28);
+        if (at + 46 + nameLength > size)
+            return {};
+        const QByteArray name = zip.mid(int(at + 46), nameLength);
+        // Bit 11: the name is UTF-8, else read in the local encoding, as the zip reader does.
+        entry.name = (le16(zip, at + 8) & 0x800) ? QString::fromUtf8(name) : QString::fromLocal8Bit(name);
+        out << entry;
+        at += 46 + le16(zip, at + 28) + le16(zip, at + 30) + le16(zip, at + 32);
+    }
+    return out;
+}
+
+bool readerBroken(const QZipReader &reader)
+{
+    return reader.status() == QZipReader::FileReadError || reader.status() == QZipReader::FileError;
+}
+
+bool insideFolder(const QString &canonical, const QString &root)
+{
+    return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
+}
+
+QString fmtEntry(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+QString cleanPath(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(p);
+}
+
+bool readEntries(const QByteArray &package, Scan *scan)
+{
+    QBuffer buffer;
+    buffer.setData(package);
+    buffer.open(QIODevice::ReadOnly);
+    QZipReader reader(&buffer);
+    if (readerBroken(reader))
+        return false;
+    const QVector<QZipReader::FileInfo> infos = reader.fileInfoList();
+    const QList<DirectoryEntry> directory = readDirectory(package);
+    // The zip reader strips leading "/" and "." from the names it hands out; the checks need the
+    // names as they stand in the archive.
+    if (directory.size() != infos.size())
+        return false;
+    scan->entries.clear();
+    scan->files.clear();
+    scan->folders.clear();
+    scan->neededSize = 0;
+    for (int i = 0; i < infos.size(); ++i) {
+        const QZipReader::FileInfo &info = infos.at(i);
+        Entry e;
+        e.path = directory.at(i).name;
+        e.lookup = directory.at(i).name; // the reader finds an entry's data by its stored name
+        e.size = info.size;
+        e.isDir = info.isDir;
+        e.isFile = info.isFile;
+        e.isSymLink = info.isSymLink;
+        e.permissions = info.permissions;
+        e.crc = info.crc;
+        e.unixMode = directory.at(i).unixHost && (directory.at(i).unixMode & 0777) != 0;
+        scan->entries << e;
+        scan->neededSize += qMax<qint64>(0, e.size);
+        if (e.isDir)
+            scan->folders << e.path;
+        else
+            scan->files << e.path;
+    }
+    reader.close();
+    return true;
+}
+
+bool checkEntries(const QByteArray &package, const QString &installFolder, qint64 maxEntrySize, bool verifyData,
+                  Scan *scan)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    const QString root = cleanPath(QDir(installFolder).absolutePath());
+    const QFileInfo rootInfo(root);
+    const QString rootCanonical = rootInfo.exists() ? rootInfo.canonicalFilePath() : root;
+
+    for (const Entry &e : qAsConst(scan->entries)) {
+        const QString p = e.path;
+        if (p.isEmpty() || p.contains(QChar(0)) || p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1Char('\\'))
+            || drive.match(p).hasMatch()) {
+            scan->error = QStringLiteral("Package entry with an absolute path refused: ") + fmtEntry(p);
+            return false;
+        }
+        const QStringList parts = p.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+        if (parts.contains(QStringLiteral(".."))) {
+            scan->error = QStringLiteral("Package entry leaving the install folder refused: ") + fmtEntry(p);
+            return false;
+        }
+        if (e.isSymLink || !(e.isDir || e.isFile)) {
+            scan->error = QStringLiteral("Package entry that is a link refused: ") + fmtEntry(p);
+            return false;
+        }
+        if (e.size < 0 || e.size > maxEntrySize) {
+            scan->error = QStringLiteral("Package entry larger than %1 bytes refused: ").arg(maxEntrySize) + fmtEntry(p)
+                          + QStringLiteral(" (%1 bytes)").arg(e.size);
+            return false;
+        }
+        // Existing links on the way may not lead out of the install folder.
+        QString current = root;
+        for (const QString &part : parts) {
+            if (part == QLatin1String("."))
+                continue;
+            current += QLatin1Char('/') + part;
+            const QFileInfo fi(current);
+            if (fi.isSymLink()) {
+                const QString target = fi.canonicalFilePath();
+                if (target.isEmpty() || !insideFolder(target, rootCanonical)) {
+                    scan->error = QStringLiteral("Package entry leaving the install folder through a link refused: ")
+                                  + fmtEntry(p) + QStringLiteral(" (link ") + current + QLatin1Char(')');
+                    return false;
+                }
+            } else if (!fi.exists()) {
+                break;
+            }
+        }
+    }
+
+    if (!verifyData)
+        return true;
+    QBuffer buffer;
+    buffer.setData(package);
+    buffer.open(QIODevice::ReadOnly);
+    QZipReader reader(&buffer);
+    if (readerBroken(reader)) {
+        scan->error = QStringLiteral("Download package incorrect");
+        return false;
+    }
+    for (const Entry &e : qAsConst(scan->entries)) {
+        if (!e.isFile)
+            continue;
+        const QByteArray data = reader.fileData(e.lookup);
+        const uint crc = uint(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
+                                    uInt(data.size())));
+        if (data.size() != e.size || crc != e.crc) {
+            scan->error = QStringLiteral("Package entry damaged (size %1 of %2, CRC %3 of %4): ")
+                              .arg(data.size())
+                              .arg(e.size)
+                              .arg(crc, 8, 16, QLatin1Char('0'))
+                              .arg(e.crc, 8, 16, QLatin1Char('0'))
+                          + fmtEntry(e.path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool unpack(const QByteArray &package, const QString &targetFolder,
+            const QHash<QString, QFile::Permissions> &oldPermissions, const EntryProgress &progress,
+            UnpackResult *result)
+{
+    Scan scan;
+    if (!readEntries(package, &scan)) {
+        result->errorText = QStringLiteral("#TR#KRT2089##");
+        result->logText = QStringLiteral("Download package incorrect");
+        return false;
+    }
+    const QString root = cleanPath(QDir(targetFolder).absolutePath());
+    if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
+        result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(root);
+        result->logText = QStringLiteral("UPDATE Error create direction failed ") + root;
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(package);
+    buffer.open(QIODevice::ReadOnly);
+    QZipReader reader(&buffer);
+    if (readerBroken(reader)) {
+        result->errorText = QStringLiteral("#TR#KRT2089##");
+        result->logText = QStringLiteral("Download package incorrect");
+        return false;
+    }
+    const QFile::Permissions fallback =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    for (int i = 0; i < scan.entries.size(); ++i) {
+        const Entry &e = scan.entries.at(i);
+        if (progress && i <= 10)
+            progress(i);
+        const QString target = cleanPath(root + QLatin1Char('/') + e.path);
+        if (e.isFile) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                result->errorText = QStringLiteral("#TR#KRT2091###ARG#%1").arg(target);
+                result->logText = QStringLiteral("Unable to create file: ") + target;
+                return false;
+            }
+            result->writtenFiles << target;
+            const QByteArray data = reader.fileData(e.lookup);
+            if (file.write(data) != data.size() || !file.flush()) {
+                result->errorText = QStringLiteral("#TR#KRT2092###ARG#%1").arg(target);
+                result->logText = QStringLiteral("Unable to write file: ") + target;
+                file.close();
+                return false;
+            }
+            file.close();
+            QFile::Permissions permissions = fallback;
+            if (e.unixMode)
+                permissions = e.permissions;
+            else if (oldPermissions.contains(target))
+                permissions = oldPermissions.value(target);
+            // QFile's permissions never carry the set-user-id or set-group-id bits.
+            file.setPermissions(permissions);
+        } else if (e.isDir) {
+            if (!QFileInfo(target).isDir()) {
+                if (!QDir().mkpath(target)) {
+                    result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(target);
+                    result->logText = QStringLiteral("UPDATE Error create directory failed: ") + target;
+                    return false;
+                }
+                result->createdFolders << target;
+            }
+        }
+    }
+    reader.close();
+    return true;
+}
+
+bool renameFiles(const QStringList &paths, const QString &replacement, QStringList *renamed, QString *errorText,
+                 const QString &captureExpression)
+{
+    const QRegularExpression capture(captureExpression);
+    for (const QString &raw : paths) {
+        const QString oldPath = cleanPath(raw);
+        const QFileInfo info(oldPath);
+        if (!info.isSymLink() && !info.isFile())
+            continue;
+        QString newPath;
+        if (captureExpression.isEmpty()) {
+            newPath = oldPath + replacement;
+        } else {
+            const QRegularExpressionMatch match = capture.match(info.fileName());
+            if (!match.hasMatch() || capture.captureCount() < 1) {
+                *errorText = QStringLiteral("#TR#KRT2093###ARG#%1#ARG#%2").arg(oldPath, replacement);
+                return false;
+            }
+            QString name = replacement;
+            for (int i = capture.captureCount(); i >= 1; --i)
+                name.replace(QLatin1Char('$') + QString::number(i), match.captured(i));
+            newPath = info.path() + QLatin1Char('/') + name;
+        }
+        QFile::remove(newPath); // an earlier run may have left one behind
+        if (!QFile::rename(oldPath, newPath)) {
+            *errorText = QStringLiteral("#TR#KRT2093###ARG#%1#ARG#%2").arg(oldPath, newPath);
+            return false;
+        }
+        *renamed << newPath;
+    }
+    return true;
+}
+
+bool PathDepthLessThan::operator()(const QString &a, const QString &b) const
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList pa = a.split(separators, Qt::SkipEmptyParts);
+    const QStringList pb = b.split(separators, Qt::SkipEmptyParts);
+    if (pa.size() != pb.size())
+        return ascending ? pa.size() < pb.size() : pa.size() > pb.size();
+    for (int i = 0; i < pa.size(); ++i) {
+        if (pa.at(i) != pb.at(i))
+            return ascending ? pa.at(i) < pb.at(i) : pa.at(i) > pb.at(i);
+    }
+    return true;
+}
+
+QByteArray extractElement(const QByteArray &bytes, const QString &tag)
+{
+    QByteArray out;
+    extractElement(bytes, tag, 0, false, &out);
+    return out;
+}
+
+int extractElement(const QByteArray &bytes, const QString &tag, int offset, bool unescape, QByteArray *out)
+{
+    out->clear();
+    const QByteArray open = QStringLiteral("<%1>").arg(tag).toUtf8();
+    const QByteArray close = QStringLiteral("</%1>").arg(tag).toUtf8();
+    const int start = bytes.indexOf(open, offset);
+    if (start < 0)
+        return -1;
+    const int from = start + open.size();
+    const int end = bytes.indexOf(close, from);
+    if (end < 0)
+        return -2;
+    *out = bytes.mid(from, end - from);
+    if (unescape) {
+        out->replace("&amp;", "&");
+        out->replace("&lt;", "<");
+        out->replace("&gt;", ">");
+        out->replace("&apos;", "'");
+        out->replace("&quot;", "\"");
+    }
+    return end;
+}
+
+bool isPlainFileName(const QString &name)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0))
+           && !drive.match(name).hasMatch();
+}
+
+int compareVersions(const QString &a, const QString &b, bool *ok)
+{
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    QList<qulonglong> na;
+    QList<qulonglong> nb;
+    auto read = [](const QStringList &parts, QList<qulonglong> *numbers) {
+        for (const QString &p : parts) {
+            bool good = false;
+            const qulonglong n = p.toULongLong(&good);
+            if (!good || p.trimmed() != p)
+                return false;
+            *numbers << n;
+        }
+        return true;
+    };
+    if (!read(pa, &na) || !read(pb, &nb)) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    if (ok)
+        *ok = true;
+    for (int i = 0; i < qMax(na.size(), nb.size()); ++i) {
+        const qulonglong x = i < na.size() ? na.at(i) : 0;
+        const qulonglong y = i < nb.size() ? nb.at(i) : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool isOlder(const QString &a, const QString &b)
+{
+    bool ok = false;
+    return compareVersions(a, b, &ok) < 0 && ok;
+}
+
+QString twoDigitVersion(const QString &version)
+{
+    QStringList parts = version.split(QLatin1Char('.'));
+    for (QString &p : parts)
+        p = p.rightJustified(2, QLatin1Char('0'));
+    return parts.join(QLatin1Char('.'));
+}
+
+} // namespace RenovelPackage

@@ -1,0 +1,100 @@
+#pragma once
+// Update packages: zip archives held in memory. Reading the entry list with the checks that come
+// before anything on disk changes (paths that stay inside the install folder, bounded sizes, the
+// data of every entry against the archive's size and CRC-32), unpacking with the lists a
+// roll-back needs, renaming the old files out of the way and back, and the version rules of the
+// update and downgrade checks.
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace RenovelPackage {
+
+struct Entry
+{
+    QString path;    // the name as the archive's directory holds it
+    QString lookup;  // the name by which the zip reader hands out the data
+    qint64 size = 0;
+    bool isDir = false;
+    bool isFile = false;
+    bool isSymLink = false;
+    bool unixMode = false; // the archive carries Unix permissions for it
+    QFile::Permissions permissions;
+    uint crc = 0;
+};
+
+struct Scan
+{
+    QList<Entry> entries;
+    QStringList files;   // relative paths of file entries, in archive order
+    QStringList folders; // relative paths of folder entries
+    qint64 neededSize = 0;
+    QString error;       // the log text of a refusal
+};
+
+// False when the archive cannot be read.
+bool readEntries(const QByteArray &package, Scan *scan);
+// The checks before anything on disk changes: every path resolved inside installFolder (no
+// absolute path, drive letter, ".." part, link entry, nor an existing link that leads out), every
+// announced size at most maxEntrySize, and with verifyData every entry's bytes against its size
+// and CRC-32. False with scan->error naming the entry.
+bool checkEntries(const QByteArray &package, const QString &installFolder, qint64 maxEntrySize, bool verifyData,
+                  Scan *scan);
+
+// "A/B/../c" style paths, separators turned into "/" and cleaned.
+QString cleanPath(const QString &path);
+
+struct UnpackResult
+{
+    QStringList writtenFiles;
+    QStringList createdFolders;
+    QString errorText; // "#TR#KRT20nn..." id
+    QString logText;
+};
+using EntryProgress = std::function<void(int index)>;
+// Writes the package's entries below targetFolder. Files get the entry's Unix permissions, else
+// those in oldPermissions (by absolute path), else 0644.
+bool unpack(const QByteArray &package, const QString &targetFolder,
+            const QHash<QString, QFile::Permissions> &oldPermissions, const EntryProgress &progress,
+            UnpackResult *result);
+
+// Renames every existing file (or link) of paths: without a capture expression to the path followed
+// by replacement, with one to the file name the replacement makes of its captures ("$1"...).
+bool renameFiles(const QStringList &paths, const QString &replacement, QStringList *renamed, QString *errorText,
+                 const QString &captureExpression = QString());
+
+// Sort predicate over paths by depth, then name by name; descending reverses both.
+struct PathDepthLessThan
+{
+    explicit PathDepthLessThan(bool ascending = true)
+        : ascending(ascending)
+    {
+    }
+    bool operator()(const QString &a, const QString &b) const;
+    bool ascending;
+};
+
+// The raw bytes between "<tag>" and the following "</tag>", empty when either is missing.
+QByteArray extractElement(const QByteArray &bytes, const QString &tag);
+// From offset; returns the closing mark's position, -1 without opening mark, -2 without closing
+// mark. With unescape the five XML entities are undone.
+int extractElement(const QByteArray &bytes, const QString &tag, int offset, bool unescape, QByteArray *out);
+
+// A name of a file directly inside a folder: not empty, no separator, no drive, not "." or "..".
+bool isPlainFileName(const QString &name);
+
+// Versions compared number by number ("01.06.10.24" equals "1.6.10.24"; "1.6.9.100" is
+// older than "1.6.10.24"); a missing part counts as 0. *ok is false, and the result 0, when a part
+// of either side is no number.
+int compareVersions(const QString &a, const QString &b, bool *ok);
+// True only when both are valid and a is older than b.
+bool isOlder(const QString &a, const QString &b);
+// Every part right-justified to two places with '0', joined with ".".
+QString twoDigitVersion(const QString &version);
+
+} // namespace RenovelPackage

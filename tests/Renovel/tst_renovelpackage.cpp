@@ -1,0 +1,325 @@
+// Update packages: version rules of the update and downgrade checks, the checks that refuse a
+// package before anything on disk changes, and unpacking (empty files, permissions).
+
+#include "renovelpackage.h"
+#include "updorder.h"
+#include "zipfixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace RenovelPackage;
+using ZipFixture::Item;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QFile::Permissions kMode600 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+} // namespace
+
+class tst_RenovelPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versions_data();
+    void versions();
+    void updOrderVersionNumber_data();
+    void updOrderVersionNumber();
+    void refusedEntries_data();
+    void refusedEntries();
+    void linksThatLeaveTheInstallFolder();
+    void damagedAndOversizedEntries();
+    void emptyFileStaysAFile();
+    void permissions_data();
+    void permissions();
+    void renameAndSortForRollBack();
+    void extractElement_data();
+    void extractElement();
+    void plainFileNames_data();
+    void plainFileNames();
+};
+
+void tst_RenovelPackage::versions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("order");
+
+    QTest::newRow("host form equals start centre form") << "01.06.10.24" << "1.6.10.24" << true << 0;
+    QTest::newRow("newer last part") << "1.6.10.25" << "01.06.10.24" << true << 1;
+    QTest::newRow("single digit part older") << "1.6.9.24" << "01.06.10.24" << true << -1;
+    QTest::newRow("three digit part is older than next minor") << "1.6.9.100" << "1.6.10.24" << true << -1;
+    QTest::newRow("three digit part newer") << "1.6.10.100" << "1.6.10.99" << true << 1;
+    QTest::newRow("two part 1.10 against 1.9") << "1.10" << "1.9" << true << 1;
+    QTest::newRow("missing part counts as zero") << "1.6.10" << "1.6.10.0" << true << 0;
+    QTest::newRow("letters are no version") << "1.6.10.x" << "1.6.10.24" << false << 0;
+    QTest::newRow("empty part is no version") << "1..10.24" << "1.6.10.24" << false << 0;
+    QTest::newRow("empty text is no version") << "" << "1.6.10.24" << false << 0;
+    QTest::newRow("blank inside is no version") << "1.6. 10.24" << "1.6.10.24" << false << 0;
+}
+
+void tst_RenovelPackage::versions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, valid);
+    QFETCH(int, order);
+    bool ok = !valid;
+    QCOMPARE(compareVersions(a, b, &ok), order);
+    QCOMPARE(ok, valid);
+    QCOMPARE(isOlder(a, b), valid && order < 0);
+    QCOMPARE(isOlder(b, a), valid && order > 0);
+}
+
+void tst_RenovelPackage::updOrderVersionNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("twoDigit");
+    QTest::newRow("1.6.10.24") << "1.6.10.24" << 1061024 << true << "01.06.10.24";
+    QTest::newRow("1.6.9.24") << "1.6.9.24" << 1060924 << true << "01.06.09.24";
+    QTest::newRow("1.10") << "1.10" << 110 << true << "01.10";
+    QTest::newRow("letters") << "1.a" << 0 << false << "01.0a";
+}
+
+void tst_RenovelPackage::updOrderVersionNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QFETCH(bool, ok);
+    QFETCH(QString, twoDigit);
+    bool good = !ok;
+    QCOMPARE(versionNumber(text, &good), number);
+    QCOMPARE(good, ok);
+    QCOMPARE(twoDigitVersion(text), twoDigit);
+}
+
+void tst_RenovelPackage::refusedEntries_data()
+{
+    QTest::addColumn<QList<Item>>("items");
+    QTest::addColumn<QString>("refused"); // empty: accepted
+
+    const QByteArray data("payload");
+    QTest::newRow("plain nested files") << QList<Item>{{"a.txt", data}, {"sub/b.txt", data}} << QString();
+    QTest::newRow("dot part") << QList<Item>{{"./a.txt", data}} << QString();
+    QTest::newRow("dot-dot at the start") << QList<Item>{{"a.txt", data}, {"../evil.txt", data}} << "../evil.txt";
+    QTest::newRow("dot-dot inside") << QList<Item>{{"a/../../evil.txt", data}} << "a/../../evil.txt";
+    QTest::newRow("dot-dot with backslashes") << QList<Item>{{"sub\\..\\..\\evil.txt", data}} << "sub\\..\\..\\evil.txt";
+    QTest::newRow("absolute path") << QList<Item>{{"/tmp/evil.txt", data}} << "/tmp/evil.txt";
+    QTest::newRow("drive letter") << QList<Item>{{"C:/evil.txt", data}} << "C:/evil.txt";
+    Item link{"link", "/etc", Item::Link};
+    QTest::newRow("link entry") << QList<Item>{{"a.txt", data}, link} << "link";
+}
+
+void tst_RenovelPackage::refusedEntries()
+{
+    QFETCH(QList<Item>, items);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    const QByteArray package = ZipFixture::zip(items);
+    Scan scan;
+    QVERIFY(readEntries(package, &scan));
+    const bool ok = checkEntries(package, dir.path(), qint64(1) << 30, true, &scan);
+    QCOMPARE(ok, refused.isEmpty());
+    if (!ok)
+        QVERIFY2(scan.error.contains(QLatin1Char('"') + refused + QLatin1Char('"')), qPrintable(scan.error));
+}
+
+void tst_RenovelPackage::linksThatLeaveTheInstallFolder()
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString install = dir.path() + QStringLiteral("/install");
+    QVERIFY(QDir().mkpath(install + QStringLiteral("/inner")));
+    QVERIFY(QFile::link(outside.path(), install + QStringLiteral("/out")));
+    QVERIFY(QFile::link(install + QStringLiteral("/inner"), install + QStringLiteral("/in")));
+    QVERIFY(writeFile(outside.path() + QStringLiteral("/target.txt"), "outside"));
+    QVERIFY(QFile::link(outside.path() + QStringLiteral("/target.txt"), install + QStringLiteral("/file.txt")));
+
+    struct Case
+    {
+        QString entry;
+        bool accepted;
+    };
+    const QList<Case> cases = {{"out/x.txt", false}, {"file.txt", false}, {"in/x.txt", true}, {"new/x.txt", true}};
+    for (const Case &c : cases) {
+        const QByteArray package = ZipFixture::zip({{c.entry, "data"}});
+        Scan scan;
+        QVERIFY(readEntries(package, &scan));
+        QCOMPARE(checkEntries(package, install, 1 << 20, true, &scan), c.accepted);
+        if (!c.accepted)
+            QVERIFY2(scan.error.contains(c.entry), qPrintable(scan.error));
+    }
+    QCOMPARE(readFile(outside.path() + QStringLiteral("/target.txt")), QByteArray("outside"));
+}
+
+void tst_RenovelPackage::damagedAndOversizedEntries()
+{
+    QTemporaryDir dir;
+    const QByteArray stored("STORED-DATA-THAT-WILL-BE-CHANGED");
+    const QByteArray good = ZipFixture::zip({{"a.txt", "first"}, {"b.txt", stored}});
+    const QByteArray damaged = ZipFixture::flipDataByte(good, stored);
+    QVERIFY(damaged != good);
+
+    Scan scan;
+    QVERIFY(readEntries(damaged, &scan));
+    QVERIFY(checkEntries(damaged, dir.path(), 1 << 20, false, &scan)); // paths alone are fine
+    QVERIFY(!checkEntries(damaged, dir.path(), 1 << 20, true, &scan));
+    QVERIFY2(scan.error.contains(QStringLiteral("\"b.txt\"")), qPrintable(scan.error));
+
+    Scan goodScan;
+    QVERIFY(readEntries(good, &goodScan));
+    QVERIFY(checkEntries(good, dir.path(), stored.size(), true, &goodScan));
+    QVERIFY(!checkEntries(good, dir.path(), stored.size() - 1, true, &goodScan));
+    QVERIFY2(goodScan.error.contains(QStringLiteral("\"b.txt\"")), qPrintable(goodScan.error));
+    QCOMPARE(goodScan.neededSize, qint64(5 + stored.size()));
+}
+
+void tst_RenovelPackage::emptyFileStaysAFile()
+{
+    QTemporaryDir dir;
+    const QByteArray package = ZipFixture::zip({{"empty.txt", QByteArray()}, {"folder", {}, Item::Folder}});
+    Scan scan;
+    QVERIFY(readEntries(package, &scan));
+    QCOMPARE(scan.files, QStringList{"empty.txt"});
+    QCOMPARE(scan.folders.size(), 1);
+    UnpackResult result;
+    QVERIFY(unpack(package, dir.path(), {}, {}, &result));
+    QVERIFY(QFileInfo(dir.path() + QStringLiteral("/empty.txt")).isFile());
+    QCOMPARE(QFileInfo(dir.path() + QStringLiteral("/empty.txt")).size(), qint64(0));
+    QVERIFY(QFileInfo(dir.path() + QStringLiteral("/folder")).isDir());
+    QCOMPARE(result.writtenFiles.size(), 1);
+    QCOMPARE(result.createdFolders, QStringList{dir.path() + QStringLiteral("/folder")});
+}
+
+void tst_RenovelPackage::permissions_data()
+{
+    QTest::addColumn<bool>("fat");
+    QTest::addColumn<int>("unixMode"); // 0: as written
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("unix permissions of the entry") << false << 0100750 << true << 0750;
+    QTest::newRow("no unix permissions: the replaced file's") << true << 0 << true << 0600;
+    QTest::newRow("no unix permissions, no old file: 0644") << true << 0 << false << 0644;
+    QTest::newRow("set-uid and set-gid dropped") << false << 0106755 << false << 0755;
+}
+
+void tst_RenovelPackage::permissions()
+{
+    QFETCH(bool, fat);
+    QFETCH(int, unixMode);
+    QFETCH(bool, oldFile);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/tool.sh");
+    Item item{"tool.sh", "#!/bin/sh\n"};
+    QByteArray package = ZipFixture::zip({item});
+    if (fat)
+        package = ZipFixture::madeOnFat(package);
+    if (unixMode)
+        package = ZipFixture::withUnixMode(package, 0, quint16(unixMode));
+    QHash<QString, QFile::Permissions> old;
+    if (oldFile)
+        old.insert(target, kMode600);
+    UnpackResult result;
+    QVERIFY(unpack(package, dir.path(), old, {}, &result));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+}
+
+void tst_RenovelPackage::renameAndSortForRollBack()
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/a.txt");
+    const QString b = dir.path() + QStringLiteral("/sub/b.txt");
+    QVERIFY(writeFile(a, "A"));
+    QVERIFY(writeFile(b, "B"));
+    QStringList renamed;
+    QString error;
+    QVERIFY(renameFiles({a, b, dir.path() + QStringLiteral("/missing.txt"), dir.path() + QStringLiteral("/sub")},
+                        QStringLiteral("_tempDelete"), &renamed, &error));
+    QCOMPARE(renamed, QStringList({a + "_tempDelete", b + "_tempDelete"}));
+    QVERIFY(!QFileInfo::exists(a));
+    QStringList back;
+    QVERIFY(renameFiles(renamed, QStringLiteral("$1"), &back, &error, QStringLiteral("(.+)_tempDelete")));
+    QCOMPARE(back, QStringList({a, b}));
+    QCOMPARE(readFile(b), QByteArray("B"));
+
+    // A capture expression that does not match is an error naming the file.
+    QVERIFY(!renameFiles({a}, QStringLiteral("$1"), &back, &error, QStringLiteral("(.+)_old")));
+    QVERIFY(error.startsWith(QStringLiteral("#TR#KRT2093###ARG#") + a));
+
+    QStringList folders = {"/i/a", "/i/a/b/c", "/i/b", "/i/a/b"};
+    std::sort(folders.begin(), folders.end(), PathDepthLessThan(false));
+    QCOMPARE(folders, QStringList({"/i/a/b/c", "/i/a/b", "/i/b", "/i/a"}));
+}
+
+void tst_RenovelPackage::extractElement_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("unescape");
+    QTest::newRow("found") << QByteArray("<R><DATEN>QUJD</DATEN></R>") << 14 << QByteArray("QUJD") << false;
+    QTest::newRow("no opening mark") << QByteArray("<R>QUJD</DATEN></R>") << -1 << QByteArray() << false;
+    QTest::newRow("no closing mark") << QByteArray("<R><DATEN>QUJD") << -2 << QByteArray() << false;
+    QTest::newRow("entities undone") << QByteArray("<DATEN>a&amp;lt;&lt;&quot;</DATEN>") << 26
+                                     << QByteArray("a<<\"") << true;
+}
+
+void tst_RenovelPackage::extractElement()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, unescape);
+    QByteArray out;
+    QCOMPARE(RenovelPackage::extractElement(bytes, QStringLiteral("DATEN"), 0, unescape, &out), result);
+    QCOMPARE(out, text);
+}
+
+void tst_RenovelPackage::plainFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("package") << "Renovel_1.6.10.25.zip" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot-dot") << ".." << false;
+    QTest::newRow("sub path") << "a/b.zip" << false;
+    QTest::newRow("backslash") << "..\\b.zip" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("drive") << "C:b.zip" << false;
+}
+
+void tst_RenovelPackage::plainFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(isPlainFileName(name), plain);
+}
+
+QTEST_GUILESS_MAIN(tst_RenovelPackage)
+#include "tst_renovelpackage.moc"
