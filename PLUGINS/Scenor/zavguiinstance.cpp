@@ -446,7 +446,7 @@ void ZAVGUIInstance::createActions()
         QAction *control = make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"));
         control->setShortcut(Qt::Key_Escape);
         if (d->controlDialog)
-            connect(control, &QAction::triggered, d->controlDialog.data(), &QWidget::show);
+            connect(control, &QAction::triggered, d->controlDialog.data(), &MDEControlDialog::show);
         make(QStringLiteral("showMDEMessageDialog"), GetDuravo()->createIcon(QStringLiteral("message.png"), QString()),
              tr("KRT2085"));
     }

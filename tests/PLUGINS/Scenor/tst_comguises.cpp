@@ -787,6 +787,11 @@ void tst_COMGUISES::actionsOfStartTypes()
         QCOMPARE(actions.at(10)->shortcut(), QKeySequence(Qt::Key_Escape));
         QVERIFY(instance->getControlDialog());
         QVERIFY(!instance->getControlDialog()->isVisible());
+        // The dialog opens beside the active window.
+        QWidget active;
+        active.show();
+        QApplication::setActiveWindow(&active);
+        QVERIFY(QTest::qWaitForWindowActive(&active));
         actions.at(10)->trigger();
         QVERIFY(instance->getControlDialog()->isVisible());
     } else {

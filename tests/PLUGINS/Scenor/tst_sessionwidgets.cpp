@@ -1,0 +1,409 @@
+// The session's dialogs, bars and docks on their own: the lost-connection notice and its
+// settings-password check, the display-control window, the keyboard dock following its window,
+// and the menu dock's pages, orientation and visibility.
+
+#include "dockkeyboard.h"
+#include "dockmenu.h"
+#include "lostconnectiondialog.h"
+#include "mdecontroldialog.h"
+#include "passwordhash.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+// Answers the next password prompt with the given text (empty: cancels it).
+void answerPasswordPrompt(const QString &text)
+{
+    QTimer::singleShot(0, [text]() {
+        QWidget *prompt = QApplication::activeModalWidget();
+        if (!prompt || prompt->objectName() != QLatin1String("PasswordDialog")) {
+            answerPasswordPrompt(text);
+            return;
+        }
+        if (text.isEmpty()) {
+            prompt->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            return;
+        }
+        prompt->findChild<QLineEdit *>(QStringLiteral("linePassword"))->setText(text);
+        prompt->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        // A wrong password leaves the prompt open; cancel it then.
+        QPointer<QWidget> open = prompt;
+        QTimer::singleShot(0, [open]() {
+            if (open && QApplication::activeModalWidget() == open)
+                open->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        });
+    });
+}
+
+class ReferenceWindow : public QWidget
+{
+    Q_OBJECT
+signals:
+    void signalFrameGeometryChanged(QRect rect);
+};
+
+class LanguageKey : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QStringList *calls = nullptr;
+public slots:
+    void slotSetLanguage(QString language) { *calls << language; }
+};
+
+class CaptionKey : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QStringList *calls = nullptr;
+public slots:
+    void slotRefreshText() { *calls << QStringLiteral("refresh"); }
+};
+
+} // namespace
+
+class TstSessionWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lostConnectionClosesWithoutPassword();
+    void settingsPasswordCheck_data();
+    void settingsPasswordCheck();
+    void lostConnectionTitleAndIcon();
+    void controlDialogButtons();
+    void controlDialogSkipsToolBarActions_data();
+    void controlDialogSkipsToolBarActions();
+    void controlDialogWithoutActiveWindow();
+    void keyboardDockPlacement_data();
+    void keyboardDockPlacement();
+    void keyboardDockFollowsWindow();
+    void keyboardDockLanguage();
+    void menuDockPages();
+    void menuDockOrientation();
+    void menuDockShowsMenuViewWithoutTree();
+};
+
+void TstSessionWidgets::lostConnectionClosesWithoutPassword()
+{
+    QWidget window;
+    LostConnectionDialog dialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), &window);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Viskor"));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+    dialog.show();
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    QVERIFY(dialog.close());
+    QVERIFY(!dialog.isVisible());
+}
+
+void TstSessionWidgets::settingsPasswordCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("right") << "geheim" << true;
+    QTest::newRow("wrong") << "offen" << false;
+    QTest::newRow("cancelled") << "" << false;
+}
+
+void TstSessionWidgets::settingsPasswordCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, passes);
+    QHash<QString, QVariant> settings;
+    settings.insert(QStringLiteral("SettingsPassword"), LogonInternal::createPasswordHash(QStringLiteral("geheim")));
+    answerPasswordPrompt(typed);
+    QCOMPARE(LostConnectionDialog::checkSettingsPassword(settings), passes);
+    // The plain password in the parameter is no stored form and is never accepted as one.
+    QHash<QString, QVariant> plain;
+    plain.insert(QStringLiteral("SettingsPassword"), QByteArray("geheim"));
+    answerPasswordPrompt(QStringLiteral("geheim"));
+    QVERIFY(!LostConnectionDialog::checkSettingsPassword(plain));
+    QVERIFY(LostConnectionDialog::checkSettingsPassword(QHash<QString, QVariant>()));
+}
+
+void TstSessionWidgets::lostConnectionTitleAndIcon()
+{
+    LostConnectionDialog dialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), nullptr);
+    auto *icon = dialog.findChild<QLabel *>(QStringLiteral("labelIcon"));
+    QVERIFY(icon && !icon->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(dialog.getIcon(), 2);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("PGM3264"));
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QCOMPARE(bar->maximum(), 0);
+    // Setting the kind it has leaves the label alone.
+    icon->setText(QStringLiteral("marker"));
+    dialog.setIcon(2);
+    QCOMPARE(icon->text(), QStringLiteral("marker"));
+    dialog.setIcon(3);
+    QVERIFY(!icon->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(dialog.getIcon(), 3);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&dialog, &change);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("PGM2703"));
+}
+
+void TstSessionWidgets::controlDialogButtons()
+{
+    QWidget display;
+    display.resize(300, 300);
+    display.show();
+    QApplication::setActiveWindow(&display);
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+
+    MDEControlDialog dialog(&display);
+    dialog.hide();
+    QAction first(QStringLiteral("First"), nullptr);
+    first.setShortcut(Qt::Key_F5);
+    QAction second(QStringLiteral("Second"), nullptr);
+    QSignalSpy fired(&first, &QAction::triggered);
+
+    dialog.addActionButtons({&first, nullptr, &second, &first}, &display);
+    dialog.moveSpacerToEnd();
+    QVERIFY(dialog.hasActions());
+    QCOMPARE(dialog.getButtons().size(), 2);
+    QCOMPARE(dialog.getShortcuts().size(), 2);
+    QCOMPARE(dialog.getButtons().first()->defaultAction(), &first);
+
+    dialog.show();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.size(), QSize(240, 320));
+    QCOMPARE(dialog.pos(), display.geometry().topLeft() + QPoint(150, 50));
+    dialog.getButtons().first()->click();
+    QCOMPARE(fired.count(), 1);
+    QVERIFY(!dialog.isVisible());
+
+    // The key of an action in the window still fires it from the display.
+    QShortcut *key = dialog.getShortcuts().first();
+    QCOMPARE(key->key(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(key->parent(), &display);
+    emit key->activated();
+    QCOMPARE(fired.count(), 2);
+
+    // The close button (Escape) hides the window.
+    dialog.show();
+    dialog.getCloseButton()->click();
+    QVERIFY(!dialog.isVisible());
+
+    QPointer<QShortcut> gone = key;
+    dialog.clearActionButtons();
+    QVERIFY(!dialog.hasActions());
+    QVERIFY(dialog.getButtons().isEmpty());
+    QVERIFY(gone.isNull());
+    first.trigger();
+    QCOMPARE(fired.count(), 3);
+}
+
+void TstSessionWidgets::controlDialogSkipsToolBarActions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("F3") << "F3" << false << true << false;
+    QTest::newRow("opener") << "showDisplayControlDialog" << false << true << false;
+    QTest::newRow("tool bar property") << "Save" << true << true << false;
+    QTest::newRow("disabled") << "Save" << false << false << false;
+    QTest::newRow("plain") << "Save" << false << true << true;
+}
+
+void TstSessionWidgets::controlDialogSkipsToolBarActions()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, toolBar);
+    QFETCH(bool, enabled);
+    QFETCH(bool, taken);
+    QWidget display;
+    MDEControlDialog dialog(&display);
+    QAction action(QStringLiteral("Text"), nullptr);
+    action.setObjectName(name);
+    action.setEnabled(enabled);
+    if (toolBar)
+        action.setProperty("ShowInToolBar", true);
+    dialog.addActionButton(&action, &display);
+    QCOMPARE(dialog.hasActions(), taken);
+    QCOMPARE(dialog.getButtons().size(), taken ? 1 : 0);
+}
+
+void TstSessionWidgets::controlDialogWithoutActiveWindow()
+{
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!QApplication::activeWindow());
+    MDEControlDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(!dialog.isVisible());
+}
+
+void TstSessionWidgets::keyboardDockPlacement_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRect>("reference");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("numeric") << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(901, 50);
+    QTest::newRow("alpha") << 1 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(600, 651);
+    QTest::newRow("other kind") << 5 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(7, 7);
+}
+
+void TstSessionWidgets::keyboardDockPlacement()
+{
+    QFETCH(int, kind);
+    QFETCH(QRect, reference);
+    QFETCH(int, width);
+    QFETCH(QPoint, position);
+    DockKeyboard dock(QStringLiteral("S0"), kind, nullptr);
+    QVERIFY(!dock.property("Visible").toBool());
+    dock.move(7, 7);
+    dock.resize(width, 100);
+    dock.slotMoveByReferenceRect(reference);
+    QCOMPARE(dock.pos(), position);
+}
+
+void TstSessionWidgets::keyboardDockFollowsWindow()
+{
+    ReferenceWindow window;
+    window.setGeometry(100, 80, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    DockKeyboard alpha(QStringLiteral("S0"), 1, nullptr);
+    alpha.setProperty("InitDockOutState", true);
+    alpha.resize(300, 150);
+    connect(&window, &ReferenceWindow::signalFrameGeometryChanged, &alpha, &DockKeyboard::slotOnReferenceRectChanged);
+    // Before any report nothing is redirected.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&alpha, &activate);
+    QVERIFY(!alpha.getReferenceWindow());
+
+    emit window.signalFrameGeometryChanged(window.frameGeometry());
+    QCOMPARE(alpha.getReferenceWindow(), static_cast<QWidget *>(&window));
+    QVERIFY(alpha.isHidden());
+
+    alpha.setVisible(true);
+    QVERIFY(alpha.property("Visible").toBool());
+    QVERIFY(alpha.isFloating());
+    const QRect frame = window.frameGeometry();
+    QCOMPARE(alpha.width(), frame.width());
+    QCOMPARE(alpha.pos(), QPoint(frame.right() - (alpha.frameGeometry().width() - 1), frame.bottom() + 2));
+
+    // Activating the keyboard gives the activation back to the window.
+    QApplication::setActiveWindow(&alpha);
+    QApplication::sendEvent(&alpha, &activate);
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&window));
+
+    // A second window takes over and the dock shows again beside it.
+    ReferenceWindow second;
+    second.setGeometry(50, 40, 200, 100);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    connect(&second, &ReferenceWindow::signalFrameGeometryChanged, &alpha, &DockKeyboard::slotOnReferenceRectChanged);
+    alpha.hide();
+    alpha.setProperty("Visible", true);
+    emit second.signalFrameGeometryChanged(second.frameGeometry());
+    QCOMPARE(alpha.getReferenceWindow(), static_cast<QWidget *>(&second));
+    QVERIFY(alpha.isVisible());
+    // A dock wider than its window keeps its width.
+    QCOMPARE(alpha.width(), frame.width());
+    QCOMPARE(alpha.pos().y(), second.frameGeometry().bottom() + 2);
+
+    // Without the property the dock stays docked.
+    QMainWindow main;
+    auto *numeric = new DockKeyboard(QStringLiteral("S0"), 0, &main);
+    main.addDockWidget(Qt::RightDockWidgetArea, numeric);
+    numeric->setVisible(true);
+    QVERIFY(!numeric->isFloating());
+}
+
+void TstSessionWidgets::keyboardDockLanguage()
+{
+    DockKeyboard dock(QStringLiteral("S0"), 1, nullptr);
+    auto *keyboard = new QWidget();
+    auto *key = new LanguageKey(keyboard);
+    auto *modifier = new CaptionKey(keyboard);
+    dock.setWidget(keyboard);
+    QStringList calls;
+    key->calls = &calls;
+    modifier->calls = &calls;
+    dock.slotSetLanguage(QStringLiteral("DEU"));
+    QCOMPARE(calls, QStringList({QStringLiteral("refresh"), QStringLiteral("DEU")}));
+}
+
+void TstSessionWidgets::menuDockPages()
+{
+    DockMenu dock(QStringLiteral("S0"), nullptr);
+    QCOMPARE(dock.objectName(), QStringLiteral("MenuDock"));
+    QVERIFY(!dock.toggleViewAction()->isVisible());
+    QCOMPARE(dock.property("Geometry").toRect(), QRect(10, 10, 150, 400));
+    auto *bar = new QToolBar();
+    dock.addMenuWidget(bar);
+    dock.addMenuWidget(bar);
+    dock.addMenuWidget(nullptr);
+    QCOMPARE(dock.getMenuStack()->count(), 1);
+    QVERIFY(dock.hasMenus());
+    QVERIFY(dock.toggleViewAction()->isVisible());
+    // Without an area the first menu orients as for the left side.
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    QPointer<QToolBar> gone = bar;
+    dock.clearMenus();
+    QVERIFY(!dock.hasMenus());
+    QTRY_VERIFY(gone.isNull());
+}
+
+void TstSessionWidgets::menuDockOrientation()
+{
+    QMainWindow window;
+    auto *dock = new DockMenu(QStringLiteral("S0"), &window);
+    auto *bar = new QToolBar();
+    dock->setProperty("Area", int(Qt::TopDockWidgetArea));
+    dock->addMenuWidget(bar);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    window.addDockWidget(Qt::TopDockWidgetArea, dock);
+    dock->slotDockLocationChanged(Qt::TopDockWidgetArea);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    dock->slotDockLocationChanged(Qt::NoDockWidgetArea);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    // "Visible" follows the dock.
+    window.show();
+    dock->show();
+    QTRY_VERIFY(dock->property("Visible").toBool());
+    dock->hide();
+    QTRY_VERIFY(!dock->property("Visible").toBool());
+}
+
+void TstSessionWidgets::menuDockShowsMenuViewWithoutTree()
+{
+    DockMenu dock(QStringLiteral("S0"), nullptr);
+    auto *other = new QToolBar();
+    auto *tree = new QTreeView();
+    dock.addMenuWidget(other);
+    dock.addMenuWidget(tree);
+    dock.getMenuStack()->setCurrentWidget(other);
+    dock.showTrigger(true);
+    QCOMPARE(dock.getMenuStack()->currentWidget(), static_cast<QWidget *>(tree));
+    // Without settings the trigger never shows or hides the dock.
+    dock.hide();
+    dock.showTrigger(true);
+    QVERIFY(dock.isHidden());
+}
+
+QTEST_MAIN(TstSessionWidgets)
+#include "tst_sessionwidgets.moc"
