@@ -1,5 +1,6 @@
 #include "zavguiinstance.h"
 
+#include "dockkeyboard.h"
 #include "dockmenu.h"
 #include "duravo.h"
 #include "jobstate.h"
@@ -378,8 +379,10 @@ void ZAVGUIInstance::slotOnSignalTransmissionStateChanged(int state)
 
 QDockWidget *ZAVGUIInstance::createKeyboardDock(int kind)
 {
-    auto *dock = new QDockWidget();
+    auto *dock = new DockKeyboard(d->sessionId, kind, nullptr);
     dock->setProperty("KeyboardKind", kind);
+    dock->setProperty("Floating", false);
+    dock->setProperty("Area", int(kind == 0 ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
                       | QDockWidget::DockWidgetFloatable);
     dock->setVisible(false);
