@@ -6,6 +6,8 @@
 #include "dockmenu.h"
 #include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
+#include "navigationtoolbar.h"
+#include "zavconfig.h"
 #include "passwordhash.h"
 
 #include <QAction>
@@ -20,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -97,6 +101,15 @@ private slots:
     void menuDockPages();
     void menuDockOrientation();
     void menuDockShowsMenuViewWithoutTree();
+    void scannerShortcuts_data();
+    void scannerShortcuts();
+    void emptyFieldExitKeepsItsKey();
+    void directLineShortcutTogglesFocus();
+    void allowedCharacters_data();
+    void allowedCharacters();
+    void enterAndCompleter();
+    void narrowLineAndRedBackground();
+    void takeAndClearActions();
 };
 
 void TstSessionWidgets::lostConnectionClosesWithoutPassword()
@@ -403,6 +416,193 @@ void TstSessionWidgets::menuDockShowsMenuViewWithoutTree()
     dock.hide();
     dock.showTrigger(true);
     QVERIFY(dock.isHidden());
+}
+
+void TstSessionWidgets::scannerShortcuts_data()
+{
+    QTest::addColumn<int>("fieldExit");
+    QTest::addColumn<QString>("fieldExitChar");
+    QTest::addColumn<QString>("barcodeStart");
+    QTest::addColumn<QKeySequence>("exitKey");
+    QTest::addColumn<QKeySequence>("startKey");
+    QTest::newRow("off") << 0 << "Strg+J" << "F9" << QKeySequence() << QKeySequence();
+    QTest::newRow("strg") << -1 << "sTRG+J" << "F9" << QKeySequence(Qt::CTRL + Qt::Key_J) << QKeySequence(Qt::Key_F9);
+    QTest::newRow("control code") << -1 << "0x0D" << "" << QKeySequence(Qt::CTRL + Qt::Key_M) << QKeySequence();
+    QTest::newRow("key code") << -1 << "0x41" << "strg+b" << QKeySequence(0x41) << QKeySequence(Qt::CTRL + Qt::Key_B);
+}
+
+void TstSessionWidgets::scannerShortcuts()
+{
+    QFETCH(int, fieldExit);
+    QFETCH(QString, fieldExitChar);
+    QFETCH(QString, barcodeStart);
+    QFETCH(QKeySequence, exitKey);
+    QFETCH(QKeySequence, startKey);
+    QTemporaryDir dir;
+    ZAVConfig settings(dir.filePath(QStringLiteral("instance.xml")));
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExit"), fieldExit);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), fieldExitChar);
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), barcodeStart);
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.readScannerShortcuts(&settings);
+    QCOMPARE(bar.getFieldExitShortcut()->key(), exitKey);
+    QCOMPARE(bar.getBarcodeStartShortcut()->key(), startKey);
+    QCOMPARE(bar.getFieldExitShortcut()->objectName(), QStringLiteral("mFieldExitShortCut"));
+}
+
+void TstSessionWidgets::emptyFieldExitKeepsItsKey()
+{
+    QTemporaryDir dir;
+    ZAVConfig settings(dir.filePath(QStringLiteral("instance.xml")));
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExit"), -1);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), QStringLiteral("F8"));
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), QStringLiteral("F9"));
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.readScannerShortcuts(&settings);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), QString());
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), QString());
+    bar.readScannerShortcuts(&settings);
+    QCOMPARE(bar.getFieldExitShortcut()->key(), QKeySequence(Qt::Key_F8));
+    QCOMPARE(bar.getBarcodeStartShortcut()->key(), QKeySequence());
+}
+
+void TstSessionWidgets::directLineShortcutTogglesFocus()
+{
+    QMainWindow window;
+    auto *field = new QLineEdit();
+    window.setCentralWidget(field);
+    auto *bar = new NavigationToolBar(QStringLiteral("KRT"), &window);
+    window.addToolBar(bar);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    // From the direct line itself: the focus stays there and nothing is remembered.
+    bar->getDirectLine()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+}
+
+void TstSessionWidgets::allowedCharacters_data()
+{
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("hyphen is literal") << "0-9" << "0-9-5" << "0-9-";
+    QTest::newRow("letters") << "AB" << "ABCab" << "AB";
+    QTest::newRow("no restriction") << "" << "x-5?" << "x-5?";
+}
+
+void TstSessionWidgets::allowedCharacters()
+{
+    QFETCH(QString, allowed);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.applyAllowedCharsToDirectLineEdit(QStringLiteral("Z"));
+    bar.applyAllowedCharsToDirectLineEdit(allowed);
+    QLineEdit *line = bar.getDirectLine();
+    QCOMPARE(line->validator() != nullptr, !allowed.isEmpty());
+    QTest::keyClicks(line, typed);
+    QCOMPARE(line->text(), result);
+}
+
+void TstSessionWidgets::enterAndCompleter()
+{
+    QMainWindow window;
+    auto *bar = new NavigationToolBar(QStringLiteral("KRT"), &window);
+    window.addToolBar(bar);
+    window.setCentralWidget(new QLineEdit());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy entered(bar->getEnterAction(), &QAction::triggered);
+
+    QLineEdit *line = bar->getDirectLine();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("m12"));
+    QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("M12"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(entered.count(), 1);
+    QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(entered.count(), 2);
+
+    QStandardItemModel menu;
+    auto *item = new QStandardItem(QStringLiteral("Goods receipt"));
+    item->setData(QStringLiteral("wa10"), Qt::UserRole);
+    menu.appendRow(item);
+    bar->setCompleterModel(&menu);
+    QVERIFY(!line->completer());
+    QTRY_VERIFY(line->completer());
+    QCompleter *completer = line->completer();
+    completer->setCompletionPrefix(QStringLiteral("Goods"));
+    QCOMPARE(completer->completionCount(), 1);
+    emit completer->activated(completer->completionModel()->index(0, 0));
+    QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("WA10"));
+    QCOMPARE(entered.count(), 3);
+}
+
+void TstSessionWidgets::narrowLineAndRedBackground()
+{
+    NavigationToolBar bar(QStringLiteral("MDE"), nullptr);
+    QCOMPARE(bar.getDirectLine()->placeholderText(), QStringLiteral("Alt+D"));
+    QCOMPARE(bar.getDirectLine()->parentWidget()->maximumWidth(), 90);
+    NavigationToolBar wide(QStringLiteral("KRT"), nullptr);
+    QCOMPARE(wide.getDirectLine()->placeholderText(), QStringLiteral("PGM3792: Alt+D"));
+    QCOMPARE(wide.getDirectLine()->parentWidget()->maximumWidth(), 200);
+    QVERIFY(!bar.toggleViewAction()->isVisible());
+
+    bar.setRedBackground(true);
+    QCOMPARE(bar.styleSheet(), QStringLiteral("background-color:red;"));
+    bar.setStyleSheet(QStringLiteral("marker"));
+    bar.setRedBackground(true);
+    QCOMPARE(bar.styleSheet(), QStringLiteral("marker"));
+    bar.setRedBackground(false);
+    QVERIFY(bar.styleSheet().isEmpty());
+    QVERIFY(!bar.isRedBackground());
+
+    QMenu menu;
+    bar.setApplicationMenu(&menu);
+    QVERIFY(bar.getMenuButtonAction()->isVisible());
+    QVERIFY(bar.property("AddMenusToApplicationMenu").toBool());
+    bar.setApplicationMenu(nullptr);
+    QVERIFY(!bar.getMenuButtonAction()->isVisible());
+
+    // Change events reach the base bar as well.
+    QEvent change(QEvent::LanguageChange);
+    bar.setWindowTitle(QStringLiteral("x"));
+    QApplication::sendEvent(&bar, &change);
+    QCOMPARE(bar.windowTitle(), QStringLiteral("PGM2893"));
+    // The base bar keeps its toggle action's text in step with the title.
+    bar.setWindowTitle(QStringLiteral("Other"));
+    QCOMPARE(bar.toggleViewAction()->text(), QStringLiteral("Other"));
+}
+
+void TstSessionWidgets::takeAndClearActions()
+{
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    auto *save = bar.addAction(QStringLiteral("Save"));
+    auto *f3 = bar.addAction(QStringLiteral("Exit"));
+    f3->setObjectName(QStringLiteral("F3"));
+    auto *pinned = bar.addAction(QStringLiteral("Pinned"));
+    pinned->setProperty("ShowInToolBar", true);
+    const QList<QAction *> taken = bar.takeNonToolBarActions();
+    QCOMPARE(taken, QList<QAction *>({save}));
+    QVERIFY(!bar.actions().contains(save));
+    QVERIFY(bar.actions().contains(f3) && bar.actions().contains(bar.getEnterAction()));
+    QPointer<QAction> gone = f3;
+    bar.clearDisplayActions();
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(bar.actions().size(), 3);
+    delete save;
 }
 
 QTEST_MAIN(TstSessionWidgets)
