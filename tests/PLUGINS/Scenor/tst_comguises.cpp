@@ -15,6 +15,8 @@
 #include "mdecontroldialog.h"
 #include "logontestsupport.h"
 #include "scenor.h"
+#include "tableprofile.h"
+#include "userprofile.h"
 #include "sessionhost.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
@@ -119,6 +121,7 @@ private slots:
     void usageTimerRestartsOnInput_data();
     void usageTimerRestartsOnInput();
     void usageTimeoutEndsEverySessionAtOnce();
+    void profileTelegramsReachTheHost();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -916,6 +919,58 @@ void tst_COMGUISES::usageTimeoutEndsEverySessionAtOnce()
     QCOMPARE(mPlugin->deInit(), 1002);
     QVERIFY(driver.done());
     QCOMPARE(title, QStringLiteral("PGM3090"));
+}
+
+// The profile the host embeds comes back as "UserProfile" control telegrams, the view state of
+// the tables as "TemporaryData".
+void tst_COMGUISES::profileTelegramsReachTheHost()
+{
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")}});
+    instance->startInstance();
+    QTRY_VERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
+    UserProfile *profile = instance->getSession()->getUserProfile();
+    QVERIFY(profile);
+    profile->setUserProfileData(QStringLiteral("ANNA"), QStringLiteral("LGDSP100"), QStringLiteral("CTL01"),
+                                "<USRPRF><TABLEPROFILE name=\"list\" fmt=\"SFL01\"><COLSORT ovrDefSel=\"1\" defSel=\"4\"/>"
+                                "</TABLEPROFILE></USRPRF>");
+    TableProfile *table = profile->getTableProfile(QStringLiteral("ANNA"), QStringLiteral("LGDSP100"), QStringLiteral("CTL01"),
+                                                   QStringLiteral("SFL01"), QStringLiteral("list"));
+    table->sendSettings();
+    table->setLastRow(6);
+    profile->sendTemporaryData(QStringLiteral("LGDSP100"));
+    table->removeSettings();
+
+    auto controls = [this](const QString &type) {
+        QList<ZavHostSim::SessionTelegram> found;
+        for (const ZavHostSim::SessionTelegram &t : mHost.telegrams()) {
+            if (t.controlType == type)
+                found << t;
+        }
+        return found;
+    };
+    QTRY_COMPARE(controls(QStringLiteral("UserProfile")).size(), 2);
+    QTRY_COMPARE(controls(QStringLiteral("TemporaryData")).size(), 1);
+    const ZavHostSim::SessionTelegram set = controls(QStringLiteral("UserProfile")).at(0);
+    QCOMPARE(set.attributes.value(QStringLiteral("action")), QStringLiteral("set"));
+    QCOMPARE(set.attributes.value(QStringLiteral("display")), QStringLiteral("LGDSP100"));
+    QCOMPARE(set.attributes.value(QStringLiteral("user")), QStringLiteral("ANNA"));
+    QCOMPARE(set.attributes.value(QStringLiteral("fmt")), QStringLiteral("CTL01"));
+    QDomDocument document;
+    QVERIFY(document.setContent(set.payload));
+    const QDomElement sent = document.documentElement().firstChildElement(QStringLiteral("USRPRF"))
+                                 .firstChildElement(QStringLiteral("TABLEPROFILE"));
+    QCOMPARE(sent.attribute(QStringLiteral("name")), QStringLiteral("list"));
+    QCOMPARE(sent.firstChildElement(QStringLiteral("COLSORT")).attribute(QStringLiteral("defSel")), QStringLiteral("4"));
+
+    QCOMPARE(controls(QStringLiteral("UserProfile")).at(1).attributes.value(QStringLiteral("action")), QStringLiteral("delete"));
+
+    QDomDocument temporary;
+    QVERIFY(temporary.setContent(controls(QStringLiteral("TemporaryData")).at(0).payload));
+    const QDomElement format = temporary.documentElement().firstChildElement(QStringLiteral("FormatData"));
+    QCOMPARE(format.attribute(QStringLiteral("Name")), QStringLiteral("SFL01"));
+    QCOMPARE(format.attribute(QStringLiteral("lastRow")), QStringLiteral("7"));
+    finish(instance);
 }
 
 QTEST_MAIN(tst_COMGUISES)
