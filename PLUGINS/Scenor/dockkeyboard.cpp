@@ -1,6 +1,11 @@
 #include "dockkeyboard.h"
 
+#include "logmodule.h"
+#include "objectparser.h"
+
 #include <QAction>
+#include <QDomDocument>
+#include <QXmlSimpleReader>
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -105,4 +110,77 @@ void DockKeyboard::slotOnReferenceRectChanged(QRect reference)
         if (property("Visible").toBool())
             setVisible(true);
     }
+}
+
+namespace {
+
+bool isKeyboardElement(const QString &name)
+{
+    static const QStringList names{QStringLiteral("GroupBox"), QStringLiteral("KeyboardButton"), QStringLiteral("Key"),
+                                   QStringLiteral("FunctionKeyboardButton"), QStringLiteral("SignalMapper"),
+                                   QStringLiteral("Connection")};
+    return names.contains(name);
+}
+
+void dropForeignElements(QDomElement element, const QString &logModule)
+{
+    QDomElement child = element.firstChildElement();
+    while (!child.isNull()) {
+        QDomElement next = child.nextSiblingElement();
+        if (isKeyboardElement(child.tagName())) {
+            dropForeignElements(child, logModule);
+        } else {
+            ZAVLOG(WARNING, logModule) << "Keyboard description: element " << child.tagName()
+                                       << " is no keyboard element and is skipped.";
+            element.removeChild(child);
+        }
+        child = next;
+    }
+}
+
+} // namespace
+
+QByteArray DockKeyboard::restrictToKeyboardElements(const QByteArray &description, const QString &logModule,
+                                                    QString *error)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    if (!document.setContent(description, &message, &line)) {
+        if (error)
+            *error = QStringLiteral("%1 (line %2)").arg(message).arg(line);
+        return QByteArray();
+    }
+    QDomElement root = document.documentElement();
+    if (!isKeyboardElement(root.tagName())) {
+        if (error)
+            *error = QStringLiteral("the root element %1 is no keyboard element").arg(root.tagName());
+        return QByteArray();
+    }
+    dropForeignElements(root, logModule);
+    return document.toByteArray(0);
+}
+
+QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettings *settings,
+                                     const QString &sessionId, QString *error)
+{
+    const QByteArray keyboard = restrictToKeyboardElements(description, sessionId, error);
+    if (keyboard.isEmpty())
+        return nullptr;
+    ObjectParser parser(settings);
+    parser.setSessionID(sessionId);
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&parser);
+    reader.setErrorHandler(&parser);
+    QXmlInputSource source;
+    source.setData(keyboard);
+    reader.parse(&source, false);
+    auto *widget = qobject_cast<QWidget *>(parser.getRootObject());
+    if (!widget) {
+        if (QObject *root = parser.getRootObject())
+            root->deleteLater();
+        if (error)
+            *error = QStringLiteral("the description holds no keyboard widget");
+    }
+    return widget;
 }

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+class ObjectSettings;
+
 class DockKeyboard : public QDockWidget
 {
     Q_OBJECT
@@ -20,6 +22,17 @@ public:
     QString getOwnerId() const;
     int getKind() const;
     QWidget *getReferenceWindow() const;
+
+    // A keyboard description reduced to keyboard elements (group boxes that lay the keys out,
+    // keys, modifier keys, their connections); every other element is dropped with its content
+    // and a log line. Empty, with the parser's message in error, when it is no XML document or
+    // its root is no keyboard element.
+    static QByteArray restrictToKeyboardElements(const QByteArray &description, const QString &logModule,
+                                                 QString *error);
+    // The keyboard widget of a description, built from its keyboard elements only; null (with
+    // error set) when nothing could be built.
+    static QWidget *buildKeyboard(const QByteArray &description, ObjectSettings *settings, const QString &sessionId,
+                                  QString *error);
 
 public slots:
     void setVisible(bool visible) override;

@@ -3,6 +3,9 @@
 // and the menu dock's pages, orientation and visibility.
 
 #include "dockkeyboard.h"
+#include "guiobjectcreator.h"
+#include "objectparser.h"
+#include "objectsettings.h"
 #include "dockmenu.h"
 #include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
@@ -98,6 +101,7 @@ private slots:
     void keyboardDockPlacement();
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
+    void keyboardDescriptionKeepsKeyboardElements();
     void menuDockPages();
     void menuDockOrientation();
     void menuDockShowsMenuViewWithoutTree();
@@ -356,6 +360,43 @@ void TstSessionWidgets::keyboardDockLanguage()
     modifier->calls = &calls;
     dock.slotSetLanguage(QStringLiteral("DEU"));
     QCOMPARE(calls, QStringList({QStringLiteral("refresh"), QStringLiteral("DEU")}));
+}
+
+void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
+{
+    const QByteArray description =
+        "<GroupBox Name=\"KeyboardNumericGroupBox\" layout=\"grid\">"
+        "<KeyboardButton Name=\"Key_01_01\"><Key lang=\"ENU\" value=\"7\"/><Label Name=\"inner\"/></KeyboardButton>"
+        "<Label Name=\"foreign\" T=\"x\"/><ServiceObject Name=\"service\"/>"
+        "<GroupBox Name=\"row\"><Button Name=\"button\"/></GroupBox></GroupBox>";
+    QString error;
+    const QByteArray kept = DockKeyboard::restrictToKeyboardElements(description, QStringLiteral("S0"), &error);
+    QDomDocument document;
+    QVERIFY(document.setContent(kept));
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Key")).count(), 1);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("GroupBox")).count(), 2);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Label")).count(), 0);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("ServiceObject")).count(), 0);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Button")).count(), 0);
+
+    QVERIFY(DockKeyboard::restrictToKeyboardElements("<Label Name=\"x\"/>", QStringLiteral("S0"), &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(DockKeyboard::restrictToKeyboardElements("<GroupBox>", QStringLiteral("S0"), &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+
+    // Built through the process's creators, only the keyboard's own widgets come into being.
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(description, &settings, QStringLiteral("S0"), &error));
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->objectName(), QStringLiteral("KeyboardNumericGroupBox"));
+    QVERIFY(keyboard->findChild<QWidget *>(QStringLiteral("row")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("foreign")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("service")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("button")));
 }
 
 void TstSessionWidgets::menuDockPages()
