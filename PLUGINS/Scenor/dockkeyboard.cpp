@@ -1,10 +1,14 @@
 #include "dockkeyboard.h"
 
 #include "logmodule.h"
+#include "defaultcominstance.h"
 #include "objectparser.h"
+#include "webaccess.h"
 
 #include <QAction>
 #include <QDomDocument>
+#include <QFile>
+#include <QHash>
 #include <QXmlSimpleReader>
 #include <QApplication>
 #include <QEvent>
@@ -183,4 +187,23 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
             *error = QStringLiteral("the description holds no keyboard widget");
     }
     return widget;
+}
+
+QByteArray DockKeyboard::keyboardDescription(int kind)
+{
+    const QString file = kind == 0 ? QStringLiteral("Keyboard_num.xml") : QStringLiteral("Keyboard_alpha.xml");
+    static QHash<int, QByteArray> downloaded;
+    if (downloaded.contains(kind))
+        return downloaded.value(kind);
+    WebAccess *web = GetDefaultComInstance()->getWebAccess();
+    // Without a host address there is nothing to ask.
+    if (web && !web->getDefaultUrl().host().isEmpty()) {
+        const QByteArray data = web->getFile(QUrl(QStringLiteral("/KEYBOARD/") + file));
+        if (data.contains("KeyboardButton")) {
+            downloaded.insert(kind, data);
+            return data;
+        }
+    }
+    QFile builtIn(QStringLiteral(":/XML/") + file);
+    return builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
 }

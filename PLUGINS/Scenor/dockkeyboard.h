@@ -31,6 +31,10 @@ public:
                                                  QString *error);
     // The keyboard widget of a description, built from its keyboard elements only; null (with
     // error set) when nothing could be built.
+    // The description of a keyboard kind: the host's ("/KEYBOARD/Keyboard_num.xml" or
+    // "/KEYBOARD/Keyboard_alpha.xml" through the web access, fetched once per process) when it
+    // holds keys, otherwise the built-in one.
+    static QByteArray keyboardDescription(int kind);
     static QWidget *buildKeyboard(const QByteArray &description, ObjectSettings *settings, const QString &sessionId,
                                   QString *error);
 

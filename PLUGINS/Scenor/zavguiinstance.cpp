@@ -393,6 +393,16 @@ QDockWidget *ZAVGUIInstance::createKeyboardDock(int kind)
         dock->setAllowedAreas(Qt::BottomDockWidgetArea);
         dock->setWindowTitle(tr("PGM3762"));
     }
+    dock->toggleViewAction()->setIcon(GetDuravo()->createIcon(
+        kind == 0 ? QStringLiteral("keyboard_numeric.png") : QStringLiteral("keyboard_alpha.png"), QString()));
+    QString error;
+    QWidget *keyboard = DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind),
+                                                    d->session ? d->session->getObjectParser()->getObjectSettings() : nullptr,
+                                                    d->sessionId, &error);
+    if (keyboard)
+        dock->setWidget(keyboard);
+    else
+        INSTANCELOG(ERROR) << "Error parsing keyboard configuration for logon dialog. Error: " << error;
     return dock;
 }
 

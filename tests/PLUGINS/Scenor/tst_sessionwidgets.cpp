@@ -102,6 +102,8 @@ private slots:
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void keyboardDescriptionKeepsKeyboardElements();
+    void builtInKeyboards_data();
+    void builtInKeyboards();
     void menuDockPages();
     void menuDockOrientation();
     void menuDockShowsMenuViewWithoutTree();
@@ -397,6 +399,54 @@ void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("foreign")));
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("service")));
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("button")));
+}
+
+void TstSessionWidgets::builtInKeyboards_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("numeric decimal") << 0 << "KeyboardNumericGroupBoxContainer" << 14 << 0 << "Key_05_02" << "DEU" << "" << ",";
+    QTest::newRow("numeric enter") << 0 << "KeyboardNumericGroupBoxContainer" << 14 << 0 << "Key_06_01" << "ENU" << "" << "Return";
+    QTest::newRow("alpha function layer") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_02" << "FRA" << "8" << "F1";
+    QTest::newRow("alpha shifted function") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_13" << "DEU" << "9" << "Shift+F12";
+    QTest::newRow("alpha control") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_02" << "ENU" << "4" << "Ctrl+q";
+    QTest::newRow("alpha grave") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_03_02" << "ITA" << "35" << "\u00c0";
+}
+
+void TstSessionWidgets::builtInKeyboards()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, root);
+    QFETCH(int, keys);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyName);
+    QFETCH(QString, lang);
+    QFETCH(QString, condition);
+    QFETCH(QString, value);
+    QDomDocument document;
+    QVERIFY(document.setContent(DockKeyboard::keyboardDescription(kind)));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("Name")), root);
+    const QDomNodeList buttons = document.elementsByTagName(QStringLiteral("KeyboardButton"));
+    QCOMPARE(buttons.count(), keys);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("FunctionKeyboardButton")).count(), modifiers);
+    QString found;
+    for (int i = 0; i < buttons.count(); ++i) {
+        const QDomElement button = buttons.at(i).toElement();
+        if (button.attribute(QStringLiteral("Name")) != keyName)
+            continue;
+        for (QDomElement key = button.firstChildElement(QStringLiteral("Key")); !key.isNull();
+             key = key.nextSiblingElement(QStringLiteral("Key"))) {
+            if (key.attribute(QStringLiteral("lang")) == lang && key.attribute(QStringLiteral("condition")) == condition)
+                found = key.attribute(QStringLiteral("value"));
+        }
+    }
+    QCOMPARE(found, value);
 }
 
 void TstSessionWidgets::menuDockPages()
