@@ -5,6 +5,7 @@
 #include "duravo.h"
 #include "jobstate.h"
 #include "logmodule.h"
+#include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
 #include "objectparser.h"
 #include "scenor.h"
@@ -68,6 +69,7 @@ public:
     QPointer<QDockWidget> numericKeyboardDock;
     QList<QPointer<QAction>> actions;
     QPointer<MDEControlDialog> controlDialog;
+    QPointer<LostConnectionDialog> lostConnectionDialog;
     bool listed = false;
 };
 
@@ -354,6 +356,28 @@ QList<QAction *> ZAVGUIInstance::getActions() const
 MDEControlDialog *ZAVGUIInstance::getControlDialog() const
 {
     return d->controlDialog.data();
+}
+
+LostConnectionDialog *ZAVGUIInstance::getLostConnectionDialog() const
+{
+    return d->lostConnectionDialog.data();
+}
+
+void ZAVGUIInstance::slotLostConnection(QWidget *display)
+{
+    QWidget *window = display ? display->parentWidget() : nullptr;
+    if (!d->lostConnectionDialog)
+        d->lostConnectionDialog = new LostConnectionDialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), window);
+    else if (d->lostConnectionDialog->parentWidget() != window)
+        d->lostConnectionDialog->setParent(window, d->lostConnectionDialog->windowFlags());
+    d->lostConnectionDialog->show();
+    d->lostConnectionDialog->raise();
+}
+
+void ZAVGUIInstance::hideLostConnectionDialog()
+{
+    if (d->lostConnectionDialog)
+        d->lostConnectionDialog->hide();
 }
 
 QColor ZAVGUIInstance::getSessionColor() const

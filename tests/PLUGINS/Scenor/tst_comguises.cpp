@@ -12,6 +12,7 @@
 #include "kerberosticketprovider.h"
 #include "logmodule.h"
 #include "logondialog.h"
+#include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
 #include "logontestsupport.h"
 #include "scenor.h"
@@ -122,6 +123,7 @@ private slots:
     void usageTimerRestartsOnInput();
     void usageTimeoutEndsEverySessionAtOnce();
     void profileTelegramsReachTheHost();
+    void lostConnectionNoticeIsReused();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -970,6 +972,39 @@ void tst_COMGUISES::profileTelegramsReachTheHost()
     const QDomElement format = temporary.documentElement().firstChildElement(QStringLiteral("FormatData"));
     QCOMPARE(format.attribute(QStringLiteral("Name")), QStringLiteral("SFL01"));
     QCOMPARE(format.attribute(QStringLiteral("lastRow")), QStringLiteral("7"));
+    finish(instance);
+}
+
+// One notice per instance, shown over the window of the display that was current and kept
+// when it hides.
+void tst_COMGUISES::lostConnectionNoticeIsReused()
+{
+    ZAVGUIInstance *instance = newInstance({});
+    QVERIFY(!instance->getLostConnectionDialog());
+    QWidget first;
+    auto *display = new QWidget(&first);
+    first.show();
+    instance->slotLostConnection(display);
+    QPointer<LostConnectionDialog> notice = instance->getLostConnectionDialog();
+    QVERIFY(notice);
+    QCOMPARE(notice->parentWidget(), &first);
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Viskor"));
+    QVERIFY(notice->isVisible());
+    instance->hideLostConnectionDialog();
+    QVERIFY(notice && !notice->isVisible());
+
+    QWidget second;
+    auto *other = new QWidget(&second);
+    second.show();
+    instance->slotLostConnection(other);
+    QCOMPARE(instance->getLostConnectionDialog(), notice.data());
+    QCOMPARE(notice->parentWidget(), &second);
+    QVERIFY(notice->isVisible());
+    // Without a settings password the user may close it.
+    QTest::keyClick(notice, Qt::Key_Escape);
+    QVERIFY(!notice->isVisible());
+    notice->setParent(nullptr);
+    delete notice;
     finish(instance);
 }
 
