@@ -2,6 +2,7 @@
 
 #include "logmodule.h"
 #include "tableprofile.h"
+#include "zavxml.h"
 
 #include <QDomDocument>
 
@@ -131,12 +132,9 @@ TableProfile *UserProfile::getTableProfile(const QString &user, const QString &d
 
 QByteArray UserProfile::profileDocument(const QString &key) const
 {
-    QDomImplementation implementation;
-    QDomDocument document(implementation.createDocumentType(QStringLiteral("UserProfile"), QString(), QString()));
-    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
-                                                              QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
-    QDomElement root = document.createElement(QStringLiteral("USRPRF"));
-    document.appendChild(root);
+    QDomDocument document = ZAVXml::createDomDocument(QStringLiteral("UserProfile"), QStringLiteral("USRPRF"),
+                                                      QStringLiteral("utf-8"));
+    QDomElement root = document.documentElement();
     const QHash<QString, TableProfile *> tables = mCache.value(key);
     for (TableProfile *profile : tables) {
         if (!profile->getSflFormat().isEmpty())
