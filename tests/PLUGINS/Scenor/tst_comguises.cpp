@@ -5,6 +5,7 @@
 
 #include "comguises.h"
 #include "configdialog.h"
+#include "dockmenu.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -36,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <atomic>
@@ -124,6 +128,7 @@ private slots:
     void usageTimeoutEndsEverySessionAtOnce();
     void profileTelegramsReachTheHost();
     void lostConnectionNoticeIsReused();
+    void menuDockFollowsItsSettings();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -1006,6 +1011,41 @@ void tst_COMGUISES::lostConnectionNoticeIsReused()
     notice->setParent(nullptr);
     delete notice;
     finish(instance);
+}
+
+// The menu dock reads the instance settings: its visibility when a menu arrives, the tool-button
+// style of tool-bar menus, the tree first, and the automatic show and hide with the menu trigger.
+void tst_COMGUISES::menuDockFollowsItsSettings()
+{
+    mInstance->setValue(QStringLiteral("Appearance/MenuDock/Visible"), false);
+    mInstance->setValue(QStringLiteral("Styles/Objects/DockMenu/ToolButtonStyle"), int(Qt::ToolButtonIconOnly));
+    mInstance->setValue(QStringLiteral("ToggleMenuAutomatically"), true);
+    mInstance->setValue(QStringLiteral("ShowTreeMenu"), true);
+    {
+        DockMenu dock(QStringLiteral("ABC0"), nullptr);
+        auto *bar = new QToolBar();
+        auto *tree = new QTreeView();
+        dock.addMenuWidget(bar);
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(dock.isHidden());
+        QVERIFY(!dock.property("Visible").toBool());
+        dock.addMenuWidget(tree);
+        dock.showTrigger(true);
+        QVERIFY(dock.isVisible());
+        QCOMPARE(dock.getMenuStack()->currentWidget(), static_cast<QWidget *>(tree));
+        QTRY_VERIFY(dock.property("Visible").toBool());
+        dock.showTrigger(false);
+        QVERIFY(dock.isHidden());
+        QTRY_VERIFY(!dock.property("Visible").toBool());
+
+        // Without the automatic toggle the trigger leaves the dock as it is.
+        mInstance->setValue(QStringLiteral("ToggleMenuAutomatically"), false);
+        dock.showTrigger(true);
+        QVERIFY(dock.isHidden());
+    }
+    for (const char *key : {"Appearance/MenuDock/Visible", "Styles/Objects/DockMenu/ToolButtonStyle",
+                            "ToggleMenuAutomatically", "ShowTreeMenu"})
+        mInstance->remove(QLatin1String(key));
 }
 
 QTEST_MAIN(tst_COMGUISES)
