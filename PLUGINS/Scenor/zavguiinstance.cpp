@@ -1,9 +1,11 @@
 #include "zavguiinstance.h"
 
+#include "dockkeyboard.h"
 #include "dockmenu.h"
 #include "duravo.h"
 #include "jobstate.h"
 #include "logmodule.h"
+#include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
 #include "objectparser.h"
 #include "scenor.h"
@@ -67,6 +69,7 @@ public:
     QPointer<QDockWidget> numericKeyboardDock;
     QList<QPointer<QAction>> actions;
     QPointer<MDEControlDialog> controlDialog;
+    QPointer<LostConnectionDialog> lostConnectionDialog;
     bool listed = false;
 };
 
@@ -355,6 +358,28 @@ MDEControlDialog *ZAVGUIInstance::getControlDialog() const
     return d->controlDialog.data();
 }
 
+LostConnectionDialog *ZAVGUIInstance::getLostConnectionDialog() const
+{
+    return d->lostConnectionDialog.data();
+}
+
+void ZAVGUIInstance::slotLostConnection(QWidget *display)
+{
+    QWidget *window = display ? display->parentWidget() : nullptr;
+    if (!d->lostConnectionDialog)
+        d->lostConnectionDialog = new LostConnectionDialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), window);
+    else if (d->lostConnectionDialog->parentWidget() != window)
+        d->lostConnectionDialog->setParent(window, d->lostConnectionDialog->windowFlags());
+    d->lostConnectionDialog->show();
+    d->lostConnectionDialog->raise();
+}
+
+void ZAVGUIInstance::hideLostConnectionDialog()
+{
+    if (d->lostConnectionDialog)
+        d->lostConnectionDialog->hide();
+}
+
 QColor ZAVGUIInstance::getSessionColor() const
 {
     return d->sessionColor;
@@ -378,8 +403,10 @@ void ZAVGUIInstance::slotOnSignalTransmissionStateChanged(int state)
 
 QDockWidget *ZAVGUIInstance::createKeyboardDock(int kind)
 {
-    auto *dock = new QDockWidget();
+    auto *dock = new DockKeyboard(d->sessionId, kind, nullptr);
     dock->setProperty("KeyboardKind", kind);
+    dock->setProperty("Floating", false);
+    dock->setProperty("Area", int(kind == 0 ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea));
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
                       | QDockWidget::DockWidgetFloatable);
     dock->setVisible(false);
@@ -390,6 +417,16 @@ QDockWidget *ZAVGUIInstance::createKeyboardDock(int kind)
         dock->setAllowedAreas(Qt::BottomDockWidgetArea);
         dock->setWindowTitle(tr("PGM3762"));
     }
+    dock->toggleViewAction()->setIcon(GetDuravo()->createIcon(
+        kind == 0 ? QStringLiteral("keyboard_numeric.png") : QStringLiteral("keyboard_alpha.png"), QString()));
+    QString error;
+    QWidget *keyboard = DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind),
+                                                    d->session ? d->session->getObjectParser()->getObjectSettings() : nullptr,
+                                                    d->sessionId, &error);
+    if (keyboard)
+        dock->setWidget(keyboard);
+    else
+        INSTANCELOG(ERROR) << "Error parsing keyboard configuration for logon dialog. Error: " << error;
     return dock;
 }
 
@@ -446,7 +483,7 @@ void ZAVGUIInstance::createActions()
         QAction *control = make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"));
         control->setShortcut(Qt::Key_Escape);
         if (d->controlDialog)
-            connect(control, &QAction::triggered, d->controlDialog.data(), &QWidget::show);
+            connect(control, &QAction::triggered, d->controlDialog.data(), &MDEControlDialog::show);
         make(QStringLiteral("showMDEMessageDialog"), GetDuravo()->createIcon(QStringLiteral("message.png"), QString()),
              tr("KRT2085"));
     }

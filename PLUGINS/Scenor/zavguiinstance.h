@@ -17,6 +17,7 @@
 
 class DockMenu;
 class JobState;
+class LostConnectionDialog;
 class MDEControlDialog;
 class QAction;
 class QDockWidget;
@@ -49,6 +50,8 @@ public:
     QColor getSessionColor() const;
     // The display-control dialog of "MDE" and "ONT" sessions, null for others.
     MDEControlDialog *getControlDialog() const;
+    // The notice shown while the host connection is re-established; null before the first loss.
+    LostConnectionDialog *getLostConnectionDialog() const;
 
     // Makes the docks, the job-state watcher and the actions that every window of the session
     // shares.
@@ -74,6 +77,10 @@ public slots:
     QString getSessionID();
     void prepareUpdateStyle();
     void slotOnSignalTransmissionStateChanged(int state);
+    // The connection broke while the display was current: the notice covers its window.
+    void slotLostConnection(QWidget *display);
+    // The next display arrived or the session gives up: the notice goes away (it is kept).
+    void hideLostConnectionDialog();
 
 private:
     void startCommunication();

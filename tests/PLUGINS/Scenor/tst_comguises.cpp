@@ -5,6 +5,7 @@
 
 #include "comguises.h"
 #include "configdialog.h"
+#include "dockmenu.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -12,9 +13,12 @@
 #include "kerberosticketprovider.h"
 #include "logmodule.h"
 #include "logondialog.h"
+#include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
 #include "logontestsupport.h"
 #include "scenor.h"
+#include "tableprofile.h"
+#include "userprofile.h"
 #include "sessionhost.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
@@ -33,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <atomic>
@@ -119,6 +126,9 @@ private slots:
     void usageTimerRestartsOnInput_data();
     void usageTimerRestartsOnInput();
     void usageTimeoutEndsEverySessionAtOnce();
+    void profileTelegramsReachTheHost();
+    void lostConnectionNoticeIsReused();
+    void menuDockFollowsItsSettings();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -787,6 +797,11 @@ void tst_COMGUISES::actionsOfStartTypes()
         QCOMPARE(actions.at(10)->shortcut(), QKeySequence(Qt::Key_Escape));
         QVERIFY(instance->getControlDialog());
         QVERIFY(!instance->getControlDialog()->isVisible());
+        // The dialog opens beside the active window.
+        QWidget active;
+        active.show();
+        QApplication::setActiveWindow(&active);
+        QVERIFY(QTest::qWaitForWindowActive(&active));
         actions.at(10)->trigger();
         QVERIFY(instance->getControlDialog()->isVisible());
     } else {
@@ -911,6 +926,126 @@ void tst_COMGUISES::usageTimeoutEndsEverySessionAtOnce()
     QCOMPARE(mPlugin->deInit(), 1002);
     QVERIFY(driver.done());
     QCOMPARE(title, QStringLiteral("PGM3090"));
+}
+
+// The profile the host embeds comes back as "UserProfile" control telegrams, the view state of
+// the tables as "TemporaryData".
+void tst_COMGUISES::profileTelegramsReachTheHost()
+{
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")}});
+    instance->startInstance();
+    QTRY_VERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
+    UserProfile *profile = instance->getSession()->getUserProfile();
+    QVERIFY(profile);
+    profile->setUserProfileData(QStringLiteral("ANNA"), QStringLiteral("LGDSP100"), QStringLiteral("CTL01"),
+                                "<USRPRF><TABLEPROFILE name=\"list\" fmt=\"SFL01\"><COLSORT ovrDefSel=\"1\" defSel=\"4\"/>"
+                                "</TABLEPROFILE></USRPRF>");
+    TableProfile *table = profile->getTableProfile(QStringLiteral("ANNA"), QStringLiteral("LGDSP100"), QStringLiteral("CTL01"),
+                                                   QStringLiteral("SFL01"), QStringLiteral("list"));
+    table->sendSettings();
+    table->setLastRow(6);
+    profile->sendTemporaryData(QStringLiteral("LGDSP100"));
+    table->removeSettings();
+
+    auto controls = [this](const QString &type) {
+        QList<ZavHostSim::SessionTelegram> found;
+        for (const ZavHostSim::SessionTelegram &t : mHost.telegrams()) {
+            if (t.controlType == type)
+                found << t;
+        }
+        return found;
+    };
+    QTRY_COMPARE(controls(QStringLiteral("UserProfile")).size(), 2);
+    QTRY_COMPARE(controls(QStringLiteral("TemporaryData")).size(), 1);
+    const ZavHostSim::SessionTelegram set = controls(QStringLiteral("UserProfile")).at(0);
+    QCOMPARE(set.attributes.value(QStringLiteral("action")), QStringLiteral("set"));
+    QCOMPARE(set.attributes.value(QStringLiteral("display")), QStringLiteral("LGDSP100"));
+    QCOMPARE(set.attributes.value(QStringLiteral("user")), QStringLiteral("ANNA"));
+    QCOMPARE(set.attributes.value(QStringLiteral("fmt")), QStringLiteral("CTL01"));
+    QDomDocument document;
+    QVERIFY(document.setContent(set.payload));
+    const QDomElement sent = document.documentElement().firstChildElement(QStringLiteral("USRPRF"))
+                                 .firstChildElement(QStringLiteral("TABLEPROFILE"));
+    QCOMPARE(sent.attribute(QStringLiteral("name")), QStringLiteral("list"));
+    QCOMPARE(sent.firstChildElement(QStringLiteral("COLSORT")).attribute(QStringLiteral("defSel")), QStringLiteral("4"));
+
+    QCOMPARE(controls(QStringLiteral("UserProfile")).at(1).attributes.value(QStringLiteral("action")), QStringLiteral("delete"));
+
+    QDomDocument temporary;
+    QVERIFY(temporary.setContent(controls(QStringLiteral("TemporaryData")).at(0).payload));
+    const QDomElement format = temporary.documentElement().firstChildElement(QStringLiteral("FormatData"));
+    QCOMPARE(format.attribute(QStringLiteral("Name")), QStringLiteral("SFL01"));
+    QCOMPARE(format.attribute(QStringLiteral("lastRow")), QStringLiteral("7"));
+    finish(instance);
+}
+
+// One notice per instance, shown over the window of the display that was current and kept
+// when it hides.
+void tst_COMGUISES::lostConnectionNoticeIsReused()
+{
+    ZAVGUIInstance *instance = newInstance({});
+    QVERIFY(!instance->getLostConnectionDialog());
+    QWidget first;
+    auto *display = new QWidget(&first);
+    first.show();
+    instance->slotLostConnection(display);
+    QPointer<LostConnectionDialog> notice = instance->getLostConnectionDialog();
+    QVERIFY(notice);
+    QCOMPARE(notice->parentWidget(), &first);
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Viskor"));
+    QVERIFY(notice->isVisible());
+    instance->hideLostConnectionDialog();
+    QVERIFY(notice && !notice->isVisible());
+
+    QWidget second;
+    auto *other = new QWidget(&second);
+    second.show();
+    instance->slotLostConnection(other);
+    QCOMPARE(instance->getLostConnectionDialog(), notice.data());
+    QCOMPARE(notice->parentWidget(), &second);
+    QVERIFY(notice->isVisible());
+    // Without a settings password the user may close it.
+    QTest::keyClick(notice, Qt::Key_Escape);
+    QVERIFY(!notice->isVisible());
+    notice->setParent(nullptr);
+    delete notice;
+    finish(instance);
+}
+
+// The menu dock reads the instance settings: its visibility when a menu arrives, the tool-button
+// style of tool-bar menus, the tree first, and the automatic show and hide with the menu trigger.
+void tst_COMGUISES::menuDockFollowsItsSettings()
+{
+    mInstance->setValue(QStringLiteral("Appearance/MenuDock/Visible"), false);
+    mInstance->setValue(QStringLiteral("Styles/Objects/DockMenu/ToolButtonStyle"), int(Qt::ToolButtonIconOnly));
+    mInstance->setValue(QStringLiteral("ToggleMenuAutomatically"), true);
+    mInstance->setValue(QStringLiteral("ShowTreeMenu"), true);
+    {
+        DockMenu dock(QStringLiteral("ABC0"), nullptr);
+        auto *bar = new QToolBar();
+        auto *tree = new QTreeView();
+        dock.addMenuWidget(bar);
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(dock.isHidden());
+        QVERIFY(!dock.property("Visible").toBool());
+        dock.addMenuWidget(tree);
+        dock.showTrigger(true);
+        QVERIFY(dock.isVisible());
+        QCOMPARE(dock.getMenuStack()->currentWidget(), static_cast<QWidget *>(tree));
+        QTRY_VERIFY(dock.property("Visible").toBool());
+        dock.showTrigger(false);
+        QVERIFY(dock.isHidden());
+        QTRY_VERIFY(!dock.property("Visible").toBool());
+
+        // Without the automatic toggle the trigger leaves the dock as it is.
+        mInstance->setValue(QStringLiteral("ToggleMenuAutomatically"), false);
+        dock.showTrigger(true);
+        QVERIFY(dock.isHidden());
+    }
+    for (const char *key : {"Appearance/MenuDock/Visible", "Styles/Objects/DockMenu/ToolButtonStyle",
+                            "ToggleMenuAutomatically", "ShowTreeMenu"})
+        mInstance->remove(QLatin1String(key));
 }
 
 QTEST_MAIN(tst_COMGUISES)

@@ -1,0 +1,209 @@
+#include "dockkeyboard.h"
+
+#include "logmodule.h"
+#include "defaultcominstance.h"
+#include "objectparser.h"
+#include "webaccess.h"
+
+#include <QAction>
+#include <QDomDocument>
+#include <QFile>
+#include <QHash>
+#include <QXmlSimpleReader>
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+DockKeyboard::DockKeyboard(QString ownerId, int kind, QWidget *parent)
+    : QDockWidget(parent)
+    , mOwnerId(std::move(ownerId))
+    , mKind(kind)
+{
+    setVisible(false);
+    connect(toggleViewAction(), &QAction::triggered, this, &DockKeyboard::slotRaise);
+}
+
+DockKeyboard::~DockKeyboard() = default;
+
+QString DockKeyboard::getOwnerId() const
+{
+    return mOwnerId;
+}
+
+int DockKeyboard::getKind() const
+{
+    return mKind;
+}
+
+QWidget *DockKeyboard::getReferenceWindow() const
+{
+    return mReferenceWindow.data();
+}
+
+bool DockKeyboard::followsWindow() const
+{
+    const QVariant value = property("InitDockOutState");
+    return value.isValid() && value.toBool();
+}
+
+void DockKeyboard::setVisible(bool visible)
+{
+    setProperty("Visible", visible);
+    if (visible && followsWindow())
+        setFloating(true);
+    QDockWidget::setVisible(visible);
+}
+
+bool DockKeyboard::event(QEvent *event)
+{
+    const bool result = QDockWidget::event(event);
+    // Typing on the keyboard must not take the input focus away from the session window.
+    if (event->type() == QEvent::WindowActivate && mReferenceWindow)
+        QApplication::setActiveWindow(mReferenceWindow);
+    return result;
+}
+
+void DockKeyboard::showEvent(QShowEvent *event)
+{
+    QDockWidget::showEvent(event);
+    if (!followsWindow() || !mReferenceWindow)
+        return;
+    const QRect reference = mReferenceWindow->frameGeometry();
+    if (mKind == 1 && reference.width() > width())
+        resize(reference.width(), height());
+    slotMoveByReferenceRect(reference);
+}
+
+void DockKeyboard::slotRaise(bool raise)
+{
+    if (raise)
+        this->raise();
+}
+
+void DockKeyboard::slotSetLanguage(QString language)
+{
+    QWidget *keyboard = widget();
+    if (!keyboard)
+        return;
+    // The keys are reached through their slots: the dock only hosts the keyboard widget.
+    const QList<QWidget *> children = keyboard->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->metaObject()->indexOfSlot("slotRefreshText()") >= 0)
+            QMetaObject::invokeMethod(child, "slotRefreshText", Qt::DirectConnection);
+    }
+    for (QWidget *child : children) {
+        if (child->metaObject()->indexOfSlot("slotSetLanguage(QString)") >= 0)
+            QMetaObject::invokeMethod(child, "slotSetLanguage", Qt::DirectConnection, Q_ARG(QString, language));
+    }
+}
+
+void DockKeyboard::slotMoveByReferenceRect(QRect reference)
+{
+    if (mKind == 0)
+        move(reference.right() + 2, reference.top());
+    else if (mKind == 1)
+        move(reference.right() - (frameGeometry().width() - 1), reference.bottom() + 2);
+}
+
+void DockKeyboard::slotOnReferenceRectChanged(QRect reference)
+{
+    slotMoveByReferenceRect(reference);
+    auto *window = qobject_cast<QWidget *>(sender());
+    if (window && window != mReferenceWindow) {
+        mReferenceWindow = window;
+        if (property("Visible").toBool())
+            setVisible(true);
+    }
+}
+
+namespace {
+
+bool isKeyboardElement(const QString &name)
+{
+    static const QStringList names{QStringLiteral("GroupBox"), QStringLiteral("KeyboardButton"), QStringLiteral("Key"),
+                                   QStringLiteral("FunctionKeyboardButton"), QStringLiteral("SignalMapper"),
+                                   QStringLiteral("Connection")};
+    return names.contains(name);
+}
+
+void dropForeignElements(QDomElement element, const QString &logModule)
+{
+    QDomElement child = element.firstChildElement();
+    while (!child.isNull()) {
+        QDomElement next = child.nextSiblingElement();
+        if (isKeyboardElement(child.tagName())) {
+            dropForeignElements(child, logModule);
+        } else {
+            ZAVLOG(WARNING, logModule) << "Keyboard description: element " << child.tagName()
+                                       << " is no keyboard element and is skipped.";
+            element.removeChild(child);
+        }
+        child = next;
+    }
+}
+
+} // namespace
+
+QByteArray DockKeyboard::restrictToKeyboardElements(const QByteArray &description, const QString &logModule,
+                                                    QString *error)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    if (!document.setContent(description, &message, &line)) {
+        if (error)
+            *error = QStringLiteral("%1 (line %2)").arg(message).arg(line);
+        return QByteArray();
+    }
+    QDomElement root = document.documentElement();
+    if (!isKeyboardElement(root.tagName())) {
+        if (error)
+            *error = QStringLiteral("the root element %1 is no keyboard element").arg(root.tagName());
+        return QByteArray();
+    }
+    dropForeignElements(root, logModule);
+    return document.toByteArray(0);
+}
+
+QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettings *settings,
+                                     const QString &sessionId, QString *error)
+{
+    const QByteArray keyboard = restrictToKeyboardElements(description, sessionId, error);
+    if (keyboard.isEmpty())
+        return nullptr;
+    ObjectParser parser(settings);
+    parser.setSessionID(sessionId);
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&parser);
+    reader.setErrorHandler(&parser);
+    QXmlInputSource source;
+    source.setData(keyboard);
+    reader.parse(&source, false);
+    auto *widget = qobject_cast<QWidget *>(parser.getRootObject());
+    if (!widget) {
+        if (QObject *root = parser.getRootObject())
+            root->deleteLater();
+        if (error)
+            *error = QStringLiteral("the description holds no keyboard widget");
+    }
+    return widget;
+}
+
+QByteArray DockKeyboard::keyboardDescription(int kind)
+{
+    const QString file = kind == 0 ? QStringLiteral("Keyboard_num.xml") : QStringLiteral("Keyboard_alpha.xml");
+    static QHash<int, QByteArray> downloaded;
+    if (downloaded.contains(kind))
+        return downloaded.value(kind);
+    WebAccess *web = GetDefaultComInstance()->getWebAccess();
+    // Without a host address there is nothing to ask.
+    if (web && !web->getDefaultUrl().host().isEmpty()) {
+        const QByteArray data = web->getFile(QUrl(QStringLiteral("/KEYBOARD/") + file));
+        if (data.contains("KeyboardButton")) {
+            downloaded.insert(kind, data);
+            return data;
+        }
+    }
+    QFile builtIn(QStringLiteral(":/XML/") + file);
+    return builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The tool bar of every session window for navigating the host menu: the direct-input line for a
+// menu number (with completion from the menu model and Alt+D to reach it), the Enter action that
+// sends the display, a menu button for the application menu, and the two window-wide scanner
+// shortcuts (field exit and barcode start) read from the instance settings.
+
+#include <QPointer>
+#include <QToolBar>
+
+#include <memory>
+
+class QAbstractItemModel;
+class QLineEdit;
+class QMenu;
+class QShortcut;
+class QValidator;
+class ZAVConfig;
+
+class NavigationToolBar : public QToolBar
+{
+    Q_OBJECT
+
+public:
+    NavigationToolBar(const QString &startType, QWidget *parent);
+    ~NavigationToolBar() override;
+
+    void readScannerShortcuts();
+    void readScannerShortcuts(ZAVConfig *settings);
+    // "0x" + hexadecimal: control notation below 32, else the key code; otherwise the native
+    // text form of a key sequence.
+    static QKeySequence keyFromText(const QString &text);
+    void setCompleterModel(QAbstractItemModel *model);
+    void setApplicationMenu(QMenu *menu);
+    void setDirectLineVisible(bool visible);
+    void installDirectLineEventFilter(QObject *filter);
+    QAction *getEnterAction() const;
+    void setRedBackground(bool red);
+    bool isRedBackground() const;
+    void setDirectLineText(const QString &text);
+    void setDirectLineReadOnly(bool readOnly);
+    void setEnterActionDisabled(bool disabled);
+    QList<QAction *> takeNonToolBarActions();
+    void clearDisplayActions();
+
+    QLineEdit *getDirectLine() const;
+    QShortcut *getFieldExitShortcut() const;
+    QShortcut *getBarcodeStartShortcut() const;
+    QAction *getDirectLineAction() const;
+    QAction *getMenuButtonAction() const;
+
+public slots:
+    void fieldExitTriggered();
+    void barcodeStartTriggered();
+    void applyAllowedCharsToDirectLineEdit(QString allowedChars);
+    void directLineChanged(QString text);
+    void setDirectLineCompleter();
+    void directLineShortcutActivated();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Private;
+    const std::unique_ptr<Private> d;
+};

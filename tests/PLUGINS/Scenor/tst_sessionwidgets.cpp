@@ -1,0 +1,700 @@
+// The session's dialogs, bars and docks on their own: the lost-connection notice and its
+// settings-password check, the display-control window, the keyboard dock following its window,
+// and the menu dock's pages, orientation and visibility.
+
+#include "dockkeyboard.h"
+#include "guiobjectcreator.h"
+#include "objectparser.h"
+#include "objectsettings.h"
+#include "dockmenu.h"
+#include "lostconnectiondialog.h"
+#include "mdecontroldialog.h"
+#include "navigationtoolbar.h"
+#include "zavconfig.h"
+#include "passwordhash.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers the next password prompt with the given text (empty: cancels it).
+void answerPasswordPrompt(const QString &text)
+{
+    QTimer::singleShot(0, [text]() {
+        QWidget *prompt = QApplication::activeModalWidget();
+        if (!prompt || prompt->objectName() != QLatin1String("PasswordDialog")) {
+            answerPasswordPrompt(text);
+            return;
+        }
+        if (text.isEmpty()) {
+            prompt->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            return;
+        }
+        prompt->findChild<QLineEdit *>(QStringLiteral("linePassword"))->setText(text);
+        prompt->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        // A wrong password leaves the prompt open; cancel it then.
+        QPointer<QWidget> open = prompt;
+        QTimer::singleShot(0, [open]() {
+            if (open && QApplication::activeModalWidget() == open)
+                open->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        });
+    });
+}
+
+class ReferenceWindow : public QWidget
+{
+    Q_OBJECT
+signals:
+    void signalFrameGeometryChanged(QRect rect);
+};
+
+class LanguageKey : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QStringList *calls = nullptr;
+public slots:
+    void slotSetLanguage(QString language) { *calls << language; }
+};
+
+class CaptionKey : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QStringList *calls = nullptr;
+public slots:
+    void slotRefreshText() { *calls << QStringLiteral("refresh"); }
+};
+
+} // namespace
+
+class TstSessionWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lostConnectionClosesWithoutPassword();
+    void settingsPasswordCheck_data();
+    void settingsPasswordCheck();
+    void lostConnectionTitleAndIcon();
+    void controlDialogButtons();
+    void controlDialogSkipsToolBarActions_data();
+    void controlDialogSkipsToolBarActions();
+    void controlDialogWithoutActiveWindow();
+    void keyboardDockPlacement_data();
+    void keyboardDockPlacement();
+    void keyboardDockFollowsWindow();
+    void keyboardDockLanguage();
+    void keyboardDescriptionKeepsKeyboardElements();
+    void builtInKeyboards_data();
+    void builtInKeyboards();
+    void menuDockPages();
+    void menuDockOrientation();
+    void menuDockShowsMenuViewWithoutTree();
+    void scannerShortcuts_data();
+    void scannerShortcuts();
+    void emptyFieldExitKeepsItsKey();
+    void directLineShortcutTogglesFocus();
+    void allowedCharacters_data();
+    void allowedCharacters();
+    void enterAndCompleter();
+    void narrowLineAndRedBackground();
+    void takeAndClearActions();
+};
+
+void TstSessionWidgets::lostConnectionClosesWithoutPassword()
+{
+    QWidget window;
+    LostConnectionDialog dialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), &window);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Viskor"));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+    dialog.show();
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    QVERIFY(dialog.close());
+    QVERIFY(!dialog.isVisible());
+}
+
+void TstSessionWidgets::settingsPasswordCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("right") << "geheim" << true;
+    QTest::newRow("wrong") << "offen" << false;
+    QTest::newRow("cancelled") << "" << false;
+}
+
+void TstSessionWidgets::settingsPasswordCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, passes);
+    QHash<QString, QVariant> settings;
+    settings.insert(QStringLiteral("SettingsPassword"), LogonInternal::createPasswordHash(QStringLiteral("geheim")));
+    answerPasswordPrompt(typed);
+    QCOMPARE(LostConnectionDialog::checkSettingsPassword(settings), passes);
+    // The plain password in the parameter is no stored form and is never accepted as one.
+    QHash<QString, QVariant> plain;
+    plain.insert(QStringLiteral("SettingsPassword"), QByteArray("geheim"));
+    answerPasswordPrompt(QStringLiteral("geheim"));
+    QVERIFY(!LostConnectionDialog::checkSettingsPassword(plain));
+    QVERIFY(LostConnectionDialog::checkSettingsPassword(QHash<QString, QVariant>()));
+}
+
+void TstSessionWidgets::lostConnectionTitleAndIcon()
+{
+    LostConnectionDialog dialog(QStringLiteral("Viskor"), QStringLiteral("Scenor"), nullptr);
+    auto *icon = dialog.findChild<QLabel *>(QStringLiteral("labelIcon"));
+    QVERIFY(icon && !icon->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(dialog.getIcon(), 2);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("PGM3264"));
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QCOMPARE(bar->maximum(), 0);
+    // Setting the kind it has leaves the label alone.
+    icon->setText(QStringLiteral("marker"));
+    dialog.setIcon(2);
+    QCOMPARE(icon->text(), QStringLiteral("marker"));
+    dialog.setIcon(3);
+    QVERIFY(!icon->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(dialog.getIcon(), 3);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&dialog, &change);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("PGM2703"));
+}
+
+void TstSessionWidgets::controlDialogButtons()
+{
+    QWidget display;
+    display.resize(300, 300);
+    display.show();
+    QApplication::setActiveWindow(&display);
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+
+    MDEControlDialog dialog(&display);
+    dialog.hide();
+    QAction first(QStringLiteral("First"), nullptr);
+    first.setShortcut(Qt::Key_F5);
+    QAction second(QStringLiteral("Second"), nullptr);
+    QSignalSpy fired(&first, &QAction::triggered);
+
+    dialog.addActionButtons({&first, nullptr, &second, &first}, &display);
+    dialog.moveSpacerToEnd();
+    QVERIFY(dialog.hasActions());
+    QCOMPARE(dialog.getButtons().size(), 2);
+    QCOMPARE(dialog.getShortcuts().size(), 2);
+    QCOMPARE(dialog.getButtons().first()->defaultAction(), &first);
+
+    dialog.show();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.size(), QSize(240, 320));
+    QCOMPARE(dialog.pos(), display.geometry().topLeft() + QPoint(150, 50));
+    dialog.getButtons().first()->click();
+    QCOMPARE(fired.count(), 1);
+    QVERIFY(!dialog.isVisible());
+
+    // The key of an action in the window still fires it from the display.
+    QShortcut *key = dialog.getShortcuts().first();
+    QCOMPARE(key->key(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(key->parent(), &display);
+    emit key->activated();
+    QCOMPARE(fired.count(), 2);
+
+    // The close button (Escape) hides the window.
+    dialog.show();
+    dialog.getCloseButton()->click();
+    QVERIFY(!dialog.isVisible());
+
+    QPointer<QShortcut> gone = key;
+    dialog.clearActionButtons();
+    QVERIFY(!dialog.hasActions());
+    QVERIFY(dialog.getButtons().isEmpty());
+    QVERIFY(gone.isNull());
+    first.trigger();
+    QCOMPARE(fired.count(), 3);
+}
+
+void TstSessionWidgets::controlDialogSkipsToolBarActions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("F3") << "F3" << false << true << false;
+    QTest::newRow("opener") << "showDisplayControlDialog" << false << true << false;
+    QTest::newRow("tool bar property") << "Save" << true << true << false;
+    QTest::newRow("disabled") << "Save" << false << false << false;
+    QTest::newRow("plain") << "Save" << false << true << true;
+}
+
+void TstSessionWidgets::controlDialogSkipsToolBarActions()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, toolBar);
+    QFETCH(bool, enabled);
+    QFETCH(bool, taken);
+    QWidget display;
+    MDEControlDialog dialog(&display);
+    QAction action(QStringLiteral("Text"), nullptr);
+    action.setObjectName(name);
+    action.setEnabled(enabled);
+    if (toolBar)
+        action.setProperty("ShowInToolBar", true);
+    dialog.addActionButton(&action, &display);
+    QCOMPARE(dialog.hasActions(), taken);
+    QCOMPARE(dialog.getButtons().size(), taken ? 1 : 0);
+}
+
+void TstSessionWidgets::controlDialogWithoutActiveWindow()
+{
+    QApplication::setActiveWindow(nullptr);
+    QTRY_VERIFY(!QApplication::activeWindow());
+    MDEControlDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(!dialog.isVisible());
+}
+
+void TstSessionWidgets::keyboardDockPlacement_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRect>("reference");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("numeric") << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(901, 50);
+    QTest::newRow("alpha") << 1 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(600, 651);
+    QTest::newRow("other kind") << 5 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(7, 7);
+}
+
+void TstSessionWidgets::keyboardDockPlacement()
+{
+    QFETCH(int, kind);
+    QFETCH(QRect, reference);
+    QFETCH(int, width);
+    QFETCH(QPoint, position);
+    DockKeyboard dock(QStringLiteral("S0"), kind, nullptr);
+    QVERIFY(!dock.property("Visible").toBool());
+    dock.move(7, 7);
+    dock.resize(width, 100);
+    dock.slotMoveByReferenceRect(reference);
+    QCOMPARE(dock.pos(), position);
+}
+
+void TstSessionWidgets::keyboardDockFollowsWindow()
+{
+    ReferenceWindow window;
+    window.setGeometry(100, 80, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    DockKeyboard alpha(QStringLiteral("S0"), 1, nullptr);
+    alpha.setProperty("InitDockOutState", true);
+    alpha.resize(300, 150);
+    connect(&window, &ReferenceWindow::signalFrameGeometryChanged, &alpha, &DockKeyboard::slotOnReferenceRectChanged);
+    // Before any report nothing is redirected.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&alpha, &activate);
+    QVERIFY(!alpha.getReferenceWindow());
+
+    emit window.signalFrameGeometryChanged(window.frameGeometry());
+    QCOMPARE(alpha.getReferenceWindow(), static_cast<QWidget *>(&window));
+    QVERIFY(alpha.isHidden());
+
+    alpha.setVisible(true);
+    QVERIFY(alpha.property("Visible").toBool());
+    QVERIFY(alpha.isFloating());
+    const QRect frame = window.frameGeometry();
+    QCOMPARE(alpha.width(), frame.width());
+    QCOMPARE(alpha.pos(), QPoint(frame.right() - (alpha.frameGeometry().width() - 1), frame.bottom() + 2));
+
+    // Activating the keyboard gives the activation back to the window.
+    QApplication::setActiveWindow(&alpha);
+    QApplication::sendEvent(&alpha, &activate);
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&window));
+
+    // A second window takes over and the dock shows again beside it.
+    ReferenceWindow second;
+    second.setGeometry(50, 40, 200, 100);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    connect(&second, &ReferenceWindow::signalFrameGeometryChanged, &alpha, &DockKeyboard::slotOnReferenceRectChanged);
+    alpha.hide();
+    alpha.setProperty("Visible", true);
+    emit second.signalFrameGeometryChanged(second.frameGeometry());
+    QCOMPARE(alpha.getReferenceWindow(), static_cast<QWidget *>(&second));
+    QVERIFY(alpha.isVisible());
+    // A dock wider than its window keeps its width.
+    QCOMPARE(alpha.width(), frame.width());
+    QCOMPARE(alpha.pos().y(), second.frameGeometry().bottom() + 2);
+
+    // Without the property the dock stays docked.
+    QMainWindow main;
+    auto *numeric = new DockKeyboard(QStringLiteral("S0"), 0, &main);
+    main.addDockWidget(Qt::RightDockWidgetArea, numeric);
+    numeric->setVisible(true);
+    QVERIFY(!numeric->isFloating());
+}
+
+void TstSessionWidgets::keyboardDockLanguage()
+{
+    DockKeyboard dock(QStringLiteral("S0"), 1, nullptr);
+    auto *keyboard = new QWidget();
+    auto *key = new LanguageKey(keyboard);
+    auto *modifier = new CaptionKey(keyboard);
+    dock.setWidget(keyboard);
+    QStringList calls;
+    key->calls = &calls;
+    modifier->calls = &calls;
+    dock.slotSetLanguage(QStringLiteral("DEU"));
+    QCOMPARE(calls, QStringList({QStringLiteral("refresh"), QStringLiteral("DEU")}));
+}
+
+void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
+{
+    const QByteArray description =
+        "<GroupBox Name=\"KeyboardNumericGroupBox\" layout=\"grid\">"
+        "<KeyboardButton Name=\"Key_01_01\"><Key lang=\"ENU\" value=\"7\"/><Label Name=\"inner\"/></KeyboardButton>"
+        "<Label Name=\"foreign\" T=\"x\"/><ServiceObject Name=\"service\"/>"
+        "<GroupBox Name=\"row\"><Button Name=\"button\"/></GroupBox></GroupBox>";
+    QString error;
+    const QByteArray kept = DockKeyboard::restrictToKeyboardElements(description, QStringLiteral("S0"), &error);
+    QDomDocument document;
+    QVERIFY(document.setContent(kept));
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Key")).count(), 1);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("GroupBox")).count(), 2);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Label")).count(), 0);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("ServiceObject")).count(), 0);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("Button")).count(), 0);
+
+    QVERIFY(DockKeyboard::restrictToKeyboardElements("<Label Name=\"x\"/>", QStringLiteral("S0"), &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(DockKeyboard::restrictToKeyboardElements("<GroupBox>", QStringLiteral("S0"), &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+
+    // Built through the process's creators, only the keyboard's own widgets come into being.
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(description, &settings, QStringLiteral("S0"), &error));
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->objectName(), QStringLiteral("KeyboardNumericGroupBox"));
+    QVERIFY(keyboard->findChild<QWidget *>(QStringLiteral("row")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("foreign")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("service")));
+    QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("button")));
+}
+
+void TstSessionWidgets::builtInKeyboards_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("numeric decimal") << 0 << "KeyboardNumericGroupBoxContainer" << 14 << 0 << "Key_05_02" << "DEU" << "" << ",";
+    QTest::newRow("numeric enter") << 0 << "KeyboardNumericGroupBoxContainer" << 14 << 0 << "Key_06_01" << "ENU" << "" << "Return";
+    QTest::newRow("alpha function layer") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_02" << "FRA" << "8" << "F1";
+    QTest::newRow("alpha shifted function") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_13" << "DEU" << "9" << "Shift+F12";
+    QTest::newRow("alpha control") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_02_02" << "ENU" << "4" << "Ctrl+q";
+    QTest::newRow("alpha grave") << 1 << "KeyboardGroupBox" << 57 << 7 << "Key_03_02" << "ITA" << "35" << "\u00c0";
+}
+
+void TstSessionWidgets::builtInKeyboards()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, root);
+    QFETCH(int, keys);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyName);
+    QFETCH(QString, lang);
+    QFETCH(QString, condition);
+    QFETCH(QString, value);
+    QDomDocument document;
+    QVERIFY(document.setContent(DockKeyboard::keyboardDescription(kind)));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("Name")), root);
+    const QDomNodeList buttons = document.elementsByTagName(QStringLiteral("KeyboardButton"));
+    QCOMPARE(buttons.count(), keys);
+    QCOMPARE(document.elementsByTagName(QStringLiteral("FunctionKeyboardButton")).count(), modifiers);
+    QString found;
+    for (int i = 0; i < buttons.count(); ++i) {
+        const QDomElement button = buttons.at(i).toElement();
+        if (button.attribute(QStringLiteral("Name")) != keyName)
+            continue;
+        for (QDomElement key = button.firstChildElement(QStringLiteral("Key")); !key.isNull();
+             key = key.nextSiblingElement(QStringLiteral("Key"))) {
+            if (key.attribute(QStringLiteral("lang")) == lang && key.attribute(QStringLiteral("condition")) == condition)
+                found = key.attribute(QStringLiteral("value"));
+        }
+    }
+    QCOMPARE(found, value);
+}
+
+void TstSessionWidgets::menuDockPages()
+{
+    DockMenu dock(QStringLiteral("S0"), nullptr);
+    QCOMPARE(dock.objectName(), QStringLiteral("MenuDock"));
+    QVERIFY(!dock.toggleViewAction()->isVisible());
+    QCOMPARE(dock.property("Geometry").toRect(), QRect(10, 10, 150, 400));
+    auto *bar = new QToolBar();
+    dock.addMenuWidget(bar);
+    dock.addMenuWidget(bar);
+    dock.addMenuWidget(nullptr);
+    QCOMPARE(dock.getMenuStack()->count(), 1);
+    QVERIFY(dock.hasMenus());
+    QVERIFY(dock.toggleViewAction()->isVisible());
+    // Without an area the first menu orients as for the left side.
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    QPointer<QToolBar> gone = bar;
+    dock.clearMenus();
+    QVERIFY(!dock.hasMenus());
+    QTRY_VERIFY(gone.isNull());
+}
+
+void TstSessionWidgets::menuDockOrientation()
+{
+    QMainWindow window;
+    auto *dock = new DockMenu(QStringLiteral("S0"), &window);
+    auto *bar = new QToolBar();
+    dock->setProperty("Area", int(Qt::TopDockWidgetArea));
+    dock->addMenuWidget(bar);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    window.addDockWidget(Qt::TopDockWidgetArea, dock);
+    dock->slotDockLocationChanged(Qt::TopDockWidgetArea);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    dock->slotDockLocationChanged(Qt::NoDockWidgetArea);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    // "Visible" follows the dock.
+    window.show();
+    dock->show();
+    QTRY_VERIFY(dock->property("Visible").toBool());
+    dock->hide();
+    QTRY_VERIFY(!dock->property("Visible").toBool());
+}
+
+void TstSessionWidgets::menuDockShowsMenuViewWithoutTree()
+{
+    DockMenu dock(QStringLiteral("S0"), nullptr);
+    auto *other = new QToolBar();
+    auto *tree = new QTreeView();
+    dock.addMenuWidget(other);
+    dock.addMenuWidget(tree);
+    dock.getMenuStack()->setCurrentWidget(other);
+    dock.showTrigger(true);
+    QCOMPARE(dock.getMenuStack()->currentWidget(), static_cast<QWidget *>(tree));
+    // Without settings the trigger never shows or hides the dock.
+    dock.hide();
+    dock.showTrigger(true);
+    QVERIFY(dock.isHidden());
+}
+
+void TstSessionWidgets::scannerShortcuts_data()
+{
+    QTest::addColumn<int>("fieldExit");
+    QTest::addColumn<QString>("fieldExitChar");
+    QTest::addColumn<QString>("barcodeStart");
+    QTest::addColumn<QKeySequence>("exitKey");
+    QTest::addColumn<QKeySequence>("startKey");
+    QTest::newRow("off") << 0 << "Strg+J" << "F9" << QKeySequence() << QKeySequence();
+    QTest::newRow("strg") << -1 << "sTRG+J" << "F9" << QKeySequence(Qt::CTRL + Qt::Key_J) << QKeySequence(Qt::Key_F9);
+    QTest::newRow("control code") << -1 << "0x0D" << "" << QKeySequence(Qt::CTRL + Qt::Key_M) << QKeySequence();
+    QTest::newRow("key code") << -1 << "0x41" << "strg+b" << QKeySequence(0x41) << QKeySequence(Qt::CTRL + Qt::Key_B);
+}
+
+void TstSessionWidgets::scannerShortcuts()
+{
+    QFETCH(int, fieldExit);
+    QFETCH(QString, fieldExitChar);
+    QFETCH(QString, barcodeStart);
+    QFETCH(QKeySequence, exitKey);
+    QFETCH(QKeySequence, startKey);
+    QTemporaryDir dir;
+    ZAVConfig settings(dir.filePath(QStringLiteral("instance.xml")));
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExit"), fieldExit);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), fieldExitChar);
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), barcodeStart);
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.readScannerShortcuts(&settings);
+    QCOMPARE(bar.getFieldExitShortcut()->key(), exitKey);
+    QCOMPARE(bar.getBarcodeStartShortcut()->key(), startKey);
+    QCOMPARE(bar.getFieldExitShortcut()->objectName(), QStringLiteral("mFieldExitShortCut"));
+}
+
+void TstSessionWidgets::emptyFieldExitKeepsItsKey()
+{
+    QTemporaryDir dir;
+    ZAVConfig settings(dir.filePath(QStringLiteral("instance.xml")));
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExit"), -1);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), QStringLiteral("F8"));
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), QStringLiteral("F9"));
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.readScannerShortcuts(&settings);
+    settings.setValue(QStringLiteral("Misc/LineEdit/FieldExitChar"), QString());
+    settings.setValue(QStringLiteral("Misc/LineEdit/BarcodeStart"), QString());
+    bar.readScannerShortcuts(&settings);
+    QCOMPARE(bar.getFieldExitShortcut()->key(), QKeySequence(Qt::Key_F8));
+    QCOMPARE(bar.getBarcodeStartShortcut()->key(), QKeySequence());
+}
+
+void TstSessionWidgets::directLineShortcutTogglesFocus()
+{
+    QMainWindow window;
+    auto *field = new QLineEdit();
+    window.setCentralWidget(field);
+    auto *bar = new NavigationToolBar(QStringLiteral("KRT"), &window);
+    window.addToolBar(bar);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    // From the direct line itself: the focus stays there and nothing is remembered.
+    bar->getDirectLine()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+}
+
+void TstSessionWidgets::allowedCharacters_data()
+{
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("hyphen is literal") << "0-9" << "0-9-5" << "0-9-";
+    QTest::newRow("letters") << "AB" << "ABCab" << "AB";
+    QTest::newRow("no restriction") << "" << "x-5?" << "x-5?";
+}
+
+void TstSessionWidgets::allowedCharacters()
+{
+    QFETCH(QString, allowed);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    bar.applyAllowedCharsToDirectLineEdit(QStringLiteral("Z"));
+    bar.applyAllowedCharsToDirectLineEdit(allowed);
+    QLineEdit *line = bar.getDirectLine();
+    QCOMPARE(line->validator() != nullptr, !allowed.isEmpty());
+    QTest::keyClicks(line, typed);
+    QCOMPARE(line->text(), result);
+}
+
+void TstSessionWidgets::enterAndCompleter()
+{
+    QMainWindow window;
+    auto *bar = new NavigationToolBar(QStringLiteral("KRT"), &window);
+    window.addToolBar(bar);
+    window.setCentralWidget(new QLineEdit());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy entered(bar->getEnterAction(), &QAction::triggered);
+
+    QLineEdit *line = bar->getDirectLine();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("m12"));
+    QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("M12"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(entered.count(), 1);
+    QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(entered.count(), 2);
+
+    QStandardItemModel menu;
+    auto *item = new QStandardItem(QStringLiteral("Goods receipt"));
+    item->setData(QStringLiteral("wa10"), Qt::UserRole);
+    menu.appendRow(item);
+    bar->setCompleterModel(&menu);
+    QVERIFY(!line->completer());
+    QTRY_VERIFY(line->completer());
+    QCompleter *completer = line->completer();
+    completer->setCompletionPrefix(QStringLiteral("Goods"));
+    QCOMPARE(completer->completionCount(), 1);
+    emit completer->activated(completer->completionModel()->index(0, 0));
+    QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("WA10"));
+    QCOMPARE(entered.count(), 3);
+}
+
+void TstSessionWidgets::narrowLineAndRedBackground()
+{
+    NavigationToolBar bar(QStringLiteral("MDE"), nullptr);
+    QCOMPARE(bar.getDirectLine()->placeholderText(), QStringLiteral("Alt+D"));
+    QCOMPARE(bar.getDirectLine()->parentWidget()->maximumWidth(), 90);
+    NavigationToolBar wide(QStringLiteral("KRT"), nullptr);
+    QCOMPARE(wide.getDirectLine()->placeholderText(), QStringLiteral("PGM3792: Alt+D"));
+    QCOMPARE(wide.getDirectLine()->parentWidget()->maximumWidth(), 200);
+    QVERIFY(!bar.toggleViewAction()->isVisible());
+
+    bar.setRedBackground(true);
+    QCOMPARE(bar.styleSheet(), QStringLiteral("background-color:red;"));
+    bar.setStyleSheet(QStringLiteral("marker"));
+    bar.setRedBackground(true);
+    QCOMPARE(bar.styleSheet(), QStringLiteral("marker"));
+    bar.setRedBackground(false);
+    QVERIFY(bar.styleSheet().isEmpty());
+    QVERIFY(!bar.isRedBackground());
+
+    QMenu menu;
+    bar.setApplicationMenu(&menu);
+    QVERIFY(bar.getMenuButtonAction()->isVisible());
+    QVERIFY(bar.property("AddMenusToApplicationMenu").toBool());
+    bar.setApplicationMenu(nullptr);
+    QVERIFY(!bar.getMenuButtonAction()->isVisible());
+
+    // Change events reach the base bar as well.
+    QEvent change(QEvent::LanguageChange);
+    bar.setWindowTitle(QStringLiteral("x"));
+    QApplication::sendEvent(&bar, &change);
+    QCOMPARE(bar.windowTitle(), QStringLiteral("PGM2893"));
+    // The base bar keeps its toggle action's text in step with the title.
+    bar.setWindowTitle(QStringLiteral("Other"));
+    QCOMPARE(bar.toggleViewAction()->text(), QStringLiteral("Other"));
+}
+
+void TstSessionWidgets::takeAndClearActions()
+{
+    NavigationToolBar bar(QStringLiteral("KRT"), nullptr);
+    auto *save = bar.addAction(QStringLiteral("Save"));
+    auto *f3 = bar.addAction(QStringLiteral("Exit"));
+    f3->setObjectName(QStringLiteral("F3"));
+    auto *pinned = bar.addAction(QStringLiteral("Pinned"));
+    pinned->setProperty("ShowInToolBar", true);
+    const QList<QAction *> taken = bar.takeNonToolBarActions();
+    QCOMPARE(taken, QList<QAction *>({save}));
+    QVERIFY(!bar.actions().contains(save));
+    QVERIFY(bar.actions().contains(f3) && bar.actions().contains(bar.getEnterAction()));
+    QPointer<QAction> gone = f3;
+    bar.clearDisplayActions();
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(bar.actions().size(), 3);
+    delete save;
+}
+
+QTEST_MAIN(TstSessionWidgets)
+#include "tst_sessionwidgets.moc"
