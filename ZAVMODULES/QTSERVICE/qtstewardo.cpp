@@ -205,7 +205,7 @@ bool QtStewardo::stop()
     // A running service that does not offer stop refuses it; one that does not answer on its
     // control socket is stopped through the service manager all the same.
     QString ignored;
-    const QString controls = ServiceControl::request(unitName(), QStringLiteral("controls"), &ignored, 5000);
+    const QString controls = ServiceControl::request(unitName(), QStringLiteral("controls"), &ignored, 5000, account());
     if (controls.startsWith(QLatin1String("controls"))
         && !controls.split(QLatin1Char(' ')).contains(QLatin1String("stop"))) {
         d->error = QStringLiteral("The service %1 cannot be stopped").arg(d->name);
@@ -221,7 +221,7 @@ bool QtStewardo::stop()
 bool QtStewardo::control(const QString &line)
 {
     d->error.clear();
-    const QString answer = ServiceControl::request(unitName(), line, &d->error);
+    const QString answer = ServiceControl::request(unitName(), line, &d->error, 30000, account());
     if (answer == QLatin1String("ok"))
         return true;
     if (d->error.isEmpty())

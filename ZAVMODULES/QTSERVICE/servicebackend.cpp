@@ -15,7 +15,10 @@
 #include <QUuid>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace ServiceUnit {
 
@@ -622,10 +625,27 @@ QString socketPath(const QString &unit)
     return QDir(folder).filePath(unit + QStringLiteral(".ctl"));
 }
 
-QString request(const QString &unit, const QString &line, QString *error, int timeoutMs)
+QString request(const QString &unit, const QString &line, QString *error, int timeoutMs, const QString &serviceUser)
 {
+    const QString path = socketPath(unit);
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        if (error)
+            *error = QStringLiteral("The service %1 is not running").arg(unit);
+        return QString();
+    }
+    bool trusted = info.st_uid == 0 || info.st_uid == ::geteuid();
+    if (!trusted && !serviceUser.isEmpty()) {
+        const struct passwd *entry = ::getpwnam(serviceUser.toLocal8Bit().constData());
+        trusted = entry && entry->pw_uid == info.st_uid;
+    }
+    if (!trusted) {
+        if (error)
+            *error = QStringLiteral("The control socket \"%1\" belongs to another user").arg(path);
+        return QString();
+    }
     QLocalSocket socket;
-    socket.connectToServer(socketPath(unit));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) {
         if (error)
             *error = QStringLiteral("The service %1 does not answer: %2").arg(unit, socket.errorString());

@@ -140,7 +140,10 @@ namespace ServiceControl {
 QString socketPath(const QString &unit);
 // Sends one request line ("pause", "continue", "command N", "controls") to the running service
 // and returns its answer line ("ok", "refused", "controls stop pause"), or an empty text with
-// *error set when no service answers within the time-out.
-QString request(const QString &unit, const QString &line, QString *error, int timeoutMs = 30000);
+// *error set when no service answers within the time-out. Only a socket owned by root, by the
+// caller or by serviceUser (the account the service runs as) is talked to: a socket that
+// another local user put there is no service of ours.
+QString request(const QString &unit, const QString &line, QString *error, int timeoutMs = 30000,
+                const QString &serviceUser = QString());
 
 } // namespace ServiceControl

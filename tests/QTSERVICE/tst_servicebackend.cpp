@@ -41,6 +41,7 @@ private slots:
     void controllerAccount();
     void controllerFailuresLeaveLastError();
     void sendCommandBounds();
+    void controlRequestNeedsASocket();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -382,6 +383,25 @@ void tst_ServiceBackend::sendCommandBounds()
     QVERIFY(!controller.sendCommand(-1));
     // A stopped service gets no command.
     QVERIFY(!controller.sendCommand(0));
+}
+
+void tst_ServiceBackend::controlRequestNeedsASocket()
+{
+    const QString unit = ServiceUnit::unitName(QStringLiteral("Svc"));
+    QString error;
+    QCOMPARE(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000), QString());
+    QVERIFY(error.contains(QLatin1String("not running")));
+    // A plain file where the socket should be is not talked to.
+    QFile file(ServiceControl::socketPath(unit));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    error.clear();
+    QCOMPARE(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000), QString());
+    QVERIFY(error.contains(QLatin1String("not running")));
+    QtStewardo controller(QStringLiteral("Svc"));
+    QVERIFY(controller.install(QStringLiteral("/bin/true"), {}, QString(), QString()));
+    QVERIFY(!controller.pause());
+    QVERIFY(!controller.lastError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceBackend)
