@@ -1,13 +1,15 @@
-// The channels between the system's own processes: small-frame throughput (64-byte frames sent
-// asynchronously, counted at the receiving end) and the round trip of a 1 MB frame (sent
-// synchronously, echoed by the peer). The data channel runs over loopback TCP, the local IPC
-// channel over a Unix-domain socket; each is measured beside a plain socket pair of the same
-// kind written and read with bare system calls and the same frame format, which is the floor.
+// The channels between the system's own processes: small-frame throughput (frames of 64 bytes
+// and of 1 KB sent asynchronously, counted at the receiving end) and the round trip of a large
+// frame (64 KB and 1 MB, sent synchronously, echoed by the peer). The data channel runs over
+// loopback TCP, the local IPC channel over a Unix-domain socket; each is measured beside a plain
+// socket pair of the same kind written and read with bare system calls and the same frame
+// format, which is the floor. The output ends with the medians and ratios of each pair.
 
 #include "comdatachannel.h"
 #include "comipcchannel.h"
 #include "comipcserver.h"
 #include "comlistenserver.h"
+#include "pairratios.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,9 +32,7 @@
 
 namespace {
 
-constexpr int kSmall = 64;
 constexpr int kBatch = 20000;
-constexpr int kLarge = 1024 * 1024;
 
 QByteArray payload(int size)
 {
@@ -145,13 +145,13 @@ public:
         ::close(mServer);
     }
 
+    // The frame in one write, as the channels hand it to the system.
     void sendFrame(const QByteArray &bytes)
     {
-        char field[4];
-        qToBigEndian<qint32>(bytes.size(), field);
-        // One write for the length and one for the payload, as the channels do.
-        sendAll(mClient, field, 4);
-        sendAll(mClient, bytes.constData(), size_t(bytes.size()));
+        mFrame.resize(4 + size_t(bytes.size()));
+        qToBigEndian<qint32>(bytes.size(), mFrame.data());
+        std::memcpy(mFrame.data() + 4, bytes.constData(), size_t(bytes.size()));
+        sendAll(mClient, mFrame.data(), mFrame.size());
     }
     QByteArray readFrame()
     {
@@ -195,6 +195,7 @@ private:
 
     int mClient = -1;
     int mServer = -1;
+    std::vector<char> mFrame;
     std::thread mReader;
 };
 
@@ -296,9 +297,9 @@ const char *label(int transport)
 }
 
 template <typename Pair>
-void smallFramesOverChannel(benchmark::State &state, Pair &pair)
+void smallFramesOverChannel(benchmark::State &state, Pair &pair, int size)
 {
-    const QByteArray bytes = payload(kSmall);
+    const QByteArray bytes = payload(size);
     for (auto _ : state) {
         pair.counter.reset(kBatch);
         for (int i = 0; i < kBatch; ++i)
@@ -309,27 +310,27 @@ void smallFramesOverChannel(benchmark::State &state, Pair &pair)
 }
 
 template <typename Pair>
-void largeRoundTripOverChannel(benchmark::State &state, Pair &pair)
+void largeRoundTripOverChannel(benchmark::State &state, Pair &pair, int size)
 {
-    const QByteArray bytes = payload(kLarge);
+    const QByteArray bytes = payload(size);
     pair.echo = true;
     pair.counter.reset(INT_MAX);
     for (auto _ : state) {
         const COMData reply = pair.client->sendData(COMData(bytes), 30000);
-        if (reply.getDataSize() != kLarge) {
+        if (reply.getDataSize() != size) {
             state.SkipWithError(qPrintable(QStringLiteral("bad reply: %1").arg(reply.getMessage())));
             break;
         }
     }
 }
 
-void BM_SmallFrames(benchmark::State &state)
+void smallFrames(benchmark::State &state, int transport)
 {
-    const int transport = int(state.range(0));
+    const int size = int(state.range(0));
     state.SetLabel(label(transport));
     if (transport == PlainTcp || transport == PlainLocal) {
         PlainPair pair(transport == PlainLocal);
-        const QByteArray bytes = payload(kSmall);
+        const QByteArray bytes = payload(size);
         for (auto _ : state) {
             pair.counter.reset(kBatch);
             for (int i = 0; i < kBatch; ++i)
@@ -339,44 +340,61 @@ void BM_SmallFrames(benchmark::State &state)
         }
     } else if (transport == DataChannel) {
         DataChannelPair pair;
-        smallFramesOverChannel(state, pair);
+        smallFramesOverChannel(state, pair, size);
     } else {
         IpcPair pair;
-        smallFramesOverChannel(state, pair);
+        smallFramesOverChannel(state, pair, size);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.SetBytesProcessed(state.iterations() * kBatch * (kSmall + 4));
+    state.SetBytesProcessed(state.iterations() * kBatch * (size + 4));
 }
 
-void BM_LargeRoundTrip(benchmark::State &state)
+void largeRoundTrip(benchmark::State &state, int transport)
 {
-    const int transport = int(state.range(0));
+    const int size = int(state.range(0));
     state.SetLabel(label(transport));
     if (transport == PlainTcp || transport == PlainLocal) {
         PlainPair pair(transport == PlainLocal);
         pair.echo = true;
-        const QByteArray bytes = payload(kLarge);
+        const QByteArray bytes = payload(size);
         for (auto _ : state) {
             pair.sendFrame(bytes);
-            if (pair.readFrame().size() != kLarge) {
+            if (pair.readFrame().size() != size) {
                 state.SkipWithError("bad reply");
                 break;
             }
         }
     } else if (transport == DataChannel) {
         DataChannelPair pair;
-        largeRoundTripOverChannel(state, pair);
+        largeRoundTripOverChannel(state, pair, size);
     } else {
         IpcPair pair;
-        largeRoundTripOverChannel(state, pair);
+        largeRoundTripOverChannel(state, pair, size);
     }
-    state.SetBytesProcessed(state.iterations() * 2 * kLarge);
+    state.SetBytesProcessed(state.iterations() * 2 * size);
 }
+
+void BM_SmallFrames_PlainTcp(benchmark::State &state) { smallFrames(state, PlainTcp); }
+void BM_SmallFrames_DataChannel(benchmark::State &state) { smallFrames(state, DataChannel); }
+void BM_SmallFrames_PlainLocal(benchmark::State &state) { smallFrames(state, PlainLocal); }
+void BM_SmallFrames_LocalIpc(benchmark::State &state) { smallFrames(state, LocalIpc); }
+void BM_LargeRoundTrip_PlainTcp(benchmark::State &state) { largeRoundTrip(state, PlainTcp); }
+void BM_LargeRoundTrip_DataChannel(benchmark::State &state) { largeRoundTrip(state, DataChannel); }
+void BM_LargeRoundTrip_PlainLocal(benchmark::State &state) { largeRoundTrip(state, PlainLocal); }
+void BM_LargeRoundTrip_LocalIpc(benchmark::State &state) { largeRoundTrip(state, LocalIpc); }
 
 } // namespace
 
-BENCHMARK(BM_SmallFrames)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LargeRoundTrip)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+#define SMALL(f) BENCHMARK(f)->Arg(64)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)
+#define LARGE(f) BENCHMARK(f)->Arg(64 * 1024)->Arg(1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(5)
+SMALL(BM_SmallFrames_PlainTcp);
+SMALL(BM_SmallFrames_DataChannel);
+SMALL(BM_SmallFrames_PlainLocal);
+SMALL(BM_SmallFrames_LocalIpc);
+LARGE(BM_LargeRoundTrip_PlainTcp);
+LARGE(BM_LargeRoundTrip_DataChannel);
+LARGE(BM_LargeRoundTrip_PlainLocal);
+LARGE(BM_LargeRoundTrip_LocalIpc);
 
 int main(int argc, char **argv)
 {
@@ -384,8 +402,9 @@ int main(int argc, char **argv)
     // The local sockets go into a private folder of this run.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchPairs::run(argc, argv,
+                           {{"BM_SmallFrames_DataChannel", "BM_SmallFrames_PlainTcp", ""},
+                            {"BM_SmallFrames_LocalIpc", "BM_SmallFrames_PlainLocal", ""},
+                            {"BM_LargeRoundTrip_DataChannel", "BM_LargeRoundTrip_PlainTcp", ""},
+                            {"BM_LargeRoundTrip_LocalIpc", "BM_LargeRoundTrip_PlainLocal", ""}});
 }

@@ -1,13 +1,18 @@
 // Host channel on loopback, against plain blocking sockets as the floor, in the same run:
-// - the request/answer round trip of a 1 KB telegram (4-byte length and payload) through the
-//   host channel's synchronous send, and through a blocking TCP client exchanging the same bytes
-//   with the same echo peer; p50 and p99 as counters;
-// - the receive rate of a 50 MB "KRTSRVRQS" envelope that the peer writes in 16 KiB pieces,
-//   through the host channel (synchronous caller, and an owner that takes every progress signal)
-//   and through a blocking socket that only reads the bytes.
-// The peers are plain POSIX threads, so that only the client side differs between the runs.
+// - the request/answer round trip of a telegram of 1 KB and of 16 KB (4-byte length and
+//   payload) through the host channel's synchronous send, through a blocking TCP client
+//   exchanging the same bytes with the same echo peer, and through that client run in a thread
+//   of its own that the caller hands each request to and gets each answer from (the two thread
+//   hand-offs of a channel that works in its own thread); p50 and p99 as counters;
+// - the receive rate of a "KRTSRVRQS" envelope of 10 MB and of 50 MB that the peer writes in
+//   16 KiB blocks, through the host channel (synchronous caller, and an owner that takes every
+//   progress signal) and through a blocking socket that reads the bytes into a buffer made for
+//   each envelope, as the channel makes one container per telegram.
+// The peers are plain POSIX threads, so that only the client side differs between the runs. The
+// output ends with the medians and ratios of each pair.
 
 #include "commultiserver.h"
+#include "pairratios.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,7 +23,11 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
@@ -29,9 +38,7 @@
 
 namespace {
 
-constexpr int kPayload = 1024;
-constexpr int kRoundTrips = 20000;
-constexpr size_t kEnvelopeBody = 50u * 1024 * 1024;
+constexpr int kRoundTrips = 4000;
 constexpr size_t kPiece = 16 * 1024;
 
 bool writeAll(int fd, const char *p, size_t n)
@@ -121,29 +128,33 @@ void serveEcho(int fd)
     }
 }
 
-const std::string &envelope()
+// The envelope with a body of about the given size, made once per size.
+const std::string &envelope(size_t bodySize)
 {
-    static const std::string text = [] {
-        std::string body;
-        body.reserve(kEnvelopeBody + 64);
-        const std::string row = "<ROW><ITEM>4711-0815</ITEM><QTY>12</QTY><LOC>A-01-02-03</LOC></ROW>";
-        while (body.size() < kEnvelopeBody)
-            body += row;
-        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                           "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" size=\"";
-        const std::string tail = "</KRTSRVRQS>";
-        // The size counts the whole telegram, its own digits included.
-        const size_t base = head.size() + 2 + 10 + body.size() + 11 + tail.size();
-        std::string digits = std::to_string(base);
-        digits = std::to_string(base + digits.size());
-        head += digits + "\">";
-        return head + "<Response>" + body + "</Response>" + tail;
-    }();
-    return text;
+    static std::map<size_t, std::string> made;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = made.find(bodySize);
+    if (it != made.end())
+        return it->second;
+    std::string body;
+    body.reserve(bodySize + 64);
+    const std::string row = "<ROW><ITEM>4711-0815</ITEM><QTY>12</QTY><LOC>A-01-02-03</LOC></ROW>";
+    while (body.size() < bodySize)
+        body += row;
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                       "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" size=\"";
+    const std::string tail = "</KRTSRVRQS>";
+    // The size counts the whole telegram, its own digits included.
+    const size_t base = head.size() + 2 + 10 + body.size() + 11 + tail.size();
+    std::string digits = std::to_string(base);
+    digits = std::to_string(base + digits.size());
+    head += digits + "\">";
+    return made.emplace(bodySize, head + "<Response>" + body + "</Response>" + tail).first->second;
 }
 
 // Reads a request envelope, then writes the big one in pieces of 16 KiB.
-void serveEnvelope(int fd)
+void serveEnvelope(int fd, size_t bodySize)
 {
     std::string in;
     char buf[4096];
@@ -155,7 +166,7 @@ void serveEnvelope(int fd)
         if (in.find("</KRTSRVRQS>") == std::string::npos)
             continue;
         in.clear();
-        const std::string &e = envelope();
+        const std::string &e = envelope(bodySize);
         for (size_t i = 0; i < e.size(); i += kPiece) {
             if (!writeAll(fd, e.data() + i, std::min(kPiece, e.size() - i)))
                 return;
@@ -172,10 +183,10 @@ void reportPercentiles(benchmark::State &state, std::vector<double> &us)
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-QByteArray payload()
+QByteArray payload(int size)
 {
-    QByteArray p(kPayload, 'x');
-    for (int i = 0; i < kPayload; ++i)
+    QByteArray p(size, 'x');
+    for (int i = 0; i < size; ++i)
         p[i] = char('A' + i % 26);
     return p;
 }
@@ -197,12 +208,13 @@ int connectTo(int port)
 
 void BM_RoundTrip_HostChannel(benchmark::State &state)
 {
+    const int size = int(state.range(0));
     Peer peer(serveEcho);
     auto *channel = new COMMultiServer(COMChannel::MultiServer,
                                        QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1").arg(peer.port()));
     channel->setInfoLevel(COMDataContainer::InfoError);
     channel->start();
-    const QByteArray p = payload();
+    const QByteArray p = payload(size);
     channel->sendData(COMData(p, false), 5000); // connects
     std::vector<double> us;
     us.reserve(kRoundTrips);
@@ -210,7 +222,7 @@ void BM_RoundTrip_HostChannel(benchmark::State &state)
         const auto t0 = std::chrono::steady_clock::now();
         const COMData answer = channel->sendData(COMData(p, false), 5000, QEventLoop::ExcludeUserInputEvents);
         const auto t1 = std::chrono::steady_clock::now();
-        if (!answer.testDataState(COMDataContainer::DataComplete) || answer.getDataSize() != kPayload) {
+        if (!answer.testDataState(COMDataContainer::DataComplete) || answer.getDataSize() != size) {
             state.SkipWithError("no answer");
             break;
         }
@@ -223,20 +235,37 @@ void BM_RoundTrip_HostChannel(benchmark::State &state)
     delete channel;
 }
 
+// One request and its answer over a connected socket, as a blocking client does it.
+class EchoClient
+{
+public:
+    EchoClient(int port, int size)
+        : mFd(connectTo(port))
+        , mFrame(4 + size_t(size))
+        , mBack(4 + size_t(size))
+    {
+        const uint32_t be = htonl(uint32_t(size));
+        std::memcpy(mFrame.data(), &be, 4);
+        const QByteArray p = payload(size);
+        std::memcpy(mFrame.data() + 4, p.constData(), size_t(size));
+    }
+    ~EchoClient() { ::close(mFd); }
+    bool exchange() { return writeAll(mFd, mFrame.data(), mFrame.size()) && readAll(mFd, mBack.data(), mBack.size()); }
+
+private:
+    int mFd;
+    std::vector<char> mFrame, mBack;
+};
+
 void BM_RoundTrip_PlainBlockingSocket(benchmark::State &state)
 {
     Peer peer(serveEcho);
-    const int fd = connectTo(peer.port());
-    const QByteArray p = payload();
-    std::vector<char> frame(4 + kPayload), back(4 + kPayload);
-    const uint32_t be = htonl(kPayload);
-    std::memcpy(frame.data(), &be, 4);
-    std::memcpy(frame.data() + 4, p.constData(), kPayload);
+    EchoClient client(peer.port(), int(state.range(0)));
     std::vector<double> us;
     us.reserve(kRoundTrips);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!writeAll(fd, frame.data(), frame.size()) || !readAll(fd, back.data(), back.size())) {
+        if (!client.exchange()) {
             state.SkipWithError("echo failed");
             break;
         }
@@ -246,13 +275,65 @@ void BM_RoundTrip_PlainBlockingSocket(benchmark::State &state)
         state.SetIterationTime(d / 1e6);
     }
     reportPercentiles(state, us);
-    ::close(fd);
+}
+
+// The blocking client in a thread of its own: the caller hands the request over and waits for
+// the answer, as with a channel whose socket lives in its own thread.
+void BM_RoundTrip_HandOffBlockingSocket(benchmark::State &state)
+{
+    Peer peer(serveEcho);
+    EchoClient client(peer.port(), int(state.range(0)));
+    std::mutex lock;
+    std::condition_variable changed;
+    int requests = 0, answers = 0;
+    bool ok = true, stop = false;
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return stop || requests > answers; });
+            if (stop)
+                return;
+            guard.unlock();
+            const bool done = client.exchange();
+            guard.lock();
+            ok = ok && done;
+            ++answers;
+            changed.notify_all();
+        }
+    });
+    std::vector<double> us;
+    us.reserve(kRoundTrips);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ++requests;
+            changed.notify_all();
+            changed.wait(guard, [&] { return answers == requests; });
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+        const double d = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    worker.join();
+    reportPercentiles(state, us);
 }
 
 void BM_ReceiveEnvelope_HostChannelSync(benchmark::State &state)
 {
-    const std::string &e = envelope();
-    Peer peer(serveEnvelope);
+    const size_t body = size_t(state.range(0)) * 1024 * 1024;
+    const std::string &e = envelope(body);
+    Peer peer([body](int fd) { serveEnvelope(fd, body); });
     auto *channel = new COMMultiServer(COMChannel::MultiServer,
                                        QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVUSRJOB").arg(peer.port()));
     channel->setInfoLevel(COMDataContainer::InfoError);
@@ -271,8 +352,9 @@ void BM_ReceiveEnvelope_HostChannelSync(benchmark::State &state)
 
 void BM_ReceiveEnvelope_HostChannelOwnerWithProgress(benchmark::State &state)
 {
-    const std::string &e = envelope();
-    Peer peer(serveEnvelope);
+    const size_t body = size_t(state.range(0)) * 1024 * 1024;
+    const std::string &e = envelope(body);
+    Peer peer([body](int fd) { serveEnvelope(fd, body); });
     auto *channel = new COMMultiServer(COMChannel::MultiServer,
                                        QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVUSRJOB").arg(peer.port()));
     channel->setInfoLevel(COMDataContainer::InfoError);
@@ -305,16 +387,19 @@ void BM_ReceiveEnvelope_HostChannelOwnerWithProgress(benchmark::State &state)
 
 void BM_ReceiveEnvelope_PlainBlockingSocket(benchmark::State &state)
 {
-    const std::string &e = envelope();
-    Peer peer(serveEnvelope);
+    const size_t body = size_t(state.range(0)) * 1024 * 1024;
+    const std::string &e = envelope(body);
+    Peer peer([body](int fd) { serveEnvelope(fd, body); });
     const int fd = connectTo(peer.port());
-    std::vector<char> in(e.size());
     const std::string request = "<KRTSRVRQS><Request/></KRTSRVRQS>";
     for (auto _ : state) {
-        if (!writeAll(fd, request.data(), request.size()) || !readAll(fd, in.data(), in.size())) {
+        // A buffer for each envelope, as the channel makes a container for each telegram.
+        std::unique_ptr<char[]> in(new char[e.size()]);
+        if (!writeAll(fd, request.data(), request.size()) || !readAll(fd, in.get(), e.size())) {
             state.SkipWithError("receive failed");
             break;
         }
+        benchmark::DoNotOptimize(in.get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
     ::close(fd);
@@ -322,20 +407,22 @@ void BM_ReceiveEnvelope_PlainBlockingSocket(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RoundTrip_HostChannel)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoundTrip_PlainBlockingSocket)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
-// The receiving happens in other threads: rates are taken from wall-clock time.
-BENCHMARK(BM_ReceiveEnvelope_HostChannelSync)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceiveEnvelope_HostChannelOwnerWithProgress)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceiveEnvelope_PlainBlockingSocket)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+#define ROUND_TRIP(f) BENCHMARK(f)->Arg(1024)->Arg(16 * 1024)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond)
+ROUND_TRIP(BM_RoundTrip_HostChannel);
+ROUND_TRIP(BM_RoundTrip_PlainBlockingSocket);
+ROUND_TRIP(BM_RoundTrip_HandOffBlockingSocket);
+// The receiving happens in other threads: rates are taken from wall-clock time. Sizes in MB.
+#define ENVELOPE(f) BENCHMARK(f)->Arg(10)->Arg(50)->Iterations(6)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond)
+ENVELOPE(BM_ReceiveEnvelope_HostChannelSync);
+ENVELOPE(BM_ReceiveEnvelope_HostChannelOwnerWithProgress);
+ENVELOPE(BM_ReceiveEnvelope_PlainBlockingSocket);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchPairs::run(argc, argv,
+                           {{"BM_RoundTrip_HostChannel", "BM_RoundTrip_PlainBlockingSocket", "p50_us"},
+                            {"BM_RoundTrip_HostChannel", "BM_RoundTrip_HandOffBlockingSocket", "p50_us"},
+                            {"BM_ReceiveEnvelope_HostChannelSync", "BM_ReceiveEnvelope_PlainBlockingSocket", ""},
+                            {"BM_ReceiveEnvelope_HostChannelOwnerWithProgress", "BM_ReceiveEnvelope_PlainBlockingSocket", ""}});
 }

@@ -1,19 +1,20 @@
 // Screen requests on loopback, against the host simulator's screen protocol (one request per
 // connection, the host hangs up after each reply, as hosts do), in the same run:
-// - the round trip of one screen request through the default kind of queue, from
-//   requestCOMUIXML to the answer with the parsed object tree (request document built from a
-//   data container, connect, send, reply of about 1 KB, parse), each request sent when the pool
-//   is idle; p50 and p99 with 1 and with 3 conversations;
-// - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
-//   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
-//   conversation busy after 200 ms) is part of the figure;
+// - the round trip of one screen request through the default kind of queue with one
+//   conversation, from requestCOMUIXML to the answer with the parsed object tree (request
+//   document built from a data container, connect, send, reply of about 1 KB or 10 KB (6 or 60
+//   rows), parse), each request sent when the pool is idle; p50 and p99;
 // - the host channel's raw round trip for the same bytes: the same request document sent by a
 //   synchronous send on a channel with the same connection string, the same reply read back,
-//   a fresh connection each time; p50 and p99.
-// The last entry gives the ratios of the screen round trip to the raw one.
+//   a fresh connection each time; p50 and p99;
+// - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
+//   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
+//   conversation busy after 200 ms) counts in the figure.
+// The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 
 #include "commultiserver.h"
 #include "comuixml.h"
+#include "pairratios.h"
 #include "multicomuixml.h"
 #include "screenhost.h"
 #include "zavdatacontainer.h"
@@ -37,15 +38,13 @@ using ZavHostSim::ScreenHost;
 
 namespace {
 
-constexpr int kRoundTrips = 400;
+constexpr int kRoundTrips = 300;
 constexpr int kBurst = 200;
 
-std::map<std::string, double> gP50;
-
-QByteArray replyScreen()
+QByteArray replyScreen(int rowCount)
 {
     QList<QStringList> rows;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < rowCount; ++i)
         rows << QStringList{QStringLiteral("4711-%1").arg(i), QStringLiteral("A-01-02-0%1").arg(i),
                             QString::number(12 + i)};
     return ScreenHost::document(ScreenHost::subServiceXml(
@@ -54,17 +53,23 @@ QByteArray replyScreen()
                                      {QStringLiteral("ITEM"), QStringLiteral("LOC"), QStringLiteral("QTY")}, rows)));
 }
 
+QString program(int rows)
+{
+    return QStringLiteral("BENCHPGM%1").arg(rows);
+}
+
 struct Host
 {
     Host()
     {
-        host.setAnswer(QStringLiteral("BENCHPGM"), ScreenAnswer::screen(replyScreen()));
+        for (int rows : {6, 60})
+            host.setAnswer(program(rows), ScreenAnswer::screen(replyScreen(rows)));
         host.start(0, true);
     }
     ScreenHost host;
 };
 
-COMUIXMLData benchRequest()
+COMUIXMLData benchRequest(int rows = 6)
 {
     auto *container = new ZAVDataContainer(1, 3, nullptr);
     container->setFormat(QStringLiteral("STOCK_CTL"));
@@ -72,7 +77,7 @@ COMUIXMLData benchRequest()
     container->setColumnData(0, 0, QStringLiteral("ITEM"), QStringLiteral("4711"), 20, true, flags);
     container->setColumnData(0, 1, QStringLiteral("LOC"), QStringLiteral("A-01-02-03"), 20, true, flags);
     container->setColumnData(0, 2, QStringLiteral("QTY"), QStringLiteral("12"), 9, true, flags);
-    return COMUIXMLData(QStringLiteral("BENCHPGM"), QStringLiteral("STOCK_CTL"), container, QStringLiteral("BENCH"),
+    return COMUIXMLData(program(rows), QStringLiteral("STOCK_CTL"), container, QStringLiteral("BENCH"),
                         QStringLiteral("user"));
 }
 
@@ -94,21 +99,20 @@ bool poolIdle(MultiCOMUIXML &queue)
     return std::all_of(pool.cbegin(), pool.cend(), [](COMUIXML *c) { return c->getUsedState() == COMUIXML::Free; });
 }
 
-void reportPercentiles(benchmark::State &state, std::vector<double> &us, const std::string &key)
+void reportPercentiles(benchmark::State &state, std::vector<double> &us)
 {
     if (us.empty())
         return;
     std::sort(us.begin(), us.end());
-    const double p50 = us[us.size() / 2];
-    state.counters["p50_us"] = p50;
+    state.counters["p50_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    gP50[key] = p50;
 }
 
 void BM_ScreenRequest_RoundTrip(benchmark::State &state)
 {
     Host host;
-    const int conversations = int(state.range(0));
+    const int rows = int(state.range(0));
+    const int conversations = 1;
     MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false, true,
                                       30),
                         nullptr, nullptr, conversations);
@@ -128,7 +132,7 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
     std::vector<double> us;
     us.reserve(kRoundTrips);
     for (auto _ : state) {
-        COMUIXMLData request = benchRequest();
+        COMUIXMLData request = benchRequest(rows);
         gotTree = false;
         const auto t0 = std::chrono::steady_clock::now();
         waiting = queue.requestCOMUIXML(request);
@@ -145,7 +149,7 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
             break;
         }
     }
-    reportPercentiles(state, us, "screen" + std::to_string(conversations));
+    reportPercentiles(state, us);
     queue.shutdown();
     waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
 }
@@ -192,6 +196,7 @@ void BM_ScreenRequest_Throughput(benchmark::State &state)
 void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 {
     Host host;
+    const int rows = int(state.range(0));
     // The request document exactly as a conversation writes it.
     QByteArray document;
     {
@@ -201,7 +206,7 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
         bool done = false;
         QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData) { done = true; });
         waitFor([&] { return poolIdle(queue); }, 5000);
-        queue.requestCOMUIXML(benchRequest());
+        queue.requestCOMUIXML(benchRequest(rows));
         waitFor([&] { return done && poolIdle(queue); }, 5000);
         if (host.host.requests().isEmpty()) {
             state.SkipWithError("no request document");
@@ -211,7 +216,7 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
         queue.shutdown();
         waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
     }
-    const QByteArray expected = replyScreen();
+    const QByteArray expected = replyScreen(rows);
     auto *channel = new COMMultiServer(
         COMChannel::MultiServer,
         QStringLiteral(" HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1 SENDZIPPED SESSION=BENCH").arg(host.host.port()));
@@ -233,38 +238,19 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
         // The host hangs up; the next send opens a new connection, as a conversation's does.
         waitFor([&] { return channel->getSocketState() == QAbstractSocket::UnconnectedState; }, 5000);
     }
-    reportPercentiles(state, us, "raw");
+    reportPercentiles(state, us);
     channel->closeChannel(2000, false);
     delete channel;
 }
 
-void BM_Ratios(benchmark::State &state)
-{
-    for (auto _ : state) {
-    }
-    const double raw = gP50.count("raw") ? gP50["raw"] : 0;
-    if (raw > 0) {
-        if (gP50.count("screen1"))
-            state.counters["screen1_p50_over_raw_p50"] = gP50["screen1"] / raw;
-        if (gP50.count("screen3"))
-            state.counters["screen3_p50_over_raw_p50"] = gP50["screen3"] / raw;
-    }
-}
-
 } // namespace
 
-BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(1)->Arg(3)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostChannel_RawRoundTrip)->UseManualTime()->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ratios)->Iterations(1);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchPairs::run(argc, argv, {{"BM_ScreenRequest_RoundTrip", "BM_HostChannel_RawRoundTrip", "p50_us"}});
 }

@@ -545,7 +545,12 @@ bool ZAVPluginLoader::loadInstance(QHash<QString, QVariant> arguments, bool chec
         connect(plugin, &ZAVPluginInterface::updatePluginInformation, this, &ZAVPluginLoader::sendPluginInformation,
                 Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
         d->starting = false;
-        return service->start();
+        if (service->start())
+            return true;
+        // The plug-in never finishes a service that did not start: it goes like a refused instance.
+        d->instances.removeAll(service);
+        service->deleteLater();
+        return false;
     }
 
     // Neither kind: it could never be wired or ended, and would keep the process alive.

@@ -1,6 +1,19 @@
 #include "zavdataitem.h"
 
+#include "duravo.h"
+#include "zavdatavalidator.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QFontInfo>
+#include <QLocale>
+#include <QPixmap>
+#include <QRect>
 #include <QXmlAttributes>
+
+#include <cmath>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -28,9 +41,972 @@ const QSet<QString> ZAVDataItem::staticActionAttributeSet = {QStringLiteral("tri
 const QSet<QString> ZAVDataItem::staticArgAttributeSet = {QStringLiteral("value"), QStringLiteral("Name")};
 const QSet<QString> ZAVDataItem::staticValueEntryAttributeSet = {QStringLiteral("value")};
 
-ZAVDataItem::ZAVDataItem(int type) : QTreeWidgetItem(type) {}
+uint qHash(const ZAVDataItem::CellKey &key, uint seed)
+{
+    return qHash(key.toNumber(), seed);
+}
 
-ZAVDataItem::~ZAVDataItem() = default;
+namespace {
+
+// Key of a plain value (column, role); the custom roles of the item itself sit under column -1.
+quint64 valueKey(int column, int role)
+{
+    return (quint64(quint32(column)) << 32) | quint32(role);
+}
+
+constexpr int OwnColumn = -1;
+
+// The date formats of the process: a table's date cells share the one or two formats of their
+// display, so each cell keeps a number instead of a copy in a store of its own.
+QStringList &dateFormats()
+{
+    static QStringList formats;
+    return formats;
+}
+
+int internDateFormat(const QString &format)
+{
+    QStringList &formats = dateFormats();
+    int index = formats.indexOf(format);
+    if (index < 0) {
+        if (formats.size() >= 0xFFFE)
+            return -1;
+        formats.append(format);
+        index = formats.size() - 1;
+    }
+    return index;
+}
+
+bool isRoleStoreRole(int role)
+{
+    switch (role) {
+    case ZAVDataItem::SpareIntRole:
+    case ZAVDataItem::DisplayRowRole:
+    case ZAVDataItem::FillStateRole:
+    case ZAVDataItem::FillOrientationRole:
+    case ZAVDataItem::IconScaleRole:
+    case ZAVDataItem::LinkRole:
+    case ZAVDataItem::DateTimeRole:
+    case ZAVDataItem::DateFormatRole:
+    case ZAVDataItem::IdRole:
+    case ZAVDataItem::TextIdRole:
+    case ZAVDataItem::ValueListRole:
+    case ZAVDataItem::SortGroupKeyRole:
+    case ZAVDataItem::SpareValueRole:
+    case ZAVDataItem::ImagePathRole:
+    case ZAVDataItem::IconSizeRole:
+    case ZAVDataItem::ActionsRole:
+    case ZAVDataItem::CurrentTriggerRole:
+    case ZAVDataItem::FrameRole:
+    case ZAVDataItem::OverlayRole:
+    case ZAVDataItem::DragDropClassesRole:
+    case ZAVDataItem::RectRole:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the role store answers when nothing is stored.
+QVariant roleStoreDefault(int role)
+{
+    switch (role) {
+    case ZAVDataItem::SpareIntRole:
+        return 0;
+    case ZAVDataItem::DisplayRowRole:
+    case ZAVDataItem::FillStateRole:
+    case ZAVDataItem::FillOrientationRole:
+        return -1;
+    case ZAVDataItem::IconScaleRole:
+        return 1;
+    case ZAVDataItem::LinkRole:
+    case ZAVDataItem::DateTimeRole:
+    case ZAVDataItem::DateFormatRole:
+    case ZAVDataItem::IdRole:
+    case ZAVDataItem::TextIdRole:
+        return QString(QLatin1String(""));
+    case ZAVDataItem::ValueListRole:
+        return QStringList();
+    case ZAVDataItem::RectRole:
+        return QRect();
+    default:
+        return QVariant();
+    }
+}
+
+// The state bit a bool role stands for; 0 for other roles.
+int stateBitOf(int role)
+{
+    switch (role) {
+    case ZAVDataItem::MarkedRole:
+        return ZAVDataItem::Marked;
+    case ZAVDataItem::HiddenRole:
+        return ZAVDataItem::Hidden;
+    case ZAVDataItem::NoTextRole:
+        return ZAVDataItem::NoText;
+    case ZAVDataItem::ObjectFlagRole:
+        return ZAVDataItem::ObjectFlag;
+    case ZAVDataItem::ReverseRole:
+        return ZAVDataItem::Reverse;
+    case ZAVDataItem::SelectionColumnRole:
+        return ZAVDataItem::SelectionColumn;
+    case ZAVDataItem::UserFlagRole:
+        return ZAVDataItem::UserFlag;
+    case ZAVDataItem::PaintFlagRole:
+        return ZAVDataItem::PaintFlag;
+    case ZAVDataItem::DimmedRole:
+        return ZAVDataItem::Dimmed;
+    case ZAVDataItem::MirroredRole:
+        return ZAVDataItem::Mirrored;
+    default:
+        return 0;
+    }
+}
+
+// Text to number as the host library reads it: the default locale first, then the C locale.
+double toNumber(const QString &text, bool *ok)
+{
+    bool good = false;
+    double value = QLocale().toDouble(text, &good);
+    if (!good)
+        value = QLocale::c().toDouble(text, &good);
+    if (ok)
+        *ok = good;
+    return good ? value : 0.0;
+}
+
+QColor colorOf(const QVariant &value)
+{
+    if (value.canConvert<QBrush>() && value.userType() == QMetaType::QBrush)
+        return value.value<QBrush>().color();
+    return value.value<QColor>();
+}
+
+// f(n, a, b) of the character count: a per character up to 8, b for every further one.
+double charCount(double n, double a, double b)
+{
+    return n < 8 ? a * n : a * 8 + b * (n - 8);
+}
+
+double roundToHalves(double width)
+{
+    const double whole = std::floor(width);
+    const double fraction = width - whole;
+    if (fraction < 0.3)
+        return whole;
+    if (fraction < 0.8)
+        return whole + 0.5;
+    return whole + 1.0;
+}
+
+} // namespace
+
+ZAVDataItem::ZAVDataItem(QTreeWidgetItem *parent)
+    : QTreeWidgetItem(parent, ZAVDataItemRoles::ZAVDataItemType)
+{
+    ZAVDataItem::setItemFlags(flags() | Qt::ItemIsEditable, 0);
+}
+
+ZAVDataItem::~ZAVDataItem()
+{
+    delete mValidator;
+    const QList<QTreeWidgetItem *> children = takeChildren();
+    qDeleteAll(children);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain values
+
+QVariant ZAVDataItem::data(int column, int role) const
+{
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    if (role == Qt::DisplayRole && column == mColumn && !mText.isNull())
+        return mText;
+    if (mValues.isEmpty())
+        return QVariant();
+    return mValues.value(valueKey(column, role));
+}
+
+QVariant ZAVDataItem::plain(int column, int role) const
+{
+    return ZAVDataItem::data(column, role);
+}
+
+void ZAVDataItem::setPlain(int column, int role, const QVariant &value)
+{
+    if (column < 0)
+        return;
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    if (role == Qt::DisplayRole && column == mColumn) {
+        mText = value.toString();
+        mValues.remove(valueKey(column, role));
+    } else if (value.isValid()) {
+        mValues.insert(valueKey(column, role), value);
+    } else {
+        mValues.remove(valueKey(column, role));
+    }
+    if (treeWidget())
+        emitDataChanged();
+}
+
+QVariant ZAVDataItem::stored(int role) const
+{
+    const auto it = mValues.constFind(valueKey(OwnColumn, role));
+    return it == mValues.constEnd() ? roleStoreDefault(role) : it.value();
+}
+
+void ZAVDataItem::store(int role, const QVariant &value)
+{
+    mValues.insert(valueKey(OwnColumn, role), value);
+}
+
+void ZAVDataItem::forget(int role)
+{
+    mValues.remove(valueKey(OwnColumn, role));
+}
+
+QVariant ZAVDataItem::cell(int column, int role) const
+{
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    return mCells.value(CellKey(column, role, mCurrentLine));
+}
+
+void ZAVDataItem::setCell(int column, int role, const QVariant &value)
+{
+    if (role == Qt::EditRole)
+        role = Qt::DisplayRole;
+    mCells.insert(CellKey(column, role, mCurrentLine), value);
+    if (treeWidget())
+        emitDataChanged();
+}
+
+int ZAVDataItem::stateOf(int column) const
+{
+    return perColumn() ? cell(column, StateRole).toInt() : mState;
+}
+
+void ZAVDataItem::changeState(int column, int bit, bool on)
+{
+    int state = stateOf(column);
+    state = on ? (state | bit) : (state & ~bit);
+    if (perColumn())
+        setCell(column, StateRole, state);
+    else
+        mState = state;
+}
+
+ZAVDataItem *ZAVDataItem::lineItem() const
+{
+    if (mCurrentLine < 0 || mCurrentLine >= childCount())
+        return nullptr;
+    return dynamic_cast<ZAVDataItem *>(child(mCurrentLine));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+QVariant ZAVDataItem::resolvedState(int role, int state) const
+{
+    if (role == StateRole)
+        return state;
+    if (role == MirroredRole)
+        return (state & Mirrored) ? 1 : 0;
+    return bool(state & stateBitOf(role));
+}
+
+QVariant ZAVDataItem::alignment(const QVariant &stored, int state) const
+{
+    if (!(state & Mirrored) || !stored.isValid())
+        return stored;
+    int align = stored.toInt();
+    if (align & Qt::AlignLeft)
+        align = (align & ~Qt::AlignLeft) | Qt::AlignRight;
+    else if (align & Qt::AlignRight)
+        align = (align & ~Qt::AlignRight) | Qt::AlignLeft;
+    return align;
+}
+
+QVariant ZAVDataItem::background(const QVariant &stored, int mode, int state) const
+{
+    if (state & Reverse)
+        return QColor(Qt::black);
+    switch (mode) {
+    case 1:
+        return QVariant();
+    case 2: {
+        if (!stored.isValid())
+            return QVariant();
+        QBrush brush = stored.userType() == QMetaType::QBrush ? stored.value<QBrush>() : QBrush(colorOf(stored));
+        if (!brush.color().isValid())
+            return QVariant();
+        brush.setStyle(Qt::Dense4Pattern);
+        return brush;
+    }
+    default:
+        return stored;
+    }
+}
+
+QVariant ZAVDataItem::foreground(const QVariant &stored, int state) const
+{
+    if (state & Dimmed) {
+        QColor color = colorOf(stored);
+        if (!color.isValid())
+            return stored;
+        color.setAlpha(int(color.alpha() * 0.25));
+        return color;
+    }
+    if (state & Reverse)
+        return QColor(Qt::white);
+    return stored;
+}
+
+QString ZAVDataItem::fieldValue(const QString &text, int originalSize)
+{
+    if (getFieldTypes() & NumericField) {
+        const QVariant value = perColumn() ? QVariant(text) : getDataValue();
+        bool ok = false;
+        double number = value.userType() == QMetaType::Double ? value.toDouble() : toNumber(value.toString(), &ok);
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(number, 'f', getDecimalDigitNumber());
+    }
+    return text.leftJustified(originalSize, QLatin1Char(' '), true);
+}
+
+QVariant ZAVDataItem::itemData(int column, int role)
+{
+    if (perColumn())
+        return perColumnData(column, role);
+    if (mCurrentLine != -1 && role != CurrentLineRole) {
+        ZAVDataItem *line = lineItem();
+        return line ? line->itemData(line->mColumn, role) : QVariant();
+    }
+    return normalData(column, role);
+}
+
+QVariant ZAVDataItem::normalData(int column, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (mState & NoText)
+            return QVariant();
+        if (mState & Translated) {
+            const QString text = resolveTranslation(plain(column, Qt::DisplayRole).toString(),
+                                                    plain(column, LanguageRole).toString());
+            setPlain(column, Qt::DisplayRole, text);
+            setDisplaySize(text.length());
+            mState &= ~Translated;
+            return text;
+        }
+        if (getDisplaySize() > 0)
+            return plain(column, Qt::DisplayRole);
+        return QVariant();
+    }
+    case Qt::DecorationRole:
+        if (mState & IconHidden)
+            return QVariant();
+        return (mState & HasDecoration) ? mValues.value(valueKey(OwnColumn, role), QPixmap()) : QVariant();
+    case IconRole:
+        return (mState & HasDecoration) ? mValues.value(valueKey(OwnColumn, Qt::DecorationRole), QPixmap())
+                                        : QVariant();
+    case Qt::TextAlignmentRole:
+        return alignment(plain(column, role), mState);
+    case Qt::BackgroundRole:
+        return background(plain(column, role), mBackgroundMode, mState);
+    case Qt::ForegroundRole:
+        return foreground(plain(column, role), mState);
+    case Qt::SizeHintRole:
+        if (mItemTypes & HeaderItem)
+            return QVariant();
+        return calculateSizeHint(column);
+    case MarkedRole:
+    case HiddenRole:
+    case NoTextRole:
+    case ObjectFlagRole:
+    case ReverseRole:
+    case SelectionColumnRole:
+    case UserFlagRole:
+    case PaintFlagRole:
+    case MirroredRole:
+    case StateRole:
+        return resolvedState(role, mState);
+    case FieldTypesRole:
+        return int(getFieldTypes());
+    case MaxSizeRole:
+        return getMaxSize();
+    case DecimalsRole:
+        return getDecimalDigitNumber();
+    case FieldTypeSettingsRole:
+        return int(getFieldTypeSettings());
+    case DataValueRole:
+        return getDataValue();
+    case OriginalSizeRole:
+        return getOriginalSize();
+    case EditCodeRole:
+        return getEditCode();
+    case DisplaySizeRole:
+        return getDisplaySize();
+    case ItemTypesRole:
+        return mItemTypes;
+    case LineCountRole:
+        return mLineCount;
+    case BackgroundModeRole:
+        return mBackgroundMode;
+    case CurrentLineRole:
+        return mCurrentLine;
+    case ReadOnlyRole:
+        return !itemFlags(0).testFlag(Qt::ItemIsEditable);
+    case SpareZeroRole:
+        return 0;
+    case FieldValueRole:
+        return fieldValue(plain(column, Qt::DisplayRole).toString(), getOriginalSize());
+    case JoinedTextRole:
+        return childText(false);
+    case DateFormatRole:
+        if (mDateFormat > 0)
+            return dateFormats().at(mDateFormat - 1);
+        return stored(role);
+    case DateTimeRole:
+        if (mDerivedDateTime) {
+            const QDate date = getDataValue().toDate();
+            return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        }
+        return stored(role);
+    default:
+        if (isRoleStoreRole(role))
+            return stored(role);
+        return plain(column, role);
+    }
+}
+
+QVariant ZAVDataItem::perColumnData(int column, int role)
+{
+    if (role == CurrentLineRole)
+        return mCurrentLine;
+    const int state = cell(column, StateRole).toInt();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (state & NoText)
+            return QVariant();
+        if (state & Translated) {
+            setCurrentColumn(column);
+            const QString text =
+                resolveTranslation(cell(column, Qt::DisplayRole).toString(), cell(column, LanguageRole).toString());
+            setCell(column, Qt::DisplayRole, text);
+            setDisplaySize(text.length());
+            setCell(column, DisplaySizeRole, text.length());
+            setCell(column, StateRole, state & ~Translated);
+            return text;
+        }
+        if (cell(column, DisplaySizeRole).toInt() > 0 || (mItemTypes & HeaderItem))
+            return cell(column, Qt::DisplayRole);
+        return QVariant();
+    }
+    case Qt::DecorationRole:
+        if (state & IconHidden)
+            return QVariant();
+        return (state & HasDecoration) ? mCells.value(CellKey(column, role, mCurrentLine), QPixmap()) : QVariant();
+    case IconRole:
+        return (state & HasDecoration) ? mCells.value(CellKey(column, Qt::DecorationRole, mCurrentLine), QPixmap())
+                                       : QVariant();
+    case Qt::TextAlignmentRole:
+        return alignment(cell(column, role), state);
+    case Qt::BackgroundRole:
+        return background(cell(column, role), cell(column, BackgroundModeRole).toInt(), state);
+    case Qt::ForegroundRole:
+        return foreground(cell(column, role), state);
+    case Qt::SizeHintRole:
+        return calculateSizeHint(column);
+    case MarkedRole:
+    case HiddenRole:
+    case NoTextRole:
+    case ObjectFlagRole:
+    case ReverseRole:
+    case SelectionColumnRole:
+    case UserFlagRole:
+    case PaintFlagRole:
+    case MirroredRole:
+    case StateRole:
+        return resolvedState(role, state);
+    case ReadOnlyRole:
+        return !itemFlags(0).testFlag(Qt::ItemIsEditable);
+    case FieldValueRole:
+        return fieldValue(perColumnData(column, Qt::DisplayRole).toString(), cell(column, OriginalSizeRole).toInt());
+    case DisplayRowRole: {
+        const QVariant value = cell(column, role);
+        return value.isValid() ? value : QVariant(-1);
+    }
+    default:
+        return cell(column, role);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void ZAVDataItem::setData(int column, int role, const QVariant &value)
+{
+    if (perColumn()) {
+        setPerColumnData(column, role, value);
+        return;
+    }
+    if (mCurrentLine != -1 && role != CurrentLineRole) {
+        if (ZAVDataItem *line = lineItem())
+            line->setData(line->mColumn, role, value);
+        return;
+    }
+    setNormalData(column, role, value);
+}
+
+void ZAVDataItem::setNormalData(int column, int role, const QVariant &value)
+{
+    if (const int bit = stateBitOf(role)) {
+        const bool on = role == MirroredRole ? value.toInt() == 1 : value.toBool();
+        changeState(column, bit, on);
+        return;
+    }
+    switch (role) {
+    case Qt::DecorationRole:
+        mState |= HasDecoration;
+        store(role, value);
+        return;
+    case SortGroupKeyRole:
+        mState |= HasSortGroupKey;
+        store(role, value);
+        return;
+    case DataValueRole:
+        setDataValue(value);
+        return;
+    case ItemTypesRole:
+        mItemTypes = value.toInt();
+        if (mItemTypes & PerColumnItem) {
+            mCurrentLine = 0;
+            setCell(column, ItemTypesRole, mItemTypes);
+        }
+        return;
+    case LineCountRole:
+        mLineCount = value.toInt();
+        return;
+    case BackgroundModeRole:
+        mBackgroundMode = value.toInt();
+        return;
+    case StateRole:
+        mState = value.toInt();
+        return;
+    case CurrentLineRole:
+        mCurrentLine = value.toInt();
+        return;
+    case ReadOnlyRole:
+        setReadOnly(value.toBool(), 0);
+        return;
+    case DateFormatRole: {
+        const int index = value.userType() == QMetaType::QString ? internDateFormat(value.toString()) : -1;
+        if (index >= 0) {
+            mDateFormat = quint16(index + 1);
+            mValues.remove(valueKey(OwnColumn, role));
+        } else {
+            mDateFormat = 0;
+            store(role, value);
+        }
+        return;
+    }
+    case DateTimeRole:
+        mDerivedDateTime = false;
+        store(role, value);
+        return;
+    // The formatter's own values: a normal-mode item keeps them once, in its formatter.
+    case FieldTypesRole:
+        setFieldTypes(FieldTypes(value.toInt()));
+        return;
+    case MaxSizeRole:
+        setMaxSize(value.toInt());
+        return;
+    case DecimalsRole:
+        setDecimalDigitNumber(value.toInt());
+        return;
+    case FieldTypeSettingsRole:
+        setFieldTypeSettings(FieldTypeSettings(value.toInt()));
+        return;
+    case OriginalSizeRole:
+        setOriginalSize(value.toInt());
+        return;
+    case EditCodeRole:
+        setEditCode(value.toString());
+        return;
+    case DisplaySizeRole:
+        setDisplaySize(value.toInt());
+        return;
+    default:
+        if (isRoleStoreRole(role)) {
+            store(role, value);
+            return;
+        }
+        setPlain(column, role, value);
+    }
+}
+
+void ZAVDataItem::setPerColumnData(int column, int role, const QVariant &value)
+{
+    if (const int bit = stateBitOf(role)) {
+        const bool on = role == MirroredRole ? value.toInt() == 1 : value.toBool();
+        changeState(column, bit, on);
+        return;
+    }
+    switch (role) {
+    case CurrentLineRole:
+        mCurrentLine = value.toInt();
+        return;
+    case LineCountRole:
+    case StateRole:
+        setCell(column, role, value.toInt());
+        return;
+    case Qt::DecorationRole:
+        changeState(column, HasDecoration, true);
+        setCell(column, role, value);
+        return;
+    case SortGroupKeyRole:
+        changeState(column, HasSortGroupKey, true);
+        setCell(column, role, value);
+        return;
+    case ReadOnlyRole:
+        setReadOnly(value.toBool(), 0);
+        return;
+    default:
+        setCell(column, role, value);
+    }
+}
+
+void ZAVDataItem::setCellData(int role, const QVariant &value)
+{
+    setData(mColumn, role, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain accessors
+
+int ZAVDataItem::getColumn() const
+{
+    return mColumn;
+}
+
+void ZAVDataItem::setColumn(int column)
+{
+    // The own column's text stays with the item: a cell that moves to another column keeps it.
+    mColumn = column;
+}
+
+int ZAVDataItem::indexInParent() const
+{
+    return parent() ? parent()->indexOfChild(const_cast<ZAVDataItem *>(this)) : 0;
+}
+
+ZAVDataValidator *ZAVDataItem::getValidator() const
+{
+    return mValidator;
+}
+
+int ZAVDataItem::getState(int column)
+{
+    return perColumn() ? itemData(column, StateRole).toInt() : mState;
+}
+
+void ZAVDataItem::setState(int state, int column)
+{
+    setData(column, StateRole, state);
+    mState = state;
+}
+
+bool ZAVDataItem::isMarked(int column)
+{
+    return itemData(column, MarkedRole).toBool();
+}
+
+void ZAVDataItem::setMarked(bool marked, int column)
+{
+    setData(column, MarkedRole, marked);
+}
+
+Qt::ItemFlags ZAVDataItem::itemFlags(int column)
+{
+    if (mItemTypes == 0)
+        return flags() & ~Qt::ItemIsEditable;
+    if (perColumn()) {
+        const QVariant value = cell(column, FlagsRole);
+        return value.isValid() ? Qt::ItemFlags(value.toInt()) : Qt::ItemFlags(0x29);
+    }
+    Qt::ItemFlags result = flags();
+    if (mLineCount > 0) {
+        const int lines = qMin(mLineCount, childCount());
+        for (int i = 0; i < lines; ++i) {
+            auto *line = dynamic_cast<ZAVDataItem *>(child(i));
+            if (line && line->itemFlags(0).testFlag(Qt::ItemIsEditable)) {
+                result |= Qt::ItemIsEditable;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void ZAVDataItem::setItemFlags(Qt::ItemFlags itemFlags, int column)
+{
+    if (perColumn())
+        setCell(column, FlagsRole, int(itemFlags));
+    else
+        setFlags(itemFlags);
+}
+
+bool ZAVDataItem::isReadOnly(int column)
+{
+    return mItemTypes == 0 || !itemFlags(column).testFlag(Qt::ItemIsEditable);
+}
+
+void ZAVDataItem::setReadOnly(bool readOnly, int column)
+{
+    Qt::ItemFlags current = itemFlags(column);
+    if (perColumn() == false)
+        current = flags();
+    setItemFlags(readOnly ? (current & ~Qt::ItemIsEditable) : (current | Qt::ItemIsEditable), column);
+}
+
+bool ZAVDataItem::isEnabled(int column)
+{
+    return itemFlags(column).testFlag(Qt::ItemIsEnabled);
+}
+
+void ZAVDataItem::setEnabled(bool enabled, int column)
+{
+    Qt::ItemFlags current = perColumn() ? itemFlags(column) : flags();
+    setItemFlags(enabled ? (current | Qt::ItemIsEnabled) : (current & ~Qt::ItemIsEnabled), column);
+}
+
+void ZAVDataItem::setDisabled(bool disabled)
+{
+    setEnabled(!disabled, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size hint
+
+QSize ZAVDataItem::storedSizeHint(int column)
+{
+    const QVariant value = perColumn() ? cell(column, Qt::SizeHintRole) : plain(column, Qt::SizeHintRole);
+    return value.isValid() ? value.toSize() : QSize();
+}
+
+void ZAVDataItem::storeSizeHint(int column, const QSize &size)
+{
+    if (perColumn())
+        setCell(column, Qt::SizeHintRole, size);
+    else
+        setPlain(column, Qt::SizeHintRole, size);
+}
+
+QSize ZAVDataItem::measureLines(int column)
+{
+    int x = 0;
+    int y = 0;
+    int right = 0;
+    int bottom = 0;
+    const int lines = qMin(mLineCount, childCount());
+    for (int i = 0; i < lines; ++i) {
+        auto *line = dynamic_cast<ZAVDataItem *>(child(i));
+        if (!line)
+            continue;
+        const QSize size = line->calculateSizeHint(column);
+        const int w = size.width();
+        const int h = size.height();
+        const QFont font = line->font(column);
+        const int state = line->getState(0);
+        QRect rect;
+        if (state & Hidden) {
+            rect = QRect(QPoint(x, y), QPoint(x - 1, y - 1));
+        } else {
+            if (state & BreakBefore) {
+                y += h;
+                x = 0;
+            } else if (state & SpaceBefore) {
+                x = int(font.pointSizeF() * 0.6 + x);
+            }
+            rect = QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 1));
+            x += w;
+            if (state & BreakAfter) {
+                y += h;
+                x = 0;
+            }
+            if (QFontInfo(font).fixedPitch())
+                x = int(x + GetDuravo()->calculateRasterSize(font, false).width());
+            else if (state & SpaceAfter)
+                x = int(font.pointSizeF() * 0.6 + x);
+        }
+        right = qMax(right, rect.right());
+        bottom = qMax(bottom, rect.bottom());
+        line->setData(line->mColumn, RectRole, rect);
+    }
+    const QSize result(right, bottom);
+    storeSizeHint(column, result);
+    return result;
+}
+
+QSize ZAVDataItem::calculateSizeHint(int column)
+{
+    if (perColumn())
+        setCurrentColumn(column);
+    if (mItemTypes == 0)
+        return QSize(-1, -1);
+    const QSize remembered = storedSizeHint(column);
+    if (remembered.width() >= 0 && remembered.height() >= 0)
+        return remembered;
+    if (mLineCount > 0)
+        return measureLines(column);
+
+    if (perColumn()) {
+        const int size = cell(column, DisplaySizeRole).toInt();
+        if (size > 0)
+            setDisplaySize(size);
+        mState = cell(column, StateRole).toInt();
+    }
+    const int state = mState;
+    auto displayText = [&]() {
+        return perColumn() ? perColumnData(column, Qt::DisplayRole).toString()
+                           : plain(column, Qt::DisplayRole).toString();
+    };
+    if ((state & Translated) && getDisplaySize() == 0) {
+        const QString language =
+            perColumn() ? cell(column, LanguageRole).toString() : plain(column, LanguageRole).toString();
+        setDisplaySize(resolveTranslation(displayText(), language).length());
+    }
+
+    const QFont font = perColumn() ? cell(column, Qt::FontRole).value<QFont>() : this->font(column);
+    const QSizeF raster = GetDuravo()->calculateRasterSize(font, false);
+    const int extra = ((state & QuestionMarkTrigger) ? 1 : 0) + ((state & AsteriskTrigger) ? 1 : 0);
+    const int displaySize = getDisplaySize();
+    const double n = displaySize + extra;
+    const bool fixedPitch = QFontInfo(font).fixedPitch();
+    const FieldTypes types = getFieldTypes();
+    double c;
+    if (displaySize < 0)
+        c = 0;
+    else if (fixedPitch)
+        c = charCount(n, 1.2, 1.2);
+    else if (state & Translated)
+        c = n;
+    else if (types & (NumericField | DateField | TimeField))
+        c = (n + 1) * 1.2;
+    else
+        c = charCount(n, 1.7, 1.0);
+
+    double width = roundToHalves(c * raster.width());
+    if (column == 0 && perColumn() && (mItemTypes & CellItem))
+        width += 20 * cell(0, TreeLevelRole).toInt();
+    if (state & NoText)
+        width = 0;
+    width += (mItemTypes & SubItem) ? 2 : 8;
+
+    int iconHeight = 0;
+    if (!(state & IconHidden)) {
+        QPixmap pixmap = itemData(column, IconRole).value<QPixmap>();
+        const QVariant sizeValue = itemData(column, IconSizeRole);
+        const QSize wanted = sizeValue.toSize();
+        if (!pixmap.isNull() && sizeValue.isValid() && wanted.width() >= 0 && wanted.height() >= 0
+            && wanted != pixmap.size()) {
+            pixmap = pixmap.scaled(wanted, Qt::AspectRatioMode(itemData(column, IconScaleRole).toInt()),
+                                   Qt::SmoothTransformation);
+        }
+        width += pixmap.width();
+        iconHeight = pixmap.height();
+    }
+
+    const int lines = qMax(1, int(displayText().count(QLatin1Char('\n'))));
+    int height = int(lines * raster.height() + 2.0);
+    if (iconHeight > height)
+        height = iconHeight + 2;
+    const QSize result(int(width), height);
+    storeSizeHint(column, result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and values
+
+QString ZAVDataItem::childText(bool hostValues)
+{
+    if (childCount() == 0)
+        return itemData(mColumn, Qt::DisplayRole).toString();
+    QString result;
+    const int lines = qMin(mLineCount, childCount());
+    for (int i = 0; i < lines; ++i) {
+        auto *line = dynamic_cast<ZAVDataItem *>(child(i));
+        if (!line)
+            continue;
+        const int state = line->getState(0);
+        if (state & Hidden)
+            continue;
+        if (hostValues) {
+            result += line->itemData(line->mColumn, FieldValueRole).toString();
+            continue;
+        }
+        if (state & BreakBefore)
+            result += QLatin1Char(' ');
+        result += line->itemData(line->mColumn, Qt::DisplayRole).toString();
+        if (state & BreakAfter)
+            result += QLatin1Char(' ');
+    }
+    return result;
+}
+
+void ZAVDataItem::setCellText(const QString &text)
+{
+    if (childCount() > 0)
+        return;
+    if (getFieldTypes() & TextField)
+        setDataValue(text);
+    setData(mColumn, Qt::DisplayRole, text);
+}
+
+bool ZAVDataItem::containsValue(const QString &typed)
+{
+    const QStringList values = itemData(0, ValueListRole).toStringList();
+    const int size = getMaxSize();
+    const QString value = (getFieldTypes() & NumericField) ? typed.rightJustified(size, QLatin1Char('0'), true)
+                                                           : typed.leftJustified(size, QLatin1Char(' '), true);
+    return values.contains(value);
+}
+
+bool ZAVDataItem::insertCellColumns(int column, int count)
+{
+    if (column < 0)
+        return false;
+    if (!mCells.isEmpty()) {
+        QHash<CellKey, QVariant> moved;
+        for (auto it = mCells.begin(); it != mCells.end();) {
+            if (it.key().column >= column) {
+                CellKey key = it.key();
+                key.column += count;
+                moved.insert(key, it.value());
+                it = mCells.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+            mCells.insert(it.key(), it.value());
+    }
+    bool ok = true;
+    for (int i = 0; i < childCount(); ++i) {
+        if (auto *item = dynamic_cast<ZAVDataItem *>(child(i)))
+            ok = item->insertCellColumns(column, count) && ok;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute name sets
 
 const QSet<QString> &ZAVDataItem::attributeSetFor(const QString &elementName)
 {

@@ -1,27 +1,120 @@
 #pragma once
-// One cell of a host table or tree: a QTreeWidgetItem of type ZAVDataItemRoles::ZAVDataItemType
-// whose roles (zavdataitemroles.h) carry what the host sent for it. Before a table or tree view
-// takes the attributes of its "ITEMS" element as the defaults of its cells, it passes them
-// through filterItemAttributes, which keeps the names a cell understands (long and short forms)
-// and drops the rest without a word. The name sets are built once when the library is loaded and
-// never change.
+// One entry of a host table or tree: a table cell, a row, a line (sub-item) of a cell, a header,
+// vertical-header or footer entry, or a node of the tree widget. It is a QTreeWidgetItem of type
+// ZAVDataItemRoles::ZAVDataItemType that carries the field format of its host field and its
+// translatable texts. Every reader (models, proxies, delegates, exporters, the return data) asks
+// it through itemData(), which resolves each role by a fixed rule; the display state lives in one
+// state word.
+//
+// Two storage modes, chosen by item type bit PerColumnItem (0x100): in normal mode the standard
+// roles are kept per column and the custom roles once per item; in per-column mode (the tree
+// widget's nodes and headers) every value, the state word and the flags included, is kept per
+// column and line.
+//
+// Stores are made on first write: a table holds many thousand cells, and a plain cell with only a
+// text costs no more than its text and the item itself.
+//
+// Before a table or tree view hands the attributes of an entry to applyItemAttributes, it passes
+// them through filterItemAttributes, which keeps the names an entry understands (long and short
+// forms) and drops the rest without a word. The name sets are built once when the library is
+// loaded and never change.
 
 #include "zavwidgetparser_export.h"
 
+#include "zavdataformater.h"
 #include "zavdataitemroles.h"
+#include "zavitemroles.h"
+#include "zavtranslation.h"
 
 #include <QHash>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QTreeWidgetItem>
 
+class ObjectSettings;
 class QXmlAttributes;
+class ZAVDataValidator;
 
-class ZAVWIDGETPARSER_EXPORT ZAVDataItem : public QTreeWidgetItem
+class ZAVWIDGETPARSER_EXPORT ZAVDataItem : public QTreeWidgetItem,
+                                           public ZAVDataFormater,
+                                           public ZAVTranslation,
+                                           public ZAVDataItemRoleNames
 {
 public:
-    explicit ZAVDataItem(int type = ZAVDataItemRoles::ZAVDataItemType);
+    // Key of one value of a per-column item.
+    struct CellKey
+    {
+        int column = 0;
+        quint16 role = 0;
+        quint16 line = 0;
+
+        CellKey() = default;
+        CellKey(int c, int r, int l) : column(c), role(quint16(r)), line(quint16(l)) {}
+        bool operator==(const CellKey &other) const
+        {
+            return column == other.column && role == other.role && line == other.line;
+        }
+        // Widened before the shift: a column shifted in 32 bits would lose its upper bits.
+        quint64 toNumber() const
+        {
+            return (quint64(quint32(column)) << 48) | (quint64(role) << 16) | quint64(line);
+        }
+    };
+
+    explicit ZAVDataItem(QTreeWidgetItem *parent = nullptr);
     ~ZAVDataItem() override;
+
+    // The plain value of the column: what setData stored for the role, without the item's rules.
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+    virtual void setItemFlags(Qt::ItemFlags flags, int column);
+
+    QVariant itemData(int column, int role);
+    void setCellData(int role, const QVariant &value);
+
+    int getColumn() const;
+    void setColumn(int column);
+    int indexInParent() const;
+    ZAVDataValidator *getValidator() const;
+
+    int getState(int column);
+    void setState(int state, int column);
+    bool isMarked(int column);
+    void setMarked(bool marked, int column);
+
+    Qt::ItemFlags itemFlags(int column);
+    bool isReadOnly(int column);
+    void setReadOnly(bool readOnly, int column);
+    bool isEnabled(int column);
+    void setEnabled(bool enabled, int column);
+    void setDisabled(bool disabled);
+
+    QSize calculateSizeHint(int column);
+    QSize storedSizeHint(int column);
+    void storeSizeHint(int column, const QSize &size);
+
+    QString childText(bool hostValues);
+    void setCellText(const QString &text);
+    bool containsValue(const QString &typed);
+    bool insertCellColumns(int column, int count);
+
+    // Attributes of the entry's element and its children.
+    void applyItemAttributes(QHash<QString, QString> &attributes, int itemTypes, const QString &node,
+                             ObjectSettings *settings, const QString &ns, int column, int textStart, int textLength,
+                             bool selectionColumn);
+    void applyItemCharacters(const QString &node, const QString &characters, ObjectSettings *settings,
+                             const QString &ns, int column);
+    void applyTranslationAttributes(const QString &node, const QXmlAttributes &attributes, ObjectSettings *settings,
+                                    const QString &ns);
+    void applyActionAttributes(const QString &node, const QXmlAttributes &attributes, ObjectSettings *settings,
+                               const QString &ns);
+    void applyArgumentAttributes(const QString &node, const QXmlAttributes &attributes, ObjectSettings *settings,
+                                 const QString &ns);
+    void applyValueEntry(const QString &node, const QXmlAttributes &attributes, ObjectSettings *settings,
+                         const QString &ns);
+    void setFieldText(const QString &text, int column);
+    void applyColorCode(QChar code, int column);
 
     // Chooses the name set by elementName ("Action", "Arg", "VE", otherwise the item set), walks
     // the attributes in order and stores local name -> value for every member (a later attribute
@@ -39,4 +132,50 @@ public:
     static const QSet<QString> staticArgAttributeSet;
     // "VE" (value entry) elements: "value".
     static const QSet<QString> staticValueEntryAttributeSet;
+
+private:
+    bool perColumn() const { return mItemTypes & PerColumnItem; }
+    ZAVDataItem *lineItem() const;
+    QVariant plain(int column, int role) const;
+    void setPlain(int column, int role, const QVariant &value);
+    QVariant stored(int role) const;
+    void store(int role, const QVariant &value);
+    void forget(int role);
+    QVariant cell(int column, int role) const;
+    void setCell(int column, int role, const QVariant &value);
+    int stateOf(int column) const;
+    void changeState(int column, int bit, bool on);
+    QVariant resolvedState(int role, int state) const;
+    QVariant alignment(const QVariant &stored, int state) const;
+    QVariant background(const QVariant &stored, int mode, int state) const;
+    QVariant foreground(const QVariant &stored, int state) const;
+    QString fieldValue(const QString &text, int originalSize);
+    QVariant normalData(int column, int role);
+    QVariant perColumnData(int column, int role);
+    void setNormalData(int column, int role, const QVariant &value);
+    void setPerColumnData(int column, int role, const QVariant &value);
+    QSize measureLines(int column);
+
+    ZAVDataValidator *mValidator = nullptr;
+    int mItemTypes = 0;
+    int mColumn = 0;
+    int mCurrentLine = -1;
+    int mState = 0;
+    int mFunctionCode = 0;
+    int mLineCount = 0;
+    int mBackgroundMode = 0;
+    // Normal mode: the date format the value was parsed with, as a number into the formats
+    // seen by the process (0: none stored), and whether the date-time follows from the data
+    // value (the day at midnight, or none) instead of being stored.
+    quint16 mDateFormat = 0;
+    bool mDerivedDateTime = false;
+    // Normal mode: the display text of the item's own column (a cell's only text).
+    QString mText;
+    // Normal mode: the plain values of the other columns and roles, and the custom roles kept
+    // once per item (under column -1).
+    QHash<quint64, QVariant> mValues;
+    // Per-column mode: every value.
+    QHash<CellKey, QVariant> mCells;
 };
+
+ZAVWIDGETPARSER_EXPORT uint qHash(const ZAVDataItem::CellKey &key, uint seed = 0);

@@ -1,21 +1,23 @@
 #pragma once
-// Item-data roles of the cells of host tables and trees, shared by the widget base (which writes
-// them when it stands for one cell) and the views and delegates that paint them. The host's
-// screens were designed against Qt 4, whose Qt::UserRole was 32; every number below is the
-// Qt 4 role number, kept readable through the "(n - 32)" form.
+// The names under which the widget base writes the state of the one cell it stands for
+// (ZAVObject's data-item mode). They are the data item's roles of zavitemroles.h, named for what
+// the widget base means by them.
 //
-// A cell is a QTreeWidgetItem of type ZAVDataItemType. Its column-0 flags carry the enabled and
-// editable state; its inverse role stands for the "inverse" bit of the cell's state word.
+// A cell is a QTreeWidgetItem of type ZAVDataItemType (normally a ZAVDataItem). Its column-0 flags
+// carry the enabled and editable state; its inverse role stands for the "inverse" bit of the
+// cell's state word.
+
+#include "zavitemroles.h"
 
 #include <Qt>
 
 namespace ZAVDataItemRoles {
 
 enum Role {
-    InverseRole = Qt::UserRole + (39 - 32),         // bool: reverse image
-    LayoutDirectionRole = Qt::UserRole + (40 - 32), // int: Qt::LayoutDirection
-    HiddenRole = Qt::UserRole + (46 - 32),          // bool
-    BlinkRole = Qt::UserRole + (75 - 32)            // bool: the view paints the cell blinking
+    InverseRole = ZAVDataItemRoleNames::ObjectFlagRole,   // bool: reverse image
+    LayoutDirectionRole = ZAVDataItemRoleNames::MirroredRole, // int: Qt::LayoutDirection
+    HiddenRole = ZAVDataItemRoleNames::HiddenRole,        // bool
+    BlinkRole = ZAVDataItemRoleNames::UserFlagRole        // bool: the view paints the cell blinking
 };
 
 // QTreeWidgetItem type of a table or tree cell.

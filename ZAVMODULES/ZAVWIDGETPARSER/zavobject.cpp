@@ -404,7 +404,7 @@ void ZAVObject::setObjectVisible(const bool &visible)
 bool ZAVObject::isObjectVisible() const
 {
     if (d->dataItem)
-        return !d->dataItem->data(d->dataItemColumn, ZAVDataItemRoles::HiddenRole).toBool();
+        return !d->cellValue(d->dataItemColumn, ZAVDataItemRoles::HiddenRole).toBool();
     if (const auto *widget = dynamic_cast<const QWidget *>(this))
         return widget->isVisible();
     if (const auto *action = dynamic_cast<const QAction *>(this))
@@ -475,7 +475,7 @@ void ZAVObject::setInverse(const bool &inverse)
 bool ZAVObject::isInverse() const
 {
     if (d->dataItem)
-        return d->dataItem->data(0, ZAVDataItemRoles::InverseRole).toBool();
+        return d->cellValue(0, ZAVDataItemRoles::InverseRole).toBool();
     return d->states.testFlag(InverseState);
 }
 
@@ -542,7 +542,7 @@ Qt::LayoutDirection ZAVObject::getLayoutDirection() const
 {
     if (d->dataItem)
         return Qt::LayoutDirection(
-            d->dataItem->data(d->dataItemColumn, ZAVDataItemRoles::LayoutDirectionRole).toInt());
+            d->cellValue(d->dataItemColumn, ZAVDataItemRoles::LayoutDirectionRole).toInt());
     if (const auto *widget = dynamic_cast<const QWidget *>(this))
         return widget->layoutDirection();
     return Qt::LeftToRight;

@@ -53,7 +53,7 @@ QTimer *ZAVObject::getBlinkTimer()
 void ZAVObject::applyColors(QColor foreground, QColor background, QString &styleSheet, int backgroundBrushStyle,
                             const int lightness[2], const int saturation[2], const int alpha[2], int column)
 {
-    const bool inverse = d->dataItem ? d->dataItem->data(0, ZAVDataItemRoles::InverseRole).toBool()
+    const bool inverse = d->dataItem ? d->cellValue(0, ZAVDataItemRoles::InverseRole).toBool()
                                      : d->states.testFlag(InverseState);
     if (inverse) {
         const QPalette palette = getPalette();

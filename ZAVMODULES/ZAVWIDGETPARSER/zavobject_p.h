@@ -1,6 +1,7 @@
 #pragma once
 // State of the widget base, shared by its attribute and its colour code.
 
+#include "zavdataitem.h"
 #include "zavobject.h"
 
 #include <QHash>
@@ -14,6 +15,15 @@ class QWidget;
 class ZAVObjectPrivate
 {
 public:
+    // A value of the cell the base stands for: a data item answers with its rules (its state
+    // bits are not plain values), any other item with its plain value.
+    QVariant cellValue(int column, int role) const
+    {
+        if (auto *item = dynamic_cast<ZAVDataItem *>(dataItem))
+            return item->itemData(column, role);
+        return dataItem->data(column, role);
+    }
+
     int positionUnit = ZAVObject::GridUnit;
     QRectF geometry{0.0, 0.0, 0.0, 0.0};
     // Reserved by the base; no operation reads them.

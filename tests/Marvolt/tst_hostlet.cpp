@@ -39,6 +39,7 @@ private slots:
 
     void exitCodes_data();
     void exitCodes();
+    void serviceThatDoesNotStartIsDeleted();
     void informationRunAnswersAndExitsZero_data();
     void informationRunAnswersAndExitsZero();
     void outgoingMessages();
@@ -64,6 +65,7 @@ private:
     QTemporaryDir mRuntime;
     std::unique_ptr<QTemporaryDir> mWork;
     int mCentres = 0;
+    int mPings = 0;
 };
 
 void tst_Hostlet::initTestCase()
@@ -150,13 +152,17 @@ bool tst_Hostlet::hasEvent(const QString &line) const
 
 bool tst_Hostlet::ping(TestStartCentre &centre)
 {
+    // An acknowledgement does not name the entry it answers, and one still on its way from an
+    // earlier entry would end the wait too soon: the ping's own line in the event file tells
+    // that everything sent before it has been handled.
+    const QString entry = QStringLiteral("ping:%1").arg(++mPings);
     const int before = centre.count(kAck);
-    centre.send(QStringLiteral("SYSTRAYENTRYCLICKED=ping"));
+    centre.send(QStringLiteral("SYSTRAYENTRYCLICKED=") + entry);
     QElapsedTimer timer;
     timer.start();
-    while (centre.count(kAck) == before && timer.elapsed() < 10000)
+    while ((centre.count(kAck) == before || !hasEvent(QStringLiteral("tray|") + entry)) && timer.elapsed() < 10000)
         QTest::qWait(10);
-    return centre.count(kAck) > before;
+    return centre.count(kAck) > before && hasEvent(QStringLiteral("tray|") + entry);
 }
 
 int tst_Hostlet::finish(QProcess &process)
@@ -242,6 +248,16 @@ void tst_Hostlet::exitCodes()
     if (!event.isEmpty())
         QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [&event](const QString &line) { return line.startsWith(event); }),
                  qPrintable(seen.join(QLatin1Char('\n'))));
+}
+
+// The plug-in never finishes a service that did not start: the program deletes it before it ends.
+void tst_Hostlet::serviceThatDoesNotStartIsDeleted()
+{
+    auto process = startHostlet(arguments(QStringLiteral("tstserviceplugin"), {QStringLiteral("-TestServiceStart=0")}, {}));
+    QCOMPARE(finish(*process), low8(-1));
+    const QStringList seen = events();
+    QVERIFY2(seen.contains(QStringLiteral("servicestart|0")), qPrintable(seen.join(QLatin1Char('\n'))));
+    QVERIFY2(seen.contains(QStringLiteral("servicedeleted")), qPrintable(seen.join(QLatin1Char('\n'))));
 }
 
 void tst_Hostlet::informationRunAnswersAndExitsZero_data()

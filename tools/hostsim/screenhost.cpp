@@ -22,6 +22,7 @@ struct ScreenHost::Shared
     ScreenResponder responder;
     bool exitBeforeClose = false;
     QList<ScreenRequest> requests;
+    ScreenHost::TelegramHandler telegramHandler;
 };
 
 ScreenAnswer ScreenAnswer::screen(const QByteArray &xml)
@@ -81,6 +82,13 @@ ScreenHost::ScreenHost(QObject *parent)
         Reply reply;
         const std::shared_ptr<Shared> shared = weak.lock();
         if (!shared)
+            return reply;
+        ScreenHost::TelegramHandler handler;
+        {
+            QMutexLocker locker(&shared->mutex);
+            handler = shared->telegramHandler;
+        }
+        if (handler && handler(telegram, &reply))
             return reply;
         const ScreenRequest request = parse(telegram);
         ScreenAnswer answer;
@@ -164,6 +172,12 @@ void ScreenHost::setExitBeforeClose(bool on)
 {
     QMutexLocker locker(&mShared->mutex);
     mShared->exitBeforeClose = on;
+}
+
+void ScreenHost::setTelegramHandler(TelegramHandler handler)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->telegramHandler = std::move(handler);
 }
 
 QList<ScreenRequest> ScreenHost::requests() const

@@ -91,6 +91,10 @@ public:
     void setResponder(ScreenResponder responder);
     // An "Exit" control telegram goes out before every hang-up that follows an answer.
     void setExitBeforeClose(bool on);
+    // Sees every telegram first; when it returns true its reply is sent and the telegram is no
+    // screen request. A host session on the same port (SessionHost) takes its telegrams so.
+    using TelegramHandler = std::function<bool(const Telegram &telegram, Reply *reply)>;
+    void setTelegramHandler(TelegramHandler handler);
 
     QList<ScreenRequest> requests() const;
     int requestCount() const;

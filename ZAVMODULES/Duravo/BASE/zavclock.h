@@ -17,6 +17,9 @@ public:
 
     // Local date and time now (as a fixed offset from UTC, so that reading it stays cheap).
     static QDateTime currentDateTime();
+    // The same moment as the local wall-clock reading in milliseconds since 1970-01-01 00:00
+    // (UTC plus the local offset): what a log time stamp needs, without building a QDateTime.
+    static qint64 currentLocalMsecs();
     // Milliseconds of a steady clock with an arbitrary origin.
     static qint64 monotonicMsecs();
 

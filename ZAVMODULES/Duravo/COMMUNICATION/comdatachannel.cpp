@@ -29,6 +29,20 @@ public:
     int port() const;
     // Channel thread.
     bool writeFrame(const QByteArray &payload);
+    // Small frames go out at once: both ends are processes of this system waiting for each other.
+    // The option only holds on a socket that is connected; set before, it is lost.
+    void setLowDelay()
+    {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+    // The socket has just connected.
+    void connected()
+    {
+        socketState = socket->state();
+        setLowDelay();
+        trackDescriptor(socket->state() == QAbstractSocket::ConnectedState ? socket->socketDescriptor() : -1);
+    }
 
     COMDataChannel *const q;
 
@@ -43,6 +57,11 @@ protected:
     bool wantsInfo(COMDataContainer::InfoState info) const override { return q->wantsInfo(info); }
     void report(COMDataContainer::InfoState info, const QString &message) override { q->slotSignalInfo(info, message); }
     void queueSend(const COMData &data) override { emit q->signalSendData(data); }
+    void writeRest() override
+    {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            writeBytesTo(socket, QByteArray(), QByteArray());
+    }
     void queueClose() override { emit q->signalCloseChannel(); }
     void queueDisconnect() override { emit q->signalDisconnectChannel(); }
     void joinThread(unsigned long ms) override;
@@ -192,9 +211,7 @@ void COMDataChannel::run()
         d->url.setHost(s->peerAddress().toString());
         d->url.setPort(s->peerPort());
     }
-    d->socketState = s->state();
-    // Small frames go out at once: both ends are processes of this system waiting for each other.
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    d->connected();
     slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Connection created Host/Port: <%1:%2> (Nr. %3)")
                                                           .arg(d->host())
                                                           .arg(d->port())
@@ -228,6 +245,7 @@ void COMDataChannel::run()
     delete d->keepAliveTimer;
     d->keepAliveTimer = nullptr;
     disconnect(s, nullptr, this, nullptr);
+    d->trackDescriptor(-1);
     s->abort();
     delete s;
     d->socket = nullptr;
@@ -270,6 +288,8 @@ COMData COMDataChannel::sendData(COMData data, unsigned long ms, QEventLoop::Pro
 
 void COMDataChannel::slotSendData(COMData data)
 {
+    const std::unique_ptr<COMDataChannelPrivate, void (*)(COMDataChannelPrivate *)> done(
+        d.get(), [](COMDataChannelPrivate *p) { p->queuedSendDone(); });
     QTcpSocket *s = d->socket;
     const QString host = d->host();
     const int port = d->port();
@@ -303,7 +323,7 @@ void COMDataChannel::slotSendData(COMData data)
                 reason = s->errorString();
                 s->abort();
             } else {
-                d->socketState = s->state();
+                d->connected();
             }
         }
         if (!reason.isEmpty()) {

@@ -12,8 +12,13 @@
 #include <QTextCodec>
 #include <QtEndian>
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 std::atomic<qint64> COMMultiServerPrivate::sMaxTelegramSize{256 * 1024 * 1024};
 std::atomic<int> COMMultiServerPrivate::sConnectPause{0};
@@ -50,9 +55,18 @@ COMMultiServerPrivate::COMMultiServerPrivate(COMMultiServer *owner)
     , serviceReceiver(this)
     , homeThread(QThread::currentThread())
 {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
 }
 
-COMMultiServerPrivate::~COMMultiServerPrivate() = default;
+COMMultiServerPrivate::~COMMultiServerPrivate()
+{
+    trackDescriptor(-1);
+    for (int fd : wakePipe) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
 
 qint64 COMMultiServerPrivate::nowMs()
 {
@@ -293,6 +307,137 @@ void COMMultiServerPrivate::resetReceivers()
     serviceReceiver.reset();
 }
 
+void COMMultiServerPrivate::setLowDelay(QAbstractSocket *s)
+{
+    // A request and its answer are small: neither should wait for more bytes to join it. The
+    // option only holds on a connected socket.
+    if (s && s->state() == QAbstractSocket::ConnectedState)
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+bool COMMultiServerPrivate::sendDirect(const COMData &data, COMMultiServer::ConType type)
+{
+    // Only what the send slot would do without a word to the owner: its texts at detail level
+    // and every failure stay with the channel thread, as do TLS and connecting.
+    if (queuedSends.load() != 0 || ssl || q->getInfoLevel() >= COMDataContainer::InfoDetail
+        || socketState.load() != QAbstractSocket::ConnectedState)
+        return false;
+    QByteArray bytes;
+    if (q->getCOMOptions() == COMChannel::COMOptions(COMChannel::ServiceRequest)) {
+        bytes = data.getData();
+    } else if (type == COMMultiServer::MLTCLDTLG || type == COMMultiServer::MLTUSRTLG
+               || type == COMMultiServer::MLTRAWTLG) {
+        if (q->createMultiServerTelegramm(data, bytes, type) < 0)
+            return false;
+    } else if (type == COMMultiServer::SRVCLDJOB || type == COMMultiServer::SRVUSRJOB) {
+        q->createServiceRequestTelegramm(data, bytes, type);
+    } else {
+        return false;
+    }
+    if (bytes.isEmpty() || !writeLock.tryLock())
+        return false;
+    if (directDescriptor < 0 || writeBacklog || queuedSends.load() != 0) {
+        writeLock.unlock();
+        return false;
+    }
+    pending = true;
+    ssize_t sent;
+    do {
+        sent = ::send(directDescriptor, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0) {
+        // Nothing went: the send slot sends it, waits for room or reports the failure.
+        writeLock.unlock();
+        return false;
+    }
+    if (sent < bytes.size()) {
+        // The channel thread writes the rest before anything else.
+        writeBacklog = true;
+        directRest = bytes.mid(int(sent));
+        ++queuedSends;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                writeRest();
+                queuedSendDone();
+            },
+            Qt::QueuedConnection);
+    }
+    writeLock.unlock();
+    if (type == COMMultiServer::MLTUSRTLG)
+        initialTelegram = false;
+    return true;
+}
+
+void COMMultiServerPrivate::trackDescriptor(qintptr descriptor)
+{
+    QMutexLocker locker(&writeLock);
+    if (directDescriptor >= 0)
+        ::close(directDescriptor);
+    directDescriptor = descriptor >= 0 && !ssl ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1;
+    writeBacklog = false;
+    directRest.clear();
+}
+
+bool COMMultiServerPrivate::writeQueued(QAbstractSocket *s, const QByteArray &bytes, qint64 *written)
+{
+    QMutexLocker locker(&writeLock);
+    if (directRest.isEmpty() && directDescriptor >= 0 && s->bytesToWrite() == 0 && !bytes.isEmpty()) {
+        // Nothing waits in the socket's buffer: what the system takes at once goes to it directly,
+        // without waking the event loop for the socket's buffer.
+        ssize_t sent;
+        do {
+            sent = ::send(directDescriptor, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent == bytes.size()) {
+            *written = sent;
+            writeBacklog = false;
+            return true;
+        }
+        if (sent > 0)
+            directRest = bytes.mid(int(sent));
+        else
+            directRest = bytes;
+        const qint64 taken = s->write(directRest);
+        directRest.clear();
+        *written = (sent > 0 ? sent : 0) + qMax<qint64>(0, taken);
+    } else {
+        if (!directRest.isEmpty()) {
+            s->write(directRest);
+            directRest.clear();
+        }
+        *written = s->write(bytes);
+    }
+    // Hand the bytes to the system at once; wait only for what it did not take.
+    s->flush();
+    QElapsedTimer timer;
+    timer.start();
+    const int limit = transferTimeout;
+    while (s->bytesToWrite() > 0 && s->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = limit - timer.elapsed();
+        if (left <= 0 || !s->waitForBytesWritten(static_cast<int>(left)))
+            break;
+    }
+    writeBacklog = s->bytesToWrite() > 0;
+    return *written == bytes.size() && !writeBacklog;
+}
+
+void COMMultiServerPrivate::writeRest()
+{
+    QAbstractSocket *s = socket ? socket->socket() : nullptr;
+    if (s && s->state() == QAbstractSocket::ConnectedState) {
+        qint64 written = 0;
+        writeQueued(s, QByteArray(), &written);
+    }
+}
+
+void COMMultiServerPrivate::queuedSendDone()
+{
+    int n = queuedSends.load();
+    while (n > 0 && !queuedSends.compare_exchange_weak(n, n - 1)) {
+    }
+}
+
 bool COMMultiServerPrivate::readChunk(QAbstractSocket *s)
 {
     // One buffer, reused: a large telegram arrives in many reads, and fresh memory for each would
@@ -312,9 +457,46 @@ bool COMMultiServerPrivate::readChunk(QAbstractSocket *s)
 
 void COMMultiServerPrivate::wakeCaller()
 {
-    QMutexLocker locker(&waitLock);
-    woken = true;
+    {
+        QMutexLocker locker(&waitLock);
+        woken = true;
+    }
+    // Woken once the lock is free, so that the caller does not wake only to wait for it. The
+    // caller looks at the flag under the lock before every wait: no wake-up is lost.
     wakeUp.wakeAll();
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        // A full pipe already wakes the reader.
+        const ssize_t written = ::write(wakePipe[1], &byte, 1);
+        Q_UNUSED(written)
+    }
+}
+
+void COMMultiServerPrivate::drainWakePipe(bool all)
+{
+    char bytes[256];
+    ssize_t got;
+    do {
+        got = wakePipe[0] >= 0 ? ::read(wakePipe[0], bytes, sizeof bytes) : -1;
+    } while (all && got > 0);
+}
+
+void COMMultiServerPrivate::waitForWakeUp(qint64 ms)
+{
+    if (wakePipe[0] < 0) {
+        QMutexLocker locker(&waitLock);
+        if (!woken)
+            wakeUp.wait(&waitLock, static_cast<unsigned long>(qMax<qint64>(0, ms)));
+        return;
+    }
+    pollfd entry{wakePipe[0], POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(qBound<qint64>(0, ms, INT_MAX)));
+    } while (ready < 0 && errno == EINTR);
+    // One read takes the wake-up; anything more only makes the next wait look at the flag again.
+    if (ready > 0)
+        drainWakePipe(false);
 }
 
 void COMMultiServerPrivate::flushDeliverQueue()
@@ -480,6 +662,9 @@ void COMMultiServer::run()
             d->url.setPort(s->peerPort());
         }
         d->socketState = s->state();
+        d->setLowDelay(s);
+        if (s->state() == QAbstractSocket::ConnectedState)
+            d->trackDescriptor(s->socketDescriptor());
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection created Host/Port: <%1:%2> (Nr. %3)")
                            .arg(d->host())
@@ -497,8 +682,15 @@ void COMMultiServer::run()
     connect(s, &QAbstractSocket::errorOccurred, this, &COMMultiServer::slotError, Qt::QueuedConnection);
     connect(s, &QAbstractSocket::stateChanged, this, &COMMultiServer::slotStateChanged, Qt::QueuedConnection);
     // The owner reads the state from its own thread: mirror it the moment it changes.
-    connect(s, &QAbstractSocket::stateChanged, this,
-            [this](QAbstractSocket::SocketState state) { d->socketState = state; }, Qt::DirectConnection);
+    connect(
+        s, &QAbstractSocket::stateChanged, this,
+        [this](QAbstractSocket::SocketState state) {
+            d->socketState = state;
+            // A socket that is no longer connected takes nothing from the caller's thread.
+            if (state != QAbstractSocket::ConnectedState)
+                d->trackDescriptor(-1);
+        },
+        Qt::DirectConnection);
     connect(this, QOverload<COMData>::of(&COMMultiServer::signalSendData), this,
             QOverload<COMData>::of(&COMMultiServer::slotSendData), Qt::QueuedConnection);
     connect(this, QOverload<COMData, COMMultiServer::ConType>::of(&COMMultiServer::signalSendData), this,
@@ -524,6 +716,7 @@ void COMMultiServer::run()
     if (d->keepAliveTimer)
         d->keepAliveTimer->stop();
     d->socketAlive = false;
+    d->trackDescriptor(-1);
     if (QAbstractSocket *sock = d->socket->socket())
         sock->abort();
     d->socketState = QAbstractSocket::UnconnectedState;
@@ -1054,6 +1247,7 @@ bool COMMultiServer::sendData(COMData data, ConType type)
         d->actionLock.unlock();
         return false;
     }
+    ++d->queuedSends;
     emit signalSendData(data, type);
     d->actionLock.unlock();
     return true;
@@ -1094,13 +1288,18 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
     const int savedConnectionTimeout = d->connectionTimeout;
     // Connecting may take only part of the time, so that some is left for the answer.
     d->connectionTimeout = static_cast<int>(qMin<unsigned long>(ms / 10 * 8 + (ms % 10) * 8 / 10, INT_MAX));
+    // Wake-ups meant for earlier waits are forgotten.
+    d->drainWakePipe(true);
     {
         QMutexLocker locker(&d->waitLock);
         d->woken = false;
         d->actionState = COMMultiServerPrivate::SyncSend;
     }
     d->waitStart = COMMultiServerPrivate::nowMs();
-    emit signalSendData(data, type);
+    if (!d->sendDirect(data, type)) {
+        ++d->queuedSends;
+        emit signalSendData(data, type);
+    }
 
     COMData result;
     bool haveResult = false;
@@ -1113,7 +1312,9 @@ COMData COMMultiServer::sendData(COMData data, ConType type, unsigned long ms, Q
             const qint64 waited = COMMultiServerPrivate::nowMs() - d->waitStart;
             if (waited > static_cast<qint64>(ms))
                 break;
-            d->wakeUp.wait(&d->waitLock, static_cast<unsigned long>(qMin<qint64>(200, static_cast<qint64>(ms) - waited + 1)));
+            locker.unlock();
+            d->waitForWakeUp(qMin<qint64>(200, static_cast<qint64>(ms) - waited + 1));
+            locker.relock();
             if (!d->socketAlive) {
                 const QString text = QStringLiteral("Undefined error: Socket no longer valid. Abort sendData().");
                 slotSignalInfo(COMDataContainer::InfoInformation, text);
@@ -1188,6 +1389,8 @@ void COMMultiServer::slotSendData(COMData data)
 
 void COMMultiServer::slotSendData(COMData data, ConType type)
 {
+    const std::unique_ptr<COMMultiServerPrivate, void (*)(COMMultiServerPrivate *)> done(
+        d.get(), [](COMMultiServerPrivate *p) { p->queuedSendDone(); });
     d->pending = true;
     QAbstractSocket *s = d->socket ? d->socket->socket() : nullptr;
     const QString h = d->host();
@@ -1221,6 +1424,9 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
             return;
         }
         d->socketState = s->state();
+        d->setLowDelay(s);
+        if (s->state() == QAbstractSocket::ConnectedState)
+            d->trackDescriptor(s->socketDescriptor());
         slotSignalInfo(COMDataContainer::InfoInformation,
                        QStringLiteral("Connection established. Host: (%1:%2) (Nr. %3)").arg(h).arg(p).arg(getInternalNumber()));
         if (type == MLTCLDTLG || type == MLTUSRTLG)
@@ -1253,18 +1459,8 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
         return;
     }
 
-    const qint64 written = s->write(bytes);
-    // Hand the bytes to the system at once; wait only for what it did not take.
-    s->flush();
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = d->transferTimeout;
-    while (s->bytesToWrite() > 0 && s->state() == QAbstractSocket::ConnectedState) {
-        const qint64 left = limit - timer.elapsed();
-        if (left <= 0 || !s->waitForBytesWritten(static_cast<int>(left)))
-            break;
-    }
-    const bool sent = written == bytes.size() && s->bytesToWrite() == 0;
+    qint64 written = 0;
+    const bool sent = d->writeQueued(s, bytes, &written);
 
     QString dump;
     const bool detail = getInfoLevel() >= COMDataContainer::InfoDetail;
@@ -1405,8 +1601,9 @@ void COMMultiServer::checkWaitResponse(COMDataContainer::DataStates states, cons
             else
                 slotSignalInfo(COMDataContainer::InfoInformation, QStringLiteral("Disconnected"));
         }
-        d->wakeCaller();
+        // Cleared before the caller wakes: its next send may set it again at once.
         d->pending = false;
+        d->wakeCaller();
     }
     if (d->actionState != COMMultiServerPrivate::SyncSend) {
         QMutexLocker locker(&d->waitLock);

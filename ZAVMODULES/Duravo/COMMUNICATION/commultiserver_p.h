@@ -40,8 +40,28 @@ public:
     void configureReceivers();
     void resetReceivers();
     void wakeCaller();
+    // The synchronous sender sleeps on a pipe rather than on the wake-up condition alone: the
+    // system hands a pipe's reader the CPU of its writer, where a condition wakes it wherever it
+    // slept. Waits up to ms for the wake-up; the wait lock is not held.
+    void waitForWakeUp(qint64 ms);
+    void drainWakePipe(bool all);
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
+    // Turns off the send delay on a connected socket.
+    static void setLowDelay(QAbstractSocket *socket);
+
+    // Synchronous sends on an idle, connected channel write their telegram from the caller's
+    // thread, to a duplicate of the socket's descriptor; the channel thread reads the answer as
+    // ever. True when the telegram went (or its rest was handed to the channel thread); false
+    // when the channel thread must send it.
+    bool sendDirect(const COMData &data, COMMultiServer::ConType type);
+    // Channel thread: the connected socket's descriptor, or -1 once it is no longer connected.
+    void trackDescriptor(qintptr descriptor);
+    // Channel thread: writes bytes after what the caller's thread left unwritten and waits up to
+    // the transfer time-out until they are passed on.
+    bool writeQueued(QAbstractSocket *socket, const QByteArray &bytes, qint64 *written);
+    void writeRest();
+    void queuedSendDone();
     void flushDeliverQueue();
     static qint64 nowMs();
 
@@ -98,10 +118,18 @@ public:
     ComInternal::COMMultiServerReceiver multiServerReceiver;
     ComInternal::COMServiceReceiver serviceReceiver;
     int receiverType = COMMultiServer::SRVCLDJOB;
-    bool pending = false;
+    std::atomic<bool> pending{false};
     QByteArray readBuffer;
     static constexpr qint64 kReadChunk = 1024 * 1024;
     QPointer<QThread> homeThread;
+
+    // Writes. writeLock is held by every write to the socket, in either thread; the caller's
+    // thread only tries it, so that it never waits for the socket.
+    QMutex writeLock;
+    int directDescriptor = -1; // writeLock
+    bool writeBacklog = false; // writeLock: bytes still wait in the socket's buffer
+    QByteArray directRest;     // writeLock: what the caller's thread could not write
+    std::atomic<int> queuedSends{0};
 
     // Blocking actions.
     QMutex actionLock;
@@ -109,6 +137,7 @@ public:
     QMutex waitLock;
     QWaitCondition wakeUp;
     bool woken = false;             // waitLock
+    int wakePipe[2] = {-1, -1};
     QList<COMData> received;        // waitLock
     QList<COMData> deliverQueue;    // waitLock
     std::atomic<qint64> waitStart{0};

@@ -51,6 +51,11 @@ int findAcross(const QByteArray &tail, const QByteArray &chunk, const QByteArray
     return i >= 0 ? i : INT_MIN;
 }
 
+// How far ahead of the bytes received a container takes memory for an envelope that announces
+// its size: a large envelope gets its memory in a few steps instead of growing with every read,
+// while an announcement alone never makes the receiver take more than this.
+constexpr qint64 kReserveStep = 64 * 1024 * 1024;
+
 } // namespace
 
 COMServiceReceiver::COMServiceReceiver(COMTelegramSink *sink)
@@ -243,6 +248,8 @@ void COMServiceReceiver::process()
         const QByteArray taken = view(mBuffer, mPos, take);
         if (!mCurrent.getZip() && findAcross(mTail, taken, m.zip) != INT_MIN)
             mCurrent.setZip(true);
+        if (!mCurrent.getLargeDataSupport())
+            reserveFor(take);
         mCurrent.appendData(taken);
         if (take >= m.overlap) {
             mTail = QByteArray(taken.constData() + take - m.overlap, m.overlap);
@@ -279,6 +286,19 @@ void COMServiceReceiver::process()
         mCurrent.setDataStates(COMDataContainer::DataReceived);
         finishTelegram();
     }
+}
+
+void COMServiceReceiver::reserveFor(int more)
+{
+    QByteArray &data = mCurrent.getDataArray();
+    const qint64 needed = qint64(data.size()) + more;
+    if (needed <= data.capacity())
+        return;
+    // The announced size was checked against the bound when the header was read.
+    const qint64 announced = mCurrent.getTotalLength();
+    if (announced <= needed)
+        return; // no announcement, or it was wrong: the array grows by itself
+    data.reserve(static_cast<int>(qMin<qint64>(qMin(announced, needed + kReserveStep), INT_MAX - 1)));
 }
 
 bool COMServiceReceiver::finishTelegram()

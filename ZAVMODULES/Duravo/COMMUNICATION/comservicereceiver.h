@@ -51,6 +51,8 @@ private:
     };
 
     void process();
+    // Makes room in the container for more bytes of the body.
+    void reserveFor(int more);
     bool finishTelegram();
     void fail(const QString &text, bool abortConnection);
     QString decode(const QByteArray &bytes) const;

@@ -4,10 +4,15 @@
 
 #include "logmodule.h"
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ComInternal {
@@ -17,6 +22,8 @@ namespace {
 const QString kOtherAction = QStringLiteral("Unable to send data, another socket action is currently in progress.");
 const QString kBusy =
     QStringLiteral("Unable to send data, initialisation, closing or disconnecting currently in progress.");
+// Larger frames go through the channel thread: their time is spent copying, not handing over.
+constexpr int kDirectLimit = 64 * 1024;
 
 } // namespace
 
@@ -70,6 +77,7 @@ bool COMFramedChannelCore::parseTimeout(const QString &token)
 
 void COMFramedChannelCore::endOnDestroy()
 {
+    closeDirectDescriptor();
     if (mOwner->isRunning() && QThread::currentThread() != mOwner) {
         mOwner->quit();
         mOwner->wait();
@@ -103,8 +111,88 @@ void COMFramedChannelCore::sendAsync(const COMData &data)
         core.actionLock.unlock();
         return;
     }
-    queueSend(data);
+    if (!sendDirect(data))
+        enqueueSend(data);
     core.actionLock.unlock();
+}
+
+void COMFramedChannelCore::enqueueSend(const COMData &data)
+{
+    ++queuedSends;
+    queueSend(data);
+}
+
+bool COMFramedChannelCore::sendDirect(const COMData &data)
+{
+    // Whatever the channel thread has yet to write goes first; the texts of a send that the
+    // owner wants to read come from the channel thread, as do the failures.
+    if (queuedSends.load() != 0 || wantsInfo(COMDataContainer::InfoDetail) || data.getLargeDataSupport())
+        return false;
+    const QByteArray payload = data.getData();
+    if (payload.isEmpty() || payload.size() > kDirectLimit)
+        return false;
+    if (!writeLock.tryLock())
+        return false;
+    if (directDescriptor < 0 || writeBacklog || queuedSends.load() != 0) {
+        writeLock.unlock();
+        return false;
+    }
+    const QByteArray field = COMFrameReader::lengthField(payload.size());
+    const qint64 sent = sendNow(field, payload);
+    const qint64 total = qint64(field.size()) + payload.size();
+    if (sent == total) {
+        writeLock.unlock();
+        return true;
+    }
+    if (sent <= 0) {
+        // Nothing went: the channel thread sends it, waits for room or reports the failure.
+        writeLock.unlock();
+        return false;
+    }
+    // Some of the frame went: the channel thread writes the rest before anything else.
+    writeBacklog = true;
+    directRest = sent < field.size() ? field.mid(int(sent)) + payload : payload.mid(int(sent) - field.size());
+    ++queuedSends;
+    writeLock.unlock();
+    QMetaObject::invokeMethod(
+        mOwner,
+        [this] {
+            writeRest();
+            --queuedSends;
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+qint64 COMFramedChannelCore::sendNow(const QByteArray &first, const QByteArray &second)
+{
+    if (directDescriptor < 0 || (first.isEmpty() && second.isEmpty()))
+        return -1;
+    iovec blocks[2] = {{const_cast<char *>(first.constData()), size_t(first.size())},
+                      {const_cast<char *>(second.constData()), size_t(second.size())}};
+    msghdr message{};
+    message.msg_iov = blocks;
+    message.msg_iovlen = 2;
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(directDescriptor, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+void COMFramedChannelCore::trackDescriptor(qintptr descriptor)
+{
+    QMutexLocker locker(&writeLock);
+    if (directDescriptor >= 0)
+        ::close(directDescriptor);
+    directDescriptor = descriptor >= 0 ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1;
+    writeBacklog = false;
+    directRest.clear();
+}
+
+void COMFramedChannelCore::closeDirectDescriptor()
+{
+    trackDescriptor(-1);
 }
 
 bool COMFramedChannelCore::acquireForSyncSend(unsigned long ms, COMData *refusal)
@@ -136,14 +224,14 @@ COMData COMFramedChannelCore::sendAndCollect(const COMData &data, unsigned long 
 {
     if (ms == 0) {
         // No reply can come in no time: the container goes out, an answer reaches the owner.
-        queueSend(data);
+        enqueueSend(data);
         core.actionLock.unlock();
         return errorData(COMDataContainer::DataStates(0x8400), timeoutText);
     }
 
     core.begin(COMWaitCore::SyncSend);
     core.markSyncSend(data);
-    queueSend(data);
+    enqueueSend(data);
     const bool woken = core.waitForReply(static_cast<qint64>(ms), waitLimit(), stepMs, between);
     core.clearSyncSend();
 
@@ -221,6 +309,7 @@ void COMFramedChannelCore::markReady()
 
 void COMFramedChannelCore::leaveThread()
 {
+    closeDirectDescriptor();
     socketState = 0;
     reader.reset();
     QThread *target = homeThread ? homeThread.data()
@@ -275,6 +364,9 @@ void COMFramedChannelCore::connectionFailed(const QString &text)
 void COMFramedChannelCore::socketStateChanged(int state, bool unconnected)
 {
     socketState = state;
+    // A socket that is no longer connected takes no frames from the owner's thread.
+    if (state != QAbstractSocket::ConnectedState)
+        closeDirectDescriptor();
     if (unconnected && reader.inProgress()) {
         reader.reset();
         core.frameAbandoned();

@@ -50,7 +50,9 @@ public:
     // --- owner's thread ---
     // Returns once the channel thread is ready, at most 100 ms after the start.
     void waitUntilReady();
-    // Hands the container to the channel thread unless another action holds the channel.
+    // Hands the container on unless another action holds the channel: straight to the socket
+    // when the channel thread has nothing queued or half written (see sendDirect), else to the
+    // channel thread.
     void sendAsync(const COMData &data);
     // The first step of a synchronous send: true with the action lock held, or false with the
     // refusal to return in *refusal.
@@ -79,7 +81,16 @@ public:
     // Writes one frame and waits (at most the transfer time-out) until the socket has passed
     // it on. The caller has checked that the socket is connected.
     template<class Socket>
-    bool writeFrameTo(Socket *socket, const QByteArray &payload) const;
+    bool writeFrameTo(Socket *socket, const QByteArray &payload);
+    // Two blocks of bytes written the same way, after the rest of a frame that the owner's
+    // thread began.
+    template<class Socket>
+    bool writeBytesTo(Socket *socket, const QByteArray &first, const QByteArray &second);
+    // The socket's descriptor once it is connected, -1 once it is not: the owner's thread writes
+    // to a duplicate of it, which this closes again.
+    void trackDescriptor(qintptr descriptor);
+    // The queued send of a container has been handled by the channel slot.
+    void queuedSendDone() { --queuedSends; }
 
     // COMFrameSink
     void frameStarted(const COMData &data) final;
@@ -103,6 +114,14 @@ public:
     std::atomic<int> socketState{0};
     QTimer *keepAliveTimer = nullptr;
 
+    // Frames written from the owner's thread. writeLock is held by every write to the socket, in
+    // either thread; the owner's thread only tries it, so that it never waits for the socket.
+    QMutex writeLock;
+    int directDescriptor = -1; // writeLock
+    bool writeBacklog = false; // writeLock: bytes of a frame still wait in the socket's buffer
+    QByteArray directRest;     // writeLock: what the owner's thread could not write of its frame
+    std::atomic<int> queuedSends{0};
+
     COMWaitCore core;
     COMFrameReader reader;
     QPointer<QThread> homeThread;
@@ -116,6 +135,8 @@ protected:
     virtual bool wantsInfo(COMDataContainer::InfoState info) const = 0;
     virtual void report(COMDataContainer::InfoState info, const QString &message) = 0;
     virtual void queueSend(const COMData &data) = 0;
+    // Channel thread: writes what is left of a frame that the owner's thread began.
+    virtual void writeRest() = 0;
     virtual void queueClose() = 0;
     virtual void queueDisconnect() = 0;
     virtual void joinThread(unsigned long ms) = 0;
@@ -126,6 +147,12 @@ protected:
     virtual QString tooLargeText(qint64 length) const = 0;
 
 private:
+    // writeLock held: writes what the system takes without waiting to the duplicate descriptor;
+    // the bytes written, or -1.
+    qint64 sendNow(const QByteArray &first, const QByteArray &second);
+    void enqueueSend(const COMData &data);
+    bool sendDirect(const COMData &data);
+    void closeDirectDescriptor();
     void announceFrame();
     void frameFailed(const COMData &data, const QString &text);
 
@@ -134,10 +161,38 @@ private:
 };
 
 template<class Socket>
-bool COMFramedChannelCore::writeFrameTo(Socket *socket, const QByteArray &payload) const
+bool COMFramedChannelCore::writeFrameTo(Socket *socket, const QByteArray &payload)
 {
-    const QByteArray field = COMFrameReader::lengthField(payload.size());
-    if (socket->write(field) != field.size() || socket->write(payload) != payload.size())
+    return writeBytesTo(socket, COMFrameReader::lengthField(payload.size()), payload);
+}
+
+template<class Socket>
+bool COMFramedChannelCore::writeBytesTo(Socket *socket, const QByteArray &first, const QByteArray &second)
+{
+    QMutexLocker locker(&writeLock);
+    // The rest of a frame that the owner's thread began comes first.
+    const QByteArray rest = directRest;
+    directRest.clear();
+    QByteArray one = first;
+    QByteArray two = second;
+    if (rest.isEmpty() && socket->bytesToWrite() == 0) {
+        // Nothing waits in the socket's buffer: what the system takes at once goes to it directly,
+        // without waking the event loop for the socket's buffer.
+        const qint64 sent = sendNow(one, two);
+        if (sent == qint64(one.size()) + two.size()) {
+            writeBacklog = false;
+            return true;
+        }
+        if (sent > 0) {
+            if (sent >= one.size()) {
+                two = two.mid(int(sent - one.size()));
+                one.clear();
+            } else {
+                one = one.mid(int(sent));
+            }
+        }
+    }
+    if (socket->write(rest) != rest.size() || socket->write(one) != one.size() || socket->write(two) != two.size())
         return false;
     // What the kernel takes at once needs no wait; the wait is for a peer that reads slowly.
     socket->flush();
@@ -149,7 +204,9 @@ bool COMFramedChannelCore::writeFrameTo(Socket *socket, const QByteArray &payloa
         if (left <= 0 || !socket->waitForBytesWritten(static_cast<int>(left)))
             break;
     }
-    return socket->bytesToWrite() == 0;
+    // Bytes left behind go out before anything the owner's thread writes.
+    writeBacklog = socket->bytesToWrite() > 0;
+    return !writeBacklog;
 }
 
 } // namespace ComInternal

@@ -30,6 +30,12 @@ public:
     // Channel thread.
     bool connectSocket(QString *errorText);
     bool writeFrame(const QByteArray &payload);
+    // The socket has just connected.
+    void connected()
+    {
+        socketState = socket->state();
+        trackDescriptor(socket->state() == QLocalSocket::ConnectedState ? socket->socketDescriptor() : -1);
+    }
     // The caller's events between the steps of a blocking wait, unless they are disabled.
     std::function<void()> eventsBetween(QEventLoop::ProcessEventsFlags flags) const;
 
@@ -48,6 +54,11 @@ protected:
     bool wantsInfo(COMDataContainer::InfoState info) const override { return q->wantsInfo(info); }
     void report(COMDataContainer::InfoState info, const QString &message) override { q->slotSignalInfo(info, message); }
     void queueSend(const COMData &data) override { emit q->signalSendData(data); }
+    void writeRest() override
+    {
+        if (socket && socket->state() == QLocalSocket::ConnectedState)
+            writeBytesTo(socket, QByteArray(), QByteArray());
+    }
     void queueClose() override { emit q->signalCloseChannel(); }
     void queueDisconnect() override { emit q->signalDisconnectChannel(); }
     void joinThread(unsigned long ms) override;
@@ -116,7 +127,7 @@ bool COMIPCChannelPrivate::connectSocket(QString *errorText)
     core.frameAbandoned();
     socket->connectToServer(path, QIODevice::ReadWrite);
     if (socket->waitForConnected(connectionTimeout)) {
-        socketState = socket->state();
+        connected();
         return true;
     }
     *errorText = socket->errorString();
@@ -228,7 +239,7 @@ void COMIPCChannel::run()
     } else {
         d->descriptorTaken = true;
         s->setSocketDescriptor(d->socketDescriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite);
-        d->socketState = s->state();
+        d->connected();
         if (!s->serverName().isEmpty()) {
             QMutexLocker locker(&d->settingsLock);
             d->serverName = s->serverName();
@@ -264,6 +275,7 @@ void COMIPCChannel::run()
     delete d->keepAliveTimer;
     d->keepAliveTimer = nullptr;
     disconnect(s, nullptr, this, nullptr);
+    d->trackDescriptor(-1);
     s->abort();
     delete s;
     d->socket = nullptr;
@@ -303,6 +315,8 @@ COMData COMIPCChannel::sendData(COMData data, unsigned long ms, QEventLoop::Proc
 
 void COMIPCChannel::slotSendData(COMData data)
 {
+    const std::unique_ptr<COMIPCChannelPrivate, void (*)(COMIPCChannelPrivate *)> done(
+        d.get(), [](COMIPCChannelPrivate *p) { p->queuedSendDone(); });
     QLocalSocket *s = d->socket;
     const QString name = d->name();
     // Only the synchronous send's own failure ends its wait.

@@ -3,16 +3,24 @@
 #include "zavclock.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,8 +29,28 @@ constexpr qint64 kMiB = 1048576;
 // written once the folder is known.
 constexpr qint64 kPreInitHoldLimit = 4 * kMiB;
 std::atomic<int> sFirstCleanupDelayMs{500};
+// After a small batch the writer waits this long before it takes the next one, so that a thread
+// that logs steadily hands over many lines at once and posts no wake-up meanwhile. After a batch
+// of at least kBusyBatch bytes it goes on at once: lines already come faster than they are
+// written, and waiting would only let the queues grow.
+constexpr unsigned long kGatherMs = 1;
+constexpr size_t kBusyBatch = 256 * 1024;
+// Buffers larger than this are given back after use instead of being kept for the next batch.
+constexpr size_t kKeptBufferCapacity = 1024 * 1024;
+// A thread whose queue holds this much waits until the writer has taken it, so that memory stays
+// bounded when lines come faster than the disk takes them. The wait is bounded too: a writer
+// that hangs (a stuck network drive) must not stop the program, only let the queue grow.
+constexpr size_t kQueueLimit = 256 * 1024;
+constexpr unsigned long kQueueWaitMs = 20;
 
 const QString kLinkSuffix = QStringLiteral("_current.lnk");
+
+QString logFileName(const QString &folder, const QString &module)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + module + QLatin1Char('_')
+                           + ZAVClock::currentDateTime().toString(QStringLiteral("yyMMdd_hhmm"))
+                           + QLatin1String(".log"));
+}
 
 } // namespace
 
@@ -39,11 +67,29 @@ LogMessage::LogMessage(MsgType t, const QString &txt, const QString &mod, const 
 
 namespace {
 
+// A run of lines of one module inside a queue's buffer.
+struct Segment
+{
+    QString module;
+    size_t end;
+};
+
+// The lines of one logging thread, waiting for the writer.
 struct LineQueue
 {
     QMutex mutex;
-    QVector<QPair<QString, QByteArray>> lines;
+    std::string bytes;
+    std::vector<size_t> lineEnds; // end of each line in bytes
+    std::vector<Segment> segments;
     std::atomic<bool> threadEnded{false};
+    // The thread waits here while its queue is over the limit.
+    QWaitCondition taken;
+    std::atomic<bool> waiting{false};
+
+    // Writer side: swapped with the three above, so both sides keep their capacity.
+    std::string takenBytes;
+    std::vector<size_t> takenEnds;
+    std::vector<Segment> takenSegments;
 };
 
 // Marks the queue of a finished thread, so that the writer drops it once it is empty.
@@ -59,11 +105,61 @@ struct ThreadQueueHandle
 
 thread_local ThreadQueueHandle tQueue;
 
+// A module's current file, open for appending.
+struct OpenFile
+{
+    QString path;
+    QByteArray nativePath;
+    int fd = -1;
+    qint64 size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    quint64 checkedRound = 0; // drain round in which the path was last checked
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+bool writeAll(int fd, const char *data, size_t size, qint64 *written)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        *written += n;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+using FileId = QPair<quint64, quint64>;
+
+bool fileIdOf(const QString &path, FileId *id)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *id = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+    return true;
+}
+
 } // namespace
 
 class LogFileThread::Private
 {
 public:
+    explicit Private(LogFileThread *q) : q(q) {}
+
+    LogFileThread *const q;
+
     // Settings, written by init/setParams in any thread, read by the writer thread.
     mutable QMutex configMutex;
     QHash<QString, QVariant> params;
@@ -77,13 +173,17 @@ public:
     // Lines waiting for the writer thread. Every logging thread has a queue of its own, so
     // threads that log at the same time do not contend for one lock; the writer empties them all.
     QMutex queuesMutex;
-    QVector<std::shared_ptr<LineQueue>> queues;
-    std::atomic<qint64> pendingBytes{0};
+    std::vector<std::shared_ptr<LineQueue>> queues;
+    // Bytes held back before init has named the log folder.
+    std::atomic<qint64> heldBytes{0};
     std::atomic<bool> wakePosted{false};
+    // The writer's pause between batches; a thread whose queue is full cuts it short.
+    QMutex gatherMutex;
+    QWaitCondition gatherEnd;
 
     LineQueue &queueOfThisThread();
-    // Takes every queued line, grouped by module, each thread's lines in their order.
-    QHash<QString, QVector<QByteArray>> takePending();
+    void enqueue(const QString &module, const Span *spans, int count);
+    void wake();
 
     std::atomic<bool> ready{false};
     std::atomic<bool> ended{false};
@@ -93,7 +193,24 @@ public:
 
     // Writer thread only.
     QTimer *cleanupTimer = nullptr;
-    QHash<QString, QString> files; // module -> current file path
+    QHash<QString, OpenFile> files; // module -> current file
+    quint64 round = 0;
+
+    // Takes the lines of every queue and writes them; returns the bytes taken.
+    size_t drainRound();
+    bool anyQueued();
+    void writeSegment(const QString &module, const char *base, size_t begin, size_t end,
+                      const size_t *lineEnd, const size_t *lineEndsEnd);
+    OpenFile *currentFile(const QString &module);
+    bool openFile(OpenFile &file, const QString &path);
+    bool rotate(const QString &module, OpenFile &file);
+    QString rotateFile(const QString &module);
+    void closeAll();
+    qint64 fileLimit() const
+    {
+        QMutexLocker locker(&configMutex);
+        return maxFileSize;
+    }
 };
 
 LineQueue &LogFileThread::Private::queueOfThisThread()
@@ -101,37 +218,240 @@ LineQueue &LogFileThread::Private::queueOfThisThread()
     if (!tQueue.queue) {
         tQueue.queue = std::make_shared<LineQueue>();
         QMutexLocker locker(&queuesMutex);
-        queues.append(tQueue.queue);
+        queues.push_back(tQueue.queue);
     }
     return *tQueue.queue;
 }
 
-QHash<QString, QVector<QByteArray>> LogFileThread::Private::takePending()
+void LogFileThread::Private::enqueue(const QString &module, const Span *spans, int count)
 {
-    QHash<QString, QVector<QByteArray>> byModule;
-    QVector<std::shared_ptr<LineQueue>> current;
+    if (ended)
+        return;
+    if (!paramsGiven) {
+        qint64 size = 0;
+        for (int i = 0; i < count; ++i)
+            size += spans[i].size;
+        if (heldBytes.fetch_add(size) + size > kPreInitHoldLimit) {
+            heldBytes -= size;
+            return;
+        }
+    }
+    LineQueue &queue = queueOfThisThread();
+    {
+        QMutexLocker locker(&queue.mutex);
+        for (int i = 0; i < count; ++i)
+            queue.bytes.append(spans[i].data, size_t(spans[i].size));
+        queue.lineEnds.push_back(queue.bytes.size());
+        if (queue.segments.empty() || queue.segments.back().module != module)
+            queue.segments.push_back(Segment{module, 0});
+        queue.segments.back().end = queue.bytes.size();
+        if (queue.bytes.size() >= kQueueLimit && paramsGiven && QThread::currentThread() != q) {
+            wake();
+            gatherEnd.wakeAll();
+            queue.waiting = true;
+            queue.taken.wait(&queue.mutex, kQueueWaitMs);
+            queue.waiting = false;
+            return;
+        }
+    }
+    wake();
+}
+
+void LogFileThread::Private::wake()
+{
+    if (!wakePosted.load(std::memory_order_relaxed) && !wakePosted.exchange(true))
+        QMetaObject::invokeMethod(q, "slotWriteData", Qt::QueuedConnection);
+}
+
+bool LogFileThread::Private::anyQueued()
+{
+    QMutexLocker locker(&queuesMutex);
+    for (const auto &queue : queues) {
+        QMutexLocker queueLocker(&queue->mutex);
+        if (!queue->bytes.empty())
+            return true;
+    }
+    return false;
+}
+
+size_t LogFileThread::Private::drainRound()
+{
+    if (foldersChanged.exchange(false))
+        closeAll();
+    ++round;
+    std::vector<std::shared_ptr<LineQueue>> taken;
     {
         QMutexLocker locker(&queuesMutex);
-        current = queues;
+        for (auto it = queues.begin(); it != queues.end();) {
+            LineQueue &queue = **it;
+            bool empty;
+            {
+                QMutexLocker queueLocker(&queue.mutex);
+                empty = queue.bytes.empty();
+                if (!empty) {
+                    queue.bytes.swap(queue.takenBytes);
+                    queue.lineEnds.swap(queue.takenEnds);
+                    queue.segments.swap(queue.takenSegments);
+                    if (queue.waiting)
+                        queue.taken.wakeAll();
+                }
+            }
+            if (!empty)
+                taken.push_back(*it);
+            if (empty && queue.threadEnded)
+                it = queues.erase(it);
+            else
+                ++it;
+        }
     }
-    qint64 taken = 0;
-    for (const auto &queue : qAsConst(current)) {
-        QVector<QPair<QString, QByteArray>> lines;
-        {
-            QMutexLocker locker(&queue->mutex);
-            lines.swap(queue->lines);
+    heldBytes = 0;
+    size_t total = 0;
+    for (const auto &queuePtr : taken) {
+        LineQueue &queue = *queuePtr;
+        total += queue.takenBytes.size();
+        size_t begin = 0;
+        const size_t *lineEnd = queue.takenEnds.data();
+        const size_t *const lineEndsEnd = lineEnd + queue.takenEnds.size();
+        for (const Segment &segment : queue.takenSegments) {
+            const size_t *segmentEnds = lineEnd;
+            while (lineEnd != lineEndsEnd && *lineEnd <= segment.end)
+                ++lineEnd;
+            writeSegment(segment.module, queue.takenBytes.data(), begin, segment.end, segmentEnds, lineEnd);
+            begin = segment.end;
         }
-        for (auto &entry : lines) {
-            taken += entry.second.size();
-            byModule[entry.first].append(std::move(entry.second));
+        // The buffers go back to the queue's thread with their capacity, unless a burst made
+        // them unusually large.
+        if (queue.takenBytes.capacity() > kKeptBufferCapacity) {
+            std::string().swap(queue.takenBytes);
+            std::vector<size_t>().swap(queue.takenEnds);
         }
-        if (queue->threadEnded && lines.isEmpty()) {
-            QMutexLocker locker(&queuesMutex);
-            queues.removeOne(queue);
-        }
+        queue.takenBytes.clear();
+        queue.takenEnds.clear();
+        queue.takenSegments.clear();
     }
-    pendingBytes -= taken;
-    return byModule;
+    return total;
+}
+
+bool LogFileThread::Private::openFile(OpenFile &file, const QString &path)
+{
+    file.close();
+    file.path = path;
+    file.nativePath = QFile::encodeName(path);
+    file.fd = ::open(file.nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (file.fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0) {
+        file.close();
+        return false;
+    }
+    file.size = st.st_size;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.checkedRound = round;
+    return true;
+}
+
+QString LogFileThread::Private::rotateFile(const QString &module)
+{
+    const QString folder = q->moduleFolder(module);
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString path = logFileName(folder, module);
+    const QString link = folder + QLatin1Char('/') + module + kLinkSuffix;
+    QFile::remove(link);
+    // A relative target keeps the link valid when the whole log folder is moved.
+    QFile::link(QFileInfo(path).fileName(), link);
+    return path;
+}
+
+bool LogFileThread::Private::rotate(const QString &module, OpenFile &file)
+{
+    file.close();
+    const QString path = rotateFile(module);
+    return !path.isEmpty() && openFile(file, path);
+}
+
+void LogFileThread::Private::closeAll()
+{
+    for (OpenFile &file : files)
+        file.close();
+    files.clear();
+}
+
+OpenFile *LogFileThread::Private::currentFile(const QString &module)
+{
+    auto it = files.find(module);
+    if (it != files.end()) {
+        OpenFile &file = it.value();
+        if (file.checkedRound == round && file.fd >= 0)
+            return &file;
+        // Once per batch: a file that was deleted or replaced on disk is started anew.
+        struct stat st;
+        if (file.fd >= 0 && ::stat(file.nativePath.constData(), &st) == 0 && st.st_dev == file.device
+            && st.st_ino == file.inode) {
+            file.checkedRound = round;
+            return &file;
+        }
+        if (rotate(module, file))
+            return &file;
+        file.close();
+        files.erase(it);
+        return nullptr;
+    }
+    // First line of this module in this process: go on with the file of the previous run.
+    OpenFile file;
+    const qint64 limit = fileLimit();
+    const QFileInfo link(q->moduleFolder(module) + QLatin1Char('/') + module + kLinkSuffix);
+    bool opened = false;
+    if (link.isSymLink()) {
+        const QFileInfo target(link.symLinkTarget());
+        if (!target.filePath().isEmpty() && target.exists() && target.size() < limit)
+            opened = openFile(file, target.filePath());
+    }
+    if (!opened && !rotate(module, file))
+        return nullptr;
+    return &files.insert(module, file).value();
+}
+
+void LogFileThread::Private::writeSegment(const QString &module, const char *base, size_t begin, size_t end,
+                                          const size_t *lineEnd, const size_t *lineEndsEnd)
+{
+    OpenFile *file = currentFile(module);
+    if (!file)
+        return;
+    const qint64 limit = fileLimit();
+    size_t pos = begin;
+    while (pos < end) {
+        if (file->size >= limit) {
+            // The line after the one that reached the limit goes into a new file; a rotation that
+            // would give the same name (same minute) keeps appending instead.
+            if (logFileName(q->moduleFolder(module), module) != file->path) {
+                if (!rotate(module, *file)) {
+                    file->close();
+                    files.remove(module);
+                    return;
+                }
+                continue;
+            }
+            writeAll(file->fd, base + pos, end - pos, &file->size);
+            return;
+        }
+        size_t upTo = end;
+        if (file->size + qint64(end - pos) >= limit) {
+            // Write up to and including the line that reaches the limit.
+            while (lineEnd != lineEndsEnd && (*lineEnd <= pos || file->size + qint64(*lineEnd - pos) < limit))
+                ++lineEnd;
+            if (lineEnd != lineEndsEnd)
+                upTo = *lineEnd;
+        }
+        const qint64 before = file->size;
+        if (!writeAll(file->fd, base + pos, upTo - pos, &file->size) && file->size == before) {
+            // Nothing could be written (disk full, say): these lines are dropped.
+            return;
+        }
+        pos = upTo;
+    }
 }
 
 struct LogFileThreadHolder
@@ -162,24 +482,28 @@ static LogFileThreadHolder &holder()
 LogFileThread *LogFileThread::getInstance()
 {
     LogFileThreadHolder &h = holder();
+    LogFileThread *writer = h.instance.load(std::memory_order_acquire);
+    if (writer)
+        return writer;
     std::call_once(h.once, [&h] {
-        auto *writer = new LogFileThread;
+        auto *created = new LogFileThread;
         // Lines are queued from the start and written as soon as the thread runs.
-        writer->d->ready = true;
-        writer->moveToThread(writer);
-        writer->start();
-        h.instance.store(writer);
+        created->d->ready = true;
+        created->moveToThread(created);
+        created->start();
+        h.instance.store(created);
     });
     return h.instance.load();
 }
 
-LogFileThread::LogFileThread() : d(new Private)
+LogFileThread::LogFileThread() : d(new Private(this))
 {
     setObjectName(QStringLiteral("LogFileThread"));
 }
 
 LogFileThread::~LogFileThread()
 {
+    d->closeAll();
     delete d;
 }
 
@@ -196,7 +520,11 @@ void LogFileThread::run()
     d->cleanupTimer->start();
     exec();
     // quit() ends the loop at once; what is still queued is written before the thread ends.
-    slotWriteData();
+    if (d->paramsGiven) {
+        while (d->drainRound()) {
+        }
+    }
+    d->closeAll();
     delete d->cleanupTimer;
     d->cleanupTimer = nullptr;
     d->ended = true;
@@ -285,18 +613,13 @@ int LogFileThread::getMessageCount(const LogMessage::MsgType &type) const
 
 void LogFileThread::writeData(const QString &module, const QByteArray &data)
 {
-    if (d->ended)
-        return;
-    if (!d->paramsGiven && d->pendingBytes + data.size() > kPreInitHoldLimit)
-        return;
-    LineQueue &queue = d->queueOfThisThread();
-    {
-        QMutexLocker locker(&queue.mutex);
-        queue.lines.append(qMakePair(module, data));
-    }
-    d->pendingBytes += data.size();
-    if (!d->wakePosted.exchange(true))
-        QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
+    const Span span{data.constData(), data.size()};
+    d->enqueue(module, &span, 1);
+}
+
+void LogFileThread::writeLine(const QString &module, const Span *spans, int count)
+{
+    d->enqueue(module, spans, count);
 }
 
 void LogFileThread::append(const LogMessage::MsgType &type, const QString &text, const QDateTime &time,
@@ -343,117 +666,29 @@ QString LogFileThread::moduleFolder(const QString &module) const
     return QDir::cleanPath(root + QLatin1Char('/') + name);
 }
 
-static QString logFileName(const QString &folder, const QString &module)
-{
-    return QDir::cleanPath(folder + QLatin1Char('/') + module + QLatin1Char('_')
-                           + ZAVClock::currentDateTime().toString(QStringLiteral("yyMMdd_hhmm"))
-                           + QLatin1String(".log"));
-}
-
-QFile *LogFileThread::rotateFile(const QString &module, QFile *old)
-{
-    delete old;
-    const QString folder = moduleFolder(module);
-    if (!QDir().mkpath(folder))
-        return nullptr;
-    const QString path = logFileName(folder, module);
-    const QString link = folder + QLatin1Char('/') + module + kLinkSuffix;
-    QFile::remove(link);
-    // A relative target keeps the link valid when the whole log folder is moved.
-    QFile::link(QFileInfo(path).fileName(), link);
-    return new QFile(path);
-}
-
-QFile *LogFileThread::getLogFile(const QString &module)
-{
-    qint64 limit;
-    {
-        QMutexLocker locker(&d->configMutex);
-        limit = d->maxFileSize;
-    }
-    auto it = d->files.find(module);
-    if (it != d->files.end()) {
-        const QFileInfo info(it.value());
-        if (!it.value().isEmpty() && info.exists() && info.size() < limit)
-            return new QFile(it.value());
-        QFile *next = rotateFile(module, it.value().isEmpty() ? nullptr : new QFile(it.value()));
-        if (next)
-            d->files.insert(module, next->fileName());
-        else
-            d->files.remove(module);
-        return next;
-    }
-    // First line of this module in this process: go on with the file of the previous run.
-    const QFileInfo link(moduleFolder(module) + QLatin1Char('/') + module + kLinkSuffix);
-    if (link.isSymLink()) {
-        const QFileInfo target(link.symLinkTarget());
-        if (!target.filePath().isEmpty() && target.exists() && target.size() < limit) {
-            d->files.insert(module, target.filePath());
-            return new QFile(target.filePath());
-        }
-    }
-    QFile *next = rotateFile(module, nullptr);
-    if (next)
-        d->files.insert(module, next->fileName());
-    return next;
-}
-
 void LogFileThread::slotWriteData()
 {
     if (!d->paramsGiven) {
         d->wakePosted = false;
         return;
     }
-    // Drain in rounds: producers post one wake-up while a round is written, not one per line.
+    // Drain in rounds: producers post one wake-up while rounds are written, not one per line.
     // The rounds are bounded so that the clean-up timer and quit() still get their turn.
     for (int round = 0; round < 64; ++round) {
-        QHash<QString, QVector<QByteArray>> batch = d->takePending();
-        if (batch.isEmpty()) {
+        const size_t taken = d->drainRound();
+        if (taken == 0) {
             d->wakePosted = false;
             // A line queued between the last take and clearing the flag posted no wake-up.
-            if (d->pendingBytes.load() <= 0 || d->wakePosted.exchange(true))
+            if (!d->anyQueued() || d->wakePosted.exchange(true))
                 return;
             continue;
         }
-        writeBatch(batch);
+        if (taken < kBusyBatch) {
+            QMutexLocker locker(&d->gatherMutex);
+            d->gatherEnd.wait(&d->gatherMutex, kGatherMs);
+        }
     }
     QMetaObject::invokeMethod(this, "slotWriteData", Qt::QueuedConnection);
-}
-
-void LogFileThread::writeBatch(const QHash<QString, QVector<QByteArray>> &batch)
-{
-    if (d->foldersChanged.exchange(false))
-        d->files.clear();
-    qint64 limit;
-    {
-        QMutexLocker locker(&d->configMutex);
-        limit = d->maxFileSize;
-    }
-    for (auto it = batch.begin(); it != batch.end(); ++it) {
-        const QString &module = it.key();
-        std::unique_ptr<QFile> file(getLogFile(module));
-        if (!file || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            continue;
-        qint64 size = file->size();
-        for (const QByteArray &line : it.value()) {
-            // The line that reaches the limit goes into a new file; a rotation that would give the
-            // same name (same minute) keeps appending instead.
-            if (size >= limit && logFileName(moduleFolder(module), module) != file->fileName()) {
-                file->close();
-                std::unique_ptr<QFile> next(rotateFile(module, nullptr));
-                if (!next)
-                    break;
-                d->files.insert(module, next->fileName());
-                file = std::move(next);
-                if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-                    break;
-                size = file->size();
-            }
-            if (file->write(line) == line.size())
-                size += line.size();
-        }
-        file->close();
-    }
 }
 
 void LogFileThread::cleanupLogging()
@@ -469,19 +704,48 @@ void LogFileThread::cleanupLogging()
     }
     if (root.isEmpty())
         return;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonicalRoot.isEmpty())
+        return;
+
+    // The files being written are never deleted: this writer's own, and the targets of the
+    // "_current" links (a module of another process sharing the folder).
+    QSet<FileId> current;
+    for (const OpenFile &file : qAsConst(d->files)) {
+        if (file.fd >= 0)
+            current.insert(qMakePair(quint64(file.device), quint64(file.inode)));
+    }
+    auto deletable = [&current](const QFileInfo &f) {
+        FileId id;
+        return fileIdOf(f.filePath(), &id) && !current.contains(id);
+    };
+
     const QDateTime limit = ZAVClock::currentDateTime().addDays(-maxAge);
+    QSet<QString> visited;
     const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo &folder : folders) {
         if (folder.filePath().endsWith(QLatin1String("Logging")))
             continue;
-        QDir dir(folder.filePath());
+        // A linked folder is walked only when it leads to a folder inside the log root; old files
+        // elsewhere are not this writer's to delete.
+        const QString real = folder.canonicalFilePath();
+        if (real.isEmpty() || !real.startsWith(canonicalRoot + QLatin1Char('/')) || visited.contains(real))
+            continue;
+        visited.insert(real);
+        QDir dir(real);
         const QString ownName = folder.fileName();
+        for (const QFileInfo &link : dir.entryInfoList({QStringLiteral("*") + kLinkSuffix}, QDir::System | QDir::Files)) {
+            FileId id;
+            if (link.isSymLink() && fileIdOf(link.filePath(), &id))
+                current.insert(id);
+        }
         const auto filter = QDir::Files | QDir::NoSymLinks | QDir::Hidden;
         const auto order = QDir::Time | QDir::Reversed;
         for (const QFileInfo &f : dir.entryInfoList(filter, order)) {
             if (f.lastModified() < limit
                 && (f.fileName().endsWith(QLatin1String(".log"))
-                    || f.fileName().startsWith(ownName, Qt::CaseInsensitive)))
+                    || f.fileName().startsWith(ownName, Qt::CaseInsensitive))
+                && deletable(f))
                 QFile::remove(f.filePath());
         }
         const QFileInfoList files = dir.entryInfoList(filter, order);
@@ -491,7 +755,7 @@ void LogFileThread::cleanupLogging()
         for (const QFileInfo &f : files) {
             if (total <= maxDir)
                 break;
-            if (f.fileName().endsWith(QLatin1String(".log")) && QFile::remove(f.filePath()))
+            if (f.fileName().endsWith(QLatin1String(".log")) && deletable(f) && QFile::remove(f.filePath()))
                 total -= f.size();
         }
     }

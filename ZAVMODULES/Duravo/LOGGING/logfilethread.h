@@ -4,6 +4,10 @@
 // folder, one current file per module with a "<module>_current.lnk" link beside it, a new
 // file at the size limit, and an hourly clean-up by age and folder size. Lines meant for the
 // log window are counted and passed on as LogMessage records.
+//
+// Each logging thread appends its lines to a byte buffer of its own; the writer swaps the
+// whole buffer out and hands back the one it has written, so neither side allocates or frees
+// per line. The current file of each module stays open between batches.
 
 #include "duravo_export.h"
 #include "logmessage.h"
@@ -12,7 +16,6 @@
 #include <QThread>
 #include <QVariant>
 
-class QFile;
 class QTimer;
 
 class DURAVO_EXPORT LogFileThread : public QThread
@@ -43,6 +46,16 @@ public:
     // Pause between init and the first clean-up run (500 ms); tests shorten it.
     static void setFirstCleanupDelay(int ms);
 
+    // A run of bytes of a line handed over by LogModule (UTF-8).
+    struct Span
+    {
+        const char *data;
+        int size;
+    };
+    // Queues one complete line given in spans (copied; the last one ends with the line feed)
+    // and returns at once.
+    void writeLine(const QString &module, const Span *spans, int count);
+
 public slots:
     // Queues one complete UTF-8 line of a module and returns at once.
     void writeData(const QString &module, const QByteArray &data);
@@ -64,11 +77,9 @@ private:
     ~LogFileThread() override;
     friend struct LogFileThreadHolder;
 
-    void writeBatch(const QHash<QString, QVector<QByteArray>> &batch);
-    QFile *getLogFile(const QString &module);
-    QFile *rotateFile(const QString &module, QFile *old);
+    class Private;
+    friend class Private;
     QString moduleFolder(const QString &module) const;
 
-    class Private;
     Private *const d;
 };

@@ -11,8 +11,10 @@
 class DURAVO_EXPORT LogMessage
 {
 public:
-    // The LOGLEVEL value of the line: 0 fatal, 1 error, 2 warning, 3 information, 4 debug.
-    enum MsgType { Fatal = 0, Error = 1, Warning = 2, Information = 3, Debug = 4 };
+    // The LOGLEVEL value of the line: 0 fatal, 1 error, 2 warning, 3 information, 4 debug. Any
+    // other level (NOTICE, -1, among them) may be passed in and is then ignored: the fixed
+    // underlying type makes such values valid instead of undefined.
+    enum MsgType : int { Fatal = 0, Error = 1, Warning = 2, Information = 3, Debug = 4 };
 
     // Longest text a message carries; longer texts are cut and marked.
     static constexpr int MaxTextLength = 1000;

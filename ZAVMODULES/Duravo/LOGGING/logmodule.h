@@ -29,19 +29,7 @@ class DURAVO_EXPORT LogModule
 {
 public:
     // The shared line record; copies of a LogModule share one.
-    struct Stream
-    {
-        Stream(LOGLEVEL t, const QString &m, const QString &f, int l, bool gui);
-        int ref = 1;
-        LOGLEVEL type;
-        QString buffer;
-        QString module;
-        bool space = false;
-        QString file;
-        int line;
-        QDateTime time;
-        bool toGui;
-    };
+    struct Stream;
 
     LogModule(LOGLEVEL level, const QString &module, const QString &file, int line, bool toGui);
     LogModule(const LogModule &other);

@@ -24,10 +24,13 @@ struct Registry
     QHash<QString, LogTime *> watches;
 };
 
+// Stopwatches live as long as the process and are handed out by name from any thread, also
+// while static objects are destroyed at exit: the registry is never destroyed, so neither it
+// nor the stopwatches it keeps go away under a late caller.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "comuixml.h"
+#include "comuixml_p.h"
 
 #include "commultiserver.h"
 #include "comtelegramdump.h"
@@ -26,6 +27,26 @@ QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
 namespace ScreenProtocolInternal {
+
+// A document that declares UTF-8 gets its declaration written here: saved with it, QDomDocument
+// would compile a regular expression on every request only to find the encoding in it.
+QByteArray requestBytes(QDomDocument &doc)
+{
+    QByteArray bytes;
+    QDomNode declaration = doc.firstChild();
+    static const QString kUtf8Declaration = QStringLiteral("version=\"1.0\" encoding=\"utf-8\"");
+    if (!declaration.isProcessingInstruction() || declaration.nodeName() != QLatin1String("xml")
+        || declaration.nodeValue() != kUtf8Declaration) {
+        ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
+        return bytes;
+    }
+    doc.removeChild(declaration);
+    // Without a declaration the document is written in UTF-8.
+    ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
+    doc.insertBefore(declaration, doc.firstChild());
+    bytes.prepend("<?xml " + kUtf8Declaration.toLatin1() + "?>\n");
+    return bytes;
+}
 
 // Sits between the reader and the object parser: the parser sees every report as before, and
 // the conversation keeps the text of the error that ended a parse for its answer.
@@ -385,8 +406,7 @@ void COMUIXML::slotSendReturnData(COMUIXMLData request, ZAVCommonObject::Request
         return;
     }
 
-    QByteArray bytes;
-    ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
+    const QByteArray bytes = ScreenProtocolInternal::requestBytes(doc);
     if (!sendData(bytes, d->param.timeoutMs, true))
         return;
     d->logSent(request.getProgramName(), bytes);
@@ -414,8 +434,7 @@ void COMUIXML::slotSendXMLRawNodeData(COMUIXMLData request)
     // A text with its own DataIn gets the stamp on ROOT, one without it on the inserted element.
     COMUIXMLPrivate::stampDataIn(ownDataIn ? root : imported, request.getControlFormat());
 
-    QByteArray bytes;
-    ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
+    const QByteArray bytes = ScreenProtocolInternal::requestBytes(doc);
     if (!sendData(bytes, d->param.timeoutMs, true))
         return;
     d->logSent(request.getProgramName(), bytes);

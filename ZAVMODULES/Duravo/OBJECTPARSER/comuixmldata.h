@@ -25,14 +25,16 @@ class QObject;
 class DURAVO_EXPORT COMUIXMLDataContainer
 {
 public:
-    // How the conversation builds the request.
-    enum InputDataType {
+    // How the conversation builds the request. Both types hold every int (a fixed underlying
+    // type), so that a value from an older or newer caller is refused with a message instead of
+    // being undefined behaviour.
+    enum InputDataType : int {
         ReturnData = 0,     // ROOT/DataIn with the return data of the carried display object
         XMLRawNodeData = 1, // ROOT with the raw telegram inserted as XML
         ByteRawData = 2     // the raw telegram itself: 39 header characters, then the payload
     };
     // RawDataService adds rawData="1" to the request; no other value is interpreted.
-    enum ServiceType { DefaultService = 0, RawDataService = 1 };
+    enum ServiceType : int { DefaultService = 0, RawDataService = 1 };
 
     COMUIXMLDataContainer();
     // Hands a carried object that nobody took to deleteLater.

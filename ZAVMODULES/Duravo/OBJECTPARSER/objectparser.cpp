@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QSplitter>
@@ -406,7 +407,10 @@ ZAVObjectCreateInterface *ObjectParser::getObjectCreateInterface(const QString &
         return nullptr;
     }
 
-    // The loader stays alive with its library: plug-ins are never unloaded.
+    // The loader stays alive with its library: plug-ins are never unloaded. The process keeps
+    // every loader it made in a list that is never destroyed.
+    static auto *loaders = new QList<QPluginLoader *>;
+    static QMutex loadersMutex;
     auto *loader = new QPluginLoader(QDir::toNativeSeparators(file));
     QObject *root = loader->instance();
     auto *plugin = qobject_cast<ZAVObjectPluginInterface *>(root);
@@ -421,6 +425,10 @@ ZAVObjectCreateInterface *ObjectParser::getObjectCreateInterface(const QString &
                                     << ". Error message: " << reason;
         delete loader;
         return nullptr;
+    }
+    {
+        QMutexLocker locker(&loadersMutex);
+        loaders->append(loader);
     }
 
     if (d->settings) {

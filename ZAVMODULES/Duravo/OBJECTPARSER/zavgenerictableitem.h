@@ -5,32 +5,19 @@
 // Every write marks the cell modified; a writer that wants it unmodified clears the flag last.
 
 #include "duravo_export.h"
+#include "zavitemroles.h"
 
 #include <QObject>
 #include <QPair>
 #include <QVariant>
 #include <QVector>
 
-class DURAVO_EXPORT ZAVGenericTableItem : public QObject
+// The item roles (ZAVGenericTableItem::Role) are the generic table set of zavitemroles.h.
+class DURAVO_EXPORT ZAVGenericTableItem : public QObject, public ZAVGenericTableRoles
 {
     Q_OBJECT
 
 public:
-    // The item roles of host tables, shared by every reader of these models. The numbers are
-    // the system's Qt 4 ones, where Qt::UserRole was 32.
-    enum Role {
-        DisplayTextRole = Qt::DisplayRole,                // formatted text; cannot be written
-        EditTextRole = Qt::EditRole,                      // unformatted text; writing sets the raw text
-        FormatRole = Qt::UserRole + (33 - 32),            // ZAVDataFormater in a variant
-        ColumnRole = Qt::UserRole + (34 - 32),            // counted from 1
-        RowRole = Qt::UserRole + (35 - 32),               // counted from 1
-        FieldNameRole = Qt::UserRole + (37 - 32),
-        ModifiedRole = Qt::UserRole + (39 - 32),          // bool
-        MappedFieldNameRole = Qt::UserRole + (40 - 32),   // parameter cells
-        TriggerConditionRole = Qt::UserRole + (41 - 32),  // parameter cells
-        RawTextRole = Qt::UserRole + (45 - 32)            // writing it is the same as EditTextRole
-    };
-
     explicit ZAVGenericTableItem(QObject *parent = nullptr);
     ~ZAVGenericTableItem() override;
 

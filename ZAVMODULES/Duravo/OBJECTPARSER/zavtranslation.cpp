@@ -97,9 +97,13 @@ QString ZAVTranslation::Private::resolve(const QString &text, const QString &lan
     return result;
 }
 
-ZAVTranslation::ZAVTranslation()
-    : d(new Private)
+ZAVTranslation::ZAVTranslation() = default;
+
+ZAVTranslation::Private *ZAVTranslation::data() const
 {
+    if (!d)
+        d = new Private;
+    return d;
 }
 
 ZAVTranslation::~ZAVTranslation()
@@ -115,14 +119,15 @@ void ZAVTranslation::applyXMLAttributes(const QString &nodeName, const QXmlAttri
     if (nodeName == QLatin1String("TR")) {
         int id = 0;
         if (ZAVXml::getAttribute(QStringLiteral("id"), attributes, id))
-            d->currentId = id;
+            data()->currentId = id;
         QString textId;
         ZAVXml::getAttribute(QStringLiteral("textid"), attributes, textId);
-        d->textIds.insert(d->currentId, textId);
+        Private *p = data();
+        p->textIds.insert(p->currentId, textId);
     } else if (nodeName == QLatin1String("Text")) {
         QString language;
         if (ZAVXml::getAttribute(QStringLiteral("lang"), attributes, language))
-            d->currentLanguage = language;
+            data()->currentLanguage = language;
     } else if (nodeName == QLatin1String("Arg") || nodeName == QLatin1String("VArg")) {
         int id = 0;
         // An argument without number cannot be referred to by any marker.
@@ -130,7 +135,8 @@ void ZAVTranslation::applyXMLAttributes(const QString &nodeName, const QXmlAttri
             return;
         QString value;
         ZAVXml::getAttribute(QStringLiteral("T"), attributes, value);
-        d->arguments.insert(d->currentId, qMakePair(id, value));
+        Private *p = data();
+        p->arguments.insert(p->currentId, qMakePair(id, value));
     }
 }
 
@@ -139,15 +145,17 @@ void ZAVTranslation::applyXMLCharacters(const QString &nodeName, const QString &
 {
     Q_UNUSED(settings)
     Q_UNUSED(nameSpace)
-    if (nodeName == QLatin1String("Text"))
-        d->texts.insert(TextKey{d->currentLanguage, d->currentId, d->currentColumn}, characters);
+    if (nodeName == QLatin1String("Text")) {
+        Private *p = data();
+        p->texts.insert(TextKey{p->currentLanguage, p->currentId, p->currentColumn}, characters);
+    }
 }
 
 QString ZAVTranslation::resolveTranslation(const QString &text, QString language)
 {
     QSet<int> active;
     int expansions = 0;
-    const QString result = d->resolve(text, language, active, expansions, this);
+    const QString result = data()->resolve(text, language, active, expansions, this);
     if (expansions >= maxExpansions) {
         DURAVOLOG(WARNING) << "Translatable text nests too deeply, placeholders left unresolved: "
                            << text.left(200);
@@ -157,6 +165,8 @@ QString ZAVTranslation::resolveTranslation(const QString &text, QString language
 
 void ZAVTranslation::resolveArguments(QString &text, int number) const
 {
+    if (!d)
+        return;
     const QList<QPair<int, QString>> pairs = d->arguments.values(number);
     if (pairs.isEmpty())
         return;
@@ -189,7 +199,7 @@ void ZAVTranslation::resolveArguments(QString &text, int number) const
 
 QString ZAVTranslation::getEDTID(int number) const
 {
-    return d->textIds.value(number);
+    return d ? d->textIds.value(number) : QString();
 }
 
 QStringList ZAVTranslation::getEDTIDs(const QString &text) const
@@ -206,10 +216,12 @@ QStringList ZAVTranslation::getEDTIDs(const QString &text) const
 
 bool ZAVTranslation::hasTranslation()
 {
-    return !d->texts.isEmpty();
+    return d && !d->texts.isEmpty();
 }
 
 void ZAVTranslation::setCurrentColumn(int column)
 {
-    d->currentColumn = column;
+    if (!d && column == 0)
+        return;
+    data()->currentColumn = column;
 }

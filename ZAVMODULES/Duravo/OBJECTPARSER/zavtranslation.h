@@ -49,5 +49,8 @@ public:
 
 private:
     class Private;
-    Private *const d;
+    // Made on the first text, argument or column: most table cells never carry a translation,
+    // and a table holds many thousand of them.
+    Private *data() const;
+    mutable Private *d = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "comlistenserver.h"
 #include "commultiserver.h"
 #include "hostsimcodec.h"
+#include "socketoptions.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -45,6 +46,8 @@ private slots:
     void settings();
     void dataChannelServerServesTheWorkers();
     void hostChannelsReceiveTelegrams();
+    void framesGoOutWithoutDelayOnBothEnds_data();
+    void framesGoOutWithoutDelayOnBothEnds();
     void loopbackNeverFallsBackToAllAddresses();
     void connectionsNobodyTakesAreClosed();
     void closeChannelStopsAndDeletes();
@@ -194,6 +197,68 @@ void tst_COMListenServer::hostChannelsReceiveTelegrams()
     }));
     QVERIFY(channel->closeChannel(2000, false));
     delete channel;
+}
+
+void tst_COMListenServer::framesGoOutWithoutDelayOnBothEnds_data()
+{
+    QTest::addColumn<bool>("dataChannel");
+    QTest::newRow("a worker's data channel and the accepted one") << true;
+    QTest::newRow("a host channel and the accepted one") << false;
+}
+
+void tst_COMListenServer::framesGoOutWithoutDelayOnBothEnds()
+{
+    QFETCH(bool, dataChannel);
+    COMListenServer server(COMChannel::COMOptions(COMChannel::ListenServer),
+                           dataChannel ? QStringLiteral("DATACHANNEL LOCALHOST PORT=0")
+                                       : QStringLiteral("LOCALHOST PORT=0 MLTRAWTLG TLGLEN=10"));
+    QVERIFY(server.isListening());
+    const quint16 port = quint16(server.getConnectionUrl().port());
+
+    QObject *accepted = nullptr;
+    quint16 clientPort = 0;
+    connect(&server, &COMListenServer::signalIncomingDataChannel, this, [&](COMDataChannel *channel) {
+        channel->start(QThread::InheritPriority);
+        clientPort = quint16(channel->getUrl().port());
+        accepted = channel;
+    });
+    connect(&server, &COMListenServer::signalIncomingMultiserverChannel, this, [&](COMMultiServer *channel) {
+        channel->start();
+        clientPort = quint16(channel->getUrl().port());
+        accepted = channel;
+    });
+
+    // Each client connects the way it does in the system: the worker with an empty container,
+    // the host channel with its first telegram.
+    std::unique_ptr<COMDataChannel> worker;
+    std::unique_ptr<COMMultiServer> hostChannel;
+    if (dataChannel) {
+        worker = std::make_unique<COMDataChannel>(COMChannel::COMOptions(COMChannel::DataChannel),
+                                                  QStringLiteral("HOST=127.0.0.1#SEP#PORT=%1").arg(port));
+        worker->start(QThread::InheritPriority);
+        worker->sendData(COMData());
+    } else {
+        hostChannel = std::make_unique<COMMultiServer>(COMChannel::COMOptions(COMChannel::MultiServer),
+                                                       QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=10").arg(port));
+        hostChannel->start();
+        QVERIFY(hostChannel->sendData(COMData(QByteArray("hello"), false)));
+    }
+    QTRY_VERIFY(accepted != nullptr);
+    QVERIFY(clientPort != 0);
+
+    // The option is read from the sockets the channels keep in their threads.
+    QTRY_COMPARE(SocketOptionsTest::noDelayOf(clientPort, port), 1);
+    QTRY_COMPARE(SocketOptionsTest::noDelayOf(port, clientPort), 1);
+
+    if (worker)
+        QCOMPARE(worker->closeChannel(2000), 0);
+    if (hostChannel)
+        QVERIFY(hostChannel->closeChannel(2000, false));
+    if (auto *channel = qobject_cast<COMDataChannel *>(accepted))
+        QCOMPARE(channel->closeChannel(2000), 0);
+    if (auto *channel = qobject_cast<COMMultiServer *>(accepted))
+        QVERIFY(channel->closeChannel(2000, false));
+    delete accepted;
 }
 
 void tst_COMListenServer::loopbackNeverFallsBackToAllAddresses()

@@ -100,6 +100,9 @@ private slots:
 
     void synchronousSendGetsTheAnswer_data();
     void synchronousSendGetsTheAnswer();
+    void synchronousSendsInARowGetTheirOwnAnswers_data();
+    void synchronousSendsInARowGetTheirOwnAnswers();
+    void anEarlierAsynchronousSendGoesOutFirst();
     void synchronousSendTimesOut();
     void synchronousSendReturnsAHalfAnswerOnTimeOut();
     void synchronousSendToAPeerThatHangsUp();
@@ -386,6 +389,87 @@ void tst_COMMultiServer::synchronousSendGetsTheAnswer()
     QCOMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
 }
 
+void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("infoLevel");
+    QTest::newRow("raw telegrams") << "MLTRAWTLG TLGLEN=-1" << int(COMDataContainer::InfoError);
+    QTest::newRow("user telegrams after the initial one") << "MLTUSRTLG TLGLEN=-1" << int(COMDataContainer::InfoError);
+    QTest::newRow("with every detail reported") << "MLTRAWTLG TLGLEN=-1" << int(COMDataContainer::InfoDetail);
+}
+
+void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, infoLevel);
+    Options o;
+    o.telegramLength = -1;
+    o.initialForm = keys.startsWith(QLatin1String("MLTRAW")) ? InitialForm::None : InitialForm::First;
+    HostSimulator sim(o);
+    sim.setResponder([](const Telegram &t) { return QList<QByteArray>{"answer to " + t.payload}; });
+    QVERIFY(sim.start(0, true));
+    Channel channel = makeChannel(at(sim) + keys);
+    channel->setInfoLevel(COMDataContainer::InfoState(infoLevel));
+    // The texts are counted in this thread; the context goes before the counter does.
+    int sentTexts = 0;
+    QObject context;
+    connect(channel.get(), &COMMultiServer::signalInfo, &context, [&](COMDataContainer::InfoState, const QString &text) {
+        if (text.startsWith(QLatin1String("Data sent (Written: ")))
+            ++sentTexts;
+    });
+    channel->start();
+
+    const int count = 300;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray request = "request " + QByteArray::number(i) + QByteArray(i % 50 * 40, 'x');
+        const COMData answer = channel->sendData(COMData(request, false), 5000, QEventLoop::ExcludeUserInputEvents);
+        QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
+        QCOMPARE(answer.getData(), "answer to " + request);
+    }
+    // A sender that missed its wake-up would sleep a whole step of 200 ms each time.
+    QVERIFY2(timer.elapsed() < count * 100, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(sim.connectionCount(), 1);
+    QCOMPARE(sim.telegramCount(), count);
+    // The texts of every send reach an owner that asked for them.
+    const int expected = infoLevel >= int(COMDataContainer::InfoDetail) ? count : 0;
+    QTRY_COMPARE(sentTexts, expected);
+    channel.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(sentTexts, expected);
+}
+
+void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
+{
+    Options o;
+    o.telegramLength = -1;
+    o.initialForm = InitialForm::None;
+    HostSimulator sim(o);
+    // Only the synchronous telegram is answered, so that no late answer can meet the next wait.
+    sim.setResponder([](const Telegram &t) {
+        return t.payload.startsWith("first") ? QList<QByteArray>() : QList<QByteArray>{"answer to " + t.payload};
+    });
+    QVERIFY(sim.start(0, true));
+    Channel channel = makeChannel(at(sim) + QStringLiteral("MLTRAWTLG TLGLEN=-1"));
+    channel->setInfoLevel(COMDataContainer::InfoError);
+    channel->start();
+    QVERIFY(channel->sendData(COMData(QByteArray("connect"), false), 5000).testDataState(COMDataContainer::DataComplete));
+
+    for (int i = 0; i < 50; ++i) {
+        sim.clear();
+        const QByteArray first = "first " + QByteArray::number(i);
+        const QByteArray second = "second " + QByteArray::number(i);
+        QVERIFY(channel->sendData(COMData(first, false)));
+        const COMData answer = channel->sendData(COMData(second, false), 5000);
+        QCOMPARE(answer.getData(), "answer to " + second);
+        QTRY_COMPARE(sim.telegramCount(), 2);
+        QCOMPARE(sim.telegrams().at(0).payload, first);
+        QCOMPARE(sim.telegrams().at(1).payload, second);
+    }
+    channel.reset();
+}
+
 void tst_COMMultiServer::synchronousSendTimesOut()
 {
     Options o;
@@ -465,15 +549,20 @@ void tst_COMMultiServer::oneRequestPerConnectionChannelsDisconnect()
         o.initialForm = InitialForm::Every;
         HostSimulator sim(o);
         QVERIFY(sim.start(0, true));
-        Channel channel = startChannel(at(sim) + (envelope ? QStringLiteral("SRVCLDJOB") : QStringLiteral("MLTCLDTLG")));
-        QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
+        // The channel thread's texts are collected in this thread; the channel ends first.
+        QStringList infoTexts;
+        QObject context;
+        Channel channel = makeChannel(at(sim) + (envelope ? QStringLiteral("SRVCLDJOB") : QStringLiteral("MLTCLDTLG")));
+        connect(channel.get(), &COMMultiServer::signalInfo, &context,
+                [&](COMDataContainer::InfoState, const QString &text) { infoTexts << text; });
+        channel->start();
         for (int i = 1; i <= 2; ++i) {
             const COMData answer = channel->sendData(COMData(QByteArray("<Q/>"), false), 5000);
             QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
             QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
             QCOMPARE(sim.connectionCount(), i);
         }
-        QVERIFY(texts(info).contains(QStringLiteral("Disconnected")));
+        QTRY_VERIFY(infoTexts.contains(QStringLiteral("Disconnected")));
         if (!envelope) {
             // Each new connection starts with the header again.
             const QList<Telegram> got = sim.telegrams();

@@ -97,6 +97,8 @@ private slots:
     void serviceStreamSplitAnywhere();
     void serviceHeaderAttributes_data();
     void serviceHeaderAttributes();
+    void serviceTakesMemoryForAnnouncedSizesInBoundedSteps_data();
+    void serviceTakesMemoryForAnnouncedSizesInBoundedSteps();
     void serviceUnpacksZippedElements_data();
     void serviceUnpacksZippedElements();
     void serviceBadZippedElementIsAnError();
@@ -306,6 +308,61 @@ void tst_COMReceivers::serviceHeaderAttributes()
     QCOMPARE(sink.finished.first().getTotalLength(), total);
     QCOMPARE(sink.progressReports, 1); // the read before the last
     QCOMPARE(sink.totals.first(), total);
+}
+
+void tst_COMReceivers::serviceTakesMemoryForAnnouncedSizesInBoundedSteps_data()
+{
+    QTest::addColumn<qint64>("announced"); // 0: the telegram's own size
+    QTest::addColumn<int>("body");
+
+    QTest::newRow("the announced size is the real one") << qint64(0) << 3 * 1024 * 1024;
+    QTest::newRow("far more is announced than comes") << qint64(200) * 1024 * 1024 << 10 * 1024;
+}
+
+void tst_COMReceivers::serviceTakesMemoryForAnnouncedSizesInBoundedSteps()
+{
+    QFETCH(qint64, announced);
+    QFETCH(int, body);
+    struct CapacityRecorder : Recorder
+    {
+        QList<qint64> capacities; // after each read, beside the bytes received
+        QList<qint64> sizes;
+        void receiverProgress(const COMData &data, int total, int received, int chunk, bool withProgress) override
+        {
+            COMData shared = data;
+            capacities << shared.getDataArray().capacity();
+            sizes << received;
+            Recorder::receiverProgress(data, total, received, chunk, withProgress);
+        }
+    } sink;
+    COMServiceReceiver receiver(&sink);
+    receiver.setSettings(serviceSettings());
+    const QByteArray tail = "</KRTSRVRQS>";
+    if (announced == 0) {
+        // The size counts the whole telegram, its own digits included.
+        const qint64 base = QByteArray("<KRTSRVRQS size=\"\">").size() + body + tail.size();
+        announced = base + QByteArray::number(base).size();
+        announced = base + QByteArray::number(announced).size();
+    }
+    const QByteArray head = "<KRTSRVRQS size=\"" + QByteArray::number(announced) + "\">";
+    const QByteArray telegram = head + QByteArray(body, 'x') + tail;
+    for (int i = 0; i < telegram.size(); i += 64 * 1024)
+        receiver.feed(telegram.mid(i, 64 * 1024));
+
+    QCOMPARE(sink.goodPayloads(), QList<QByteArray>{telegram});
+    QVERIFY(!sink.capacities.isEmpty());
+    for (int i = 0; i < sink.capacities.size(); ++i) {
+        // Never more than a bounded step ahead of what arrived...
+        QVERIFY2(sink.capacities.at(i) <= sink.sizes.at(i) + 64 * 1024 * 1024 + 64 * 1024,
+                 qPrintable(QStringLiteral("capacity %1 after %2 bytes").arg(sink.capacities.at(i)).arg(sink.sizes.at(i))));
+        // ...and a telegram that is as large as announced gets its memory once.
+        if (announced == telegram.size())
+            QCOMPARE(sink.capacities.at(i), sink.capacities.first());
+    }
+    if (body > 64 * 1024 * 2)
+        QCOMPARE(announced, qint64(telegram.size()));
+    if (announced == telegram.size())
+        QVERIFY(sink.capacities.first() >= announced);
 }
 
 void tst_COMReceivers::serviceUnpacksZippedElements_data()

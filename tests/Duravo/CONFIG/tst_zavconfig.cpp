@@ -369,6 +369,8 @@ private slots:
 
         QTest::newRow("twelve characters announcing a list of 268 M entries")
             << QByteArray::fromBase64("AAAACQAP////") << QVariant();
+        QTest::newRow("a list announcing a count that is negative as an int")
+            << QByteArray::fromBase64("AAAACYAYQBAGM=") << QVariant();
         QTest::newRow("a list announcing more entries than bytes follow")
             << announcing(streamed(list), 5, 3) << QVariant();
         QTest::newRow("a string list announcing 268 M strings") << announcing(streamed(stringList), 5, huge) << QVariant();

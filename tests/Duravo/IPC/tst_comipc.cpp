@@ -94,6 +94,8 @@ private slots:
     void serverNamesThatAreNoPlainNamesAreRefused();
     void framesReachThePeerWhole_data();
     void framesReachThePeerWhole();
+    void burstsArriveWholeAndInOrder_data();
+    void burstsArriveWholeAndInOrder();
     void splitAndConcatenatedFramesAreDeliveredAtOnce();
     void badLengthsAreErrors_data();
     void badLengthsAreErrors();
@@ -273,6 +275,41 @@ void tst_COMIPC::framesReachThePeerWhole()
     QCOMPARE(inbox.withState(0x1).size(), 1);
     QVERIFY(!inbox.withState(0x8).isEmpty());
     QCOMPARE(progress.last().at(0).toInt(), payload.left(10).size() + 5);
+}
+
+void tst_COMIPC::burstsArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("smallSize");
+    QTest::addColumn<int>("largeSize"); // every seventh frame; 0: none
+
+    QTest::newRow("many small frames") << 5000 << 64 << 0;
+    QTest::newRow("small frames between large ones") << 700 << 200 << 300 * 1024;
+    QTest::newRow("frames that fill the socket faster than the peer reads") << 600 << 40 * 1024 << 0;
+}
+
+void tst_COMIPC::burstsArriveWholeAndInOrder()
+{
+    QFETCH(int, count);
+    QFETCH(int, smallSize);
+    QFETCH(int, largeSize);
+    const QString name = uniqueName("burst");
+    FramePeer peer;
+    QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
+    ChannelPtr channel = client(name);
+    QTRY_COMPARE(peer.connections(), 1);
+
+    QList<QByteArray> sent;
+    for (int i = 0; i < count; ++i) {
+        QByteArray payload = pattern(largeSize > 0 && i % 7 == 3 ? largeSize : smallSize);
+        payload.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+        sent << payload;
+        channel->sendData(COMData(payload));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), count, 60000);
+    const QList<QByteArray> got = peer.frames();
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(got.at(i) == sent.at(i), qPrintable(QStringLiteral("frame %1 differs").arg(i)));
 }
 
 void tst_COMIPC::splitAndConcatenatedFramesAreDeliveredAtOnce()

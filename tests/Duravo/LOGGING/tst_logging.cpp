@@ -89,6 +89,12 @@ private slots:
         QTest::newRow("doubles in six significant digits") << 6 << "1.51e+073.14159";
         QTest::newRow("byte arrays are read as UTF-8") << 7 << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f""e");
         QTest::newRow("hash entries as key|value") << 8 << "QVariantHash[(k|v)]";
+        QTest::newRow("C strings are Latin-1, characters of any plane")
+            << 9 << QString::fromUtf8("caf\xc3\xa9'\xe2\x82\xac'\xf0\x9f\x98\x80");
+        QTest::newRow("a surrogate pair split over two items stays one character")
+            << 10 << QString::fromUtf8("\xf0\x9f\x98\x80");
+        QTest::newRow("unpaired surrogates become question marks") << 11 << "?x?";
+        QTest::newRow("byte arrays end at their first NUL") << 12 << "ab";
     }
 
     void streamedValues()
@@ -108,6 +114,10 @@ private slots:
             case 6: line << 1.5 << 1e7 << 3.14159265; break;
             case 7: line << QByteArray("Gr\xc3\xbc\xc3\x9f""e"); break;
             case 8: line << QHash<QString, QVariant>{{QStringLiteral("k"), QStringLiteral("v")}}; break;
+            case 9: line << "caf\xe9" << QChar(0x20ac) << QString::fromUtf8("\xf0\x9f\x98\x80"); break;
+            case 10: line << QString(QChar(0xd83d)) << QString(QChar(0xde00)); break;
+            case 11: line << QString(QChar(0xd83d)) << "x" << QString(QChar(0xde00)); break;
+            case 12: line << QByteArray("ab\0cd", 5); break;
             }
         }
         const QString text = moduleText(module);
@@ -303,6 +313,34 @@ private slots:
         QCOMPARE(linkTarget(folder, module), second);
     }
 
+    void rotationSplitsABatchAtTheLineThatReachesTheLimit()
+    {
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(11, 0)));
+        const QString module = freshModule();
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        ZAVLOG(ERROR, module) << "first";
+        writer()->waitForFlushed();
+        clock.advance(60000);
+        // Many lines at once, however the writer takes them: the one that reaches the limit ends
+        // the first file, the rest go into the next one, and no line is cut or lost.
+        const QByteArray filler(1000, 'f');
+        for (int i = 0; i < 1100; ++i)
+            ZAVLOG(ERROR, module) << i << ':' << filler;
+        writer()->waitForFlushed();
+        const QByteArray first = readFile(folder + QLatin1Char('/') + module + QStringLiteral("_260105_1100.log"));
+        const QByteArray second = readFile(folder + QLatin1Char('/') + module + QStringLiteral("_260105_1101.log"));
+        QVERIFY(first.size() >= 1048576);
+        const int lastStart = first.lastIndexOf('\n', first.size() - 2) + 1;
+        QVERIFY2(lastStart < 1048576, "the first file went on after the line that reached the limit");
+        QVERIFY(second.startsWith("2026-01-05 11:01:00,000|ERROR  |"));
+        const QList<QByteArray> lines = (first + second).split('\n');
+        QCOMPARE(lines.size(), 1 + 1100 + 1);
+        for (int i = 0; i < 1100; ++i)
+            QVERIFY2(lines.at(i + 1).contains(QByteArray("|ERROR  |") + QByteArray::number(i) + "':'" + filler + " | file: "),
+                     qPrintable(QString::number(i)));
+        QCOMPARE(linkTarget(folder, module), folder + QLatin1Char('/') + module + QStringLiteral("_260105_1101.log"));
+    }
+
     void restartGoesOnThroughTheLink_data()
     {
         QTest::addColumn<qint64>("previousSize");
@@ -335,17 +373,28 @@ private slots:
         QCOMPARE(linkTarget(folder, module), appended ? previous : fresh);
     }
 
+    void deletedCurrentFileIsStartedAgain_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("deleted by another program") << false;
+        QTest::newRow("moved away by another program") << true;
+    }
+
     void deletedCurrentFileIsStartedAgain()
     {
+        QFETCH(bool, moved);
         const QString module = freshModule();
         ZAVLOG(ERROR, module) << "one";
         writer()->waitForFlushed();
         const QString folder = mRoot.path() + QLatin1Char('/') + module;
         const QString current = linkTarget(folder, module);
-        QVERIFY(QFile::remove(current));
+        const QString away = mRoot.path() + QLatin1Char('/') + module + QStringLiteral("_moved.txt");
+        QVERIFY(moved ? QFile::rename(current, away) : QFile::remove(current));
         ZAVLOG(ERROR, module) << "two";
         writer()->waitForFlushed();
         QVERIFY(readFile(linkTarget(folder, module)).contains("two"));
+        if (moved)
+            QVERIFY(!readFile(away).contains("two"));
     }
 
     void cleanupByAge()
@@ -390,6 +439,72 @@ private slots:
         QVERIFY(QFileInfo::exists(other));
         for (int i = 0; i < 12; ++i)
             QCOMPARE(QFileInfo::exists(mod + QStringLiteral("/BIG_%1.log").arg(i, 2, 10, QLatin1Char('0'))), i >= 3);
+    }
+
+    void cleanupStaysInsideTheLogRoot_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("a linked folder leading out of the root is not walked") << "folder outside" << true;
+        QTest::newRow("a linked file leading out of the root is not deleted") << "file outside" << true;
+        QTest::newRow("a linked folder leading deeper into the root is cleaned") << "folder inside" << false;
+    }
+
+    void cleanupStaysInsideTheLogRoot()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, survives);
+        QTemporaryDir outside;
+        const QString inner = mRoot.path() + QStringLiteral("/nested/") + kind.section(QLatin1Char(' '), 0, 0);
+        const QString targetFolder = kind == QLatin1String("folder inside") ? inner : outside.path();
+        const QString target = targetFolder + QStringLiteral("/OLD_1.log");
+        QVERIFY(ZavTest::writeFile(target, "kept elsewhere"));
+        QVERIFY(ZavTest::setModified(target, QDateTime::currentDateTime().addDays(-30)));
+        const QString linkName = QStringLiteral("LINKED_") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('_'));
+        if (kind == QLatin1String("file outside")) {
+            QVERIFY(QDir().mkpath(mRoot.path() + QLatin1Char('/') + linkName));
+            QVERIFY(QFile::link(target, mRoot.path() + QLatin1Char('/') + linkName + QStringLiteral("/OLD_1.log")));
+        } else {
+            QVERIFY(QFile::link(targetFolder, mRoot.path() + QLatin1Char('/') + linkName));
+        }
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        QCOMPARE(QFileInfo::exists(target), survives);
+    }
+
+    void cleanupKeepsTheCurrentFile_data()
+    {
+        QTest::addColumn<bool>("aged");
+        QTest::newRow("folder over its size limit") << false;
+        QTest::newRow("current file older than the maximum age") << true;
+    }
+
+    void cleanupKeepsTheCurrentFile()
+    {
+        QFETCH(bool, aged);
+        // Files of 64 MiB in a folder limited to 1 MiB: the current file alone is over the limit.
+        LogModule::init(params(mRoot.path(), 64, 1));
+        const QString module = freshModule();
+        const QString folder = mRoot.path() + QLatin1Char('/') + module;
+        const QString older = folder + QLatin1Char('/') + module + QStringLiteral("_200101_0000.log");
+        QVERIFY(ZavTest::writeFile(older, "an older run"));
+        QVERIFY(ZavTest::setModified(older, QDateTime::currentDateTime().addDays(aged ? -30 : -1)));
+        const QByteArray filler(1000, 'c');
+        for (int i = 0; i < (aged ? 1 : 1100); ++i)
+            ZAVLOG(ERROR, module) << "before clean-up " << filler;
+        writer()->waitForFlushed();
+        const QString current = linkTarget(folder, module);
+        QVERIFY(QFileInfo::exists(current));
+        if (aged)
+            QVERIFY(ZavTest::setModified(current, QDateTime::currentDateTime().addDays(-30)));
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        QVERIFY(!QFileInfo::exists(older));
+        QVERIFY(QFileInfo::exists(current));
+        ZAVLOG(ERROR, module) << "after clean-up";
+        writer()->waitForFlushed();
+        QCOMPARE(linkTarget(folder, module), current);
+        const QByteArray text = readFile(current);
+        QCOMPARE(text.count("before clean-up "), aged ? 1 : 1100);
+        QVERIFY(text.endsWith("|ERROR  |after clean-up | file: tst_logging.cpp(" + QByteArray::number(__LINE__ - 5) + ")\n"));
     }
 
     void qtMessagesAreLogged()

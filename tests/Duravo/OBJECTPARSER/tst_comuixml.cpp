@@ -4,11 +4,13 @@
 
 #include "commultiserver.h"
 #include "comuixml.h"
+#include "comuixml_p.h"
 #include "logmodule.h"
 #include "objectsettings.h"
 #include "screenrequesttestsupport.h"
 #include "testsupport.h"
 #include "zavsubservice.h"
+#include "zavxml.h"
 
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
@@ -71,6 +73,8 @@ private slots:
 
     void writesTheRequestDocument_data();
     void writesTheRequestDocument();
+    void requestBytesAreThoseOfTheDocumentsOwnWriter_data();
+    void requestBytesAreThoseOfTheDocumentsOwnWriter();
     void answerCarriesTheTreeAndTheParsedText();
     void sessionIdIsStickyButRawTelegramsReplaceIt();
     void insertsRawXml_data();
@@ -189,6 +193,7 @@ void TestCOMUIXML::writesTheRequestDocument()
     QFETCH(QString, rawData);
     QCOMPARE(sent.rootAttributes.value(QStringLiteral("rawData"), QStringLiteral("-")), rawData);
 
+    QVERIFY(sent.payload.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ROOT "));
     QCOMPARE(sent.dataInAttributes.value(QStringLiteral("Time")), QStringLiteral("14:03:07"));
     QCOMPARE(sent.dataInAttributes.value(QStringLiteral("version")), QStringLiteral("2"));
     QCOMPARE(sent.format, QStringLiteral("GETGUI_CTL"));
@@ -200,6 +205,52 @@ void TestCOMUIXML::writesTheRequestDocument()
     // The host knows no such program: its error, then the end of the connection.
     QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageError, ZAVCOMControl::Exit}));
     QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+}
+
+void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter_data()
+{
+    QTest::addColumn<QString>("encoding"); // empty: no declaration
+    QTest::addColumn<QString>("text");     // text and attribute values
+
+    QTest::newRow("a plain request") << "utf-8" << "4711";
+    QTest::newRow("umlauts, the euro sign and CJK") << "utf-8" << QStringLiteral("Gr\u00f6\u00dfe \u20ac \u5009\u5eab");
+    QTest::newRow("characters that need escaping") << "utf-8" << "a < b & \"c\" > 'd'";
+    QTest::newRow("another declared encoding") << "ISO-8859-1" << QStringLiteral("Gr\u00f6\u00dfe");
+    QTest::newRow("no declaration") << "" << QStringLiteral("Gr\u00f6\u00dfe \u20ac");
+}
+
+void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, text);
+    // Two documents made alike, so that even the order of their attributes is the same.
+    auto make = [&] {
+        QDomDocument doc = encoding.isEmpty() ? QDomDocument() : ZAVXml::createDomDocument(QString(), QStringLiteral("ROOT"), encoding);
+        if (encoding.isEmpty())
+            doc.appendChild(doc.createElement(QStringLiteral("ROOT")));
+        QDomElement root = doc.documentElement();
+        for (const char *name : {"program", "ownJob", "session", "token", "user", "loglvl", "svrtrans", "lang"})
+            root.setAttribute(QLatin1String(name), text);
+        QDomElement dataIn = ZAVXml::createElement(root, QStringLiteral("DataIn"));
+        dataIn.setAttribute(QStringLiteral("Time"), QStringLiteral("14:03:07"));
+        ZAVXml::createElement(dataIn, QStringLiteral("EMPTY"));
+        QDomElement field = ZAVXml::createElement(dataIn, QStringLiteral("ITEM"));
+        field.appendChild(doc.createTextNode(text));
+        QDomElement mixed = ZAVXml::createElement(dataIn, QStringLiteral("MIXED"));
+        mixed.appendChild(doc.createTextNode(text));
+        ZAVXml::createElement(mixed, QStringLiteral("INNER")).setAttribute(QStringLiteral("v"), text);
+        return doc;
+    };
+    QDomDocument ours = make();
+    const QDomDocument reference = make();
+    QByteArray expected;
+    ZAVXml::writeXML(expected, reference, 2, QDomNode::EncodingFromDocument);
+
+    QCOMPARE(ScreenProtocolInternal::requestBytes(ours), expected);
+    // The document is left as it was.
+    QByteArray again;
+    ZAVXml::writeXML(again, ours, 2, QDomNode::EncodingFromDocument);
+    QCOMPARE(again, expected);
 }
 
 void TestCOMUIXML::answerCarriesTheTreeAndTheParsedText()
@@ -512,7 +563,8 @@ void TestCOMUIXML::requestsThatCannotBeSentAreAnswered()
     }
     COMUIXMLData request(QStringLiteral("P"), QStringLiteral("F"), object, QStringLiteral("GUI"), QString());
     if (kind == 3)
-        request.setInputDataType(COMUIXMLDataContainer::InputDataType(7));
+        // Brace initialisation compiles only while the type holds every int: 7 is a valid value.
+        request.setInputDataType(COMUIXMLDataContainer::InputDataType{7});
     conversation->slotSendRequest(request);
     QCOMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
     QCOMPARE(log.answers.at(0).message, message);

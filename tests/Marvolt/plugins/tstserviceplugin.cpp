@@ -22,6 +22,11 @@ TstServiceInstance::TstServiceInstance(const QHash<QString, QVariant> &parameter
 {
 }
 
+TstServiceInstance::~TstServiceInstance()
+{
+    TestPlugins::appendEvent(mEventFile, QStringLiteral("servicedeleted"));
+}
+
 ZAVInstanceInterface::State TstServiceInstance::getState()
 {
     return mState;

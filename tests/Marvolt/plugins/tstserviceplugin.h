@@ -17,6 +17,7 @@ class TstServiceInstance : public SRVInstanceInterface
 
 public:
     TstServiceInstance(const QHash<QString, QVariant> &parameters, const QString &eventFile);
+    ~TstServiceInstance() override;
 
     State getState() override;
     bool start() override;

@@ -1,0 +1,101 @@
+#include "marvolt.h"
+
+#include "logmodule.h"
+#include "zavconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+struct MarvoltState
+{
+    std::unique_ptr<ZAVConfig> ownConfig;
+    ZAVConfig *config = nullptr;
+    QString programFolder;
+    bool msiUpdateParameter = false;
+    QPointer<QObject> mainWindow;
+    Marvolt::UpdateRunner updateRunner;
+};
+
+MarvoltState &state()
+{
+    static MarvoltState s;
+    return s;
+}
+
+} // namespace
+
+ZAVConfig *Marvolt::getGlobalConfig()
+{
+    MarvoltState &s = state();
+    if (s.config)
+        return s.config;
+    if (!s.ownConfig)
+        s.ownConfig = std::make_unique<ZAVConfig>(getProgramFolder() + QStringLiteral("/Marvolt_CFG.xml"));
+    return s.ownConfig.get();
+}
+
+void Marvolt::setGlobalConfig(ZAVConfig *config)
+{
+    state().config = config;
+}
+
+QString Marvolt::getProgramFolder()
+{
+    const MarvoltState &s = state();
+    if (!s.programFolder.isEmpty())
+        return s.programFolder;
+    return QCoreApplication::applicationDirPath();
+}
+
+void Marvolt::setProgramFolder(const QString &folder)
+{
+    state().programFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+bool Marvolt::isMSIUpdate()
+{
+    if (state().msiUpdateParameter)
+        return true;
+    return getGlobalConfig()->value(QStringLiteral("General/MSIUpdate"), false).toBool();
+}
+
+bool Marvolt::isNotMSIUpdate()
+{
+    return !isMSIUpdate();
+}
+
+void Marvolt::setMSIUpdateParameter(bool set)
+{
+    state().msiUpdateParameter = set;
+}
+
+QObject *Marvolt::getMainWindow()
+{
+    return state().mainWindow.data();
+}
+
+void Marvolt::setMainWindow(QObject *window)
+{
+    state().mainWindow = window;
+}
+
+void Marvolt::startUpdate(QList<UPDOrder *> &orders, int flags)
+{
+    const UpdateRunner runner = state().updateRunner;
+    if (!runner) {
+        ZAVLOG(WARNING, QStringLiteral("MARVOLT")) << "startUpdate: no update run available, "
+                                                   << orders.size() << " orders left unchanged";
+        return;
+    }
+    runner(orders, flags);
+}
+
+void Marvolt::setUpdateRunner(UpdateRunner runner)
+{
+    state().updateRunner = std::move(runner);
+}

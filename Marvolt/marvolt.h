@@ -1,0 +1,47 @@
+#pragma once
+// The start centre's process-wide services that its profiles, plug-in records and wizard pages
+// share: the global settings file, the program folder everything else is counted from, the
+// MSI-update switch, the parent object of new profiles and the update run. The main window
+// feeds them at start-up; until then (and in tests) they can be set directly.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class UPDOrder;
+class ZAVConfig;
+
+class Marvolt
+{
+public:
+    // The settings object on the global file "Marvolt_CFG.xml" in the program folder, made on the
+    // first call unless one was set; the same object on every later call.
+    static ZAVConfig *getGlobalConfig();
+    // Hands over a settings object (not owned); null goes back to the program folder's file.
+    static void setGlobalConfig(ZAVConfig *config);
+
+    // The folder of the program; "PLUGINS", "LANG", the catalogue and the profiles folder are
+    // found from here, never from the current folder.
+    static QString getProgramFolder();
+    static void setProgramFolder(const QString &folder);
+
+    // An installer package updates the installation: the start-centre parameter "MSIUpdate" or
+    // the global setting "General/MSIUpdate".
+    static bool isMSIUpdate();
+    static bool isNotMSIUpdate();
+    static void setMSIUpdateParameter(bool set);
+
+    // The parent object of every profile the wizard creates (the main window).
+    static QObject *getMainWindow();
+    static void setMainWindow(QObject *window);
+
+    enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2 };
+    // Runs the update of the orders and returns when it has ended, each order then in its
+    // final state. Flag 1: look for updates (else downgrades); flag 2: close at the end.
+    static void startUpdate(QList<UPDOrder *> &orders, int flags);
+    // The update run behind startUpdate; the update dialog installs itself here.
+    using UpdateRunner = std::function<void(QList<UPDOrder *> &orders, int flags)>;
+    static void setUpdateRunner(UpdateRunner runner);
+};

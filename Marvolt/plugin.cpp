@@ -1,0 +1,269 @@
+#include "plugin.h"
+
+#include "logmodule.h"
+#include "marvolt.h"
+#include "profile.h"
+#include "zavconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const QString kModule = QStringLiteral("MARVOLT");
+
+struct PluginRegistry
+{
+    QList<Plugin *> running;
+    Plugin::InformationRunner informationRunner;
+    Plugin::ServiceStateCheck serviceCheck;
+};
+
+PluginRegistry &registry()
+{
+    static PluginRegistry r;
+    return r;
+}
+
+QString absoluteFromProgramFolder(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(Marvolt::getProgramFolder() + QLatin1Char('/') + path);
+}
+
+QString normaliseInternalVersion(const QString &text)
+{
+    if (text.size() == 11)
+        return text;
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4) {
+        ZAVLOG(WARNING, kModule) << "Cannot convert the version string to correct format with leading zeroes.";
+        return text;
+    }
+    QStringList padded;
+    for (const QString &field : parts)
+        padded << field.rightJustified(2, QLatin1Char('0'));
+    return padded.join(QLatin1Char('.'));
+}
+
+void writeCache(const QString &path, const QHash<QString, QVariant> &info)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"")));
+    QDomElement root = doc.createElement(QStringLiteral("PluginInfo"));
+    doc.appendChild(root);
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
+        QDomElement element = doc.createElement(it.key());
+        element.appendChild(doc.createTextNode(it.value().toString()));
+        root.appendChild(element);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: Could not write plugininfo to file.";
+        return;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    doc.save(out, 2);
+}
+
+} // namespace
+
+Plugin::Plugin(Profile *profile, const QString &key, bool serviceMode)
+    : QObject(profile)
+    , mProfile(profile)
+    , mKey(key)
+    , mServiceMode(serviceMode)
+{
+    if (mProfile && !serviceMode)
+        mServiceMode = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("ServiceMode"), false).toBool();
+}
+
+Plugin::~Plugin()
+{
+    registry().running.removeAll(this);
+}
+
+QString Plugin::getSettingsKey() const
+{
+    return (mProfile ? mProfile->getProfileKey() : QString()) + QStringLiteral("Plugins/") + mKey + QLatin1Char('/');
+}
+
+QString Plugin::getFilePath() const
+{
+    return Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("FilePath"), QString()).toString();
+}
+
+void Plugin::setFilePath(const QString &path)
+{
+    Marvolt::getGlobalConfig()->setValue(getSettingsKey() + QStringLiteral("FilePath"), path);
+}
+
+QString Plugin::getPluginDir() const
+{
+    return QFileInfo(absoluteFromProgramFolder(getFilePath())).absolutePath();
+}
+
+bool Plugin::isRunning() const
+{
+    if (mServiceMode) {
+        const ServiceStateCheck check = registry().serviceCheck;
+        return check ? check(this) : false;
+    }
+    return mRunning;
+}
+
+void Plugin::setRunning(bool running)
+{
+    mRunning = running;
+    registry().running.removeAll(this);
+    if (running)
+        registry().running.append(this);
+}
+
+void Plugin::applyInformation(const QHash<QString, QVariant> &info)
+{
+    mName = info.value(QStringLiteral("Name")).toString();
+    mInternalName = info.value(QStringLiteral("InternalName")).toString();
+    mVersion = info.value(QStringLiteral("Version")).toString();
+    mInternalVersion = info.value(QStringLiteral("InternalVersion")).toString();
+    mPluginInfo = QCoreApplication::translate("Plugin", info.value(QStringLiteral("PluginInfo")).toString().toUtf8().constData());
+    mInstanceLabel = info.value(QStringLiteral("InstanceLabel")).toString();
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    const QString key = getSettingsKey();
+    config->setValue(key + QStringLiteral("PluginIcon"),
+                     QByteArray::fromBase64(info.value(QStringLiteral("PluginIcon")).toString().toLatin1()));
+    config->setValue(key + QStringLiteral("Name"), mName);
+    config->setValue(key + QStringLiteral("InternalName"), mInternalName);
+    config->setValue(key + QStringLiteral("Version"), mVersion);
+    config->setValue(key + QStringLiteral("InternalVersion"), mInternalVersion);
+    config->setValue(key + QStringLiteral("PluginInfo"), mPluginInfo);
+    config->setValue(key + QStringLiteral("InstanceLabel"), mInstanceLabel);
+}
+
+QList<Plugin *> Plugin::getRunningPlugins()
+{
+    return registry().running;
+}
+
+UPDOrder *Plugin::getUpdateOrder(const Plugin *plugin)
+{
+    return Profile::getUpdateOrder(plugin);
+}
+
+QString Plugin::baseName(const QString &fileName)
+{
+    QString name = fileName.section(QLatin1Char('.'), 0, 0);
+    if (name.startsWith(QLatin1String("lib")) && name.size() > 3
+        && fileName.mid(name.size()).startsWith(QLatin1String(".so")))
+        name = name.mid(3);
+    return name;
+}
+
+QString Plugin::loadCatalogueIcon(const QString &fileName)
+{
+    QFile file(Marvolt::getProgramFolder() + QStringLiteral("/ZAVPLUGIN_CFG.xml"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QDomDocument doc;
+    if (!doc.setContent(&file))
+        return QString();
+    const QString name = baseName(fileName);
+    for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("Plugin")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Plugin"))) {
+        if (e.attribute(QStringLiteral("name")) == name)
+            return e.text().trimmed();
+    }
+    return QString();
+}
+
+QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, const QString &filePath,
+                                                       bool forceReload, Profile *profile)
+{
+    QHash<QString, QVariant> info;
+    const QString path = absoluteFromProgramFolder(filePath);
+    const QString cachePath = QFileInfo(path).absolutePath() + QLatin1Char('/') + baseName(fileName)
+                              + QStringLiteral("_PLUGININFO.xml");
+    QFile cache(cachePath);
+    if (!forceReload && cache.exists() && cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QDomDocument doc;
+        doc.setContent(&cache);
+        for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
+            const QDomElement e = n.toElement();
+            if (e.isNull())
+                continue;
+            QString value = e.text();
+            if (e.tagName() == QLatin1String("InternalVersion"))
+                value = normaliseInternalVersion(value);
+            ZAVLOG(DEBUG, kModule) << "Hash: " << e.tagName() << " / " << e.text();
+            info.insert(e.tagName(), value);
+        }
+        if (!info.contains(QStringLiteral("PluginIcon")))
+            info.insert(QStringLiteral("PluginIcon"), loadCatalogueIcon(fileName));
+        return info;
+    }
+
+    const InformationRunner runner = registry().informationRunner;
+    if (!runner)
+        return info;
+    info = runner(path, profile);
+    if (info.isEmpty())
+        return info;
+    if (!info.contains(QStringLiteral("PluginType")))
+        info.insert(QStringLiteral("PluginType"), QStringLiteral("GUI"));
+    if (info.value(QStringLiteral("PluginIcon")).toString().isEmpty())
+        info.insert(QStringLiteral("PluginIcon"), loadCatalogueIcon(fileName));
+    writeCache(cachePath, info);
+    return info;
+}
+
+Plugin *Plugin::addToProfile(Profile *profile, const QString &filePath, bool serviceMode)
+{
+    if (!profile || filePath.isEmpty())
+        return nullptr;
+    const QString absolute = absoluteFromProgramFolder(filePath);
+    const QString relative = QDir(Marvolt::getProgramFolder()).relativeFilePath(absolute);
+    const QString fileName = QFileInfo(absolute).fileName();
+    const QString name = baseName(fileName);
+    if (name.isEmpty())
+        return nullptr;
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    const QString prefix = profile->getProfileKey() + QStringLiteral("Plugins/");
+    int n = 1;
+    QString key = name + QString::number(n).rightJustified(2, QLatin1Char('0'));
+    while (config->contains(prefix + key + QStringLiteral("/FilePath"))) {
+        ZAVLOG(DEBUG, kModule) << "Plugin with ID already exists: " << prefix << key;
+        ++n;
+        key = name + QString::number(n).rightJustified(2, QLatin1Char('0'));
+    }
+    ZAVLOG(DEBUG, kModule) << "Added plugin under configpath: " << prefix << key << "/FilePath";
+    auto *plugin = new Plugin(profile, key, serviceMode);
+    plugin->setFilePath(relative);
+    if (serviceMode)
+        config->setValue(plugin->getSettingsKey() + QStringLiteral("ServiceMode"), true);
+
+    const QHash<QString, QVariant> info = loadPluginInformation(fileName, absolute, true, profile);
+    if (info.isEmpty())
+        ZAVLOG(WARNING, kModule) << "Unable to load plugin: " << QDir::toNativeSeparators(absolute)
+                                 << " , error:  No valid plugin info found.";
+    else
+        plugin->applyInformation(info);
+    config->sync();
+    return plugin;
+}
+
+void Plugin::setInformationRunner(InformationRunner runner)
+{
+    registry().informationRunner = std::move(runner);
+}
+
+void Plugin::setServiceStateCheck(ServiceStateCheck check)
+{
+    registry().serviceCheck = std::move(check);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// One plug-in entry of a profile (group "Plugins/<key>/" of the profile's settings), the list of
+// running plug-ins, and the plug-in information with its cache file "<name>_PLUGININFO.xml"
+// beside the plug-in file.
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class Profile;
+class UPDOrder;
+
+class Plugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    Plugin(Profile *profile, const QString &key, bool serviceMode);
+    ~Plugin() override;
+
+    Profile *getProfile() const { return mProfile; }
+    QString getKey() const { return mKey; }
+    // The settings group of the entry: the profile's group, "Plugins/", the key and "/".
+    QString getSettingsKey() const;
+    // "FilePath": relative to the program folder (or absolute).
+    QString getFilePath() const;
+    void setFilePath(const QString &path);
+    // The absolute folder of the plug-in's file.
+    QString getPluginDir() const;
+    bool isServiceMode() const { return mServiceMode; }
+
+    QString getName() const { return mName; }
+    QString getInternalName() const { return mInternalName; }
+    QString getVersion() const { return mVersion; }
+    QString getInternalVersion() const { return mInternalVersion; }
+    QString getPluginInfo() const { return mPluginInfo; }
+
+    // For a service-mode plug-in whether its service runs, else whether it was started and has
+    // not finished yet.
+    bool isRunning() const;
+    // Marks the plug-in as started (listed among the running plug-ins) or finished.
+    void setRunning(bool running);
+
+    // Takes the information over into the entry and its settings.
+    void applyInformation(const QHash<QString, QVariant> &info);
+
+    static QList<Plugin *> getRunningPlugins();
+    static UPDOrder *getUpdateOrder(const Plugin *plugin);
+
+    // The name a plug-in file stands for: the file name up to its first ".", without the "lib"
+    // prefix of a shared library ("libScenor.so" and "Scenor.so" both give "Scenor").
+    static QString baseName(const QString &fileName);
+    // Name, versions, description, instance label, type and icon of a plug-in; from the cache
+    // file unless forced, else from an information run of the plug-in loader, whose answer is
+    // cached. An empty hash when nothing can be learnt.
+    static QHash<QString, QVariant> loadPluginInformation(const QString &fileName, const QString &filePath,
+                                                          bool forceReload, Profile *profile);
+    // The base64 icon of the catalogue entry named after the plug-in; empty when there is none.
+    static QString loadCatalogueIcon(const QString &fileName);
+    // Creates an entry under a new key "<name>NN" in the profile's settings, records its file
+    // path and reads its information.
+    static Plugin *addToProfile(Profile *profile, const QString &filePath, bool serviceMode);
+
+    // The information run of the loader program; Hostlet's information mode installs itself.
+    // Without one a plug-in whose information is not cached has none.
+    using InformationRunner = std::function<QHash<QString, QVariant>(const QString &filePath, Profile *profile)>;
+    static void setInformationRunner(InformationRunner runner);
+    // Whether the Windows service of a service-mode plug-in runs.
+    using ServiceStateCheck = std::function<bool(const Plugin *plugin)>;
+    static void setServiceStateCheck(ServiceStateCheck check);
+
+private:
+    Profile *mProfile;
+    QString mKey;
+    bool mServiceMode;
+    bool mRunning = false;
+    QString mName;
+    QString mInternalName;
+    QString mVersion;
+    QString mInternalVersion;
+    QString mPluginInfo;
+    QString mInstanceLabel;
+};

@@ -1,0 +1,338 @@
+#include "profile.h"
+
+#include "duravo.h"
+#include "logmodule.h"
+#include "marvolt.h"
+#include "plugin.h"
+#include "updorder.h"
+#include "zavconfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kModule = QStringLiteral("MARVOLT");
+
+struct ProfileRegistry
+{
+    QList<Profile *> profiles;
+    // At most one order per plug-in folder (absolute, no trailing separator).
+    QMap<QString, UPDOrder *> updateOrders;
+    QString profilesFolder;
+    Profile::ExternalServerRequester requester;
+};
+
+ProfileRegistry &registry()
+{
+    static ProfileRegistry r;
+    return r;
+}
+
+QString folderKey(const QString &folder)
+{
+    QString key = QDir::cleanPath(QDir(folder).absolutePath());
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
+} // namespace
+
+Profile::Profile(const QString &id, QObject *parent)
+    : QObject(parent)
+    , mId(id.trimmed())
+    , mProfileKey(QStringLiteral("Profiles/") + mId + QStringLiteral("/"))
+{
+    ZAVLOG(DEBUG, kModule) << "Create profile with id: " << mId << " profile key: " << mProfileKey;
+    mProfilePath = QDir(getProfilesFolder() + mId).absolutePath();
+    for (const QString &path : {mProfilePath, getLogPath(), getConfigPath()}) {
+        if (!QDir(path).exists()) {
+            const bool made = QDir().mkpath(path);
+            ZAVLOG(DEBUG, kModule) << "MKPATH " << path << " retcode: " << (made ? "true" : "false");
+        }
+    }
+}
+
+Profile::~Profile()
+{
+    registry().profiles.removeAll(this);
+}
+
+QVariant Profile::read(const QString &key, const QVariant &defaultValue) const
+{
+    return Marvolt::getGlobalConfig()->value(mProfileKey + key, defaultValue);
+}
+
+void Profile::write(const QString &key, const QVariant &value)
+{
+    Marvolt::getGlobalConfig()->setValue(mProfileKey + key, value);
+}
+
+QString Profile::getDisplayName() const
+{
+    return getVersion() + QLatin1Char('@') + getProfileName();
+}
+
+QString Profile::getProfileName() const { return read(QStringLiteral("Profilname"), QString()).toString(); }
+void Profile::setProfileName(const QString &value) { write(QStringLiteral("Profilname"), value); }
+QString Profile::getVersion() const { return read(QStringLiteral("Version"), QString()).toString(); }
+void Profile::setVersion(const QString &value) { write(QStringLiteral("Version"), value); }
+QString Profile::getSystem() const { return read(QStringLiteral("System"), QString()).toString(); }
+void Profile::setSystem(const QString &value) { write(QStringLiteral("System"), value); }
+QString Profile::getServerHost() const { return read(QStringLiteral("MLTSRVHOST1"), QString()).toString(); }
+void Profile::setServerHost(const QString &value) { write(QStringLiteral("MLTSRVHOST1"), value); }
+QString Profile::getServerPort() const { return read(QStringLiteral("MLTSRVPORT1"), QString()).toString(); }
+void Profile::setServerPort(const QString &value) { write(QStringLiteral("MLTSRVPORT1"), value); }
+bool Profile::isUseSSL() const { return read(QStringLiteral("UseSSL"), false).toBool(); }
+void Profile::setUseSSL(bool value) { write(QStringLiteral("UseSSL"), value); }
+bool Profile::isCompression() const { return read(QStringLiteral("Compression"), false).toBool(); }
+void Profile::setCompression(bool value) { write(QStringLiteral("Compression"), value); }
+bool Profile::isRequestUpdates() const { return read(QStringLiteral("RequestUpdates"), false).toBool(); }
+void Profile::setRequestUpdates(bool value) { write(QStringLiteral("RequestUpdates"), value); }
+bool Profile::isKerberos() const { return read(QStringLiteral("Kerberos"), false).toBool(); }
+void Profile::setKerberos(bool value) { write(QStringLiteral("Kerberos"), value); }
+QString Profile::getKerberosServiceName() const
+{
+    return read(QStringLiteral("KerberosServiceName"), QString()).toString();
+}
+void Profile::setKerberosServiceName(const QString &value) { write(QStringLiteral("KerberosServiceName"), value); }
+int Profile::getWebProxyType() const { return read(QStringLiteral("WebProxy/Type"), 2).toInt(); }
+void Profile::setWebProxyType(int value) { write(QStringLiteral("WebProxy/Type"), value); }
+QUrl Profile::getWebProxyUrl() const { return read(QStringLiteral("WebProxy/Url"), QUrl()).toUrl(); }
+void Profile::setWebProxyUrl(const QUrl &value) { write(QStringLiteral("WebProxy/Url"), value); }
+QStringList Profile::getWebProxyExceptions() const
+{
+    return read(QStringLiteral("WebProxy/Exceptions"), QStringList()).toStringList();
+}
+void Profile::setWebProxyExceptions(const QStringList &value) { write(QStringLiteral("WebProxy/Exceptions"), value); }
+
+QString Profile::getServerPath(const QString &serverId) const
+{
+    return read(QStringLiteral("Server/") + serverId + QStringLiteral("/Path"), QString()).toString();
+}
+
+void Profile::setServerPath(const QString &serverId, const QString &value)
+{
+    write(QStringLiteral("Server/") + serverId + QStringLiteral("/Path"), value);
+}
+
+QString Profile::getServerCustomEntry(const QString &serverId) const
+{
+    return read(QStringLiteral("Server/") + serverId + QStringLiteral("/CustomEntry"), QString()).toString();
+}
+
+void Profile::setServerCustomEntry(const QString &serverId, const QString &value)
+{
+    write(QStringLiteral("Server/") + serverId + QStringLiteral("/CustomEntry"), value);
+}
+
+bool Profile::isAutoLoginActive() const { return read(QStringLiteral("AutoLogin/AutoLoginActive"), false).toBool(); }
+void Profile::setAutoLoginActive(bool value) { write(QStringLiteral("AutoLogin/AutoLoginActive"), value); }
+QString Profile::getAutoLoginUserName() const
+{
+    return read(QStringLiteral("AutoLogin/UserName"), QString()).toString();
+}
+void Profile::setAutoLoginUserName(const QString &value) { write(QStringLiteral("AutoLogin/UserName"), value); }
+
+QString Profile::getAutoLoginPassword() const
+{
+    const QByteArray stored = read(QStringLiteral("AutoLogin/Password"), QByteArray()).toByteArray();
+    return QString::fromLatin1(QByteArray::fromBase64(stored));
+}
+
+void Profile::setAutoLoginPassword(const QString &value)
+{
+    write(QStringLiteral("AutoLogin/Password"), value.toLatin1().toBase64());
+}
+
+QColor Profile::getColor() const
+{
+    return QColor(read(QStringLiteral("Color"), QStringLiteral("#ffffff")).toString());
+}
+
+void Profile::setColor(const QColor &color)
+{
+    write(QStringLiteral("Color"), color.name());
+    emit signalColorChanged(color);
+}
+
+bool Profile::isDefaultProfile() const
+{
+    return read(QStringLiteral("DefaultProfile"), false).toBool();
+}
+
+void Profile::writeDefaultMark(bool mark)
+{
+    write(QStringLiteral("DefaultProfile"), mark);
+    emit signalDefaultMarkChanged(mark);
+}
+
+QList<Plugin *> Profile::getPlugins() const
+{
+    return mPlugins;
+}
+
+Plugin *Profile::addPlugin(const QString &filePath, bool serviceMode)
+{
+    Plugin *plugin = Plugin::addToProfile(this, filePath, serviceMode);
+    if (!plugin)
+        return nullptr;
+    if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
+        UPDOrder *order = createUpdateOrder(plugin);
+        registry().updateOrders.insert(folderKey(order->componentPath), order);
+    }
+    mPlugins.append(plugin);
+    return plugin;
+}
+
+UPDOrder *Profile::createUpdateOrder(Plugin *plugin) const
+{
+    auto *order = new UPDOrder(plugin->getInternalName(), plugin->getInternalVersion(), plugin->getPluginInfo(),
+                               plugin->getPluginDir());
+    order->properties.insert(QStringLiteral("ProfileId"), mId);
+    order->properties.insert(QStringLiteral("PluginId"), plugin->getKey());
+    QString name = plugin->getName();
+    if (name.isEmpty())
+        name = Plugin::baseName(QFileInfo(plugin->getFilePath()).fileName());
+    order->properties.insert(QStringLiteral("PluginName"), name);
+    order->connection = QStringLiteral(" HOST=") + getServerHost() + QStringLiteral(" PORT=") + getServerPort()
+                        + QStringLiteral(" SRVCLDJOB ");
+    return order;
+}
+
+void Profile::requestExternalServers()
+{
+    const ExternalServerRequester requester = registry().requester;
+    if (requester)
+        requester(this);
+    else
+        ZAVLOG(DEBUG, kModule) << "requestExternalServers: no host request available for profile " << mId;
+}
+
+bool Profile::addProfile(Profile *profile)
+{
+    if (!profile)
+        return false;
+    registry().profiles.append(profile);
+    ZAVLOG(INFO, kModule) << "Added Profile: " << profile->getId();
+    return true;
+}
+
+bool Profile::deleteProfile(const QString &id)
+{
+    ProfileRegistry &r = registry();
+    Profile *profile = findProfile(id);
+    for (auto it = r.updateOrders.begin(); it != r.updateOrders.end();) {
+        if (it.value()->properties.value(QStringLiteral("ProfileId")).toString() == id) {
+            delete it.value();
+            it = r.updateOrders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!profile)
+        return false;
+    r.profiles.removeAll(profile);
+    ZAVLOG(INFO, kModule) << "Delete profile with key: " << profile->getProfileKey()
+                          << " file path: " << profile->getProfilePath();
+    const QString folder = getProfilesFolder() + id;
+    if (!GetDuravo()->deleteCompleteFolder(folder)) {
+        ZAVLOG(ERROR, kModule) << "Could not delete profile folder's path: " << folder;
+        return false;
+    }
+    Marvolt::getGlobalConfig()->remove(profile->getProfileKey());
+    qDeleteAll(profile->mPlugins);
+    profile->mPlugins.clear();
+    delete profile;
+    return true;
+}
+
+Profile *Profile::findProfile(const QString &id)
+{
+    for (Profile *profile : qAsConst(registry().profiles)) {
+        if (profile && profile->getId() == id)
+            return profile;
+    }
+    return nullptr;
+}
+
+QList<Profile *> Profile::getProfiles()
+{
+    return registry().profiles;
+}
+
+QStringList Profile::getProfileIds()
+{
+    QStringList ids;
+    for (Profile *profile : qAsConst(registry().profiles))
+        ids << profile->getId();
+    return ids;
+}
+
+Profile *Profile::getDefaultProfile()
+{
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (profile && profile->isDefaultProfile())
+            return profile;
+    }
+    for (Profile *profile : profiles) {
+        if (profile) {
+            setDefaultProfile(profile);
+            break;
+        }
+    }
+    return nullptr;
+}
+
+void Profile::setDefaultProfile(Profile *profile)
+{
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *each : profiles) {
+        if (each)
+            each->writeDefaultMark(false);
+    }
+    if (profile)
+        profile->writeDefaultMark(true);
+}
+
+UPDOrder *Profile::getUpdateOrder(const Plugin *plugin)
+{
+    if (!plugin)
+        return nullptr;
+    return registry().updateOrders.value(folderKey(plugin->getPluginDir()), nullptr);
+}
+
+QList<UPDOrder *> Profile::getUpdateOrders()
+{
+    QList<UPDOrder *> orders = registry().updateOrders.values();
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const UPDOrder *a, const UPDOrder *b) { return a->orderId < b->orderId; });
+    return orders;
+}
+
+QString Profile::getProfilesFolder()
+{
+    const QString &folder = registry().profilesFolder;
+    if (!folder.isEmpty())
+        return folder;
+    return Marvolt::getProgramFolder() + QStringLiteral("/../PROFILES/");
+}
+
+void Profile::setProfilesFolder(const QString &folder)
+{
+    QString value = folder;
+    if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')))
+        value += QLatin1Char('/');
+    registry().profilesFolder = value;
+}
+
+void Profile::setExternalServerRequester(ExternalServerRequester requester)
+{
+    registry().requester = std::move(requester);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// One profile of the start centre: a configured connection to a host system. Every setting is
+// a key of the global settings file in the group "Profiles/<id>/"; the accessors read and write
+// that file at every call, nothing is cached here. The class also keeps the list of loaded
+// profiles and the registry of update orders of their plug-ins.
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class Plugin;
+class UPDOrder;
+
+class Profile : public QObject
+{
+    Q_OBJECT
+
+public:
+    Profile(const QString &id, QObject *parent);
+    ~Profile() override;
+
+    QString getId() const { return mId; }
+    QString getProfileKey() const { return mProfileKey; }
+    QString getProfilePath() const { return mProfilePath; }
+    QString getConfigPath() const { return mProfilePath + QStringLiteral("/CONFIG"); }
+    QString getLogPath() const { return mProfilePath + QStringLiteral("/LOGS"); }
+    // "Version" + "@" + "Profilname".
+    QString getDisplayName() const;
+
+    QString getProfileName() const;
+    void setProfileName(const QString &value);
+    QString getVersion() const;
+    void setVersion(const QString &value);
+    QString getSystem() const;
+    void setSystem(const QString &value);
+    QString getServerHost() const;
+    void setServerHost(const QString &value);
+    QString getServerPort() const;
+    void setServerPort(const QString &value);
+    bool isUseSSL() const;
+    void setUseSSL(bool value);
+    bool isCompression() const;
+    void setCompression(bool value);
+    bool isRequestUpdates() const;
+    void setRequestUpdates(bool value);
+    bool isKerberos() const;
+    void setKerberos(bool value);
+    QString getKerberosServiceName() const;
+    void setKerberosServiceName(const QString &value);
+    int getWebProxyType() const;
+    void setWebProxyType(int value);
+    QUrl getWebProxyUrl() const;
+    void setWebProxyUrl(const QUrl &value);
+    QStringList getWebProxyExceptions() const;
+    void setWebProxyExceptions(const QStringList &value);
+    QString getServerPath(const QString &serverId) const;
+    void setServerPath(const QString &serverId, const QString &value);
+    QString getServerCustomEntry(const QString &serverId) const;
+    void setServerCustomEntry(const QString &serverId, const QString &value);
+    bool isAutoLoginActive() const;
+    void setAutoLoginActive(bool value);
+    QString getAutoLoginUserName() const;
+    void setAutoLoginUserName(const QString &value);
+    // Kept Base64-coded in the file (as every plug-in reads it); characters outside Latin-1
+    // become question marks.
+    QString getAutoLoginPassword() const;
+    void setAutoLoginPassword(const QString &value);
+    QColor getColor() const;
+    void setColor(const QColor &color);
+    bool isDefaultProfile() const;
+
+    QList<Plugin *> getPlugins() const;
+    // Creates the plug-in entry below "Plugins/" and registers its update order; null when the
+    // entry cannot be created.
+    Plugin *addPlugin(const QString &filePath, bool serviceMode);
+    // A new update order for the plug-in; the caller owns it.
+    UPDOrder *createUpdateOrder(Plugin *plugin) const;
+    // Asks the host for the profile's further servers; the answer arrives later.
+    void requestExternalServers();
+
+    // Class-wide -------------------------------------------------------------------------------
+
+    static bool addProfile(Profile *profile);
+    static bool deleteProfile(const QString &id);
+    static Profile *findProfile(const QString &id);
+    static QList<Profile *> getProfiles();
+    static QStringList getProfileIds();
+    static Profile *getDefaultProfile();
+    static void setDefaultProfile(Profile *profile);
+    static UPDOrder *getUpdateOrder(const Plugin *plugin);
+    static QList<UPDOrder *> getUpdateOrders();
+
+    // The folder holding all profile folders: "../PROFILES/" from the program folder unless set.
+    static QString getProfilesFolder();
+    static void setProfilesFolder(const QString &folder);
+
+    // The host request behind requestExternalServers; the further-server request installs
+    // itself here.
+    using ExternalServerRequester = std::function<void(Profile *profile)>;
+    static void setExternalServerRequester(ExternalServerRequester requester);
+
+signals:
+    // The colour or the default mark changed; a row that shows the profile follows them.
+    void signalColorChanged(const QColor &color);
+    void signalDefaultMarkChanged(bool isDefault);
+
+private:
+    QVariant read(const QString &key, const QVariant &defaultValue) const;
+    void write(const QString &key, const QVariant &value);
+    void writeDefaultMark(bool mark);
+
+    QString mId;
+    QString mProfileKey;
+    QString mProfilePath;
+    QList<Plugin *> mPlugins;
+};

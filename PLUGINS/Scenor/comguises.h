@@ -1,0 +1,148 @@
+#pragma once
+// The host session of one GUI session instance. It owns the host channel (a COMMultiServer in a
+// thread of its own) with its connection string, the 39-character telegram header and the
+// keep-alive telegram, the screen machinery of the session's displays, the user profile and the
+// session timers. It logs the user on (given credentials, a Kerberos token or the logon
+// dialog), sends the fixed-layout login record as the initial telegram, asks the host for the
+// user's profile and restarts the logon when the host does not answer in time.
+//
+// The channel is opened with SENDZIPPED, and the channel itself never compresses: every payload
+// this object hands to the channel is compressed here first (qCompress form: a 4-byte big-endian
+// length and a zlib stream). The keep-alive telegram, which the channel sends by itself, goes
+// uncompressed.
+//
+// Lives in the GUI thread; the channel reaches it only through queued signals.
+
+#include "comdata.h"
+#include "comdatacontainer.h"
+#include "comuixmldata.h"
+
+#include <QAbstractSocket>
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class COMMultiServer;
+class LogonDialog;
+class ObjectParser;
+class ObjectSettings;
+class QTimer;
+class UserProfile;
+class ZAVKeyboardBuffer;
+
+class COMGUISES : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum SessionState {
+        LoggingIn = 0x001,
+        Established = 0x002,
+        Recovering = 0x004,
+        Transmitting = 0x008,
+        AtMenu = 0x010,
+        AtMainMenu = 0x020,
+        RecoveryRejected = 0x040,
+        Terminated = 0x080,
+        DataPending = 0x100,
+        FatalError = 0x200
+    };
+    Q_DECLARE_FLAGS(SessionStates, SessionState)
+    Q_FLAG(SessionStates)
+
+    // Widths of the login record's fields, in their order.
+    static const int kLoginUserWidth = 10;
+    static const int kLoginPasswordWidth = 20;
+
+    COMGUISES(QHash<QString, QVariant> parameters, QObject *parent);
+    ~COMGUISES() override;
+
+    // Closes a channel that exists and makes and starts a new one.
+    void createChannel();
+    COMMultiServer *getChannel() const;
+    QString getConnectionString() const;
+    QHash<QString, QVariant> getParameters() const;
+    void setKeyboardBuffer(ZAVKeyboardBuffer *buffer);
+    ObjectParser *getObjectParser() const;
+    ObjectSettings *getObjectSettings() const;
+    UserProfile *getUserProfile() const;
+    LogonDialog *getLogonDialog() const;
+    QString getLastHostMessage() const;
+    QString getPendingProfileRequest() const;
+    QTimer *getLoginGuardTimer() const;
+    QTimer *getKillTimer() const;
+
+    // The fields of the login record: host address, session id, start type, user,
+    // password, profile, port, host system, settings section, language, reserved, log level,
+    // client version, transformation, session controller, device, start-centre id and, with a
+    // Kerberos token, a blank and the token. Each field left-justified to its width and cut.
+    struct LoginFields
+    {
+        QString hostAddress, sessionId, startType, userName, password, profileName, port, hostSystem, iniSection,
+            language, logLevel, clientVersion, serverTransformation, sessionController, device, startCentreId, token;
+        bool withToken = false;
+    };
+    static QString buildLoginRecord(const LoginFields &fields);
+    // Why user name or password cannot travel in the login record unchanged (too long, or a
+    // character outside Latin-1); empty when they fit.
+    static QString checkCredentials(const QString &userName, const QString &password);
+    // %NAME% replaced by the environment variable NAME (empty when unset).
+    static QString expandEnvironment(const QString &text);
+
+    // Process-wide data of the last accepted logon; a further session re-uses them.
+    static QString getLastLogonUserName();
+    static QString getLastLogonPassword();
+    static void setLastLogonData(const QString &userName, const QString &password);
+
+signals:
+    void signalStartSession();
+    void changeSessionStates(COMGUISES::SessionStates states);
+    void changedSessionParameters(QString sessionId, QString startType);
+    void signalShowVodevEverer();
+    void signalUsageTimeoutActivated(int seconds);
+    void updateTableDetailInfo();
+    void signalTransmissionStateChanged(int state);
+
+public slots:
+    void startSession();
+    void slotStartSession();
+    void slotTerminateSession();
+    void sendLogin();
+    int getTelegramCountIn();
+    void setTelegramCountIn(int count);
+    int getTelegramCountOut();
+    void setTelegramCountOut(int count);
+    QString getAllowedChars();
+    COMGUISES::SessionStates getSessionState();
+    void disconnectSession();
+    QString getSessionID();
+    void applyConfig();
+    void setErrorState(QString message, QString detail);
+    void setSessionColor(QColor color);
+    void slotReceiveData(COMDataContainer::DataStates states, COMData data);
+    void comInfo(COMDataContainer::InfoState info, QString message);
+    void slotSocketStateChanged(QAbstractSocket::SocketState state);
+    void socketError(QAbstractSocket::SocketError error);
+    void slotResponseCOMUIXML(COMUIXMLData response);
+    void sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data);
+    void sendControlTelegram(QString type, QHash<QString, QString> attributes);
+    void sendControlTelegram(QString type);
+    void slotKillTimerTimeout();
+    void loginTimeout();
+    void updateProgress();
+    bool requestUserAndPassword(QString answerCode, QString message, QStringList details, bool sessionIdInvalid);
+    void slotCloseLogonDialog();
+    bool isSessionIDValid(QString id);
+
+private:
+    class Private;
+    const std::unique_ptr<Private> d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(COMGUISES::SessionStates)
+Q_DECLARE_METATYPE(COMGUISES::SessionStates)

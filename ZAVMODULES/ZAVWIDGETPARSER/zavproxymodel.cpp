@@ -1,0 +1,680 @@
+#include "zavproxymodel.h"
+
+#include "zavdataitem.h"
+#include "zavdatamodel.h"
+
+#include <QApplication>
+#include <QDate>
+
+namespace {
+
+enum class Order { Less, Equal, Greater };
+
+constexpr int SubItemTypes = ZAVDataItem::SubItem | ZAVDataItem::SubItemLike;
+
+// Whether the text is empty once white space is simplified away, without building that text:
+// the sort asks this for both cells of every comparison.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// A display row given as a value: its whole number when it is one and not negative, else -1.
+int displayRowOf(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Int)
+        return value.toInt() >= 0 ? value.toInt() : -1;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return -1;
+    const int number = text.toInt();
+    return number >= 0 ? number : -1;
+}
+
+} // namespace
+
+class ZAVProxyModelPrivate
+{
+public:
+    explicit ZAVProxyModelPrivate(ZAVProxyModel *owner) : q(owner) {}
+
+    ZAVDataItem *item(const QModelIndex &sourceIndex) const
+    {
+        return model ? model->itemFromIndex(sourceIndex) : nullptr;
+    }
+    // Orders by a key in a direction, whatever direction the base class sorts in.
+    bool ordered(bool less, bool greater, Qt::SortOrder direction) const
+    {
+        return direction == q->sortOrder() ? less : greater;
+    }
+    Order compareItemValues(ZAVDataItem *a, ZAVDataItem *b) const;
+    bool isEmptyValue(ZAVDataItem *item) const;
+    bool compareRows(const QModelIndex &left, const QModelIndex &right, int level) const;
+    int compareSortGroups(const QModelIndex &left, const QModelIndex &right) const;
+    bool compareDisplayRows(const QModelIndex &left, const QModelIndex &right) const;
+    int displayRow(const QModelIndex &index) const;
+    bool isHidden(int column) const { return hiddenColumns.contains(column); }
+    bool matches(const QModelIndex &index, const QString &text) const
+    {
+        return q->data(index, ZAVDataItem::JoinedTextRole).toString().contains(text, Qt::CaseInsensitive);
+    }
+
+    ZAVProxyModel *q;
+    ZAVDataModel *model = nullptr;
+    QString nodeName;
+    bool emptyAsLast = true;
+    Qt::SortOrder sortGroupOrder = Qt::AscendingOrder;
+    bool sortGroupActive = false;
+    bool hideFirstRow = false;
+    bool sortByRowIndex = false;
+    QMap<int, QString> filterMap;
+    QMap<int, QString> searchMap;
+    QList<int> hiddenColumns;
+    ZAVProxyModel::SortColumnList sortColumns{{-1, Qt::AscendingOrder}};
+    bool sortFunctionEnabled = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Comparison
+
+Order ZAVProxyModelPrivate::compareItemValues(ZAVDataItem *a, ZAVDataItem *b) const
+{
+    const ZAVDataFormater::FieldTypes types = a->getFieldTypes();
+    // Each item is read in its own column: a cell keeps its text there.
+    const int role = (types & ZAVDataFormater::InputField) ? int(Qt::EditRole) : int(ZAVDataItem::DataValueRole);
+    const QVariant va = a->itemData(a->getColumn(), role);
+    const QVariant vb = b->itemData(b->getColumn(), role);
+    if (types & ZAVDataFormater::DateField) {
+        const QDate da = va.toDate();
+        const QDate db = vb.toDate();
+        if (!da.isValid() || !db.isValid()) {
+            if (da.isValid() == db.isValid())
+                return Order::Equal;
+            return da.isValid() ? Order::Greater : Order::Less;
+        }
+        const qint64 ja = da.toJulianDay();
+        const qint64 jb = db.toJulianDay();
+        return ja < jb ? Order::Less : (ja > jb ? Order::Greater : Order::Equal);
+    }
+    if (types & ZAVDataFormater::NumericField) {
+        const double x = va.toDouble();
+        const double y = vb.toDouble();
+        if (x > y)
+            return Order::Greater;
+        if (x == y)
+            return Order::Equal;
+        return Order::Less;
+    }
+    const int c = QString::compare(va.toString(), vb.toString(), Qt::CaseSensitive);
+    return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Equal);
+}
+
+bool ZAVProxyModelPrivate::isEmptyValue(ZAVDataItem *item) const
+{
+    const QVariant value = item->itemData(item->getColumn(), ZAVDataItem::DataValueRole);
+    if (!value.isValid())
+        return true;
+    const int types = int(item->getFieldTypes());
+    if (types & (ZAVDataFormater::DateField | ZAVDataFormater::TimeField | ZAVDataFormater::NumericField))
+        return false;
+    if (types & ZAVDataFormater::InputField)
+        return isBlank(item->itemData(item->getColumn(), Qt::EditRole).toString());
+    if (types & (ZAVDataFormater::TextField | 0x40))
+        return isBlank(value.toString());
+    return false;
+}
+
+int ZAVProxyModelPrivate::displayRow(const QModelIndex &index) const
+{
+    const int fromHeader = displayRowOf(model->headerData(index.row(), Qt::Vertical, ZAVDataItem::DisplayRowRole));
+    if (fromHeader >= 0)
+        return fromHeader;
+    if (ZAVDataItem *cell = item(index))
+        return displayRowOf(cell->itemData(cell->getColumn(), ZAVDataItem::DisplayRowRole));
+    return -1;
+}
+
+bool ZAVProxyModelPrivate::compareDisplayRows(const QModelIndex &left, const QModelIndex &right) const
+{
+    int l = displayRow(left);
+    int r = displayRow(right);
+    if (l < 0 || r < 0) {
+        l = left.row();
+        r = right.row();
+    }
+    if (l == r)
+        return false;
+    return ordered(l < r, l > r, sortColumns.first().second);
+}
+
+// -1: not decided; otherwise the answer.
+int ZAVProxyModelPrivate::compareSortGroups(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QString l = model->headerData(left.row(), Qt::Vertical, ZAVDataItem::SortGroupKeyRole).toString();
+    const QString r = model->headerData(right.row(), Qt::Vertical, ZAVDataItem::SortGroupKeyRole).toString();
+    bool lok = false;
+    bool rok = false;
+    const qlonglong ln = l.toLongLong(&lok, 10);
+    const qlonglong rn = r.toLongLong(&rok, 10);
+    if (lok && rok) {
+        if (ln == rn)
+            return -1;
+        return ordered(ln < rn, ln > rn, sortGroupOrder) ? 1 : 0;
+    }
+    if (l == r)
+        return -1;
+    return ordered(l < r, l > r, sortGroupOrder) ? 1 : 0;
+}
+
+bool ZAVProxyModelPrivate::compareRows(const QModelIndex &left, const QModelIndex &right, int level) const
+{
+    ZAVDataItem *rightItem = item(right);
+    if (!rightItem || (rightItem->itemData(rightItem->getColumn(), ZAVDataItem::ItemTypesRole).toInt() & SubItemTypes))
+        return false;
+    if (sortGroupActive && level == 0) {
+        const int decided = compareSortGroups(left, right);
+        if (decided >= 0)
+            return decided == 1;
+    }
+    if (level >= sortColumns.size())
+        return compareDisplayRows(left, right);
+
+    const ZAVProxyModel::SortColumn entry = sortColumns.at(level);
+    // The base class hands over the cells of its sort column: those need no second lookup.
+    const QModelIndex leftCell =
+        entry.first == left.column() ? left : model->index(left.row(), entry.first, left.parent());
+    const QModelIndex rightCell =
+        entry.first == right.column() ? right : model->index(right.row(), entry.first, right.parent());
+    ZAVDataItem *a = item(leftCell);
+    ZAVDataItem *b = item(rightCell);
+    if (!a || !b)
+        return false;
+    const int aTypes = a->itemData(a->getColumn(), ZAVDataItem::ItemTypesRole).toInt();
+    const int bTypes = b->itemData(b->getColumn(), ZAVDataItem::ItemTypesRole).toInt();
+    if (aTypes == 0 || bTypes == 0)
+        return compareDisplayRows(leftCell, rightCell);
+    if (sortByRowIndex)
+        return leftCell.row() < rightCell.row();
+    if (bTypes & SubItemTypes)
+        return false;
+
+    const Qt::SortOrder first = sortColumns.first().second;
+    auto decide = [&](Order order) { return ordered(order == Order::Less, order == Order::Greater, entry.second); };
+    auto emptyAnswer = [&](bool leftEmpty) {
+        return leftEmpty ? first == Qt::DescendingOrder : first == Qt::AscendingOrder;
+    };
+
+    const int lines = b->itemData(b->getColumn(), ZAVDataItem::LineCountRole).toInt();
+    if (lines == 0) {
+        const int leftFieldTypes = int(a->getFieldTypes());
+        const bool neverEmpty = (leftFieldTypes & ZAVDataFormater::DateField) && (leftFieldTypes & ZAVDataFormater::TimeField);
+        if (emptyAsLast && !neverEmpty) {
+            const bool le = isEmptyValue(a);
+            const bool re = isEmptyValue(b);
+            if (le != re)
+                return emptyAnswer(le);
+            if (le && re)
+                goto nextKey;
+        }
+        {
+            const Order order = compareItemValues(a, b);
+            if (order != Order::Equal)
+                return decide(order);
+        }
+    } else {
+        if (emptyAsLast) {
+            bool leftEmpty = true;
+            bool rightEmpty = true;
+            for (int i = 0; i < lines; ++i) {
+                auto *la = dynamic_cast<ZAVDataItem *>(a->child(i));
+                auto *lb = dynamic_cast<ZAVDataItem *>(b->child(i));
+                if (!la || !lb)
+                    continue;
+                leftEmpty = leftEmpty && isEmptyValue(la);
+                rightEmpty = rightEmpty && isEmptyValue(lb);
+            }
+            if (leftEmpty != rightEmpty)
+                return emptyAnswer(leftEmpty);
+            if (leftEmpty && rightEmpty)
+                goto nextKey;
+        }
+        for (int i = 0; i < lines; ++i) {
+            auto *la = dynamic_cast<ZAVDataItem *>(a->child(i));
+            auto *lb = dynamic_cast<ZAVDataItem *>(b->child(i));
+            if (!la || !lb) {
+                if (i == lines - 1)
+                    return false;
+                continue;
+            }
+            const Order order = compareItemValues(la, lb);
+            if (order != Order::Equal)
+                return decide(order);
+        }
+    }
+nextKey:
+    if (level + 1 < sortColumns.size())
+        return compareRows(leftCell, rightCell, level + 1);
+    return compareDisplayRows(leftCell, rightCell);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ZAVProxyModel::ZAVProxyModel(const QString &nodeName, QObject *parent)
+    : QSortFilterProxyModel(parent), d(new ZAVProxyModelPrivate(this))
+{
+    d->nodeName = nodeName;
+    setDynamicSortFilter(false);
+}
+
+ZAVProxyModel::~ZAVProxyModel() = default;
+
+void ZAVProxyModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    if (d->model)
+        disconnect(d->model, &ZAVDataModel::footerDataChanged, this, &ZAVProxyModel::_q_sourceFooterDataChanged);
+    d->model = qobject_cast<ZAVDataModel *>(sourceModel);
+    QSortFilterProxyModel::setSourceModel(sourceModel);
+    if (d->model)
+        connect(d->model, &ZAVDataModel::footerDataChanged, this, &ZAVProxyModel::_q_sourceFooterDataChanged);
+}
+
+QString ZAVProxyModel::getNodeName() const
+{
+    return d->nodeName;
+}
+
+void ZAVProxyModel::setNodeName(const QString &nodeName)
+{
+    d->nodeName = nodeName;
+}
+
+bool ZAVProxyModel::isEmptyAsLast() const
+{
+    return d->emptyAsLast;
+}
+
+void ZAVProxyModel::setEmptyAsLast(bool emptyAsLast)
+{
+    d->emptyAsLast = emptyAsLast;
+}
+
+Qt::SortOrder ZAVProxyModel::getSortGroupOrder() const
+{
+    return d->sortGroupOrder;
+}
+
+void ZAVProxyModel::setSortGroupOrder(Qt::SortOrder order)
+{
+    d->sortGroupOrder = order;
+}
+
+bool ZAVProxyModel::isSortGroupActive() const
+{
+    return d->sortGroupActive;
+}
+
+void ZAVProxyModel::setSortGroupActive(bool active)
+{
+    d->sortGroupActive = active;
+}
+
+void ZAVProxyModel::setSortByRowIndex(bool byRowIndex)
+{
+    d->sortByRowIndex = byRowIndex;
+}
+
+void ZAVProxyModel::setSortFunctionEnabled(bool enabled)
+{
+    d->sortFunctionEnabled = enabled;
+}
+
+void ZAVProxyModel::setHideFirstRow(bool hide)
+{
+    if (hide == d->hideFirstRow)
+        return;
+    d->hideFirstRow = hide;
+    invalidateFilter();
+}
+
+const QMap<int, QString> &ZAVProxyModel::getFilterColumnMap() const
+{
+    return d->filterMap;
+}
+
+const QMap<int, QString> &ZAVProxyModel::getSearchColumnMap() const
+{
+    return d->searchMap;
+}
+
+const QList<int> &ZAVProxyModel::getHiddenColumns() const
+{
+    return d->hiddenColumns;
+}
+
+const ZAVProxyModel::SortColumnList &ZAVProxyModel::getSortColumns() const
+{
+    return d->sortColumns;
+}
+
+bool ZAVProxyModel::hasFilter() const
+{
+    return !d->filterMap.isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sort list
+
+void ZAVProxyModel::sort(int column, Qt::SortOrder order)
+{
+    sort(column, order, false);
+}
+
+void ZAVProxyModel::sort(int column, Qt::SortOrder order, bool add)
+{
+    if (column < 0) {
+        setSortRole(ZAVDataItem::DisplayRowRole);
+        d->sortColumns = {{-1, order}};
+        QSortFilterProxyModel::sort(0, order);
+        return;
+    }
+    setSortRole(Qt::DisplayRole);
+    if (QApplication::keyboardModifiers() == Qt::ShiftModifier || add) {
+        bool done = false;
+        for (int i = 0; i < d->sortColumns.size(); ++i) {
+            SortColumn &entry = d->sortColumns[i];
+            if (entry.first == -1) {
+                d->sortColumns = {{column, order}};
+                done = true;
+                break;
+            }
+            if (entry.first == column) {
+                entry.second = entry.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+                done = true;
+                break;
+            }
+        }
+        if (!done)
+            d->sortColumns.append({column, order});
+    } else {
+        d->sortColumns = {{column, order}};
+    }
+    const SortColumn first = d->sortColumns.first();
+    QSortFilterProxyModel::sort(first.first, first.second);
+}
+
+void ZAVProxyModel::changeSortPriority(int column, bool up)
+{
+    if (d->sortColumns.size() < 2)
+        return;
+    int position = -1;
+    for (int i = 0; i < d->sortColumns.size(); ++i) {
+        if (d->sortColumns.at(i).first == column) {
+            position = i;
+            break;
+        }
+    }
+    const int target = up ? position - 1 : position + 1;
+    if (position < 0 || target < 0 || target >= d->sortColumns.size())
+        return;
+    d->sortColumns.move(position, target);
+    invalidate();
+}
+
+void ZAVProxyModel::removeSortColumn(int column)
+{
+    for (int i = 0; i < d->sortColumns.size(); ++i) {
+        if (d->sortColumns.at(i).first == column) {
+            d->sortColumns.removeAt(i);
+            if (d->sortColumns.isEmpty())
+                d->sortColumns = {{-1, Qt::AscendingOrder}};
+            invalidate();
+            return;
+        }
+    }
+}
+
+void ZAVProxyModel::setSortColumns(const SortColumnList &columns)
+{
+    d->sortColumns = columns.isEmpty() ? SortColumnList{{-1, Qt::AscendingOrder}} : columns;
+}
+
+bool ZAVProxyModel::toggleSortOrder(int column)
+{
+    for (const SortColumn &entry : qAsConst(d->sortColumns)) {
+        if (entry.first == column && column >= 0) {
+            sort(column, entry.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZAVProxyModel::isSortColumn(int column) const
+{
+    if (column < 0)
+        return d->sortColumns.size() > 1 || (d->sortColumns.size() == 1 && d->sortColumns.first().first >= 0);
+    for (const SortColumn &entry : qAsConst(d->sortColumns)) {
+        if (entry.first == column)
+            return true;
+    }
+    return false;
+}
+
+int ZAVProxyModel::getSortPriority(int column) const
+{
+    for (int i = 0; i < d->sortColumns.size(); ++i) {
+        if (d->sortColumns.at(i).first == column)
+            return i + 1;
+    }
+    return -1;
+}
+
+Qt::SortOrder ZAVProxyModel::getSortOrder(int column) const
+{
+    if (d->sortColumns.isEmpty())
+        return Qt::AscendingOrder;
+    if (column == -1)
+        return d->sortColumns.first().second;
+    for (const SortColumn &entry : qAsConst(d->sortColumns)) {
+        if (entry.first == column)
+            return entry.second;
+    }
+    return Qt::AscendingOrder;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter
+
+void ZAVProxyModel::setFilterColumnMap(const QMap<int, QString> &map)
+{
+    if (map == d->filterMap)
+        return;
+    d->filterMap = map;
+    invalidateFilter();
+    emit rowsFiltered(rowCount());
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+}
+
+void ZAVProxyModel::setSearchColumnMap(const QMap<int, QString> &map)
+{
+    if (map != d->searchMap)
+        d->searchMap = map;
+}
+
+void ZAVProxyModel::addHiddenColumn(int column)
+{
+    if (column < 0)
+        d->hiddenColumns.clear();
+    else if (!d->hiddenColumns.contains(column))
+        d->hiddenColumns.append(column);
+    invalidateFilter();
+    emit rowsFiltered(rowCount());
+}
+
+bool ZAVProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (sourceParent.isValid())
+        return true;
+    if (d->hideFirstRow && sourceRow == 0)
+        return false;
+    if (d->filterMap.isEmpty())
+        return true;
+    QAbstractItemModel *source = sourceModel();
+    for (auto it = d->filterMap.constBegin(); it != d->filterMap.constEnd(); ++it) {
+        if (d->isHidden(it.key()))
+            continue;
+        bool holds = false;
+        if (it.key() >= 0) {
+            holds = source->data(source->index(sourceRow, it.key()), ZAVDataItem::JoinedTextRole)
+                        .toString()
+                        .contains(it.value(), Qt::CaseInsensitive);
+        } else {
+            const int columns = source->columnCount();
+            for (int c = 0; c < columns && !holds; ++c) {
+                if (d->isHidden(c))
+                    continue;
+                holds = source->data(source->index(sourceRow, c), ZAVDataItem::JoinedTextRole)
+                            .toString()
+                            .contains(it.value(), Qt::CaseInsensitive);
+            }
+        }
+        if (!holds)
+            return false;
+    }
+    return true;
+}
+
+bool ZAVProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    if (!d->sortFunctionEnabled || !d->model)
+        return false;
+    return d->compareRows(left, right, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items and header data
+
+QVariant ZAVProxyModel::footerData(int section, Qt::Orientation orientation, int role) const
+{
+    return d->model ? d->model->footerData(section, orientation, role) : QVariant();
+}
+
+bool ZAVProxyModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    return sourceModel() ? sourceModel()->setHeaderData(section, orientation, value, role) : false;
+}
+
+ZAVDataItem *ZAVProxyModel::getHeaderItem(int section, Qt::Orientation orientation) const
+{
+    return d->model ? d->model->getHeaderItem(section, orientation) : nullptr;
+}
+
+ZAVDataItem *ZAVProxyModel::getFooterItem(int section, Qt::Orientation orientation) const
+{
+    return d->model ? d->model->getFooterItem(section, orientation) : nullptr;
+}
+
+ZAVDataItem *ZAVProxyModel::getItem(const QModelIndex &index) const
+{
+    return d->model ? d->model->itemFromIndex(mapToSource(index)) : nullptr;
+}
+
+void ZAVProxyModel::_q_sourceFooterDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    emit footerDataChanged(orientation, first, last);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+
+QModelIndex ZAVProxyModel::nextIndex(const QModelIndex &from, int column, bool forward) const
+{
+    const QModelIndex parent = from.parent();
+    const int rows = rowCount(parent);
+    const int columns = columnCount(parent);
+    if (rows <= 0 || columns <= 0)
+        return QModelIndex();
+    const int step = forward ? 1 : -1;
+    int row = from.row();
+    int col;
+    if (column < 0) {
+        col = from.column() + step;
+        if (col >= columns) {
+            col = 0;
+            row += step;
+        } else if (col < 0) {
+            col = columns - 1;
+            row += step;
+        }
+    } else {
+        col = column;
+        const bool sameRow = (column < from.column() && forward) || (column > from.column() && !forward);
+        if (!sameRow)
+            row += step;
+    }
+    if (row >= rows)
+        row = 0;
+    else if (row < 0)
+        row = rows - 1;
+    return index(row, col, parent);
+}
+
+QModelIndex ZAVProxyModel::nextVisibleIndex(const QModelIndex &from, int column, bool forward) const
+{
+    // A walk along one hidden column would never reach a visible cell nor its start.
+    if (column >= 0 && d->isHidden(column))
+        return QModelIndex();
+    const QModelIndex parent = from.parent();
+    // Every cell once, and the start again: the walk cannot go on longer than that.
+    const qint64 limit = qint64(rowCount(parent)) * columnCount(parent) + 1;
+    QModelIndex current = from;
+    for (qint64 i = 0; i < limit; ++i) {
+        current = nextIndex(current, column, forward);
+        if (!current.isValid())
+            return QModelIndex();
+        if (!d->isHidden(current.column()))
+            return current;
+        if (current == from)
+            return QModelIndex();
+    }
+    return QModelIndex();
+}
+
+QModelIndex ZAVProxyModel::searchinColumn(const QString &text, int column, bool forward, const QModelIndex &start,
+                                          const QModelIndex &second)
+{
+    Q_UNUSED(second)
+    if (text.isEmpty())
+        return QModelIndex();
+    QModelIndex position = start;
+    if (!position.isValid() || d->isHidden(position.column()))
+        position = nextVisibleIndex(index(0, 0), column, forward);
+    if (!position.isValid())
+        return QModelIndex();
+    if (column >= columnCount(position.parent()))
+        return QModelIndex();
+    QModelIndex origin = position;
+    if (column >= 0 && column != position.column()) {
+        const QModelIndex candidate = nextVisibleIndex(position, column, forward);
+        if (!candidate.isValid())
+            return QModelIndex();
+        if (d->matches(candidate, text))
+            return candidate;
+        origin = candidate;
+    }
+    QModelIndex candidate = origin;
+    for (;;) {
+        candidate = nextVisibleIndex(candidate, column, forward);
+        if (!candidate.isValid())
+            return QModelIndex();
+        if (d->matches(candidate, text))
+            return candidate;
+        if (candidate == origin)
+            return QModelIndex();
+    }
+}

@@ -1,0 +1,917 @@
+// The GUI session's plug-in object, instance and host session against the host simulator on
+// loopback: session ids and numbers, the channel's connection string and header, the login
+// record as the host reads it, the profile answer, keep-alives, the logon dialog, the login
+// time-out, a second session of the process, and the Kerberos logon.
+
+#include "comguises.h"
+#include "configdialog.h"
+#include "commultiserver.h"
+#include "defaultcominstance.h"
+#include "duravo.h"
+#include "jobstate.h"
+#include "kerberosticketprovider.h"
+#include "logmodule.h"
+#include "logondialog.h"
+#include "mdecontroldialog.h"
+#include "logontestsupport.h"
+#include "scenor.h"
+#include "sessionhost.h"
+#include "zavconfig.h"
+#include "zavguiinstance.h"
+#include "zavkeyboardbuffer.h"
+#include "zavtokenhandler.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDomDocument>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest>
+
+#include <atomic>
+
+using LogonTest::Driver;
+using ZavHostSim::LoginRecord;
+using ZavHostSim::ScreenAnswer;
+using ZavHostSim::ScreenHost;
+using ZavHostSim::ScreenRequest;
+using ZavHostSim::SessionHost;
+using ZavHostSim::SessionReply;
+
+Q_DECLARE_METATYPE(ZAVInstanceInterface::State)
+
+namespace {
+
+const QString kToken = QStringLiteral("T0K3N-0123456789abcdef0123456789");
+
+class FakeTicket : public KerberosTicketProvider
+{
+public:
+    Result requestTicket(const QString &) override
+    {
+        Result r;
+        r.ok = true;
+        r.ticket = QByteArray("kerberos-ticket");
+        return r;
+    }
+};
+
+// Counts how often a widget was shown.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+QString pad(const QString &text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+} // namespace
+
+class tst_COMGUISES : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void pluginIdentity();
+    void sessionIdBase_data();
+    void sessionIdBase();
+    void instanceLabel();
+    void sessionNumbers();
+    void connectionString_data();
+    void connectionString();
+    void sessionIdValidity_data();
+    void sessionIdValidity();
+    void automaticLogonRecordProfileKeepAliveAndExit();
+    void credentialsThatDoNotFitAreRefused_data();
+    void credentialsThatDoNotFitAreRefused();
+    void logonDialogThenSecondSession();
+    void loginTimeoutShowsTheDialogAndLogsOnAgain();
+    void hostRefusalAsksAgain();
+    void brokenAnswerToALoginIsNoDisplay();
+    void kerberosLogon();
+    void numericLogonFormAndCancel();
+    void configureInstanceRunsTheSettingsDialog();
+    void actionsOfStartTypes_data();
+    void actionsOfStartTypes();
+    void sessionStatesDriveTheInstance();
+    void closingTheDialogBeforeALoginKeepsTheSession();
+    void usageTimerRestartsOnInput_data();
+    void usageTimerRestartsOnInput();
+    void usageTimeoutEndsEverySessionAtOnce();
+
+private:
+    ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
+    void finish(ZAVGUIInstance *instance);
+    QWidget *dialogOf(ZAVGUIInstance *instance) const;
+    QString expectedTail() const;
+
+    QTemporaryDir mDir;
+    SessionHost mHost;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    Scenor *mPlugin = nullptr;
+    std::shared_ptr<std::atomic<int>> mInactMinutes = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> mSuperUser = std::make_shared<std::atomic<int>>(0);
+    QList<QPointer<ZAVGUIInstance>> mInstances;
+};
+
+void tst_COMGUISES::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(mDir.isValid());
+    LogonDialog::setSlideDuration(30);
+    Duravo::setLocalAddressSource([] { return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.5.10"))}; });
+    KerberosTicketProvider::setDefaultProvider(std::make_shared<FakeTicket>());
+    qputenv("ZAVTESTDEV", "DEV7");
+    qputenv("ZAVTESTUSER", "x.y");
+
+    QVERIFY(mHost.start(0, true));
+    auto inact = mInactMinutes;
+    auto super = mSuperUser;
+    mHost.screenHost()->setResponder([inact, super](const ScreenRequest &request) {
+        if (request.program == QLatin1String("LGPGM2745") && request.format == QLatin1String("GETPRF_CTL")) {
+            return ScreenAnswer::screen(ScreenHost::document(ScreenHost::subServiceXml(
+                QStringLiteral("PRF"),
+                ScreenHost::dataContainerXml(QStringLiteral("GETPRF_CTL"), {QStringLiteral("USRINACT"), QStringLiteral("UPSUSO")},
+                                             {{QString::number(inact->load()), QString::number(super->load())}}))));
+        }
+        if (request.program == QLatin1String("LGPGM2745") && request.format == QLatin1String("CRTTKN_CTL")) {
+            return ScreenAnswer::screen(ScreenHost::document(ScreenHost::subServiceXml(
+                QStringLiteral("TKN"),
+                ScreenHost::dataContainerXml(QStringLiteral("CRTTKN_CTL"),
+                                             {QStringLiteral("TOKEN"), QStringLiteral("USERNAME"), QStringLiteral("DEVICETYPE"),
+                                              QStringLiteral("MAXSPAN"), QStringLiteral("ALIVESPAN")},
+                                             {{kToken, QStringLiteral("KRBUSER"), QStringLiteral("VK"), QStringLiteral("480"),
+                                               QStringLiteral("0")}}))));
+        }
+        return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
+
+    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global.xml")));
+    mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost.port()));
+    mGlobal->setValue(QStringLiteral("KeepAlive"), QStringLiteral("1"));
+    mGlobal->setValue(QStringLiteral("LoginGuardTimer"), QStringLiteral("1"));
+    mGlobal->setValue(QStringLiteral("KillSession"), 5);
+    mGlobal->setValue(QStringLiteral("General/Language"), QStringLiteral("ENU"));
+    mGlobal->setValue(QStringLiteral("General/Device"), QStringLiteral("%ZAVTESTDEV%X"));
+    mGlobal->setValue(QStringLiteral("Profilname"), QStringLiteral("PROF1"));
+    mGlobal->setValue(QStringLiteral("Version"), QStringLiteral("KRT"));
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance.xml")));
+    mInstance->setValue(QStringLiteral("SessionIDAutomatic"), 0);
+    mInstance->setValue(QStringLiteral("SessionID"), QStringLiteral("ABC"));
+
+    mPlugin = new Scenor();
+    mPlugin->setConfig(mGlobal.get(), mInstance.get());
+    mPlugin->setPluginPath(mDir.path());
+    mPlugin->init({{QStringLiteral("ProfilePath"), mDir.path()},
+                   {QStringLiteral("Caller"), QStringLiteral("Marvolt")},
+                   {QStringLiteral("ProfileName"), QStringLiteral("Lager")},
+                   {QStringLiteral("Version"), QStringLiteral("KRT")},
+                   {QStringLiteral("VodevEvererID"), QStringLiteral("{11111111-2222-3333-4444-555555555555}")}});
+    QVERIFY(GetDefaultComInstance()->getMultiCOMUIXML());
+}
+
+void tst_COMGUISES::cleanupTestCase()
+{
+    for (const QPointer<ZAVGUIInstance> &instance : qAsConst(mInstances)) {
+        if (instance && instance->getState() != ZAVInstanceInterface::Finished) {
+            instance->getSession()->slotTerminateSession();
+        }
+    }
+    QTest::qWait(50);
+    delete mPlugin;
+    mHost.stop();
+    Duravo::setLocalAddressSource({});
+    KerberosTicketProvider::setDefaultProvider({});
+}
+
+void tst_COMGUISES::init()
+{
+    mHost.clear();
+    mHost.setLoginAnswers({});
+    COMGUISES::setLastLogonData(QString(), QString());
+}
+
+void tst_COMGUISES::cleanup()
+{
+    for (const QPointer<ZAVGUIInstance> &instance : qAsConst(mInstances)) {
+        if (instance && instance->getState() != ZAVInstanceInterface::Finished && instance->getSession())
+            instance->getSession()->slotTerminateSession();
+    }
+    mInstances.clear();
+    if (mPlugin->getUsageTimer())
+        mPlugin->getUsageTimer()->stop();
+    QTRY_VERIFY(mPlugin->getInstances().isEmpty());
+}
+
+ZAVGUIInstance *tst_COMGUISES::newInstance(const QHash<QString, QVariant> &parameters)
+{
+    auto *instance = qobject_cast<ZAVGUIInstance *>(mPlugin->createInstance(parameters));
+    mInstances.append(instance);
+    return instance;
+}
+
+void tst_COMGUISES::finish(ZAVGUIInstance *instance)
+{
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->shutdown();
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+}
+
+QWidget *tst_COMGUISES::dialogOf(ZAVGUIInstance *instance) const
+{
+    return instance && instance->getSession() ? instance->getSession()->getLogonDialog() : nullptr;
+}
+
+// The fields behind the language field that every login of these tests shares.
+QString tst_COMGUISES::expectedTail() const
+{
+    return pad(QString(), 10) + pad(QString::number(LogModule::getCurrentLevel()), 1) + QStringLiteral("02.06.10.24 ")
+           + QStringLiteral("0") + QStringLiteral("0") + pad(QStringLiteral("DEV7X"), 10);
+}
+
+void tst_COMGUISES::pluginIdentity()
+{
+    QCOMPARE(mPlugin->getPluginName(), QStringLiteral("Viskor"));
+    QCOMPARE(mPlugin->getPluginInternalName(), QStringLiteral("Scenor"));
+    QCOMPARE(mPlugin->getPluginVersion(), QStringLiteral("2.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(mPlugin->getPluginVersionNumber(), QStringLiteral("2.6.10.24"));
+    QCOMPARE(mPlugin->getPluginInternalVersion(), QStringLiteral("02.06.10.24"));
+    QCOMPARE(mPlugin->getPluginInfo(), QStringLiteral("=#TR#PGM2981##"));
+    QCOMPARE(mPlugin->getPluginType(), ZAVPluginInterface::PluginTypes(ZAVPluginInterface::GUIPlugin));
+    QCOMPARE(mPlugin->getRequestedInstanceNumber(), 1);
+    QCOMPARE(mPlugin->getMaxInstanceNumber(), 9999);
+    QCOMPARE(mPlugin->getPluginConfig(), mInstance.get());
+    QCOMPARE(mPlugin->getPluginPath(), mDir.path());
+    const QHash<QString, QVariant> settings = Scenor::getSettings();
+    QCOMPARE(settings.value(QStringLiteral("PROFILENAME")).toString(), QStringLiteral("Lager"));
+    QCOMPARE(settings.value(QStringLiteral("VERSION")).toString(), QStringLiteral("KRT"));
+    QCOMPARE(mPlugin->getPluginProperties().value(QStringLiteral("ProfilePath")).toString(), mDir.path());
+    // Started by the start centre, the plug-in leaves the logging set-up to it.
+    QVERIFY(!settings.contains(QStringLiteral("logLevel")));
+}
+
+void tst_COMGUISES::sessionIdBase_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a configured id is cut to nine characters and upper case")
+        << 0 << "abcdefghijkl" << "ABCDEFGHI";
+    QTest::newRow("mode 2 expands an environment variable, other characters become underscores")
+        << 2 << "AB-c%ZAVTESTUSER%" << "AB_CX_Y";
+    QTest::newRow("mode 2 drops a name that is neither setting nor variable")
+        << 2 << "A%ZAVNOSUCHVARIABLE%B" << "AB";
+    QTest::newRow("mode 2 takes a plug-in setting before the environment") << 2 << "%ProfileName%" << "LAGER";
+    QTest::newRow("mode 1 builds the id from the machine's address, octets padded on the left")
+        << 1 << "ignored" << "KRTA8050A";
+    QTest::newRow("an empty configured id is built from the address too") << 0 << "" << "KRTA8050A";
+}
+
+void tst_COMGUISES::sessionIdBase()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, configured);
+    QFETCH(QString, expected);
+    QCOMPARE(Scenor::buildSessionIdBase(mode, QStringLiteral("KRT"), configured), expected);
+}
+
+void tst_COMGUISES::instanceLabel()
+{
+    mInstance->setValue(QStringLiteral("StartType"), QStringLiteral("MFS"));
+    mInstance->setValue(QStringLiteral("SessionID"), QStringLiteral("abc"));
+    const QString label = mPlugin->getInstanceLabel({{QStringLiteral("Version"), QStringLiteral("KRT")}});
+    mInstance->remove(QStringLiteral("StartType"));
+    mInstance->setValue(QStringLiteral("SessionID"), QStringLiteral("ABC"));
+    QCOMPARE(label, QStringLiteral("#TR#PGM2982## - ABC0"));
+}
+
+void tst_COMGUISES::sessionNumbers()
+{
+    ZAVGUIInstance *a = newInstance({});
+    ZAVGUIInstance *b = newInstance({});
+    ZAVGUIInstance *c = newInstance({});
+    QCOMPARE(a->getSessionID(), QStringLiteral("ABC0"));
+    QCOMPARE(b->getSessionID(), QStringLiteral("ABC1"));
+    QCOMPARE(c->getSessionID(), QStringLiteral("ABC2"));
+    QCOMPARE(a->getSessionInfoList(), QStringList({"ABC0", "ABC1", "ABC2"}));
+    QCOMPARE(a->getState(), ZAVInstanceInterface::Instantiating);
+
+    // Never started: the session has no state, so it ends at once.
+    QSignalSpy states(b, &ZAVInstanceInterface::changedState);
+    b->shutdown();
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Shuttingdown);
+    QCOMPARE(states.at(1).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
+    QCOMPARE(mPlugin->getUsedSessionNumbers(), QList<int>({0, 2}));
+
+    ZAVGUIInstance *d = newInstance({});
+    QCOMPARE(d->getSessionID(), QStringLiteral("ABC1"));
+    QCOMPARE(a->getSessionInfoList(), QStringList({"ABC0", "ABC2", "ABC1"}));
+    for (ZAVGUIInstance *instance : {a, c, d})
+        instance->shutdown();
+}
+
+void tst_COMGUISES::connectionString_data()
+{
+    QTest::addColumn<QVariant>("keepAlive");
+    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<QString>("middle");
+    QTest::addColumn<int>("interval");
+
+    QTest::newRow("without a keep-alive setting 20 seconds, no SSL")
+        << QVariant() << false << " MLTUSRTLG TLGLEN=-1 SENDZIPPED SESSION=S1 KEEPALIVETIMEOUT=20000" << 20000;
+    QTest::newRow("a keep-alive of 0 seconds gives 0")
+        << QVariant(QStringLiteral("0")) << false << " MLTUSRTLG TLGLEN=-1 SENDZIPPED SESSION=S1 KEEPALIVETIMEOUT=0"
+        << 0;
+    QTest::newRow("SSL stands between the port and the telegram kind")
+        << QVariant(QStringLiteral("7")) << true << " SSL MLTUSRTLG TLGLEN=-1 SENDZIPPED SESSION=S1 KEEPALIVETIMEOUT=7000"
+        << 7000;
+}
+
+void tst_COMGUISES::connectionString()
+{
+    QFETCH(QVariant, keepAlive);
+    QFETCH(bool, ssl);
+    QFETCH(QString, middle);
+    QFETCH(int, interval);
+
+    if (keepAlive.isValid())
+        mGlobal->setValue(QStringLiteral("KeepAlive"), keepAlive);
+    else
+        mGlobal->remove(QStringLiteral("KeepAlive"));
+    mGlobal->setValue(QStringLiteral("UseSSL"), ssl);
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    mGlobal->setValue(QStringLiteral("KeepAlive"), QStringLiteral("1"));
+    mGlobal->remove(QStringLiteral("UseSSL"));
+
+    const QString expected = QStringLiteral(" HOST=127.0.0.1 PORT=%1").arg(mHost.port()) + middle + QStringLiteral(" NOAUTOCONNECT");
+    QCOMPARE(session.getConnectionString(), expected);
+    COMMultiServer *channel = session.getChannel();
+    QVERIFY(channel);
+    QCOMPARE(channel->getConnectionString(), expected);
+    QCOMPARE(channel->getKeepAliveInterval() <= 0 ? 0 : channel->getKeepAliveInterval(), interval);
+    QVERIFY(channel->getSendZipped());
+    QVERIFY(!channel->getAutoConnect());
+    QCOMPARE(channel->getSsl(), ssl);
+    QCOMPARE(channel->getTelegram(), QStringLiteral("KRTUI     VK        V01R01M01UIXML     "));
+    QCOMPARE(session.getTelegramCountIn(), 1);
+    QCOMPARE(session.getTelegramCountOut(), 1);
+    QCOMPARE(session.getAllowedChars(), QString());
+    QCOMPARE(session.getSessionState(), COMGUISES::SessionStates());
+}
+
+void tst_COMGUISES::sessionIdValidity_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("one letter") << "A" << true;
+    QTest::newRow("a letter, digits and underscores") << "a1_2" << true;
+    QTest::newRow("ten letters") << "ABCDEFGHIJ" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading digit") << "1AB" << false;
+    QTest::newRow("hyphen") << "AB-C" << false;
+    QTest::newRow("eleven letters") << "ABCDEFGHIJK" << false;
+}
+
+void tst_COMGUISES::sessionIdValidity()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, valid);
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    QCOMPARE(session.isSessionIDValid(id), valid);
+}
+
+void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
+{
+    mInactMinutes->store(2);
+    mSuperUser->store(1);
+    const QString uuid = QUuid::createUuid().toString();
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("VodevEvererID"), uuid}});
+    QSignalSpy states(instance, &ZAVInstanceInterface::changedState);
+    instance->startInstance();
+    QVERIFY(instance->getKeyboardBuffer());
+
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    const LoginRecord login = mHost.logins().first();
+    QCOMPARE(login.header, QByteArray("KRTUI     VK        V01R01M01UIXML     "));
+    QVERIFY(login.headerOk);
+    QVERIFY(login.compressed);
+    QVERIFY(login.lengthOk);
+    const QString expected = pad(QStringLiteral("127.0.0.1"), 15) + pad(QStringLiteral("ABC0"), 10) + QStringLiteral("KRT")
+                             + pad(QStringLiteral("anna"), 10) + pad(QStringLiteral("Geheim1"), 20)
+                             + pad(QStringLiteral("PROF1"), 15) + pad(QString::number(mHost.port()), 5)
+                             + pad(QStringLiteral("AS400"), 10) + pad(QStringLiteral("KRT_QTC"), 10) + QStringLiteral("ENU")
+                             + expectedTail() + uuid.mid(1, 36);
+    QCOMPARE(QString::fromLatin1(login.record), expected);
+    QCOMPARE(login.record.size(), 172);
+
+    // The first display establishes the session.
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QVERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
+
+    // The profile request went through the shared queue to the same port.
+    QTRY_VERIFY(mPlugin->getUsageTimer() && mPlugin->getUsageTimer()->isActive());
+    QCOMPARE(mPlugin->getUsageTimer()->interval(), 120 * 1000);
+    QTRY_VERIFY(instance->getSession()->getParameters().value(QStringLiteral("IsSuperUser")).toBool());
+    bool sawProfile = false;
+    for (const ScreenRequest &request : mHost.screenHost()->requests()) {
+        if (request.program == QLatin1String("LGPGM2745") && request.format == QLatin1String("GETPRF_CTL")) {
+            sawProfile = true;
+            QCOMPARE(request.fields.value(QStringLiteral("UPUSER")), QStringLiteral("ANNA"));
+            QVERIFY(request.session.startsWith(QLatin1String("ABC")));
+        }
+    }
+    QVERIFY(sawProfile);
+
+    // Keep-alives at the configured interval (1 s here), uncompressed, with the time filled in.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(mHost.keepAliveCount() >= 2, 10000);
+    QVERIFY2(clock.elapsed() >= 900, "two keep-alives came faster than their interval");
+    QByteArray keepAlive;
+    for (const ZavHostSim::Telegram &t : mHost.screenHost()->simulator()->telegrams()) {
+        if (t.keepAlive)
+            keepAlive = t.payload;
+    }
+    QDomDocument document;
+    QVERIFY(document.setContent(keepAlive));
+    const QDomElement control = document.documentElement();
+    QCOMPARE(control.tagName(), QStringLiteral("Control"));
+    QCOMPARE(control.attribute(QStringLiteral("type")), QStringLiteral("KeepAlive"));
+    QCOMPARE(control.attribute(QStringLiteral("direction")), QStringLiteral("CLI2SRV"));
+    QVERIFY(QDateTime::fromString(control.attribute(QStringLiteral("time")), Qt::ISODate).isValid());
+
+    // Shutting down asks the host, whose exit ends the session.
+    instance->shutdown();
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Shuttingdown);
+    QPointer<ZAVGUIInstance> guard(instance);
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    QList<ZAVInstanceInterface::State> seen;
+    for (const QList<QVariant> &arguments : qAsConst(states))
+        seen << arguments.at(0).value<ZAVInstanceInterface::State>();
+    QCOMPARE(seen, QList<ZAVInstanceInterface::State>({ZAVInstanceInterface::Instantiated, ZAVInstanceInterface::Shuttingdown,
+                                                      ZAVInstanceInterface::Finished}));
+    bool sawExit = false;
+    for (const ZavHostSim::SessionTelegram &t : mHost.telegrams()) {
+        if (t.controlType == QLatin1String("MenuRequest")) {
+            sawExit = true;
+            QVERIFY(t.compressed);
+            QCOMPARE(t.attributes.value(QStringLiteral("mnu")), QStringLiteral("--EXITSESSION--"));
+            QCOMPARE(t.attributes.value(QStringLiteral("direction")), QStringLiteral("CLI2SRV"));
+        }
+    }
+    QVERIFY(sawExit);
+    mInactMinutes->store(0);
+    mSuperUser->store(0);
+}
+
+void tst_COMGUISES::credentialsThatDoNotFitAreRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a user name of eleven characters") << "abcdefghijk" << "pw" << "user name is longer";
+    QTest::newRow("a password of 21 characters") << "anna" << QString(21, QLatin1Char('p')) << "password is longer";
+    QTest::newRow("a user name outside Latin-1") << QString::fromUtf8("Łukasz") << "pw" << "user name holds";
+    QTest::newRow("a password outside Latin-1") << "anna" << QString::fromUtf8("pass€") << "password holds";
+}
+
+void tst_COMGUISES::credentialsThatDoNotFitAreRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), user}, {QStringLiteral("Password"), password}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QString message;
+    Driver driver;
+    driver.whenModal([this, guard] { return dialogOf(guard); },
+                     [guard, &message] {
+                         message = guard->getSession()->getLastHostMessage();
+                         // A second start while the dialog waits returns at once.
+                         guard->getSession()->startSession();
+                         QCOMPARE(QApplication::activeModalWidget(), guard->getSession()->getLogonDialog());
+                         guard->getSession()->getLogonDialog()->reject();
+                     });
+    instance->startInstance();
+    QTRY_VERIFY(driver.done());
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    // Cancelled: nothing went to the host and the session ended.
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    QCOMPARE(mHost.loginCount(), 0);
+}
+
+void tst_COMGUISES::logonDialogThenSecondSession()
+{
+    // A start type longer than three characters selects by its first three.
+    mInstance->setValue(QStringLiteral("StartType"), QStringLiteral("MFSX"));
+    ZAVGUIInstance *first = newInstance({});
+    mInstance->remove(QStringLiteral("StartType"));
+    QPointer<ZAVGUIInstance> guard(first);
+    QSignalSpy parameters(first->getSession(), &COMGUISES::changedSessionParameters);
+    ShowCounter counter;
+    auto edit = [guard](const char *name) { return guard->getSession()->getLogonDialog()->findChild<QLineEdit *>(QLatin1String(name)); };
+    auto types = [guard] {
+        return guard->getSession()->getLogonDialog()->findChild<QComboBox *>(QStringLiteral("LogonDialogStartTypeComboBox"));
+    };
+    QStringList itemData;
+    QString firstSelection;
+    Driver driver;
+    driver
+        .whenModal([this, guard] { return dialogOf(guard); },
+                   [&] {
+                       guard->getSession()->getLogonDialog()->installEventFilter(&counter);
+                       counter.shows = 1;
+                       QCOMPARE(edit("LogonDialogSessionIdLineEdit")->text(), QStringLiteral("ABC0"));
+                       for (int i = 0; i < types()->count(); ++i)
+                           itemData << types()->itemData(i).toString();
+                       firstSelection = types()->currentData().toString();
+                       edit("LogonDialogSessionIdLineEdit")->setText(QStringLiteral("1AB"));
+                       types()->setCurrentIndex(types()->findData(QStringLiteral("MDE")));
+                       edit("lineStdUser")->setText(QStringLiteral("bob"));
+                       edit("lineStdPassword")->setText(QStringLiteral("pw1"));
+                       QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                   })
+        .when([&] { return counter.shows >= 2 && QApplication::activeModalWidget() == dialogOf(guard); },
+              [&] {
+                  // Refused for the leading digit and asked again.
+                  QCOMPARE(mHost.loginCount(), 0);
+                  edit("LogonDialogSessionIdLineEdit")->setText(QStringLiteral("XYZ_9"));
+                  edit("lineStdUser")->setText(QStringLiteral("bob"));
+                  edit("lineStdPassword")->setText(QStringLiteral("pw1"));
+                  QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+              });
+    first->startInstance();
+    QTRY_VERIFY(driver.done());
+    QCOMPARE(itemData, QStringList({"KRT", "MFS", "MDE", "ONT", "DEM"}));
+    QCOMPARE(firstSelection, QStringLiteral("MFS"));
+
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    LoginRecord login = mHost.logins().first();
+    QCOMPARE(login.sessionId, QStringLiteral("XYZ_9     "));
+    QCOMPARE(login.startType, QStringLiteral("MDE"));
+    QCOMPARE(login.userName, pad(QStringLiteral("bob"), 10));
+    QCOMPARE(login.password, pad(QStringLiteral("pw1"), 20));
+    QCOMPARE(parameters.size(), 1);
+    QCOMPARE(parameters.at(0).at(0).toString(), QStringLiteral("XYZ_9"));
+    QCOMPARE(parameters.at(0).at(1).toString(), QStringLiteral("MDE"));
+    QTRY_COMPARE(first->getState(), ZAVInstanceInterface::Instantiated);
+    // The first display hides the waiting dialog.
+    QTRY_VERIFY(!dialogOf(guard)->isVisible());
+
+    // A second session of the process logs on with the same data, without a dialog.
+    ZAVGUIInstance *second = newInstance({});
+    QCOMPARE(second->getSessionNumber(), 1);
+    QCOMPARE(second->getSessionID(), QStringLiteral("ABC1"));
+    second->startInstance();
+    QTRY_COMPARE(mHost.loginCount(), 2);
+    login = mHost.logins().at(1);
+    QCOMPARE(login.sessionId, QStringLiteral("ABC1      "));
+    QCOMPARE(login.userName, pad(QStringLiteral("bob"), 10));
+    QCOMPARE(login.password, pad(QStringLiteral("pw1"), 20));
+    QVERIFY(login.connection != mHost.logins().at(0).connection);
+    QTRY_COMPARE(second->getState(), ZAVInstanceInterface::Instantiated);
+    QVERIFY(!dialogOf(second) || !dialogOf(second)->isVisible());
+
+    finish(second);
+    finish(first);
+}
+
+void tst_COMGUISES::loginTimeoutShowsTheDialogAndLogsOnAgain()
+{
+    mHost.setLoginAnswers({SessionReply::silent()});
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("carl")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw2")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QString message;
+    Driver driver(15000);
+    driver.whenModal([this, guard] { return dialogOf(guard); },
+                     [&] {
+                         message = guard->getSession()->getLastHostMessage();
+                         auto *dialog = guard->getSession()->getLogonDialog();
+                         dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"))->setText(QStringLiteral("carl"));
+                         auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+                         password->setText(QStringLiteral("pw2"));
+                         QTest::keyClick(password, Qt::Key_Return);
+                     });
+    QElapsedTimer clock;
+    clock.start();
+    instance->startInstance();
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    // The login record never reaches the channel's log.
+    QVERIFY(instance->getSession()->getChannel()->getBlockDataLogging());
+    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
+    QVERIFY2(clock.elapsed() >= 900, "the login guard fired before its interval");
+    QCOMPARE(message, QStringLiteral("KRT2048"));
+    QTRY_COMPARE(mHost.loginCount(), 2);
+    // The timed-out connection was dropped; the new login came on a fresh one.
+    QVERIFY(mHost.logins().at(1).connection != mHost.logins().at(0).connection);
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QVERIFY(!instance->getSession()->getChannel()->getBlockDataLogging());
+    finish(instance);
+}
+
+void tst_COMGUISES::hostRefusalAsksAgain()
+{
+    COMGUISES::setLastLogonData(QStringLiteral("dora"), QStringLiteral("pw3"));
+    mHost.setLoginAnswers({SessionReply::status(QStringLiteral("AUTH_FAIL"), QStringLiteral("User unknown"))});
+    ZAVGUIInstance *instance = newInstance({});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QString message;
+    Driver driver;
+    driver.whenModal([this, guard] { return dialogOf(guard); },
+                     [&] {
+                         message = guard->getSession()->getLastHostMessage();
+                         auto *dialog = guard->getSession()->getLogonDialog();
+                         auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+                         password->setText(QStringLiteral("pw4"));
+                         QTest::keyClick(password, Qt::Key_Return);
+                     });
+    instance->startInstance();
+    // The first login re-used the last logon data without a dialog; the refusal shows it.
+    QTRY_VERIFY(driver.done());
+    QCOMPARE(message, QStringLiteral("User unknown"));
+    QTRY_COMPARE(mHost.loginCount(), 2);
+    QCOMPARE(mHost.logins().at(0).password, pad(QStringLiteral("pw3"), 20));
+    QCOMPARE(mHost.logins().at(1).userName, pad(QStringLiteral("dora"), 10));
+    QCOMPARE(mHost.logins().at(1).password, pad(QStringLiteral("pw4"), 20));
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    finish(instance);
+}
+
+void tst_COMGUISES::brokenAnswerToALoginIsNoDisplay()
+{
+    SessionReply broken;
+    broken.payloads << QByteArray("\x01\x02<<< not a display");
+    mHost.setLoginAnswers({broken});
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("fred")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw6")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QString message;
+    Driver driver(15000);
+    driver.whenModal([this, guard] { return dialogOf(guard); },
+                     [&] {
+                         message = guard->getSession()->getLastHostMessage();
+                         guard->getSession()->getLogonDialog()->reject();
+                     });
+    instance->startInstance();
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    // The login still waits: the guard runs out and the user is asked.
+    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
+    QCOMPARE(message, QStringLiteral("KRT2048"));
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+}
+
+void tst_COMGUISES::kerberosLogon()
+{
+    mGlobal->setValue(QStringLiteral("Kerberos"), true);
+    mGlobal->setValue(QStringLiteral("KerberosServiceName"), QStringLiteral("HTTP/wms.example"));
+    ZAVGUIInstance *instance = newInstance({});
+    QVERIFY(Scenor::getTokenHandler());
+    QVERIFY(Scenor::getTokenHandler()->isUsingKerberos());
+    instance->startInstance();
+    // Nothing happens before the token arrives; then the session starts with it.
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    const LoginRecord login = mHost.logins().first();
+    mGlobal->remove(QStringLiteral("Kerberos"));
+    QCOMPARE(login.header, QByteArray("KRTUI     VKTOKEN   V01R01M01UIXML     "));
+    QVERIFY(login.headerOk);
+    QVERIFY(login.lengthOk);
+    QCOMPARE(login.record.size(), 205);
+    const QString expected = pad(QStringLiteral("127.0.0.1"), 15) + pad(QStringLiteral("ABC0"), 10) + QStringLiteral("KRT")
+                             + pad(QStringLiteral("KRBUSER"), 10) + QString(20, QLatin1Char(' '))
+                             + pad(QStringLiteral("PROF1"), 15) + pad(QString::number(mHost.port()), 5)
+                             + pad(QStringLiteral("AS400"), 10) + pad(QStringLiteral("KRT_QTC"), 10) + QStringLiteral("ENU")
+                             + expectedTail() + QString(36, QLatin1Char(' ')) + QLatin1Char(' ') + kToken;
+    QCOMPARE(QString::fromLatin1(login.record), expected);
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    finish(instance);
+}
+
+void tst_COMGUISES::numericLogonFormAndCancel()
+{
+    mInstance->setValue(QStringLiteral("Logon/Dialog"), QStringLiteral("Numeric"));
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    QSignalSpy states(&session, &COMGUISES::changeSessionStates);
+    int type = -1;
+    Driver driver;
+    driver.whenModal([&session] { return session.getLogonDialog(); },
+                     [&session, &type] {
+                         type = session.getLogonDialog()->getLogonType();
+                         session.getLogonDialog()->reject();
+                     });
+    const bool accepted = session.requestUserAndPassword(QString(), QString(), QStringList(), false);
+    mInstance->remove(QStringLiteral("Logon/Dialog"));
+    QVERIFY(driver.done());
+    QVERIFY(!accepted);
+    QCOMPARE(type, int(LogonDialog::Numeric));
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(session.getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated));
+    QCOMPARE(mHost.loginCount(), 0);
+}
+
+void tst_COMGUISES::configureInstanceRunsTheSettingsDialog()
+{
+    QString group;
+    Driver driver;
+    driver.when([this] { return mPlugin->getConfigDialog() && QApplication::activeModalWidget() == mPlugin->getConfigDialog(); },
+                [this, &group] {
+                    group = mPlugin->getConfigDialog()->getGroup();
+                    mPlugin->getConfigDialog()->reject();
+                });
+    QVERIFY(mPlugin->configureInstance(QStringLiteral("B7"), QStringLiteral("CONFIG")));
+    QVERIFY(driver.done());
+    QCOMPARE(group, QStringLiteral("Instances/B7"));
+    // One dialog for the plug-in.
+    QCOMPARE(mPlugin->getConfigDialog(), mPlugin->getConfigDialog());
+}
+
+void tst_COMGUISES::actionsOfStartTypes_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QStringList>("names");
+    const QStringList common{"fileExitAction", "editCcutAction", "editCopyAction", "editPasteAction", "DynDSPAction",
+                             "DynDSPAction", "editColorAction", "editConfigAction", "displayInfoAction", "printPreview"};
+    QTest::newRow("a KRT session has no display-control actions") << "KRT" << common;
+    QTest::newRow("an MDE session adds the display control and the messages")
+        << "MDE" << common + QStringList{"showDisplayControlDialog", "showMDEMessageDialog"};
+    QTest::newRow("so does an ONT session") << "ONT" << common + QStringList{"showDisplayControlDialog", "showMDEMessageDialog"};
+}
+
+void tst_COMGUISES::actionsOfStartTypes()
+{
+    QFETCH(QString, startType);
+    QFETCH(QStringList, names);
+    mInstance->setValue(QStringLiteral("StartType"), startType);
+    ZAVGUIInstance *instance = newInstance({});
+    mInstance->remove(QStringLiteral("StartType"));
+    instance->createActions();
+    QStringList seen;
+    for (QAction *action : instance->getActions())
+        seen << action->objectName();
+    QCOMPARE(seen, names);
+    const QList<QAction *> actions = instance->getActions();
+    // The two dynamic-display actions wait hidden for the table menus.
+    QVERIFY(!actions.at(4)->isVisible() && !actions.at(5)->isVisible());
+    QCOMPARE(actions.at(1)->shortcut(), QKeySequence(QKeySequence::Cut));
+    if (names.size() > 10) {
+        // Escape opens the display-control dialog of mobile sessions.
+        QCOMPARE(actions.at(10)->shortcut(), QKeySequence(Qt::Key_Escape));
+        QVERIFY(instance->getControlDialog());
+        QVERIFY(!instance->getControlDialog()->isVisible());
+        actions.at(10)->trigger();
+        QVERIFY(instance->getControlDialog()->isVisible());
+    } else {
+        QVERIFY(!instance->getControlDialog());
+    }
+    QCOMPARE(instance->getAlphaKeyboardDock()->objectName(), QStringLiteral("DockAlphaKeyboard"));
+    QCOMPARE(instance->getNumericKeyboardDock()->objectName(), QStringLiteral("DockNumericKeyboard"));
+    QCOMPARE(instance->getAlphaKeyboardDock()->allowedAreas(), Qt::DockWidgetAreas(Qt::BottomDockWidgetArea));
+    QVERIFY(instance->getMenuDock());
+    QCOMPARE(instance->getJobState()->getSessionId(), QStringLiteral("ABC0"));
+    QPointer<QAction> exit = actions.first();
+    instance->shutdown();
+    // Never started: the session ends at once and takes its actions along.
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Finished);
+    QTRY_VERIFY(!exit);
+}
+
+void tst_COMGUISES::sessionStatesDriveTheInstance()
+{
+    ZAVGUIInstance *instance = newInstance({});
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->createActions();
+    QSignalSpy states(instance, &ZAVInstanceInterface::changedState);
+    instance->changeSessionStates(COMGUISES::LoggingIn);
+    QCOMPARE(instance->getJobState()->getCommunicationState(), 1);
+    instance->changeSessionStates(COMGUISES::Established);
+    instance->changeSessionStates(COMGUISES::Established);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QCOMPARE(instance->getJobState()->getCommunicationState(), 0);
+    QCOMPARE(instance->getExitCode(), 1002);
+    instance->changeSessionStates(COMGUISES::Established | COMGUISES::FatalError);
+    QCOMPARE(instance->getExitCode(), -1);
+    // The session never logged on, so the end comes without a host dialogue.
+    instance->changeSessionStates(COMGUISES::Terminated);
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    QCOMPARE(mHost.loginCount(), 0);
+}
+
+void tst_COMGUISES::closingTheDialogBeforeALoginKeepsTheSession()
+{
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    QSignalSpy states(&session, &COMGUISES::changeSessionStates);
+    session.slotCloseLogonDialog();
+    QCOMPARE(states.size(), 0);
+    session.slotTerminateSession();
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.at(0).at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(COMGUISES::Terminated));
+}
+
+void tst_COMGUISES::usageTimerRestartsOnInput_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("a key press") << 0 << true;
+    QTest::newRow("a mouse press") << 1 << true;
+    QTest::newRow("a paint event") << 2 << false;
+    QTest::newRow("a focus event") << 3 << false;
+}
+
+void tst_COMGUISES::usageTimerRestartsOnInput()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, restarts);
+    mPlugin->slotStartUsageTimer(600);
+    QTimer *timer = mPlugin->getUsageTimer();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 600 * 1000);
+    QVERIFY(timer->isActive());
+    timer->stop();
+    QWidget widget;
+    switch (kind) {
+    case 0: {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    case 1: {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    case 2: {
+        QPaintEvent event(QRect(0, 0, 1, 1));
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    default: {
+        QFocusEvent event(QEvent::FocusIn);
+        QApplication::sendEvent(&widget, &event);
+        break;
+    }
+    }
+    QCOMPARE(timer->isActive(), restarts);
+    timer->stop();
+    QVERIFY(!mPlugin->isUsageTimeoutElapsed());
+}
+
+// Last: the plug-in's time-out flag is never reset.
+void tst_COMGUISES::usageTimeoutEndsEverySessionAtOnce()
+{
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("eve")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw5")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    mPlugin->slotStartUsageTimer(1);
+    QTRY_VERIFY_WITH_TIMEOUT(mPlugin->isUsageTimeoutElapsed(), 5000);
+    // Ended without the exit request to the host.
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    for (const ZavHostSim::SessionTelegram &t : mHost.telegrams())
+        QVERIFY(t.controlType != QLatin1String("MenuRequest"));
+
+    QString title;
+    Driver driver(20000);
+    driver.when([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; },
+                [&title] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    title = box->windowTitle();
+                    box->accept();
+                });
+    QCOMPARE(mPlugin->deInit(), 1002);
+    QVERIFY(driver.done());
+    QCOMPARE(title, QStringLiteral("PGM3090"));
+}
+
+QTEST_MAIN(tst_COMGUISES)
+#include "tst_comguises.moc"

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the harnesses (corpus/<harness>/), made from the inputs the unit
+tests use. Run it again after changing it; the harness runs never write into these folders."""
+import base64
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(harness, name, data):
+    folder = os.path.join(HERE, "corpus", harness)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def multi(payload, length, stx):
+    out = b"\x02" if stx else b""
+    if length > 0:
+        out += str(len(payload)).rjust(length, "0").encode()[-length:]
+    elif length == -1:
+        out += struct.pack(">i", len(payload))
+    out += payload
+    if stx:
+        out += b"\x03"
+    return out
+
+
+def bare(payload):
+    return zlib.compress(payload)
+
+
+def with_length(payload):
+    return struct.pack(">I", len(payload)) + zlib.compress(payload)
+
+
+# --- multi-server receiver: settings byte, piece size, stream --------------------------------
+# settings byte: length field from (10, -1, 3, 1, 0, 9)[b % 6], 0x08 STX/ETX, 0x10 Latin-1,
+# 0x20 a bound of 4096 bytes.
+payloads = [b"first telegram", b"2", b"z" * 300, bare(b"packed text")]
+for name, pick, length, stx in [("ten-digits", 0, 10, False), ("binary", 1, -1, False),
+                                ("three-digits", 2, 3, False), ("ten-digits-stx", 8, 10, True),
+                                ("binary-stx", 9, -1, True)]:
+    write("fuzz_multiserverreceiver", name, bytes([pick, 255]) + b"".join(multi(p, length, stx) for p in payloads))
+write("fuzz_multiserverreceiver", "with-length-compressed", bytes([0, 7]) + multi(with_length(b"<DataOut>" + b"a" * 200 + b"</DataOut>"), 10, False))
+write("fuzz_multiserverreceiver", "not-zlib", bytes([0, 255]) + multi(b"\x78\x9c not zlib at all", 10, False) + multi(b"next", 10, False))
+write("fuzz_multiserverreceiver", "letters-in-length", bytes([0, 3]) + b"00000000x1payload" + multi(b"after", 10, False))
+write("fuzz_multiserverreceiver", "negative-length", bytes([0, 255]) + b"-000000005hello")
+write("fuzz_multiserverreceiver", "zero-length", bytes([0, 255]) + b"0000000000")
+write("fuzz_multiserverreceiver", "stx-quirks", bytes([8, 255]) + b"A\x02" b"0000000002ok\x03" b"\x02" b"0000000002no!")
+write("fuzz_multiserverreceiver", "above-bound", bytes([0x21, 255]) + multi(b"a" * 999, -1, False) + b"\x7f\xff\xff\xff" b"the rest")
+
+# --- service receiver: settings byte, piece size, stream ------------------------------------
+# settings byte: 0x01 Latin-1, 0x02 delete zip flag, 0x04 large data, 0x08 a bound of 4096 bytes,
+# 0x10 a lead-in of at most 64 bytes.
+
+
+def envelope(body, zipped=False, receipt=False, size=False, jobtype=b"USR"):
+    if zipped:
+        body = b'<DATA zip="1">' + base64.b64encode(zlib.compress(body)) + b"</DATA>"
+
+    def build(size_attribute):
+        out = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        out += b'<KRTSRVRQS jobtype="' + jobtype + b'" zip="' + (b"1" if zipped else b"0") + b'"'
+        if receipt:
+            out += b' receipt="1"'
+        return out + size_attribute + b">" + body + b"</KRTSRVRQS>"
+
+    if not size:
+        return build(b"")
+    out = build(b' size="0"')
+    for _ in range(3):
+        nxt = build(b' size="' + str(len(out)).encode() + b'"')
+        if len(nxt) == len(out):
+            return nxt
+        out = nxt
+    return out
+
+
+write("fuzz_servicereceiver", "two-envelopes", bytes([0, 255]) + envelope(b"<Response><A>1</A></Response>") + envelope(b"<Response>packed</Response>", zipped=True))
+write("fuzz_servicereceiver", "zipped-delete-flag", bytes([2, 13]) + envelope(b"<Row>plain</Row>", zipped=True, receipt=True, size=True))
+write("fuzz_servicereceiver", "bad-zip", bytes([0, 255]) + b'<KRTSRVRQS><DATA zip="1">' + base64.b64encode(b"no zlib here") + b"</DATA></KRTSRVRQS>")
+write("fuzz_servicereceiver", "keep-alive", bytes([0, 255]) + b'<RESPONSE><LIVETLG><KRTSRVRQS jobtype="LIVETLG" date="2026-01-01T10:00:00"></KRTSRVRQS>' + envelope(b"<A/>"))
+write("fuzz_servicereceiver", "header-attributes", bytes([0, 255]) + b'<KRTSRVRQS receipt="true" size="5000">x</KRTSRVRQS><KRTSRVRQS size="99999999999">y</KRTSRVRQS>')
+write("fuzz_servicereceiver", "lead-in", bytes([0x10, 31]) + b'<?xml version="1.0" encoding="UTF-8"?>' + b"j" * 200 + b"<KRTSRVRQS>b</KRTSRVRQS>")
+write("fuzz_servicereceiver", "large-data", bytes([0x04, 100]) + envelope(b"<Rows>" + b"<Row>r</Row>" * 40 + b"</Rows>", size=True))
+write("fuzz_servicereceiver", "above-bound", bytes([0x08, 255]) + envelope(b"x" * 5000))
+
+# --- frame reader: bound byte, piece size, stream -------------------------------------------
+# bound byte: (256 MiB, 4096, 16, 1)[b % 4]
+
+
+def frame(payload):
+    return struct.pack(">i", len(payload)) + payload
+
+
+keep_alive = b"IPCINTERNAL#SEP#KEEPALIVE"
+write("fuzz_framereader", "frames", bytes([0, 255]) + frame(b"DATA#SEP#one") + frame(keep_alive) + frame(b"x" * 300))
+write("fuzz_framereader", "pieces", bytes([0, 2]) + frame(b"payload in pieces") + frame(keep_alive))
+write("fuzz_framereader", "zero-and-negative", bytes([0, 255]) + struct.pack(">i", 0) + struct.pack(">i", -5) + frame(b"after"))
+write("fuzz_framereader", "above-bound", bytes([1, 255]) + frame(b"y" * 5000) + frame(b"lost"))
+write("fuzz_framereader", "max-length", bytes([0, 255]) + b"\x7f\xff\xff\xff" + b"tail")
+
+# --- settings files --------------------------------------------------------------------------
+write("fuzz_zavconfig", "written", '<?xml version="1.0" encoding="utf-8"?>\n<ROOT>\n <Info>\n  <Version>1</Version>\n </Info>\n'
+      ' <Group>\n  <Key>value</Key>\n  <IDX0>zero</IDX0>\n  <List>@StringList(a, b, c)</List>\n'
+      '  <Size>@Size(10 20)</Size>\n  <Rect>@Rect(1 2 3 4)</Rect>\n  <Bytes>@ByteArray(abc)</Bytes>\n'
+      '  <Var>@Variant(AAAACgAAAAYAYQBiAGM=)</Var>\n  <B64>@BASE64(AAAACgAAAAYAYQBiAGM=)</B64>\n </Group>\n</ROOT>\n')
+write("fuzz_zavconfig", "hand-made", '<?xml version="1.0"?><ROOT><IDX0><a>1</a></IDX0><B>x</B><B>y</B></ROOT>')
+write("fuzz_zavconfig", "broken", "<ROOT><Logon><Password>s3cret</Password><User>ops</User></Logon><ROOT")
+write("fuzz_zavconfig", "other", "<ROOT><Other><Key>kept</Key></Other></ROOT>")
+write("fuzz_zavconfig", "escaped", '<ROOT><Paths><P>@@at\\nline</P><E>&lt;tag&gt; &amp;</E><X/></Paths></ROOT>')
+
+# --- screen XML ------------------------------------------------------------------------------
+tree = ('<SubDisplay Name="root"><TreeContainer Name="T1" cols="3">'
+        '<H C="2" T="#tr#1 (kg)" BC="yellow"/><H T="Plain"/>'
+        '<TR id="1" textid="KRT1"><Text lang="ENU">Weight</Text><Text lang="DEU">Gewicht</Text></TR>'
+        '<I R="1" C="1" ID="7" T="abc" type="8" tT="tip" FC="#ff0000"/>'
+        '<I R="1" P="7" C="1" ID="8" T="child" type="8"/>'
+        '<I R="1" P="7" C="2" ID="9" T="12.5" type="4" d="2" ec="1"/>'
+        '<I R="2" C="1" ID="7" T="second" type="8"/>'
+        '<I T="into the previous cell"/>'
+        '</TreeContainer></SubDisplay>')
+data = ("<SubDisplay Name=\"root\"><DataContainer Name='LIST' cols='2' rows='2' fmt='PRT01' serializeLevel='30'>"
+        "<I R='1' C='1' fld='ART' T='A-1' sz='10' ft='8'/>"
+        "<I R='1' C='2' fld='QTY' T='5' sz='5' ft='4' d='2' ec='J'/>"
+        "<I R='2' C='1' fld='ART' T='B-2' sz='10' ft='8' MDT='1'/>"
+        "<I R='2' C='2' fld='QTY' T='-7' sz='5' ft='4' d='2' ec='3'/>"
+        "</DataContainer></SubDisplay>")
+write("fuzz_objectparser", "tree-container", tree)
+write("fuzz_objectparser", "data-container", data)
+write("fuzz_objectparser", "host-values", "<DataContainer cols='5' rows='1' fmt='F' serializeLevel='30'>"
+      "<I R='1' C='1' fld='N1' T='12.50' ft='4' d='2' ec='J'/><I R='1' C='2' fld='N2' T='1,234.5' ft='4' d='2' ec='J'/>"
+      "<I R='1' C='3' fld='N3' T='' ft='4' d='2' ec='J'/><I R='1' C='4' fld='N4' T='-3' ft='4' d='0' ec='3'/>"
+      "<I R='1' C='5' fld='TX' T='AB  ' ft='8'/></DataContainer>")
+write("fuzz_objectparser", "controls", '<SubDisplay Name="root"><Control Name="c" fld="X1"/><Param Name="p" value="1"/>'
+      '<SubService Name="s"/><BreakMessage Name="b" T="text"/></SubDisplay>')
+write("fuzz_objectparser", "dynamic-update", data + "\n\n" + data.replace("T='A-1'", "T='A-2'"))
+write("fuzz_objectparser", "incremental", tree + "\n\n" + '<SubDisplay Name="root" incData="1" incDisplay="root">'
+      '<TreeContainer Name="T1"><I R="3" C="1" ID="12" T="more" type="8"/></TreeContainer></SubDisplay>')
+
+# --- XSLT: document, blank line, style sheet -------------------------------------------------
+display = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<DataOut fmt="A1"><Field name="ART">4711</Field><Field name="QTY">12</Field></DataOut>')
+
+
+def sheet(body):
+    return ('<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">\n'
+            '<xsl:output method="xml" omit-xml-declaration="yes"/>\n<xsl:template match="/">\n' + body +
+            '\n</xsl:template>\n</xsl:stylesheet>')
+
+
+write("fuzz_xslmodule", "display", display + "\n\n" + sheet('<Screen><xsl:for-each select="DataOut/Field">'
+      '<Label id="{@name}"><xsl:value-of select="."/></Label></xsl:for-each></Screen>'))
+write("fuzz_xslmodule", "string-length", display + "\n\n" + sheet('<r><xsl:value-of select="string-length(.)"/></r>'))
+write("fuzz_xslmodule", "document-self", display + "\n\n" + sheet("<r><xsl:value-of select=\"document('')\"/></r>"))
+write("fuzz_xslmodule", "syntax-error", display + "\n\n" + sheet('<Screen><xsl:value-of select="//Field["/></Screen>'))
+write("fuzz_xslmodule", "entity", display + "\n\n" + '<!DOCTYPE xsl:stylesheet [<!ENTITY e "text">]>\n'
+      '<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">'
+      '<xsl:template match="/"><r>&e;</r></xsl:template></xsl:stylesheet>')
+write("fuzz_xslmodule", "reply", '<KRTSRVRQS zip="0"><DATAOUT><A x="1">&lt;b&gt;</A></DATAOUT><XSL>' + "</XSL></KRTSRVRQS>"
+      + "\n\n" + sheet('<xsl:copy-of select="."/>'))
+
+# --- language files: file, blank line, text --------------------------------------------------
+language = ('<?xml version="1.0" encoding="utf-8"?>\n<ROOT><Info><Version>1</Version></Info>'
+            '<PGM1234>Artikel</PGM1234><PGM5678>Menge</PGM5678><PGM0001>&amp;1 von &amp;2</PGM0001>'
+            '<PGM0002>Zeile\\nZwei\\tTab\\r</PGM0002><PGM0003>100&amp; sicher</PGM0003>'
+            '<PGM0006>&amp;1&amp;2&amp;3&amp;4&amp;5&amp;6</PGM0006></ROOT>')
+for name, text in [("ids", "#TR#PGM1234## (#TR#PGM5678##)"), ("arguments", "#TR#PGM0001#ARG#7#ARG#x"),
+                   ("six-arguments", "#TR#PGM0006#ARG#1#ARG#2#ARG#3#ARG#4#ARG#5#ARG#6"),
+                   ("plain-id", "PGM1234:"), ("escapes", "PGM1234#TR#PGM0002##")]:
+    write("fuzz_translator", name, language + "\n\n" + text)

@@ -1,0 +1,112 @@
+#pragma once
+// The host's side of a GUI session, beside the screen protocol on the same port. A session
+// connection begins with an initial telegram whose 39-character header starts with "KRTUI"; its
+// payload is the fixed-layout login record of 172 characters (205 with a logon token), which
+// may come compressed (a 4-byte big-endian size and a zlib stream). Later telegrams on that
+// connection carry a four-byte length and, compressed or not, the session's control telegrams;
+// keep-alives are counted and not answered. Every other connection is left to the ScreenHost,
+// which answers screen requests (the user-profile request among them).
+//
+// A login is answered with a display by default; a responder or a list of answers can refuse it
+// with a status code ("AUTH_FAIL", "RECOERROR…", "SCC:…"), send control telegrams, stay silent or
+// drop the connection. The exit request ("MenuRequest" with "--EXITSESSION--") is answered with
+// an "Exit" control telegram unless a telegram responder decides otherwise.
+
+#include "screenhost.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ZavHostSim {
+
+// One login record as the host reads it.
+struct LoginRecord
+{
+    int connection = 0;
+    QByteArray header;     // the 39 header characters
+    bool headerOk = false; // 39 characters: "KRTUI", "VK" or "VKTOKEN", "V01R01M01", "UIXML", each padded
+    QString loginKind;     // the header's second field, trimmed
+    bool compressed = false;
+    QByteArray record;     // the record after unpacking
+    bool lengthOk = false; // 172 characters, or 205 with a token
+    bool withToken = false;
+    QString hostAddress, sessionId, startType, userName, password, profileName, port, hostSystem, iniSection,
+        language, reserved, logLevel, clientVersion, serverTransformation, sessionController, device, startCentreId,
+        token;
+
+    static LoginRecord parse(const QByteArray &header, const QByteArray &payload);
+};
+
+// One later telegram of a session connection.
+struct SessionTelegram
+{
+    int connection = 0;
+    bool compressed = false;
+    QByteArray payload; // unpacked
+    QString controlType; // the "type" of a Control document, empty otherwise
+    QHash<QString, QString> attributes; // the Control element's attributes
+};
+
+struct SessionReply
+{
+    QList<QByteArray> payloads;
+    bool close = false;
+
+    // The short status answer: the code padded to 16 characters, then the message (UTF-8).
+    static SessionReply status(const QString &code, const QString &message = QString());
+    static SessionReply display(const QByteArray &xml = QByteArray());
+    static SessionReply control(const QString &type, const QString &message = QString());
+    static SessionReply silent();
+    static SessionReply drop();
+};
+
+class SessionHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SessionHost(QObject *parent = nullptr);
+    ~SessionHost() override;
+
+    // Listens on 127.0.0.1 (port 0: any free one), in a thread of its own when asked.
+    bool start(quint16 port = 0, bool ownThread = false);
+    void stop();
+    quint16 port() const;
+    ScreenHost *screenHost();
+
+    // Answers to logins, used in order; once used up, the responder, else a display.
+    void setLoginAnswers(const QList<SessionReply> &answers);
+    void setLoginResponder(std::function<SessionReply(const LoginRecord &)> responder);
+    void setTelegramResponder(std::function<SessionReply(const SessionTelegram &)> responder);
+
+    QList<LoginRecord> logins() const;
+    int loginCount() const;
+    QList<SessionTelegram> telegrams() const;
+    // Keep-alive telegrams received on session connections.
+    int keepAliveCount() const;
+    // Writes a telegram (four-byte length form) to every open connection.
+    void sendToSessions(const QByteArray &payload);
+    void dropSessions();
+    void clear();
+
+    // A compressed payload unpacked; other bytes as they are.
+    static QByteArray unpack(const QByteArray &payload, bool *compressed);
+    static QByteArray displayXml(const QString &title = QStringLiteral("Main menu"));
+
+signals:
+    void loginReceived(const ZavHostSim::LoginRecord &record);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> mShared;
+    ScreenHost mScreen;
+};
+
+} // namespace ZavHostSim
+
+Q_DECLARE_METATYPE(ZavHostSim::LoginRecord)
