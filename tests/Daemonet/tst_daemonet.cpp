@@ -34,6 +34,7 @@ private slots:
     void installRegistersTheParameters_data();
     void installRegistersTheParameters();
     void versionShowsTheInitialName();
+    void globalPathFolderJoinsTheSearchPath();
 
 private:
     QStringList arguments(const QStringList &extra = QStringList()) const;
@@ -193,6 +194,25 @@ void tst_Daemonet::versionShowsTheInitialName()
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     QVERIFY2(out.startsWith(QLatin1String("The service\n\tZav Service Loader\n")), qPrintable(out));
     QVERIFY(out.contains(QLatin1String("is not installed and not running")));
+}
+
+void tst_Daemonet::globalPathFolderJoinsTheSearchPath()
+{
+    const QString pathFile = mDir->filePath(QStringLiteral("path.txt"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZAV_TEST_PATH_FILE"), pathFile);
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(DAEMONET_BINARY),
+                  arguments({QStringLiteral("-e"), QStringLiteral("-GlobalPath=/opt/zav global/bin/global.xml")}));
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    // Appended with the system's separator, once.
+    QCOMPARE(QString::fromUtf8(ZavTest::readFile(pathFile)).trimmed(), QStringLiteral("/usr/bin:/bin:/opt/zav global/bin"));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemonet)

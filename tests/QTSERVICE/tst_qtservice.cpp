@@ -33,6 +33,8 @@ private slots:
     void init();
     void cleanup();
 
+    void serviceName_data();
+    void serviceName();
     void execOptions_data();
     void execOptions();
     void startedByHandStartsTheInstalledService();
@@ -112,6 +114,46 @@ QStringList tst_QtService::events() const
     if (!file.open(QIODevice::ReadOnly))
         return QStringList();
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+
+class NamedService : public QtService<QCoreApplication>
+{
+public:
+    NamedService(int argc, char **argv, const QString &name)
+        : QtService<QCoreApplication>(argc, argv, name)
+    {
+    }
+
+protected:
+    void start() override {}
+    void beforeInstall() override {}
+    void beforeUninstall() override {}
+};
+
+} // namespace
+
+void tst_QtService::serviceName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Typhor 1.6@PROD K1" << "Typhor 1.6@PROD K1";
+    QTest::newRow("backslash ends it") << "Svc\\part\\more" << "Svc";
+    QTest::newRow("too long") << QString(300, QLatin1Char('a')) << QString(255, QLatin1Char('a'));
+}
+
+void tst_QtService::serviceName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    char program[] = "prog";
+    char *argv[] = {program, nullptr};
+    if (name != expected)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QtService: 'name' ")));
+    NamedService service(1, argv, name);
+    QCOMPARE(service.serviceName(), expected);
+    QCOMPARE(QtServiceBase::instance(), &service);
 }
 
 void tst_QtService::execOptions_data()

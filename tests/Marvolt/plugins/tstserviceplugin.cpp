@@ -150,6 +150,10 @@ bool TstServicePlugin::configureInstance(QString, QString)
 bool TstServicePlugin::init(QHash<QString, QVariant> parameters)
 {
     mParameters = parameters;
+    // The service loader's search path, for the test that asks for it.
+    const QString pathFile = QString::fromLocal8Bit(qgetenv("ZAV_TEST_PATH_FILE"));
+    if (!pathFile.isEmpty())
+        TestPlugins::appendEvent(pathFile, QString::fromLocal8Bit(qgetenv("PATH")));
     return true;
 }
 
