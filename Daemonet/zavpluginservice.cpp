@@ -76,7 +76,9 @@ ZAVPluginService::~ZAVPluginService()
         globalConfig->deleteLater();
     if (instanceConfig)
         instanceConfig->deleteLater();
-    LogModule::deInit(false);
+    // The log writer's thread is joined before the process ends: left running, it writes
+    // while the process tears down its statics.
+    LogModule::deInit(true);
 }
 
 QStringList ZAVPluginService::parameterKeys()
