@@ -1,5 +1,5 @@
 #pragma once
-// The framework's own objects: the private part of the service object, the starter of -exec
+// The framework's own objects: the private state of the service object, the starter of -exec
 // runs, and the handler that turns SIGTERM and control-socket requests into events of the
 // application thread.
 

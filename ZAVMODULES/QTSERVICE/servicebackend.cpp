@@ -102,7 +102,7 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-// Description= is shown by systemd, which expands "%" specifiers in it; it holds one line.
+// Description= is shown by systemd, which expands "%" sequences in it; it holds one line.
 QString descriptionValue(const QString &text)
 {
     QString line = text;

@@ -161,8 +161,8 @@ void tst_ServiceBackend::unitText()
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : present)
         QVERIFY2(lines.contains(line) || (line.endsWith(QLatin1Char('=')) && text.contains(line)), qPrintable(line + "\n" + text));
-    for (const QString &part : absent)
-        QVERIFY2(!text.contains(part), qPrintable(part + "\n" + text));
+    for (const QString &fragment : absent)
+        QVERIFY2(!text.contains(fragment), qPrintable(fragment + "\n" + text));
     QVERIFY(lines.contains(QStringLiteral("Description=Print manager 100%%")));
 
     const ServiceRecord back = ServiceUnit::parse(text.toUtf8());
