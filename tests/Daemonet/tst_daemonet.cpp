@@ -35,6 +35,7 @@ private slots:
     void installRegistersTheParameters();
     void versionShowsTheInitialName();
     void globalPathFolderJoinsTheSearchPath();
+    void registeredServiceRunsThePlugin();
 
 private:
     QStringList arguments(const QStringList &extra = QStringList()) const;
@@ -213,6 +214,21 @@ void tst_Daemonet::globalPathFolderJoinsTheSearchPath()
     QCOMPARE(process.exitCode(), 0);
     // Appended with the system's separator, once.
     QCOMPARE(QString::fromUtf8(ZavTest::readFile(pathFile)).trimmed(), QStringLiteral("/usr/bin:/bin:/opt/zav global/bin"));
+}
+
+void tst_Daemonet::registeredServiceRunsThePlugin()
+{
+    // As the service controller registers it: the loader with the plug-in's parameters.
+    mFake->setStopWait(60000);
+    QtStewardo controller{QString::fromLatin1(kServiceName)};
+    QVERIFY2(controller.install(QStringLiteral(DAEMONET_BINARY), arguments(), QString(), QString()),
+             qPrintable(controller.lastError()));
+    QVERIFY2(controller.start(), qPrintable(controller.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    QVERIFY(controller.isRunning());
+    QVERIFY2(controller.stop(), qPrintable(controller.lastError()));
+    QVERIFY(!controller.isRunning());
+    QCOMPARE(events(), (QStringList{"createInstance|K1", "serviceflags|1", "servicestart|1", "servicestop|1"}));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemonet)
