@@ -9,6 +9,11 @@ QString flag(const QHash<QString, QVariant> &parameters, const char *key, const 
     return parameters.value(QLatin1String(key), fallback).toString();
 }
 
+QString eventFile(const QHash<QString, QVariant> &parameters)
+{
+    return flag(parameters, "TestEventFile", QString::fromLocal8Bit(qgetenv("ZAV_TEST_EVENT_FILE")));
+}
+
 } // namespace
 
 TstServiceInstance::TstServiceInstance(const QHash<QString, QVariant> &parameters, const QString &eventFile)
@@ -34,6 +39,27 @@ bool TstServiceInstance::start()
     mState = Instantiated;
     emit changedState(mState);
     return ok;
+}
+
+bool TstServiceInstance::stop()
+{
+    TestPlugins::appendEvent(mEventFile, QStringLiteral("servicestop|1"));
+    mState = Finished;
+    emit changedState(mState);
+    return true;
+}
+
+SRVInstanceInterface::ServiceFlags TstServiceInstance::getServiceFlags()
+{
+    const QString fallback = QString::fromLocal8Bit(qgetenv("ZAV_TEST_SERVICE_FLAGS"));
+    const int flags = flag(mParameters, "TestServiceFlags", fallback.isEmpty() ? QStringLiteral("1") : fallback).toInt();
+    TestPlugins::appendEvent(mEventFile, QStringLiteral("serviceflags|%1").arg(flags));
+    return ServiceFlags(flags);
+}
+
+QString TstServiceInstance::getServiceDescription()
+{
+    return QStringLiteral("Test service instance ") + flag(mParameters, "InstanceKey");
 }
 
 void TstServiceInstance::finish()
@@ -105,7 +131,8 @@ bool TstServicePlugin::setLanguage(QString)
 
 ZAVInstanceInterface *TstServicePlugin::createInstance(QHash<QString, QVariant> parameters)
 {
-    auto *instance = new TstServiceInstance(parameters, flag(mParameters, "TestEventFile"));
+    auto *instance = new TstServiceInstance(parameters, eventFile(mParameters));
+    TestPlugins::appendEvent(eventFile(mParameters), QStringLiteral("createInstance|%1").arg(flag(parameters, "InstanceKey")));
     mInstances.append(instance);
     return instance;
 }
@@ -123,6 +150,10 @@ bool TstServicePlugin::configureInstance(QString, QString)
 bool TstServicePlugin::init(QHash<QString, QVariant> parameters)
 {
     mParameters = parameters;
+    // The service loader's search path, for the test that asks for it.
+    const QString pathFile = QString::fromLocal8Bit(qgetenv("ZAV_TEST_PATH_FILE"));
+    if (!pathFile.isEmpty())
+        TestPlugins::appendEvent(pathFile, QString::fromLocal8Bit(qgetenv("PATH")));
     return true;
 }
 
@@ -148,7 +179,7 @@ ZAVConfig *TstServicePlugin::getPluginConfig()
 
 int TstServicePlugin::deInit()
 {
-    TestPlugins::appendEvent(flag(mParameters, "TestEventFile"), QStringLiteral("deInit|service"));
+    TestPlugins::appendEvent(eventFile(mParameters), QStringLiteral("deInit|service"));
     return flag(mParameters, "TestDeInit", QStringLiteral("0")).toInt();
 }
 

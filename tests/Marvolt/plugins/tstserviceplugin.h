@@ -21,6 +21,9 @@ public:
 
     State getState() override;
     bool start() override;
+    bool stop() override;
+    ServiceFlags getServiceFlags() override;
+    QString getServiceDescription() override;
     void finish();
 
 private:

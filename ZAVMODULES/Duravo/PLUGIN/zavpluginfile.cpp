@@ -1,10 +1,10 @@
-#include "hostletplugins.h"
+#include "zavpluginfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-namespace HostletInternal {
+namespace ZAVPluginFile {
 
 namespace {
 
@@ -69,4 +69,4 @@ QString pluginNameOf(const QString &given)
     return QFileInfo(withoutWindowsSuffix(QDir::fromNativeSeparators(given))).completeBaseName();
 }
 
-} // namespace HostletInternal
+} // namespace ZAVPluginFile
