@@ -74,6 +74,8 @@ public slots:
     QString getSessionID();
     void prepareUpdateStyle();
     void slotOnSignalTransmissionStateChanged(int state);
+    // The host refused the session recovery: the user is told, then this session ends.
+    void slotAbortSession(QWidget *display, QString text);
 
 private:
     void startCommunication();
