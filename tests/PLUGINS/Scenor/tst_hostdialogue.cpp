@@ -17,6 +17,7 @@
 #include "widgetstorage.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
+#include "zavfiledownloaderinterface.h"
 #include "zavguiinstance.h"
 #include "zavpushbutton.h"
 #include "zavsubdisplay.h"
@@ -83,6 +84,20 @@ QString canonical(const QByteArray &xml)
     return reader.hasError() ? QStringLiteral("broken: ") + reader.errorString() : out;
 }
 
+// Picture requests that are answered only when the test says so.
+class HeldDownloader : public ZAVFileDownloaderInterface
+{
+public:
+    QList<QUuid> requests;
+    QUuid requestFileWithFileDownloader(const RequestType &, QString, QString) override { return QUuid(); }
+    QUuid requestFileWithWebAccess(const RequestType &, const QString &, const QString &,
+                                   const QNetworkRequest::CacheLoadControl &) override
+    {
+        requests << QUuid::createUuid();
+        return requests.last();
+    }
+};
+
 } // namespace
 
 class tst_HostDialogue : public QObject
@@ -112,6 +127,9 @@ private slots:
     void breakMessage();
     void displays_data();
     void displays();
+    void displayIsHandedOverWhenReady_data();
+    void displayIsHandedOverWhenReady();
+    void secretsAreMaskedInLogTexts();
     void parseErrorIsReported();
     void transmissionStateFollowsTransmitting();
     void connectionDroppedMidRequestResendsAfterRecovery();
@@ -571,6 +589,55 @@ void tst_HostDialogue::displays()
         QCOMPARE(session->getCurrentDisplay(), before);
         QCOMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations);
     }
+}
+
+void tst_HostDialogue::displayIsHandedOverWhenReady_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("ready when its picture arrives") << true;
+    QTest::newRow("never ready: shown after the bound") << false;
+}
+
+void tst_HostDialogue::displayIsHandedOverWhenReady()
+{
+    QFETCH(bool, answered);
+    HeldDownloader downloader;
+    ZAVFileDownloaderInterface::setProcessDownloader(&downloader);
+    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), 1);
+    COMGUISES *session = newSession();
+    mGlobal->remove(QStringLiteral("DisplayReadyTimeout"));
+    QCOMPARE(session->getDisplayReadyTimeout(), 1000);
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(displayXml(QStringLiteral("LGDSP600"), QStringLiteral("F6"), QString(),
+                                    QStringLiteral("<Button Name=\"P\" fld=\"P\" type=\"CF\" ic=\"p.png\"/>")));
+    QTRY_COMPARE(downloader.requests.size(), 1);
+    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP600"));
+    QVERIFY(!static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
+    QCOMPARE(widgets.size(), 0);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    if (answered) {
+        QPixmap picture(4, 4);
+        picture.fill(Qt::red);
+        emit downloader.signalReceivedPixmap(downloader.requests.first(), picture);
+        QTRY_COMPARE(widgets.size(), 1);
+        QVERIFY(static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), 1, 5000);
+    }
+    QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+    // Once per display: a later readiness or bound changes nothing.
+    QTest::qWait(1200);
+    QCOMPARE(widgets.size(), 1);
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+}
+
+void tst_HostDialogue::secretsAreMaskedInLogTexts()
+{
+    COMGUISES *session = newSession();
+    const QString text = session->maskForLog("<ROOT><DataIn><FMT><PASSWORD>geheim1</PASSWORD><USER>anna</USER></FMT></DataIn></ROOT>");
+    QVERIFY(!text.contains(QStringLiteral("geheim1")));
+    QVERIFY(text.contains(QStringLiteral("anna")));
 }
 
 void tst_HostDialogue::parseErrorIsReported()
