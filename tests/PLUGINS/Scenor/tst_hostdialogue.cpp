@@ -380,6 +380,8 @@ void tst_HostDialogue::displayTelegramParts()
     QCOMPARE(session->getDynamicDisplayFolder(), QStringLiteral("USER"));
     QCOMPARE(session->getDynamicDisplayData(), QByteArray("<Panel Name=\"P\"/>"));
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP200"));
+    // The object-attribute catalogue is not dumped into the working folder for a display.
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("tempObjects.xml"))));
 
     // A telegram without those parts clears the user-profile and dynamic data.
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP201"), QStringLiteral("F2")));
