@@ -24,6 +24,8 @@
 
 #include <QDomDocument>
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QAction>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -139,6 +141,8 @@ private slots:
     void recoveryRejectedEndsTheInstance();
     void returnDataDocument();
     void functionCallAndMenuRequest();
+    void enterActionSenderAnalysis_data();
+    void enterActionSenderAnalysis();
     void secondRequestWhileTransmittingIsDropped();
     void outgoingControlTelegrams();
     void controlTelegramNotSentWhileLoggingIn();
@@ -896,6 +900,58 @@ void tst_HostDialogue::functionCallAndMenuRequest()
         QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
         delete session;
     }
+}
+
+void tst_HostDialogue::enterActionSenderAnalysis_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("Enter on a focused CA button is its click") << "CA" << "FunctionCall" << "F03";
+    QTest::newRow("Enter in the direct line sends its menu number") << "mDirectLine" << "MenuRequest" << "77";
+    QTest::newRow("the action's menu number comes before the direct line's") << "action" << "MenuRequest" << "12";
+}
+
+void tst_HostDialogue::enterActionSenderAnalysis()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, type);
+    QFETCH(QString, attribute);
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSPE"), QStringLiteral("FE"), QString(),
+                                                            QStringLiteral("<Button Name=\"CA\" fld=\"F03\" type=\"CA\" aval=\"3\"/>")))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QWidget *display = session->getCurrentDisplay();
+    QWidget window;
+    display->setParent(&window);
+    auto *line = new QLineEdit(&window);
+    line->setObjectName(QStringLiteral("mDirectLine"));
+    line->setProperty("MenuNumber", QStringLiteral("77"));
+    line->setText(QStringLiteral("77"));
+    QAction enter(&window);
+    enter.setObjectName(QStringLiteral("enterAction"));
+    if (focus == QLatin1String("action"))
+        enter.setProperty("MenuNumber", QStringLiteral("12"));
+    connect(&enter, &QAction::triggered, session, qOverload<>(&COMGUISES::sendReturnData));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *target = focus == QLatin1String("CA") ? static_cast<QWidget *>(display->findChild<ZAVPushButton *>(QStringLiteral("CA")))
+                                                   : line;
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    enter.trigger();
+    QTRY_COMPARE(telegramsOf(type).size(), 1);
+    const QHash<QString, QString> a = telegramsOf(type).first().attributes;
+    QCOMPARE(a.value(type == QLatin1String("MenuRequest") ? QStringLiteral("mnu") : QStringLiteral("fld")), attribute);
+    if (focus == QLatin1String("mDirectLine"))
+        QVERIFY(line->text().isEmpty());
+    if (focus == QLatin1String("action")) {
+        QVERIFY(enter.property("MenuNumber").toString().isEmpty());
+        QCOMPARE(line->text(), QStringLiteral("77"));
+    }
+    display->setParent(nullptr);
 }
 
 void tst_HostDialogue::secondRequestWhileTransmittingIsDropped()
