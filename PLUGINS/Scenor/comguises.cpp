@@ -17,11 +17,25 @@
 #include "zavkeyboardbuffer.h"
 #include "zavtokenhandler.h"
 #include "zavxml.h"
+#include "xslmodule.h"
+#include "comtelegramdump.h"
+#include "logtime.h"
+#include "widgetstorage.h"
+#include "zavcombreakmessage.h"
+#include "zavpushbutton.h"
+#include "zavpushbuttonhelp.h"
+#include "zavsubdisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDomDocument>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QTime>
+#include <QToolBar>
+#include <QXmlInputSource>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +135,31 @@ public:
     QPointer<QLineEdit> sessionIdField;
     QPointer<QComboBox> startTypeField;
     bool profileListening = false;
+    // The host dialogue.
+    QPointer<QWidget> currentDisplay;
+    XSLModule xsl;
+    QByteArray transformationStylesheet;
+    QByteArray parseInput;
+    QByteArray userProfileData;
+    QByteArray dynamicDisplayData;
+    QString dynamicDisplayFolder;
+    int sessionControllerState = 0;
+    QString sessionControllerMessage;
+    QByteArray lastTelegram;
+    QString displayInProgress;
+    QString lastDisplayKey;
+    QString lastMenuNumber;
+    bool transmissionBusy = false;
+    bool testExit = false;
+    // Telegrams that arrive while one is being handled (a dialog runs a nested event loop).
+    bool handling = false;
+    QList<COMData> waitingTelegrams;
+    // Readiness of a new display: signal-driven, bounded by the ready timer.
+    QTimer *readyTimer = nullptr;
+    QPointer<QWidget> waitingDisplay;
+    QMetaObject::Connection readyConnection;
+    QPointer<QWidget> handedOver;
+    QStringList passwordFields;
 
     bool kerberosLogon() const
     {
@@ -185,6 +224,19 @@ COMGUISES::COMGUISES(QHash<QString, QVariant> parameters, QObject *parent)
     d->recoveryTimer->setSingleShot(true);
     d->recoveryTimer->setInterval(seconds(QStringLiteral("SessionRecoveryTimer"), 5));
     connect(d->recoveryTimer, &QTimer::timeout, this, &COMGUISES::sendLogin);
+    connect(d->sendGuardTimer, &QTimer::timeout, this, &COMGUISES::lostSendTelegramDetected);
+    d->readyTimer = new QTimer(this);
+    d->readyTimer->setSingleShot(true);
+    d->readyTimer->setInterval(seconds(QStringLiteral("DisplayReadyTimeout"), 10));
+    connect(d->readyTimer, &QTimer::timeout, this, [this] {
+        auto *display = qobject_cast<ZAVSubDisplay *>(d->waitingDisplay.data());
+        if (!display || display != d->currentDisplay)
+            return;
+        SESSIONLOG(WARNING) << "Display " << display->getDisplayFileName() << " " << display->getFormatName()
+                            << " not ready to use after " << d->readyTimer->interval() << " ms, it is shown anyway.";
+        handOverDisplay(display, true);
+    });
+    connect(this, &COMGUISES::changeSessionStates, this, &COMGUISES::slotOnSignalChangeSessionStates);
     SESSIONLOG(DEBUG) << "Initialize SessionRecoveryTimer with interval: <" << d->recoveryTimer->interval() << "> ms";
 
     QApplication::setQuitOnLastWindowClosed(false);
@@ -206,6 +258,9 @@ COMGUISES::~COMGUISES()
     delete d->userProfile;
     d->userProfile = nullptr;
     delete d->logonDialog.data();
+    // A display nobody took over dies with its session.
+    if (d->currentDisplay && !d->currentDisplay->parent())
+        delete d->currentDisplay.data();
     emit signalTransmissionStateChanged(2);
     delete d->objectSettings;
     // The creator stays registered for the process: displays of other sessions use it too.
@@ -316,6 +371,96 @@ QTimer *COMGUISES::getLoginGuardTimer() const
 QTimer *COMGUISES::getKillTimer() const
 {
     return d->killTimer;
+}
+
+QTimer *COMGUISES::getSendGuardTimer() const
+{
+    return d->sendGuardTimer;
+}
+
+QTimer *COMGUISES::getRecoveryTimer() const
+{
+    return d->recoveryTimer;
+}
+
+QTimer *COMGUISES::getProgressTimer() const
+{
+    return d->progressTimer;
+}
+
+QWidget *COMGUISES::getCurrentDisplay() const
+{
+    return d->currentDisplay.data();
+}
+
+int COMGUISES::getSessionControllerState() const
+{
+    return d->sessionControllerState;
+}
+
+QString COMGUISES::getSessionControllerMessage() const
+{
+    return d->sessionControllerMessage;
+}
+
+QString COMGUISES::getLastHostAnswerCode() const
+{
+    return d->lastHostAnswerCode;
+}
+
+QByteArray COMGUISES::getUserProfileData() const
+{
+    return d->userProfileData;
+}
+
+QByteArray COMGUISES::getTransformationStylesheet() const
+{
+    return d->transformationStylesheet;
+}
+
+QByteArray COMGUISES::getParseInput() const
+{
+    return d->parseInput;
+}
+
+QByteArray COMGUISES::getDynamicDisplayData() const
+{
+    return d->dynamicDisplayData;
+}
+
+QString COMGUISES::getDynamicDisplayFolder() const
+{
+    return d->dynamicDisplayFolder;
+}
+
+QByteArray COMGUISES::getLastTelegramData() const
+{
+    return d->lastTelegram;
+}
+
+QString COMGUISES::getDisplayInProgress() const
+{
+    return d->displayInProgress;
+}
+
+QString COMGUISES::getLastDisplayFileName() const
+{
+    return d->lastDisplayKey.section(QLatin1Char('_'), 0, 0);
+}
+
+void COMGUISES::setTestExit(bool on)
+{
+    d->testExit = on;
+}
+
+bool COMGUISES::getTestExit() const
+{
+    return d->testExit;
+}
+
+int COMGUISES::getDisplayReadyTimeout() const
+{
+    return d->readyTimer->interval();
 }
 
 QString COMGUISES::buildLoginRecord(const LoginFields &f)
@@ -714,17 +859,85 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
 }
 
 // ---------------------------------------------------------------------------------------------
-// Receiving: the status answers of a waiting login and the first display
+// Receiving host telegrams
+
+namespace {
+
+// Host date notation to Qt's, applied in this order.
+QString convertDateFormat(QString text)
+{
+    static const char *const kSteps[][2] = {{"T", "d"}, {"J", "y"}, {"Y", "y"}, {"D", "d"}, {"A", "y"}};
+    for (const auto &step : kSteps)
+        text.replace(QLatin1String(step[0]), QLatin1String(step[1]), Qt::CaseSensitive);
+    return text;
+}
+
+QString resolveEntities(QString text)
+{
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+QByteArray rawContent(const QByteArray &data, const QString &tag)
+{
+    int offset = 0;
+    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, false, false);
+    return offset < 0 ? QByteArray() : part;
+}
+
+QByteArray rawElement(const QByteArray &data, const QString &tag)
+{
+    int offset = 0;
+    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, true, false);
+    return offset < 0 ? QByteArray() : part;
+}
+
+ZAVSubDisplay *subDisplayOf(QObject *object)
+{
+    return qobject_cast<ZAVSubDisplay *>(object);
+}
+
+} // namespace
 
 void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData data)
 {
     if (!(states & COMDataContainer::DataStates(0x200))) {
         if (states & COMDataContainer::DataStates(0x400)) {
             SESSIONLOG(ERROR) << "Error receiving data: " << data.getMessage();
-            SESSIONLOG(ERROR) << "Faulty data: START>" << data.getData() << "<<END";
+            SESSIONLOG(ERROR) << "Faulty data: START>" << maskForLog(data.getData()) << "<<END";
         }
         return;
     }
+    // A dialog opened while a telegram is handled runs a nested event loop: what arrives
+    // meanwhile waits until that telegram is done, in the order of arrival.
+    if (d->handling) {
+        SESSIONLOG(DEBUG) << "Telegram received while another is being handled; it waits for its turn.";
+        d->waitingTelegrams.append(data);
+        return;
+    }
+    d->handling = true;
+    handleTelegram(data);
+    while (!d->waitingTelegrams.isEmpty())
+        handleTelegram(d->waitingTelegrams.takeFirst());
+    d->handling = false;
+}
+
+void COMGUISES::handleWaitingTelegrams()
+{
+    if (d->handling || d->waitingTelegrams.isEmpty())
+        return;
+    d->handling = true;
+    while (!d->waitingTelegrams.isEmpty())
+        handleTelegram(d->waitingTelegrams.takeFirst());
+    d->handling = false;
+}
+
+void COMGUISES::handleTelegram(const COMData &data)
+{
     SESSIONLOG(INFO) << "Received data container with session state " << int(d->state);
     d->sendGuardTimer->stop();
     d->loginGuardTimer->stop();
@@ -734,82 +947,823 @@ void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData dat
     if (d->state & (LoggingIn | Recovering)) {
         const QString code = QString::fromLatin1(payload.left(16)).trimmed();
         const QString message = QString::fromUtf8(payload.mid(16)).trimmed();
-        if (code.startsWith(QLatin1String("AUTH")) || code.startsWith(QLatin1String("RECOERROR"))) {
-            SESSIONLOG(WARNING) << "Login refused by the host: " << code << " " << message;
-            d->progressTimer->stop();
+        const bool recovering = d->state.testFlag(Recovering);
+        auto keep = [&] {
             d->lastHostAnswerCode = code;
+            // An empty message would let the next logon re-use the refused data unasked.
             d->lastHostMessage = message.isEmpty() ? code : message;
+        };
+        if (code.startsWith(QLatin1String("RECOERROR"))) {
+            d->progressTimer->stop();
             createChannel();
-            if (d->state.testFlag(Recovering))
-                d->state |= RecoveryRejected;
-            else
-                d->state = SessionStates();
+            keep();
+            d->state = SessionStates();
+            emit changeSessionStates(d->state);
+            SESSIONLOG(ERROR) << "Session recovery failed. Error: " << code << " Message: " << message;
+            emit signalStartSession();
+            return;
+        }
+        if (code.startsWith(QLatin1String("AUTH"))) {
+            d->progressTimer->stop();
+            if (recovering) {
+                if (code == QLatin1String("AUTH_ALREADYUSED"))
+                    createChannel();
+                keep();
+                SESSIONLOG(ERROR) << "Session recovery failed. Error: " << code << " Message: " << message;
+                if (code == QLatin1String("AUTH_ALREADYUSED") || code == QLatin1String("AUTH_FAIL")) {
+                    d->recoveryTimer->start();
+                    return;
+                }
+                d->state = RecoveryRejected;
+                emit changeSessionStates(d->state);
+                emit signalAbortSession(d->currentDisplay.data(), QStringLiteral("Errorcode %1: %2").arg(code, message));
+                return;
+            }
+            if (code != QLatin1String("AUTH_MAXSES"))
+                createChannel();
+            keep();
+            SESSIONLOG(ERROR) << "Login error: " << code << " Message: " << message;
+            d->state = SessionStates();
             emit changeSessionStates(d->state);
             emit signalStartSession();
             return;
         }
         if (code.startsWith(QLatin1String("SCC:"))) {
-            SESSIONLOG(INFO) << message << "(" << code << ")";
+            d->sessionControllerMessage = message;
+            if (code == QLatin1String("SCC:ACTIVE")) {
+                SESSIONLOG(INFO) << message << "(" << code << ")";
+                d->sessionControllerState = 1;
+            } else if (code == QLatin1String("SCC:INACTIVE")) {
+                SESSIONLOG(WARNING) << message << "(" << code << ")";
+                d->sessionControllerState = 0;
+            } else if (code == QLatin1String("SCC:ERROR")) {
+                SESSIONLOG(WARNING) << message << "(" << code << ")";
+                d->sessionControllerState = 2;
+            }
             return;
         }
     }
 
-    QDomDocument document;
-    QString parseError;
-    if (!document.setContent(payload, &parseError)) {
-        // Neither a status answer nor a display: a waiting login keeps waiting for its answer.
-        SESSIONLOG(ERROR) << "Received data is no XML document and was ignored: " << parseError;
-        if (d->state & (LoggingIn | Recovering))
-            d->loginGuardTimer->start();
-        return;
-    }
-    // Control telegrams of the host: the exit ends the session.
-    if (document.documentElement().tagName() == QLatin1String("Control")) {
-        if (document.documentElement().attribute(QStringLiteral("type")) == QLatin1String("Exit")) {
-            d->killTimer->stop();
-            d->progressTimer->stop();
-            d->state = Terminated;
+    d->state |= Transmitting;
+    emit changeSessionStates(d->state);
+    LogTime *watch = GetLogTime(d->sessionId);
+    watch->stamp(QStringLiteral("Wait for data from KRT and receive"));
+    d->lastHostMessage.clear();
+    d->channel->setBlockDataLogging(false);
+    if (LogModule::getCurrentLevel() >= DEBUG)
+        SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
+    d->parseInput.clear();
+    d->dynamicDisplayData.clear();
+
+    if (d->clientTransformation && payload.contains("<DataOut")) {
+        SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+        QByteArray dataOut;
+        try {
+            dataOut = rawElement(payload, QStringLiteral("DataOut"));
+            const int endOfDataOut = payload.indexOf("</DataOut");
+            if (payload.contains("<fileXSLtoTC>")) {
+                int position = endOfDataOut < 0 ? 0 : endOfDataOut;
+                const QByteArray sheet =
+                    XSLModule::getXmlElementPart(payload, QStringLiteral("fileXSLtoTC"), position, false, false);
+                d->transformationStylesheet = position < 0 ? QByteArray() : sheet;
+            }
+            watch->stamp(QStringLiteral("Display for transformation prepared"));
+            QString error;
+            QByteArray output;
+            if (!d->xsl.transform(dataOut, d->transformationStylesheet, output, error, 0, 0)) {
+                sendErrorMessage(QStringLiteral("KRT2154"),
+                                 QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")
+                                     + error);
+                SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
+                SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(dataOut) << "<<END";
+                SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
+                                  << d->transformationStylesheet << "<<END";
+                // Nothing is parsed: the session does not stay busy waiting for a display.
+                d->state &= ~SessionStates(Transmitting);
+                emit changeSessionStates(d->state);
+                return;
+            }
+            d->parseInput = output;
+            if (LogModule::getCurrentLevel() >= DEBUG)
+                SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
+            watch->stamp(QStringLiteral("Transformation finshed"));
+        } catch (const std::bad_alloc &) {
+            sendErrorMessage(QStringLiteral("KRT2154"),
+                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
+            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Out of memory exception.";
+            d->state &= ~SessionStates(Transmitting);
             emit changeSessionStates(d->state);
+            return;
+        } catch (const std::exception &e) {
+            const QString what = QString::fromLocal8Bit(e.what());
+            sendErrorMessage(QStringLiteral("KRT2154"),
+                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Exception occured: ")
+                                 + what);
+            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Exception occured: " << what;
+            d->state &= ~SessionStates(Transmitting);
+            emit changeSessionStates(d->state);
+            return;
+        }
+    } else {
+        d->parseInput = payload;
+    }
+
+    d->userProfileData = rawElement(payload, QStringLiteral("USRPRF"));
+    updateRunTimeInfo(data);
+    SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
+
+    d->dynamicDisplayFolder.clear();
+    if (payload.contains("<DynDisplay")) {
+        QByteArray element = rawElement(payload, QStringLiteral("DynDisplay"));
+        int position = 0;
+        const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
+        d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
+        d->dynamicDisplayData = rawContent(payload, QStringLiteral("DynDisplay"));
+        if (!d->dynamicDisplayData.isEmpty())
+            SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
+    }
+    parseXmlInputSource();
+}
+
+void COMGUISES::updateRunTimeInfo(const COMData &data)
+{
+    const QByteArray payload = data.getData();
+    const QByteArray info = rawElement(payload, QStringLiteral("RUNTIMEINFO"));
+    if (!info.isEmpty()) {
+        auto child = [&info](const char *name) {
+            return resolveEntities(QString::fromUtf8(rawContent(info, QLatin1String(name))));
+        };
+        const QString longFormat = child("dateFormatLong");
+        const QString shortFormat = child("dateFormatShort");
+        int offset = 0;
+        QByteArray chars = ZAVXml::getRawXmlElementPart(info, QStringLiteral("jobCharSet"), offset, false, true);
+        if (offset < 0)
+            chars.clear();
+        chars.append('\n');
+        d->objectSettings->setAllowedChars(QString::fromUtf8(chars));
+        d->objectSettings->setRunTimeDateFormatLong(convertDateFormat(longFormat));
+        d->objectSettings->setRunTimeDateFormatShort(convertDateFormat(shortFormat));
+        emit signalNewAllowedChars(d->objectSettings->getAllowedChars());
+    }
+    GetLogTime(d->sessionId)->stamp(QStringLiteral("Update run time info"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing and dispatching
+
+void COMGUISES::parseXmlInputSource()
+{
+    slotSafeObjectSettings();
+    d->channel->setKeepAliveEnabled(true);
+    LogTime *watch = GetLogTime(d->sessionId);
+    watch->stamp(QStringLiteral("Widget parser preparation"));
+    QXmlInputSource source;
+    source.setData(d->parseInput);
+    watch->stamp(QStringLiteral("Set QXmlInputSource"));
+    d->objectParser->setRootObject(nullptr);
+
+    if (!d->reader->parse(&source, false)) {
+        QXmlErrorHandler *handler = d->reader->errorHandler();
+        if (handler) {
+            SESSIONLOG(ERROR) << "Incoming data could not be parsed. Message: " << handler->errorString();
+            sendErrorMessage(QStringLiteral("KRT2154"),
+                             QStringLiteral("The Viskor was unable to parse the incoming data; message: ")
+                                 + handler->errorString());
+        } else {
+            SESSIONLOG(ERROR) << "Incoming data could not be parsed for unknown reason.";
+            sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("The Viskor was unable to parse the incoming data. "));
+        }
+        // Half-built objects of the broken document belong to nothing.
+        if (d->objectParser->getRootObject() && d->objectParser->getRootObject() != d->currentDisplay)
+            d->objectParser->deleteRootObject();
+        // A login that got no display keeps waiting for its answer.
+        if (d->state & (LoggingIn | Recovering)) {
+            d->state &= ~SessionStates(Transmitting);
+            emit changeSessionStates(d->state);
+            d->loginGuardTimer->start();
         }
         return;
     }
 
-    // Anything else is a display: the logon is through.
-    if (d->state & (LoggingIn | Recovering)) {
-        d->progressTimer->stop();
-        d->lastHostMessage.clear();
-        d->lastHostAnswerCode.clear();
-        d->errorDetails.clear();
-        d->channel->setBlockDataLogging(false);
-        d->channel->setKeepAliveEnabled(true);
+    if (dispatchControlTelegram() || dispatchBreakMessage())
+        return;
+    if (dispatchDisplay()) {
         if (d->logonDialog) {
             disconnect(d->logonDialog, &QDialog::rejected, nullptr, nullptr);
             d->logonDialog->stopLogonProgress(true);
         }
-        d->state = Established;
-        emit changeSessionStates(d->state);
+        d->channel->setKeepAliveEnabled(true);
     }
 }
 
+bool COMGUISES::dispatchControlTelegram()
+{
+    auto *control = qobject_cast<ZAVCOMControl *>(d->objectParser->getRootObject());
+    if (!control)
+        return false;
+    GetLogTime(d->sessionId)->stamp(QStringLiteral("Parsing finished, control telegram received"));
+    SESSIONLOG(DEBUG) << "Received control command: " << control->getTypeString();
+    const QString text = control->getMessage() + QStringLiteral(" ID: ") + control->getMessageId();
+    switch (control->getType()) {
+    case ZAVCOMControl::Exit:
+        d->state = Terminated;
+        d->progressTimer->stop();
+        d->killTimer->stop();
+        SESSIONLOG(INFO) << "Received EXIT command, will terminate the current session.";
+        emit changeSessionStates(d->state);
+        break;
+    case ZAVCOMControl::NoData:
+        setTransmitting(false);
+        break;
+    case ZAVCOMControl::MessageFatal:
+        SESSIONLOG(FATAL) << text;
+        break;
+    case ZAVCOMControl::MessageError:
+        SESSIONLOG(ERROR) << text;
+        break;
+    case ZAVCOMControl::MessageWarning:
+        SESSIONLOG(WARNING) << text;
+        break;
+    case ZAVCOMControl::MessageInfo:
+        SESSIONLOG(INFO) << text;
+        break;
+    case ZAVCOMControl::MessageDebug:
+        SESSIONLOG(DEBUG) << text;
+        break;
+    case ZAVCOMControl::DisplayClose:
+        // The user profile's temporary data of that display go with the profile's full form.
+        SESSIONLOG(DEBUG) << "Display closed by the host: " << control->getDisplay();
+        break;
+    case ZAVCOMControl::SessionController: {
+        const QString state = control->getState();
+        if (state == QLatin1String("ACTIVE")) {
+            SESSIONLOG(INFO) << control->getMessage();
+            d->sessionControllerState = 1;
+            d->sessionControllerMessage = control->getMessage();
+        } else if (state == QLatin1String("INACTIVE") || state == QLatin1String("ERROR")) {
+            SESSIONLOG(WARNING) << control->getMessage();
+            d->sessionControllerState = state == QLatin1String("ERROR") ? 2 : 0;
+            d->sessionControllerMessage = control->getMessage();
+        } else if (state == QLatin1String("SUCCESS")) {
+            SESSIONLOG(INFO) << control->getMessage();
+        } else if (state == QLatin1String("FAILURE")) {
+            SESSIONLOG(WARNING) << control->getMessage();
+        }
+        break;
+    }
+    case ZAVCOMControl::MenuRequestError:
+        if (control->getState() == QLatin1String("ExitSessionFailed") && d->testExit) {
+            d->state = Terminated;
+            const QString message = QStringLiteral("%1 - %2").arg(tr("PGM3319"), tr("PGM3317"));
+            SESSIONLOG(INFO) << "TestManager: " << message;
+            setTelegramCountOut(d->telegramCountOut + 1);
+            d->testExit = false;
+            sendControlTelegram(QStringLiteral("TerminateSession"), {{QStringLiteral("message"), message}});
+        }
+        break;
+    default:
+        break;
+    }
+    d->objectParser->deleteRootObject();
+    return true;
+}
+
+bool COMGUISES::dispatchBreakMessage()
+{
+    auto *message = qobject_cast<ZAVCOMBreakMessage *>(d->objectParser->getRootObject());
+    if (!message)
+        return false;
+    GetLogTime(d->sessionId)->stamp(QStringLiteral("Parsing finished, break message received"));
+    setTransmitting(false);
+    // The parser forgets it: whoever takes the message owns it.
+    d->objectParser->setRootObject(nullptr);
+    if (isSignalConnected(QMetaMethod::fromSignal(&COMGUISES::breakMessage)))
+        emit breakMessage(message);
+    else
+        message->deleteLater();
+    return true;
+}
+
+bool COMGUISES::dispatchDisplay()
+{
+    QObject *root = d->objectParser->getRootObject();
+    ZAVSubDisplay *display = subDisplayOf(root);
+    if (!display)
+        return true;
+    LogTime *watch = GetLogTime(d->sessionId);
+    const bool dataPending = d->state.testFlag(DataPending);
+    const QString key = QStringLiteral("%1_%2_%3")
+                            .arg(display->getDisplayFileName(), display->getFormatName(),
+                                 display->getLevelChecks().join(QLatin1Char('-')));
+
+    if (display->getDisplayFileName().contains(QLatin1String("EXITDSP"))) {
+        d->state = Terminated;
+        d->progressTimer->stop();
+        d->killTimer->stop();
+        SESSIONLOG(INFO) << "Received ExitDisplay command, will terminate the current session.";
+        emit changeSessionStates(d->state);
+        d->objectParser->deleteRootObject();
+        return false;
+    }
+    if (display->testHeaderFlag(ZAVSubDisplay::ConfirmFlag)) {
+        watch->stamp(QStringLiteral("Parsing finished, confirmation received"));
+        d->objectParser->deleteRootObject();
+        return false;
+    }
+    const bool incremental = display->testHeaderFlag(ZAVSubDisplay::IncrementalFlag);
+    if (incremental || display->testHeaderFlag(ZAVSubDisplay::NoDataFlag)) {
+        watch->stamp(QStringLiteral("Parsing finished, incremental data received"));
+        if (d->keyboardBuffer) {
+            d->keyboardBuffer->resetSendKey();
+            d->keyboardBuffer->slotProcessKeyboardBufferDelayed(100);
+        }
+        setTransmitting(false);
+        d->objectParser->deleteRootObject();
+        if (incremental)
+            emit updateTableDetailInfo();
+        return false;
+    }
+
+    watch->stamp(QStringLiteral("Parsing finished, display received"));
+    SESSIONLOG(INFO) << "Received display: " << display->getDisplayFileName() << " " << display->getFormatName();
+
+    // After a recovery with unconfirmed data the host shows the same display again when it has
+    // not processed them (its telegram number 0, or none): they go once more.
+    const int number = display->getTelegramNumber();
+    if (dataPending && key == d->lastDisplayKey && number <= 0 && !d->lastTelegram.isEmpty()) {
+        SESSIONLOG(INFO) << "Host did not process the last return data, send them again.";
+        d->objectParser->deleteRootObject();
+        d->state = Established;
+        if (d->currentDisplay)
+            d->currentDisplay->setEnabled(true);
+        repeatSendReturnData();
+        return false;
+    }
+    if (number == 0) {
+        SESSIONLOG(INFO) << "Telegram number 0 received, reset the telegam counter to 1";
+        setTelegramCountOut(1);
+    }
+
+    if (d->state & (LoggingIn | Recovering)) {
+        d->lastHostAnswerCode.clear();
+        d->errorDetails.clear();
+    }
+    d->lastDisplayKey = key;
+    d->lastTelegram.clear();
+    SESSIONLOG(INFO) << "Incoming data was parsed, signal newly received display.";
+    d->state = Established | Transmitting;
+    sendControlTelegram(QStringLiteral("Confirmation"));
+    sendLogLevel();
+    if (display->getDisplayFileName() == QLatin1String("LGDSP975") || display->testHeaderFlag(ZAVSubDisplay::MainMenuFlag))
+        d->state |= AtMenu | AtMainMenu;
+    else if (display->getDisplayFileName() == QLatin1String("LGDSP835"))
+        d->state |= AtMenu;
+    emit changeSessionStates(d->state);
+    if (display->testHeaderFlag(ZAVSubDisplay::UnicodeMenuFlag))
+        emit signalNewAllowedChars(QString());
+    // The user profile takes its data with its full form.
+    d->displayInProgress.clear();
+    // The object-attribute catalogue is read once per process, into the profile folder.
+    const QString profilePath = d->parameters.value(QStringLiteral("ProfilePath")).toString();
+    if (!profilePath.isEmpty() && ZAVXml::getDocObjectAttributes().isNull())
+        ZAVXml::readObjectAttributesFromFiles(profilePath);
+
+    QPointer<QWidget> previous = d->currentDisplay;
+    d->currentDisplay = display;
+    if (previous && previous != display && !previous->parent())
+        previous->deleteLater();
+    collectPasswordFields(display);
+    watch->stamp(QStringLiteral("Data receiving finished"));
+    slotEmitChangeWidget();
+    return true;
+}
+
+void COMGUISES::slotEmitChangeWidget()
+{
+    auto *display = subDisplayOf(d->currentDisplay.data());
+    if (!display || d->handedOver == display)
+        return;
+    if (!display->readyToUse()) {
+        if (d->waitingDisplay != display) {
+            disconnect(d->readyConnection);
+            d->waitingDisplay = display;
+            d->readyConnection = connect(display->getSignalSlotWrapper(),
+                                         &ZAVCommonObjectHelper::SignalSlotWrapper::signalReadyToUse, this,
+                                         &COMGUISES::slotEmitChangeWidget, Qt::QueuedConnection);
+            d->readyTimer->start();
+        }
+        return;
+    }
+    handOverDisplay(display, false);
+}
+
+void COMGUISES::handOverDisplay(ZAVSubDisplay *display, bool forced)
+{
+    Q_UNUSED(forced)
+    if (!display || d->handedOver == display || display != d->currentDisplay)
+        return;
+    disconnect(d->readyConnection);
+    d->readyTimer->stop();
+    d->waitingDisplay.clear();
+    d->handedOver = display;
+    setTransmitting(false);
+    // A dialog the receiver opens must not start the next display change inside this one.
+    const bool outer = !d->handling;
+    d->handling = true;
+    emit changeWidget(display);
+    if (outer) {
+        d->handling = false;
+        QTimer::singleShot(0, this, &COMGUISES::handleWaitingTelegrams);
+    }
+    GetLogTime(d->sessionId)->stamp(QStringLiteral("Change widget finished"));
+    d->progressTimer->stop();
+    if (display->getWindow())
+        resetDisplayBusy(display);
+}
+
+void COMGUISES::slotOnSignalChangeSessionStates(COMGUISES::SessionStates states)
+{
+    const bool busy = states.testFlag(Transmitting);
+    if (busy == d->transmissionBusy)
+        return;
+    d->transmissionBusy = busy;
+    emit signalTransmissionStateChanged(busy ? 0 : 1);
+}
+
+void COMGUISES::slotUpdateToolBar()
+{
+    if (d->currentDisplay)
+        emit changeWidget(d->currentDisplay.data());
+}
+
+void COMGUISES::slotSafeObjectSettings()
+{
+    if (auto *display = subDisplayOf(d->currentDisplay.data()))
+        display->saveObjectSettings(d->objectSettings, display->getDisplayFileName(), display->getFormatName());
+}
+
+void COMGUISES::slotRestoreObjectSettings()
+{
+    if (auto *display = subDisplayOf(d->currentDisplay.data()))
+        display->restoreObjectSettings(d->objectSettings, display->getDisplayFileName(), display->getFormatName());
+}
+
+void COMGUISES::setTransmitting(bool on)
+{
+    if (on)
+        d->state |= Transmitting;
+    else
+        d->state &= ~SessionStates(Transmitting);
+    emit changeSessionStates(d->state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection errors and session recovery
+
 void COMGUISES::comInfo(COMDataContainer::InfoState info, QString message)
 {
-    if (info == COMDataContainer::InfoState(1)) {
-        SESSIONLOG(ERROR) << message;
+    if (int(info) <= 1) {
+        SESSIONLOG(ERROR) << "Received communication error message: " << message;
         if (!d->errorDetails.contains(message))
             d->errorDetails.append(message);
     } else {
-        SESSIONLOG(DEBUG) << message;
+        SESSIONLOG(DEBUG) << "Received communication info message: " << message;
     }
 }
 
 void COMGUISES::slotSocketStateChanged(QAbstractSocket::SocketState state)
 {
+    // A replaced channel may still have reports on their way.
+    if (sender() && sender() != d->channel)
+        return;
     SESSIONLOG(DEBUG) << "Socket state changed: " << int(state);
+    if (d->state.testFlag(Established) && !d->state.testFlag(Terminated)
+        && state == QAbstractSocket::UnconnectedState) {
+        // Return data still waiting for their answer go again once the session is back.
+        prepareSessionRecovery(d->state.testFlag(Transmitting) && !d->lastTelegram.isEmpty());
+    }
 }
 
 void COMGUISES::socketError(QAbstractSocket::SocketError error)
 {
+    if (sender() && sender() != d->channel)
+        return;
     SESSIONLOG(DEBUG) << "Socket error: " << int(error);
+    d->loginGuardTimer->stop();
+    const bool unreachable = error == QAbstractSocket::ConnectionRefusedError
+                             || error == QAbstractSocket::RemoteHostClosedError
+                             || error == QAbstractSocket::HostNotFoundError
+                             || error == QAbstractSocket::SslHandshakeFailedError;
+    if (unreachable && d->state.testFlag(LoggingIn)) {
+        d->progressTimer->stop();
+        d->state = SessionStates();
+        emit changeSessionStates(d->state);
+        createChannel();
+        d->lastHostMessage = tr("KRT2048");
+        SESSIONLOG(ERROR) << d->lastHostMessage;
+        emit signalStartSession();
+        d->errorDetails.clear();
+        return;
+    }
+    d->errorDetails.clear();
+    if (d->state.testFlag(Recovering)) {
+        SESSIONLOG(INFO) << "Unable to connect to server, restart session recovery.";
+        d->recoveryTimer->start();
+    }
+}
+
+void COMGUISES::prepareSessionRecovery(bool pending)
+{
+    d->channel->setKeepAliveEnabled(false);
+    createChannel();
+    if (d->currentDisplay) {
+        d->currentDisplay->setEnabled(false);
+        emit signalLostConnection(d->currentDisplay.data());
+    }
+    SESSIONLOG(INFO) << "Session aborted, start session recovery.";
+    d->state = Recovering;
+    if (pending) {
+        SESSIONLOG(DEBUG) << "Pending send data";
+        d->state |= DataPending;
+    }
+    emit changeSessionStates(d->state);
+    sendLogin();
+}
+
+void COMGUISES::prepareSessionRecovery()
+{
+    prepareSessionRecovery(false);
+}
+
+void COMGUISES::lostSendTelegramDetected()
+{
+    d->sendGuardTimer->stop();
+    SESSIONLOG(INFO) << "No confirmation from server received, send data again...";
+    prepareSessionRecovery(true);
+}
+
+void COMGUISES::slotKillTimerTimeout()
+{
+    d->state = Terminated;
+    d->progressTimer->stop();
+    d->channel->setKeepAliveEnabled(false);
+    d->killTimer->stop();
+    SESSIONLOG(WARNING) << "Timeout while trying to disconnect session, terminate the session now.";
+    emit changeSessionStates(d->state);
+}
+
+void COMGUISES::setErrorState(QString message, QString detail)
+{
+    Q_UNUSED(detail)
+    d->state = FatalError | Terminated;
+    SESSIONLOG(FATAL) << "Fatal Error ocurred, session will be shutdown, message: " << message;
+    emit changeSessionStates(d->state);
+}
+
+void COMGUISES::updateProgress()
+{
+    emit changeSessionStates(d->state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Return data
+
+void COMGUISES::setDisplayBusy(ZAVSubDisplay *display)
+{
+    if (!display || !display->getWindow())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WidgetStorage *window = display->getWindow();
+    window->setStates(window->getStates() | WidgetStorage::States(WidgetStorage::WaitCursor));
+}
+
+void COMGUISES::resetDisplayBusy(ZAVSubDisplay *display)
+{
+    if (!display || !display->getWindow())
+        return;
+    WidgetStorage *window = display->getWindow();
+    if (!(window->getStates() & WidgetStorage::States(WidgetStorage::WaitCursor)))
+        return;
+    QApplication::restoreOverrideCursor();
+    window->setStates(window->getStates() & ~WidgetStorage::States(WidgetStorage::WaitCursor));
+}
+
+void COMGUISES::sendReturnData()
+{
+    sendReturnData(ZAVCommonObject::NormalRequest);
+}
+
+void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
+{
+    if (d->state.testFlag(Transmitting)) {
+        SESSIONLOG(INFO) << "Data transfer already in process, avoid to send further data.";
+        return;
+    }
+    if (type == ZAVCommonObject::IncrementalRequest) {
+        sendIncrementalRequest();
+        return;
+    }
+    QPointer<QObject> origin = sender();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    LogTime *watch = GetLogTime(d->sessionId);
+    watch->start();
+    QPointer<ZAVSubDisplay> display = subDisplayOf(d->currentDisplay.data());
+    if (!display) {
+        SESSIONLOG(ERROR) << "Could not send data to KRT: No root display object found.";
+        return;
+    }
+    if (!display->readyToUse()) {
+        // Bounded and signal-driven: the display's readiness, its end, or the time-out.
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(display->getSignalSlotWrapper(), &ZAVCommonObjectHelper::SignalSlotWrapper::signalReadyToUse, &loop,
+                &QEventLoop::quit);
+        connect(display.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        bound.start(d->readyTimer->interval());
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!display) {
+            SESSIONLOG(ERROR) << "Could not send data to KRT: No root display object found.";
+            return;
+        }
+        if (!display->readyToUse())
+            SESSIONLOG(WARNING) << "Display not ready to use after " << d->readyTimer->interval()
+                                << " ms, its data are sent anyway.";
+        if (d->state.testFlag(Transmitting)) {
+            SESSIONLOG(INFO) << "Data transfer already in process, avoid to send further data.";
+            return;
+        }
+    }
+    if (d->userProfile)
+        d->displayInProgress = display->getDisplayFileName();
+
+    // Sender analysis: menu request, function call or the display's full data.
+    enum Outcome { FullData, FunctionCall, MenuRequest } outcome = FullData;
+    QString menuNumber;
+    QObject *from = origin.data();
+    if (from && focus && from->objectName() == QLatin1String("enterAction")) {
+        if (auto *pushButton = qobject_cast<ZAVPushButton *>(focus.data())) {
+            static_cast<ZAVPushButtonHelp *>(pushButton)->click();
+            from = pushButton;
+        }
+    }
+    ZAVPushButtonHelp *button = dynamic_cast<ZAVPushButtonHelp *>(from);
+    const bool enterAction = from && from->objectName() == QLatin1String("enterAction");
+    if (enterAction && !from->property("MenuNumber").toString().isEmpty()) {
+        outcome = MenuRequest;
+        menuNumber = from->property("MenuNumber").toString();
+        from->setProperty("MenuNumber", QString());
+    } else if (enterAction && focus && focus->objectName() == QLatin1String("mDirectLine")) {
+        outcome = MenuRequest;
+        menuNumber = focus->property("MenuNumber").toString();
+        if (auto *line = qobject_cast<QLineEdit *>(focus.data()))
+            line->clear();
+    } else if (button) {
+        if (button->hasMenuNumber() && !button->getMenuNumber().isEmpty()) {
+            outcome = MenuRequest;
+            menuNumber = button->getMenuNumber();
+        } else if (button->isTransmittingType()) {
+            outcome = FullData;
+        } else {
+            outcome = FunctionCall;
+        }
+    }
+
+    static_cast<ZAVCommonObject *>(display.data())->cleanupObject();
+
+    auto tail = [this](const QString &line) {
+        d->lastTelegram.clear();
+        d->state |= Transmitting;
+        emit changeSessionStates(d->state);
+        d->progressTimer->start();
+        d->channel->setKeepAliveEnabled(false);
+        d->sendGuardTimer->start();
+        setTelegramCountOut(d->telegramCountOut + 1);
+        SESSIONLOG(INFO) << line;
+    };
+    if (outcome == FunctionCall) {
+        auto *common = dynamic_cast<ZAVCommonObject *>(from);
+        const QString field = common ? common->getReturnFieldName() : QString();
+        QString format = common ? common->getReturnFormatName() : QString();
+        if (format.isEmpty())
+            format = display->getFormatName();
+        setDisplayBusy(display);
+        sendControlTelegram(QStringLiteral("FunctionCall"), {{QStringLiteral("fld"), field},
+                                                             {QStringLiteral("fmt"), format},
+                                                             {QStringLiteral("op"), QStringLiteral("CA")},
+                                                             {QStringLiteral("T"), button->getButtonValue()}});
+        tail(QStringLiteral("Send function call CA: ") + field + QStringLiteral(" format: ") + format);
+        return;
+    }
+    if (outcome == MenuRequest) {
+        setDisplayBusy(display);
+        d->lastMenuNumber = menuNumber;
+        sendControlTelegram(QStringLiteral("MenuRequest"), {{QStringLiteral("mnu"), menuNumber}});
+        tail(QStringLiteral("Send menue request: ") + menuNumber);
+        return;
+    }
+
+    setDisplayBusy(display);
+    QDomDocument document = ZAVXml::createDomDocument(QString(), QStringLiteral("ROOT"), QStringLiteral("utf-8"));
+    QDomElement root = document.documentElement();
+    root.setAttribute(QStringLiteral("content"), QStringLiteral("DataIn"));
+    QDomElement dataIn = document.createElement(QStringLiteral("DataIn"));
+    root.appendChild(dataIn);
+    dataIn.setAttribute(QStringLiteral("time"), QTime::currentTime().toString(Qt::TextDate));
+    dataIn.setAttribute(QStringLiteral("version"), QStringLiteral("2"));
+    dataIn.setAttribute(QStringLiteral("fmt"), display->getFormatName());
+    dataIn.setAttribute(QStringLiteral("dds"), display->getDisplayFileName());
+
+    QStringList errors;
+    if (WidgetStorage *window = display->getWindow()) {
+        if (QList<QPointer<QToolBar>> *areas = window->getPtrButtonAreas()) {
+            for (const QPointer<QToolBar> &area : qAsConst(*areas)) {
+                if (!area)
+                    continue;
+                for (QObject *child : area->children()) {
+                    if (auto *object = dynamic_cast<ZAVCommonObject *>(child))
+                        object->appendObjectData(dataIn, true, errors, d->objectSettings, d->sessionId, from);
+                }
+            }
+        }
+    }
+    const bool accepted = static_cast<ZAVCommonObject *>(display.data())
+                              ->appendObjectData(dataIn, true, errors, d->objectSettings, d->sessionId, from);
+    if (!accepted) {
+        resetDisplayBusy(display);
+        if (d->keyboardBuffer) {
+            d->keyboardBuffer->resetSendKey();
+            d->keyboardBuffer->slotProcessKeyboardBufferDelayed(100);
+        }
+        if (!errors.isEmpty()) {
+            SESSIONLOG(ERROR) << "Unable to parse through display objects. Error: (" << errors.join(QStringLiteral(", "))
+                              << ")";
+            QString text = tr("KRT2052");
+            text.replace(QLatin1String("%1"), errors.join(QStringLiteral("<br>")));
+            QMessageBox::warning(nullptr, tr("KRT2050"), text, QMessageBox::Ok);
+        }
+        return;
+    }
+    SESSIONLOG(DEBUG) << "Finished parsing through display objects.";
+    watch->stamp(QStringLiteral("Prepare return data to KRT"));
+    QByteArray payload;
+    ZAVXml::writeXML(payload, document, 2);
+    d->lastTelegram = payload;
+    if (LogModule::getCurrentLevel() >= DEBUG)
+        SESSIONLOG(DEBUG) << "Collected return data START>>" << maskForLog(payload) << "<<END";
+    watch->stamp(QStringLiteral("Create return xml"));
+    d->state |= Transmitting;
+    emit changeSessionStates(d->state);
+    d->progressTimer->start();
+    d->channel->setKeepAliveEnabled(false);
+    if (sendPayload(payload)) {
+        SESSIONLOG(INFO) << "Send return data to KRT.";
+        if (LogModule::getCurrentLevel() >= DEBUG)
+            SESSIONLOG(DEBUG) << "Sending return data of " << payload.size() << " bytes to server: START>>"
+                              << maskForLog(payload) << "<<END";
+    } else {
+        SESSIONLOG(ERROR) << "Failed to send data of " << payload.size() << " bytes to server: START>>"
+                          << maskForLog(payload) << "<<END";
+    }
+    watch->stamp(QStringLiteral("Sending data to KRT"));
+    d->sendGuardTimer->start();
+    setTelegramCountOut(d->telegramCountOut + 1);
+}
+
+bool COMGUISES::sendPayload(const QByteArray &payload)
+{
+    // SENDZIPPED: the channel leaves compression to its owner.
+    COMData telegram(false);
+    telegram.getDataArray() = qCompress(payload);
+    return d->channel->sendData(telegram);
+}
+
+void COMGUISES::collectPasswordFields(QWidget *display)
+{
+    for (QLineEdit *line : display->findChildren<QLineEdit *>()) {
+        if (line->echoMode() == QLineEdit::Normal)
+            continue;
+        auto *object = dynamic_cast<ZAVCommonObject *>(line);
+        QString name = object ? object->getReturnFieldName() : QString();
+        if (name.isEmpty())
+            name = line->objectName();
+        if (!name.isEmpty() && !d->passwordFields.contains(name))
+            d->passwordFields.append(name);
+    }
+}
+
+QString COMGUISES::maskForLog(const QByteArray &xml) const
+{
+    QString text = ComInternal::maskXmlSecrets(QString::fromUtf8(xml));
+    for (const QString &name : d->passwordFields) {
+        const QString n = QRegularExpression::escape(name);
+        text.replace(QRegularExpression(QStringLiteral("(<%1(\\s[^>]*)?>)[^<]*(</%1>)").arg(n)),
+                     QStringLiteral("\\1****\\3"));
+        text.replace(QRegularExpression(QStringLiteral("(\\b%1\\s*=\\s*\")[^\"]*(\")").arg(n)),
+                     QStringLiteral("\\1****\\2"));
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -817,8 +1771,9 @@ void COMGUISES::socketError(QAbstractSocket::SocketError error)
 
 void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data)
 {
-    if (!d->state.testFlag(Established)) {
-        SESSIONLOG(DEBUG) << "Control telegram " << type << " not sent, the session is not connected.";
+    if (d->state == SessionStates() || (d->state & (LoggingIn | Recovering | FatalError))) {
+        SESSIONLOG(DEBUG) << "Do not send control telegram as there is currently no connection to the server. XML data: "
+                          << maskForLog(data);
         return;
     }
     QDomDocument document = ZAVXml::createDomDocument(QString(), QStringLiteral("Control"), QStringLiteral("utf-8"));
@@ -827,28 +1782,43 @@ void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
     root.setAttribute(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate));
     root.setAttribute(QStringLiteral("direction"), QStringLiteral("CLI2SRV"));
     for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
-        const QStringList steps = it.key().split(QLatin1Char('/'));
-        QDomElement target = root;
-        for (int i = 0; i + 1 < steps.size(); ++i)
-            target = ZAVXml::createElementOnce(target, steps.at(i));
-        target.setAttribute(steps.last(), it.value());
+        QStringList steps = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (steps.isEmpty())
+            continue;
+        const QString name = steps.takeLast();
+        QDomElement target = steps.isEmpty() ? root : ZAVXml::createElementByPath(root, steps.join(QLatin1Char('/')));
+        target.setAttribute(name, it.value());
     }
     if (!data.isEmpty()) {
         QDomDocument child;
         if (child.setContent(data))
             root.appendChild(document.importNode(child.documentElement(), true));
     }
-    const QByteArray text = document.toByteArray(0);
-    COMData telegram(false);
-    telegram.getDataArray() = qCompress(text);
+    const QString display = root.attribute(QStringLiteral("display"));
+    if (!d->displayInProgress.isEmpty() && display == d->displayInProgress) {
+        SESSIONLOG(WARNING) << "The user profile for display " << display
+                            << " was not sent to the server, because action 'SendReturnData' for display "
+                            << d->displayInProgress << " is in progress. Maybe the display will be closed.";
+        return;
+    }
+    QByteArray text;
+    ZAVXml::writeXML(text, document, 0);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        if (d->channel->sendData(telegram)) {
-            SESSIONLOG(INFO) << "Sent control telegram: >>" << text << "<<";
+        if (sendPayload(text)) {
+            SESSIONLOG(INFO) << "Sent control telegram: >>" << maskForLog(text) << "<<";
             return;
         }
-        SESSIONLOG(ERROR) << QStringLiteral("Failed to send control telegram %1 times. Data was: >>%2<<")
-                                 .arg(attempt)
-                                 .arg(QString::fromUtf8(text));
+        if (attempt == 1) {
+            SESSIONLOG(ERROR) << QStringLiteral("Failed to send control telegram %1 times. Retry it. Data was: >>%2<<")
+                                     .arg(1)
+                                     .arg(maskForLog(text));
+        } else {
+            SESSIONLOG(ERROR) << QStringLiteral("Failed to send control telegram %1 times. Abort sending and start "
+                                                "session recovery. Data was: >>%2<<")
+                                     .arg(2)
+                                     .arg(maskForLog(text));
+            prepareSessionRecovery(true);
+        }
     }
 }
 
@@ -862,6 +1832,32 @@ void COMGUISES::sendControlTelegram(QString type)
     sendControlTelegram(type, QHash<QString, QString>(), QByteArray());
 }
 
+void COMGUISES::sendIncrementalRequest()
+{
+    if (!subDisplayOf(d->currentDisplay.data()))
+        return;
+    d->channel->setKeepAliveEnabled(false);
+    sendControlTelegram(QStringLiteral("IncrementalRequest"));
+    d->channel->setKeepAliveEnabled(true);
+}
+
+void COMGUISES::sendErrorMessage(QString id, QString detail)
+{
+    d->channel->setKeepAliveEnabled(false);
+    sendControlTelegram(QStringLiteral("Error"), {{QStringLiteral("id"), id}, {QStringLiteral("detail"), detail}});
+    SESSIONLOG(INFO) << "Sending error information to server: " << id << " message: " << detail;
+    d->channel->setKeepAliveEnabled(true);
+}
+
+void COMGUISES::sendLogLevel()
+{
+    const int level = LogModule::getCurrentLevel();
+    if (level == d->logLevelSent)
+        return;
+    d->logLevelSent = level;
+    sendControlTelegram(QStringLiteral("Logging"), {{QStringLiteral("logLevel"), QString::number(level)}});
+}
+
 void COMGUISES::disconnectSession()
 {
     SESSIONLOG(INFO) << "Exit and disconnect current session gracefully.";
@@ -872,25 +1868,65 @@ void COMGUISES::disconnectSession()
     sendControlTelegram(QStringLiteral("MenuRequest"), {{QStringLiteral("mnu"), QStringLiteral("--EXITSESSION--")}});
 }
 
-void COMGUISES::slotKillTimerTimeout()
+// ---------------------------------------------------------------------------------------------
+// Resending and refresh
+
+void COMGUISES::repeatSendReturnData()
 {
-    d->killTimer->stop();
-    d->progressTimer->stop();
-    SESSIONLOG(WARNING) << "No answer to the exit request, the session ends without the host.";
-    d->state = Terminated;
+    if (d->lastTelegram.isEmpty()) {
+        SESSIONLOG(INFO) << "No return data kept, nothing to send again.";
+        return;
+    }
+    d->state |= Transmitting;
     emit changeSessionStates(d->state);
+    d->progressTimer->start();
+    d->channel->setKeepAliveEnabled(false);
+    const QByteArray marker("TNr=\"");
+    const int at = d->lastTelegram.indexOf(marker);
+    if (at >= 0) {
+        const int start = at + marker.size();
+        const int quote = d->lastTelegram.indexOf('"', start);
+        if (quote >= 0)
+            d->lastTelegram.remove(start, quote - start);
+        d->lastTelegram.insert(start, '1');
+    }
+    const QByteArray payload = d->lastTelegram;
+    if (sendPayload(payload)) {
+        SESSIONLOG(INFO) << "Send return data to KRT again.";
+        if (LogModule::getCurrentLevel() >= DEBUG)
+            SESSIONLOG(DEBUG) << "Repeat sending return data of " << payload.size() << " bytes to server: START>>"
+                              << maskForLog(payload) << "<<END";
+    } else {
+        SESSIONLOG(ERROR) << "Failed to send repeat data of size " << payload.size() << " bytes to server: START>>"
+                          << maskForLog(payload) << "<<END";
+    }
+    setTelegramCountOut(2);
+    GetLogTime(d->sessionId)->stamp(QStringLiteral("Repeat sending data to KRT"));
+    d->sendGuardTimer->start();
 }
 
-void COMGUISES::setErrorState(QString message, QString detail)
+void COMGUISES::sendRefresh()
 {
-    SESSIONLOG(ERROR) << "Fatal Error ocurred, session will be shutdown, message: " << message << " " << detail;
-    d->state |= FatalError;
+    auto *display = subDisplayOf(d->currentDisplay.data());
+    if (!display) {
+        SESSIONLOG(ERROR) << "Could not send data to KRT: No root display object found.";
+        return;
+    }
+    static_cast<ZAVCommonObject *>(display)->cleanupObject();
+    setDisplayBusy(display);
+    const QString format = display->getFormatName();
+    sendControlTelegram(QStringLiteral("FunctionCall"), {{QStringLiteral("fld"), QStringLiteral("IN05")},
+                                                         {QStringLiteral("fmt"), format},
+                                                         {QStringLiteral("op"), QStringLiteral("CA")},
+                                                         {QStringLiteral("T"), QStringLiteral("1")}});
+    d->lastTelegram.clear();
+    d->state |= Transmitting;
     emit changeSessionStates(d->state);
-}
-
-void COMGUISES::updateProgress()
-{
-    emit changeSessionStates(d->state);
+    d->progressTimer->start();
+    d->channel->setKeepAliveEnabled(false);
+    d->sendGuardTimer->start();
+    setTelegramCountOut(d->telegramCountOut + 1);
+    SESSIONLOG(INFO) << "Send function call CA: IN05 format: " << format;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -942,11 +1978,7 @@ void COMGUISES::applyConfig()
     table.fromString(instanceValue(QStringLiteral("Appearance/Fonts/TableFont"), fallback).toString());
     d->objectSettings->setBaseFont(base);
     d->objectSettings->setTableFont(table);
-    const int level = LogModule::getCurrentLevel();
-    if (level != d->logLevelSent) {
-        d->logLevelSent = level;
-        sendControlTelegram(QStringLiteral("Logging"), {{QStringLiteral("logLevel"), QString::number(level)}});
-    }
+    sendLogLevel();
 }
 
 void COMGUISES::setSessionColor(QColor color)

@@ -16,6 +16,7 @@
 #include "comdata.h"
 #include "comdatacontainer.h"
 #include "comuixmldata.h"
+#include "zavcommonobject.h"
 
 #include <QAbstractSocket>
 #include <QColor>
@@ -31,9 +32,12 @@ class COMMultiServer;
 class LogonDialog;
 class ObjectParser;
 class ObjectSettings;
+class QDomDocument;
 class QTimer;
 class UserProfile;
+class ZAVCOMBreakMessage;
 class ZAVKeyboardBuffer;
+class ZAVSubDisplay;
 
 class COMGUISES : public QObject
 {
@@ -76,6 +80,38 @@ public:
     QString getPendingProfileRequest() const;
     QTimer *getLoginGuardTimer() const;
     QTimer *getKillTimer() const;
+    QTimer *getSendGuardTimer() const;
+    QTimer *getRecoveryTimer() const;
+    QTimer *getProgressTimer() const;
+
+    // The display shown (the root widget of the last new display), null before the first.
+    QWidget *getCurrentDisplay() const;
+    // The session-controller state (0 inactive, 1 active, 2 error) and its last message.
+    int getSessionControllerState() const;
+    QString getSessionControllerMessage() const;
+    QString getLastHostAnswerCode() const;
+    // What the last display telegram carried besides the display.
+    QByteArray getUserProfileData() const;
+    QByteArray getTransformationStylesheet() const;
+    QByteArray getParseInput() const;
+    QByteArray getDynamicDisplayData() const;
+    QString getDynamicDisplayFolder() const;
+    // The payload of the last return-data document sent, kept for a resend.
+    QByteArray getLastTelegramData() const;
+    QString getDisplayInProgress() const;
+    // The part of the last display key before the first "_".
+    QString getLastDisplayFileName() const;
+    // While a test-manager display asks for it, a failed exit ends the session.
+    void setTestExit(bool on);
+    bool getTestExit() const;
+    // How long a new display may take to become ready before it is shown anyway.
+    int getDisplayReadyTimeout() const;
+
+    // Wait cursor and busy window state while a display's data are on their way.
+    void setDisplayBusy(ZAVSubDisplay *display);
+    void resetDisplayBusy(ZAVSubDisplay *display);
+    // Values of password fields of the shown display, and secrets by name, masked for a log line.
+    QString maskForLog(const QByteArray &xml) const;
 
     // The fields of the login record: host address, session id, start type, user,
     // password, profile, port, host system, settings section, language, reserved, log level,
@@ -107,6 +143,11 @@ signals:
     void signalUsageTimeoutActivated(int seconds);
     void updateTableDetailInfo();
     void signalTransmissionStateChanged(int state);
+    void changeWidget(QWidget *widget);
+    void signalAbortSession(QWidget *display, QString text);
+    void signalLostConnection(QWidget *display);
+    void signalNewAllowedChars(QString chars);
+    void breakMessage(ZAVCOMBreakMessage *message);
 
 public slots:
     void startSession();
@@ -139,7 +180,35 @@ public slots:
     void slotCloseLogonDialog();
     bool isSessionIDValid(QString id);
 
+    void parseXmlInputSource();
+    void slotEmitChangeWidget();
+    void slotOnSignalChangeSessionStates(COMGUISES::SessionStates states);
+    void slotUpdateToolBar();
+    void slotSafeObjectSettings();
+    void slotRestoreObjectSettings();
+    void prepareSessionRecovery(bool pending);
+    void prepareSessionRecovery();
+    void lostSendTelegramDetected();
+    void sendReturnData(ZAVCommonObject::RequestType type);
+    void sendReturnData();
+    void sendErrorMessage(QString id, QString detail);
+    void sendIncrementalRequest();
+    void sendLogLevel();
+    void repeatSendReturnData();
+    void sendRefresh();
+
 private:
+    void handleTelegram(const COMData &data);
+    void handleWaitingTelegrams();
+    void updateRunTimeInfo(const COMData &data);
+    bool dispatchControlTelegram();
+    bool dispatchBreakMessage();
+    bool dispatchDisplay();
+    void handOverDisplay(ZAVSubDisplay *display, bool forced);
+    void setTransmitting(bool on);
+    bool sendPayload(const QByteArray &payload);
+    void collectPasswordFields(QWidget *display);
+
     class Private;
     const std::unique_ptr<Private> d;
 };

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QPainter>
@@ -132,6 +134,11 @@ void ZAVGUIInstance::startInstance()
     COMGUISES *session = d->session;
     connect(session, &COMGUISES::changedSessionParameters, this, &ZAVGUIInstance::changedSessionParameters);
     connect(session, &COMGUISES::changeSessionStates, this, &ZAVGUIInstance::changeSessionStates);
+    connect(session, &COMGUISES::signalAbortSession, this, &ZAVGUIInstance::slotAbortSession);
+    // The lost-connection notice covers the display while the session recovers, and goes with
+    // the next display.
+    connect(session, &COMGUISES::signalLostConnection, this, &ZAVGUIInstance::slotLostConnection);
+    connect(session, &COMGUISES::changeWidget, this, &ZAVGUIInstance::hideLostConnectionDialog);
     if (d->plugin)
         connect(session, &COMGUISES::signalUsageTimeoutActivated, d->plugin.data(), &Scenor::slotStartUsageTimer);
     connect(session, &COMGUISES::signalTransmissionStateChanged, this,
@@ -281,6 +288,36 @@ void ZAVGUIInstance::exitApplication()
 {
     if (d->windows.size() == 1)
         closeWidgetStorage(d->windows.first(), CloseFlags());
+}
+
+void ZAVGUIInstance::slotAbortSession(QWidget *display, QString text)
+{
+    hideLostConnectionDialog();
+    // One box for the whole process: a second abort meanwhile waits on the same box.
+    static QPointer<QMessageBox> box;
+    QWidget *parent = display ? display->parentWidget() : nullptr;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Critical, tr("PGM3413"), tr("PGM4422") + QStringLiteral("\n\n") + text,
+                              QMessageBox::Ok, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        box->setObjectName(QStringLiteral("AbortSessionBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose, false);
+        const int result = box->exec();
+        box->deleteLater();
+        if (result <= -1)
+            return;
+    } else {
+        // The running box ends this session too once it is closed.
+        QEventLoop loop;
+        connect(box.data(), &QDialog::finished, &loop, &QEventLoop::quit);
+        connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Session recovery failed. Viskor will be terminated.";
+    // Only this session ends; the loader ends the process with its exit code when it was the last.
+    if (d->exitCode == 0)
+        d->exitCode = 1002;
+    if (d->session)
+        d->session->slotTerminateSession();
 }
 
 int ZAVGUIInstance::getExitCode()

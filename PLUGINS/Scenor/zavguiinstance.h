@@ -81,6 +81,8 @@ public slots:
     void slotLostConnection(QWidget *display);
     // The next display arrived or the session gives up: the notice goes away (it is kept).
     void hideLostConnectionDialog();
+    // The host refused the session recovery: the user is told, then this session ends.
+    void slotAbortSession(QWidget *display, QString text);
 
 private:
     void startCommunication();

@@ -1,0 +1,1145 @@
+// The host dialogue of a GUI session against the host simulator on loopback: status answers,
+// display telegrams with and without the client-side transformation, control telegrams and break
+// messages, the session states through login, recovery, exit and fatal errors, return data, the
+// outgoing control telegrams, refresh and resend.
+
+#include "comguises.h"
+#include "commultiserver.h"
+#include "defaultcominstance.h"
+#include "duravo.h"
+#include "logmodule.h"
+#include "logontestsupport.h"
+#include "objectparser.h"
+#include "objectsettings.h"
+#include "scenor.h"
+#include "screenhost.h"
+#include "sessionhost.h"
+#include "widgetstorage.h"
+#include "zavcombreakmessage.h"
+#include "zavconfig.h"
+#include "zavfiledownloaderinterface.h"
+#include "zavguiinstance.h"
+#include "zavpushbutton.h"
+#include "zavsubdisplay.h"
+
+#include <QDomDocument>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QAction>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QToolBar>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+QT_WARNING_DISABLE_DEPRECATED
+
+using ZavHostSim::ScreenHost;
+using ZavHostSim::SessionHost;
+using ZavHostSim::SessionReply;
+using ZavHostSim::SessionTelegram;
+
+// Logs the session on and waits until its first display is handed over.
+#define ESTABLISH(session)                                                                                  \
+    do {                                                                                                     \
+        (session)->startSession();                                                                           \
+        QTRY_VERIFY_WITH_TIMEOUT((session)->getSessionState().testFlag(COMGUISES::Established)               \
+                                     && !(session)->getSessionState().testFlag(COMGUISES::Transmitting),     \
+                                 10000);                                                                     \
+    } while (false)
+
+namespace {
+
+QByteArray displayXml(const QString &dds, const QString &fmt, const QString &extra = QString(),
+                      const QString &body = QString())
+{
+    return ScreenHost::document(QStringLiteral("<SubDisplay Name=\"D\" dds=\"%1\" fmt=\"%2\" user=\"USER\"%3>%4</SubDisplay>")
+                                    .arg(dds, fmt, extra, body)
+                                    .toUtf8());
+}
+
+// The document with its attributes sorted: the order of attributes carries no meaning.
+QString canonical(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    QString out;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            QStringList attributes;
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                if (a.name() != QLatin1String("time"))
+                    attributes << a.name().toString() + QStringLiteral("=\"") + a.value().toString() + QLatin1Char('"');
+            }
+            attributes.sort();
+            out += QLatin1Char('<') + reader.name().toString()
+                   + (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes.join(QLatin1Char(' '))) + QLatin1Char('>');
+        } else if (reader.isEndElement()) {
+            out += QStringLiteral("</") + reader.name().toString() + QLatin1Char('>');
+        } else if (reader.isCharacters() && !reader.isWhitespace()) {
+            out += reader.text().toString();
+        }
+    }
+    return reader.hasError() ? QStringLiteral("broken: ") + reader.errorString() : out;
+}
+
+// Picture requests that are answered only when the test says so.
+class HeldDownloader : public ZAVFileDownloaderInterface
+{
+public:
+    QList<QUuid> requests;
+    QUuid requestFileWithFileDownloader(const RequestType &, QString, QString) override { return QUuid(); }
+    QUuid requestFileWithWebAccess(const RequestType &, const QString &, const QString &,
+                                   const QNetworkRequest::CacheLoadControl &) override
+    {
+        requests << QUuid::createUuid();
+        return requests.last();
+    }
+};
+
+} // namespace
+
+class tst_HostDialogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void statusAnswersOfALogin_data();
+    void statusAnswersOfALogin();
+    void statusAnswersOfARecovery_data();
+    void statusAnswersOfARecovery();
+    void sessionControllerAnswers_data();
+    void sessionControllerAnswers();
+    void statusCodeAfterTheLoginIsADisplay();
+    void displayTelegramParts();
+    void clientTransformation();
+    void failedTransformationReportsAndClears();
+    void withoutClientTransformationThePayloadIsParsed();
+    void controlTelegrams_data();
+    void controlTelegrams();
+    void failedTestExit();
+    void breakMessage();
+    void displays_data();
+    void displays();
+    void displayIsHandedOverWhenReady_data();
+    void displayIsHandedOverWhenReady();
+    void secretsAreMaskedInLogTexts();
+    void parseErrorIsReported();
+    void transmissionStateFollowsTransmitting();
+    void connectionDroppedMidRequestResendsAfterRecovery();
+    void sendGuardStartsRecoveryAndTheHostShowsTheNextDisplay();
+    void connectionErrorDuringLoginStartsAgain();
+    void killTimerAndFatalError();
+    void recoveryRejectedEndsTheInstance();
+    void returnDataDocument();
+    void functionCallAndMenuRequest();
+    void enterActionSenderAnalysis_data();
+    void enterActionSenderAnalysis();
+    void secondRequestWhileTransmittingIsDropped();
+    void outgoingControlTelegrams();
+    void controlTelegramNotSentWhileLoggingIn();
+    void refreshAndResend_data();
+    void refreshAndResend();
+    void telegramsDuringAModalDialogWait();
+
+private:
+    COMGUISES *newSession();
+    QList<SessionTelegram> telegramsOf(const QString &type) const;
+    void noLogonDialog(COMGUISES *session);
+
+    QTemporaryDir mDir;
+    SessionHost mHost;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    Scenor *mPlugin = nullptr;
+    QList<QPointer<COMGUISES>> mSessions;
+};
+
+void tst_HostDialogue::initTestCase()
+{
+    qRegisterMetaType<COMGUISES::SessionStates>("COMGUISES::SessionStates");
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(mDir.isValid());
+    Duravo::setLocalAddressSource([] { return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.5.10"))}; });
+    QVERIFY(mHost.start(0, true));
+    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global.xml")));
+    mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost.port()));
+    mGlobal->setValue(QStringLiteral("KeepAlive"), QStringLiteral("20"));
+    mGlobal->setValue(QStringLiteral("LoginGuardTimer"), QStringLiteral("20"));
+    mGlobal->setValue(QStringLiteral("SessionRecoveryTimer"), 60);
+    mGlobal->setValue(QStringLiteral("KillSession"), 1);
+    mGlobal->setValue(QStringLiteral("General/Language"), QStringLiteral("ENU"));
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance.xml")));
+    mInstance->setValue(QStringLiteral("SessionIDAutomatic"), 0);
+    mInstance->setValue(QStringLiteral("SessionID"), QStringLiteral("HD"));
+    mPlugin = new Scenor();
+    mPlugin->setConfig(mGlobal.get(), mInstance.get());
+    mPlugin->setPluginPath(mDir.path());
+    mPlugin->init({{QStringLiteral("ProfilePath"), mDir.path()},
+                   {QStringLiteral("Caller"), QStringLiteral("Marvolt")},
+                   {QStringLiteral("ProfileName"), QStringLiteral("Lager")},
+                   {QStringLiteral("Version"), QStringLiteral("KRT")}});
+    mHost.screenHost()->setResponder([](const ZavHostSim::ScreenRequest &) {
+        return ZavHostSim::ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
+}
+
+void tst_HostDialogue::cleanupTestCase()
+{
+    delete mPlugin;
+    mHost.stop();
+    Duravo::setLocalAddressSource({});
+}
+
+void tst_HostDialogue::init()
+{
+    mHost.clear();
+    mHost.setLoginAnswers({});
+    mHost.setLoginResponder({});
+    mHost.setTelegramResponder({});
+    COMGUISES::setLastLogonData(QString(), QString());
+}
+
+void tst_HostDialogue::cleanup()
+{
+    for (const QPointer<COMGUISES> &session : qAsConst(mSessions))
+        delete session.data();
+    mSessions.clear();
+    mGlobal->remove(QStringLiteral("SendGuardTimer"));
+    mInstance->remove(QStringLiteral("EnableLocalXSLTransform"));
+}
+
+COMGUISES *tst_HostDialogue::newSession()
+{
+    auto *session = new COMGUISES({{QStringLiteral("SessionID"), QStringLiteral("HD0")},
+                                   {QStringLiteral("StartType"), QStringLiteral("KRT")},
+                                   {QStringLiteral("UserName"), QStringLiteral("anna")},
+                                   {QStringLiteral("Password"), QStringLiteral("secret1")},
+                                   {QStringLiteral("ProfilePath"), mDir.path()}},
+                                  nullptr);
+    mSessions.append(session);
+    return session;
+}
+
+QList<SessionTelegram> tst_HostDialogue::telegramsOf(const QString &type) const
+{
+    QList<SessionTelegram> list;
+    for (const SessionTelegram &t : mHost.telegrams()) {
+        if (t.controlType == type)
+            list << t;
+    }
+    return list;
+}
+
+// A refused login would ask the user; these tests watch the request instead.
+void tst_HostDialogue::noLogonDialog(COMGUISES *session)
+{
+    QObject::disconnect(session, &COMGUISES::signalStartSession, session, &COMGUISES::slotStartSession);
+}
+
+// --- status answers ----------------------------------------------------------------------------
+
+void tst_HostDialogue::statusAnswersOfALogin_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("newChannel");
+    QTest::newRow("AUTH_MAXSES keeps the channel") << "AUTH_MAXSES" << false;
+    QTest::newRow("AUTH_FAIL replaces it") << "AUTH_FAIL" << true;
+    QTest::newRow("any AUTH code replaces it") << "AUTH_LOCKED" << true;
+    QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true;
+}
+
+void tst_HostDialogue::statusAnswersOfALogin()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, newChannel);
+    mHost.setLoginAnswers({SessionReply::status(code, QStringLiteral("Nachricht für dich"))});
+    COMGUISES *session = newSession();
+    noLogonDialog(session);
+    QSignalSpy start(session, &COMGUISES::signalStartSession);
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    session->slotStartSession();
+    QPointer<COMMultiServer> first = session->getChannel();
+    QTRY_COMPARE(start.size(), 1);
+    QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates());
+    QCOMPARE(session->getLastHostMessage(), QStringLiteral("Nachricht für dich"));
+    QCOMPARE(session->getLastHostAnswerCode(), code);
+    QCOMPARE(session->getChannel() != first.data(), newChannel);
+}
+
+void tst_HostDialogue::statusAnswersOfARecovery_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("newChannel");
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("AUTH_ALREADYUSED: new channel, retry later") << "AUTH_ALREADYUSED" << true << true;
+    QTest::newRow("AUTH_FAIL: same channel, retry later") << "AUTH_FAIL" << false << true;
+    QTest::newRow("AUTH_MAXSES aborts") << "AUTH_MAXSES" << false << false;
+    QTest::newRow("any other AUTH code aborts") << "AUTH_X" << false << false;
+}
+
+void tst_HostDialogue::statusAnswersOfARecovery()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, newChannel);
+    QFETCH(bool, retry);
+    mHost.setLoginAnswers({SessionReply::display(), SessionReply::status(code, QStringLiteral("Gone"))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy abort(session, &COMGUISES::signalAbortSession);
+    QSignalSpy lost(session, &COMGUISES::signalLostConnection);
+    QWidget *display = session->getCurrentDisplay();
+    QVERIFY(display);
+    // The channel of the re-login.
+    QPointer<COMMultiServer> channel;
+    connect(session, &COMGUISES::signalLostConnection, this, [&channel, session] { channel = session->getChannel(); });
+    mHost.dropSessions();
+    QTRY_COMPARE(mHost.loginCount(), 2);
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!display->isEnabled());
+    QTRY_VERIFY(!session->getLastHostAnswerCode().isEmpty());
+    QCOMPARE(session->getLastHostAnswerCode(), code);
+    QCOMPARE(!channel || session->getChannel() != channel.data(), newChannel);
+    QCOMPARE(session->getRecoveryTimer()->isActive(), retry);
+    if (retry) {
+        QVERIFY(session->getSessionState().testFlag(COMGUISES::Recovering));
+        QCOMPARE(abort.size(), 0);
+    } else {
+        QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::RecoveryRejected));
+        QCOMPARE(abort.size(), 1);
+        QCOMPARE(abort.at(0).at(0).value<QWidget *>(), display);
+        QCOMPARE(abort.at(0).at(1).toString(), QStringLiteral("Errorcode %1: Gone").arg(code));
+    }
+}
+
+void tst_HostDialogue::sessionControllerAnswers_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("state");
+    QTest::newRow("active") << "SCC:ACTIVE" << 1;
+    QTest::newRow("inactive") << "SCC:INACTIVE" << 0;
+    QTest::newRow("error") << "SCC:ERROR" << 2;
+    QTest::newRow("other code only keeps the message") << "SCC:OTHER" << 7;
+}
+
+void tst_HostDialogue::sessionControllerAnswers()
+{
+    QFETCH(QString, code);
+    QFETCH(int, state);
+    SessionReply reply = SessionReply::status(code, QStringLiteral("controller says"));
+    reply.payloads << displayXml(QStringLiteral("LGDSP100"), QStringLiteral("F1"));
+    mHost.setLoginAnswers({reply});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QCOMPARE(session->getSessionControllerMessage(), QStringLiteral("controller says"));
+    QCOMPARE(session->getSessionControllerState(), state == 7 ? 0 : state);
+    // The display after it logs the session on as usual.
+    QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+}
+
+void tst_HostDialogue::statusCodeAfterTheLoginIsADisplay()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy start(session, &COMGUISES::signalStartSession);
+    const int errors = telegramsOf(QStringLiteral("Error")).size();
+    mHost.sendToSessions(QByteArray("AUTH_FAIL       refused"));
+    // Not a status answer: it goes to the parser, which reports it.
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), errors + 1);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).last().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
+    QCOMPARE(start.size(), 0);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Established));
+}
+
+// --- display telegram parts --------------------------------------------------------------------
+
+void tst_HostDialogue::displayTelegramParts()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy chars(session, &COMGUISES::signalNewAllowedChars);
+    const QByteArray telegram =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><SubDisplay Name=\"D\" dds=\"LGDSP200\" fmt=\"F2\" user=\"U\">"
+        "<USRPRF><Table name=\"T1\"/></USRPRF>"
+        "<RUNTIMEINFO><dateFormatLong>TT.MM.JJJJ</dateFormatLong><dateFormatShort>DD.MM.YY</dateFormatShort>"
+        "<jobCharSet>AB&amp;c&lt;</jobCharSet></RUNTIMEINFO>"
+        "<DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay></SubDisplay>";
+    mHost.sendToSessions(telegram);
+    QTRY_COMPARE(chars.size(), 1);
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><Table name=\"T1\"/></USRPRF>"));
+    QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), QStringLiteral("dd.MM.yyyy"));
+    QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatShort(), QStringLiteral("dd.MM.yy"));
+    QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
+    QCOMPARE(chars.at(0).at(0).toString(), QStringLiteral("AB&c<\n"));
+    QCOMPARE(session->getDynamicDisplayFolder(), QStringLiteral("USER"));
+    QCOMPARE(session->getDynamicDisplayData(), QByteArray("<Panel Name=\"P\"/>"));
+    QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP200"));
+    // The object-attribute catalogue is not dumped into the working folder for a display.
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("tempObjects.xml"))));
+
+    // A telegram without those parts clears the user-profile and dynamic data.
+    mHost.sendToSessions(displayXml(QStringLiteral("LGDSP201"), QStringLiteral("F2")));
+    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP201"));
+    QVERIFY(session->getUserProfileData().isEmpty());
+    QVERIFY(session->getDynamicDisplayData().isEmpty());
+    QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
+}
+
+namespace {
+const char kSheet[] =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+    "<xsl:template match=\"/DataOut\"><SubDisplay Name=\"X\" dds=\"{@d}\" fmt=\"{@f}\"/></xsl:template>"
+    "</xsl:stylesheet>";
+}
+
+void tst_HostDialogue::clientTransformation()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP1\" f=\"XF1\"></DataOut><fileXSLtoTC>") + kSheet
+                         + "</fileXSLtoTC></KRT>");
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *display = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
+    QVERIFY(display);
+    QCOMPARE(display->getDisplayFileName(), QStringLiteral("XDSP1"));
+    QCOMPARE(display->getFormatName(), QStringLiteral("XF1"));
+    QCOMPARE(session->getTransformationStylesheet(), QByteArray(kSheet));
+    // The style sheet stays for a later telegram that brings none.
+    mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP2\" f=\"XF2\"></DataOut></KRT>"));
+    QTRY_COMPARE(widgets.size(), 2);
+    QCOMPARE(qobject_cast<ZAVSubDisplay *>(widgets.at(1).at(0).value<QWidget *>())->getDisplayFileName(),
+             QStringLiteral("XDSP2"));
+}
+
+void tst_HostDialogue::failedTransformationReportsAndClears()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QWidget *before = session->getCurrentDisplay();
+    mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"A\"/><fileXSLtoTC><xsl:broken</fileXSLtoTC></KRT>"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    const SessionTelegram error = telegramsOf(QStringLiteral("Error")).first();
+    QCOMPARE(error.attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
+    QVERIFY(error.attributes.value(QStringLiteral("detail"))
+                .startsWith(QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")));
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QCOMPARE(session->getCurrentDisplay(), before);
+}
+
+void tst_HostDialogue::withoutClientTransformationThePayloadIsParsed()
+{
+    mInstance->setValue(QStringLiteral("EnableLocalXSLTransform"), false);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    const QByteArray telegram = displayXml(QStringLiteral("LGDSP300"), QStringLiteral("F3"), QString(),
+                                           QStringLiteral("<DataOut d=\"Q\"/>"));
+    mHost.sendToSessions(telegram);
+    QTRY_COMPARE(widgets.size(), 1);
+    QCOMPARE(session->getParseInput(), telegram);
+    QVERIFY(session->getTransformationStylesheet().isEmpty());
+}
+
+// --- incoming control telegrams and break messages -----------------------------------------------
+
+void tst_HostDialogue::controlTelegrams_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("controllerState");
+    QTest::addColumn<QString>("controllerMessage");
+    // The login display is the menu LGDSP835.
+    const int est = COMGUISES::Established | COMGUISES::Transmitting | COMGUISES::AtMenu;
+    QTest::newRow("Exit terminates") << QByteArray("<Control type=\"Exit\"/>") << int(COMGUISES::Terminated) << 0 << "";
+    QTest::newRow("NoData clears transmitting") << QByteArray("<Control type=\"NoData\"/>") << int(COMGUISES::Established | COMGUISES::AtMenu) << 0 << "";
+    QTest::newRow("Warning is only logged") << QByteArray("<Control type=\"Warning\" message=\"w\" id=\"9\"/>") << est << 0 << "";
+    QTest::newRow("Confirmation has no effect") << QByteArray("<Control type=\"Confirmation\"/>") << est << 0 << "";
+    QTest::newRow("BreakMessage control has no effect") << QByteArray("<Control type=\"BreakMessage\"/>") << est << 0 << "";
+    QTest::newRow("DisplayClose") << QByteArray("<Control type=\"DisplayClose\" display=\"D1\"/>") << est << 0 << "";
+    QTest::newRow("SC ACTIVE") << QByteArray("<Control type=\"SC\" state=\"ACTIVE\" message=\"on\"/>") << est << 1 << "on";
+    QTest::newRow("SC ERROR") << QByteArray("<Control type=\"SC\" state=\"ERROR\" message=\"bad\"/>") << est << 2 << "bad";
+    QTest::newRow("SC SUCCESS leaves the state") << QByteArray("<Control type=\"SC\" state=\"SUCCESS\" message=\"ok\"/>") << est << 0 << "";
+    QTest::newRow("unknown type") << QByteArray("<Control type=\"Strange\"/>") << est << 0 << "";
+}
+
+void tst_HostDialogue::controlTelegrams()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(int, state);
+    QFETCH(int, controllerState);
+    QFETCH(QString, controllerMessage);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    // Data on their way: the answer decides what remains of Transmitting.
+    session->sendRefresh();
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    QWidget *display = session->getCurrentDisplay();
+    const int in = session->getTelegramCountIn();
+    mHost.sendToSessions(ScreenHost::document(telegram));
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QCOMPARE(int(session->getSessionState()), state);
+    QCOMPARE(session->getSessionControllerState(), controllerState);
+    QCOMPARE(session->getSessionControllerMessage(), controllerMessage);
+    QCOMPARE(session->getCurrentDisplay(), display);
+    QVERIFY(!session->getObjectParser()->getRootObject());
+    if (state == COMGUISES::Terminated)
+        QVERIFY(!session->getProgressTimer()->isActive());
+}
+
+void tst_HostDialogue::failedTestExit()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    const QByteArray failed = ScreenHost::document("<Control type=\"MenuRequestError\" state=\"ExitSessionFailed\"/>");
+    mHost.sendToSessions(failed);
+    QTRY_COMPARE(session->getTelegramCountIn(), 3);
+    QVERIFY(!session->getSessionState().testFlag(COMGUISES::Terminated));
+    QCOMPARE(telegramsOf(QStringLiteral("TerminateSession")).size(), 0);
+
+    session->setTestExit(true);
+    mHost.sendToSessions(failed);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("TerminateSession")).size(), 1);
+    QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated));
+    QVERIFY(!session->getTestExit());
+    QVERIFY(!telegramsOf(QStringLiteral("TerminateSession")).first().attributes.value(QStringLiteral("message")).isEmpty());
+}
+
+void tst_HostDialogue::breakMessage()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    session->sendRefresh();
+    QList<QPointer<ZAVCOMBreakMessage>> messages;
+    connect(session, &COMGUISES::breakMessage, this, [&messages](ZAVCOMBreakMessage *m) { messages << m; });
+    QWidget *display = session->getCurrentDisplay();
+    mHost.sendToSessions(ScreenHost::document("<BreakMessage message=\"Pause!\" sendUser=\"boss\"/>"));
+    QTRY_COMPARE(messages.size(), 1);
+    // The receiver owns the message: the parser does not delete it.
+    QTest::qWait(20);
+    QVERIFY(messages.at(0));
+    std::unique_ptr<ZAVCOMBreakMessage> message(messages.at(0).data());
+    QCOMPARE(message->getMessage(), QStringLiteral("Pause!"));
+    QCOMPARE(message->getSendUser(), QStringLiteral("boss"));
+    QCOMPARE(session->getSessionState(), COMGUISES::Established | COMGUISES::AtMenu);
+    QCOMPARE(session->getCurrentDisplay(), display);
+}
+
+// --- displays -----------------------------------------------------------------------------------
+
+void tst_HostDialogue::displays_data()
+{
+    QTest::addColumn<QString>("dds");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("details");
+    QTest::newRow("main menu LGDSP975") << "LGDSP975" << "" << true << 0x032 << 0;
+    QTest::newRow("menu LGDSP835") << "LGDSP835" << "" << true << 0x012 << 0;
+    QTest::newRow("main-menu flag") << "LGDSP001" << " mainMenu=\"\"" << true << 0x032 << 0;
+    QTest::newRow("other display") << "LGDSP001" << "" << true << 0x002 << 0;
+    // Displays that are not shown leave the menu LGDSP835 of the login shown.
+    QTest::newRow("exit display") << "MYEXITDSP" << "" << false << 0x080 << 0;
+    QTest::newRow("confirmation keeps transmitting") << "LGDSP001" << " Confirm=\"false\"" << false << 0x01A << 0;
+    QTest::newRow("no data clears transmitting") << "LGDSP001" << " NoData=\"1\"" << false << 0x012 << 0;
+    QTest::newRow("incremental updates details") << "LGDSP001" << " incData=\"1\"" << false << 0x012 << 1;
+    QTest::newRow("incData decides before incDisplay") << "LGDSP001" << " incData=\"false\" incDisplay=\"true\"" << true << 0x002 << 0;
+}
+
+void tst_HostDialogue::displays()
+{
+    QFETCH(QString, dds);
+    QFETCH(QString, extra);
+    QFETCH(bool, shown);
+    QFETCH(int, state);
+    QFETCH(int, details);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+    session->sendRefresh();
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    QSignalSpy detailSpy(session, &COMGUISES::updateTableDetailInfo);
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    QWidget *before = session->getCurrentDisplay();
+    const int confirmations = telegramsOf(QStringLiteral("Confirmation")).size();
+    mHost.sendToSessions(displayXml(dds, QStringLiteral("F9"), extra));
+    QTRY_VERIFY(!states.isEmpty());
+    QTRY_COMPARE(int(session->getSessionState()), state);
+    QCOMPARE(widgets.size(), shown ? 1 : 0);
+    QCOMPARE(detailSpy.size(), details);
+    if (shown) {
+        QVERIFY(session->getCurrentDisplay() != before);
+        // Before the hand-over the same state with Transmitting.
+        QVERIFY(states.size() >= 3);
+        QCOMPARE(states.at(1).at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(state | 0x008));
+        QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
+        QCOMPARE(session->getLastDisplayFileName(), dds);
+        // Handed over once, however often readiness is announced again.
+        auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
+        display->setReadyToUse(display, true);
+        session->slotEmitChangeWidget();
+        QTest::qWait(20);
+        QCOMPARE(widgets.size(), 1);
+    } else {
+        QCOMPARE(session->getCurrentDisplay(), before);
+        QCOMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations);
+    }
+}
+
+void tst_HostDialogue::displayIsHandedOverWhenReady_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("ready when its picture arrives") << true;
+    QTest::newRow("never ready: shown after the bound") << false;
+}
+
+void tst_HostDialogue::displayIsHandedOverWhenReady()
+{
+    QFETCH(bool, answered);
+    HeldDownloader downloader;
+    ZAVFileDownloaderInterface::setProcessDownloader(&downloader);
+    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), 1);
+    COMGUISES *session = newSession();
+    mGlobal->remove(QStringLiteral("DisplayReadyTimeout"));
+    QCOMPARE(session->getDisplayReadyTimeout(), 1000);
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(displayXml(QStringLiteral("LGDSP600"), QStringLiteral("F6"), QString(),
+                                    QStringLiteral("<Button Name=\"P\" fld=\"P\" type=\"CF\" ic=\"p.png\"/>")));
+    QTRY_COMPARE(downloader.requests.size(), 1);
+    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP600"));
+    QVERIFY(!static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
+    QCOMPARE(widgets.size(), 0);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    if (answered) {
+        QPixmap picture(4, 4);
+        picture.fill(Qt::red);
+        emit downloader.signalReceivedPixmap(downloader.requests.first(), picture);
+        QTRY_COMPARE(widgets.size(), 1);
+        QVERIFY(static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), 1, 5000);
+    }
+    QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+    // Once per display: a later readiness or bound changes nothing.
+    QTest::qWait(1200);
+    QCOMPARE(widgets.size(), 1);
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+}
+
+void tst_HostDialogue::secretsAreMaskedInLogTexts()
+{
+    COMGUISES *session = newSession();
+    const QString text = session->maskForLog("<ROOT><DataIn><FMT><PASSWORD>geheim1</PASSWORD><USER>anna</USER></FMT></DataIn></ROOT>");
+    QVERIFY(!text.contains(QStringLiteral("geheim1")));
+    QVERIFY(text.contains(QStringLiteral("anna")));
+}
+
+void tst_HostDialogue::parseErrorIsReported()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QWidget *before = session->getCurrentDisplay();
+    mHost.sendToSessions(QByteArray("<SubDisplay dds=\"A\" fmt=\"B\"><Label></SubDisplay>"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    QVERIFY(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("detail"))
+                .startsWith(QStringLiteral("The Viskor was unable to parse the incoming data; message: ")));
+    QCOMPARE(session->getCurrentDisplay(), before);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+}
+
+void tst_HostDialogue::transmissionStateFollowsTransmitting()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy transmission(session, &COMGUISES::signalTransmissionStateChanged);
+    session->sendRefresh();
+    session->updateProgress();
+    session->updateProgress();
+    QCOMPARE(transmission.size(), 1);
+    QCOMPARE(transmission.at(0).at(0).toInt(), 0);
+    mHost.sendToSessions(displayXml(QStringLiteral("LGDSP002"), QStringLiteral("F")));
+    QTRY_COMPARE(transmission.size(), 2);
+    QCOMPARE(transmission.at(1).at(0).toInt(), 1);
+}
+
+// --- states and recovery -------------------------------------------------------------------------
+
+void tst_HostDialogue::connectionDroppedMidRequestResendsAfterRecovery()
+{
+    const QByteArray screen = displayXml(QStringLiteral("LGDSP400"), QStringLiteral("F4"), QString(),
+                                         QStringLiteral("<Button Name=\"OK\" fld=\"OKFLD\" type=\"CF\" aval=\"Y\"/>"));
+    mHost.setLoginAnswers({SessionReply::display(screen), SessionReply::display(screen)});
+    std::atomic<int> dataIns{0};
+    mHost.setTelegramResponder([&dataIns](const SessionTelegram &t) {
+        if (t.payload.contains("<ROOT") && dataIns.fetch_add(1) == 0)
+            return SessionReply::drop();
+        if (t.payload.contains("<ROOT"))
+            return SessionReply::display(displayXml(QStringLiteral("LGDSP401"), QStringLiteral("F5")));
+        return SessionReply::silent();
+    });
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QStringLiteral("OK"));
+    QVERIFY(button);
+    connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+            qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    button->click();
+    // The host drops the connection before answering: recovery with the data pending, then the
+    // same display again, so the data go once more and are answered by the next display.
+    QTRY_COMPARE(mHost.loginCount(), 2);
+    QTRY_COMPARE(dataIns.load(), 2);
+    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP401"));
+    bool sawPending = false;
+    for (const QList<QVariant> &s : qAsConst(states))
+        sawPending |= s.at(0).value<COMGUISES::SessionStates>() == (COMGUISES::Recovering | COMGUISES::DataPending);
+    QVERIFY(sawPending);
+    QList<QByteArray> sent;
+    for (const SessionTelegram &t : mHost.telegrams()) {
+        if (t.payload.contains("<ROOT"))
+            sent << t.payload;
+    }
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1), sent.at(0));
+    QCOMPARE(session->getTelegramCountOut(), 2);
+    QTRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+}
+
+void tst_HostDialogue::sendGuardStartsRecoveryAndTheHostShowsTheNextDisplay()
+{
+    mGlobal->setValue(QStringLiteral("SendGuardTimer"), QStringLiteral("1"));
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("LGDSP500"), QStringLiteral("F"))),
+                           SessionReply::display(displayXml(QStringLiteral("LGDSP501"), QStringLiteral("F")))});
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    session->sendRefresh();
+    // The host keeps silent: the guard starts a recovery with pending data; the host answers the
+    // re-login with another display, which is shown (nothing kept after a refresh to resend).
+    QTRY_COMPARE_WITH_TIMEOUT(mHost.loginCount(), 2, 10000);
+    QTRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+    QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP501"));
+    QList<int> seen;
+    for (const QList<QVariant> &s : qAsConst(states))
+        seen << int(s.at(0).value<COMGUISES::SessionStates>());
+    QVERIFY(seen.contains(0x104));
+    QVERIFY(seen.lastIndexOf(0x00A) > seen.indexOf(0x104));
+}
+
+void tst_HostDialogue::connectionErrorDuringLoginStartsAgain()
+{
+    // A port nobody listens on.
+    const QString port = mGlobal->value(QStringLiteral("MLTSRVPORT1")).toString();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(closed));
+    COMGUISES *session = newSession();
+    noLogonDialog(session);
+    QSignalSpy start(session, &COMGUISES::signalStartSession);
+    session->slotStartSession();
+    QTRY_COMPARE_WITH_TIMEOUT(start.size(), 1, 10000);
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), port);
+    QCOMPARE(session->getSessionState(), COMGUISES::SessionStates());
+    QCOMPARE(session->getLastHostMessage(), QStringLiteral("KRT2048"));
+}
+
+void tst_HostDialogue::killTimerAndFatalError()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    session->sendRefresh();
+    session->disconnectSession();
+    QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")),
+             QStringLiteral("--EXITSESSION--"));
+    // The host does not answer the exit: the kill timer ends the session, Transmitting or not.
+    QTRY_COMPARE_WITH_TIMEOUT(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated), 5000);
+    QVERIFY(!session->getKillTimer()->isActive());
+
+    COMGUISES *second = newSession();
+    QSignalSpy states(second, &COMGUISES::changeSessionStates);
+    second->setErrorState(QStringLiteral("boom"), QStringLiteral("ignored"));
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(int(states.at(0).at(0).value<COMGUISES::SessionStates>()), 0x280);
+}
+
+void tst_HostDialogue::recoveryRejectedEndsTheInstance()
+{
+    mHost.setLoginAnswers({SessionReply::display(), SessionReply::status(QStringLiteral("AUTH_MAXSES"), QStringLiteral("Too many"))});
+    auto *instance = qobject_cast<ZAVGUIInstance *>(mPlugin->createInstance(
+        {{QStringLiteral("UserName"), QStringLiteral("anna")}, {QStringLiteral("Password"), QStringLiteral("secret1")}}));
+    QPointer<ZAVGUIInstance> guard(instance);
+    int exitCode = 0;
+    connect(instance, &ZAVInstanceInterface::changedState, this, [&exitCode, guard](ZAVInstanceInterface::State state) {
+        if (state == ZAVInstanceInterface::Finished && guard)
+            exitCode = guard->getExitCode();
+    });
+    instance->startInstance();
+    QTRY_COMPARE_WITH_TIMEOUT(instance->getState(), ZAVInstanceInterface::Instantiated, 10000);
+    QString text;
+    LogonTest::Driver driver;
+    driver.whenModal([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+                     [&text] {
+                         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                         if (box) {
+                             text = box->text();
+                             box->accept();
+                         }
+                     });
+    mHost.dropSessions();
+    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+    QVERIFY(text.endsWith(QStringLiteral("Errorcode AUTH_MAXSES: Too many")));
+    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    // Only the session ended; its exit code is not 0, also in the eight bits a process keeps.
+    QVERIFY(mPlugin->getInstances().isEmpty());
+    QVERIFY((exitCode & 0xFF) != 0);
+}
+
+// --- return data --------------------------------------------------------------------------------
+
+void tst_HostDialogue::returnDataDocument()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    const QString body = QStringLiteral(
+        "<Button Name=\"B1\" fld=\"SEL\" fmt=\"FMTA\" rec=\"0\" type=\"CF\" aval=\"X\"/>"
+        "<Button Name=\"B2\" fld=\"SEL\" fmt=\"FMTA\" rec=\"1\" type=\"AB\" pval=\"N\" retpval=\"1\"/>"
+        "<Button Name=\"B3\" fld=\"OPT\" fmt=\"FMTB\" type=\"AB\" pval=\"0\" retpval=\"1\"/>"
+        "<Button Name=\"B4\" fld=\"IGN\" type=\"OB\" aval=\"Z\"/>");
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP7"), QStringLiteral("MAIN"), QString(), body))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
+    // A window with a button area whose button writes before the display's objects.
+    WidgetStorage window;
+    QToolBar area;
+    auto *areaButton = new ZAVPushButton(&area);
+    areaButton->setObjectName(QStringLiteral("AREA"));
+    areaButton->setNodeName(QStringLiteral("Button"));
+    QXmlAttributes attributes;
+    attributes.append(QStringLiteral("fld"), QString(), QStringLiteral("fld"), QStringLiteral("FKEY"));
+    attributes.append(QStringLiteral("type"), QString(), QStringLiteral("type"), QStringLiteral("AB"));
+    attributes.append(QStringLiteral("pval"), QString(), QStringLiteral("pval"), QStringLiteral("F0"));
+    attributes.append(QStringLiteral("retpval"), QString(), QStringLiteral("retpval"), QStringLiteral("1"));
+    areaButton->applyXMLAttributes(QStringLiteral("Button"), attributes, session->getObjectSettings(), QStringLiteral("HD0"));
+    window.getPtrButtonAreas()->append(&area);
+    display->setWindow(&window);
+
+    auto *button = display->findChild<ZAVPushButton *>(QStringLiteral("B1"));
+    connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+            qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+    button->click();
+    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    const QByteArray sent = session->getLastTelegramData();
+    QVERIFY(sent.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ROOT"));
+    QCOMPARE(canonical(sent),
+             QStringLiteral("<ROOT content=\"DataIn\"><DataIn dds=\"DSP7\" fmt=\"MAIN\" version=\"2\">"
+                            "<FKEY>F0</FKEY><MAIN></MAIN>"
+                            "<FMTA><Record R=\"0\"><SEL>X</SEL></Record><Record R=\"1\"><SEL>N</SEL></Record></FMTA>"
+                            "<FMTB><OPT>0</OPT></FMTB>"
+                            "</DataIn></ROOT>"));
+    QVERIFY(QRegularExpression(QStringLiteral("time=\"\\d\\d:\\d\\d:\\d\\d\"")).match(QString::fromUtf8(sent)).hasMatch());
+    // Indentation 2.
+    QVERIFY(sent.contains("\n  <DataIn"));
+    QTRY_COMPARE(mHost.telegrams().last().payload, sent);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QVERIFY(session->getSendGuardTimer()->isActive());
+    QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::WaitCursor);
+    session->resetDisplayBusy(display);
+    display->setWindow(nullptr);
+    window.getPtrButtonAreas()->clear();
+}
+
+void tst_HostDialogue::functionCallAndMenuRequest()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    const QString body = QStringLiteral("<Button Name=\"CA1\" fld=\"F03\" type=\"CA\" aval=\"7\"/>"
+                                        "<Button Name=\"CA2\" fld=\"F12\" fmt=\"OWN\" type=\"LN\" aval=\"1\"/>"
+                                        "<Button Name=\"M\" fld=\"M\" type=\"CF\"/>");
+    for (const char *name : {"CA1", "CA2", "M"}) {
+        mHost.clear();
+        mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP8"), QStringLiteral("FMT8"), QString(), body))});
+        COMGUISES *session = newSession();
+        ESTABLISH(session);
+        auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QLatin1String(name));
+        QVERIFY(button);
+        if (QLatin1String(name) == QLatin1String("M"))
+            button->setMenuNumber(QStringLiteral("42"));
+        connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+                qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+        const int out = session->getTelegramCountOut();
+        button->click();
+        if (QLatin1String(name) == QLatin1String("M")) {
+            QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+            QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")), QStringLiteral("42"));
+        } else {
+            QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+            const QHash<QString, QString> a = telegramsOf(QStringLiteral("FunctionCall")).first().attributes;
+            QCOMPARE(a.value(QStringLiteral("op")), QStringLiteral("CA"));
+            QCOMPARE(a.value(QStringLiteral("fld")), QLatin1String(name) == QLatin1String("CA1") ? QStringLiteral("F03") : QStringLiteral("F12"));
+            QCOMPARE(a.value(QStringLiteral("fmt")), QLatin1String(name) == QLatin1String("CA1") ? QStringLiteral("FMT8") : QStringLiteral("OWN"));
+            QCOMPARE(a.value(QStringLiteral("T")), QLatin1String(name) == QLatin1String("CA1") ? QStringLiteral("7") : QStringLiteral("1"));
+        }
+        QVERIFY(session->getLastTelegramData().isEmpty());
+        QCOMPARE(session->getTelegramCountOut(), out + 1);
+        QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+        delete session;
+    }
+}
+
+void tst_HostDialogue::enterActionSenderAnalysis_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("Enter on a focused CA button is its click") << "CA" << "FunctionCall" << "F03";
+    QTest::newRow("Enter in the direct line sends its menu number") << "mDirectLine" << "MenuRequest" << "77";
+    QTest::newRow("the action's menu number comes before the direct line's") << "action" << "MenuRequest" << "12";
+}
+
+void tst_HostDialogue::enterActionSenderAnalysis()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, type);
+    QFETCH(QString, attribute);
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSPE"), QStringLiteral("FE"), QString(),
+                                                            QStringLiteral("<Button Name=\"CA\" fld=\"F03\" type=\"CA\" aval=\"3\"/>")))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QWidget *display = session->getCurrentDisplay();
+    QWidget window;
+    display->setParent(&window);
+    auto *line = new QLineEdit(&window);
+    line->setObjectName(QStringLiteral("mDirectLine"));
+    line->setProperty("MenuNumber", QStringLiteral("77"));
+    line->setText(QStringLiteral("77"));
+    QAction enter(&window);
+    enter.setObjectName(QStringLiteral("enterAction"));
+    if (focus == QLatin1String("action"))
+        enter.setProperty("MenuNumber", QStringLiteral("12"));
+    connect(&enter, &QAction::triggered, session, qOverload<>(&COMGUISES::sendReturnData));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *target = focus == QLatin1String("CA") ? static_cast<QWidget *>(display->findChild<ZAVPushButton *>(QStringLiteral("CA")))
+                                                   : line;
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    enter.trigger();
+    QTRY_COMPARE(telegramsOf(type).size(), 1);
+    const QHash<QString, QString> a = telegramsOf(type).first().attributes;
+    QCOMPARE(a.value(type == QLatin1String("MenuRequest") ? QStringLiteral("mnu") : QStringLiteral("fld")), attribute);
+    if (focus == QLatin1String("mDirectLine"))
+        QVERIFY(line->text().isEmpty());
+    if (focus == QLatin1String("action")) {
+        QVERIFY(enter.property("MenuNumber").toString().isEmpty());
+        QCOMPARE(line->text(), QStringLiteral("77"));
+    }
+    display->setParent(nullptr);
+}
+
+void tst_HostDialogue::secondRequestWhileTransmittingIsDropped()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    session->sendReturnData();
+    QTRY_COMPARE(mHost.telegrams().size() > 0 && mHost.telegrams().last().payload.contains("<ROOT"), true);
+    const int count = mHost.telegrams().size();
+    const int out = session->getTelegramCountOut();
+    session->sendReturnData();
+    session->sendReturnData(ZAVCommonObject::IncrementalRequest);
+    QTest::qWait(100);
+    QCOMPARE(mHost.telegrams().size(), count);
+    QCOMPARE(session->getTelegramCountOut(), out);
+}
+
+// --- outgoing control telegrams --------------------------------------------------------------------
+
+void tst_HostDialogue::outgoingControlTelegrams()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+
+    // The incremental request: a control telegram only, no state, no timer.
+    session->sendReturnData(ZAVCommonObject::IncrementalRequest);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("IncrementalRequest")).size(), 1);
+    QVERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QVERIFY(!session->getSendGuardTimer()->isActive());
+
+    session->sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("detail text"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("detail")), QStringLiteral("detail text"));
+
+    // The log level goes only when it changed.
+    const int logging = telegramsOf(QStringLiteral("Logging")).size();
+    const LOGLEVEL before = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::setCurrentLevel(before == INFO ? WARNING : INFO);
+    session->sendLogLevel();
+    session->sendLogLevel();
+    LogModule::setCurrentLevel(before);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Logging")).size(), logging + 1);
+
+    // Keys with slashes build child elements; a payload becomes the last child.
+    session->sendControlTelegram(QStringLiteral("UserProfile"),
+                                 {{QStringLiteral("Table/Column/width"), QStringLiteral("12")},
+                                  {QStringLiteral("action"), QStringLiteral("save")}},
+                                 QByteArray("<Data a=\"1\"/>"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), 1);
+    QDomDocument document;
+    QVERIFY(document.setContent(telegramsOf(QStringLiteral("UserProfile")).first().payload));
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.attribute(QStringLiteral("direction")), QStringLiteral("CLI2SRV"));
+    QCOMPARE(root.attribute(QStringLiteral("action")), QStringLiteral("save"));
+    QCOMPARE(root.firstChildElement(QStringLiteral("Table")).firstChildElement(QStringLiteral("Column")).attribute(QStringLiteral("width")),
+             QStringLiteral("12"));
+    QCOMPARE(root.lastChildElement().tagName(), QStringLiteral("Data"));
+
+    // A user-profile telegram for the display whose data are on their way is not sent.
+    const int profiles = telegramsOf(QStringLiteral("UserProfile")).size();
+    session->getUserProfile(); // exists after the login
+    session->sendReturnData();
+    QVERIFY(!session->getDisplayInProgress().isEmpty());
+    session->sendControlTelegram(QStringLiteral("UserProfile"), {{QStringLiteral("display"), session->getDisplayInProgress()}});
+    session->sendErrorMessage(QStringLiteral("X"), QStringLiteral("fence"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 2);
+    QCOMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), profiles);
+
+    session->disconnectSession();
+    QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")), QStringLiteral("--EXITSESSION--"));
+}
+
+void tst_HostDialogue::controlTelegramNotSentWhileLoggingIn()
+{
+    mHost.setLoginAnswers({SessionReply::silent()});
+    COMGUISES *session = newSession();
+    session->startSession();
+    QTRY_COMPARE(mHost.loginCount(), 1);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::LoggingIn));
+    const int out = session->getTelegramCountOut();
+    session->sendControlTelegram(QStringLiteral("Error"), {{QStringLiteral("id"), QStringLiteral("1")}});
+    session->disconnectSession();
+    QTest::qWait(100);
+    QCOMPARE(mHost.telegrams().size(), 0);
+    // The exit request still counts and starts the kill timer.
+    QCOMPARE(session->getTelegramCountOut(), out + 1);
+    QVERIFY(session->getKillTimer()->isActive());
+}
+
+// --- refresh and resend ---------------------------------------------------------------------------
+
+void tst_HostDialogue::refreshAndResend_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("marker 17 becomes 1") << QByteArray("<ROOT TNr=\"17\" a=\"b\"/>") << QByteArray("<ROOT TNr=\"1\" a=\"b\"/>");
+    QTest::newRow("without marker unchanged") << QByteArray("<ROOT a=\"b\"/>") << QByteArray("<ROOT a=\"b\"/>");
+    QTest::newRow("nothing kept sends nothing") << QByteArray() << QByteArray();
+}
+
+void tst_HostDialogue::refreshAndResend()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(QByteArray, expected);
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    const QString body = QStringLiteral("<Button Name=\"K\" fld=\"KEEP\" type=\"CF\" aval=\"%1\"/>");
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP9"), QStringLiteral("FMT9"), QString(),
+                                                            body.arg(QString::fromUtf8(kept).toHtmlEscaped())))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    // A refresh goes even while data are on their way, and counts.
+    session->sendReturnData();
+    const int out = session->getTelegramCountOut();
+    session->sendRefresh();
+    QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+    const QHash<QString, QString> a = telegramsOf(QStringLiteral("FunctionCall")).first().attributes;
+    QCOMPARE(a.value(QStringLiteral("fld")), QStringLiteral("IN05"));
+    QCOMPARE(a.value(QStringLiteral("fmt")), QStringLiteral("FMT9"));
+    QCOMPARE(a.value(QStringLiteral("T")), QStringLiteral("1"));
+    QCOMPARE(session->getTelegramCountOut(), out + 1);
+    QVERIFY(session->getLastTelegramData().isEmpty());
+    // A resend after a refresh has nothing kept: nothing goes.
+    const int count = mHost.telegrams().size();
+    session->repeatSendReturnData();
+    QTest::qWait(50);
+    QCOMPARE(mHost.telegrams().size(), count);
+
+    if (kept.isEmpty())
+        return;
+    // The host answers; the kept document goes again with the telegram-number rule.
+    mHost.sendToSessions(displayXml(QStringLiteral("DSP9"), QStringLiteral("FMT9"), QString(),
+                                    body.arg(QString::fromUtf8(kept).toHtmlEscaped())));
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QStringLiteral("K"));
+    connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+            qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+    button->click();
+    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    auto returnData = [this] {
+        QList<QByteArray> list;
+        for (const SessionTelegram &t : mHost.telegrams()) {
+            if (t.payload.contains("<ROOT"))
+                list << t.payload;
+        }
+        return list;
+    };
+    QTRY_COMPARE(returnData().size(), 2);
+    session->repeatSendReturnData();
+    QTRY_COMPARE(returnData().size(), 3);
+    QCOMPARE(session->getTelegramCountOut(), 2);
+    QDomDocument document;
+    QVERIFY(document.setContent(returnData().last()));
+    QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("DataIn")).firstChildElement(QStringLiteral("KEEP")).text().toUtf8(),
+             expected);
+}
+
+void tst_HostDialogue::telegramsDuringAModalDialogWait()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    QList<QString> order;
+    bool nested = false;
+    // The first display opens a modal dialog while it is handled; the second arrives meanwhile.
+    connect(session, &COMGUISES::changeWidget, this, [&](QWidget *w) {
+        auto *display = qobject_cast<ZAVSubDisplay *>(w);
+        order << display->getDisplayFileName();
+        if (order.size() == 1) {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [this] {
+                mHost.sendToSessions(displayXml(QStringLiteral("SECOND"), QStringLiteral("F")));
+            });
+            // Closed once the second telegram was delivered (the session's slot runs first).
+            connect(session->getChannel(), &COMMultiServer::signalReceiveData, &dialog,
+                    [&dialog] { QTimer::singleShot(0, &dialog, &QDialog::accept); });
+            dialog.exec();
+            nested = order.size() > 1;
+        }
+    });
+    mHost.sendToSessions(displayXml(QStringLiteral("FIRST"), QStringLiteral("F")));
+    QTRY_COMPARE(order.size(), 2);
+    QCOMPARE(order, QList<QString>({QStringLiteral("FIRST"), QStringLiteral("SECOND")}));
+    QVERIFY(!nested);
+}
+
+QTEST_MAIN(tst_HostDialogue)
+#include "tst_hostdialogue.moc"
