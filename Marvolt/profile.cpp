@@ -27,10 +27,12 @@ struct ProfileRegistry
     Profile::ExternalServerRequester requester;
 };
 
+// Profiles and orders live as long as the start centre; the registry is never destroyed, so
+// nothing reaches a destroyed registry while static objects go at exit.
 ProfileRegistry &registry()
 {
-    static ProfileRegistry r;
-    return r;
+    static auto *r = new ProfileRegistry;
+    return *r;
 }
 
 QString folderKey(const QString &folder)
@@ -184,7 +186,11 @@ Plugin *Profile::addPlugin(const QString &filePath, bool serviceMode)
         return nullptr;
     if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
         UPDOrder *order = createUpdateOrder(plugin);
-        registry().updateOrders.insert(folderKey(order->componentPath), order);
+        // The newest order of a folder replaces an older one, which goes.
+        UPDOrder *&slot = registry().updateOrders[folderKey(order->componentPath)];
+        if (slot != order)
+            delete slot;
+        slot = order;
     }
     mPlugins.append(plugin);
     return plugin;
