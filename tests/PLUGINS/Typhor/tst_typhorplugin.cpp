@@ -45,6 +45,8 @@ private slots:
     void stopWithAndWithoutWaitTime_data();
     void stopWithAndWithoutWaitTime();
     void selectionAccepted();
+    void startStopFollowsThreadState_data();
+    void startStopFollowsThreadState();
     void selectionCancelled();
 
 private:
@@ -441,6 +443,48 @@ void tst_TyphorPlugin::selectionCancelled()
     // The print manager stops.
     QTRY_VERIFY(!typhor);
     QTRY_VERIFY(!thread);
+}
+
+void tst_TyphorPlugin::startStopFollowsThreadState_data()
+{
+    QTest::addColumn<ThreadPrtJobList::State>("state");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("running") << ThreadPrtJobList::Running << true;
+    QTest::newRow("printing") << ThreadPrtJobList::Printing << false;
+    QTest::newRow("reconnect") << ThreadPrtJobList::Reconnect << false;
+    QTest::newRow("hold") << ThreadPrtJobList::Hold << false;
+}
+
+void tst_TyphorPlugin::startStopFollowsThreadState()
+{
+    QFETCH(ThreadPrtJobList::State, state);
+    QFETCH(bool, stops);
+    setSetting(QStringLiteral("StartType"), QStringLiteral("KRTPRTSVR"));
+    setSetting(QStringLiteral("StopWaitTime"), 0);
+    TyphorCTRL plugin;
+    QPointer<Typhor> typhor =
+        qobject_cast<Typhor *>(plugin.createInstance({{QStringLiteral("InstanceKey"), QLatin1String(kKey)}}));
+    QVERIFY(typhor);
+    // Without a print thread the switch starts the print manager.
+    plugin.slotStartStop(true);
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QVERIFY(thread);
+    QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
+                              Q_ARG(ThreadPrtJobList::State, state));
+    QTRY_COMPARE(thread->getCurrentState(), state);
+    plugin.slotStartStop(false);
+    if (stops) {
+        QTRY_VERIFY(!typhor);
+        QTRY_VERIFY(!thread);
+        return;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(typhor);
+    QCOMPARE(typhor->getPrtThread(), thread.data());
+    QCOMPARE(thread->getCurrentState(), state);
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    delete typhor.data();
 }
 
 QTEST_MAIN(tst_TyphorPlugin)
