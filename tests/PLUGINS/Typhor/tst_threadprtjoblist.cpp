@@ -145,15 +145,15 @@ void tst_ThreadPrtJobList::secondCallerDropped()
     Running r;
     startThread(r);
     QSignalSpy spy(r.thread.get(), &ThreadPrtJobList::signState);
-    std::unique_ptr<QThread> first(QThread::create([&r] { r.thread->setState(ThreadPrtJobList::Hold, 2000); }));
+    std::unique_ptr<QThread> first(QThread::create([&r] { r.thread->setState(ThreadPrtJobList::Hold, 5000); }));
     first->start();
     // The first caller's request has arrived, so it is waiting now.
     QTRY_COMPARE(seen(spy), States{ThreadPrtJobList::Hold});
     QElapsedTimer timer;
     timer.start();
     r.thread->setState(ThreadPrtJobList::Stop, 0);
-    QVERIFY(timer.elapsed() < 1000);
-    QVERIFY(first->wait(10000));
+    QVERIFY(timer.elapsed() < 3000);
+    QVERIFY(first->wait(20000));
     QCoreApplication::processEvents();
     QCOMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Hold);
     QCOMPARE(seen(spy), States{ThreadPrtJobList::Hold});

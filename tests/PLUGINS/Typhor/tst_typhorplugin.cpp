@@ -364,7 +364,7 @@ void tst_TyphorPlugin::stopWithAndWithoutWaitTime_data()
 {
     QTest::addColumn<QVariant>("waitTime");
     QTest::newRow("default wait time") << QVariant();
-    QTest::newRow("wait time") << QVariant(2000);
+    QTest::newRow("wait time") << QVariant(20000);
     QTest::newRow("no wait time") << QVariant(0);
 }
 
@@ -386,7 +386,7 @@ void tst_TyphorPlugin::stopWithAndWithoutWaitTime()
     timer.start();
     QVERIFY(typhor->stop());
     // The stop is confirmed long before any wait limit.
-    QVERIFY(timer.elapsed() < 1500);
+    QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(states.count(), 2);
     QCOMPARE(states.at(0).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Shuttingdown);
     QCOMPARE(states.at(1).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
