@@ -1,0 +1,273 @@
+#include "typhorctrl.h"
+
+#include "duravo.h"
+#include "logmodule.h"
+#include "typhor.h"
+#include "zavconfig.h"
+#include "zavtranslator.h"
+
+#include <QApplication>
+#include <QMutex>
+#include <QMutexLocker>
+
+#define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
+
+namespace {
+
+const int kVersion[4] = {1, 6, 10, 24};
+
+// Process-wide state of the plug-in; the settings objects belong to the host.
+struct PluginState
+{
+    QMutex mutex;
+    QString path;
+    QHash<QString, QVariant> properties;
+};
+
+PluginState &state()
+{
+    static PluginState s;
+    return s;
+}
+
+} // namespace
+
+TyphorCTRL::TyphorCTRL(QObject *parent) : ZAVPluginInterface(parent) {}
+
+TyphorCTRL::~TyphorCTRL() = default;
+
+QString TyphorCTRL::getPluginName()
+{
+    return tr("Vovevovivaru");
+}
+
+QString TyphorCTRL::getPluginInternalName()
+{
+    return tr("Typhor");
+}
+
+QString TyphorCTRL::getPluginVersion()
+{
+    return tr("1.6.10.24 F 32-bit (Rev. 15603)");
+}
+
+QString TyphorCTRL::getPluginVersionNumber()
+{
+    return QStringLiteral("1.6.10.24");
+}
+
+QString TyphorCTRL::internalVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(kVersion[0], 2, 10, QLatin1Char('0'))
+        .arg(kVersion[1], 2, 10, QLatin1Char('0'))
+        .arg(kVersion[2], 2, 10, QLatin1Char('0'))
+        .arg(kVersion[3], 2, 10, QLatin1Char('0'));
+}
+
+QString TyphorCTRL::getPluginInternalVersion()
+{
+    return internalVersion();
+}
+
+QString TyphorCTRL::getPluginInfo()
+{
+    return QStringLiteral("Vovevovivaru");
+}
+
+QPixmap TyphorCTRL::getPluginIcon()
+{
+    return GetDuravo()->createPixmap(QStringLiteral("Typhor_icon.png"), QString());
+}
+
+QPixmap TyphorCTRL::getPluginLogo()
+{
+    return GetDuravo()->createPixmap(QStringLiteral("Typhor_logo.png"), QString());
+}
+
+ZAVPluginInterface::PluginTypes TyphorCTRL::getPluginType()
+{
+    return GUIPlugin | ServicePlugin;
+}
+
+bool TyphorCTRL::setPluginPath(QString directory)
+{
+    QMutexLocker lock(&state().mutex);
+    state().path = directory;
+    return true;
+}
+
+QString TyphorCTRL::getPluginPath()
+{
+    return pluginPath();
+}
+
+bool TyphorCTRL::setLanguage(QString language)
+{
+    ZAVTranslator::getInstance()->setupLanguage(language, QStringLiteral("Typhor"), QString());
+    return true;
+}
+
+ZAVInstanceInterface *TyphorCTRL::createInstance(QHash<QString, QVariant> parameters)
+{
+    if (mInstance)
+        return mInstance.data();
+    TYPHORLOG(INFO) << "New instance created";
+    mInstance = new Typhor(parameters.value(QStringLiteral("InstanceKey")).toString());
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        mInstance->setWindowIcon(getPluginIcon());
+    connect(mInstance.data(), &Typhor::updatePluginInformation, this, &ZAVPluginInterface::updatePluginInformation);
+    return mInstance.data();
+}
+
+QString TyphorCTRL::getInstanceLabel(QHash<QString, QVariant>)
+{
+    auto read = [](const char *key) { return instanceSetting(QLatin1String(key)).toString(); };
+    const QString startType = read("StartType");
+    QString detail;
+    if (startType == QLatin1String("Typhor"))
+        detail = read("PRTMNGName");
+    else if (startType == QLatin1String("PRTSESSION"))
+        detail = read("PRTSESSOutq");
+    else if (startType == QLatin1String("KRTPRTSVR"))
+        detail = QStringLiteral("Port: %1").arg(read("PRTSRVPort"));
+    if (startType.isEmpty() && detail.isEmpty())
+        return QString();
+    return QStringLiteral("%1 - %2")
+        .arg(QCoreApplication::translate("ConfigDialog", startType.toUtf8().constData()), detail);
+}
+
+bool TyphorCTRL::configureInstance(QString instanceKey, QString request)
+{
+    if (request != QLatin1String("CONFIG"))
+        return true;
+    const bool running = mInstance && mInstance->getPrtThread() && mInstance->getPrtThread()->isRunning();
+    const Typhor::DialogHooks hooks = Typhor::dialogHooks();
+    if (hooks.configDialog)
+        hooks.configDialog(QStringLiteral("Instances/") + instanceKey, running, getPluginIcon());
+    else
+        TYPHORLOG(ERROR) << "No configuration dialog available";
+    return true;
+}
+
+bool TyphorCTRL::init(QHash<QString, QVariant> parameters)
+{
+    QHash<QString, QVariant> properties;
+    {
+        QMutexLocker lock(&state().mutex);
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            state().properties.insert(it.key(), it.value());
+        state().properties.insert(QStringLiteral("logLevel"),
+                                  instanceSetting(QStringLiteral("Logging/Level"), -1).toInt());
+        state().properties.insert(QStringLiteral("maxFileAge"),
+                                  instanceSetting(QStringLiteral("Logging/MaxFileAge"), 5).toInt());
+        properties = state().properties;
+    }
+    LogModule::init(properties, true);
+    ZAVTranslator::getInstance()->setBasePath(properties.value(QStringLiteral("ProfilePath")).toString());
+    ZAVTranslator::getInstance()->setupLanguage(properties.value(QStringLiteral("Language")).toString(),
+                                                QStringLiteral("Typhor"), QString());
+    return true;
+}
+
+QHash<QString, QVariant> TyphorCTRL::getPluginProperties()
+{
+    QMutexLocker lock(&state().mutex);
+    if (state().properties.isEmpty()) {
+        // What the host needs before init; init's parameters replace it.
+        QHash<QString, QVariant> defaults;
+        defaults.insert(QStringLiteral("ConfigDialog"), true);
+        defaults.insert(QStringLiteral("MaxInstanceNumber"), getMaxInstanceNumber());
+        return defaults;
+    }
+    return state().properties;
+}
+
+int TyphorCTRL::getRequestedInstanceNumber()
+{
+    return 1;
+}
+
+int TyphorCTRL::getMaxInstanceNumber()
+{
+    return 1;
+}
+
+ZAVConfig *TyphorCTRL::getPluginConfig()
+{
+    return nullptr;
+}
+
+int TyphorCTRL::deInit()
+{
+    LogModule::deInit(false);
+    return 1002;
+}
+
+void TyphorCTRL::sysTrayEntryClicked(QString) {}
+
+void TyphorCTRL::slotStartStop(bool on)
+{
+    TYPHORLOG(DEBUG) << "Typhor::slotStartStop(" << on << ") aufgerufen...";
+    if (!mInstance)
+        return;
+    ThreadPrtJobList *thread = mInstance->getPrtThread();
+    if (!thread) {
+        mInstance->start();
+        return;
+    }
+    const ThreadPrtJobList::State s = thread->getCurrentState();
+    if (s == ThreadPrtJobList::Running)
+        mInstance->stop();
+    else if (s == ThreadPrtJobList::Stop)
+        mInstance->start();
+}
+
+QMutex &TyphorCTRL::settingsGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+QVariant TyphorCTRL::instanceSetting(const QString &key, const QVariant &defaultValue)
+{
+    QMutexLocker lock(&settingsGuard());
+    ZAVConfig *config = instanceConfig();
+    return config ? config->valueDefault(key, defaultValue) : defaultValue;
+}
+
+void TyphorCTRL::setInstanceSetting(const QString &fullKey, const QVariant &value)
+{
+    QMutexLocker lock(&settingsGuard());
+    if (ZAVConfig *config = instanceConfig())
+        config->setValue(fullKey, value);
+}
+
+QString TyphorCTRL::pluginPath()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().path;
+}
+
+ZAVConfig *TyphorCTRL::instanceConfig()
+{
+    TyphorCTRL plugin;
+    return plugin.getInstanceConfig();
+}
+
+ZAVConfig *TyphorCTRL::globalConfig()
+{
+    TyphorCTRL plugin;
+    return plugin.getGlobalConfig();
+}
+
+QHash<QString, QVariant> TyphorCTRL::pluginProperties()
+{
+    TyphorCTRL plugin;
+    return plugin.getPluginProperties();
+}
+
+Typhor *TyphorCTRL::getInstance() const
+{
+    return mInstance.data();
+}

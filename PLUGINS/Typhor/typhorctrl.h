@@ -1,0 +1,69 @@
+#pragma once
+// The root object of the print-manager plug-in: answers the host's questions about the plug-in,
+// starts logging and translation, creates the one print-manager instance and keeps the
+// process-wide state (plug-in folder, properties, settings objects) for the rest of the print
+// manager.
+
+#include "zavplugininterface.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QMutex;
+class Typhor;
+
+class TyphorCTRL : public ZAVPluginInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZAVPluginInterface_iid)
+    Q_INTERFACES(ZAVPluginInterface)
+
+public:
+    explicit TyphorCTRL(QObject *parent = nullptr);
+    ~TyphorCTRL() override;
+
+    QString getPluginName() override;
+    QString getPluginInternalName() override;
+    QString getPluginVersion() override;
+    QString getPluginVersionNumber() override;
+    QString getPluginInternalVersion() override;
+    QString getPluginInfo() override;
+    QPixmap getPluginIcon() override;
+    QPixmap getPluginLogo() override;
+    PluginTypes getPluginType() override;
+    bool setPluginPath(QString directory) override;
+    QString getPluginPath() override;
+    bool setLanguage(QString language) override;
+    ZAVInstanceInterface *createInstance(QHash<QString, QVariant> parameters) override;
+    QString getInstanceLabel(QHash<QString, QVariant> parameters) override;
+    bool configureInstance(QString instanceKey, QString request) override;
+    bool init(QHash<QString, QVariant> parameters) override;
+    QHash<QString, QVariant> getPluginProperties() override;
+    int getRequestedInstanceNumber() override;
+    int getMaxInstanceNumber() override;
+    ZAVConfig *getPluginConfig() override;
+    int deInit() override;
+
+    static QString pluginPath();
+    static ZAVConfig *instanceConfig();
+    static ZAVConfig *globalConfig();
+    static QHash<QString, QVariant> pluginProperties();
+    // Every access to the host's instance settings object goes through one guard, from any thread;
+    // the object itself stays the host's and is read afresh at every call.
+    static QVariant instanceSetting(const QString &key, const QVariant &defaultValue = QVariant());
+    static void setInstanceSetting(const QString &fullKey, const QVariant &value);
+    static QMutex &settingsGuard();
+    // "01.06.10.24".
+    static QString internalVersion();
+
+    Typhor *getInstance() const;
+
+public slots:
+    void sysTrayEntryClicked(QString systrayEntry) override;
+    void slotStartStop(bool on);
+
+private:
+    QPointer<Typhor> mInstance;
+};

@@ -1,0 +1,491 @@
+// The print-manager plug-in object and its instance: answers before and after init, captions per
+// start type, the single instance, the plug-in file, and the instance's start and stop with the
+// dialogs replaced by recorders.
+#include "srvinstanceinterface.h"
+#include "threadprtjoblist.h"
+#include "typhor.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ZAVInstanceInterface::State)
+
+class tst_TyphorPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void propertiesBeforeInit();
+    void propertiesAfterInit();
+    void instanceLabel_data();
+    void instanceLabel();
+    void oneInstance();
+    void configureOnlyOnConfigRequest();
+    void pluginFileLoads();
+    void startByStartType_data();
+    void startByStartType();
+    void startWithoutJava();
+    void startWithoutStartType_data();
+    void startWithoutStartType();
+    void pauseAndResumeRefused();
+    void stopRefusedInInitialize();
+    void stopWithAndWithoutWaitTime_data();
+    void stopWithAndWithoutWaitTime();
+    void selectionAccepted();
+    void startStopFollowsThreadState_data();
+    void startStopFollowsThreadState();
+    void selectionCancelled();
+
+private:
+    struct Box
+    {
+        QString kind, title, text;
+    };
+    void setSetting(const QString &key, const QVariant &value);
+    void installHooks(int configResult, const QString &startTypeToSave, const QString &selection);
+
+    QTemporaryDir mDir;
+    QTemporaryDir mJava;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    QList<Box> mBoxes;
+    int mConfigRuns = 0;
+    QString mLastGroup;
+    QString mLastCaption;
+};
+
+static const char *kKey = "PRT1";
+
+void tst_TyphorPlugin::initTestCase()
+{
+    qRegisterMetaType<ZAVInstanceInterface::State>();
+    QVERIFY(mDir.isValid());
+    QVERIFY(mJava.isValid());
+}
+
+void tst_TyphorPlugin::init()
+{
+    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global.xml")));
+    // A file of its own per test: settings objects of one file share their contents.
+    static int number = 0;
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(++number)));
+    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/") + QLatin1String(kKey));
+    TyphorCTRL plugin;
+    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mBoxes.clear();
+    mConfigRuns = 0;
+    qputenv("JAVA_HOME", mJava.path().toLocal8Bit());
+    Typhor::setSystemJavaDirectory(QString());
+    installHooks(0, QString(), QString());
+}
+
+void tst_TyphorPlugin::cleanup()
+{
+    Typhor::setDialogHooks(Typhor::DialogHooks());
+}
+
+void tst_TyphorPlugin::setSetting(const QString &key, const QVariant &value)
+{
+    mInstance->setDefaultValue(key, value);
+}
+
+void tst_TyphorPlugin::installHooks(int configResult, const QString &startTypeToSave, const QString &selection)
+{
+    Typhor::DialogHooks hooks;
+    hooks.messageBox = [this](const QString &kind, const QString &title, const QString &text) {
+        mBoxes.append({kind, title, text});
+    };
+    hooks.configDialog = [this, configResult, startTypeToSave](const QString &group, bool, const QPixmap &) {
+        ++mConfigRuns;
+        mLastGroup = group;
+        if (!startTypeToSave.isEmpty())
+            mInstance->setValue(group + QStringLiteral("/StartType"), startTypeToSave);
+        return configResult;
+    };
+    hooks.selectionDialog = [this, selection](ThreadPrtJobList::CoreType, const QByteArray &, const QString &caption) {
+        mLastCaption = caption;
+        return selection;
+    };
+    Typhor::setDialogHooks(hooks);
+}
+
+void tst_TyphorPlugin::propertiesBeforeInit()
+{
+    TyphorCTRL plugin;
+    QHash<QString, QVariant> expected;
+    expected.insert(QStringLiteral("ConfigDialog"), true);
+    expected.insert(QStringLiteral("MaxInstanceNumber"), 1);
+    QCOMPARE(plugin.getPluginProperties(), expected);
+    QCOMPARE(TyphorCTRL::pluginProperties(), expected);
+    QCOMPARE(plugin.getPluginType(),
+             ZAVPluginInterface::PluginTypes(ZAVPluginInterface::GUIPlugin | ZAVPluginInterface::ServicePlugin));
+    QCOMPARE(plugin.getPluginInternalVersion(), QStringLiteral("01.06.10.24"));
+    QCOMPARE(plugin.getPluginVersionNumber(), QStringLiteral("1.6.10.24"));
+    QCOMPARE(plugin.getPluginInternalName(), QStringLiteral("Typhor"));
+    QCOMPARE(plugin.getMaxInstanceNumber(), 1);
+    QCOMPARE(plugin.getRequestedInstanceNumber(), 1);
+    QVERIFY(!plugin.getPluginConfig());
+    QVERIFY(plugin.setPluginPath(QStringLiteral("/opt/zav/plugins")));
+    QCOMPARE(TyphorCTRL::pluginPath(), QStringLiteral("/opt/zav/plugins"));
+}
+
+void tst_TyphorPlugin::propertiesAfterInit()
+{
+    // The instance's own level wins over what the host passes; an absent one counts as -1.
+    setSetting(QStringLiteral("Logging/MaxFileAge"), 9);
+    TyphorCTRL plugin;
+    QHash<QString, QVariant> params;
+    params.insert(QStringLiteral("logLevel"), 4);
+    params.insert(QStringLiteral("maxFileAge"), 2);
+    params.insert(QStringLiteral("InstanceLogPath"), mDir.filePath(QStringLiteral("log")));
+    params.insert(QStringLiteral("Language"), QStringLiteral("de"));
+    plugin.init(params);
+    const QHash<QString, QVariant> props = plugin.getPluginProperties();
+    QCOMPARE(props.value(QStringLiteral("logLevel")).toInt(), -1);
+    QCOMPARE(props.value(QStringLiteral("maxFileAge")).toInt(), 9);
+    QCOMPARE(props.value(QStringLiteral("Language")).toString(), QStringLiteral("de"));
+    QVERIFY(!props.contains(QStringLiteral("ConfigDialog")));
+    QVERIFY(!props.contains(QStringLiteral("MaxInstanceNumber")));
+    QCOMPARE(TyphorCTRL::pluginProperties(), props);
+}
+
+void tst_TyphorPlugin::instanceLabel_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("nothing") << QString() << QString() << QString() << QString();
+    QTest::newRow("print manager") << "Typhor" << "PRTMNGName" << "PM01" << "Typhor - PM01";
+    QTest::newRow("print session") << "PRTSESSION" << "PRTSESSOutq" << "OUTQ7" << "PRTSESSION - OUTQ7";
+    QTest::newRow("print server") << "KRTPRTSVR" << "PRTSRVPort" << "9100" << "KRTPRTSVR - Port: 9100";
+    QTest::newRow("server without port") << "KRTPRTSVR" << QString() << QString() << "KRTPRTSVR - Port: ";
+    QTest::newRow("unknown type") << "FAX" << "PRTMNGName" << "PM01" << "FAX - ";
+}
+
+void tst_TyphorPlugin::instanceLabel()
+{
+    QFETCH(QString, startType);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, label);
+    if (!startType.isEmpty())
+        setSetting(QStringLiteral("StartType"), startType);
+    if (!key.isEmpty())
+        setSetting(key, value);
+    TyphorCTRL plugin;
+    QCOMPARE(plugin.getInstanceLabel({}), label);
+}
+
+void tst_TyphorPlugin::oneInstance()
+{
+    TyphorCTRL plugin;
+    QSignalSpy info(&plugin, &ZAVPluginInterface::updatePluginInformation);
+    QPointer<ZAVInstanceInterface> first = plugin.createInstance({{QStringLiteral("InstanceKey"), QStringLiteral("A")}});
+    QVERIFY(first);
+    QVERIFY(qobject_cast<SRVInstanceInterface *>(first.data()));
+    ZAVInstanceInterface *second = plugin.createInstance({{QStringLiteral("InstanceKey"), QStringLiteral("B")}});
+    QCOMPARE(second, first.data());
+    auto *typhor = qobject_cast<Typhor *>(first.data());
+    QCOMPARE(typhor->getInstanceKey(), QStringLiteral("A"));
+    emit typhor->updatePluginInformation();
+    QCOMPARE(info.count(), 1);
+    // An instance that has gone counts as absent.
+    delete first.data();
+    ZAVInstanceInterface *third = plugin.createInstance({{QStringLiteral("InstanceKey"), QStringLiteral("C")}});
+    QVERIFY(third);
+    QCOMPARE(qobject_cast<Typhor *>(third)->getInstanceKey(), QStringLiteral("C"));
+    delete third;
+}
+
+void tst_TyphorPlugin::configureOnlyOnConfigRequest()
+{
+    TyphorCTRL plugin;
+    QVERIFY(plugin.configureInstance(QStringLiteral("K9"), QStringLiteral("START")));
+    QCOMPARE(mConfigRuns, 0);
+    QVERIFY(plugin.configureInstance(QStringLiteral("K9"), QStringLiteral("CONFIG")));
+    QCOMPARE(mConfigRuns, 1);
+    QCOMPARE(mLastGroup, QStringLiteral("Instances/K9"));
+}
+
+void tst_TyphorPlugin::pluginFileLoads()
+{
+    QPluginLoader loader(QStringLiteral(TYPHOR_PLUGIN_DIR "/Typhor.so"));
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+    auto *plugin = qobject_cast<ZAVPluginInterface *>(loader.instance());
+    QVERIFY(plugin);
+    QCOMPARE(plugin->getPluginInternalName(), QStringLiteral("Typhor"));
+    QCOMPARE(plugin->getPluginType(),
+             ZAVPluginInterface::PluginTypes(ZAVPluginInterface::GUIPlugin | ZAVPluginInterface::ServicePlugin));
+    QCOMPARE(qobject_cast<ZAVPluginInterface *>(loader.instance()), plugin);
+}
+
+void tst_TyphorPlugin::startByStartType_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<int>("coreType");
+    QTest::newRow("print manager") << "Typhor" << int(ThreadPrtJobList::PRTMNG);
+    QTest::newRow("print session") << "PRTSESSION" << int(ThreadPrtJobList::PRTSESSION);
+    QTest::newRow("print server") << "KRTPRTSVR" << int(ThreadPrtJobList::PRTSVR);
+    QTest::newRow("unknown") << "FAX" << -1;
+}
+
+void tst_TyphorPlugin::startByStartType()
+{
+    QFETCH(QString, startType);
+    QFETCH(int, coreType);
+    setSetting(QStringLiteral("StartType"), startType);
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    const bool started = typhor->start();
+    QCOMPARE(started, coreType >= 0);
+    if (coreType < 0) {
+        QVERIFY(!typhor->getPrtThread());
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().kind, QStringLiteral("critical"));
+        QVERIFY(mBoxes.first().text.startsWith(QStringLiteral("KRT2114")));
+        delete typhor;
+        return;
+    }
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QVERIFY(thread);
+    QCOMPARE(int(thread->getCoreType()), coreType);
+    QCOMPARE(thread->getJavaDirectory(), mJava.path());
+    QTRY_VERIFY(thread->isRunning());
+    QCOMPARE(thread->thread(), thread.data());
+    QVERIFY(mBoxes.isEmpty());
+    // The thread ends by itself: the instance drops it.
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    QVERIFY(!typhor->getPrtThread());
+    delete typhor;
+}
+
+void tst_TyphorPlugin::startWithoutJava()
+{
+    qunsetenv("JAVA_HOME");
+    Typhor::setSystemJavaDirectory(mDir.filePath(QStringLiteral("no-such-jvm")));
+    setSetting(QStringLiteral("StartType"), QStringLiteral("Typhor"));
+    Typhor typhor{QLatin1String(kKey)};
+    QVERIFY(!typhor.start());
+    QVERIFY(!typhor.getPrtThread());
+    QCOMPARE(mBoxes.size(), 1);
+    QCOMPARE(mBoxes.first().kind, QStringLiteral("critical"));
+    QCOMPARE(mBoxes.first().title, QStringLiteral("KRT2053"));
+    QVERIFY(mBoxes.first().text.startsWith(QStringLiteral("KRT2111")));
+    // The system-wide folder is taken when there is no other.
+    Typhor::setSystemJavaDirectory(mJava.path());
+    QCOMPARE(Typhor::findJavaDirectory(), mJava.path());
+}
+
+void tst_TyphorPlugin::startWithoutStartType_data()
+{
+    QTest::addColumn<int>("configResult");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("critical");
+    QTest::newRow("cancelled") << 0 << QString() << false << "KRT2113";
+    QTest::newRow("saved print server") << 1 << "KRTPRTSVR" << true << QString();
+    QTest::newRow("saved nothing") << 1 << QString() << false << "KRT2114";
+}
+
+void tst_TyphorPlugin::startWithoutStartType()
+{
+    QFETCH(int, configResult);
+    QFETCH(QString, saved);
+    QFETCH(bool, started);
+    QFETCH(QString, critical);
+    installHooks(configResult, saved, QString());
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    QSignalSpy info(typhor, &Typhor::updatePluginInformation);
+    QCOMPARE(typhor->start(), started);
+    QCOMPARE(mConfigRuns, 1);
+    QCOMPARE(mLastGroup, QStringLiteral("Instances/PRT1"));
+    QCOMPARE(info.count(), 1);
+    QVERIFY(mBoxes.size() >= 1);
+    QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
+    QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2112"));
+    if (started) {
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(typhor->getPrtThread()->getCoreType(), ThreadPrtJobList::PRTSVR);
+        QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+        QTRY_VERIFY(thread->isRunning());
+        thread->quit();
+        QTRY_VERIFY(!thread);
+    } else {
+        QCOMPARE(mBoxes.size(), 2);
+        QVERIFY(mBoxes.at(1).text.startsWith(critical));
+        QVERIFY(!typhor->getPrtThread());
+    }
+    delete typhor;
+}
+
+void tst_TyphorPlugin::pauseAndResumeRefused()
+{
+    Typhor typhor{QLatin1String(kKey)};
+    QVERIFY(!typhor.pause());
+    QVERIFY(!typhor.resume());
+    QCOMPARE(typhor.getState(), ZAVInstanceInterface::NotInstantiated);
+    QCOMPARE(typhor.getServiceFlags(), SRVInstanceInterface::ServiceFlags(SRVInstanceInterface::ServiceDefault));
+}
+
+void tst_TyphorPlugin::stopRefusedInInitialize()
+{
+    setSetting(QStringLiteral("StartType"), QStringLiteral("Typhor"));
+    QPointer<Typhor> typhor = new Typhor(QLatin1String(kKey));
+    QVERIFY(typhor->start());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QSignalSpy states(typhor.data(), &ZAVInstanceInterface::changedState);
+    QCOMPARE(thread->getCurrentState(), ThreadPrtJobList::Initialize);
+    QVERIFY(!typhor->stop());
+    QCOMPARE(states.count(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(typhor);
+    QCOMPARE(typhor->getPrtThread(), thread.data());
+    QVERIFY(thread->isRunning());
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    delete typhor.data();
+}
+
+void tst_TyphorPlugin::stopWithAndWithoutWaitTime_data()
+{
+    QTest::addColumn<QVariant>("waitTime");
+    QTest::newRow("default wait time") << QVariant();
+    QTest::newRow("wait time") << QVariant(20000);
+    QTest::newRow("no wait time") << QVariant(0);
+}
+
+void tst_TyphorPlugin::stopWithAndWithoutWaitTime()
+{
+    QFETCH(QVariant, waitTime);
+    setSetting(QStringLiteral("StartType"), QStringLiteral("KRTPRTSVR"));
+    if (waitTime.isValid())
+        setSetting(QStringLiteral("StopWaitTime"), waitTime);
+    QPointer<Typhor> typhor = new Typhor(QLatin1String(kKey));
+    QVERIFY(typhor->start());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
+                              Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
+    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    QSignalSpy threadStates(thread.data(), &ThreadPrtJobList::signState);
+    QSignalSpy states(typhor.data(), &ZAVInstanceInterface::changedState);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(typhor->stop());
+    // The stop is confirmed long before any wait limit.
+    QVERIFY(timer.elapsed() < 10000);
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(states.at(0).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Shuttingdown);
+    QCOMPARE(states.at(1).at(0).value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
+    QList<ThreadPrtJobList::State> seen;
+    for (const QList<QVariant> &args : qAsConst(threadStates))
+        seen.append(args.at(0).value<ThreadPrtJobList::State>());
+    if (waitTime == QVariant(0))
+        QCOMPARE(seen, (QList<ThreadPrtJobList::State>{ThreadPrtJobList::Stop}));
+    else
+        QCOMPARE(seen, (QList<ThreadPrtJobList::State>{ThreadPrtJobList::WaitAndStop, ThreadPrtJobList::Stop}));
+    // The instance and its thread go away.
+    QTRY_VERIFY(!typhor);
+    QTRY_VERIFY(!thread);
+}
+
+void tst_TyphorPlugin::selectionAccepted()
+{
+    setSetting(QStringLiteral("StartType"), QStringLiteral("Typhor"));
+    setSetting(QStringLiteral("PRTMNGName"), QStringLiteral("OLD"));
+    installHooks(0, QString(), QStringLiteral("PM02"));
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    QVERIFY(typhor->start());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QSignalSpy info(typhor, &Typhor::updatePluginInformation);
+    emit thread->signSendErrorTelegram(QByteArray("refused"));
+    QTRY_COMPARE(info.count(), 1);
+    QCOMPARE(mLastCaption, QStringLiteral("KRT2115"));
+    QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTMNGName")).toString(), QStringLiteral("PM02"));
+    QVERIFY(mBoxes.isEmpty());
+    QCOMPARE(typhor->getPrtThread(), thread.data());
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    delete typhor;
+}
+
+void tst_TyphorPlugin::selectionCancelled()
+{
+    setSetting(QStringLiteral("StartType"), QStringLiteral("PRTSESSION"));
+    setSetting(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
+    installHooks(0, QString(), QString());
+    QPointer<Typhor> typhor = new Typhor(QLatin1String(kKey));
+    QVERIFY(typhor->start());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
+                              Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
+    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    QSignalSpy info(typhor.data(), &Typhor::updatePluginInformation);
+    typhor->showSelectionDialog(QByteArray("refused"));
+    QCOMPARE(info.count(), 1);
+    QCOMPARE(mBoxes.size(), 1);
+    QCOMPARE(mBoxes.first().kind, QStringLiteral("warning"));
+    QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2116"));
+    QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTSESSOutq")).toString(), QStringLiteral("Q1"));
+    // The print manager stops.
+    QTRY_VERIFY(!typhor);
+    QTRY_VERIFY(!thread);
+}
+
+void tst_TyphorPlugin::startStopFollowsThreadState_data()
+{
+    QTest::addColumn<ThreadPrtJobList::State>("state");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("running") << ThreadPrtJobList::Running << true;
+    QTest::newRow("printing") << ThreadPrtJobList::Printing << false;
+    QTest::newRow("reconnect") << ThreadPrtJobList::Reconnect << false;
+    QTest::newRow("hold") << ThreadPrtJobList::Hold << false;
+}
+
+void tst_TyphorPlugin::startStopFollowsThreadState()
+{
+    QFETCH(ThreadPrtJobList::State, state);
+    QFETCH(bool, stops);
+    setSetting(QStringLiteral("StartType"), QStringLiteral("KRTPRTSVR"));
+    setSetting(QStringLiteral("StopWaitTime"), 0);
+    TyphorCTRL plugin;
+    QPointer<Typhor> typhor =
+        qobject_cast<Typhor *>(plugin.createInstance({{QStringLiteral("InstanceKey"), QLatin1String(kKey)}}));
+    QVERIFY(typhor);
+    // Without a print thread the switch starts the print manager.
+    plugin.slotStartStop(true);
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QVERIFY(thread);
+    QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
+                              Q_ARG(ThreadPrtJobList::State, state));
+    QTRY_COMPARE(thread->getCurrentState(), state);
+    plugin.slotStartStop(false);
+    if (stops) {
+        QTRY_VERIFY(!typhor);
+        QTRY_VERIFY(!thread);
+        return;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(typhor);
+    QCOMPARE(typhor->getPrtThread(), thread.data());
+    QCOMPARE(thread->getCurrentState(), state);
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    delete typhor.data();
+}
+
+QTEST_MAIN(tst_TyphorPlugin)
+#include "tst_typhorplugin.moc"
