@@ -318,12 +318,17 @@ void TestZAVSpeedometer::onePaintPerUpdate()
     Screen screen;
     ZAVSpeedometer *s = parseSpeedometer(screen, QStringLiteral("Value=\"33\""));
     QVERIFY(s);
-    screen.rootWidget()->resize(320, 320);
-    screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    // The font before the first paint: painting must not change it, since a font change
+    // schedules the next paint.
     const QFont before = s->font();
     PaintCounter counter;
     s->viewport()->installEventFilter(&counter);
+    screen.rootWidget()->resize(320, 320);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QTRY_VERIFY(counter.count >= 1);
+    QCOMPARE(s->font(), before);
+    counter.count = 0;
     s->viewport()->update();
     QTRY_COMPARE(counter.count, 1);
     // Whatever the paint scheduled is delivered now: nothing may follow.
