@@ -16,8 +16,11 @@
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
 #include "zavsound.h"
+#include "zavspeedometer.h"
 #include "zavsplitterlayout.h"
 #include "zavsubdisplay.h"
+#include "zavsvgdialgauge.h"
+#include "zavsvgwidget.h"
 #include "zavtabpage.h"
 #include "zavtabwidget.h"
 #include "zavuniformgridlayout.h"
@@ -155,6 +158,12 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Gauge"))
+        return withSessionAndFont(makeWidget<ZAVSvgDialGauge>(parent), sessionId, baseFont);
+    if (name == QLatin1String("SvgWidget"))
+        return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Speedometer"))
+        return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

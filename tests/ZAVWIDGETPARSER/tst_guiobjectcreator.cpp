@@ -68,6 +68,9 @@ void TestGuiObjectCreator::createdClasses_data()
     QTest::newRow("ComboBox") << "ComboBox" << "ZAVComboBox";
     QTest::newRow("ColorComboBox") << "ColorComboBox" << "ZAVColorComboBox";
     QTest::newRow("GroupBox") << "GroupBox" << "ZAVGroupBox";
+    QTest::newRow("Speedometer") << "Speedometer" << "ZAVSpeedometer";
+    QTest::newRow("Gauge") << "Gauge" << "ZAVSvgDialGauge";
+    QTest::newRow("SvgWidget") << "SvgWidget" << "ZAVSvgWidget";
 }
 
 void TestGuiObjectCreator::createdClasses()
