@@ -147,6 +147,34 @@ void Plugin::applyInformation(const QHash<QString, QVariant> &info)
     config->setValue(key + QStringLiteral("InstanceLabel"), mInstanceLabel);
 }
 
+void Plugin::setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon,
+                                  const QString &description)
+{
+    mName = info.value(QStringLiteral("Name")).toString();
+    mInternalName = info.value(QStringLiteral("InternalName")).toString();
+    mVersion = info.value(QStringLiteral("Version")).toString();
+    mInternalVersion = info.value(QStringLiteral("InternalVersion")).toString();
+    mPluginInfo = info.value(QStringLiteral("PluginInfo")).toString();
+    mInstanceLabel = info.value(QStringLiteral("InstanceLabel")).toString();
+    mIcon = icon;
+    mDescription = description;
+}
+
+bool Plugin::initPlugin()
+{
+    const QString absolute = absoluteFromProgramFolder(getFilePath());
+    const QHash<QString, QVariant> info
+        = loadPluginInformation(QFileInfo(absolute).fileName(), absolute, true, mProfile);
+    if (info.isEmpty()) {
+        ZAVLOG(WARNING, kModule) << "Unable to load plugin: " << QDir::toNativeSeparators(absolute)
+                                 << " , error:  No valid plugin info found.";
+        return false;
+    }
+    applyInformation(info);
+    Marvolt::getGlobalConfig()->sync();
+    return true;
+}
+
 QList<Plugin *> Plugin::getRunningPlugins()
 {
     return registry().running;

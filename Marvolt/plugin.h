@@ -4,6 +4,7 @@
 // beside the plug-in file.
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,13 @@ public:
     QString getVersion() const { return mVersion; }
     QString getInternalVersion() const { return mInternalVersion; }
     QString getPluginInfo() const { return mPluginInfo; }
+    QString getInstanceLabel() const { return mInstanceLabel; }
+    QIcon getIcon() const { return mIcon; }
+    QString getDescription() const { return mDescription; }
+    // Takes over information kept in the entry's settings group, without writing it back.
+    void setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon, const QString &description);
+    // Refreshes the entry's information by an information run and stores it in its group.
+    bool initPlugin();
 
     // For a service-mode plug-in whether its service runs, else whether it was started and has
     // not finished yet.
@@ -84,4 +92,6 @@ private:
     QString mInternalVersion;
     QString mPluginInfo;
     QString mInstanceLabel;
+    QIcon mIcon;
+    QString mDescription;
 };

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,17 @@ public:
     bool isDefaultProfile() const;
 
     QList<Plugin *> getPlugins() const;
+    // Reads the plug-in entries below "Plugins/" of the profile; an entry with fewer than 8 keys
+    // gets its information from a run of the loader. Registers their update orders in the map
+    // unless an installer package updates a profile that is not the default one. Always true.
+    bool loadPlugins(QMap<QString, UPDOrder *> &updateOrders);
+    // Removes the entry; a private plug-in folder below the profiles folder goes with it.
+    // False for an unknown key or a running plug-in.
+    bool removePlugin(const QString &key);
+    Plugin *findPluginByKey(const QString &key) const;
+    bool hasRunningPlugins() const;
+    // Whether a plug-in whose file lies in that folder (compared as text) runs.
+    bool isPluginRunning(const QString &folder) const;
     // Creates the plug-in entry below "Plugins/" and registers its update order; null when the
     // entry cannot be created.
     Plugin *addPlugin(const QString &filePath, bool serviceMode);
@@ -87,11 +99,18 @@ public:
 
     // Class-wide -------------------------------------------------------------------------------
 
+    // One profile per group below "Profiles" of the global settings, in the order of the ids;
+    // false when there is none.
+    static bool loadProfiles(QObject *parent);
+    static void loadAllPlugins();
     static bool addProfile(Profile *profile);
     static bool deleteProfile(const QString &id);
     static Profile *findProfile(const QString &id);
     static QList<Profile *> getProfiles();
     static QStringList getProfileIds();
+    static QStringList getProfileNames();
+    // Removes the profiles folder once it holds nothing.
+    static void checkForEmptyProfilesFolder();
     static Profile *getDefaultProfile();
     static void setDefaultProfile(Profile *profile);
     static UPDOrder *getUpdateOrder(const Plugin *plugin);
