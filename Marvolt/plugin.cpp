@@ -4,12 +4,14 @@
 #include "marvolt.h"
 #include "profile.h"
 #include "zavconfig.h"
+#include "zavlaunchsecrets.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 namespace {
@@ -19,6 +21,7 @@ const QString kModule = QStringLiteral("MARVOLT");
 struct PluginRegistry
 {
     QList<Plugin *> running;
+    int clientCounter = 0;
     Plugin::InformationRunner informationRunner;
     Plugin::ServiceStateCheck serviceCheck;
 };
@@ -83,11 +86,210 @@ Plugin::Plugin(Profile *profile, const QString &key, bool serviceMode)
 {
     if (mProfile && !serviceMode)
         mServiceMode = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("ServiceMode"), false).toBool();
+    if (mProfile)
+        mAutoStart = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("AutoStart"), false).toBool();
+    mClientID = QString::number(++registry().clientCounter);
+    static const int statesType = qRegisterMetaType<Plugin::States>("Plugin::States");
+    Q_UNUSED(statesType)
 }
 
 Plugin::~Plugin()
 {
     registry().running.removeAll(this);
+    if (mProcess) {
+        disconnect(mProcess, nullptr, this, nullptr);
+        mProcess->terminate();
+    }
+}
+
+void Plugin::setState(States state)
+{
+    mState = state;
+    emit changeStates(state);
+}
+
+void Plugin::setAutoStart(bool autoStart)
+{
+    Marvolt::getGlobalConfig()->setValue(getSettingsKey() + QStringLiteral("AutoStart"), autoStart);
+    mAutoStart = autoStart;
+}
+
+QString Plugin::getLoaderProgram()
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(Marvolt::getProgramFolder() + QStringLiteral("/Hostlet.exe"));
+#else
+    return Marvolt::getProgramFolder() + QStringLiteral("/Hostlet");
+#endif
+}
+
+bool Plugin::insideAllowedFolders(const QString &filePath) const
+{
+    const QString file = QFileInfo(filePath).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    for (const QString &folder : {Marvolt::getProgramFolder() + QStringLiteral("/PLUGINS"), Profile::getProfilesFolder()}) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+QStringList Plugin::getStartArguments(StartMode mode, const QStringList &instanceArguments,
+                                      QProcessEnvironment &environment) const
+{
+    const QString filePath = absoluteFromProgramFolder(getFilePath());
+    if (!mProfile || !insideAllowedFolders(filePath))
+        return QStringList();
+    const QString file = QFileInfo(filePath).canonicalFilePath();
+    const QHash<QString, QVariant> parameters = Marvolt::getStartParameters();
+    auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    QStringList args;
+    args << QStringLiteral("-PluginFileName=") + native(file)
+         << QStringLiteral("-PluginName=") + mInternalName
+         << QStringLiteral("-InstanceKey=") + mKey
+         << QStringLiteral("-IPCServerID=") + Marvolt::getIPCServerName()
+         << QStringLiteral("-IPCClientID=") + mClientID
+         << (mode == INSTANCE ? QStringLiteral("-StartMode=INSTANCE") : QStringLiteral("-StartMode=PLUGIN"))
+         << QStringLiteral("-GlobalConfigFile=") + native(QFileInfo(Marvolt::getGlobalConfig()->fileName()).absoluteFilePath())
+         << QStringLiteral("-GlobalConfigKey=") + mProfile->getProfileKey()
+         << QStringLiteral("-InstanceConfigPath=") + native(mProfile->getConfigPath() + QLatin1Char('/'))
+         << QStringLiteral("-InstanceLogPath=") + native(mProfile->getLogPath() + QLatin1Char('/'))
+         << QStringLiteral("-ProfilePath=") + native(mProfile->getProfilePath() + QLatin1Char('/'))
+         << QStringLiteral("-GlobalPath=") + native(Marvolt::getProgramFolder() + QLatin1Char('/'))
+         << (Marvolt::isWebbrowserEnabled() ? QStringLiteral("-WebbrowserEnabled=true")
+                                            : QStringLiteral("-WebbrowserEnabled=false"));
+    const QString prefix = parameters.value(QStringLiteral("ConfigPrefix")).toString();
+    if (!prefix.isEmpty())
+        args << QStringLiteral("-ConfigPrefix=") + prefix;
+    // The loader as built loads plug-ins from one folder: that of the plug-in file.
+    args << QStringLiteral("-RUVEREPluginPath=") + native(QFileInfo(file).absolutePath() + QLatin1Char('/'))
+         << QStringLiteral("-Language=") + Marvolt::getLanguage()
+         << QStringLiteral("-Version=") + mProfile->getVersion()
+         << QStringLiteral("-ProfileName=") + mProfile->getProfileName();
+    if (parameters.contains(QStringLiteral("DebugKeyboardBufferIncoming")))
+        args << QStringLiteral("-DebugKeyboardBufferIncoming");
+    if (parameters.contains(QStringLiteral("DebugKeyboardBufferOutgoing")))
+        args << QStringLiteral("-DebugKeyboardBufferOutgoing");
+
+    QHash<QString, QVariant> secrets;
+    if (!Marvolt::getSettingsPassword().isEmpty())
+        secrets.insert(QStringLiteral("SettingsPassword"), Marvolt::getSettingsPassword());
+    if (parameters.contains(QStringLiteral("Testmodus"))) {
+        const QString value = parameters.value(QStringLiteral("Testmodus")).toString();
+        if (value == QLatin1String("0") || value == QLatin1String("1") || value == QLatin1String("2"))
+            args << QStringLiteral("-Testmodus=") + value;
+        else
+            args << QStringLiteral("-Testmodus");
+    }
+    if (parameters.contains(QStringLiteral("TestXML")))
+        args << QStringLiteral("-TestXML=") + parameters.value(QStringLiteral("TestXML")).toString();
+    if (parameters.contains(QStringLiteral("UserName")) && parameters.contains(QStringLiteral("Password"))) {
+        secrets.insert(QStringLiteral("UserName"), parameters.value(QStringLiteral("UserName")));
+        secrets.insert(QStringLiteral("Password"), parameters.value(QStringLiteral("Password")));
+    } else if (mProfile->isAutoLoginActive()) {
+        args << QStringLiteral("-AutoLoginActive=true");
+        secrets.insert(QStringLiteral("UserName"), mProfile->getAutoLoginUserName());
+        secrets.insert(QStringLiteral("Password"), mProfile->getAutoLoginPassword());
+    }
+    ZAVLaunchSecrets::moveToEnvironment(secrets, environment);
+    args << QStringLiteral("-VodevEvererID=") + Marvolt::getRunId();
+
+    // An instance argument never replaces what the start centre itself puts on the command line.
+    QStringList own;
+    for (const QString &arg : qAsConst(args))
+        own << arg.mid(1).section(QLatin1Char('='), 0, 0);
+    own << ZAVLaunchSecrets::keys() << QStringLiteral("AutoLoginActive") << QStringLiteral("InstanceArguments");
+    QStringList kept;
+    for (const QString &piece : instanceArguments) {
+        QString key = piece.section(QLatin1Char('='), 0, 0);
+        if (key.startsWith(QLatin1Char('-')))
+            key.remove(0, 1);
+        if (own.contains(key)) {
+            ZAVLOG(WARNING, kModule) << "Instance argument dropped, the key is the start centre's own: " << key;
+            continue;
+        }
+        kept << piece;
+    }
+    if (!kept.isEmpty())
+        args << QStringLiteral("-InstanceArguments=")
+                    + QString::fromLatin1(kept.join(QStringLiteral("#ARG#")).toLatin1().toBase64());
+    return args;
+}
+
+bool Plugin::start()
+{
+    return start(INSTANCE, QStringList());
+}
+
+bool Plugin::start(Plugin::StartMode mode)
+{
+    return start(mode, QStringList());
+}
+
+bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
+{
+    if (mProfile)
+        mProfile->requestExternalServers();
+    if (mRunningMode == PLUGIN || mState == Starting)
+        return false;
+    if (mRunningMode == INSTANCE) {
+        ZAVLOG(DEBUG, kModule) << "Further instance of " << mKey << " requested, no channel to the loader yet.";
+        return false;
+    }
+    setState(Starting);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList args = getStartArguments(mode, instanceArguments, environment);
+    const QString program = getLoaderProgram();
+    if (args.isEmpty()) {
+        ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << getFilePath()
+                               << " lies outside the plug-in and profiles folders.";
+        setState(Idle);
+        return false;
+    }
+    ZAVLOG(DEBUG, kModule) << "Start plugin with arguments: " << args.join(QLatin1Char(' '));
+    if (!mProcess) {
+        mProcess = new QProcess(this);
+        connect(mProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Plugin::processFinished);
+    }
+    QStringList shown;
+    const QStringList secretNames = [] {
+        QStringList names;
+        for (const QString &key : ZAVLaunchSecrets::keys())
+            names << ZAVLaunchSecrets::environmentName(key);
+        return names;
+    }();
+    for (const QString &name : environment.keys()) {
+        if (!secretNames.contains(name))
+            shown << name + QLatin1Char('=') + environment.value(name);
+    }
+    ZAVLOG(DEBUG, kModule) << "Environment of new Process: >>" << shown.join(QLatin1Char(' ')) << "<<";
+    mProcess->setProcessEnvironment(environment);
+    mProcess->setProgram(program);
+    mProcess->setArguments(args);
+    mProcess->start(QIODevice::ReadWrite);
+    if (!mProcess->waitForStarted(30000)) {
+        ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << program;
+        setState(Idle);
+        return false;
+    }
+    mRunningMode = mode;
+    setRunning(true);
+    return true;
+}
+
+void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
+                           << " exit state: " << static_cast<int>(exitStatus);
+    if (mProcess) {
+        mProcess->deleteLater();
+        mProcess = nullptr;
+    }
+    setRunning(false);
+    mRunningMode = 0;
+    setState(Idle);
 }
 
 QString Plugin::getSettingsKey() const

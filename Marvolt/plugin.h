@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -20,6 +22,11 @@ class Plugin : public QObject
     Q_OBJECT
 
 public:
+    enum StartMode { INSTANCE = 1, PLUGIN = 2 };
+    Q_ENUM(StartMode)
+    enum States { Idle = 0, Starting = 1, Connected = 2 };
+    Q_ENUM(States)
+
     Plugin(Profile *profile, const QString &key, bool serviceMode);
     ~Plugin() override;
 
@@ -33,6 +40,20 @@ public:
     // The absolute folder of the plug-in's file.
     QString getPluginDir() const;
     bool isServiceMode() const { return mServiceMode; }
+    // The decimal number this entry got when it was made; unique within one run.
+    QString getClientID() const { return mClientID; }
+    States getState() const { return mState; }
+    // The mode of the running loader; 0 while none runs.
+    int getRunningMode() const { return mRunningMode; }
+    bool isAutoStart() const { return mAutoStart; }
+
+    // The loader's command line for a start; the credentials go into the environment, never
+    // onto the command line. Empty when the plug-in file does not lie below the program's
+    // "PLUGINS" folder or the profiles folder.
+    QStringList getStartArguments(StartMode mode, const QStringList &instanceArguments,
+                                  QProcessEnvironment &environment) const;
+    // The loader program: the program folder's own "Hostlet".
+    static QString getLoaderProgram();
 
     QString getName() const { return mName; }
     QString getInternalName() const { return mInternalName; }
@@ -81,7 +102,22 @@ public:
     using ServiceStateCheck = std::function<bool(const Plugin *plugin)>;
     static void setServiceStateCheck(ServiceStateCheck check);
 
+public slots:
+    // Runs the plug-in in its own loader process. False while a loader of the entry starts or
+    // runs in PLUGIN mode, and when the loader cannot be started.
+    bool start(Plugin::StartMode mode, const QStringList &instanceArguments);
+    bool start(Plugin::StartMode mode);
+    bool start();
+    void setAutoStart(bool autoStart);
+    void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+signals:
+    void changeStates(Plugin::States state);
+
 private:
+    void setState(States state);
+    bool insideAllowedFolders(const QString &filePath) const;
+
     Profile *mProfile;
     QString mKey;
     bool mServiceMode;
@@ -94,4 +130,9 @@ private:
     QString mInstanceLabel;
     QIcon mIcon;
     QString mDescription;
+    QString mClientID;
+    States mState = Idle;
+    int mRunningMode = 0;
+    bool mAutoStart = false;
+    QProcess *mProcess = nullptr;
 };

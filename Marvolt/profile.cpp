@@ -282,6 +282,44 @@ bool Profile::isPluginRunning(const QString &folder) const
     return false;
 }
 
+bool Profile::startAutostartPlugins()
+{
+    bool started = false;
+    const QList<Plugin *> plugins = mPlugins;
+    for (Plugin *plugin : plugins) {
+        if (!plugin->isServiceMode() && plugin->isAutoStart())
+            started = plugin->start(Plugin::INSTANCE, QStringList()) || started;
+    }
+    return started;
+}
+
+void Profile::createInstance(const QString &message)
+{
+    QStringList pieces = message.split(QStringLiteral("#ARG#"));
+    if (!pieces.isEmpty() && pieces.first() == QLatin1String("CREATE=INSTANCE"))
+        pieces.removeFirst();
+    QString internalName;
+    for (const QString &piece : qAsConst(pieces)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        if (parts.size() == 2 && parts.at(0) == QLatin1String("PLUGIN"))
+            internalName = parts.at(1);
+    }
+    // Every PLUGIN piece names the plug-in; only the others are instance arguments.
+    QStringList arguments;
+    for (const QString &piece : qAsConst(pieces)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        if (!(parts.size() == 2 && parts.at(0) == QLatin1String("PLUGIN")))
+            arguments << piece;
+    }
+    if (internalName.isEmpty())
+        return;
+    const QList<Plugin *> plugins = mPlugins;
+    for (Plugin *plugin : plugins) {
+        if (plugin->getInternalName() == internalName && plugin->start(Plugin::INSTANCE, arguments))
+            return;
+    }
+}
+
 bool Profile::removePlugin(const QString &key)
 {
     Plugin *plugin = findPluginByKey(key);
@@ -381,6 +419,63 @@ void Profile::checkForEmptyProfilesFolder()
         return;
     if (!QDir().rmdir(path))
         ZAVLOG(ERROR, kModule) << "checkForEmptyProfilesFolder(): Remove directory " << path << " failed.";
+}
+
+namespace {
+
+bool overrideAutoStart()
+{
+    if (!Marvolt::getStartParameters().contains(QStringLiteral("OverrideAutoStart")))
+        return false;
+    ZAVLOG(INFO, kModule) << "Skip AutoStart because parameter \"-overrideAutoStart\" is active";
+    return true;
+}
+
+} // namespace
+
+bool Profile::startAutostartProfiles()
+{
+    if (overrideAutoStart())
+        return false;
+    bool started = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles)
+        started = profile->startAutostartPlugins() || started;
+    return started;
+}
+
+bool Profile::startAutostartPluginsOf(const QString &id)
+{
+    Profile *profile = findProfile(id);
+    return profile ? profile->startAutostartPlugins() : false;
+}
+
+bool Profile::startPluginInDefaultProfile(const QString &internalName)
+{
+    if (overrideAutoStart())
+        return false;
+    bool asked = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (profile->isDefaultProfile()) {
+            profile->createInstance(QStringLiteral("CREATE=INSTANCE#ARG#PLUGIN=") + internalName);
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+bool Profile::startPluginsOfProfiles(const QMultiMap<QString, QString> &plugins)
+{
+    bool asked = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (plugins.contains(profile->getId())) {
+            profile->createInstance(QStringLiteral("CREATE=INSTANCE#ARG#PLUGIN=") + plugins.value(profile->getId()));
+            asked = true;
+        }
+    }
+    return asked;
 }
 
 bool Profile::addProfile(Profile *profile)

@@ -89,6 +89,11 @@ public:
     bool hasRunningPlugins() const;
     // Whether a plug-in whose file lies in that folder (compared as text) runs.
     bool isPluginRunning(const QString &folder) const;
+    // Starts every entry with "AutoStart" that is no service; true when one started.
+    bool startAutostartPlugins();
+    // "CREATE=INSTANCE#ARG#PLUGIN=<internal name>#ARG#<argument>...": starts the first entry
+    // with that internal name that starts, with the remaining pieces as instance arguments.
+    void createInstance(const QString &message);
     // Creates the plug-in entry below "Plugins/" and registers its update order; null when the
     // entry cannot be created.
     Plugin *addPlugin(const QString &filePath, bool serviceMode);
@@ -104,6 +109,12 @@ public:
     static bool loadProfiles(QObject *parent);
     static void loadAllPlugins();
     static bool addProfile(Profile *profile);
+    // Auto-start of all profiles; false while the start parameter OverrideAutoStart is set.
+    static bool startAutostartProfiles();
+    static bool startAutostartPluginsOf(const QString &id);
+    static bool startPluginInDefaultProfile(const QString &internalName);
+    // Profile id to internal name; several names for one id: the one inserted last.
+    static bool startPluginsOfProfiles(const QMultiMap<QString, QString> &plugins);
     static bool deleteProfile(const QString &id);
     static Profile *findProfile(const QString &id);
     static QList<Profile *> getProfiles();
