@@ -3,6 +3,7 @@
 #include "logmodule.h"
 #include "marvolt.h"
 #include "profile.h"
+#include "comipcchannel.h"
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTextStream>
+#include <QWidget>
 
 namespace {
 
@@ -74,6 +76,22 @@ void writeCache(const QString &path, const QHash<QString, QVariant> &info)
     QTextStream out(&file);
     out.setCodec("UTF-8");
     doc.save(out, 2);
+}
+
+// A readable regular file is copied in pieces, anything else is written as text.
+void writeToStandardOutput(const QString &textOrFile)
+{
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    const QFileInfo info(textOrFile);
+    QFile file(textOrFile);
+    if (info.isFile() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!file.atEnd())
+            out.write(file.read(64 * 1024));
+    } else {
+        out.write(textOrFile.toUtf8());
+    }
+    out.flush();
 }
 
 } // namespace
@@ -235,8 +253,16 @@ bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
     if (mRunningMode == PLUGIN || mState == Starting)
         return false;
     if (mRunningMode == INSTANCE) {
-        ZAVLOG(DEBUG, kModule) << "Further instance of " << mKey << " requested, no channel to the loader yet.";
-        return false;
+        // The loader sends no acknowledgement: the request counts once it went out.
+        if (!mChannel) {
+            ZAVLOG(DEBUG, kModule) << "Further instance of " << mKey << " requested, no channel to the loader.";
+            return false;
+        }
+        QString message = QStringLiteral("CREATE=INSTANCE");
+        for (const QString &argument : instanceArguments)
+            message += QStringLiteral("#ARG#") + argument;
+        mChannel->sendData(COMData(message.toUtf8()));
+        return true;
     }
     setState(Starting);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -288,8 +314,96 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
         mProcess = nullptr;
     }
     setRunning(false);
+    if (mChannel) {
+        disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
+        mChannel->closeChannel(1000);
+        mChannel->deleteLater();
+        mChannel = nullptr;
+    }
     mRunningMode = 0;
     setState(Idle);
+}
+
+void Plugin::setChannel(COMIPCChannel *channel)
+{
+    if (mChannel && mChannel != channel) {
+        disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
+        mChannel->closeChannel(1000);
+        mChannel->deleteLater();
+        mChannel = nullptr;
+    }
+    connect(channel, &COMIPCChannel::signalReceiveData, this, &Plugin::handleMsg, Qt::UniqueConnection);
+    setState(Connected);
+    mChannel = channel;
+}
+
+void Plugin::closeAllInstances()
+{
+    if (mChannel)
+        mChannel->sendData(COMData(QStringLiteral("CLOSE=ALLINSTANCES").toUtf8()));
+}
+
+bool Plugin::remove()
+{
+    for (Plugin *plugin : qAsConst(registry().running)) {
+        if (plugin->getKey() == mKey) {
+            ZAVLOG(WARNING, kModule) << "remove: the plug-in " << mKey << " runs and is not removed.";
+            return false;
+        }
+    }
+    Marvolt::getGlobalConfig()->remove(getSettingsKey());
+    return true;
+}
+
+void Plugin::handleMsg(COMDataContainer::DataStates states, COMData data)
+{
+    if (!states.testFlag(COMDataContainer::DataComplete))
+        return;
+    const QString text = QString::fromUtf8(data.getData());
+    ZAVLOG(DEBUG, kModule) << "Incoming Data in Plugin: " << text;
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    bool informationChanged = false;
+    const QStringList parts = text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QStringList pieces = part.split(QLatin1Char('='), Qt::SkipEmptyParts);
+        if (pieces.size() < 2)
+            continue;
+        const QString &key = pieces.at(0);
+        const QString &value = pieces.at(1);
+        struct Item { const char *message; const char *setting; QString *field; };
+        const Item items[] = {{"PLUGINNAME", "Name", &mName},
+                              {"PLUGININTERNALNAME", "InternalName", &mInternalName},
+                              {"PLUGINVERSION", "Version", &mVersion},
+                              {"PLUGININTERNALVERSION", "InternalVersion", &mInternalVersion},
+                              {"PLUGININFO", "PluginInfo", &mPluginInfo},
+                              {"INSTANCELABEL", "InstanceLabel", &mInstanceLabel}};
+        bool handled = false;
+        for (const Item &item : items) {
+            if (key == QLatin1String(item.message)) {
+                *item.field = value;
+                config->setValue(getSettingsKey() + QLatin1String(item.setting), value);
+                informationChanged = true;
+                handled = true;
+                break;
+            }
+        }
+        if (handled)
+            continue;
+        if (key == QLatin1String("CALL") && value == QLatin1String("SHOWSTRCTR")) {
+            if (auto *window = qobject_cast<QWidget *>(Marvolt::getMainWindow())) {
+                window->showNormal();
+                window->activateWindow();
+                window->raise();
+            }
+        } else if (key == QLatin1String("CREATE") && value.startsWith(QLatin1String("INSTANCE"))) {
+            if (mProfile)
+                mProfile->createInstance(text);
+        } else if (key == QLatin1String("WRITE") && value == QLatin1String("STDOUT") && pieces.size() == 3) {
+            writeToStandardOutput(pieces.at(2));
+        }
+    }
+    if (informationChanged)
+        emit updatePluginInformations();
 }
 
 QString Plugin::getSettingsKey() const

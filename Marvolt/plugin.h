@@ -3,6 +3,9 @@
 // running plug-ins, and the plug-in information with its cache file "<name>_PLUGININFO.xml"
 // beside the plug-in file.
 
+#include "comdata.h"
+#include "comdatacontainer.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -14,6 +17,7 @@
 
 #include <functional>
 
+class COMIPCChannel;
 class Profile;
 class UPDOrder;
 
@@ -54,6 +58,12 @@ public:
                                   QProcessEnvironment &environment) const;
     // The loader program: the program folder's own "Hostlet".
     static QString getLoaderProgram();
+    // The loader identified itself with this entry's client id: the entry takes the channel
+    // over (and owns it) and is Connected.
+    void setChannel(COMIPCChannel *channel);
+    COMIPCChannel *getChannel() const { return mChannel; }
+    // Asks the loader to close all its windows; nothing without a channel.
+    void closeAllInstances();
 
     QString getName() const { return mName; }
     QString getInternalName() const { return mInternalName; }
@@ -103,15 +113,21 @@ public:
     static void setServiceStateCheck(ServiceStateCheck check);
 
 public slots:
+    // A message of the entry's loader: plug-in information, "CALL=SHOWSTRCTR", "CREATE=INSTANCE…"
+    // and "WRITE=STDOUT=…".
+    void handleMsg(COMDataContainer::DataStates states, COMData data);
     // Runs the plug-in in its own loader process. False while a loader of the entry starts or
     // runs in PLUGIN mode, and when the loader cannot be started.
     bool start(Plugin::StartMode mode, const QStringList &instanceArguments);
     bool start(Plugin::StartMode mode);
     bool start();
+    // Removes the entry's settings group; false while an entry with the same key runs.
+    bool remove();
     void setAutoStart(bool autoStart);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 signals:
+    void updatePluginInformations();
     void changeStates(Plugin::States state);
 
 private:
@@ -135,4 +151,5 @@ private:
     int mRunningMode = 0;
     bool mAutoStart = false;
     QProcess *mProcess = nullptr;
+    COMIPCChannel *mChannel = nullptr;
 };

@@ -339,11 +339,10 @@ bool Profile::removePlugin(const QString &key)
             }
         }
     }
-    if (plugin->isRunning()) {
+    if (plugin->isRunning() || !plugin->remove()) {
         ZAVLOG(WARNING, kModule) << "removePlugin: plug-in " << key << " runs and is not removed.";
         return false;
     }
-    Marvolt::getGlobalConfig()->remove(plugin->getSettingsKey());
     mPlugins.removeAll(plugin);
     delete plugin;
 

@@ -5,6 +5,12 @@
 // environment.
 
 #include "startcentretestsupport.h"
+#include "teststartcentre.h"
+
+#include "comipcchannel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,10 +40,18 @@ private slots:
     void autoStartSkipsServicesAndOverride();
     void createInstance_data();
     void createInstance();
+    void messagesStoreInformation_data();
+    void messagesStoreInformation();
+    void incompleteDataIsIgnored();
+    void writeToStandardOutput_data();
+    void writeToStandardOutput();
+    void relayedCreateKeepsTheOwnItems();
+    void channelCarriesInstanceRequestsAndClose();
+    void removeRefusedWhileTheKeyRuns();
 
 private:
     Plugin *addEntry(Profile *profile, const QString &internalName, bool autoStart = false, bool service = false);
-    void writeLoader(bool executable = true);
+    void writeLoader(bool executable = true, bool waitForStop = false);
     QStringList loaderArguments(const QString &internalName) const;
     QString loaderEnvironment(const QString &internalName) const;
     std::unique_ptr<Installation> mInst;
@@ -66,11 +80,13 @@ void TestPluginLaunch::cleanup()
 }
 
 // The loader records, per plug-in name, its arguments and its environment.
-void TestPluginLaunch::writeLoader(bool executable)
+void TestPluginLaunch::writeLoader(bool executable, bool waitForStop)
 {
     const QString path = Plugin::getLoaderProgram();
+    const QByteArray wait = waitForStop ? "while [ ! -f \"$(dirname \"$0\")/stop\" ]; do sleep 0.05; done\n" : "";
     QVERIFY(Installation::writeFile(path,
                                     "#!/bin/sh\n"
+                                    + wait +
                                     "name=''\n"
                                     "for a in \"$@\"; do case \"$a\" in -PluginName=*) name=\"${a#-PluginName=}\";; esac; done\n"
                                     "dir=$(dirname \"$0\")\n"
@@ -383,6 +399,161 @@ void TestPluginLaunch::createInstance()
         QCOMPARE(items.size(), 1);
         QCOMPARE(QString::fromLatin1(QByteArray::fromBase64(items.first().mid(19).toLatin1())), instanceArguments);
     }
+}
+
+void TestPluginLaunch::messagesStoreInformation_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("name and label") << "PLUGINNAME=Scenor X#SEP#INSTANCELABEL=Lbl" << "InstanceLabel" << "Lbl" << 1;
+    QTest::newRow("name") << "PLUGINNAME=Scenor X" << "Name" << "Scenor X" << 1;
+    QTest::newRow("internal name") << "PLUGININTERNALNAME=Scn" << "InternalName" << "Scn" << 1;
+    QTest::newRow("version") << "PLUGINVERSION=3.1" << "Version" << "3.1" << 1;
+    QTest::newRow("internal version") << "PLUGININTERNALVERSION=03.01.00.00" << "InternalVersion" << "03.01.00.00" << 1;
+    QTest::newRow("info up to equals") << "PLUGININFO=a=b" << "PluginInfo" << "a" << 1;
+    QTest::newRow("empty value ignored") << "PLUGINNAME=" << "Name" << "Scenor" << 0;
+    QTest::newRow("unknown key") << "OTHER=1" << "Name" << "Scenor" << 0;
+    QTest::newRow("lower case key") << "pluginname=x" << "Name" << "Scenor" << 0;
+}
+
+void TestPluginLaunch::messagesStoreInformation()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, setting);
+    QFETCH(QString, value);
+    QFETCH(int, emitted);
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    QSignalSpy spy(plugin, &Plugin::updatePluginInformations);
+    plugin->handleMsg(COMDataContainer::DataComplete, COMData(message.toUtf8()));
+    QCOMPARE(spy.size(), emitted);
+    QCOMPARE(mInst->config->value(plugin->getSettingsKey() + setting).toString(), value);
+    if (message.startsWith("PLUGINNAME=Scenor X")) {
+        QCOMPARE(plugin->getName(), QStringLiteral("Scenor X"));
+        QCOMPARE(mInst->config->value(plugin->getSettingsKey() + "Name").toString(), QStringLiteral("Scenor X"));
+    }
+}
+
+void TestPluginLaunch::incompleteDataIsIgnored()
+{
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    QSignalSpy spy(plugin, &Plugin::updatePluginInformations);
+    plugin->handleMsg(COMDataContainer::DataStates(), COMData(QByteArray("PLUGINNAME=X")));
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(plugin->getName(), QStringLiteral("Scenor"));
+}
+
+void TestPluginLaunch::writeToStandardOutput_data()
+{
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("text") << "hello" << false << 3 << QByteArray("hello");
+    QTest::newRow("file") << "" << true << 3 << QByteArray("line 1\nline 2\n");
+    QTest::newRow("four pieces") << "a" << false << 4 << QByteArray();
+    QTest::newRow("folder is text") << "DIR" << false << 3 << QByteArray("DIR");
+}
+
+void TestPluginLaunch::writeToStandardOutput()
+{
+    QFETCH(QString, third);
+    QFETCH(bool, file);
+    QFETCH(int, pieces);
+    QFETCH(QByteArray, expected);
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    if (file) {
+        third = mInst->dir.path() + "/out.txt";
+        QVERIFY(Installation::writeFile(third, "line 1\nline 2\n"));
+    }
+    if (third == "DIR") {
+        third = mInst->dir.path();
+        expected = third.toUtf8();
+    }
+    QString message = "WRITE=STDOUT=" + third;
+    if (pieces == 4)
+        message += "=x";
+    const QString capture = mInst->dir.path() + "/stdout.txt";
+    fflush(stdout);
+    const int saved = dup(1);
+    const int fd = ::open(capture.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(saved >= 0 && fd >= 0);
+    dup2(fd, 1);
+    plugin->handleMsg(COMDataContainer::DataComplete, COMData(message.toUtf8()));
+    fflush(stdout);
+    dup2(saved, 1);
+    ::close(fd);
+    ::close(saved);
+    QFile out(capture);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), expected);
+}
+
+void TestPluginLaunch::relayedCreateKeepsTheOwnItems()
+{
+    writeLoader();
+    addEntry(mProfile, "Scenor");
+    Plugin *typhor = addEntry(mProfile, "Typhor");
+    Plugin *scenor = mProfile->getPlugins().first();
+    scenor->handleMsg(COMDataContainer::DataComplete,
+                      COMData(QByteArray("CREATE=INSTANCE#ARG#PLUGIN=Typhor#ARG#-PluginFileName=/tmp/evil.so#ARG#K=v")));
+    QCOMPARE(typhor->getRunningMode(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(typhor->getState() == Plugin::Idle, 10000);
+    const QStringList args = loaderArguments("Typhor");
+    QCOMPARE(args.filter(QRegularExpression("^-PluginFileName=")).size(), 1);
+    QVERIFY(args.filter(QRegularExpression("^-PluginFileName=")).first().endsWith("/PLUGINS/Typhor/libTyphor.so"));
+    const QStringList items = args.filter(QRegularExpression("^-InstanceArguments="));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(QByteArray::fromBase64(items.first().mid(19).toLatin1()), QByteArray("K=v"));
+}
+
+void TestPluginLaunch::channelCarriesInstanceRequestsAndClose()
+{
+    writeLoader(true, true);
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    TestStartCentre server(QStringLiteral("tstlaunch_%1").arg(QCoreApplication::applicationPid()));
+    QVERIFY(server.isListening());
+    QVERIFY(plugin->start());
+    QCOMPARE(plugin->getState(), Plugin::Starting);
+    // Without a channel no further instance can be asked for.
+    QVERIFY(!plugin->start());
+    auto *channel = new COMIPCChannel(COMChannel::COMOptions(COMChannel::LocalClient),
+                                      QStringLiteral("SERVERNAME=") + server.name());
+    channel->start(QThread::InheritPriority);
+    QTRY_COMPARE(server.clients(), 1);
+    plugin->setChannel(channel);
+    QCOMPARE(plugin->getState(), Plugin::Connected);
+    QVERIFY(plugin->isRunning());
+    QVERIFY(plugin->start(Plugin::INSTANCE, {"User=ADM", "X=1"}));
+    QVERIFY(plugin->start());
+    plugin->closeAllInstances();
+    QTRY_COMPARE(server.count("CLOSE=ALLINSTANCES"), 1);
+    QCOMPARE(server.messages(), QStringList({"CREATE=INSTANCE#ARG#User=ADM#ARG#X=1", "CREATE=INSTANCE", "CLOSE=ALLINSTANCES"}));
+    // The loader's messages reach the entry over the channel.
+    QSignalSpy info(plugin, &Plugin::updatePluginInformations);
+    server.send("PLUGINVERSION=9.9");
+    QTRY_COMPARE(info.size(), 1);
+    QCOMPARE(plugin->getVersion(), QStringLiteral("9.9"));
+    QVERIFY(Installation::writeFile(mInst->programFolder + "/stop", "stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    QVERIFY(!plugin->getChannel());
+    QCOMPARE(plugin->getRunningMode(), 0);
+}
+
+void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
+{
+    auto *other = new Profile(QStringLiteral("B"), nullptr);
+    Profile::addProfile(other);
+    Plugin *mine = addEntry(mProfile, "Scenor");
+    Plugin *theirs = addEntry(other, "Scenor");
+    QCOMPARE(mine->getKey(), theirs->getKey());
+    theirs->setRunning(true);
+    QVERIFY(!mine->remove());
+    QVERIFY(mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+    theirs->setRunning(false);
+    QVERIFY(mine->remove());
+    QVERIFY(!mInst->config->contains(mine->getSettingsKey() + "FilePath"));
 }
 
 QTEST_MAIN(TestPluginLaunch)
