@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QUuid>
+#include <QWidget>
 
 #include <memory>
 
@@ -25,6 +26,8 @@ struct MarvoltState
     bool webbrowserEnabled = false;
     QString settingsPassword;
     QString runId;
+    bool windowHidden = false;
+    Marvolt::QuitHandler quitHandler;
 };
 
 MarvoltState &state()
@@ -157,4 +160,37 @@ QString Marvolt::getRunId()
 QString Marvolt::getIPCServerName()
 {
     return QStringLiteral("Marvolt_%1").arg(QCoreApplication::applicationPid());
+}
+
+bool Marvolt::isWindowHidden()
+{
+    return state().windowHidden;
+}
+
+void Marvolt::setWindowHidden(bool hidden)
+{
+    state().windowHidden = hidden;
+}
+
+void Marvolt::showMainWindow()
+{
+    if (auto *window = qobject_cast<QWidget *>(state().mainWindow.data())) {
+        window->showNormal();
+        window->activateWindow();
+        window->raise();
+    }
+}
+
+void Marvolt::quit(int exitCode)
+{
+    const QuitHandler handler = state().quitHandler;
+    if (handler)
+        handler(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}
+
+void Marvolt::setQuitHandler(QuitHandler handler)
+{
+    state().quitHandler = std::move(handler);
 }

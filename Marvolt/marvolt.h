@@ -56,6 +56,17 @@ public:
     // The name of the start centre's IPC server: "Marvolt_" and the process id.
     static QString getIPCServerName();
 
+    // Whether the main window is hidden (tray only).
+    static bool isWindowHidden();
+    static void setWindowHidden(bool hidden);
+    // Brings the main window to the front: shown normal, activated and raised.
+    static void showMainWindow();
+    // Ends the start centre's event loop with the exit code; the main window installs what else
+    // belongs to the end.
+    static void quit(int exitCode);
+    using QuitHandler = std::function<void(int exitCode)>;
+    static void setQuitHandler(QuitHandler handler);
+
     enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2 };
     // Runs the update of the orders and returns when it has ended, each order then in its
     // final state. Flag 1: look for updates (else downgrades); flag 2: close at the end.

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTextStream>
-#include <QWidget>
 
 namespace {
 
@@ -314,6 +313,16 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
         mProcess = nullptr;
     }
     setRunning(false);
+    if (Marvolt::isWindowHidden()) {
+        ZAVConfig *config = Marvolt::getGlobalConfig();
+        if (registry().running.isEmpty()
+            && config->value(QStringLiteral("General/Appearance/AutoCloseVodevEverer"), true).toBool()) {
+            ZAVLOG(DEBUG, kModule) << "No more active plugins available, exit program";
+            Marvolt::quit(exitCode);
+        } else if (config->value(QStringLiteral("General/Appearance/AutoShowVodevEverer"), false).toBool()) {
+            Marvolt::showMainWindow();
+        }
+    }
     if (mChannel) {
         disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
         mChannel->closeChannel(1000);
@@ -390,11 +399,7 @@ void Plugin::handleMsg(COMDataContainer::DataStates states, COMData data)
         if (handled)
             continue;
         if (key == QLatin1String("CALL") && value == QLatin1String("SHOWSTRCTR")) {
-            if (auto *window = qobject_cast<QWidget *>(Marvolt::getMainWindow())) {
-                window->showNormal();
-                window->activateWindow();
-                window->raise();
-            }
+            Marvolt::showMainWindow();
         } else if (key == QLatin1String("CREATE") && value.startsWith(QLatin1String("INSTANCE"))) {
             if (mProfile)
                 mProfile->createInstance(text);

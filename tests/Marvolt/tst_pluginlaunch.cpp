@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QSignalSpy>
+#include <QWidget>
 #include <QtTest>
 
 using StartCentreTest::Installation;
@@ -48,6 +49,8 @@ private slots:
     void relayedCreateKeepsTheOwnItems();
     void channelCarriesInstanceRequestsAndClose();
     void removeRefusedWhileTheKeyRuns();
+    void loaderEndClosesOrShows_data();
+    void loaderEndClosesOrShows();
 
 private:
     Plugin *addEntry(Profile *profile, const QString &internalName, bool autoStart = false, bool service = false);
@@ -92,7 +95,7 @@ void TestPluginLaunch::writeLoader(bool executable, bool waitForStop)
                                     "dir=$(dirname \"$0\")\n"
                                     "printf '%s\\n' \"$@\" > \"$dir/$name.args\"\n"
                                     "env > \"$dir/$name.env\"\n"
-                                    "exit 0\n"));
+                                    "exit 3\n"));
     QFile::setPermissions(path, executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                            : QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -554,6 +557,52 @@ void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
     theirs->setRunning(false);
     QVERIFY(mine->remove());
     QVERIFY(!mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+}
+
+void TestPluginLaunch::loaderEndClosesOrShows_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QVariant>("autoClose");
+    QTest::addColumn<bool>("autoShow");
+    QTest::addColumn<bool>("otherRuns");
+    QTest::addColumn<int>("quitCode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("hidden, last loader") << true << QVariant() << false << false << 3 << false;
+    QTest::newRow("hidden, last loader, auto-close off") << true << QVariant(false) << false << false << -1 << false;
+    QTest::newRow("hidden, auto-close off, auto-show") << true << QVariant(false) << true << false << -1 << true;
+    QTest::newRow("hidden, others run, auto-show") << true << QVariant(true) << true << true << -1 << true;
+    QTest::newRow("hidden, others run") << true << QVariant(true) << false << true << -1 << false;
+    QTest::newRow("visible, last loader") << false << QVariant(true) << true << false << -1 << false;
+}
+
+void TestPluginLaunch::loaderEndClosesOrShows()
+{
+    QFETCH(bool, hidden);
+    QFETCH(QVariant, autoClose);
+    QFETCH(bool, autoShow);
+    QFETCH(bool, otherRuns);
+    QFETCH(int, quitCode);
+    QFETCH(bool, shown);
+    QWidget window;
+    Marvolt::setMainWindow(&window);
+    Marvolt::setWindowHidden(hidden);
+    int quitWith = -1;
+    Marvolt::setQuitHandler([&quitWith](int code) { quitWith = code; });
+    if (autoClose.isValid())
+        mInst->config->setValue("General/Appearance/AutoCloseVodevEverer", autoClose);
+    mInst->config->setValue("General/Appearance/AutoShowVodevEverer", autoShow);
+    writeLoader();
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    Plugin *other = addEntry(mProfile, "Typhor");
+    other->setRunning(otherRuns);
+    QVERIFY(plugin->start());
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    other->setRunning(false);
+    Marvolt::setQuitHandler({});
+    Marvolt::setWindowHidden(false);
+    Marvolt::setMainWindow(nullptr);
+    QCOMPARE(quitWith, quitCode);
+    QCOMPARE(window.isVisible(), shown);
 }
 
 QTEST_MAIN(TestPluginLaunch)
