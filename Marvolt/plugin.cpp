@@ -119,6 +119,13 @@ Plugin::~Plugin()
     }
 }
 
+QString Plugin::getName(bool withServiceMark) const
+{
+    if (mServiceMode && withServiceMark)
+        return QStringLiteral("%1 (%2)").arg(mName, tr("PGM0189"));
+    return mName;
+}
+
 void Plugin::setState(States state)
 {
     mState = state;

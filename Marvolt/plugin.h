@@ -66,6 +66,8 @@ public:
     void closeAllInstances();
 
     QString getName() const { return mName; }
+    // With the mark, a service-mode entry's name is followed by the service marker in brackets.
+    QString getName(bool withServiceMark) const;
     QString getInternalName() const { return mInternalName; }
     QString getVersion() const { return mVersion; }
     QString getInternalVersion() const { return mInternalVersion; }

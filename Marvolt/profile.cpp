@@ -231,7 +231,8 @@ bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
             QIcon icon;
             if (pixmap.loadFromData(config->value(QStringLiteral("PluginIcon")).toByteArray(), "PNG"))
                 icon = QIcon(pixmap);
-            const QString description = QStringLiteral("<b>%1</b><br>").arg(info.value(QStringLiteral("Name")).toString())
+            plugin->setStoredInformation(info, icon, QString());
+            const QString description = QStringLiteral("<b>%1</b><br>").arg(plugin->getName(true))
                                         + tr("KRT2084:") + QLatin1Char(' ')
                                         + info.value(QStringLiteral("Version")).toString()
                                         + QStringLiteral("<br><br>%3").arg(info.value(QStringLiteral("PluginInfo")).toString());

@@ -49,6 +49,8 @@ private slots:
     void relayedCreateKeepsTheOwnItems();
     void channelCarriesInstanceRequestsAndClose();
     void removeRefusedWhileTheKeyRuns();
+    void nameWithServiceMark_data();
+    void nameWithServiceMark();
     void loaderEndClosesOrShows_data();
     void loaderEndClosesOrShows();
 
@@ -557,6 +559,25 @@ void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
     theirs->setRunning(false);
     QVERIFY(mine->remove());
     QVERIFY(!mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+}
+
+void TestPluginLaunch::nameWithServiceMark_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("service, marked") << true << true << "Scenor (PGM0189)";
+    QTest::newRow("service, bare") << true << false << "Scenor";
+    QTest::newRow("no service, marked") << false << true << "Scenor";
+}
+
+void TestPluginLaunch::nameWithServiceMark()
+{
+    QFETCH(bool, service);
+    QFETCH(bool, mark);
+    QFETCH(QString, expected);
+    Plugin *plugin = addEntry(mProfile, "Scenor", false, service);
+    QCOMPARE(plugin->getName(mark), expected);
 }
 
 void TestPluginLaunch::loaderEndClosesOrShows_data()
