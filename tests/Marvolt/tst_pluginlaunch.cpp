@@ -49,6 +49,7 @@ private slots:
     void relayedCreateKeepsTheOwnItems();
     void channelCarriesInstanceRequestsAndClose();
     void removeRefusedWhileTheKeyRuns();
+    void realLoaderReportsItsClientId();
     void nameWithServiceMark_data();
     void nameWithServiceMark();
     void loaderEndClosesOrShows_data();
@@ -559,6 +560,29 @@ void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
     theirs->setRunning(false);
     QVERIFY(mine->remove());
     QVERIFY(!mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+}
+
+void TestPluginLaunch::realLoaderReportsItsClientId()
+{
+    // The program folder's own Hostlet with a test plug-in in its folder below PLUGINS.
+    QVERIFY(QFile::copy(QStringLiteral(HOSTLET_BINARY), Plugin::getLoaderProgram()));
+    QFile::setPermissions(Plugin::getLoaderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = mInst->programFolder + "/PLUGINS/tstguiplugin";
+    QDir().mkpath(folder);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/tstguiplugin.so"), folder + "/tstguiplugin.so"));
+    Plugin::setInformationRunner([](const QString &, Profile *) {
+        return QHash<QString, QVariant>({{"Name", "Gui"}, {"InternalName", "tstguiplugin"}, {"Version", "1.0"}});
+    });
+    Plugin *plugin = mProfile->addPlugin(folder + "/tstguiplugin.so", false);
+    QVERIFY(plugin);
+    TestStartCentre centre(Marvolt::getIPCServerName());
+    QVERIFY(centre.isListening());
+    Marvolt::setStartParameters({{"UserName", "ADM"}, {"Password", "pw"}});
+    QVERIFY(plugin->start());
+    QTRY_VERIFY_WITH_TIMEOUT(centre.messages().contains("CLIENTID=" + plugin->getClientID()), 20000);
+    centre.send("CLOSE=ALLINSTANCES");
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    QVERIFY(!Plugin::getRunningPlugins().contains(plugin));
 }
 
 void TestPluginLaunch::nameWithServiceMark_data()
