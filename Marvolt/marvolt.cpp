@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QUuid>
+#include <QWidget>
 
 #include <memory>
 
@@ -19,6 +21,13 @@ struct MarvoltState
     bool msiUpdateParameter = false;
     QPointer<QObject> mainWindow;
     Marvolt::UpdateRunner updateRunner;
+    QHash<QString, QVariant> startParameters;
+    QString language;
+    bool webbrowserEnabled = false;
+    QString settingsPassword;
+    QString runId;
+    bool windowHidden = false;
+    Marvolt::QuitHandler quitHandler;
 };
 
 MarvoltState &state()
@@ -98,4 +107,90 @@ void Marvolt::startUpdate(QList<UPDOrder *> &orders, int flags)
 void Marvolt::setUpdateRunner(UpdateRunner runner)
 {
     state().updateRunner = std::move(runner);
+}
+
+QHash<QString, QVariant> Marvolt::getStartParameters()
+{
+    return state().startParameters;
+}
+
+void Marvolt::setStartParameters(const QHash<QString, QVariant> &parameters)
+{
+    state().startParameters = parameters;
+}
+
+QString Marvolt::getLanguage()
+{
+    return state().language;
+}
+
+void Marvolt::setLanguage(const QString &language)
+{
+    state().language = language;
+}
+
+bool Marvolt::isWebbrowserEnabled()
+{
+    return state().webbrowserEnabled;
+}
+
+void Marvolt::setWebbrowserEnabled(bool enabled)
+{
+    state().webbrowserEnabled = enabled;
+}
+
+QString Marvolt::getSettingsPassword()
+{
+    return state().settingsPassword;
+}
+
+void Marvolt::setSettingsPassword(const QString &password)
+{
+    state().settingsPassword = password;
+}
+
+QString Marvolt::getRunId()
+{
+    QString &id = state().runId;
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id;
+}
+
+QString Marvolt::getIPCServerName()
+{
+    return QStringLiteral("Marvolt_%1").arg(QCoreApplication::applicationPid());
+}
+
+bool Marvolt::isWindowHidden()
+{
+    return state().windowHidden;
+}
+
+void Marvolt::setWindowHidden(bool hidden)
+{
+    state().windowHidden = hidden;
+}
+
+void Marvolt::showMainWindow()
+{
+    if (auto *window = qobject_cast<QWidget *>(state().mainWindow.data())) {
+        window->showNormal();
+        window->activateWindow();
+        window->raise();
+    }
+}
+
+void Marvolt::quit(int exitCode)
+{
+    const QuitHandler handler = state().quitHandler;
+    if (handler)
+        handler(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}
+
+void Marvolt::setQuitHandler(QuitHandler handler)
+{
+    state().quitHandler = std::move(handler);
 }

@@ -4,7 +4,9 @@
 // MSI-update switch, the parent object of new profiles and the update run. The main window
 // feeds them at start-up; until then (and in tests) they can be set directly.
 
+#include <QHash>
 #include <QList>
+#include <QVariant>
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,34 @@ public:
     // The parent object of every profile the wizard creates (the main window).
     static QObject *getMainWindow();
     static void setMainWindow(QObject *window);
+
+    // The start parameters (keys without the leading dash).
+    static QHash<QString, QVariant> getStartParameters();
+    static void setStartParameters(const QHash<QString, QVariant> &parameters);
+    // The current language code handed to every loader.
+    static QString getLanguage();
+    static void setLanguage(const QString &language);
+    // Whether plug-ins may open the web browser.
+    static bool isWebbrowserEnabled();
+    static void setWebbrowserEnabled(bool enabled);
+    // The settings password as kept (base64 text); empty when there is none.
+    static QString getSettingsPassword();
+    static void setSettingsPassword(const QString &password);
+    // The identifier of this start-centre run: a UUID without braces, made once.
+    static QString getRunId();
+    // The name of the start centre's IPC server: "Marvolt_" and the process id.
+    static QString getIPCServerName();
+
+    // Whether the main window is hidden (tray only).
+    static bool isWindowHidden();
+    static void setWindowHidden(bool hidden);
+    // Brings the main window to the front: shown normal, activated and raised.
+    static void showMainWindow();
+    // Ends the start centre's event loop with the exit code; the main window installs what else
+    // belongs to the end.
+    static void quit(int exitCode);
+    using QuitHandler = std::function<void(int exitCode)>;
+    static void setQuitHandler(QuitHandler handler);
 
     enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2 };
     // Runs the update of the orders and returns when it has ended, each order then in its

@@ -3,13 +3,16 @@
 #include "logmodule.h"
 #include "marvolt.h"
 #include "profile.h"
+#include "comipcchannel.h"
 #include "zavconfig.h"
+#include "zavlaunchsecrets.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 namespace {
@@ -19,6 +22,7 @@ const QString kModule = QStringLiteral("MARVOLT");
 struct PluginRegistry
 {
     QList<Plugin *> running;
+    int clientCounter = 0;
     Plugin::InformationRunner informationRunner;
     Plugin::ServiceStateCheck serviceCheck;
 };
@@ -73,6 +77,22 @@ void writeCache(const QString &path, const QHash<QString, QVariant> &info)
     doc.save(out, 2);
 }
 
+// A readable regular file is copied in pieces, anything else is written as text.
+void writeToStandardOutput(const QString &textOrFile)
+{
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    const QFileInfo info(textOrFile);
+    QFile file(textOrFile);
+    if (info.isFile() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!file.atEnd())
+            out.write(file.read(64 * 1024));
+    } else {
+        out.write(textOrFile.toUtf8());
+    }
+    out.flush();
+}
+
 } // namespace
 
 Plugin::Plugin(Profile *profile, const QString &key, bool serviceMode)
@@ -83,11 +103,319 @@ Plugin::Plugin(Profile *profile, const QString &key, bool serviceMode)
 {
     if (mProfile && !serviceMode)
         mServiceMode = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("ServiceMode"), false).toBool();
+    if (mProfile)
+        mAutoStart = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("AutoStart"), false).toBool();
+    mClientID = QString::number(++registry().clientCounter);
+    static const int statesType = qRegisterMetaType<Plugin::States>("Plugin::States");
+    Q_UNUSED(statesType)
 }
 
 Plugin::~Plugin()
 {
     registry().running.removeAll(this);
+    if (mProcess) {
+        disconnect(mProcess, nullptr, this, nullptr);
+        mProcess->terminate();
+    }
+}
+
+QString Plugin::getName(bool withServiceMark) const
+{
+    if (mServiceMode && withServiceMark)
+        return QStringLiteral("%1 (%2)").arg(mName, tr("PGM0189"));
+    return mName;
+}
+
+void Plugin::setState(States state)
+{
+    mState = state;
+    emit changeStates(state);
+}
+
+void Plugin::setAutoStart(bool autoStart)
+{
+    Marvolt::getGlobalConfig()->setValue(getSettingsKey() + QStringLiteral("AutoStart"), autoStart);
+    mAutoStart = autoStart;
+}
+
+QString Plugin::getLoaderProgram()
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(Marvolt::getProgramFolder() + QStringLiteral("/Hostlet.exe"));
+#else
+    return Marvolt::getProgramFolder() + QStringLiteral("/Hostlet");
+#endif
+}
+
+bool Plugin::insideAllowedFolders(const QString &filePath) const
+{
+    const QString file = QFileInfo(filePath).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    for (const QString &folder : {Marvolt::getProgramFolder() + QStringLiteral("/PLUGINS"), Profile::getProfilesFolder()}) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && file.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+QStringList Plugin::getStartArguments(StartMode mode, const QStringList &instanceArguments,
+                                      QProcessEnvironment &environment) const
+{
+    const QString filePath = absoluteFromProgramFolder(getFilePath());
+    if (!mProfile || !insideAllowedFolders(filePath))
+        return QStringList();
+    const QString file = QFileInfo(filePath).canonicalFilePath();
+    const QHash<QString, QVariant> parameters = Marvolt::getStartParameters();
+    auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    QStringList args;
+    args << QStringLiteral("-PluginFileName=") + native(file)
+         << QStringLiteral("-PluginName=") + mInternalName
+         << QStringLiteral("-InstanceKey=") + mKey
+         << QStringLiteral("-IPCServerID=") + Marvolt::getIPCServerName()
+         << QStringLiteral("-IPCClientID=") + mClientID
+         << (mode == INSTANCE ? QStringLiteral("-StartMode=INSTANCE") : QStringLiteral("-StartMode=PLUGIN"))
+         << QStringLiteral("-GlobalConfigFile=") + native(QFileInfo(Marvolt::getGlobalConfig()->fileName()).absoluteFilePath())
+         << QStringLiteral("-GlobalConfigKey=") + mProfile->getProfileKey()
+         << QStringLiteral("-InstanceConfigPath=") + native(mProfile->getConfigPath() + QLatin1Char('/'))
+         << QStringLiteral("-InstanceLogPath=") + native(mProfile->getLogPath() + QLatin1Char('/'))
+         << QStringLiteral("-ProfilePath=") + native(mProfile->getProfilePath() + QLatin1Char('/'))
+         << QStringLiteral("-GlobalPath=") + native(Marvolt::getProgramFolder() + QLatin1Char('/'))
+         << (Marvolt::isWebbrowserEnabled() ? QStringLiteral("-WebbrowserEnabled=true")
+                                            : QStringLiteral("-WebbrowserEnabled=false"));
+    const QString prefix = parameters.value(QStringLiteral("ConfigPrefix")).toString();
+    if (!prefix.isEmpty())
+        args << QStringLiteral("-ConfigPrefix=") + prefix;
+    // The loader as built loads plug-ins from one folder: that of the plug-in file.
+    args << QStringLiteral("-RUVEREPluginPath=") + native(QFileInfo(file).absolutePath() + QLatin1Char('/'))
+         << QStringLiteral("-Language=") + Marvolt::getLanguage()
+         << QStringLiteral("-Version=") + mProfile->getVersion()
+         << QStringLiteral("-ProfileName=") + mProfile->getProfileName();
+    if (parameters.contains(QStringLiteral("DebugKeyboardBufferIncoming")))
+        args << QStringLiteral("-DebugKeyboardBufferIncoming");
+    if (parameters.contains(QStringLiteral("DebugKeyboardBufferOutgoing")))
+        args << QStringLiteral("-DebugKeyboardBufferOutgoing");
+
+    QHash<QString, QVariant> secrets;
+    if (!Marvolt::getSettingsPassword().isEmpty())
+        secrets.insert(QStringLiteral("SettingsPassword"), Marvolt::getSettingsPassword());
+    if (parameters.contains(QStringLiteral("Testmodus"))) {
+        const QString value = parameters.value(QStringLiteral("Testmodus")).toString();
+        if (value == QLatin1String("0") || value == QLatin1String("1") || value == QLatin1String("2"))
+            args << QStringLiteral("-Testmodus=") + value;
+        else
+            args << QStringLiteral("-Testmodus");
+    }
+    if (parameters.contains(QStringLiteral("TestXML")))
+        args << QStringLiteral("-TestXML=") + parameters.value(QStringLiteral("TestXML")).toString();
+    if (parameters.contains(QStringLiteral("UserName")) && parameters.contains(QStringLiteral("Password"))) {
+        secrets.insert(QStringLiteral("UserName"), parameters.value(QStringLiteral("UserName")));
+        secrets.insert(QStringLiteral("Password"), parameters.value(QStringLiteral("Password")));
+    } else if (mProfile->isAutoLoginActive()) {
+        args << QStringLiteral("-AutoLoginActive=true");
+        secrets.insert(QStringLiteral("UserName"), mProfile->getAutoLoginUserName());
+        secrets.insert(QStringLiteral("Password"), mProfile->getAutoLoginPassword());
+    }
+    ZAVLaunchSecrets::moveToEnvironment(secrets, environment);
+    args << QStringLiteral("-VodevEvererID=") + Marvolt::getRunId();
+
+    // An instance argument never replaces what the start centre itself puts on the command line.
+    QStringList own;
+    for (const QString &arg : qAsConst(args))
+        own << arg.mid(1).section(QLatin1Char('='), 0, 0);
+    own << ZAVLaunchSecrets::keys() << QStringLiteral("AutoLoginActive") << QStringLiteral("InstanceArguments");
+    QStringList kept;
+    for (const QString &piece : instanceArguments) {
+        QString key = piece.section(QLatin1Char('='), 0, 0);
+        if (key.startsWith(QLatin1Char('-')))
+            key.remove(0, 1);
+        if (own.contains(key)) {
+            ZAVLOG(WARNING, kModule) << "Instance argument dropped, the key is the start centre's own: " << key;
+            continue;
+        }
+        kept << piece;
+    }
+    if (!kept.isEmpty())
+        args << QStringLiteral("-InstanceArguments=")
+                    + QString::fromLatin1(kept.join(QStringLiteral("#ARG#")).toLatin1().toBase64());
+    return args;
+}
+
+bool Plugin::start()
+{
+    return start(INSTANCE, QStringList());
+}
+
+bool Plugin::start(Plugin::StartMode mode)
+{
+    return start(mode, QStringList());
+}
+
+bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
+{
+    if (mProfile)
+        mProfile->requestExternalServers();
+    if (mRunningMode == PLUGIN || mState == Starting)
+        return false;
+    if (mRunningMode == INSTANCE) {
+        // The loader sends no acknowledgement: the request counts once it went out.
+        if (!mChannel) {
+            ZAVLOG(DEBUG, kModule) << "Further instance of " << mKey << " requested, no channel to the loader.";
+            return false;
+        }
+        QString message = QStringLiteral("CREATE=INSTANCE");
+        for (const QString &argument : instanceArguments)
+            message += QStringLiteral("#ARG#") + argument;
+        mChannel->sendData(COMData(message.toUtf8()));
+        return true;
+    }
+    setState(Starting);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList args = getStartArguments(mode, instanceArguments, environment);
+    const QString program = getLoaderProgram();
+    if (args.isEmpty()) {
+        ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << getFilePath()
+                               << " lies outside the plug-in and profiles folders.";
+        setState(Idle);
+        return false;
+    }
+    ZAVLOG(DEBUG, kModule) << "Start plugin with arguments: " << args.join(QLatin1Char(' '));
+    if (!mProcess) {
+        mProcess = new QProcess(this);
+        connect(mProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Plugin::processFinished);
+    }
+    QStringList shown;
+    const QStringList secretNames = [] {
+        QStringList names;
+        for (const QString &key : ZAVLaunchSecrets::keys())
+            names << ZAVLaunchSecrets::environmentName(key);
+        return names;
+    }();
+    for (const QString &name : environment.keys()) {
+        if (!secretNames.contains(name))
+            shown << name + QLatin1Char('=') + environment.value(name);
+    }
+    ZAVLOG(DEBUG, kModule) << "Environment of new Process: >>" << shown.join(QLatin1Char(' ')) << "<<";
+    mProcess->setProcessEnvironment(environment);
+    mProcess->setProgram(program);
+    mProcess->setArguments(args);
+    mProcess->start(QIODevice::ReadWrite);
+    if (!mProcess->waitForStarted(30000)) {
+        ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << program;
+        setState(Idle);
+        return false;
+    }
+    mRunningMode = mode;
+    setRunning(true);
+    return true;
+}
+
+void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
+                           << " exit state: " << static_cast<int>(exitStatus);
+    if (mProcess) {
+        mProcess->deleteLater();
+        mProcess = nullptr;
+    }
+    setRunning(false);
+    if (Marvolt::isWindowHidden()) {
+        ZAVConfig *config = Marvolt::getGlobalConfig();
+        if (registry().running.isEmpty()
+            && config->value(QStringLiteral("General/Appearance/AutoCloseVodevEverer"), true).toBool()) {
+            ZAVLOG(DEBUG, kModule) << "No more active plugins available, exit program";
+            Marvolt::quit(exitCode);
+        } else if (config->value(QStringLiteral("General/Appearance/AutoShowVodevEverer"), false).toBool()) {
+            Marvolt::showMainWindow();
+        }
+    }
+    if (mChannel) {
+        disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
+        mChannel->closeChannel(1000);
+        mChannel->deleteLater();
+        mChannel = nullptr;
+    }
+    mRunningMode = 0;
+    setState(Idle);
+}
+
+void Plugin::setChannel(COMIPCChannel *channel)
+{
+    if (mChannel && mChannel != channel) {
+        disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
+        mChannel->closeChannel(1000);
+        mChannel->deleteLater();
+        mChannel = nullptr;
+    }
+    connect(channel, &COMIPCChannel::signalReceiveData, this, &Plugin::handleMsg, Qt::UniqueConnection);
+    setState(Connected);
+    mChannel = channel;
+}
+
+void Plugin::closeAllInstances()
+{
+    if (mChannel)
+        mChannel->sendData(COMData(QStringLiteral("CLOSE=ALLINSTANCES").toUtf8()));
+}
+
+bool Plugin::remove()
+{
+    for (Plugin *plugin : qAsConst(registry().running)) {
+        if (plugin->getKey() == mKey) {
+            ZAVLOG(WARNING, kModule) << "remove: the plug-in " << mKey << " runs and is not removed.";
+            return false;
+        }
+    }
+    Marvolt::getGlobalConfig()->remove(getSettingsKey());
+    return true;
+}
+
+void Plugin::handleMsg(COMDataContainer::DataStates states, COMData data)
+{
+    if (!states.testFlag(COMDataContainer::DataComplete))
+        return;
+    const QString text = QString::fromUtf8(data.getData());
+    ZAVLOG(DEBUG, kModule) << "Incoming Data in Plugin: " << text;
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    bool informationChanged = false;
+    const QStringList parts = text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QStringList pieces = part.split(QLatin1Char('='), Qt::SkipEmptyParts);
+        if (pieces.size() < 2)
+            continue;
+        const QString &key = pieces.at(0);
+        const QString &value = pieces.at(1);
+        struct Item { const char *message; const char *setting; QString *field; };
+        const Item items[] = {{"PLUGINNAME", "Name", &mName},
+                              {"PLUGININTERNALNAME", "InternalName", &mInternalName},
+                              {"PLUGINVERSION", "Version", &mVersion},
+                              {"PLUGININTERNALVERSION", "InternalVersion", &mInternalVersion},
+                              {"PLUGININFO", "PluginInfo", &mPluginInfo},
+                              {"INSTANCELABEL", "InstanceLabel", &mInstanceLabel}};
+        bool handled = false;
+        for (const Item &item : items) {
+            if (key == QLatin1String(item.message)) {
+                *item.field = value;
+                config->setValue(getSettingsKey() + QLatin1String(item.setting), value);
+                informationChanged = true;
+                handled = true;
+                break;
+            }
+        }
+        if (handled)
+            continue;
+        if (key == QLatin1String("CALL") && value == QLatin1String("SHOWSTRCTR")) {
+            Marvolt::showMainWindow();
+        } else if (key == QLatin1String("CREATE") && value.startsWith(QLatin1String("INSTANCE"))) {
+            if (mProfile)
+                mProfile->createInstance(text);
+        } else if (key == QLatin1String("WRITE") && value == QLatin1String("STDOUT") && pieces.size() == 3) {
+            writeToStandardOutput(pieces.at(2));
+        }
+    }
+    if (informationChanged)
+        emit updatePluginInformations();
 }
 
 QString Plugin::getSettingsKey() const
@@ -145,6 +473,34 @@ void Plugin::applyInformation(const QHash<QString, QVariant> &info)
     config->setValue(key + QStringLiteral("InternalVersion"), mInternalVersion);
     config->setValue(key + QStringLiteral("PluginInfo"), mPluginInfo);
     config->setValue(key + QStringLiteral("InstanceLabel"), mInstanceLabel);
+}
+
+void Plugin::setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon,
+                                  const QString &description)
+{
+    mName = info.value(QStringLiteral("Name")).toString();
+    mInternalName = info.value(QStringLiteral("InternalName")).toString();
+    mVersion = info.value(QStringLiteral("Version")).toString();
+    mInternalVersion = info.value(QStringLiteral("InternalVersion")).toString();
+    mPluginInfo = info.value(QStringLiteral("PluginInfo")).toString();
+    mInstanceLabel = info.value(QStringLiteral("InstanceLabel")).toString();
+    mIcon = icon;
+    mDescription = description;
+}
+
+bool Plugin::initPlugin()
+{
+    const QString absolute = absoluteFromProgramFolder(getFilePath());
+    const QHash<QString, QVariant> info
+        = loadPluginInformation(QFileInfo(absolute).fileName(), absolute, true, mProfile);
+    if (info.isEmpty()) {
+        ZAVLOG(WARNING, kModule) << "Unable to load plugin: " << QDir::toNativeSeparators(absolute)
+                                 << " , error:  No valid plugin info found.";
+        return false;
+    }
+    applyInformation(info);
+    Marvolt::getGlobalConfig()->sync();
+    return true;
 }
 
 QList<Plugin *> Plugin::getRunningPlugins()

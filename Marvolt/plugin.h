@@ -3,14 +3,21 @@
 // running plug-ins, and the plug-in information with its cache file "<name>_PLUGININFO.xml"
 // beside the plug-in file.
 
+#include "comdata.h"
+#include "comdatacontainer.h"
+
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 
+class COMIPCChannel;
 class Profile;
 class UPDOrder;
 
@@ -19,6 +26,11 @@ class Plugin : public QObject
     Q_OBJECT
 
 public:
+    enum StartMode { INSTANCE = 1, PLUGIN = 2 };
+    Q_ENUM(StartMode)
+    enum States { Idle = 0, Starting = 1, Connected = 2 };
+    Q_ENUM(States)
+
     Plugin(Profile *profile, const QString &key, bool serviceMode);
     ~Plugin() override;
 
@@ -32,12 +44,41 @@ public:
     // The absolute folder of the plug-in's file.
     QString getPluginDir() const;
     bool isServiceMode() const { return mServiceMode; }
+    // The decimal number this entry got when it was made; unique within one run.
+    QString getClientID() const { return mClientID; }
+    States getState() const { return mState; }
+    // The mode of the running loader; 0 while none runs.
+    int getRunningMode() const { return mRunningMode; }
+    bool isAutoStart() const { return mAutoStart; }
+
+    // The loader's command line for a start; the credentials go into the environment, never
+    // onto the command line. Empty when the plug-in file does not lie below the program's
+    // "PLUGINS" folder or the profiles folder.
+    QStringList getStartArguments(StartMode mode, const QStringList &instanceArguments,
+                                  QProcessEnvironment &environment) const;
+    // The loader program: the program folder's own "Hostlet".
+    static QString getLoaderProgram();
+    // The loader identified itself with this entry's client id: the entry takes the channel
+    // over (and owns it) and is Connected.
+    void setChannel(COMIPCChannel *channel);
+    COMIPCChannel *getChannel() const { return mChannel; }
+    // Asks the loader to close all its windows; nothing without a channel.
+    void closeAllInstances();
 
     QString getName() const { return mName; }
+    // With the mark, a service-mode entry's name is followed by the service marker in brackets.
+    QString getName(bool withServiceMark) const;
     QString getInternalName() const { return mInternalName; }
     QString getVersion() const { return mVersion; }
     QString getInternalVersion() const { return mInternalVersion; }
     QString getPluginInfo() const { return mPluginInfo; }
+    QString getInstanceLabel() const { return mInstanceLabel; }
+    QIcon getIcon() const { return mIcon; }
+    QString getDescription() const { return mDescription; }
+    // Takes over information kept in the entry's settings group, without writing it back.
+    void setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon, const QString &description);
+    // Refreshes the entry's information by an information run and stores it in its group.
+    bool initPlugin();
 
     // For a service-mode plug-in whether its service runs, else whether it was started and has
     // not finished yet.
@@ -73,7 +114,28 @@ public:
     using ServiceStateCheck = std::function<bool(const Plugin *plugin)>;
     static void setServiceStateCheck(ServiceStateCheck check);
 
+public slots:
+    // A message of the entry's loader: plug-in information, "CALL=SHOWSTRCTR", "CREATE=INSTANCE…"
+    // and "WRITE=STDOUT=…".
+    void handleMsg(COMDataContainer::DataStates states, COMData data);
+    // Runs the plug-in in its own loader process. False while a loader of the entry starts or
+    // runs in PLUGIN mode, and when the loader cannot be started.
+    bool start(Plugin::StartMode mode, const QStringList &instanceArguments);
+    bool start(Plugin::StartMode mode);
+    bool start();
+    // Removes the entry's settings group; false while an entry with the same key runs.
+    bool remove();
+    void setAutoStart(bool autoStart);
+    void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+signals:
+    void updatePluginInformations();
+    void changeStates(Plugin::States state);
+
 private:
+    void setState(States state);
+    bool insideAllowedFolders(const QString &filePath) const;
+
     Profile *mProfile;
     QString mKey;
     bool mServiceMode;
@@ -84,4 +146,12 @@ private:
     QString mInternalVersion;
     QString mPluginInfo;
     QString mInstanceLabel;
+    QIcon mIcon;
+    QString mDescription;
+    QString mClientID;
+    States mState = Idle;
+    int mRunningMode = 0;
+    bool mAutoStart = false;
+    QProcess *mProcess = nullptr;
+    COMIPCChannel *mChannel = nullptr;
 };

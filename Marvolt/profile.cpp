@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QMap>
 #include <QPointer>
 
@@ -41,6 +43,21 @@ QString folderKey(const QString &folder)
     while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
         key.chop(1);
     return key;
+}
+
+// Whether the path lies strictly inside the profiles folder, both as written (".." folded) and,
+// when it exists, with its links resolved.
+bool insideProfilesFolder(const QString &path)
+{
+    const QString root = QDir::cleanPath(QDir(Profile::getProfilesFolder()).absolutePath());
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    if (!target.startsWith(root + QLatin1Char('/')))
+        return false;
+    if (!QFileInfo::exists(target))
+        return true;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+    return !canonicalRoot.isEmpty() && canonicalTarget.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 } // namespace
@@ -196,6 +213,159 @@ Plugin *Profile::addPlugin(const QString &filePath, bool serviceMode)
     return plugin;
 }
 
+bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
+{
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    QList<Plugin *> incomplete;
+    config->beginGroup(mProfileKey + QStringLiteral("Plugins"));
+    const QStringList keys = config->childGroups();
+    config->endGroup();
+    for (const QString &key : keys) {
+        // The entry reads its own flags by their full keys, so no group is open meanwhile.
+        auto *plugin = new Plugin(this, key, false);
+        config->beginGroup(plugin->getSettingsKey());
+        const QStringList childKeys = config->childKeys();
+        ZAVLOG(DEBUG, kModule) << "Create Plugin with Identifier : " << key << " keys: " << "("
+                               << childKeys.join(QStringLiteral(", ")) << ")";
+        if (childKeys.size() >= 8) {
+            QHash<QString, QVariant> info;
+            for (const QString &name : {QStringLiteral("Name"), QStringLiteral("InternalName"),
+                                        QStringLiteral("Version"), QStringLiteral("InternalVersion"),
+                                        QStringLiteral("PluginInfo"), QStringLiteral("InstanceLabel")})
+                info.insert(name, config->value(name, QString()).toString());
+            QPixmap pixmap;
+            QIcon icon;
+            if (pixmap.loadFromData(config->value(QStringLiteral("PluginIcon")).toByteArray(), "PNG"))
+                icon = QIcon(pixmap);
+            plugin->setStoredInformation(info, icon, QString());
+            const QString description = QStringLiteral("<b>%1</b><br>").arg(plugin->getName(true))
+                                        + tr("KRT2084:") + QLatin1Char(' ')
+                                        + info.value(QStringLiteral("Version")).toString()
+                                        + QStringLiteral("<br><br>%3").arg(info.value(QStringLiteral("PluginInfo")).toString());
+            plugin->setStoredInformation(info, icon, description);
+        } else {
+            incomplete.append(plugin);
+        }
+        mPlugins.append(plugin);
+        config->endGroup();
+    }
+
+    for (Plugin *plugin : qAsConst(incomplete))
+        plugin->initPlugin();
+
+    if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
+        for (Plugin *plugin : qAsConst(mPlugins)) {
+            UPDOrder *order = createUpdateOrder(plugin);
+            updateOrders.insert(folderKey(order->componentPath), order);
+        }
+    }
+    return true;
+}
+
+Plugin *Profile::findPluginByKey(const QString &key) const
+{
+    for (Plugin *plugin : mPlugins) {
+        if (plugin->getKey() == key)
+            return plugin;
+    }
+    return nullptr;
+}
+
+bool Profile::hasRunningPlugins() const
+{
+    for (Plugin *plugin : mPlugins) {
+        if (plugin->isRunning())
+            return true;
+    }
+    return false;
+}
+
+bool Profile::isPluginRunning(const QString &folder) const
+{
+    for (Plugin *plugin : mPlugins) {
+        if (plugin->getPluginDir() == folder && plugin->isRunning())
+            return true;
+    }
+    return false;
+}
+
+bool Profile::startAutostartPlugins()
+{
+    bool started = false;
+    const QList<Plugin *> plugins = mPlugins;
+    for (Plugin *plugin : plugins) {
+        if (!plugin->isServiceMode() && plugin->isAutoStart())
+            started = plugin->start(Plugin::INSTANCE, QStringList()) || started;
+    }
+    return started;
+}
+
+void Profile::createInstance(const QString &message)
+{
+    QStringList pieces = message.split(QStringLiteral("#ARG#"));
+    if (!pieces.isEmpty() && pieces.first() == QLatin1String("CREATE=INSTANCE"))
+        pieces.removeFirst();
+    QString internalName;
+    for (const QString &piece : qAsConst(pieces)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        if (parts.size() == 2 && parts.at(0) == QLatin1String("PLUGIN"))
+            internalName = parts.at(1);
+    }
+    // Every PLUGIN piece names the plug-in; only the others are instance arguments.
+    QStringList arguments;
+    for (const QString &piece : qAsConst(pieces)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        if (!(parts.size() == 2 && parts.at(0) == QLatin1String("PLUGIN")))
+            arguments << piece;
+    }
+    if (internalName.isEmpty())
+        return;
+    const QList<Plugin *> plugins = mPlugins;
+    for (Plugin *plugin : plugins) {
+        if (plugin->getInternalName() == internalName && plugin->start(Plugin::INSTANCE, arguments))
+            return;
+    }
+}
+
+bool Profile::removePlugin(const QString &key)
+{
+    Plugin *plugin = findPluginByKey(key);
+    if (!plugin)
+        return false;
+    const QString filePath = QFileInfo(plugin->getPluginDir() + QLatin1Char('/')
+                                       + QFileInfo(plugin->getFilePath()).fileName()).absoluteFilePath();
+    QStringList pieces = filePath.split(QLatin1Char('/'));
+    QString privateFolder;
+    if (pieces.contains(QStringLiteral("PROFILES"))) {
+        pieces.removeLast();
+        privateFolder = pieces.join(QLatin1Char('/')) + QLatin1Char('/');
+        for (Plugin *other : qAsConst(mPlugins)) {
+            if (other != plugin && other->getName() == plugin->getName()) {
+                privateFolder.clear();
+                break;
+            }
+        }
+    }
+    if (plugin->isRunning() || !plugin->remove()) {
+        ZAVLOG(WARNING, kModule) << "removePlugin: plug-in " << key << " runs and is not removed.";
+        return false;
+    }
+    mPlugins.removeAll(plugin);
+    delete plugin;
+
+    if (!privateFolder.isEmpty()) {
+        if (insideProfilesFolder(privateFolder)) {
+            GetDuravo()->deleteCompleteFolder(privateFolder);
+            const QString orderKey = folderKey(privateFolder);
+            delete registry().updateOrders.take(orderKey);
+        } else {
+            ZAVLOG(WARNING, kModule) << "removePlugin: folder " << privateFolder
+                                     << " lies outside the profiles folder and is kept.";
+        }
+    }
+    return true;
+}
+
 UPDOrder *Profile::createUpdateOrder(Plugin *plugin) const
 {
     auto *order = new UPDOrder(plugin->getInternalName(), plugin->getInternalVersion(), plugin->getPluginInfo(),
@@ -218,6 +388,100 @@ void Profile::requestExternalServers()
         requester(this);
     else
         ZAVLOG(DEBUG, kModule) << "requestExternalServers: no host request available for profile " << mId;
+}
+
+bool Profile::loadProfiles(QObject *parent)
+{
+    QString lastId;
+    const QStringList keys = Marvolt::getGlobalConfig()->allKeys();
+    for (const QString &key : keys) {
+        const QStringList pieces = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (pieces.size() >= 2 && pieces.at(0) == QLatin1String("Profiles") && pieces.at(1) != lastId) {
+            lastId = pieces.at(1);
+            ZAVLOG(DEBUG, kModule) << "Create Profile with Name : " << lastId;
+            registry().profiles.append(new Profile(lastId, parent));
+        }
+    }
+    if (registry().profiles.isEmpty())
+        return false;
+    ZAVLOG(DEBUG, kModule) << "Loaded and Created " << registry().profiles.size() << " Profiles!";
+    return true;
+}
+
+void Profile::loadAllPlugins()
+{
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (profile)
+            profile->loadPlugins(registry().updateOrders);
+    }
+}
+
+void Profile::checkForEmptyProfilesFolder()
+{
+    const QDir dir(getProfilesFolder());
+    const QString path = dir.absolutePath();
+    if (!dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return;
+    if (!QDir().rmdir(path))
+        ZAVLOG(ERROR, kModule) << "checkForEmptyProfilesFolder(): Remove directory " << path << " failed.";
+}
+
+namespace {
+
+bool overrideAutoStart()
+{
+    if (!Marvolt::getStartParameters().contains(QStringLiteral("OverrideAutoStart")))
+        return false;
+    ZAVLOG(INFO, kModule) << "Skip AutoStart because parameter \"-overrideAutoStart\" is active";
+    return true;
+}
+
+} // namespace
+
+bool Profile::startAutostartProfiles()
+{
+    if (overrideAutoStart())
+        return false;
+    bool started = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles)
+        started = profile->startAutostartPlugins() || started;
+    return started;
+}
+
+bool Profile::startAutostartPluginsOf(const QString &id)
+{
+    Profile *profile = findProfile(id);
+    return profile ? profile->startAutostartPlugins() : false;
+}
+
+bool Profile::startPluginInDefaultProfile(const QString &internalName)
+{
+    if (overrideAutoStart())
+        return false;
+    bool asked = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (profile->isDefaultProfile()) {
+            profile->createInstance(QStringLiteral("CREATE=INSTANCE#ARG#PLUGIN=") + internalName);
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+bool Profile::startPluginsOfProfiles(const QMultiMap<QString, QString> &plugins)
+{
+    bool asked = false;
+    const QList<Profile *> profiles = registry().profiles;
+    for (Profile *profile : profiles) {
+        if (plugins.contains(profile->getId())) {
+            profile->createInstance(QStringLiteral("CREATE=INSTANCE#ARG#PLUGIN=") + plugins.value(profile->getId()));
+            asked = true;
+        }
+    }
+    return asked;
 }
 
 bool Profile::addProfile(Profile *profile)
@@ -247,10 +511,11 @@ bool Profile::deleteProfile(const QString &id)
     ZAVLOG(INFO, kModule) << "Delete profile with key: " << profile->getProfileKey()
                           << " file path: " << profile->getProfilePath();
     const QString folder = getProfilesFolder() + id;
-    if (!GetDuravo()->deleteCompleteFolder(folder)) {
+    if (!insideProfilesFolder(folder) || !GetDuravo()->deleteCompleteFolder(folder)) {
         ZAVLOG(ERROR, kModule) << "Could not delete profile folder's path: " << folder;
         return false;
     }
+    checkForEmptyProfilesFolder();
     Marvolt::getGlobalConfig()->remove(profile->getProfileKey());
     qDeleteAll(profile->mPlugins);
     profile->mPlugins.clear();
@@ -278,6 +543,14 @@ QStringList Profile::getProfileIds()
     for (Profile *profile : qAsConst(registry().profiles))
         ids << profile->getId();
     return ids;
+}
+
+QStringList Profile::getProfileNames()
+{
+    QStringList names;
+    for (Profile *profile : qAsConst(registry().profiles))
+        names << profile->getProfileName();
+    return names;
 }
 
 Profile *Profile::getDefaultProfile()

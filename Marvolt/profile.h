@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,22 @@ public:
     bool isDefaultProfile() const;
 
     QList<Plugin *> getPlugins() const;
+    // Reads the plug-in entries below "Plugins/" of the profile; an entry with fewer than 8 keys
+    // gets its information from a run of the loader. Registers their update orders in the map
+    // unless an installer package updates a profile that is not the default one. Always true.
+    bool loadPlugins(QMap<QString, UPDOrder *> &updateOrders);
+    // Removes the entry; a private plug-in folder below the profiles folder goes with it.
+    // False for an unknown key or a running plug-in.
+    bool removePlugin(const QString &key);
+    Plugin *findPluginByKey(const QString &key) const;
+    bool hasRunningPlugins() const;
+    // Whether a plug-in whose file lies in that folder (compared as text) runs.
+    bool isPluginRunning(const QString &folder) const;
+    // Starts every entry with "AutoStart" that is no service; true when one started.
+    bool startAutostartPlugins();
+    // "CREATE=INSTANCE#ARG#PLUGIN=<internal name>#ARG#<argument>...": starts the first entry
+    // with that internal name that starts, with the remaining pieces as instance arguments.
+    void createInstance(const QString &message);
     // Creates the plug-in entry below "Plugins/" and registers its update order; null when the
     // entry cannot be created.
     Plugin *addPlugin(const QString &filePath, bool serviceMode);
@@ -87,11 +104,24 @@ public:
 
     // Class-wide -------------------------------------------------------------------------------
 
+    // One profile per group below "Profiles" of the global settings, in the order of the ids;
+    // false when there is none.
+    static bool loadProfiles(QObject *parent);
+    static void loadAllPlugins();
     static bool addProfile(Profile *profile);
+    // Auto-start of all profiles; false while the start parameter OverrideAutoStart is set.
+    static bool startAutostartProfiles();
+    static bool startAutostartPluginsOf(const QString &id);
+    static bool startPluginInDefaultProfile(const QString &internalName);
+    // Profile id to internal name; several names for one id: the one inserted last.
+    static bool startPluginsOfProfiles(const QMultiMap<QString, QString> &plugins);
     static bool deleteProfile(const QString &id);
     static Profile *findProfile(const QString &id);
     static QList<Profile *> getProfiles();
     static QStringList getProfileIds();
+    static QStringList getProfileNames();
+    // Removes the profiles folder once it holds nothing.
+    static void checkForEmptyProfilesFolder();
     static Profile *getDefaultProfile();
     static void setDefaultProfile(Profile *profile);
     static UPDOrder *getUpdateOrder(const Plugin *plugin);

@@ -645,6 +645,12 @@ void ZAVPluginLoader::initIPC(const QString &serverId, const QString &clientId)
     HOSTLETLOG(DEBUG) << "Init IPC: " << hello;
 }
 
+void ZAVPluginLoader::closeOnTerminationRequest()
+{
+    HOSTLETLOG(INFO) << "Termination requested, closing all windows.";
+    closeAllWindows();
+}
+
 bool ZAVPluginLoader::sendIpc(const QString &text)
 {
     if (!d->ipc)

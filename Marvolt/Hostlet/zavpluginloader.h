@@ -92,6 +92,9 @@ signals:
 
 public slots:
     void sendPluginInformation();
+    // A termination request of the operating system: every window is closed as on
+    // "CLOSE=ALLINSTANCES".
+    void closeOnTerminationRequest();
 
     bool loadInstance(QHash<QString, QVariant> arguments, bool checkReadiness);
     bool loadInstance(QHash<QString, QVariant> arguments);

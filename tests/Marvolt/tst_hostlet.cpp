@@ -45,6 +45,7 @@ private slots:
     void outgoingMessages();
     void creationRules();
     void stylesAndClosingAllInstances();
+    void terminationRequestClosesTheWindows();
     void usageTimeoutBlocksCommands();
     void credentialsComeFromTheEnvironmentAndStayOutOfTheLog();
     void serviceInstanceRunsUntilItFinishes();
@@ -445,6 +446,21 @@ void tst_Hostlet::stylesAndClosingAllInstances()
 
     // Every window is asked as part of its main window's closing; the instance agrees and ends.
     centre->send(QStringLiteral("CLOSE=ALLINSTANCES"));
+    QCOMPARE(finish(*process), 6);
+    QVERIFY(hasEvent(QStringLiteral("close|A|4")));
+    QVERIFY(hasEvent(QStringLiteral("finished|A")));
+}
+
+void tst_Hostlet::terminationRequestClosesTheWindows()
+{
+    auto centre = startCentre();
+    auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
+                                          {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=12"),
+                                           QStringLiteral("-TestDeInit=6")}));
+    QTRY_COMPARE(centre->messages().size(), 2);
+    QVERIFY(ping(*centre));
+    // As the start centre ends a loader: the windows are asked to close and the instance ends.
+    process->terminate();
     QCOMPARE(finish(*process), 6);
     QVERIFY(hasEvent(QStringLiteral("close|A|4")));
     QVERIFY(hasEvent(QStringLiteral("finished|A")));
