@@ -1,0 +1,510 @@
+#include "zavtableview.h"
+
+#include "logmodule.h"
+#include "objectsettings.h"
+#include "zavconfig.h"
+#include "zavdatamodel.h"
+#include "zavproxymodel.h"
+#include "zavxml.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QXmlAttributes>
+
+namespace {
+
+const QString kStartTypeKey = QStringLiteral("StartType");
+const QString kMaxCellsKey = QStringLiteral("Misc/TableView/MaxCells");
+constexpr qint64 kDefaultMaxCells = 4000000;
+
+bool configBool(ZAVConfig *config, const QString &key, bool fallback)
+{
+    if (!config)
+        return fallback;
+    const QVariant value = config->valueDefault(key, fallback);
+    if (value.type() == QVariant::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("1") || text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("0") || text == QLatin1String("false"))
+        return false;
+    return fallback;
+}
+
+} // namespace
+
+class ZAVTableViewPrivate
+{
+public:
+    ZAVDataModel *dataModel = nullptr;
+    ZAVProxyModel *proxyModel = nullptr;
+    QLineEdit *quickEdit = nullptr;
+    QTimer *sizeStoreTimer = nullptr;
+    QAbstractButton *cornerButton = nullptr;
+    ZAVConfig *instanceConfig = nullptr;
+
+    int announcedRows = 0;
+    int columns = 0;
+    QString subfileFormat;
+    QString buttonAreaName;
+    bool footer = false;
+    bool input = false;
+    bool verticalHeader = false;
+    int tableType = 0;
+    int selectionRow = -1;
+    int selectionColumn = -1;
+    bool startSelection = false;
+    bool catchFocus = false;
+    bool noSelection = false;
+    bool avoidResize = false;
+    bool stretch = false;
+    bool uniformSize = false;
+    bool showSelectionColumns = false;
+    bool plainTextImport = false;
+    bool defaultActionOnEnter = false;
+    bool signalImagePath = false;
+    bool signalSelectedItems = false;
+    bool descendingRowIndex = false;
+    bool images = false;
+    bool imagesPaintText = false;
+    bool imagesRemoveChar = false;
+    QString imagesPrefix;
+    int tableFunctions = 0;
+    QString subfileXField;
+    QString subfileYField;
+
+    bool finishedOnce = false;
+    bool quickEditInUse = false;
+    bool delegateLostFocus = false;
+};
+
+ZAVTableView::ZAVTableView(QWidget *parent)
+    : QTableView(parent)
+    , d(std::make_unique<ZAVTableViewPrivate>())
+{
+    qRegisterMetaType<ZAVCommonObject::RequestType>("ZAVCommonObject::RequestType");
+    QTableView::setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    d->dataModel = new ZAVDataModel(ZAVDataModel::CellMode, getSessionID(), this);
+    d->proxyModel = new ZAVProxyModel(getSessionID(), this);
+
+    // The header stays a plain horizontal header for now.
+    auto *header = new QHeaderView(Qt::Horizontal, this);
+    header->setObjectName(QStringLiteral("HorizontalHeader"));
+    header->setTextElideMode(Qt::ElideRight);
+    setHorizontalHeader(header);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            static_cast<void (ZAVTableView::*)()>(&ZAVTableView::resizeRowsToContents));
+    connect(this, &QAbstractItemView::doubleClicked, this, &ZAVTableView::doubleClick);
+    connect(this, &QWidget::customContextMenuRequested, this, &ZAVTableView::showContextMenu);
+
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setProperty("searchAllowed", true);
+
+    d->quickEdit = new QLineEdit(this);
+    d->quickEdit->hide();
+    d->quickEdit->setObjectName(QStringLiteral("TableQuickEdit"));
+    d->quickEdit->move(10, 10);
+    d->quickEdit->setFocusPolicy(Qt::NoFocus);
+
+    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        if (QLatin1String(button->metaObject()->className()) == QLatin1String("QTableCornerButton")) {
+            d->cornerButton = button;
+            break;
+        }
+    }
+    if (d->cornerButton) {
+        disconnect(d->cornerButton, &QAbstractButton::clicked, nullptr, nullptr);
+        connect(d->cornerButton, &QAbstractButton::clicked, this,
+                static_cast<void (ZAVTableView::*)()>(&ZAVTableView::removeUserSettings));
+    }
+
+    d->sizeStoreTimer = new QTimer(this);
+    connect(d->sizeStoreTimer, &QTimer::timeout, this, &ZAVTableView::reallyStoreSizeColumn);
+    d->sizeStoreTimer->setSingleShot(true);
+
+    verticalHeader()->show();
+    verticalHeader()->setMinimumWidth(20);
+    verticalHeader()->setHighlightSections(false);
+
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    d->proxyModel->setSourceModel(d->dataModel);
+    setModel(d->proxyModel);
+    setSortingEnabled(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    setRequestType(ZAVCommonObject::IncrementalRequest);
+    setIconSize(QSize(24, 24));
+}
+
+ZAVTableView::~ZAVTableView() = default;
+
+void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
+                                      ObjectSettings *settings, const QString &sessionId)
+{
+    if (nodeName == getNodeName())
+        applyTableAttributes(attributes, settings, sessionId);
+}
+
+void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
+                                      const QString &sessionId)
+{
+    Q_UNUSED(nodeName)
+    Q_UNUSED(characters)
+    Q_UNUSED(settings)
+    Q_UNUSED(sessionId)
+}
+
+bool ZAVTableView::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *)
+{
+    return true;
+}
+
+void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId)
+{
+    Q_UNUSED(settings)
+    Q_UNUSED(sessionId)
+    if (nodeName == getNodeName())
+        d->finishedOnce = true;
+}
+
+QSet<QString> ZAVTableView::getObjectNodeNames()
+{
+    return {QStringLiteral("VAR"), QStringLiteral("AutoHeader"), QStringLiteral("Action"), QStringLiteral("Arg"),
+            QStringLiteral("VI"),  QStringLiteral("VE"),         QStringLiteral("H"),      QStringLiteral("F"),
+            QStringLiteral("SI"),  QStringLiteral("IR"),         QStringLiteral("I")};
+}
+
+void ZAVTableView::setSessionID(const QString &sessionId)
+{
+    ZAVObject::setSessionID(sessionId);
+    d->proxyModel->setNodeName(sessionId);
+}
+
+bool ZAVTableView::withinCellBound(qint64 rows, qint64 columns) const
+{
+    qint64 bound = kDefaultMaxCells;
+    if (d->instanceConfig) {
+        bool ok = false;
+        const qint64 configured = d->instanceConfig->valueDefault(kMaxCellsKey, bound).toLongLong(&ok);
+        if (ok && configured >= 0)
+            bound = configured;
+    }
+    if (rows < 0 || columns < 0 || rows * columns > bound) {
+        ZAVLOG(ERROR, getSessionID()) << "Table " << objectName() << ": " << rows << " rows of " << columns
+                                      << " columns exceed the limit of " << bound << " cells; refused";
+        return false;
+    }
+    return true;
+}
+
+void ZAVTableView::applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                        const QString &nameSpace)
+{
+    int incRows = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("incRows"), attributes, incRows))
+        incRows = -1;
+
+    if (d->finishedOnce) {
+        if (incRows > 0) {
+            const qint64 rowsAfter = qint64(d->dataModel->rowCount()) + incRows;
+            if (!withinCellBound(rowsAfter, d->dataModel->columnCount()))
+                return;
+            const int h = horizontalScrollBar()->value();
+            const int v = verticalScrollBar()->value();
+            d->dataModel->insertRows(d->dataModel->rowCount(), incRows);
+            if (d->verticalHeader)
+                d->dataModel->insertVerticalHeaderItems(d->dataModel->rowCount() - incRows, incRows);
+            horizontalScrollBar()->setValue(h);
+            verticalScrollBar()->setValue(v);
+        }
+        return;
+    }
+
+    d->instanceConfig = settings ? settings->getInstanceConfig() : nullptr;
+    ZAVConfig *config = d->instanceConfig;
+
+    const QString startType =
+        config ? config->valueDefault(kStartTypeKey, QStringLiteral("KRT")).toString() : QStringLiteral("KRT");
+    d->defaultActionOnEnter = configBool(config, QStringLiteral("Misc/TableView/defaultActionOnEnter"),
+                                         startType != QLatin1String("KRT"));
+    d->showSelectionColumns = configBool(config, QStringLiteral("Misc/TableView/showSelectionColumns"), false);
+    int functions = 0;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionSortColumn"), true))
+        functions |= SortColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionMoveColumn"), true))
+        functions |= MoveColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionResizeColumn"), true))
+        functions |= ResizeColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionHideColumn"), true))
+        functions |= HideColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionChangeDefaultAction"), true))
+        functions |= ChangeDefaultActionFunction;
+    d->tableFunctions = functions;
+    setSelectionBehavior(configBool(config, QStringLiteral("Misc/TableView/cellSelection"), false)
+                             ? QAbstractItemView::SelectItems
+                             : QAbstractItemView::SelectRows);
+
+    ZAVObject::interpretXMLAttributes(attributes, settings, nameSpace);
+
+    int intValue = 0;
+    bool boolValue = false;
+    QString text;
+
+    if (ZAVXml::getAttribute(QStringLiteral("rows"), attributes, intValue))
+        d->announcedRows = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("cols"), attributes, intValue))
+        d->columns = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sflfmt"), attributes, text))
+        d->subfileFormat = text;
+    if (ZAVXml::getAttribute(QStringLiteral("footer"), attributes, boolValue))
+        d->footer = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("input"), attributes, boolValue))
+        d->input = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("btnArea"), attributes, text))
+        d->buttonAreaName = text;
+    if (ZAVXml::getAttribute(QStringLiteral("vertHeader"), attributes, boolValue)) {
+        d->verticalHeader = boolValue;
+        verticalHeader()->setVisible(boolValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("tableType"), attributes, intValue))
+        d->tableType = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("header"), attributes, boolValue))
+        horizontalHeader()->setVisible(boolValue);
+    if (ZAVXml::getAttribute(QStringLiteral("selX"), attributes, intValue) && intValue > 0) {
+        d->selectionColumn = intValue - 1;
+        d->startSelection = true;
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("selY"), attributes, intValue) && intValue > 0) {
+        d->selectionRow = intValue - 1;
+        d->startSelection = true;
+    }
+
+    // The model: the input row comes first; a table of type 2 has exactly the announced rows.
+    int rowsToCreate = incRows >= 0 ? incRows : d->announcedRows;
+    if (d->input)
+        rowsToCreate = rowsToCreate < 1 ? 1 : rowsToCreate + 1;
+    if (d->tableType == 2)
+        rowsToCreate = d->announcedRows;
+    if (withinCellBound(rowsToCreate, d->columns))
+        d->dataModel->setupCells(rowsToCreate, d->columns, d->footer, d->verticalHeader);
+
+    if (ZAVXml::getAttribute(QStringLiteral("rowHeight"), attributes, intValue)) {
+        const int rows = qMin(d->announcedRows, d->dataModel->rowCount());
+        for (int row = 0; row < rows; ++row)
+            setRowHeight(row, intValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("colWidth"), attributes, intValue)) {
+        const int columns = qMin(d->columns, d->dataModel->columnCount());
+        for (int column = 0; column < columns; ++column)
+            setColumnWidth(column, intValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("showGrid"), attributes, boolValue))
+        setShowGrid(boolValue);
+    else if (ZAVXml::getAttribute(QStringLiteral("gridOff"), attributes, boolValue))
+        setShowGrid(!boolValue);
+    else
+        setShowGrid(true);
+    if (ZAVXml::getAttribute(QStringLiteral("alt"), attributes, boolValue))
+        setAlternatingRowColors(boolValue);
+    else if (ZAVXml::getAttribute(QStringLiteral("altOff"), attributes, boolValue))
+        setAlternatingRowColors(!boolValue);
+    else
+        setAlternatingRowColors(configBool(config, QStringLiteral("Misc/TableView/alternativeColor"), false));
+
+    if (d->tableType == 1) {
+        horizontalHeader()->setSortIndicatorShown(false);
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        horizontalHeader()->setSectionsMovable(false);
+        setSortingEnabled(false);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("AvoidResizeToContents"), attributes, boolValue))
+        d->avoidResize = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("selBehavior"), attributes, intValue)
+        || ZAVXml::getAttribute(QStringLiteral("selBeh"), attributes, intValue)) {
+        if (intValue >= 0 && intValue <= 2)
+            setSelectionBehavior(QAbstractItemView::SelectionBehavior(intValue));
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("catchFocus"), attributes, boolValue))
+        d->catchFocus = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("NoSel"), attributes, boolValue))
+        d->noSelection = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("NoDefActionOnEnter"), attributes, boolValue))
+        d->defaultActionOnEnter = !boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("StretchLastSection"), attributes, boolValue))
+        d->stretch = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sortEmptyAsLast"), attributes, boolValue))
+        d->proxyModel->setEmptyAsLast(boolValue);
+    if (ZAVXml::getAttribute(QStringLiteral("sortAllowChange"), attributes, boolValue)) {
+        setSortingEnabled(boolValue);
+        if (!boolValue) {
+            horizontalHeader()->setSortIndicatorShown(false);
+            horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+            horizontalHeader()->setSectionsClickable(false);
+        }
+    }
+    int sortColumn = 0;
+    int sortOrder = 0;
+    if (ZAVXml::getAttribute(QStringLiteral("sortCol"), attributes, sortColumn)
+        && ZAVXml::getAttribute(QStringLiteral("sortOrder"), attributes, sortOrder))
+        d->proxyModel->sort(sortColumn, sortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (ZAVXml::getAttribute(QStringLiteral("HighlightSections"), attributes, boolValue)) {
+        horizontalHeader()->setHighlightSections(boolValue);
+        verticalHeader()->setHighlightSections(boolValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("SortGroupKeyCheck"), attributes, boolValue) && boolValue) {
+        d->proxyModel->setSortGroupActive(true);
+        d->verticalHeader = true;
+        verticalHeader()->show();
+        int groupOrder = 0;
+        if (!ZAVXml::getAttribute(QStringLiteral("SortGroupOrder"), attributes, groupOrder))
+            groupOrder = 0;
+        const Qt::SortOrder order = groupOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        d->proxyModel->setSortGroupOrder(order);
+        d->proxyModel->sort(-1, order);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("sortDescByRowIndex"), attributes, boolValue) && boolValue)
+        d->descendingRowIndex = true;
+    if (ZAVXml::getAttribute(QStringLiteral("images"), attributes, boolValue)) {
+        d->images = boolValue;
+        if (!ZAVXml::getAttribute(QStringLiteral("imagesPrefix"), attributes, d->imagesPrefix))
+            d->imagesPrefix = QStringLiteral("palette");
+        if (ZAVXml::getAttribute(QStringLiteral("imagesPaintText"), attributes, boolValue))
+            d->imagesPaintText = boolValue;
+        if (ZAVXml::getAttribute(QStringLiteral("imagesRemoveChar"), attributes, boolValue))
+            d->imagesRemoveChar = boolValue;
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("plaintTextImport"), attributes, boolValue))
+        d->plainTextImport = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("tableFunctions"), attributes, intValue))
+        d->tableFunctions = intValue & AllTableFunctions;
+    if (ZAVXml::getAttribute(QStringLiteral("ugsz"), attributes, boolValue))
+        d->uniformSize = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("signalSelectedImagePath"), attributes, boolValue))
+        d->signalImagePath = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("signalSelectedItems"), attributes, boolValue))
+        d->signalSelectedItems = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sflFldX"), attributes, text))
+        d->subfileXField = text;
+    if (ZAVXml::getAttribute(QStringLiteral("sflFldY"), attributes, text))
+        d->subfileYField = text;
+}
+
+void ZAVTableView::setTableFont(const QFont &font)
+{
+    QTableView::setFont(font);
+    horizontalHeader()->setFont(font);
+    verticalHeader()->setFont(font);
+}
+
+ZAVDataModel *ZAVTableView::getDataModel() const { return d->dataModel; }
+ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
+QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
+int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
+int ZAVTableView::getColumns() const { return d->columns; }
+QString ZAVTableView::getSubfileFormat() const { return d->subfileFormat; }
+QString ZAVTableView::getButtonAreaName() const { return d->buttonAreaName; }
+bool ZAVTableView::hasFooter() const { return d->footer; }
+bool ZAVTableView::hasInputRow() const { return d->input; }
+bool ZAVTableView::hasVerticalHeader() const { return d->verticalHeader; }
+int ZAVTableView::getTableType() const { return d->tableType; }
+int ZAVTableView::getSelectionRow() const { return d->selectionRow; }
+int ZAVTableView::getSelectionColumn() const { return d->selectionColumn; }
+bool ZAVTableView::isStartSelection() const { return d->startSelection; }
+bool ZAVTableView::isCatchFocus() const { return d->catchFocus; }
+bool ZAVTableView::isNoSelection() const { return d->noSelection; }
+bool ZAVTableView::isAvoidResize() const { return d->avoidResize; }
+bool ZAVTableView::isStretchLastSection() const { return d->stretch; }
+bool ZAVTableView::isUniformSize() const { return d->uniformSize; }
+bool ZAVTableView::isShowSelectionColumns() const { return d->showSelectionColumns; }
+bool ZAVTableView::isPlainTextImport() const { return d->plainTextImport; }
+bool ZAVTableView::isDefaultActionOnEnter() const { return d->defaultActionOnEnter; }
+bool ZAVTableView::isSignalImagePath() const { return d->signalImagePath; }
+bool ZAVTableView::isSignalSelectedItems() const { return d->signalSelectedItems; }
+bool ZAVTableView::isDescendingRowIndex() const { return d->descendingRowIndex; }
+bool ZAVTableView::hasImages() const { return d->images; }
+bool ZAVTableView::isImagesPaintText() const { return d->imagesPaintText; }
+bool ZAVTableView::isImagesRemoveChar() const { return d->imagesRemoveChar; }
+QString ZAVTableView::getImagesPrefix() const { return d->imagesPrefix; }
+int ZAVTableView::getTableFunctions() const { return d->tableFunctions; }
+QString ZAVTableView::getSubfileXFieldName() const { return d->subfileXField; }
+QString ZAVTableView::getSubfileYFieldName() const { return d->subfileYField; }
+bool ZAVTableView::isFinishedOnce() const { return d->finishedOnce; }
+
+// Slots whose behaviour comes with later work on the table; they exist so that connections and
+// screen-declared signal/slot pairs resolve.
+void ZAVTableView::resizeRowsToContents(int first, int last)
+{
+    Q_UNUSED(first)
+    Q_UNUSED(last)
+}
+
+void ZAVTableView::resizeRowsToContents() {}
+
+void ZAVTableView::showContextMenu(const QPoint &pos)
+{
+    Q_UNUSED(pos)
+}
+
+void ZAVTableView::doubleClick(const QModelIndex &index)
+{
+    Q_UNUSED(index)
+}
+
+void ZAVTableView::removeUserSettings(int mode)
+{
+    Q_UNUSED(mode)
+}
+
+void ZAVTableView::removeUserSettings() { removeUserSettings(0); }
+
+void ZAVTableView::searchInColumn(int column, QString text, bool forward)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(text)
+    Q_UNUSED(forward)
+}
+
+void ZAVTableView::reallyStoreSizeColumn() {}
+
+void ZAVTableView::slotInvertBlinkProperty()
+{
+    emit signalInvertBlinkProperty();
+}
+
+void ZAVTableView::slotDelegateLostFocus(Qt::FocusReason reason)
+{
+    Q_UNUSED(reason)
+    d->delegateLostFocus = true;
+}
+
+void ZAVTableView::focusOutEvent(QFocusEvent *event)
+{
+    if (d->quickEditInUse) {
+        d->quickEdit->hide();
+        d->quickEditInUse = false;
+    }
+    d->delegateLostFocus = false;
+    QTableView::focusOutEvent(event);
+}
+
+void ZAVTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    emit signalResize();
+}

@@ -1,0 +1,411 @@
+// The host list on screen: the table element's own attributes with the settings behind them,
+// further blocks of rows, the bound on announced sizes and the frame the creator makes.
+
+#include "widgettestsupport.h"
+
+#include "zavconfig.h"
+#include "zavdatamodel.h"
+#include "zavproxymodel.h"
+#include "zavtableframe.h"
+#include "zavtableview.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QXmlAttributes>
+#include <QtTest>
+
+#include <memory>
+
+using WidgetTest::Screen;
+
+namespace {
+
+using Settings = QMap<QString, QString>;
+
+// The table of a parsed screen; it carries the element's name, its frame stands in the display.
+ZAVTableView *tableOf(const Screen &screen)
+{
+    return screen.root ? screen.root->findChild<ZAVTableView *>(QStringLiteral("T")) : nullptr;
+}
+
+QXmlAttributes xmlAttributes(const QMap<QString, QString> &values)
+{
+    QXmlAttributes attributes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        attributes.append(it.key(), QString(), it.key(), it.value());
+    return attributes;
+}
+
+} // namespace
+
+class TestZAVTableView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void creatorMakesFrameWithTable_data();
+    void creatorMakesFrameWithTable();
+    void constructedState();
+    void attributePass_data();
+    void attributePass();
+    void settingsDefaults_data();
+    void settingsDefaults();
+    void furtherBlockAppendsRows();
+    void furtherBlockWithoutIncRowsChangesNothing();
+    void announcedSizeBound_data();
+    void announcedSizeBound();
+    void furtherBlockBeyondBoundKeepsRows();
+    void resizeSignals();
+};
+
+void TestZAVTableView::creatorMakesFrameWithTable_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::newRow("Table") << "Table";
+    QTest::newRow("Table4") << "Table4";
+}
+
+void TestZAVTableView::creatorMakesFrameWithTable()
+{
+    QFETCH(QString, element);
+    Screen screen;
+    const QFont tableFont(QStringLiteral("DejaVu Sans Mono"), 17);
+    screen.settings.setTableFont(tableFont);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><%1 Name="T" rows="3" cols="2"/></SubDisplay>)").arg(element)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    auto *frame = qobject_cast<ZAVTableFrame *>(table->parentWidget());
+    QVERIFY(frame);
+    QCOMPARE(frame->getTableView(), table);
+    QVERIFY(frame->parentWidget());
+    QCOMPARE(table->getNodeName(), element);
+    QCOMPARE(table->getSessionID(), QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->font().pointSize(), 17);
+    QCOMPARE(table->horizontalHeader()->font().pointSize(), 17);
+    QCOMPARE(table->verticalHeader()->font().pointSize(), 17);
+    QCOMPARE(frame->font().pointSize(), 17);
+    QCOMPARE(table->getDataModel()->rowCount(), 3);
+    QCOMPARE(table->getDataModel()->columnCount(), 2);
+    QCOMPARE(table->model()->rowCount(), 3);
+    QVERIFY(table->isFinishedOnce());
+}
+
+void TestZAVTableView::constructedState()
+{
+    ZAVTableView table;
+    QCOMPARE(table.model(), static_cast<QAbstractItemModel *>(table.getProxyModel()));
+    QCOMPARE(table.getProxyModel()->sourceModel(), static_cast<QAbstractItemModel *>(table.getDataModel()));
+    QCOMPARE(table.getDataModel()->getMode(), int(ZAVDataModel::CellMode));
+    QCOMPARE(table.horizontalHeader()->objectName(), QStringLiteral("HorizontalHeader"));
+    QVERIFY(table.horizontalHeader()->sectionsMovable());
+    QCOMPARE(table.editTriggers(), QAbstractItemView::AllEditTriggers);
+    QVERIFY(table.property("searchAllowed").toBool());
+    QLineEdit *quick = table.getQuickEditLine();
+    QVERIFY(quick);
+    QCOMPARE(quick->objectName(), QStringLiteral("TableQuickEdit"));
+    QVERIFY(quick->isHidden());
+    QCOMPARE(quick->pos(), QPoint(10, 10));
+    QCOMPARE(quick->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(table.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(table.contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(table.iconSize(), QSize(24, 24));
+    QCOMPARE(table.getRequestType(), ZAVCommonObject::IncrementalRequest);
+    QCOMPARE(table.verticalHeader()->minimumWidth(), 20);
+    QCOMPARE(table.getObjectNodeNames(),
+             (QSet<QString>{"VAR", "AutoHeader", "Action", "Arg", "VI", "VE", "H", "F", "SI", "IR", "I"}));
+}
+
+void TestZAVTableView::attributePass_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("modelRows");
+    QTest::addColumn<int>("modelColumns");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QVariant>("expected");
+
+    // probe names a property of the table checked after the pass.
+    QTest::newRow("no attributes: no rows") << "" << 0 << 0 << "rows" << QVariant(0);
+    QTest::newRow("no attributes: sorting on") << "" << 0 << 0 << "sorting" << QVariant(true);
+    QTest::newRow("no attributes: grid shown") << "" << 0 << 0 << "grid" << QVariant(true);
+    QTest::newRow("no attributes: whole rows") << "" << 0 << 0 << "selBehavior"
+                                               << QVariant(int(QAbstractItemView::SelectRows));
+    QTest::newRow("no attributes: functions of the settings") << "" << 0 << 0 << "functions" << QVariant(31);
+    QTest::newRow("input with incRows 0: the input row") << R"(rows="50" cols="2" incRows="0" input="1")" << 1 << 2
+                                                         << "input" << QVariant(true);
+    QTest::newRow("input with 10 rows: 11") << R"(rows="10" cols="3" input="true")" << 11 << 3 << "rows"
+                                            << QVariant(10);
+    QTest::newRow("incRows instead of rows") << R"(rows="100" cols="1" incRows="7")" << 7 << 1 << "rows"
+                                             << QVariant(100);
+    QTest::newRow("type 2 takes the announced rows") << R"(tableType="2" rows="5" incRows="3" input="1" cols="1")"
+                                                     << 5 << 1 << "type" << QVariant(2);
+    QTest::newRow("decimal rows cut") << R"(rows="4.9" cols="2")" << 4 << 2 << "rows" << QVariant(4);
+    QTest::newRow("malformed rows absent") << R"(rows="many" cols="2")" << 0 << 2 << "rows" << QVariant(0);
+    QTest::newRow("selX 0 leaves the column") << R"(selX="0")" << 0 << 0 << "selX" << QVariant(-1);
+    QTest::newRow("selX 0 no start selection") << R"(selX="-3")" << 0 << 0 << "startSel" << QVariant(false);
+    QTest::newRow("selX 1-based") << R"(selX="3")" << 0 << 0 << "selX" << QVariant(2);
+    QTest::newRow("selY sets start selection") << R"(selY="2")" << 0 << 0 << "startSel" << QVariant(true);
+    QTest::newRow("showGrid wins over gridOff") << R"(showGrid="1" gridOff="1")" << 0 << 0 << "grid"
+                                                << QVariant(true);
+    QTest::newRow("gridOff alone") << R"(gridOff="true")" << 0 << 0 << "grid" << QVariant(false);
+    QTest::newRow("altOff alone") << R"(altOff="0")" << 0 << 0 << "alt" << QVariant(true);
+    QTest::newRow("alt wins over altOff") << R"(alt="0" altOff="0")" << 0 << 0 << "alt" << QVariant(false);
+    QTest::newRow("tableFunctions 255 keeps 63") << R"(tableFunctions="255")" << 0 << 0 << "functions"
+                                                 << QVariant(63);
+    QTest::newRow("tableFunctions replaces settings") << R"(tableFunctions="4")" << 0 << 0 << "functions"
+                                                      << QVariant(4);
+    QTest::newRow("images without prefix") << R"(images="1")" << 0 << 0 << "prefix" << QVariant("palette");
+    QTest::newRow("images with prefix") << R"(images="1" imagesPrefix="pic")" << 0 << 0 << "prefix"
+                                        << QVariant("pic");
+    QTest::newRow("prefix without images ignored") << R"(imagesPrefix="pic")" << 0 << 0 << "prefix"
+                                                   << QVariant("");
+    QTest::newRow("type 1: no sorting") << R"(tableType="1")" << 0 << 0 << "sorting" << QVariant(false);
+    QTest::newRow("type 1: fixed sections") << R"(tableType="1")" << 0 << 0 << "movable" << QVariant(false);
+    QTest::newRow("sortAllowChange false") << R"(sortAllowChange="0")" << 0 << 0 << "clickable"
+                                           << QVariant(false);
+    QTest::newRow("sortCol without sortOrder") << R"(rows="2" cols="2" sortCol="1")" << 2 << 2 << "sortColumns"
+                                               << QVariant(0);
+    QTest::newRow("sortCol with sortOrder") << R"(rows="2" cols="2" sortCol="1" sortOrder="1")" << 2 << 2
+                                            << "sortColumns" << QVariant(1);
+    QTest::newRow("sortOrder without sortCol") << R"(rows="2" cols="2" sortOrder="1")" << 2 << 2 << "sortColumns"
+                                               << QVariant(0);
+    QTest::newRow("SortGroupKeyCheck false") << R"(SortGroupKeyCheck="0")" << 0 << 0 << "vertHeader"
+                                             << QVariant(false);
+    QTest::newRow("SortGroupKeyCheck shows vertical header") << R"(vertHeader="0" SortGroupKeyCheck="1")" << 0
+                                                             << 0 << "vertHeader" << QVariant(true);
+    QTest::newRow("selBeh when selBehavior absent") << R"(selBeh="2")" << 0 << 0 << "selBehavior"
+                                                    << QVariant(int(QAbstractItemView::SelectColumns));
+    QTest::newRow("selBehavior wins") << R"(selBehavior="0" selBeh="2")" << 0 << 0 << "selBehavior"
+                                      << QVariant(int(QAbstractItemView::SelectItems));
+    QTest::newRow("NoDefActionOnEnter") << R"(NoDefActionOnEnter="0")" << 0 << 0 << "defAction" << QVariant(true);
+    QTest::newRow("header hidden") << R"(header="false")" << 0 << 0 << "header" << QVariant(false);
+    QTest::newRow("subfile fields") << R"(sflFldX="FX" sflFldY="FY" sflfmt="SFL")" << 0 << 0 << "fields"
+                                    << QVariant("FX/FY/SFL");
+}
+
+void TestZAVTableView::attributePass()
+{
+    QFETCH(QString, attributes);
+    QFETCH(int, modelRows);
+    QFETCH(int, modelColumns);
+    QFETCH(QString, probe);
+    QFETCH(QVariant, expected);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), modelRows);
+    QCOMPARE(table->getDataModel()->columnCount(), modelColumns);
+
+    QVariant actual;
+    if (probe == QLatin1String("rows"))
+        actual = table->getAnnouncedRows();
+    else if (probe == QLatin1String("sorting"))
+        actual = table->isSortingEnabled();
+    else if (probe == QLatin1String("grid"))
+        actual = table->showGrid();
+    else if (probe == QLatin1String("alt"))
+        actual = table->alternatingRowColors();
+    else if (probe == QLatin1String("selBehavior"))
+        actual = int(table->selectionBehavior());
+    else if (probe == QLatin1String("functions"))
+        actual = table->getTableFunctions();
+    else if (probe == QLatin1String("input"))
+        actual = table->hasInputRow();
+    else if (probe == QLatin1String("type"))
+        actual = table->getTableType();
+    else if (probe == QLatin1String("selX"))
+        actual = table->getSelectionColumn();
+    else if (probe == QLatin1String("startSel"))
+        actual = table->isStartSelection();
+    else if (probe == QLatin1String("prefix"))
+        actual = table->getImagesPrefix();
+    else if (probe == QLatin1String("movable"))
+        actual = table->horizontalHeader()->sectionsMovable();
+    else if (probe == QLatin1String("clickable"))
+        actual = table->horizontalHeader()->sectionsClickable();
+    else if (probe == QLatin1String("sortColumns")) // the column the proxy sorts by; 0 unless told
+        actual = table->getProxyModel()->sortColumn();
+    else if (probe == QLatin1String("vertHeader"))
+        actual = table->hasVerticalHeader() && !table->verticalHeader()->isHidden();
+    else if (probe == QLatin1String("defAction"))
+        actual = table->isDefaultActionOnEnter();
+    else if (probe == QLatin1String("header"))
+        actual = !table->horizontalHeader()->isHidden();
+    else if (probe == QLatin1String("fields"))
+        actual = table->getSubfileXFieldName() + '/' + table->getSubfileYFieldName() + '/'
+                 + table->getSubfileFormat();
+    else
+        QFAIL("unknown probe");
+    QCOMPARE(actual, expected);
+}
+
+void TestZAVTableView::settingsDefaults_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("defaultActionOnEnter");
+    QTest::addColumn<int>("functions");
+    QTest::addColumn<int>("selectionBehavior");
+    QTest::addColumn<bool>("alternating");
+
+    const int rows = QAbstractItemView::SelectRows;
+    QTest::newRow("KRT start") << Settings{{"StartType", "KRT"}} << "" << false << 31 << rows << false;
+    QTest::newRow("other start type") << Settings{{"StartType", "WMS"}} << "" << true << 31 << rows << false;
+    QTest::newRow("setting wins over start type")
+        << Settings{{"StartType", "WMS"}, {"Misc/TableView/defaultActionOnEnter", "false"}} << "" << false << 31
+        << rows << false;
+    QTest::newRow("NoDefActionOnEnter wins") << Settings{{"StartType", "WMS"}} << R"(NoDefActionOnEnter="1")"
+                                             << false << 31 << rows << false;
+    QTest::newRow("function switches off")
+        << Settings{{"Misc/TableView/functionSortColumn", "false"}, {"Misc/TableView/functionHideColumn", "0"}}
+        << "" << false << 2 + 4 + 16 << rows << false;
+    QTest::newRow("cell selection") << Settings{{"Misc/TableView/cellSelection", "true"}} << "" << false << 31
+                                    << int(QAbstractItemView::SelectItems) << false;
+    QTest::newRow("alternative colour") << Settings{{"Misc/TableView/alternativeColor", "true"}} << "" << false
+                                        << 31 << rows << true;
+    QTest::newRow("altOff beats the setting") << Settings{{"Misc/TableView/alternativeColor", "true"}}
+                                              << R"(altOff="1")" << false << 31 << rows << false;
+}
+
+void TestZAVTableView::settingsDefaults()
+{
+    QFETCH(Settings, settings);
+    QFETCH(QString, attributes);
+    QFETCH(bool, defaultActionOnEnter);
+    QFETCH(int, functions);
+    QFETCH(int, selectionBehavior);
+    QFETCH(bool, alternating);
+
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        config.setDefaultValue(it.key(), it.value());
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->isDefaultActionOnEnter(), defaultActionOnEnter);
+    QCOMPARE(table->getTableFunctions(), functions);
+    QCOMPARE(int(table->selectionBehavior()), selectionBehavior);
+    QCOMPARE(table->alternatingRowColors(), alternating);
+}
+
+void TestZAVTableView::furtherBlockAppendsRows()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="100" cols="30" incRows="40" vertHeader="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    // Shown as a window of its own, so that the scroll bars have a range without a display.
+    table->setParent(nullptr);
+    const std::unique_ptr<ZAVTableView> owner(table);
+    table->resize(200, 150);
+    table->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table));
+    QCOMPARE(table->getDataModel()->rowCount(), 40);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum() / 2);
+    const int v = table->verticalScrollBar()->value();
+    const int h = table->horizontalScrollBar()->value();
+    QVERIFY(v > 0);
+    QVERIFY(h > 0);
+
+    table->applyXMLAttributes(QStringLiteral("Table"),
+                              xmlAttributes({{"incRows", "20"}, {"rows", "5"}, {"cols", "2"}, {"tableType", "1"}}),
+                              &screen.settings, QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 60);
+    QCOMPARE(table->getDataModel()->columnCount(), 30);
+    QVERIFY(table->getDataModel()->getHeaderItem(59, Qt::Vertical));
+    QVERIFY(!table->getDataModel()->getHeaderItem(60, Qt::Vertical));
+    QCOMPARE(table->verticalScrollBar()->value(), v);
+    QCOMPARE(table->horizontalScrollBar()->value(), h);
+    QCOMPARE(table->getAnnouncedRows(), 100);
+    QCOMPARE(table->getTableType(), 0);
+    QVERIFY(table->isSortingEnabled());
+}
+
+void TestZAVTableView::furtherBlockWithoutIncRowsChangesNothing()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="2"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    for (const QString &incRows : {QStringLiteral("0"), QStringLiteral("-4"), QStringLiteral("x")}) {
+        table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", incRows}, {"rows", "9"}}),
+                                  &screen.settings, QStringLiteral("TESTSESSION"));
+        QCOMPARE(table->getDataModel()->rowCount(), 3);
+        QCOMPARE(table->getAnnouncedRows(), 3);
+    }
+}
+
+void TestZAVTableView::announcedSizeBound_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("modelRows");
+
+    QTest::newRow("at the limit") << "200" << R"(rows="20" cols="10")" << 20;
+    QTest::newRow("past the limit") << "200" << R"(rows="21" cols="10")" << 0;
+    QTest::newRow("input row counts") << "200" << R"(rows="20" cols="10" input="1")" << 0;
+    QTest::newRow("incRows decides") << "200" << R"(rows="100000" cols="10" incRows="20")" << 20;
+    QTest::newRow("default limit refuses billions") << "" << R"(rows="2000000000" cols="2000000000")" << 0;
+    QTest::newRow("default limit") << "" << R"(rows="400001" cols="10")" << 0;
+}
+
+void TestZAVTableView::announcedSizeBound()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, attributes);
+    QFETCH(int, modelRows);
+
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    if (!limit.isEmpty())
+        config.setDefaultValue(QStringLiteral("Misc/TableView/MaxCells"), limit);
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), modelRows);
+}
+
+void TestZAVTableView::furtherBlockBeyondBoundKeepsRows()
+{
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    config.setDefaultValue(QStringLiteral("Misc/TableView/MaxCells"), 100);
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="50" incRows="8" cols="10"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), 8);
+    table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "2"}}), &screen.settings,
+                              QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 10);
+    table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "1"}}), &screen.settings,
+                              QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 10);
+}
+
+void TestZAVTableView::resizeSignals()
+{
+    ZAVTableView table;
+    QSignalSpy spy(&table, &ZAVTableView::signalResize);
+    table.resize(300, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const int before = spy.count();
+    QVERIFY(before >= 1);
+    table.resize(320, 210);
+    QTRY_VERIFY(spy.count() > before);
+}
+
+QTEST_MAIN(TestZAVTableView)
+#include "tst_zavtableview.moc"
