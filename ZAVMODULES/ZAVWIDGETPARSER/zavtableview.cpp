@@ -3,7 +3,10 @@
 #include "logmodule.h"
 #include "objectsettings.h"
 #include "zavconfig.h"
+#include "zavdataitem.h"
+#include "zavdataitemcache.h"
 #include "zavdatamodel.h"
+#include "zavitemroles.h"
 #include "zavproxymodel.h"
 #include "zavxml.h"
 
@@ -78,6 +81,23 @@ public:
     QString subfileYField;
 
     bool finishedOnce = false;
+
+    ZAVDataItem *currentItem = nullptr;
+    ZAVDataItem *elementItem = nullptr;
+    int elementTypes = 0;
+    int cellRow = -1;
+    int cellColumn = -1;
+    int elementColumn = -1; // the column of the last element of any kind
+    int lastCountedRow = -1;
+    int loadedRows = 0;
+    int rowsAdded = 0;
+    int highestEditable = -1;
+    int largestRecord = 0;
+    QList<int> selectionColumns;
+    QMap<QPair<int, int>, int> footerFunctions;
+    bool inputSeen = false;
+    bool footerSeen = false;
+    bool verticalHeaderSeen = false;
     bool quickEditInUse = false;
     bool delegateLostFocus = false;
 };
@@ -157,17 +177,279 @@ ZAVTableView::~ZAVTableView() = default;
 void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                       ObjectSettings *settings, const QString &sessionId)
 {
-    if (nodeName == getNodeName())
+    using Cache = ZAVDataItemCache;
+    if (nodeName == QLatin1String("IR"))
+        d->inputSeen = true;
+    else if (nodeName == QLatin1String("F"))
+        d->footerSeen = true;
+    else if (nodeName == QLatin1String("VI"))
+        d->verticalHeaderSeen = true;
+
+    if (nodeName == QLatin1String("I")) {
+        applyItemAttributes(attributes, Cache::CellItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("SI")) {
+        applyItemAttributes(attributes, Cache::SubItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("H")) {
+        applyItemAttributes(attributes, Cache::HeaderItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("IR") && d->input) {
+        applyItemAttributes(attributes, Cache::InputRowItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("F") && d->footer) {
+        applyItemAttributes(attributes, Cache::FooterItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("IR") || nodeName == QLatin1String("F")) {
+        resetReaderState();
+    } else if (nodeName == QLatin1String("VI")) {
+        if (d->verticalHeader)
+            applyItemAttributes(attributes, Cache::VerticalHeaderItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("AutoHeader")) {
+        applyAutoHeaderAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("Action")) {
+        applyActionAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("Arg")) {
+        applyArgumentAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("VE")) {
+        applyValueEntry(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("VAR")) {
+        applyVariable(attributes, settings, sessionId);
+    } else if (nodeName == getNodeName()) {
         applyTableAttributes(attributes, settings, sessionId);
+    } else if ((nodeName == QLatin1String("TR") || nodeName == QLatin1String("Text")) && d->currentItem
+               && d->currentItem->itemData(d->currentItem->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().isEmpty()) {
+        d->currentItem->applyTranslationAttributes(nodeName, attributes, settings, sessionId);
+    }
 }
+
+void ZAVTableView::resetReaderState()
+{
+    d->elementItem = nullptr;
+    d->currentItem = nullptr;
+    d->elementTypes = 0;
+    d->cellRow = -1;
+    d->cellColumn = -1;
+}
+
+void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVDataItemCache::ItemTypes types,
+                                       ObjectSettings *settings, const QString &nameSpace)
+{
+    using Cache = ZAVDataItemCache;
+    if (types.testFlag(Cache::SubItem) && d->elementItem)
+        types |= Cache::ItemTypes(d->elementTypes);
+
+    const Cache::ItemTypes elementTypes(d->elementTypes);
+    if (d->finishedOnce) {
+        const Cache::ItemTypes blocked = Cache::HeaderItem | Cache::InputRowItem | Cache::FooterItem;
+        if ((types & blocked) || (elementTypes & blocked))
+            return;
+    }
+
+    int column = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("C"), attributes, column)
+        && !ZAVXml::getAttribute(QStringLiteral("Col"), attributes, column))
+        column = -1;
+    if (column == -1 && !types.testFlag(Cache::VerticalHeaderItem) && !types.testFlag(Cache::SubItem))
+        return;
+    int row = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("R"), attributes, row))
+        row = -1;
+    if (row == -1
+        && (types.testFlag(Cache::VerticalHeaderItem)
+            || (types.testFlag(Cache::CellItem) && !types.testFlag(Cache::SubItem))))
+        return;
+
+    QString format;
+    QString field;
+    ZAVXml::getAttribute(QStringLiteral("fmt"), attributes, format);
+    ZAVXml::getAttribute(QStringLiteral("fld"), attributes, field);
+    if (d->subfileFormat.isEmpty() && !format.isEmpty() && types.testFlag(Cache::CellItem))
+        d->subfileFormat = format;
+
+    if (types.testFlag(Cache::InputRowItem)) {
+        if (!d->dataModel->hasInputRow()) {
+            d->dataModel->setInputRow(true);
+            ++d->announcedRows;
+        }
+        row = 0;
+    }
+    d->loadedRows = qMax(d->loadedRows, row);
+
+    --column;
+    --row;
+    if (d->input && d->dataModel->hasInputRow())
+        ++row;
+
+    if (d->tableType == 2 && types.testFlag(Cache::CellItem)) {
+        bool visible = true;
+        bool enabled = true;
+        ZAVXml::getAttribute(QStringLiteral("v"), attributes, visible);
+        ZAVXml::getAttribute(QStringLiteral("en"), attributes, enabled);
+        if (!visible && !enabled)
+            return;
+    }
+
+    bool selected = false;
+    bool selectedGiven = false;
+    int subItemNumber = 0;
+    if (types.testFlag(Cache::SubItem)) {
+        if (!d->elementItem)
+            return;
+        column = d->cellColumn;
+        subItemNumber = d->elementItem->childCount();
+        auto *sub = new ZAVDataItem(d->elementItem);
+        d->elementItem->setData(d->elementItem->getColumn(), ZAVDataItemRoleNames::LineCountRole,
+                                d->elementItem->childCount());
+        d->currentItem = sub;
+        selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
+                        || ZAVXml::getAttribute(QStringLiteral("sel"), attributes, selected);
+    } else if (types.testFlag(Cache::CellItem) || types.testFlag(Cache::InputRowItem)) {
+        if (row != d->lastCountedRow) {
+            ++d->rowsAdded;
+            d->lastCountedRow = row;
+        }
+        d->currentItem = d->dataModel->getItem(row, column);
+        if (!d->currentItem) {
+            if (types.testFlag(Cache::InputRowItem))
+                ZAVLOG(ERROR, getSessionID()) << "Input item not found, row/col: " << row << "/" << column;
+            return;
+        }
+        d->elementItem = d->currentItem;
+        d->elementTypes = int(types);
+        d->cellRow = row;
+        d->cellColumn = column;
+        selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
+                        || ZAVXml::getAttribute(QStringLiteral("sel"), attributes, selected);
+    } else if (types.testFlag(Cache::HeaderItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        d->elementTypes = int(types);
+    } else if (types.testFlag(Cache::FooterItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        d->elementTypes = int(types);
+    } else if (types.testFlag(Cache::VerticalHeaderItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getHeaderItem(row, Qt::Vertical);
+        d->elementTypes = int(types);
+        bool sortGroup = false;
+        if (ZAVXml::getAttribute(QStringLiteral("SortGroupKey"), attributes, sortGroup) && sortGroup) {
+            d->proxyModel->setSortGroupActive(true);
+            d->verticalHeader = true;
+            verticalHeader()->show();
+            int order = 0;
+            if (ZAVXml::getAttribute(QStringLiteral("SortGroupOrder"), attributes, order))
+                d->proxyModel->setSortGroupOrder(order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
+    }
+
+    d->elementColumn = column;
+    if (selectedGiven && selected && !d->startSelection) {
+        d->selectionRow = row;
+        d->selectionColumn = column;
+        d->startSelection = true;
+    }
+    if (!d->currentItem)
+        return;
+
+    if ((d->cellRow == 0 || (d->cellRow == 1 && d->inputSeen)) && !format.isEmpty() && !field.isEmpty())
+        getDataItemCache()->setDataItemInformation(types, d->cellColumn,
+                                                   types.testFlag(Cache::SubItem) ? subItemNumber : 0, format,
+                                                   field);
+
+    const bool cell = types.testFlag(Cache::CellItem) || types.testFlag(Cache::InputRowItem);
+    if (d->tableType == 1 && cell && !types.testFlag(Cache::SubItem) && column == 0) {
+        for (int c = 0; c < d->dataModel->columnCount(); ++c) {
+            ZAVDataItem *item = d->dataModel->getItem(row, c);
+            if (!item)
+                continue;
+            d->currentItem = item;
+            applyElementToItem(item, attributes, int(types), settings, nameSpace);
+        }
+    } else {
+        applyElementToItem(d->currentItem, attributes, int(types), settings, nameSpace);
+    }
+
+    ZAVDataItem *item = d->currentItem;
+    int function = 0;
+    if (types.testFlag(Cache::HeaderItem) && !types.testFlag(Cache::SubItem)) {
+        if (attributes.index(QStringLiteral("selCol")) >= 0 || attributes.index(QStringLiteral("Ausw")) >= 0) {
+            if (!d->selectionColumns.contains(column))
+                d->selectionColumns.append(column);
+            if (d->selectionColumns.size() > 1)
+                setSelectionBehavior(QAbstractItemView::SelectItems);
+        }
+        int moveTo = 0;
+        if (ZAVXml::getAttribute(QStringLiteral("moveCol"), attributes, moveTo))
+            horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), moveTo);
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+            item->setData(0, Qt::EditRole, QString::number(column + 1));
+    } else if (types.testFlag(Cache::VerticalHeaderItem)) {
+        int height = 0;
+        if (ZAVXml::getAttribute(QStringLiteral("height"), attributes, height))
+            verticalHeader()->resizeSection(row, height);
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+            item->setData(0, Qt::EditRole, QString::number(row + 1));
+    } else if (types.testFlag(Cache::FooterItem)) {
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function != 0) {
+            const int position = types.testFlag(Cache::SubItem) && d->elementItem ? d->elementItem->childCount() : 0;
+            d->footerFunctions.insert(qMakePair(column, position), function);
+        }
+    }
+}
+
+void ZAVTableView::applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
+                                      ObjectSettings *settings, const QString &nameSpace)
+{
+    using Cache = ZAVDataItemCache;
+    // A cell answers for its own column; the footer row is read by its section.
+    const int column = (types & Cache::FooterItem) && !(types & Cache::SubItem) ? qMax(0, d->elementColumn)
+                                                                                : item->getColumn();
+    item->setFont(column, font());
+    item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+
+    QHash<QString, QString> hash;
+    ZAVDataItem::filterItemAttributes(attributes, hash, QStringLiteral("ITEMS"));
+    setDataItem(item, column);
+    interpretCommonAttributes(hash, settings, getSessionID(), column);
+    setDataItem(nullptr);
+    const bool selectionColumn = d->selectionColumns.contains(d->cellColumn);
+    item->applyItemAttributes(hash, types, QStringLiteral("ITEMS"), settings, nameSpace, column, 0, -1,
+                              selectionColumn);
+
+    if (types & Cache::CellItem)
+        d->largestRecord = qMax(d->largestRecord, item->itemData(column, ZAVDataItemRoleNames::DisplayRowRole).toInt());
+    if (item->itemFlags(column) & Qt::ItemIsEditable)
+        d->highestEditable = qMax(d->highestEditable, d->cellColumn);
+}
+
+void ZAVTableView::applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                         const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyActionAttributes(QStringLiteral("Action"), attributes, settings, nameSpace);
+}
+
+void ZAVTableView::applyArgumentAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                           const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyArgumentAttributes(QStringLiteral("Arg"), attributes, settings, nameSpace);
+}
+
+void ZAVTableView::applyValueEntry(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                   const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyValueEntry(QStringLiteral("VE"), attributes, settings, nameSpace);
+}
+
+// Variables and the automatic header numbering come with the next step of the table.
+void ZAVTableView::applyVariable(const QXmlAttributes &, ObjectSettings *, const QString &) {}
+
+void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &, ObjectSettings *, const QString &) {}
 
 void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
                                       const QString &sessionId)
 {
-    Q_UNUSED(nodeName)
-    Q_UNUSED(characters)
-    Q_UNUSED(settings)
-    Q_UNUSED(sessionId)
+    if (nodeName != QLatin1String("Text") || !d->currentItem)
+        return;
+    if (!d->currentItem->itemData(d->currentItem->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().isEmpty())
+        return;
+    d->currentItem->applyItemCharacters(nodeName, characters, settings, sessionId, d->currentItem->getColumn());
 }
 
 bool ZAVTableView::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *)
@@ -445,6 +727,13 @@ int ZAVTableView::getTableFunctions() const { return d->tableFunctions; }
 QString ZAVTableView::getSubfileXFieldName() const { return d->subfileXField; }
 QString ZAVTableView::getSubfileYFieldName() const { return d->subfileYField; }
 bool ZAVTableView::isFinishedOnce() const { return d->finishedOnce; }
+ZAVDataItem *ZAVTableView::getCurrentDataItem() const { return d->currentItem; }
+int ZAVTableView::getLoadedRows() const { return d->loadedRows; }
+int ZAVTableView::getRowsAddedInPass() const { return d->rowsAdded; }
+int ZAVTableView::getHighestEditableColumn() const { return d->highestEditable; }
+int ZAVTableView::getLargestRecordNumber() const { return d->largestRecord; }
+QList<int> ZAVTableView::getSelectionColumns() const { return d->selectionColumns; }
+QMap<QPair<int, int>, int> ZAVTableView::getFooterFunctions() const { return d->footerFunctions; }
 
 // Slots whose behaviour comes with later work on the table; they exist so that connections and
 // screen-declared signal/slot pairs resolve.

@@ -18,11 +18,14 @@
 #include "zavdataitemcacheinterface.h"
 #include "zavobject.h"
 
+#include "zavdataitemcache.h"
+
 #include <QTableView>
 
 #include <memory>
 
 class QLineEdit;
+class ZAVDataItem;
 class ZAVDataModel;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
@@ -99,6 +102,15 @@ public:
     QString getSubfileYFieldName() const;
     bool isFinishedOnce() const;
 
+    // The state of the child-element readers.
+    ZAVDataItem *getCurrentDataItem() const;
+    int getLoadedRows() const;
+    int getRowsAddedInPass() const;
+    int getHighestEditableColumn() const;
+    int getLargestRecordNumber() const;
+    QList<int> getSelectionColumns() const;
+    QMap<QPair<int, int>, int> getFooterFunctions() const;
+
 signals:
     void HotkeyEntered(QString text);
     void triggerDisplayRequest(ZAVCommonObject::RequestType type = ZAVCommonObject::NormalRequest);
@@ -118,6 +130,15 @@ public slots:
     void removeUserSettings(int mode);
     void removeUserSettings();
     void searchInColumn(int column, QString text, bool forward);
+    void applyItemAttributes(const QXmlAttributes &attributes, ZAVDataItemCache::ItemTypes types,
+                             ObjectSettings *settings, const QString &nameSpace);
+    void applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyArgumentAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                 const QString &nameSpace);
+    void applyValueEntry(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyVariable(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                   const QString &nameSpace);
     void reallyStoreSizeColumn();
     void slotInvertBlinkProperty();
     void slotDelegateLostFocus(Qt::FocusReason reason);
@@ -129,6 +150,10 @@ protected:
 private:
     // Whether rows x columns cells stay within the configured bound; logs an error when not.
     bool withinCellBound(qint64 rows, qint64 columns) const;
+    void resetReaderState();
+    // Steps a to f of an element on one item.
+    void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
+                            ObjectSettings *settings, const QString &nameSpace);
 
     const std::unique_ptr<ZAVTableViewPrivate> d;
 };

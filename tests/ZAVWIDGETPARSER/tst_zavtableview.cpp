@@ -4,6 +4,9 @@
 #include "widgettestsupport.h"
 
 #include "zavconfig.h"
+#include "zavdataitem.h"
+#include "zavdataitemcache.h"
+#include "zavitemroles.h"
 #include "zavdatamodel.h"
 #include "zavproxymodel.h"
 #include "zavtableframe.h"
@@ -59,6 +62,14 @@ private slots:
     void announcedSizeBound();
     void furtherBlockBeyondBoundKeepsRows();
     void resizeSignals();
+    void routedElements_data();
+    void routedElements();
+    void subItemsUnderCell();
+    void itemCacheFromFirstRowOnly_data();
+    void itemCacheFromFirstRowOnly();
+    void typeTwoVisibleAndEnabled();
+    void typeOneRowFromColumnZero();
+    void valueEntriesAndTextOnCurrentItem();
 };
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
@@ -405,6 +416,183 @@ void TestZAVTableView::resizeSignals()
     QVERIFY(before >= 1);
     table.resize(320, 210);
     QTRY_VERIFY(spy.count() > before);
+}
+
+void TestZAVTableView::routedElements_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("I fills its cell") << R"(rows="2" cols="2")" << R"(<I R="2" C="1" sz="8" T="x"/>)" << "cell" << 1 << 0
+                                      << "x";
+    QTest::newRow("Col when C is absent") << R"(rows="2" cols="2")" << R"(<I R="1" Col="2" sz="8" T="y"/>)" << "cell" << 0
+                                          << 1 << "y";
+    QTest::newRow("I without row dropped") << R"(rows="2" cols="2")" << R"(<I C="1" sz="8" T="x"/>)" << "cell" << 0 << 0
+                                           << "";
+    QTest::newRow("H fills the header") << R"(rows="1" cols="2")" << R"(<H C="2" sz="8" T="Head"/>)" << "header" << 1
+                                        << 0 << "Head";
+    QTest::newRow("IR with input") << R"(rows="2" cols="2" input="1")" << R"(<IR C="1" sz="8" T="in"/>)" << "cell" << 0
+                                   << 0 << "in";
+    QTest::newRow("data row after input row") << R"(rows="2" cols="2" input="1")"
+                                              << R"(<IR C="1" sz="8" T="in"/><I R="1" C="1" sz="8" T="d"/>)" << "cell" << 1 << 0
+                                              << "d";
+    QTest::newRow("IR without input dropped") << R"(rows="2" cols="2")" << R"(<IR C="1" R="1" sz="8" T="in"/>)" << "cell"
+                                              << 0 << 0 << "";
+    QTest::newRow("F with footer") << R"(rows="1" cols="2" footer="1")" << R"(<F C="2" sz="8" T="sum"/>)" << "footer" << 1
+                                   << 0 << "sum";
+    QTest::newRow("text after F without footer dropped") << R"(rows="1" cols="2")"
+                                                         << R"(<I R="1" C="1" sz="8" T="a #tr#7"/><F C="1"><TR id="7"/><Text lang="ENU">z</Text></F>)"
+                                                         << "cell" << 0 << 0 << "a #tr#7";
+    QTest::newRow("text after F with footer goes to the footer")
+        << R"(rows="1" cols="1" footer="1")" << R"(<I R="1" C="1" sz="8" T="a #tr#7"/><F C="1"><TR id="7"/><Text lang="ENU">z</Text></F>)"
+        << "cell" << 0 << 0 << "a #tr#7";
+    QTest::newRow("text on the cell") << R"(rows="1" cols="1")" << R"(<I R="1" C="1" sz="8" T="a #tr#7"><TR id="7"/><Text lang="ENU">z</Text></I>)"
+                                      << "cell" << 0 << 0 << "a z";
+    QTest::newRow("VI with vertical header") << R"(rows="2" cols="1" vertHeader="1")" << R"(<VI R="2" sz="8" T="v"/>)"
+                                             << "vheader" << 1 << 0 << "v";
+    QTest::newRow("VI without vertical header") << R"(rows="2" cols="1")" << R"(<VI R="2" sz="8" T="v"/>)" << "vheader"
+                                                << 1 << 0 << "";
+}
+
+void TestZAVTableView::routedElements()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(QString, where);
+    QFETCH(int, section);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QString actual;
+    if (where == QLatin1String("cell"))
+        actual = model->data(model->index(section, column)).toString();
+    else if (where == QLatin1String("header"))
+        actual = model->headerData(section, Qt::Horizontal).toString();
+    else if (where == QLatin1String("vheader"))
+        actual = model->getHeaderItem(section, Qt::Vertical)
+                     ? model->getHeaderItem(section, Qt::Vertical)->data(0, Qt::DisplayRole).toString()
+                     : QString();
+    else
+        actual = model->footerData(section, Qt::Horizontal).toString();
+    QCOMPARE(actual.trimmed(), text);
+}
+
+void TestZAVTableView::subItemsUnderCell()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><I R="1" C="2" fmt="F" fld="A">)"
+                         R"(<SI sz="8" T="a" fmt="F" fld="A1"/><SI sz="8" T="b" fmt="F" fld="A2"/></I></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataItem *cell = view->getDataModel()->getItem(0, 1);
+    QVERIFY(cell);
+    QCOMPARE(cell->childCount(), 2);
+    QCOMPARE(cell->itemData(cell->getColumn(), ZAVDataItemRoleNames::LineCountRole).toInt(), 2);
+    auto *second = static_cast<ZAVDataItem *>(cell->child(1));
+    QCOMPARE(second->itemData(second->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt(), 24);
+    QCOMPARE(second->itemData(second->getColumn(), Qt::DisplayRole).toString().trimmed(), QStringLiteral("b"));
+    QString format;
+    QString field;
+    using Cache = ZAVDataItemCache;
+    QVERIFY(view->getDataItemCache()->getItemData(Cache::CellItem | Cache::SubItem, 1, 1, format, field));
+    QCOMPARE(field, QStringLiteral("A2"));
+    QVERIFY(view->getDataItemCache()->getItemData(Cache::CellItem, 1, 0, format, field));
+    QCOMPARE(field, QStringLiteral("A"));
+    QCOMPARE(view->getSubfileFormat(), QStringLiteral("F"));
+}
+
+void TestZAVTableView::itemCacheFromFirstRowOnly_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<int>("types");
+    QTest::addColumn<QStringList>("fields");
+
+    const int cell = ZAVDataItemCache::CellItem;
+    QTest::newRow("row 1 registers, row 2 not")
+        << R"(rows="2" cols="2")" << R"(<I R="2" C="2" fmt="F" fld="B2"/><I R="1" C="2" fmt="F" fld="B1"/>)"
+        << cell << QStringList{"", "B1"};
+    QTest::newRow("data row 1 after the input row")
+        << R"(rows="2" cols="2" input="1")"
+        << R"(<IR C="1" fmt="F" fld="IN"/><I R="1" C="2" fmt="F" fld="D1"/><I R="2" C="1" fmt="F" fld="D2"/>)"
+        << cell << QStringList{"", "D1"};
+    QTest::newRow("without fmt nothing") << R"(rows="1" cols="2")" << R"(<I R="1" C="1" fld="X"/>)" << cell
+                                         << QStringList{"", ""};
+}
+
+void TestZAVTableView::itemCacheFromFirstRowOnly()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(int, types);
+    QFETCH(QStringList, fields);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    for (int column = 0; column < fields.size(); ++column) {
+        QString format;
+        QString field;
+        view->getDataItemCache()->getItemData(ZAVDataItemCache::ItemTypes(types), column, 0, format, field);
+        QCOMPARE(field, fields.at(column));
+    }
+}
+
+void TestZAVTableView::typeTwoVisibleAndEnabled()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" tableType="2" rows="1" cols="3">)"
+                         R"(<I R="1" C="1" v="0" en="0" sz="8" T="a"/><I R="1" C="2" v="0" sz="8" T="b"/><I R="1" C="3" sz="8" T="c"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    // Neither visible nor enabled: the element is dropped; only invisible: the cell is hidden.
+    QCOMPARE(model->data(model->index(0, 0), ZAVDataItemRoleNames::HiddenRole).toBool(), false);
+    QCOMPARE(model->data(model->index(0, 1), ZAVDataItemRoleNames::HiddenRole).toBool(), true);
+    QCOMPARE(model->data(model->index(0, 2), ZAVDataItemRoleNames::HiddenRole).toBool(), false);
+    QCOMPARE(model->data(model->index(0, 2)).toString().trimmed(), QStringLiteral("c"));
+}
+
+void TestZAVTableView::typeOneRowFromColumnZero()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" tableType="1" rows="2" cols="3">)"
+                         R"(<I R="1" C="1" sz="8" T="z"/><I R="2" C="2" sz="8" T="w"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(model->data(model->index(0, column)).toString().trimmed(), QStringLiteral("z"));
+    QCOMPARE(model->data(model->index(1, 0)).toString().trimmed(), QString());
+    QCOMPARE(model->data(model->index(1, 1)).toString().trimmed(), QStringLiteral("w"));
+    QCOMPARE(model->data(model->index(1, 2)).toString().trimmed(), QString());
+}
+
+void TestZAVTableView::valueEntriesAndTextOnCurrentItem()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2">)"
+                         R"(<I R="1" C="1"><VE value="A"/><VE value="B"/></I><I R="1" C="2" sz="20" T="Qty: #tr#7"><TR id="7"/><Text lang="ENU">pcs</Text></I>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    ZAVDataItem *first = model->getItem(0, 0);
+    QCOMPARE(first->itemData(first->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().size(), 2);
+    QCOMPARE(model->data(model->index(0, 1)).toString().trimmed(), QStringLiteral("Qty: pcs"));
 }
 
 QTEST_MAIN(TestZAVTableView)
