@@ -437,10 +437,67 @@ void ZAVTableView::applyValueEntry(const QXmlAttributes &attributes, ObjectSetti
         d->currentItem->applyValueEntry(QStringLiteral("VE"), attributes, settings, nameSpace);
 }
 
-// Variables and the automatic header numbering come with the next step of the table.
+// Variables come with the return data of the table.
 void ZAVTableView::applyVariable(const QXmlAttributes &, ObjectSettings *, const QString &) {}
 
-void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &, ObjectSettings *, const QString &) {}
+void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                             const QString &nameSpace)
+{
+    Q_UNUSED(settings)
+    Q_UNUSED(nameSpace)
+    auto firstInt = [&attributes](const QStringList &names, int fallback) {
+        int value = 0;
+        for (const QString &name : names) {
+            if (ZAVXml::getAttribute(name, attributes, value))
+                return value;
+        }
+        return fallback;
+    };
+    const int step = firstInt({QStringLiteral("incHor"), QStringLiteral("inc"), QStringLiteral("incValue")}, 1);
+    const int startHorizontal =
+        firstInt({QStringLiteral("startHor"), QStringLiteral("start"), QStringLiteral("startValue")}, 1);
+    const int startVertical = firstInt({QStringLiteral("startVer")}, 1);
+    const int horizontalSize = firstInt({QStringLiteral("horSz")}, 2);
+    const int verticalSize = firstInt({QStringLiteral("verSz")}, 2);
+    bool invertHorizontal = false;
+    bool invertVertical = d->tableType == 1;
+    ZAVXml::getAttribute(QStringLiteral("invHor"), attributes, invertHorizontal);
+    ZAVXml::getAttribute(QStringLiteral("invVer"), attributes, invertVertical);
+
+    horizontalHeader()->setSectionsMovable(d->tableType == 0);
+    verticalHeader()->setSectionsMovable(d->tableType == 0);
+
+    // Counting backwards runs from the last number down to the first: with start 5 and step 5
+    // over three columns 15, 10, 5 become 11, 6, 1 (columns - n + 1 for the usual start 1, step 1).
+    auto number = [step](int start, int count, int index, bool invert) {
+        const qint64 n = qint64(start) + qint64(index) * step;
+        if (!invert)
+            return n;
+        const qint64 last = qint64(start) + qint64(count - 1) * step;
+        return last - n + 1;
+    };
+    auto fill = [this](ZAVDataItem *item, int size, qint64 n) {
+        const int column = item->getColumn();
+        d->currentItem = item;
+        item->setData(column, ZAVDataItemRoleNames::ItemTypesRole, int(ZAVDataItemCache::HeaderItem));
+        item->setDisplaySize(size);
+        item->setData(column, ZAVDataItemRoleNames::DisplaySizeRole, size);
+        item->setCellText(QString::number(n));
+        item->setFont(column, font());
+        item->setTextAlignment(column, Qt::AlignCenter);
+    };
+    const int columns = d->dataModel->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (ZAVDataItem *item = d->dataModel->getHeaderItem(c, Qt::Horizontal))
+            fill(item, horizontalSize, number(startHorizontal, columns, c, invertHorizontal));
+    }
+    for (int r = 0; r < d->announcedRows; ++r) {
+        if (ZAVDataItem *item = d->dataModel->getHeaderItem(r, Qt::Vertical))
+            fill(item, verticalSize, number(startVertical, d->announcedRows, r, invertVertical));
+    }
+    const int width = fontMetrics().horizontalAdvance(QString::number(d->announcedRows)) + 8;
+    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+}
 
 void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
                                       const QString &sessionId)

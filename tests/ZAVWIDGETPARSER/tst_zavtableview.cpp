@@ -70,6 +70,8 @@ private slots:
     void typeTwoVisibleAndEnabled();
     void typeOneRowFromColumnZero();
     void valueEntriesAndTextOnCurrentItem();
+    void autoHeader_data();
+    void autoHeader();
 };
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
@@ -593,6 +595,53 @@ void TestZAVTableView::valueEntriesAndTextOnCurrentItem()
     ZAVDataItem *first = model->getItem(0, 0);
     QCOMPARE(first->itemData(first->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().size(), 2);
     QCOMPARE(model->data(model->index(0, 1)).toString().trimmed(), QStringLiteral("Qty: pcs"));
+}
+
+void TestZAVTableView::autoHeader_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("autoHeader");
+    QTest::addColumn<QStringList>("horizontal");
+    QTest::addColumn<QStringList>("vertical");
+
+    QTest::newRow("defaults") << R"(rows="3" cols="2" vertHeader="1")" << "" << QStringList{"1", "2"}
+                              << QStringList{"1", "2", "3"};
+    QTest::newRow("start and step") << R"(rows="2" cols="3" vertHeader="1")" << R"(start="5" inc="5")"
+                                    << QStringList{"5", "10", "15"} << QStringList{"1", "6"};
+    QTest::newRow("backwards") << R"(rows="2" cols="3" vertHeader="1")" << R"(start="5" inc="5" invHor="1")"
+                               << QStringList{"11", "6", "1"} << QStringList{"1", "6"};
+    QTest::newRow("type 1 counts rows backwards") << R"(rows="3" cols="1" vertHeader="1" tableType="1")" << ""
+                                                  << QStringList{"1"} << QStringList{"3", "2", "1"};
+    QTest::newRow("invVer off for type 1") << R"(rows="3" cols="1" vertHeader="1" tableType="1")"
+                                           << R"(invVer="0")" << QStringList{"1"} << QStringList{"1", "2", "3"};
+    QTest::newRow("incHor before inc") << R"(rows="1" cols="2")" << R"(incHor="3" inc="7" startHor="2" start="9")"
+                                       << QStringList{"2", "5"} << QStringList{""};
+}
+
+void TestZAVTableView::autoHeader()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, autoHeader);
+    QFETCH(QStringList, horizontal);
+    QFETCH(QStringList, vertical);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1><AutoHeader %2/></Table></SubDisplay>)")
+                             .arg(table, autoHeader)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QStringList shown;
+    for (int c = 0; c < horizontal.size(); ++c)
+        shown << model->headerData(c, Qt::Horizontal).toString().trimmed();
+    QCOMPARE(shown, horizontal);
+    shown.clear();
+    for (int r = 0; r < vertical.size(); ++r) {
+        ZAVDataItem *item = model->getHeaderItem(r, Qt::Vertical);
+        shown << (item ? item->itemData(item->getColumn(), Qt::DisplayRole).toString().trimmed() : QString());
+    }
+    QCOMPARE(shown, vertical);
+    QCOMPARE(view->horizontalHeader()->sectionsMovable(), view->getTableType() == 0);
 }
 
 QTEST_MAIN(TestZAVTableView)
