@@ -414,6 +414,20 @@ void ZAVTableView::applyElementToItem(ZAVDataItem *item, const QXmlAttributes &a
         d->largestRecord = qMax(d->largestRecord, item->itemData(column, ZAVDataItemRoleNames::DisplayRowRole).toInt());
     if (item->itemFlags(column) & Qt::ItemIsEditable)
         d->highestEditable = qMax(d->highestEditable, d->cellColumn);
+
+    // Links open on the user's click only: a screen cannot make the workstation open anything.
+    QString link;
+    if (ZAVXml::getAttribute(QStringLiteral("link"), attributes, link)) {
+        setAttribute(Qt::WA_MouseTracking);
+        item->setData(column, ZAVDataItemRoleNames::LinkRole, link.trimmed());
+    }
+    bool autoOpen = false;
+    if (ZAVXml::getAttribute(QStringLiteral("linkAutoOpen"), attributes, autoOpen) && autoOpen) {
+        const QString stored = item->itemData(column, ZAVDataItemRoleNames::LinkRole).toString();
+        if (!stored.isEmpty())
+            ZAVLOG(INFO, getSessionID()) << "Link of table " << objectName()
+                                         << " opens on the user's click only: " << stored;
+    }
 }
 
 void ZAVTableView::applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,

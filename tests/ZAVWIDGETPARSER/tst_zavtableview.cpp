@@ -72,6 +72,7 @@ private slots:
     void valueEntriesAndTextOnCurrentItem();
     void autoHeader_data();
     void autoHeader();
+    void cellLinkStoredNotOpened();
 };
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
@@ -642,6 +643,21 @@ void TestZAVTableView::autoHeader()
     }
     QCOMPARE(shown, vertical);
     QCOMPARE(view->horizontalHeader()->sectionsMovable(), view->getTableType() == 0);
+}
+
+void TestZAVTableView::cellLinkStoredNotOpened()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2">)"
+                         R"(<I R="1" C="1" sz="8" T="a" link=" https://example.org/x " linkAutoOpen="1"/>)"
+                         R"(<I R="1" C="2" sz="8" T="b"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QCOMPARE(model->data(model->index(0, 0), ZAVDataItemRoleNames::LinkRole).toString(),
+             QStringLiteral("https://example.org/x"));
+    QVERIFY(model->data(model->index(0, 1), ZAVDataItemRoleNames::LinkRole).toString().isEmpty());
+    QVERIFY(view->testAttribute(Qt::WA_MouseTracking));
 }
 
 QTEST_MAIN(TestZAVTableView)
