@@ -6,6 +6,7 @@
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
+#include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
 #include "zavxml.h"
@@ -95,6 +96,9 @@ public:
     int largestRecord = 0;
     QList<int> selectionColumns;
     QMap<QPair<int, int>, int> footerFunctions;
+    ZAVDataVariable *selectionColumnVariable = nullptr;
+    ZAVDataVariable *selectionRowVariable = nullptr;
+    ZAVDataVariable *dcVariable = nullptr;
     bool inputSeen = false;
     bool footerSeen = false;
     bool verticalHeaderSeen = false;
@@ -451,8 +455,24 @@ void ZAVTableView::applyValueEntry(const QXmlAttributes &attributes, ObjectSetti
         d->currentItem->applyValueEntry(QStringLiteral("VE"), attributes, settings, nameSpace);
 }
 
-// Variables come with the return data of the table.
-void ZAVTableView::applyVariable(const QXmlAttributes &, ObjectSettings *, const QString &) {}
+void ZAVTableView::applyVariable(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                 const QString &nameSpace)
+{
+    QString type;
+    if (!ZAVXml::getAttribute(QStringLiteral("type"), attributes, type))
+        return;
+    const QString node = QStringLiteral("VAR");
+    auto *variable = new ZAVDataVariable(this);
+    variable->setNodeName(node);
+    variable->applyXMLAttributes(node, attributes, settings, nameSpace);
+    variable->finishElement(node, settings, nameSpace);
+    if (type == QLatin1String("selX"))
+        d->selectionColumnVariable = variable;
+    else if (type == QLatin1String("selY"))
+        d->selectionRowVariable = variable;
+    else if (type == QLatin1String("DC"))
+        d->dcVariable = variable;
+}
 
 void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
                                              const QString &nameSpace)
@@ -799,6 +819,9 @@ QString ZAVTableView::getSubfileXFieldName() const { return d->subfileXField; }
 QString ZAVTableView::getSubfileYFieldName() const { return d->subfileYField; }
 bool ZAVTableView::isFinishedOnce() const { return d->finishedOnce; }
 ZAVDataItem *ZAVTableView::getCurrentDataItem() const { return d->currentItem; }
+ZAVDataVariable *ZAVTableView::getSelectionColumnVariable() const { return d->selectionColumnVariable; }
+ZAVDataVariable *ZAVTableView::getSelectionRowVariable() const { return d->selectionRowVariable; }
+ZAVDataVariable *ZAVTableView::getDCVariable() const { return d->dcVariable; }
 int ZAVTableView::getLoadedRows() const { return d->loadedRows; }
 int ZAVTableView::getRowsAddedInPass() const { return d->rowsAdded; }
 int ZAVTableView::getHighestEditableColumn() const { return d->highestEditable; }

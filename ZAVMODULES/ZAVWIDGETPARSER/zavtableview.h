@@ -27,6 +27,7 @@
 class QLineEdit;
 class ZAVDataItem;
 class ZAVDataModel;
+class ZAVDataVariable;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -104,6 +105,10 @@ public:
 
     // The state of the child-element readers.
     ZAVDataItem *getCurrentDataItem() const;
+    // The variables of the "VAR" elements of type "selX", "selY" and "DC"; null until read.
+    ZAVDataVariable *getSelectionColumnVariable() const;
+    ZAVDataVariable *getSelectionRowVariable() const;
+    ZAVDataVariable *getDCVariable() const;
     int getLoadedRows() const;
     int getRowsAddedInPass() const;
     int getHighestEditableColumn() const;

@@ -8,6 +8,7 @@
 #include "zavdataitemcache.h"
 #include "zavitemroles.h"
 #include "zavdatamodel.h"
+#include "zavdatavariable.h"
 #include "zavproxymodel.h"
 #include "zavtableframe.h"
 #include "zavtableview.h"
@@ -73,6 +74,7 @@ private slots:
     void autoHeader_data();
     void autoHeader();
     void cellLinkStoredNotOpened();
+    void variablesByType();
 };
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
@@ -658,6 +660,22 @@ void TestZAVTableView::cellLinkStoredNotOpened()
              QStringLiteral("https://example.org/x"));
     QVERIFY(model->data(model->index(0, 1), ZAVDataItemRoleNames::LinkRole).toString().isEmpty());
     QVERIFY(view->testAttribute(Qt::WA_MouseTracking));
+}
+
+void TestZAVTableView::variablesByType()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><VAR type="selX" Name="VX" fld="SX"/>)"
+                         R"(<VAR type="DC" Name="VD" fld="DC"/><VAR Name="VN" fld="N"/><VAR type="other" Name="VO"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QVERIFY(view->getSelectionColumnVariable());
+    QVERIFY(!view->getSelectionRowVariable());
+    QVERIFY(view->getDCVariable());
+    QVERIFY(view->getSelectionColumnVariable() != view->getDCVariable());
+    // A variable without a type is not made; one of another type stays a child of the table.
+    QCOMPARE(view->findChildren<ZAVDataVariable *>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
 }
 
 QTEST_MAIN(TestZAVTableView)
