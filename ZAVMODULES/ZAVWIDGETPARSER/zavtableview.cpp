@@ -241,8 +241,16 @@ void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVData
     const Cache::ItemTypes elementTypes(d->elementTypes);
     if (d->finishedOnce) {
         const Cache::ItemTypes blocked = Cache::HeaderItem | Cache::InputRowItem | Cache::FooterItem;
-        if ((types & blocked) || (elementTypes & blocked))
+        // A sub-item follows the element it belongs to; other elements stand for themselves.
+        if (types.testFlag(Cache::SubItem) && (elementTypes & blocked))
             return;
+        if (types & blocked) {
+            // Its sub-items must not land on the element read before it.
+            d->elementItem = nullptr;
+            d->currentItem = nullptr;
+            d->elementTypes = int(types);
+            return;
+        }
     }
 
     int column = -1;
@@ -552,8 +560,12 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
 {
     Q_UNUSED(settings)
     Q_UNUSED(sessionId)
-    if (nodeName == getNodeName())
-        d->finishedOnce = true;
+    if (nodeName != getNodeName())
+        return;
+    d->finishedOnce = true;
+    // The element item belongs to the block just read.
+    d->elementItem = nullptr;
+    d->elementTypes = 0;
 }
 
 QSet<QString> ZAVTableView::getObjectNodeNames()

@@ -75,6 +75,9 @@ private slots:
     void autoHeader();
     void cellLinkStoredNotOpened();
     void variablesByType();
+    void readerCounters_data();
+    void readerCounters();
+    void furtherBlockFillsOnlyCells();
 };
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
@@ -676,6 +679,104 @@ void TestZAVTableView::variablesByType()
     QVERIFY(view->getSelectionColumnVariable() != view->getDCVariable());
     // A variable without a type is not made; one of another type stays a child of the table.
     QCOMPARE(view->findChildren<ZAVDataVariable *>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+}
+
+void TestZAVTableView::readerCounters_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("same row counts once") << R"(rows="5" cols="2")" << R"(<I R="3" C="1"/><I R="3" C="2"/>)"
+                                          << "added" << QVariant(1);
+    QTest::newRow("3, 4, 3 counts three") << R"(rows="5" cols="2")"
+                                          << R"(<I R="3" C="1"/><I R="4" C="1"/><I R="3" C="2"/>)" << "added"
+                                          << QVariant(3);
+    QTest::newRow("loaded rows only grow") << R"(rows="5" cols="1")" << R"(<I R="4" C="1"/><I R="2" C="1"/>)"
+                                           << "loaded" << QVariant(4);
+    QTest::newRow("type 2 dropped cell not counted") << R"(rows="2" cols="1" tableType="2")"
+                                                     << R"(<I R="1" C="1" v="0" en="0"/>)" << "added" << QVariant(0);
+    QTest::newRow("sel takes the start selection") << R"(rows="3" cols="2")" << R"(<I R="2" C="2" sel="1"/>)"
+                                                   << "selection" << QVariant("1/1");
+    QTest::newRow("s before sel") << R"(rows="3" cols="2")" << R"(<I R="2" C="2" s="0" sel="1"/>)" << "selection"
+                                  << QVariant("-1/-1");
+    QTest::newRow("selX and selY keep the start selection") << R"(rows="3" cols="2" selX="1" selY="3")"
+                                                            << R"(<I R="2" C="2" sel="1"/>)" << "selection"
+                                                            << QVariant("2/0");
+    QTest::newRow("two selection columns select items") << R"(rows="1" cols="3")"
+                                                        << R"(<H C="1" selCol=""/><H C="3" Ausw="0"/>)"
+                                                        << "selBehavior" << QVariant(int(QAbstractItemView::SelectItems));
+    QTest::newRow("one selection column keeps rows") << R"(rows="1" cols="3")" << R"(<H C="1" selCol=""/>)"
+                                                     << "selBehavior" << QVariant(int(QAbstractItemView::SelectRows));
+    QTest::newRow("footer function of a column") << R"(rows="1" cols="3" footer="1")" << R"(<F C="2" fct="3"/>)"
+                                                 << "footer" << QVariant("1:0=3");
+    QTest::newRow("input row raises announced rows") << R"(rows="3" cols="1" input="1")" << R"(<IR C="1"/>)"
+                                                     << "announced" << QVariant(4);
+}
+
+void TestZAVTableView::readerCounters()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(QString, probe);
+    QFETCH(QVariant, expected);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QVariant actual;
+    if (probe == QLatin1String("added")) {
+        actual = view->getRowsAddedInPass();
+    } else if (probe == QLatin1String("loaded")) {
+        actual = view->getLoadedRows();
+    } else if (probe == QLatin1String("selection")) {
+        actual = QStringLiteral("%1/%2").arg(view->getSelectionRow()).arg(view->getSelectionColumn());
+    } else if (probe == QLatin1String("selBehavior")) {
+        actual = int(view->selectionBehavior());
+    } else if (probe == QLatin1String("announced")) {
+        actual = view->getAnnouncedRows();
+    } else {
+        QStringList entries;
+        const auto functions = view->getFooterFunctions();
+        for (auto it = functions.cbegin(); it != functions.cend(); ++it)
+            entries << QStringLiteral("%1:%2=%3").arg(it.key().first).arg(it.key().second).arg(it.value());
+        actual = entries.join(QLatin1Char(','));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestZAVTableView::furtherBlockFillsOnlyCells()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="4" incRows="2" cols="1" input="1">)"
+                         R"(<H C="1" sz="8" T="head"/><IR C="1" sz="8" T="in"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QCOMPARE(model->rowCount(), 3);
+    const QString session = QStringLiteral("TESTSESSION");
+    view->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "2"}}), &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("H"), xmlAttributes({{"C", "1"}, {"sz", "8"}, {"T", "new"}}),
+                             &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
+                             session);
+    view->applyXMLAttributes(QStringLiteral("IR"), xmlAttributes({{"C", "1"}, {"sz", "8"}, {"T", "new"}}),
+                             &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("I"), xmlAttributes({{"R", "4"}, {"C", "1"}, {"sz", "8"}, {"T", "d4"}}),
+                             &screen.settings, session);
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString().trimmed(), QStringLiteral("head"));
+    QCOMPARE(model->getHeaderItem(0, Qt::Horizontal)->childCount(), 0);
+    QCOMPARE(model->data(model->index(0, 0)).toString().trimmed(), QStringLiteral("in"));
+    QCOMPARE(model->data(model->index(4, 0)).toString().trimmed(), QStringLiteral("d4"));
+    // A sub-item of a header in a further block does not land on the cell read before it.
+    view->applyXMLAttributes(QStringLiteral("H"), xmlAttributes({{"C", "1"}}), &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
+                             session);
+    QCOMPARE(model->getItem(4, 0)->childCount(), 0);
 }
 
 QTEST_MAIN(TestZAVTableView)
