@@ -22,10 +22,12 @@
 #include "zavsvgdialgauge.h"
 #include "zavsvgwidget.h"
 #include "zavtabpage.h"
+#include "zavtableframe.h"
 #include "zavtabwidget.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
+#include "logtime.h"
 #include "objectsettings.h"
 #include "zavxml.h"
 
@@ -111,7 +113,6 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         tableFont = settings->getTableFont();
         language = settings->getLanguage();
     }
-    Q_UNUSED(tableFont)
     Q_UNUSED(language)
 
     // The rows of the table in their order; the first that matches decides.
@@ -134,6 +135,17 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         button->QWidget::setFont(baseFont);
         button->setSessionID(sessionId);
         return button;
+    }
+    if (name == QLatin1String("Table4") || name == QLatin1String("Table")) {
+        LogTime *stopwatch = GetLogTime(sessionId);
+        if (stopwatch)
+            stopwatch->stamp(QStringLiteral("Before table creation"));
+        auto *frame = makeWidget<ZAVTableFrame>(parent);
+        if (stopwatch)
+            stopwatch->stamp(QStringLiteral("Table object creation"));
+        frame->setSessionID(sessionId);
+        frame->setTableFont(tableFont);
+        return frame;
     }
     if (name == QLatin1String("TabWidget"))
         return withSessionAndFont(makeWidget<ZAVTabWidget>(parent), sessionId, baseFont);

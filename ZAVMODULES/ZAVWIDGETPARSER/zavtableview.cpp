@@ -1,0 +1,905 @@
+#include "zavtableview.h"
+
+#include "logmodule.h"
+#include "objectsettings.h"
+#include "zavconfig.h"
+#include "zavdataitem.h"
+#include "zavdataitemcache.h"
+#include "zavdatamodel.h"
+#include "zavdatavariable.h"
+#include "zavitemroles.h"
+#include "zavproxymodel.h"
+#include "zavxml.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QXmlAttributes>
+
+namespace {
+
+const QString kStartTypeKey = QStringLiteral("StartType");
+const QString kMaxCellsKey = QStringLiteral("Misc/TableView/MaxCells");
+constexpr qint64 kDefaultMaxCells = 4000000;
+
+bool configBool(ZAVConfig *config, const QString &key, bool fallback)
+{
+    if (!config)
+        return fallback;
+    const QVariant value = config->valueDefault(key, fallback);
+    if (value.type() == QVariant::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("1") || text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("0") || text == QLatin1String("false"))
+        return false;
+    return fallback;
+}
+
+} // namespace
+
+class ZAVTableViewPrivate
+{
+public:
+    ZAVDataModel *dataModel = nullptr;
+    ZAVProxyModel *proxyModel = nullptr;
+    QLineEdit *quickEdit = nullptr;
+    QTimer *sizeStoreTimer = nullptr;
+    QAbstractButton *cornerButton = nullptr;
+    ZAVConfig *instanceConfig = nullptr;
+
+    int announcedRows = 0;
+    int columns = 0;
+    QString subfileFormat;
+    QString buttonAreaName;
+    bool footer = false;
+    bool input = false;
+    bool verticalHeader = false;
+    int tableType = 0;
+    int selectionRow = -1;
+    int selectionColumn = -1;
+    bool startSelection = false;
+    bool catchFocus = false;
+    bool noSelection = false;
+    bool avoidResize = false;
+    bool stretch = false;
+    bool uniformSize = false;
+    bool showSelectionColumns = false;
+    bool plainTextImport = false;
+    bool defaultActionOnEnter = false;
+    bool signalImagePath = false;
+    bool signalSelectedItems = false;
+    bool descendingRowIndex = false;
+    bool images = false;
+    bool imagesPaintText = false;
+    bool imagesRemoveChar = false;
+    QString imagesPrefix;
+    int tableFunctions = 0;
+    QString subfileXField;
+    QString subfileYField;
+
+    bool finishedOnce = false;
+
+    ZAVDataItem *currentItem = nullptr;
+    ZAVDataItem *elementItem = nullptr;
+    int elementTypes = 0;
+    int cellRow = -1;
+    int cellColumn = -1;
+    int elementColumn = -1; // the column of the last element of any kind
+    int lastCountedRow = -1;
+    int loadedRows = 0;
+    int rowsAdded = 0;
+    int highestEditable = -1;
+    int largestRecord = 0;
+    QList<int> selectionColumns;
+    QMap<QPair<int, int>, int> footerFunctions;
+    ZAVDataVariable *selectionColumnVariable = nullptr;
+    ZAVDataVariable *selectionRowVariable = nullptr;
+    ZAVDataVariable *dcVariable = nullptr;
+    bool inputSeen = false;
+    bool footerSeen = false;
+    bool verticalHeaderSeen = false;
+    bool quickEditInUse = false;
+    bool delegateLostFocus = false;
+};
+
+ZAVTableView::ZAVTableView(QWidget *parent)
+    : QTableView(parent)
+    , d(std::make_unique<ZAVTableViewPrivate>())
+{
+    qRegisterMetaType<ZAVCommonObject::RequestType>("ZAVCommonObject::RequestType");
+    QTableView::setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    d->dataModel = new ZAVDataModel(ZAVDataModel::CellMode, getSessionID(), this);
+    d->proxyModel = new ZAVProxyModel(getSessionID(), this);
+
+    // The header stays a plain horizontal header for now.
+    auto *header = new QHeaderView(Qt::Horizontal, this);
+    header->setObjectName(QStringLiteral("HorizontalHeader"));
+    header->setTextElideMode(Qt::ElideRight);
+    setHorizontalHeader(header);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            static_cast<void (ZAVTableView::*)()>(&ZAVTableView::resizeRowsToContents));
+    connect(this, &QAbstractItemView::doubleClicked, this, &ZAVTableView::doubleClick);
+    connect(this, &QWidget::customContextMenuRequested, this, &ZAVTableView::showContextMenu);
+
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setProperty("searchAllowed", true);
+
+    d->quickEdit = new QLineEdit(this);
+    d->quickEdit->hide();
+    d->quickEdit->setObjectName(QStringLiteral("TableQuickEdit"));
+    d->quickEdit->move(10, 10);
+    d->quickEdit->setFocusPolicy(Qt::NoFocus);
+
+    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        if (QLatin1String(button->metaObject()->className()) == QLatin1String("QTableCornerButton")) {
+            d->cornerButton = button;
+            break;
+        }
+    }
+    if (d->cornerButton) {
+        disconnect(d->cornerButton, &QAbstractButton::clicked, nullptr, nullptr);
+        connect(d->cornerButton, &QAbstractButton::clicked, this,
+                static_cast<void (ZAVTableView::*)()>(&ZAVTableView::removeUserSettings));
+    }
+
+    d->sizeStoreTimer = new QTimer(this);
+    connect(d->sizeStoreTimer, &QTimer::timeout, this, &ZAVTableView::reallyStoreSizeColumn);
+    d->sizeStoreTimer->setSingleShot(true);
+
+    verticalHeader()->show();
+    verticalHeader()->setMinimumWidth(20);
+    verticalHeader()->setHighlightSections(false);
+
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    d->proxyModel->setSourceModel(d->dataModel);
+    setModel(d->proxyModel);
+    setSortingEnabled(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    setRequestType(ZAVCommonObject::IncrementalRequest);
+    setIconSize(QSize(24, 24));
+}
+
+ZAVTableView::~ZAVTableView() = default;
+
+void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
+                                      ObjectSettings *settings, const QString &sessionId)
+{
+    using Cache = ZAVDataItemCache;
+    if (nodeName == QLatin1String("IR"))
+        d->inputSeen = true;
+    else if (nodeName == QLatin1String("F"))
+        d->footerSeen = true;
+    else if (nodeName == QLatin1String("VI"))
+        d->verticalHeaderSeen = true;
+
+    if (nodeName == QLatin1String("I")) {
+        applyItemAttributes(attributes, Cache::CellItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("SI")) {
+        applyItemAttributes(attributes, Cache::SubItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("H")) {
+        applyItemAttributes(attributes, Cache::HeaderItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("IR") && d->input) {
+        applyItemAttributes(attributes, Cache::InputRowItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("F") && d->footer) {
+        applyItemAttributes(attributes, Cache::FooterItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("IR") || nodeName == QLatin1String("F")) {
+        resetReaderState();
+    } else if (nodeName == QLatin1String("VI")) {
+        if (d->verticalHeader)
+            applyItemAttributes(attributes, Cache::VerticalHeaderItem, settings, sessionId);
+    } else if (nodeName == QLatin1String("AutoHeader")) {
+        applyAutoHeaderAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("Action")) {
+        applyActionAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("Arg")) {
+        applyArgumentAttributes(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("VE")) {
+        applyValueEntry(attributes, settings, sessionId);
+    } else if (nodeName == QLatin1String("VAR")) {
+        applyVariable(attributes, settings, sessionId);
+    } else if (nodeName == getNodeName()) {
+        applyTableAttributes(attributes, settings, sessionId);
+    } else if ((nodeName == QLatin1String("TR") || nodeName == QLatin1String("Text")) && d->currentItem
+               && d->currentItem->itemData(d->currentItem->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().isEmpty()) {
+        d->currentItem->applyTranslationAttributes(nodeName, attributes, settings, sessionId);
+    }
+}
+
+void ZAVTableView::resetReaderState()
+{
+    d->elementItem = nullptr;
+    d->currentItem = nullptr;
+    d->elementTypes = 0;
+    d->cellRow = -1;
+    d->cellColumn = -1;
+}
+
+void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVDataItemCache::ItemTypes types,
+                                       ObjectSettings *settings, const QString &nameSpace)
+{
+    using Cache = ZAVDataItemCache;
+    if (types.testFlag(Cache::SubItem) && d->elementItem)
+        types |= Cache::ItemTypes(d->elementTypes);
+
+    const Cache::ItemTypes elementTypes(d->elementTypes);
+    if (d->finishedOnce) {
+        const Cache::ItemTypes blocked = Cache::HeaderItem | Cache::InputRowItem | Cache::FooterItem;
+        // A sub-item follows the element it belongs to; other elements stand for themselves.
+        if (types.testFlag(Cache::SubItem) && (elementTypes & blocked))
+            return;
+        if (types & blocked) {
+            // Its sub-items must not land on the element read before it.
+            d->elementItem = nullptr;
+            d->currentItem = nullptr;
+            d->elementTypes = int(types);
+            return;
+        }
+    }
+
+    int column = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("C"), attributes, column)
+        && !ZAVXml::getAttribute(QStringLiteral("Col"), attributes, column))
+        column = -1;
+    if (column == -1 && !types.testFlag(Cache::VerticalHeaderItem) && !types.testFlag(Cache::SubItem))
+        return;
+    int row = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("R"), attributes, row))
+        row = -1;
+    if (row == -1
+        && (types.testFlag(Cache::VerticalHeaderItem)
+            || (types.testFlag(Cache::CellItem) && !types.testFlag(Cache::SubItem))))
+        return;
+
+    QString format;
+    QString field;
+    ZAVXml::getAttribute(QStringLiteral("fmt"), attributes, format);
+    ZAVXml::getAttribute(QStringLiteral("fld"), attributes, field);
+    if (d->subfileFormat.isEmpty() && !format.isEmpty() && types.testFlag(Cache::CellItem))
+        d->subfileFormat = format;
+
+    if (types.testFlag(Cache::InputRowItem)) {
+        if (!d->dataModel->hasInputRow()) {
+            d->dataModel->setInputRow(true);
+            ++d->announcedRows;
+        }
+        row = 0;
+    }
+    d->loadedRows = qMax(d->loadedRows, row);
+
+    --column;
+    --row;
+    if (d->input && d->dataModel->hasInputRow())
+        ++row;
+
+    if (d->tableType == 2 && types.testFlag(Cache::CellItem)) {
+        bool visible = true;
+        bool enabled = true;
+        ZAVXml::getAttribute(QStringLiteral("v"), attributes, visible);
+        ZAVXml::getAttribute(QStringLiteral("en"), attributes, enabled);
+        if (!visible && !enabled)
+            return;
+    }
+
+    bool selected = false;
+    bool selectedGiven = false;
+    int subItemNumber = 0;
+    if (types.testFlag(Cache::SubItem)) {
+        if (!d->elementItem)
+            return;
+        column = d->cellColumn;
+        subItemNumber = d->elementItem->childCount();
+        auto *sub = new ZAVDataItem(d->elementItem);
+        d->elementItem->setData(d->elementItem->getColumn(), ZAVDataItemRoleNames::LineCountRole,
+                                d->elementItem->childCount());
+        d->currentItem = sub;
+        selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
+                        || ZAVXml::getAttribute(QStringLiteral("sel"), attributes, selected);
+    } else if (types.testFlag(Cache::CellItem) || types.testFlag(Cache::InputRowItem)) {
+        if (row != d->lastCountedRow) {
+            ++d->rowsAdded;
+            d->lastCountedRow = row;
+        }
+        d->currentItem = d->dataModel->getItem(row, column);
+        if (!d->currentItem) {
+            if (types.testFlag(Cache::InputRowItem))
+                ZAVLOG(ERROR, getSessionID()) << "Input item not found, row/col: " << row << "/" << column;
+            return;
+        }
+        d->elementItem = d->currentItem;
+        d->elementTypes = int(types);
+        d->cellRow = row;
+        d->cellColumn = column;
+        selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
+                        || ZAVXml::getAttribute(QStringLiteral("sel"), attributes, selected);
+    } else if (types.testFlag(Cache::HeaderItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        d->elementTypes = int(types);
+    } else if (types.testFlag(Cache::FooterItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        d->elementTypes = int(types);
+    } else if (types.testFlag(Cache::VerticalHeaderItem)) {
+        d->currentItem = d->elementItem = d->dataModel->getHeaderItem(row, Qt::Vertical);
+        d->elementTypes = int(types);
+        bool sortGroup = false;
+        if (ZAVXml::getAttribute(QStringLiteral("SortGroupKey"), attributes, sortGroup) && sortGroup) {
+            d->proxyModel->setSortGroupActive(true);
+            d->verticalHeader = true;
+            verticalHeader()->show();
+            int order = 0;
+            if (ZAVXml::getAttribute(QStringLiteral("SortGroupOrder"), attributes, order))
+                d->proxyModel->setSortGroupOrder(order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
+    }
+
+    d->elementColumn = column;
+    if (selectedGiven && selected && !d->startSelection) {
+        d->selectionRow = row;
+        d->selectionColumn = column;
+        d->startSelection = true;
+    }
+    if (!d->currentItem)
+        return;
+
+    if ((d->cellRow == 0 || (d->cellRow == 1 && d->inputSeen)) && !format.isEmpty() && !field.isEmpty())
+        getDataItemCache()->setDataItemInformation(types, d->cellColumn,
+                                                   types.testFlag(Cache::SubItem) ? subItemNumber : 0, format,
+                                                   field);
+
+    const bool cell = types.testFlag(Cache::CellItem) || types.testFlag(Cache::InputRowItem);
+    if (d->tableType == 1 && cell && !types.testFlag(Cache::SubItem) && column == 0) {
+        for (int c = 0; c < d->dataModel->columnCount(); ++c) {
+            ZAVDataItem *item = d->dataModel->getItem(row, c);
+            if (!item)
+                continue;
+            d->currentItem = item;
+            applyElementToItem(item, attributes, int(types), settings, nameSpace);
+        }
+    } else {
+        applyElementToItem(d->currentItem, attributes, int(types), settings, nameSpace);
+    }
+
+    ZAVDataItem *item = d->currentItem;
+    int function = 0;
+    if (types.testFlag(Cache::HeaderItem) && !types.testFlag(Cache::SubItem)) {
+        if (attributes.index(QStringLiteral("selCol")) >= 0 || attributes.index(QStringLiteral("Ausw")) >= 0) {
+            if (!d->selectionColumns.contains(column))
+                d->selectionColumns.append(column);
+            if (d->selectionColumns.size() > 1)
+                setSelectionBehavior(QAbstractItemView::SelectItems);
+        }
+        int moveTo = 0;
+        if (ZAVXml::getAttribute(QStringLiteral("moveCol"), attributes, moveTo))
+            horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), moveTo);
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+            item->setData(0, Qt::EditRole, QString::number(column + 1));
+    } else if (types.testFlag(Cache::VerticalHeaderItem)) {
+        int height = 0;
+        if (ZAVXml::getAttribute(QStringLiteral("height"), attributes, height))
+            verticalHeader()->resizeSection(row, height);
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+            item->setData(0, Qt::EditRole, QString::number(row + 1));
+    } else if (types.testFlag(Cache::FooterItem)) {
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function != 0) {
+            const int position = types.testFlag(Cache::SubItem) && d->elementItem ? d->elementItem->childCount() : 0;
+            d->footerFunctions.insert(qMakePair(column, position), function);
+        }
+    }
+}
+
+void ZAVTableView::applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
+                                      ObjectSettings *settings, const QString &nameSpace)
+{
+    using Cache = ZAVDataItemCache;
+    // A cell answers for its own column; the footer row is read by its section.
+    const int column = (types & Cache::FooterItem) && !(types & Cache::SubItem) ? qMax(0, d->elementColumn)
+                                                                                : item->getColumn();
+    item->setFont(column, font());
+    item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+
+    QHash<QString, QString> hash;
+    ZAVDataItem::filterItemAttributes(attributes, hash, QStringLiteral("ITEMS"));
+    setDataItem(item, column);
+    interpretCommonAttributes(hash, settings, getSessionID(), column);
+    setDataItem(nullptr);
+    const bool selectionColumn = d->selectionColumns.contains(d->cellColumn);
+    item->applyItemAttributes(hash, types, QStringLiteral("ITEMS"), settings, nameSpace, column, 0, -1,
+                              selectionColumn);
+
+    if (types & Cache::CellItem)
+        d->largestRecord = qMax(d->largestRecord, item->itemData(column, ZAVDataItemRoleNames::DisplayRowRole).toInt());
+    if (item->itemFlags(column) & Qt::ItemIsEditable)
+        d->highestEditable = qMax(d->highestEditable, d->cellColumn);
+
+    // Links open on the user's click only: a screen cannot make the workstation open anything.
+    QString link;
+    if (ZAVXml::getAttribute(QStringLiteral("link"), attributes, link)) {
+        setAttribute(Qt::WA_MouseTracking);
+        item->setData(column, ZAVDataItemRoleNames::LinkRole, link.trimmed());
+    }
+    bool autoOpen = false;
+    if (ZAVXml::getAttribute(QStringLiteral("linkAutoOpen"), attributes, autoOpen) && autoOpen) {
+        const QString stored = item->itemData(column, ZAVDataItemRoleNames::LinkRole).toString();
+        if (!stored.isEmpty())
+            ZAVLOG(INFO, getSessionID()) << "Link of table " << objectName()
+                                         << " opens on the user's click only: " << stored;
+    }
+}
+
+void ZAVTableView::applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                         const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyActionAttributes(QStringLiteral("Action"), attributes, settings, nameSpace);
+}
+
+void ZAVTableView::applyArgumentAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                           const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyArgumentAttributes(QStringLiteral("Arg"), attributes, settings, nameSpace);
+}
+
+void ZAVTableView::applyValueEntry(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                   const QString &nameSpace)
+{
+    if (d->currentItem)
+        d->currentItem->applyValueEntry(QStringLiteral("VE"), attributes, settings, nameSpace);
+}
+
+void ZAVTableView::applyVariable(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                 const QString &nameSpace)
+{
+    QString type;
+    if (!ZAVXml::getAttribute(QStringLiteral("type"), attributes, type))
+        return;
+    const QString node = QStringLiteral("VAR");
+    auto *variable = new ZAVDataVariable(this);
+    variable->setNodeName(node);
+    variable->applyXMLAttributes(node, attributes, settings, nameSpace);
+    variable->finishElement(node, settings, nameSpace);
+    if (type == QLatin1String("selX"))
+        d->selectionColumnVariable = variable;
+    else if (type == QLatin1String("selY"))
+        d->selectionRowVariable = variable;
+    else if (type == QLatin1String("DC"))
+        d->dcVariable = variable;
+}
+
+void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                             const QString &nameSpace)
+{
+    Q_UNUSED(settings)
+    Q_UNUSED(nameSpace)
+    auto firstInt = [&attributes](const QStringList &names, int fallback) {
+        int value = 0;
+        for (const QString &name : names) {
+            if (ZAVXml::getAttribute(name, attributes, value))
+                return value;
+        }
+        return fallback;
+    };
+    const int step = firstInt({QStringLiteral("incHor"), QStringLiteral("inc"), QStringLiteral("incValue")}, 1);
+    const int startHorizontal =
+        firstInt({QStringLiteral("startHor"), QStringLiteral("start"), QStringLiteral("startValue")}, 1);
+    const int startVertical = firstInt({QStringLiteral("startVer")}, 1);
+    const int horizontalSize = firstInt({QStringLiteral("horSz")}, 2);
+    const int verticalSize = firstInt({QStringLiteral("verSz")}, 2);
+    bool invertHorizontal = false;
+    bool invertVertical = d->tableType == 1;
+    ZAVXml::getAttribute(QStringLiteral("invHor"), attributes, invertHorizontal);
+    ZAVXml::getAttribute(QStringLiteral("invVer"), attributes, invertVertical);
+
+    horizontalHeader()->setSectionsMovable(d->tableType == 0);
+    verticalHeader()->setSectionsMovable(d->tableType == 0);
+
+    // Counting backwards runs from the last number down to the first: with start 5 and step 5
+    // over three columns 15, 10, 5 become 11, 6, 1 (columns - n + 1 for the usual start 1, step 1).
+    auto number = [step](int start, int count, int index, bool invert) {
+        const qint64 n = qint64(start) + qint64(index) * step;
+        if (!invert)
+            return n;
+        const qint64 last = qint64(start) + qint64(count - 1) * step;
+        return last - n + 1;
+    };
+    auto fill = [this](ZAVDataItem *item, int size, qint64 n) {
+        const int column = item->getColumn();
+        d->currentItem = item;
+        item->setData(column, ZAVDataItemRoleNames::ItemTypesRole, int(ZAVDataItemCache::HeaderItem));
+        item->setDisplaySize(size);
+        item->setData(column, ZAVDataItemRoleNames::DisplaySizeRole, size);
+        item->setCellText(QString::number(n));
+        item->setFont(column, font());
+        item->setTextAlignment(column, Qt::AlignCenter);
+    };
+    const int columns = d->dataModel->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (ZAVDataItem *item = d->dataModel->getHeaderItem(c, Qt::Horizontal))
+            fill(item, horizontalSize, number(startHorizontal, columns, c, invertHorizontal));
+    }
+    for (int r = 0; r < d->announcedRows; ++r) {
+        if (ZAVDataItem *item = d->dataModel->getHeaderItem(r, Qt::Vertical))
+            fill(item, verticalSize, number(startVertical, d->announcedRows, r, invertVertical));
+    }
+    const int width = fontMetrics().horizontalAdvance(QString::number(d->announcedRows)) + 8;
+    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+}
+
+void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
+                                      const QString &sessionId)
+{
+    if (nodeName != QLatin1String("Text") || !d->currentItem)
+        return;
+    if (!d->currentItem->itemData(d->currentItem->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().isEmpty())
+        return;
+    d->currentItem->applyItemCharacters(nodeName, characters, settings, sessionId, d->currentItem->getColumn());
+}
+
+bool ZAVTableView::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *)
+{
+    return true;
+}
+
+void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId)
+{
+    Q_UNUSED(settings)
+    Q_UNUSED(sessionId)
+    if (nodeName != getNodeName())
+        return;
+    d->finishedOnce = true;
+    // The element item belongs to the block just read.
+    d->elementItem = nullptr;
+    d->elementTypes = 0;
+}
+
+QSet<QString> ZAVTableView::getObjectNodeNames()
+{
+    return {QStringLiteral("VAR"), QStringLiteral("AutoHeader"), QStringLiteral("Action"), QStringLiteral("Arg"),
+            QStringLiteral("VI"),  QStringLiteral("VE"),         QStringLiteral("H"),      QStringLiteral("F"),
+            QStringLiteral("SI"),  QStringLiteral("IR"),         QStringLiteral("I")};
+}
+
+void ZAVTableView::setSessionID(const QString &sessionId)
+{
+    ZAVObject::setSessionID(sessionId);
+    d->proxyModel->setNodeName(sessionId);
+}
+
+bool ZAVTableView::withinCellBound(qint64 rows, qint64 columns) const
+{
+    qint64 bound = kDefaultMaxCells;
+    if (d->instanceConfig) {
+        bool ok = false;
+        const qint64 configured = d->instanceConfig->valueDefault(kMaxCellsKey, bound).toLongLong(&ok);
+        if (ok && configured >= 0)
+            bound = configured;
+    }
+    if (rows < 0 || columns < 0 || rows * columns > bound) {
+        ZAVLOG(ERROR, getSessionID()) << "Table " << objectName() << ": " << rows << " rows of " << columns
+                                      << " columns exceed the limit of " << bound << " cells; refused";
+        return false;
+    }
+    return true;
+}
+
+void ZAVTableView::applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                        const QString &nameSpace)
+{
+    int incRows = -1;
+    if (!ZAVXml::getAttribute(QStringLiteral("incRows"), attributes, incRows))
+        incRows = -1;
+
+    if (d->finishedOnce) {
+        if (incRows > 0) {
+            const qint64 rowsAfter = qint64(d->dataModel->rowCount()) + incRows;
+            if (!withinCellBound(rowsAfter, d->dataModel->columnCount()))
+                return;
+            const int h = horizontalScrollBar()->value();
+            const int v = verticalScrollBar()->value();
+            d->dataModel->insertRows(d->dataModel->rowCount(), incRows);
+            if (d->verticalHeader)
+                d->dataModel->insertVerticalHeaderItems(d->dataModel->rowCount() - incRows, incRows);
+            horizontalScrollBar()->setValue(h);
+            verticalScrollBar()->setValue(v);
+        }
+        return;
+    }
+
+    d->instanceConfig = settings ? settings->getInstanceConfig() : nullptr;
+    ZAVConfig *config = d->instanceConfig;
+
+    const QString startType =
+        config ? config->valueDefault(kStartTypeKey, QStringLiteral("KRT")).toString() : QStringLiteral("KRT");
+    d->defaultActionOnEnter = configBool(config, QStringLiteral("Misc/TableView/defaultActionOnEnter"),
+                                         startType != QLatin1String("KRT"));
+    d->showSelectionColumns = configBool(config, QStringLiteral("Misc/TableView/showSelectionColumns"), false);
+    int functions = 0;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionSortColumn"), true))
+        functions |= SortColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionMoveColumn"), true))
+        functions |= MoveColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionResizeColumn"), true))
+        functions |= ResizeColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionHideColumn"), true))
+        functions |= HideColumnFunction;
+    if (configBool(config, QStringLiteral("Misc/TableView/functionChangeDefaultAction"), true))
+        functions |= ChangeDefaultActionFunction;
+    d->tableFunctions = functions;
+    setSelectionBehavior(configBool(config, QStringLiteral("Misc/TableView/cellSelection"), false)
+                             ? QAbstractItemView::SelectItems
+                             : QAbstractItemView::SelectRows);
+
+    ZAVObject::interpretXMLAttributes(attributes, settings, nameSpace);
+
+    int intValue = 0;
+    bool boolValue = false;
+    QString text;
+
+    if (ZAVXml::getAttribute(QStringLiteral("rows"), attributes, intValue))
+        d->announcedRows = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("cols"), attributes, intValue))
+        d->columns = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sflfmt"), attributes, text))
+        d->subfileFormat = text;
+    if (ZAVXml::getAttribute(QStringLiteral("footer"), attributes, boolValue))
+        d->footer = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("input"), attributes, boolValue))
+        d->input = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("btnArea"), attributes, text))
+        d->buttonAreaName = text;
+    if (ZAVXml::getAttribute(QStringLiteral("vertHeader"), attributes, boolValue)) {
+        d->verticalHeader = boolValue;
+        verticalHeader()->setVisible(boolValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("tableType"), attributes, intValue))
+        d->tableType = intValue;
+    if (ZAVXml::getAttribute(QStringLiteral("header"), attributes, boolValue))
+        horizontalHeader()->setVisible(boolValue);
+    if (ZAVXml::getAttribute(QStringLiteral("selX"), attributes, intValue) && intValue > 0) {
+        d->selectionColumn = intValue - 1;
+        d->startSelection = true;
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("selY"), attributes, intValue) && intValue > 0) {
+        d->selectionRow = intValue - 1;
+        d->startSelection = true;
+    }
+
+    // The model: the input row comes first; a table of type 2 has exactly the announced rows.
+    int rowsToCreate = incRows >= 0 ? incRows : d->announcedRows;
+    if (d->input)
+        rowsToCreate = rowsToCreate < 1 ? 1 : rowsToCreate + 1;
+    if (d->tableType == 2)
+        rowsToCreate = d->announcedRows;
+    if (withinCellBound(rowsToCreate, d->columns))
+        d->dataModel->setupCells(rowsToCreate, d->columns, d->footer, d->verticalHeader);
+
+    if (ZAVXml::getAttribute(QStringLiteral("rowHeight"), attributes, intValue)) {
+        const int rows = qMin(d->announcedRows, d->dataModel->rowCount());
+        for (int row = 0; row < rows; ++row)
+            setRowHeight(row, intValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("colWidth"), attributes, intValue)) {
+        const int columns = qMin(d->columns, d->dataModel->columnCount());
+        for (int column = 0; column < columns; ++column)
+            setColumnWidth(column, intValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("showGrid"), attributes, boolValue))
+        setShowGrid(boolValue);
+    else if (ZAVXml::getAttribute(QStringLiteral("gridOff"), attributes, boolValue))
+        setShowGrid(!boolValue);
+    else
+        setShowGrid(true);
+    if (ZAVXml::getAttribute(QStringLiteral("alt"), attributes, boolValue))
+        setAlternatingRowColors(boolValue);
+    else if (ZAVXml::getAttribute(QStringLiteral("altOff"), attributes, boolValue))
+        setAlternatingRowColors(!boolValue);
+    else
+        setAlternatingRowColors(configBool(config, QStringLiteral("Misc/TableView/alternativeColor"), false));
+
+    if (d->tableType == 1) {
+        horizontalHeader()->setSortIndicatorShown(false);
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        horizontalHeader()->setSectionsMovable(false);
+        setSortingEnabled(false);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("AvoidResizeToContents"), attributes, boolValue))
+        d->avoidResize = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("selBehavior"), attributes, intValue)
+        || ZAVXml::getAttribute(QStringLiteral("selBeh"), attributes, intValue)) {
+        if (intValue >= 0 && intValue <= 2)
+            setSelectionBehavior(QAbstractItemView::SelectionBehavior(intValue));
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("catchFocus"), attributes, boolValue))
+        d->catchFocus = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("NoSel"), attributes, boolValue))
+        d->noSelection = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("NoDefActionOnEnter"), attributes, boolValue))
+        d->defaultActionOnEnter = !boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("StretchLastSection"), attributes, boolValue))
+        d->stretch = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sortEmptyAsLast"), attributes, boolValue))
+        d->proxyModel->setEmptyAsLast(boolValue);
+    if (ZAVXml::getAttribute(QStringLiteral("sortAllowChange"), attributes, boolValue)) {
+        setSortingEnabled(boolValue);
+        if (!boolValue) {
+            horizontalHeader()->setSortIndicatorShown(false);
+            horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+            horizontalHeader()->setSectionsClickable(false);
+        }
+    }
+    int sortColumn = 0;
+    int sortOrder = 0;
+    if (ZAVXml::getAttribute(QStringLiteral("sortCol"), attributes, sortColumn)
+        && ZAVXml::getAttribute(QStringLiteral("sortOrder"), attributes, sortOrder))
+        d->proxyModel->sort(sortColumn, sortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (ZAVXml::getAttribute(QStringLiteral("HighlightSections"), attributes, boolValue)) {
+        horizontalHeader()->setHighlightSections(boolValue);
+        verticalHeader()->setHighlightSections(boolValue);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("SortGroupKeyCheck"), attributes, boolValue) && boolValue) {
+        d->proxyModel->setSortGroupActive(true);
+        d->verticalHeader = true;
+        verticalHeader()->show();
+        int groupOrder = 0;
+        if (!ZAVXml::getAttribute(QStringLiteral("SortGroupOrder"), attributes, groupOrder))
+            groupOrder = 0;
+        const Qt::SortOrder order = groupOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        d->proxyModel->setSortGroupOrder(order);
+        d->proxyModel->sort(-1, order);
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("sortDescByRowIndex"), attributes, boolValue) && boolValue)
+        d->descendingRowIndex = true;
+    if (ZAVXml::getAttribute(QStringLiteral("images"), attributes, boolValue)) {
+        d->images = boolValue;
+        if (!ZAVXml::getAttribute(QStringLiteral("imagesPrefix"), attributes, d->imagesPrefix))
+            d->imagesPrefix = QStringLiteral("palette");
+        if (ZAVXml::getAttribute(QStringLiteral("imagesPaintText"), attributes, boolValue))
+            d->imagesPaintText = boolValue;
+        if (ZAVXml::getAttribute(QStringLiteral("imagesRemoveChar"), attributes, boolValue))
+            d->imagesRemoveChar = boolValue;
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("plaintTextImport"), attributes, boolValue))
+        d->plainTextImport = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("tableFunctions"), attributes, intValue))
+        d->tableFunctions = intValue & AllTableFunctions;
+    if (ZAVXml::getAttribute(QStringLiteral("ugsz"), attributes, boolValue))
+        d->uniformSize = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("signalSelectedImagePath"), attributes, boolValue))
+        d->signalImagePath = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("signalSelectedItems"), attributes, boolValue))
+        d->signalSelectedItems = boolValue;
+    if (ZAVXml::getAttribute(QStringLiteral("sflFldX"), attributes, text))
+        d->subfileXField = text;
+    if (ZAVXml::getAttribute(QStringLiteral("sflFldY"), attributes, text))
+        d->subfileYField = text;
+}
+
+void ZAVTableView::setTableFont(const QFont &font)
+{
+    QTableView::setFont(font);
+    horizontalHeader()->setFont(font);
+    verticalHeader()->setFont(font);
+}
+
+ZAVDataModel *ZAVTableView::getDataModel() const { return d->dataModel; }
+ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
+QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
+int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
+int ZAVTableView::getColumns() const { return d->columns; }
+QString ZAVTableView::getSubfileFormat() const { return d->subfileFormat; }
+QString ZAVTableView::getButtonAreaName() const { return d->buttonAreaName; }
+bool ZAVTableView::hasFooter() const { return d->footer; }
+bool ZAVTableView::hasInputRow() const { return d->input; }
+bool ZAVTableView::hasVerticalHeader() const { return d->verticalHeader; }
+int ZAVTableView::getTableType() const { return d->tableType; }
+int ZAVTableView::getSelectionRow() const { return d->selectionRow; }
+int ZAVTableView::getSelectionColumn() const { return d->selectionColumn; }
+bool ZAVTableView::isStartSelection() const { return d->startSelection; }
+bool ZAVTableView::isCatchFocus() const { return d->catchFocus; }
+bool ZAVTableView::isNoSelection() const { return d->noSelection; }
+bool ZAVTableView::isAvoidResize() const { return d->avoidResize; }
+bool ZAVTableView::isStretchLastSection() const { return d->stretch; }
+bool ZAVTableView::isUniformSize() const { return d->uniformSize; }
+bool ZAVTableView::isShowSelectionColumns() const { return d->showSelectionColumns; }
+bool ZAVTableView::isPlainTextImport() const { return d->plainTextImport; }
+bool ZAVTableView::isDefaultActionOnEnter() const { return d->defaultActionOnEnter; }
+bool ZAVTableView::isSignalImagePath() const { return d->signalImagePath; }
+bool ZAVTableView::isSignalSelectedItems() const { return d->signalSelectedItems; }
+bool ZAVTableView::isDescendingRowIndex() const { return d->descendingRowIndex; }
+bool ZAVTableView::hasImages() const { return d->images; }
+bool ZAVTableView::isImagesPaintText() const { return d->imagesPaintText; }
+bool ZAVTableView::isImagesRemoveChar() const { return d->imagesRemoveChar; }
+QString ZAVTableView::getImagesPrefix() const { return d->imagesPrefix; }
+int ZAVTableView::getTableFunctions() const { return d->tableFunctions; }
+QString ZAVTableView::getSubfileXFieldName() const { return d->subfileXField; }
+QString ZAVTableView::getSubfileYFieldName() const { return d->subfileYField; }
+bool ZAVTableView::isFinishedOnce() const { return d->finishedOnce; }
+ZAVDataItem *ZAVTableView::getCurrentDataItem() const { return d->currentItem; }
+ZAVDataVariable *ZAVTableView::getSelectionColumnVariable() const { return d->selectionColumnVariable; }
+ZAVDataVariable *ZAVTableView::getSelectionRowVariable() const { return d->selectionRowVariable; }
+ZAVDataVariable *ZAVTableView::getDCVariable() const { return d->dcVariable; }
+int ZAVTableView::getLoadedRows() const { return d->loadedRows; }
+int ZAVTableView::getRowsAddedInPass() const { return d->rowsAdded; }
+int ZAVTableView::getHighestEditableColumn() const { return d->highestEditable; }
+int ZAVTableView::getLargestRecordNumber() const { return d->largestRecord; }
+QList<int> ZAVTableView::getSelectionColumns() const { return d->selectionColumns; }
+QMap<QPair<int, int>, int> ZAVTableView::getFooterFunctions() const { return d->footerFunctions; }
+
+// Slots whose behaviour comes with later work on the table; they exist so that connections and
+// screen-declared signal/slot pairs resolve.
+void ZAVTableView::resizeRowsToContents(int first, int last)
+{
+    Q_UNUSED(first)
+    Q_UNUSED(last)
+}
+
+void ZAVTableView::resizeRowsToContents() {}
+
+void ZAVTableView::showContextMenu(const QPoint &pos)
+{
+    Q_UNUSED(pos)
+}
+
+void ZAVTableView::doubleClick(const QModelIndex &index)
+{
+    Q_UNUSED(index)
+}
+
+void ZAVTableView::removeUserSettings(int mode)
+{
+    Q_UNUSED(mode)
+}
+
+void ZAVTableView::removeUserSettings() { removeUserSettings(0); }
+
+void ZAVTableView::searchInColumn(int column, QString text, bool forward)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(text)
+    Q_UNUSED(forward)
+}
+
+void ZAVTableView::reallyStoreSizeColumn() {}
+
+void ZAVTableView::slotInvertBlinkProperty()
+{
+    emit signalInvertBlinkProperty();
+}
+
+void ZAVTableView::slotDelegateLostFocus(Qt::FocusReason reason)
+{
+    Q_UNUSED(reason)
+    d->delegateLostFocus = true;
+}
+
+void ZAVTableView::focusOutEvent(QFocusEvent *event)
+{
+    if (d->quickEditInUse) {
+        d->quickEdit->hide();
+        d->quickEditInUse = false;
+    }
+    d->delegateLostFocus = false;
+    QTableView::focusOutEvent(event);
+}
+
+void ZAVTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    emit signalResize();
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The host list on screen: a subfile of a display shown as a table. The table frame constructs
+// it for a "Table" or "Table4" element; the object parser then hands it the element's own
+// attributes, those of its child elements and the text of its Text elements.
+//
+// The element's own attributes and the settings of the group Misc/TableView decide the table's
+// shape and behaviour (rows, columns, input and footer rows, selection, sorting, images, the
+// functions the user may use). A later element of the same name after the first completion is
+// a further block of rows: only its "incRows" counts.
+//
+// The number of cells a display may announce is bounded by the setting "Misc/TableView/MaxCells"
+// (4,000,000 by default): a set-up or block beyond it is refused with an error line and the
+// table keeps what it holds.
+
+#include "zavwidgetparser_export.h"
+
+#include "zavcommonobject.h"
+#include "zavdataitemcacheinterface.h"
+#include "zavobject.h"
+
+#include "zavdataitemcache.h"
+
+#include <QTableView>
+
+#include <memory>
+
+class QLineEdit;
+class ZAVDataItem;
+class ZAVDataModel;
+class ZAVDataVariable;
+class ZAVProxyModel;
+class ZAVTableViewPrivate;
+
+class ZAVWIDGETPARSER_EXPORT ZAVTableView : public QTableView, public ZAVObject, public ZAVDataItemCacheInterface
+{
+    Q_OBJECT
+
+public:
+    ZAVOBJECT_USE_WIDGET_NAMES(QTableView)
+
+    // Bits of the table functions.
+    enum TableFunction {
+        SortColumnFunction = 1,
+        MoveColumnFunction = 2,
+        ResizeColumnFunction = 4,
+        HideColumnFunction = 8,
+        ChangeDefaultActionFunction = 16,
+        NoSettingsToHostFunction = 32,
+        AllTableFunctions = 63
+    };
+
+    explicit ZAVTableView(QWidget *parent = nullptr);
+    ~ZAVTableView() override;
+
+    void applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes, ObjectSettings *settings,
+                            const QString &sessionId) override;
+    void applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
+                            const QString &sessionId) override;
+    // The return data of the rows comes with the completion of the table; nothing yet.
+    bool appendObjectData(QDomNode node, bool flag, QStringList &errors, ObjectSettings *settings,
+                          QString sessionId, QObject *requester) override;
+    void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
+    QSet<QString> getObjectNodeNames() override;
+    void setSessionID(const QString &sessionId) override;
+
+    // The attribute pass of the table's own element.
+    void applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+
+    void setTableFont(const QFont &font);
+
+    ZAVDataModel *getDataModel() const;
+    ZAVProxyModel *getProxyModel() const;
+    QLineEdit *getQuickEditLine() const;
+
+    int getAnnouncedRows() const;
+    int getColumns() const;
+    QString getSubfileFormat() const;
+    QString getButtonAreaName() const;
+    bool hasFooter() const;
+    bool hasInputRow() const;
+    bool hasVerticalHeader() const;
+    int getTableType() const;
+    int getSelectionRow() const;
+    int getSelectionColumn() const;
+    bool isStartSelection() const;
+    bool isCatchFocus() const;
+    bool isNoSelection() const;
+    bool isAvoidResize() const;
+    bool isStretchLastSection() const;
+    bool isUniformSize() const;
+    bool isShowSelectionColumns() const;
+    bool isPlainTextImport() const;
+    bool isDefaultActionOnEnter() const;
+    bool isSignalImagePath() const;
+    bool isSignalSelectedItems() const;
+    bool isDescendingRowIndex() const;
+    bool hasImages() const;
+    bool isImagesPaintText() const;
+    bool isImagesRemoveChar() const;
+    QString getImagesPrefix() const;
+    int getTableFunctions() const;
+    QString getSubfileXFieldName() const;
+    QString getSubfileYFieldName() const;
+    bool isFinishedOnce() const;
+
+    // The state of the child-element readers.
+    ZAVDataItem *getCurrentDataItem() const;
+    // The variables of the "VAR" elements of type "selX", "selY" and "DC"; null until read.
+    ZAVDataVariable *getSelectionColumnVariable() const;
+    ZAVDataVariable *getSelectionRowVariable() const;
+    ZAVDataVariable *getDCVariable() const;
+    int getLoadedRows() const;
+    int getRowsAddedInPass() const;
+    int getHighestEditableColumn() const;
+    int getLargestRecordNumber() const;
+    QList<int> getSelectionColumns() const;
+    QMap<QPair<int, int>, int> getFooterFunctions() const;
+
+signals:
+    void HotkeyEntered(QString text);
+    void triggerDisplayRequest(ZAVCommonObject::RequestType type = ZAVCommonObject::NormalRequest);
+    void triggerAction(QString action);
+    void signalResize();
+    void signalSelectionChanged();
+    void signalSelectionItem(QString item, bool selected);
+    void signalSelectedImagePath(QString path);
+    void signalInvertBlinkProperty();
+    void signalUpdateStatusBarMessage(int count, bool memoryLow);
+
+public slots:
+    void resizeRowsToContents(int first, int last);
+    void resizeRowsToContents();
+    void showContextMenu(const QPoint &pos);
+    void doubleClick(const QModelIndex &index);
+    void removeUserSettings(int mode);
+    void removeUserSettings();
+    void searchInColumn(int column, QString text, bool forward);
+    void applyItemAttributes(const QXmlAttributes &attributes, ZAVDataItemCache::ItemTypes types,
+                             ObjectSettings *settings, const QString &nameSpace);
+    void applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyArgumentAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                 const QString &nameSpace);
+    void applyValueEntry(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyVariable(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
+    void applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
+                                   const QString &nameSpace);
+    void reallyStoreSizeColumn();
+    void slotInvertBlinkProperty();
+    void slotDelegateLostFocus(Qt::FocusReason reason);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Whether rows x columns cells stay within the configured bound; logs an error when not.
+    bool withinCellBound(qint64 rows, qint64 columns) const;
+    void resetReaderState();
+    // Steps a to f of an element on one item.
+    void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
+                            ObjectSettings *settings, const QString &nameSpace);
+
+    const std::unique_ptr<ZAVTableViewPrivate> d;
+};

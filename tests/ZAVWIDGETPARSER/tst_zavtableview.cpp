@@ -1,0 +1,783 @@
+// The host list on screen: the table element's own attributes with the settings behind them,
+// further blocks of rows, the bound on announced sizes and the frame the creator makes.
+
+#include "widgettestsupport.h"
+
+#include "zavconfig.h"
+#include "zavdataitem.h"
+#include "zavdataitemcache.h"
+#include "zavitemroles.h"
+#include "zavdatamodel.h"
+#include "zavdatavariable.h"
+#include "zavproxymodel.h"
+#include "zavtableframe.h"
+#include "zavtableview.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QXmlAttributes>
+#include <QtTest>
+
+#include <memory>
+
+using WidgetTest::Screen;
+
+namespace {
+
+using Settings = QMap<QString, QString>;
+
+// The table of a parsed screen; it carries the element's name, its frame stands in the display.
+ZAVTableView *tableOf(const Screen &screen)
+{
+    return screen.root ? screen.root->findChild<ZAVTableView *>(QStringLiteral("T")) : nullptr;
+}
+
+QXmlAttributes xmlAttributes(const QMap<QString, QString> &values)
+{
+    QXmlAttributes attributes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        attributes.append(it.key(), QString(), it.key(), it.value());
+    return attributes;
+}
+
+} // namespace
+
+class TestZAVTableView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void creatorMakesFrameWithTable_data();
+    void creatorMakesFrameWithTable();
+    void constructedState();
+    void attributePass_data();
+    void attributePass();
+    void settingsDefaults_data();
+    void settingsDefaults();
+    void furtherBlockAppendsRows();
+    void furtherBlockWithoutIncRowsChangesNothing();
+    void announcedSizeBound_data();
+    void announcedSizeBound();
+    void furtherBlockBeyondBoundKeepsRows();
+    void resizeSignals();
+    void routedElements_data();
+    void routedElements();
+    void subItemsUnderCell();
+    void itemCacheFromFirstRowOnly_data();
+    void itemCacheFromFirstRowOnly();
+    void typeTwoVisibleAndEnabled();
+    void typeOneRowFromColumnZero();
+    void valueEntriesAndTextOnCurrentItem();
+    void autoHeader_data();
+    void autoHeader();
+    void cellLinkStoredNotOpened();
+    void variablesByType();
+    void readerCounters_data();
+    void readerCounters();
+    void furtherBlockFillsOnlyCells();
+};
+
+void TestZAVTableView::creatorMakesFrameWithTable_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::newRow("Table") << "Table";
+    QTest::newRow("Table4") << "Table4";
+}
+
+void TestZAVTableView::creatorMakesFrameWithTable()
+{
+    QFETCH(QString, element);
+    Screen screen;
+    const QFont tableFont(QStringLiteral("DejaVu Sans Mono"), 17);
+    screen.settings.setTableFont(tableFont);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><%1 Name="T" rows="3" cols="2"/></SubDisplay>)").arg(element)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    auto *frame = qobject_cast<ZAVTableFrame *>(table->parentWidget());
+    QVERIFY(frame);
+    QCOMPARE(frame->getTableView(), table);
+    QVERIFY(frame->parentWidget());
+    QCOMPARE(table->getNodeName(), element);
+    QCOMPARE(table->getSessionID(), QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->font().pointSize(), 17);
+    QCOMPARE(table->horizontalHeader()->font().pointSize(), 17);
+    QCOMPARE(table->verticalHeader()->font().pointSize(), 17);
+    QCOMPARE(frame->font().pointSize(), 17);
+    QCOMPARE(table->getDataModel()->rowCount(), 3);
+    QCOMPARE(table->getDataModel()->columnCount(), 2);
+    QCOMPARE(table->model()->rowCount(), 3);
+    QVERIFY(table->isFinishedOnce());
+}
+
+void TestZAVTableView::constructedState()
+{
+    ZAVTableView table;
+    QCOMPARE(table.model(), static_cast<QAbstractItemModel *>(table.getProxyModel()));
+    QCOMPARE(table.getProxyModel()->sourceModel(), static_cast<QAbstractItemModel *>(table.getDataModel()));
+    QCOMPARE(table.getDataModel()->getMode(), int(ZAVDataModel::CellMode));
+    QCOMPARE(table.horizontalHeader()->objectName(), QStringLiteral("HorizontalHeader"));
+    QVERIFY(table.horizontalHeader()->sectionsMovable());
+    QCOMPARE(table.editTriggers(), QAbstractItemView::AllEditTriggers);
+    QVERIFY(table.property("searchAllowed").toBool());
+    QLineEdit *quick = table.getQuickEditLine();
+    QVERIFY(quick);
+    QCOMPARE(quick->objectName(), QStringLiteral("TableQuickEdit"));
+    QVERIFY(quick->isHidden());
+    QCOMPARE(quick->pos(), QPoint(10, 10));
+    QCOMPARE(quick->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(table.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(table.contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(table.iconSize(), QSize(24, 24));
+    QCOMPARE(table.getRequestType(), ZAVCommonObject::IncrementalRequest);
+    QCOMPARE(table.verticalHeader()->minimumWidth(), 20);
+    QCOMPARE(table.getObjectNodeNames(),
+             (QSet<QString>{"VAR", "AutoHeader", "Action", "Arg", "VI", "VE", "H", "F", "SI", "IR", "I"}));
+}
+
+void TestZAVTableView::attributePass_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("modelRows");
+    QTest::addColumn<int>("modelColumns");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QVariant>("expected");
+
+    // probe names a property of the table checked after the pass.
+    QTest::newRow("no attributes: no rows") << "" << 0 << 0 << "rows" << QVariant(0);
+    QTest::newRow("no attributes: sorting on") << "" << 0 << 0 << "sorting" << QVariant(true);
+    QTest::newRow("no attributes: grid shown") << "" << 0 << 0 << "grid" << QVariant(true);
+    QTest::newRow("no attributes: whole rows") << "" << 0 << 0 << "selBehavior"
+                                               << QVariant(int(QAbstractItemView::SelectRows));
+    QTest::newRow("no attributes: functions of the settings") << "" << 0 << 0 << "functions" << QVariant(31);
+    QTest::newRow("input with incRows 0: the input row") << R"(rows="50" cols="2" incRows="0" input="1")" << 1 << 2
+                                                         << "input" << QVariant(true);
+    QTest::newRow("input with 10 rows: 11") << R"(rows="10" cols="3" input="true")" << 11 << 3 << "rows"
+                                            << QVariant(10);
+    QTest::newRow("incRows instead of rows") << R"(rows="100" cols="1" incRows="7")" << 7 << 1 << "rows"
+                                             << QVariant(100);
+    QTest::newRow("type 2 takes the announced rows") << R"(tableType="2" rows="5" incRows="3" input="1" cols="1")"
+                                                     << 5 << 1 << "type" << QVariant(2);
+    QTest::newRow("decimal rows cut") << R"(rows="4.9" cols="2")" << 4 << 2 << "rows" << QVariant(4);
+    QTest::newRow("malformed rows absent") << R"(rows="many" cols="2")" << 0 << 2 << "rows" << QVariant(0);
+    QTest::newRow("selX 0 leaves the column") << R"(selX="0")" << 0 << 0 << "selX" << QVariant(-1);
+    QTest::newRow("selX 0 no start selection") << R"(selX="-3")" << 0 << 0 << "startSel" << QVariant(false);
+    QTest::newRow("selX 1-based") << R"(selX="3")" << 0 << 0 << "selX" << QVariant(2);
+    QTest::newRow("selY sets start selection") << R"(selY="2")" << 0 << 0 << "startSel" << QVariant(true);
+    QTest::newRow("showGrid wins over gridOff") << R"(showGrid="1" gridOff="1")" << 0 << 0 << "grid"
+                                                << QVariant(true);
+    QTest::newRow("gridOff alone") << R"(gridOff="true")" << 0 << 0 << "grid" << QVariant(false);
+    QTest::newRow("altOff alone") << R"(altOff="0")" << 0 << 0 << "alt" << QVariant(true);
+    QTest::newRow("alt wins over altOff") << R"(alt="0" altOff="0")" << 0 << 0 << "alt" << QVariant(false);
+    QTest::newRow("tableFunctions 255 keeps 63") << R"(tableFunctions="255")" << 0 << 0 << "functions"
+                                                 << QVariant(63);
+    QTest::newRow("tableFunctions replaces settings") << R"(tableFunctions="4")" << 0 << 0 << "functions"
+                                                      << QVariant(4);
+    QTest::newRow("images without prefix") << R"(images="1")" << 0 << 0 << "prefix" << QVariant("palette");
+    QTest::newRow("images with prefix") << R"(images="1" imagesPrefix="pic")" << 0 << 0 << "prefix"
+                                        << QVariant("pic");
+    QTest::newRow("prefix without images ignored") << R"(imagesPrefix="pic")" << 0 << 0 << "prefix"
+                                                   << QVariant("");
+    QTest::newRow("type 1: no sorting") << R"(tableType="1")" << 0 << 0 << "sorting" << QVariant(false);
+    QTest::newRow("type 1: fixed sections") << R"(tableType="1")" << 0 << 0 << "movable" << QVariant(false);
+    QTest::newRow("sortAllowChange false") << R"(sortAllowChange="0")" << 0 << 0 << "clickable"
+                                           << QVariant(false);
+    QTest::newRow("sortCol without sortOrder") << R"(rows="2" cols="2" sortCol="1")" << 2 << 2 << "sortColumns"
+                                               << QVariant(0);
+    QTest::newRow("sortCol with sortOrder") << R"(rows="2" cols="2" sortCol="1" sortOrder="1")" << 2 << 2
+                                            << "sortColumns" << QVariant(1);
+    QTest::newRow("sortOrder without sortCol") << R"(rows="2" cols="2" sortOrder="1")" << 2 << 2 << "sortColumns"
+                                               << QVariant(0);
+    QTest::newRow("SortGroupKeyCheck false") << R"(SortGroupKeyCheck="0")" << 0 << 0 << "vertHeader"
+                                             << QVariant(false);
+    QTest::newRow("SortGroupKeyCheck shows vertical header") << R"(vertHeader="0" SortGroupKeyCheck="1")" << 0
+                                                             << 0 << "vertHeader" << QVariant(true);
+    QTest::newRow("selBeh when selBehavior absent") << R"(selBeh="2")" << 0 << 0 << "selBehavior"
+                                                    << QVariant(int(QAbstractItemView::SelectColumns));
+    QTest::newRow("selBehavior wins") << R"(selBehavior="0" selBeh="2")" << 0 << 0 << "selBehavior"
+                                      << QVariant(int(QAbstractItemView::SelectItems));
+    QTest::newRow("NoDefActionOnEnter") << R"(NoDefActionOnEnter="0")" << 0 << 0 << "defAction" << QVariant(true);
+    QTest::newRow("header hidden") << R"(header="false")" << 0 << 0 << "header" << QVariant(false);
+    QTest::newRow("subfile fields") << R"(sflFldX="FX" sflFldY="FY" sflfmt="SFL")" << 0 << 0 << "fields"
+                                    << QVariant("FX/FY/SFL");
+}
+
+void TestZAVTableView::attributePass()
+{
+    QFETCH(QString, attributes);
+    QFETCH(int, modelRows);
+    QFETCH(int, modelColumns);
+    QFETCH(QString, probe);
+    QFETCH(QVariant, expected);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), modelRows);
+    QCOMPARE(table->getDataModel()->columnCount(), modelColumns);
+
+    QVariant actual;
+    if (probe == QLatin1String("rows"))
+        actual = table->getAnnouncedRows();
+    else if (probe == QLatin1String("sorting"))
+        actual = table->isSortingEnabled();
+    else if (probe == QLatin1String("grid"))
+        actual = table->showGrid();
+    else if (probe == QLatin1String("alt"))
+        actual = table->alternatingRowColors();
+    else if (probe == QLatin1String("selBehavior"))
+        actual = int(table->selectionBehavior());
+    else if (probe == QLatin1String("functions"))
+        actual = table->getTableFunctions();
+    else if (probe == QLatin1String("input"))
+        actual = table->hasInputRow();
+    else if (probe == QLatin1String("type"))
+        actual = table->getTableType();
+    else if (probe == QLatin1String("selX"))
+        actual = table->getSelectionColumn();
+    else if (probe == QLatin1String("startSel"))
+        actual = table->isStartSelection();
+    else if (probe == QLatin1String("prefix"))
+        actual = table->getImagesPrefix();
+    else if (probe == QLatin1String("movable"))
+        actual = table->horizontalHeader()->sectionsMovable();
+    else if (probe == QLatin1String("clickable"))
+        actual = table->horizontalHeader()->sectionsClickable();
+    else if (probe == QLatin1String("sortColumns")) // the column the proxy sorts by; 0 unless told
+        actual = table->getProxyModel()->sortColumn();
+    else if (probe == QLatin1String("vertHeader"))
+        actual = table->hasVerticalHeader() && !table->verticalHeader()->isHidden();
+    else if (probe == QLatin1String("defAction"))
+        actual = table->isDefaultActionOnEnter();
+    else if (probe == QLatin1String("header"))
+        actual = !table->horizontalHeader()->isHidden();
+    else if (probe == QLatin1String("fields"))
+        actual = table->getSubfileXFieldName() + '/' + table->getSubfileYFieldName() + '/'
+                 + table->getSubfileFormat();
+    else
+        QFAIL("unknown probe");
+    QCOMPARE(actual, expected);
+}
+
+void TestZAVTableView::settingsDefaults_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("defaultActionOnEnter");
+    QTest::addColumn<int>("functions");
+    QTest::addColumn<int>("selectionBehavior");
+    QTest::addColumn<bool>("alternating");
+
+    const int rows = QAbstractItemView::SelectRows;
+    QTest::newRow("KRT start") << Settings{{"StartType", "KRT"}} << "" << false << 31 << rows << false;
+    QTest::newRow("other start type") << Settings{{"StartType", "WMS"}} << "" << true << 31 << rows << false;
+    QTest::newRow("setting wins over start type")
+        << Settings{{"StartType", "WMS"}, {"Misc/TableView/defaultActionOnEnter", "false"}} << "" << false << 31
+        << rows << false;
+    QTest::newRow("NoDefActionOnEnter wins") << Settings{{"StartType", "WMS"}} << R"(NoDefActionOnEnter="1")"
+                                             << false << 31 << rows << false;
+    QTest::newRow("function switches off")
+        << Settings{{"Misc/TableView/functionSortColumn", "false"}, {"Misc/TableView/functionHideColumn", "0"}}
+        << "" << false << 2 + 4 + 16 << rows << false;
+    QTest::newRow("cell selection") << Settings{{"Misc/TableView/cellSelection", "true"}} << "" << false << 31
+                                    << int(QAbstractItemView::SelectItems) << false;
+    QTest::newRow("alternative colour") << Settings{{"Misc/TableView/alternativeColor", "true"}} << "" << false
+                                        << 31 << rows << true;
+    QTest::newRow("altOff beats the setting") << Settings{{"Misc/TableView/alternativeColor", "true"}}
+                                              << R"(altOff="1")" << false << 31 << rows << false;
+}
+
+void TestZAVTableView::settingsDefaults()
+{
+    QFETCH(Settings, settings);
+    QFETCH(QString, attributes);
+    QFETCH(bool, defaultActionOnEnter);
+    QFETCH(int, functions);
+    QFETCH(int, selectionBehavior);
+    QFETCH(bool, alternating);
+
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        config.setDefaultValue(it.key(), it.value());
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->isDefaultActionOnEnter(), defaultActionOnEnter);
+    QCOMPARE(table->getTableFunctions(), functions);
+    QCOMPARE(int(table->selectionBehavior()), selectionBehavior);
+    QCOMPARE(table->alternatingRowColors(), alternating);
+}
+
+void TestZAVTableView::furtherBlockAppendsRows()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="100" cols="30" incRows="40" vertHeader="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    // Shown as a window of its own, so that the scroll bars have a range without a display.
+    table->setParent(nullptr);
+    const std::unique_ptr<ZAVTableView> owner(table);
+    table->resize(200, 150);
+    table->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table));
+    QCOMPARE(table->getDataModel()->rowCount(), 40);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum() / 2);
+    const int v = table->verticalScrollBar()->value();
+    const int h = table->horizontalScrollBar()->value();
+    QVERIFY(v > 0);
+    QVERIFY(h > 0);
+
+    table->applyXMLAttributes(QStringLiteral("Table"),
+                              xmlAttributes({{"incRows", "20"}, {"rows", "5"}, {"cols", "2"}, {"tableType", "1"}}),
+                              &screen.settings, QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 60);
+    QCOMPARE(table->getDataModel()->columnCount(), 30);
+    QVERIFY(table->getDataModel()->getHeaderItem(59, Qt::Vertical));
+    QVERIFY(!table->getDataModel()->getHeaderItem(60, Qt::Vertical));
+    QCOMPARE(table->verticalScrollBar()->value(), v);
+    QCOMPARE(table->horizontalScrollBar()->value(), h);
+    QCOMPARE(table->getAnnouncedRows(), 100);
+    QCOMPARE(table->getTableType(), 0);
+    QVERIFY(table->isSortingEnabled());
+}
+
+void TestZAVTableView::furtherBlockWithoutIncRowsChangesNothing()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="2"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    for (const QString &incRows : {QStringLiteral("0"), QStringLiteral("-4"), QStringLiteral("x")}) {
+        table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", incRows}, {"rows", "9"}}),
+                                  &screen.settings, QStringLiteral("TESTSESSION"));
+        QCOMPARE(table->getDataModel()->rowCount(), 3);
+        QCOMPARE(table->getAnnouncedRows(), 3);
+    }
+}
+
+void TestZAVTableView::announcedSizeBound_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("modelRows");
+
+    QTest::newRow("at the limit") << "200" << R"(rows="20" cols="10")" << 20;
+    QTest::newRow("past the limit") << "200" << R"(rows="21" cols="10")" << 0;
+    QTest::newRow("input row counts") << "200" << R"(rows="20" cols="10" input="1")" << 0;
+    QTest::newRow("incRows decides") << "200" << R"(rows="100000" cols="10" incRows="20")" << 20;
+    QTest::newRow("default limit refuses billions") << "" << R"(rows="2000000000" cols="2000000000")" << 0;
+    QTest::newRow("default limit") << "" << R"(rows="400001" cols="10")" << 0;
+}
+
+void TestZAVTableView::announcedSizeBound()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, attributes);
+    QFETCH(int, modelRows);
+
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    if (!limit.isEmpty())
+        config.setDefaultValue(QStringLiteral("Misc/TableView/MaxCells"), limit);
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1/></SubDisplay>)").arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), modelRows);
+}
+
+void TestZAVTableView::furtherBlockBeyondBoundKeepsRows()
+{
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("test_CFG.xml")));
+    config.setDefaultValue(QStringLiteral("Misc/TableView/MaxCells"), 100);
+    Screen screen;
+    screen.settings.setInstanceConfig(&config);
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="50" incRows="8" cols="10"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getDataModel()->rowCount(), 8);
+    table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "2"}}), &screen.settings,
+                              QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 10);
+    table->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "1"}}), &screen.settings,
+                              QStringLiteral("TESTSESSION"));
+    QCOMPARE(table->getDataModel()->rowCount(), 10);
+}
+
+void TestZAVTableView::resizeSignals()
+{
+    ZAVTableView table;
+    QSignalSpy spy(&table, &ZAVTableView::signalResize);
+    table.resize(300, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const int before = spy.count();
+    QVERIFY(before >= 1);
+    table.resize(320, 210);
+    QTRY_VERIFY(spy.count() > before);
+}
+
+void TestZAVTableView::routedElements_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("I fills its cell") << R"(rows="2" cols="2")" << R"(<I R="2" C="1" sz="8" T="x"/>)" << "cell" << 1 << 0
+                                      << "x";
+    QTest::newRow("Col when C is absent") << R"(rows="2" cols="2")" << R"(<I R="1" Col="2" sz="8" T="y"/>)" << "cell" << 0
+                                          << 1 << "y";
+    QTest::newRow("I without row dropped") << R"(rows="2" cols="2")" << R"(<I C="1" sz="8" T="x"/>)" << "cell" << 0 << 0
+                                           << "";
+    QTest::newRow("H fills the header") << R"(rows="1" cols="2")" << R"(<H C="2" sz="8" T="Head"/>)" << "header" << 1
+                                        << 0 << "Head";
+    QTest::newRow("IR with input") << R"(rows="2" cols="2" input="1")" << R"(<IR C="1" sz="8" T="in"/>)" << "cell" << 0
+                                   << 0 << "in";
+    QTest::newRow("data row after input row") << R"(rows="2" cols="2" input="1")"
+                                              << R"(<IR C="1" sz="8" T="in"/><I R="1" C="1" sz="8" T="d"/>)" << "cell" << 1 << 0
+                                              << "d";
+    QTest::newRow("IR without input dropped") << R"(rows="2" cols="2")" << R"(<IR C="1" R="1" sz="8" T="in"/>)" << "cell"
+                                              << 0 << 0 << "";
+    QTest::newRow("F with footer") << R"(rows="1" cols="2" footer="1")" << R"(<F C="2" sz="8" T="sum"/>)" << "footer" << 1
+                                   << 0 << "sum";
+    QTest::newRow("text after F without footer dropped") << R"(rows="1" cols="2")"
+                                                         << R"(<I R="1" C="1" sz="8" T="a #tr#7"/><F C="1"><TR id="7"/><Text lang="ENU">z</Text></F>)"
+                                                         << "cell" << 0 << 0 << "a #tr#7";
+    QTest::newRow("text after F with footer goes to the footer")
+        << R"(rows="1" cols="1" footer="1")" << R"(<I R="1" C="1" sz="8" T="a #tr#7"/><F C="1"><TR id="7"/><Text lang="ENU">z</Text></F>)"
+        << "cell" << 0 << 0 << "a #tr#7";
+    QTest::newRow("text on the cell") << R"(rows="1" cols="1")" << R"(<I R="1" C="1" sz="8" T="a #tr#7"><TR id="7"/><Text lang="ENU">z</Text></I>)"
+                                      << "cell" << 0 << 0 << "a z";
+    QTest::newRow("VI with vertical header") << R"(rows="2" cols="1" vertHeader="1")" << R"(<VI R="2" sz="8" T="v"/>)"
+                                             << "vheader" << 1 << 0 << "v";
+    QTest::newRow("VI without vertical header") << R"(rows="2" cols="1")" << R"(<VI R="2" sz="8" T="v"/>)" << "vheader"
+                                                << 1 << 0 << "";
+}
+
+void TestZAVTableView::routedElements()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(QString, where);
+    QFETCH(int, section);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QString actual;
+    if (where == QLatin1String("cell"))
+        actual = model->data(model->index(section, column)).toString();
+    else if (where == QLatin1String("header"))
+        actual = model->headerData(section, Qt::Horizontal).toString();
+    else if (where == QLatin1String("vheader"))
+        actual = model->getHeaderItem(section, Qt::Vertical)
+                     ? model->getHeaderItem(section, Qt::Vertical)->data(0, Qt::DisplayRole).toString()
+                     : QString();
+    else
+        actual = model->footerData(section, Qt::Horizontal).toString();
+    QCOMPARE(actual.trimmed(), text);
+}
+
+void TestZAVTableView::subItemsUnderCell()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><I R="1" C="2" fmt="F" fld="A">)"
+                         R"(<SI sz="8" T="a" fmt="F" fld="A1"/><SI sz="8" T="b" fmt="F" fld="A2"/></I></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataItem *cell = view->getDataModel()->getItem(0, 1);
+    QVERIFY(cell);
+    QCOMPARE(cell->childCount(), 2);
+    QCOMPARE(cell->itemData(cell->getColumn(), ZAVDataItemRoleNames::LineCountRole).toInt(), 2);
+    auto *second = static_cast<ZAVDataItem *>(cell->child(1));
+    QCOMPARE(second->itemData(second->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt(), 24);
+    QCOMPARE(second->itemData(second->getColumn(), Qt::DisplayRole).toString().trimmed(), QStringLiteral("b"));
+    QString format;
+    QString field;
+    using Cache = ZAVDataItemCache;
+    QVERIFY(view->getDataItemCache()->getItemData(Cache::CellItem | Cache::SubItem, 1, 1, format, field));
+    QCOMPARE(field, QStringLiteral("A2"));
+    QVERIFY(view->getDataItemCache()->getItemData(Cache::CellItem, 1, 0, format, field));
+    QCOMPARE(field, QStringLiteral("A"));
+    QCOMPARE(view->getSubfileFormat(), QStringLiteral("F"));
+}
+
+void TestZAVTableView::itemCacheFromFirstRowOnly_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<int>("types");
+    QTest::addColumn<QStringList>("fields");
+
+    const int cell = ZAVDataItemCache::CellItem;
+    QTest::newRow("row 1 registers, row 2 not")
+        << R"(rows="2" cols="2")" << R"(<I R="2" C="2" fmt="F" fld="B2"/><I R="1" C="2" fmt="F" fld="B1"/>)"
+        << cell << QStringList{"", "B1"};
+    QTest::newRow("data row 1 after the input row")
+        << R"(rows="2" cols="2" input="1")"
+        << R"(<IR C="1" fmt="F" fld="IN"/><I R="1" C="2" fmt="F" fld="D1"/><I R="2" C="1" fmt="F" fld="D2"/>)"
+        << cell << QStringList{"", "D1"};
+    QTest::newRow("without fmt nothing") << R"(rows="1" cols="2")" << R"(<I R="1" C="1" fld="X"/>)" << cell
+                                         << QStringList{"", ""};
+}
+
+void TestZAVTableView::itemCacheFromFirstRowOnly()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(int, types);
+    QFETCH(QStringList, fields);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    for (int column = 0; column < fields.size(); ++column) {
+        QString format;
+        QString field;
+        view->getDataItemCache()->getItemData(ZAVDataItemCache::ItemTypes(types), column, 0, format, field);
+        QCOMPARE(field, fields.at(column));
+    }
+}
+
+void TestZAVTableView::typeTwoVisibleAndEnabled()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" tableType="2" rows="1" cols="3">)"
+                         R"(<I R="1" C="1" v="0" en="0" sz="8" T="a"/><I R="1" C="2" v="0" sz="8" T="b"/><I R="1" C="3" sz="8" T="c"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    // Neither visible nor enabled: the element is dropped; only invisible: the cell is hidden.
+    QCOMPARE(model->data(model->index(0, 0), ZAVDataItemRoleNames::HiddenRole).toBool(), false);
+    QCOMPARE(model->data(model->index(0, 1), ZAVDataItemRoleNames::HiddenRole).toBool(), true);
+    QCOMPARE(model->data(model->index(0, 2), ZAVDataItemRoleNames::HiddenRole).toBool(), false);
+    QCOMPARE(model->data(model->index(0, 2)).toString().trimmed(), QStringLiteral("c"));
+}
+
+void TestZAVTableView::typeOneRowFromColumnZero()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" tableType="1" rows="2" cols="3">)"
+                         R"(<I R="1" C="1" sz="8" T="z"/><I R="2" C="2" sz="8" T="w"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(model->data(model->index(0, column)).toString().trimmed(), QStringLiteral("z"));
+    QCOMPARE(model->data(model->index(1, 0)).toString().trimmed(), QString());
+    QCOMPARE(model->data(model->index(1, 1)).toString().trimmed(), QStringLiteral("w"));
+    QCOMPARE(model->data(model->index(1, 2)).toString().trimmed(), QString());
+}
+
+void TestZAVTableView::valueEntriesAndTextOnCurrentItem()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2">)"
+                         R"(<I R="1" C="1"><VE value="A"/><VE value="B"/></I><I R="1" C="2" sz="20" T="Qty: #tr#7"><TR id="7"/><Text lang="ENU">pcs</Text></I>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    ZAVDataItem *first = model->getItem(0, 0);
+    QCOMPARE(first->itemData(first->getColumn(), ZAVDataItemRoleNames::ValueListRole).toStringList().size(), 2);
+    QCOMPARE(model->data(model->index(0, 1)).toString().trimmed(), QStringLiteral("Qty: pcs"));
+}
+
+void TestZAVTableView::autoHeader_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("autoHeader");
+    QTest::addColumn<QStringList>("horizontal");
+    QTest::addColumn<QStringList>("vertical");
+
+    QTest::newRow("defaults") << R"(rows="3" cols="2" vertHeader="1")" << "" << QStringList{"1", "2"}
+                              << QStringList{"1", "2", "3"};
+    QTest::newRow("start and step") << R"(rows="2" cols="3" vertHeader="1")" << R"(start="5" inc="5")"
+                                    << QStringList{"5", "10", "15"} << QStringList{"1", "6"};
+    QTest::newRow("backwards") << R"(rows="2" cols="3" vertHeader="1")" << R"(start="5" inc="5" invHor="1")"
+                               << QStringList{"11", "6", "1"} << QStringList{"1", "6"};
+    QTest::newRow("type 1 counts rows backwards") << R"(rows="3" cols="1" vertHeader="1" tableType="1")" << ""
+                                                  << QStringList{"1"} << QStringList{"3", "2", "1"};
+    QTest::newRow("invVer off for type 1") << R"(rows="3" cols="1" vertHeader="1" tableType="1")"
+                                           << R"(invVer="0")" << QStringList{"1"} << QStringList{"1", "2", "3"};
+    QTest::newRow("incHor before inc") << R"(rows="1" cols="2")" << R"(incHor="3" inc="7" startHor="2" start="9")"
+                                       << QStringList{"2", "5"} << QStringList{""};
+}
+
+void TestZAVTableView::autoHeader()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, autoHeader);
+    QFETCH(QStringList, horizontal);
+    QFETCH(QStringList, vertical);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1><AutoHeader %2/></Table></SubDisplay>)")
+                             .arg(table, autoHeader)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QStringList shown;
+    for (int c = 0; c < horizontal.size(); ++c)
+        shown << model->headerData(c, Qt::Horizontal).toString().trimmed();
+    QCOMPARE(shown, horizontal);
+    shown.clear();
+    for (int r = 0; r < vertical.size(); ++r) {
+        ZAVDataItem *item = model->getHeaderItem(r, Qt::Vertical);
+        shown << (item ? item->itemData(item->getColumn(), Qt::DisplayRole).toString().trimmed() : QString());
+    }
+    QCOMPARE(shown, vertical);
+    QCOMPARE(view->horizontalHeader()->sectionsMovable(), view->getTableType() == 0);
+}
+
+void TestZAVTableView::cellLinkStoredNotOpened()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2">)"
+                         R"(<I R="1" C="1" sz="8" T="a" link=" https://example.org/x " linkAutoOpen="1"/>)"
+                         R"(<I R="1" C="2" sz="8" T="b"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QCOMPARE(model->data(model->index(0, 0), ZAVDataItemRoleNames::LinkRole).toString(),
+             QStringLiteral("https://example.org/x"));
+    QVERIFY(model->data(model->index(0, 1), ZAVDataItemRoleNames::LinkRole).toString().isEmpty());
+    QVERIFY(view->testAttribute(Qt::WA_MouseTracking));
+}
+
+void TestZAVTableView::variablesByType()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><VAR type="selX" Name="VX" fld="SX"/>)"
+                         R"(<VAR type="DC" Name="VD" fld="DC"/><VAR Name="VN" fld="N"/><VAR type="other" Name="VO"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QVERIFY(view->getSelectionColumnVariable());
+    QVERIFY(!view->getSelectionRowVariable());
+    QVERIFY(view->getDCVariable());
+    QVERIFY(view->getSelectionColumnVariable() != view->getDCVariable());
+    // A variable without a type is not made; one of another type stays a child of the table.
+    QCOMPARE(view->findChildren<ZAVDataVariable *>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+}
+
+void TestZAVTableView::readerCounters_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("same row counts once") << R"(rows="5" cols="2")" << R"(<I R="3" C="1"/><I R="3" C="2"/>)"
+                                          << "added" << QVariant(1);
+    QTest::newRow("3, 4, 3 counts three") << R"(rows="5" cols="2")"
+                                          << R"(<I R="3" C="1"/><I R="4" C="1"/><I R="3" C="2"/>)" << "added"
+                                          << QVariant(3);
+    QTest::newRow("loaded rows only grow") << R"(rows="5" cols="1")" << R"(<I R="4" C="1"/><I R="2" C="1"/>)"
+                                           << "loaded" << QVariant(4);
+    QTest::newRow("type 2 dropped cell not counted") << R"(rows="2" cols="1" tableType="2")"
+                                                     << R"(<I R="1" C="1" v="0" en="0"/>)" << "added" << QVariant(0);
+    QTest::newRow("sel takes the start selection") << R"(rows="3" cols="2")" << R"(<I R="2" C="2" sel="1"/>)"
+                                                   << "selection" << QVariant("1/1");
+    QTest::newRow("s before sel") << R"(rows="3" cols="2")" << R"(<I R="2" C="2" s="0" sel="1"/>)" << "selection"
+                                  << QVariant("-1/-1");
+    QTest::newRow("selX and selY keep the start selection") << R"(rows="3" cols="2" selX="1" selY="3")"
+                                                            << R"(<I R="2" C="2" sel="1"/>)" << "selection"
+                                                            << QVariant("2/0");
+    QTest::newRow("two selection columns select items") << R"(rows="1" cols="3")"
+                                                        << R"(<H C="1" selCol=""/><H C="3" Ausw="0"/>)"
+                                                        << "selBehavior" << QVariant(int(QAbstractItemView::SelectItems));
+    QTest::newRow("one selection column keeps rows") << R"(rows="1" cols="3")" << R"(<H C="1" selCol=""/>)"
+                                                     << "selBehavior" << QVariant(int(QAbstractItemView::SelectRows));
+    QTest::newRow("footer function of a column") << R"(rows="1" cols="3" footer="1")" << R"(<F C="2" fct="3"/>)"
+                                                 << "footer" << QVariant("1:0=3");
+    QTest::newRow("input row raises announced rows") << R"(rows="3" cols="1" input="1")" << R"(<IR C="1"/>)"
+                                                     << "announced" << QVariant(4);
+}
+
+void TestZAVTableView::readerCounters()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(QString, probe);
+    QFETCH(QVariant, expected);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QVariant actual;
+    if (probe == QLatin1String("added")) {
+        actual = view->getRowsAddedInPass();
+    } else if (probe == QLatin1String("loaded")) {
+        actual = view->getLoadedRows();
+    } else if (probe == QLatin1String("selection")) {
+        actual = QStringLiteral("%1/%2").arg(view->getSelectionRow()).arg(view->getSelectionColumn());
+    } else if (probe == QLatin1String("selBehavior")) {
+        actual = int(view->selectionBehavior());
+    } else if (probe == QLatin1String("announced")) {
+        actual = view->getAnnouncedRows();
+    } else {
+        QStringList entries;
+        const auto functions = view->getFooterFunctions();
+        for (auto it = functions.cbegin(); it != functions.cend(); ++it)
+            entries << QStringLiteral("%1:%2=%3").arg(it.key().first).arg(it.key().second).arg(it.value());
+        actual = entries.join(QLatin1Char(','));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestZAVTableView::furtherBlockFillsOnlyCells()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="4" incRows="2" cols="1" input="1">)"
+                         R"(<H C="1" sz="8" T="head"/><IR C="1" sz="8" T="in"/></Table></SubDisplay>)"));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    ZAVDataModel *model = view->getDataModel();
+    QCOMPARE(model->rowCount(), 3);
+    const QString session = QStringLiteral("TESTSESSION");
+    view->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "2"}}), &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("H"), xmlAttributes({{"C", "1"}, {"sz", "8"}, {"T", "new"}}),
+                             &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
+                             session);
+    view->applyXMLAttributes(QStringLiteral("IR"), xmlAttributes({{"C", "1"}, {"sz", "8"}, {"T", "new"}}),
+                             &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("I"), xmlAttributes({{"R", "4"}, {"C", "1"}, {"sz", "8"}, {"T", "d4"}}),
+                             &screen.settings, session);
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString().trimmed(), QStringLiteral("head"));
+    QCOMPARE(model->getHeaderItem(0, Qt::Horizontal)->childCount(), 0);
+    QCOMPARE(model->data(model->index(0, 0)).toString().trimmed(), QStringLiteral("in"));
+    QCOMPARE(model->data(model->index(4, 0)).toString().trimmed(), QStringLiteral("d4"));
+    // A sub-item of a header in a further block does not land on the cell read before it.
+    view->applyXMLAttributes(QStringLiteral("H"), xmlAttributes({{"C", "1"}}), &screen.settings, session);
+    view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
+                             session);
+    QCOMPARE(model->getItem(4, 0)->childCount(), 0);
+}
+
+QTEST_MAIN(TestZAVTableView)
+#include "tst_zavtableview.moc"
