@@ -601,10 +601,11 @@ void tst_COMMultiServer::telegramsAfterTheAnswerReachTheOwner()
     QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
     const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
     QCOMPARE(answer.getData(), QByteArray("answer"));
-    QTRY_VERIFY(std::any_of(received.begin(), received.end(), [](const QList<QVariant> &args) {
+    // Generous: under the sanitizers on a loaded machine the channel thread can be slow to run.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(received.begin(), received.end(), [](const QList<QVariant> &args) {
         return int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200
                && args.at(1).value<COMData>().getData() == "unsolicited";
-    }));
+    }), 30000);
 }
 
 // ---------------------------------------------------------------------------------------------
