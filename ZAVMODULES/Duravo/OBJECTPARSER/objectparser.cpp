@@ -44,17 +44,18 @@ QSet<QString> consumedNamesOf(ZAVCommonObject *object)
 
 // Process-wide registry, shared by all parsers. Nothing here is owned: the default creator
 // belongs to whoever registered it, a plug-in's root object to its loader, which lives (like
-// the library) until the process ends.
+// the library) until the process ends. The registry itself is never destroyed, so parsers
+// that run while static objects go at exit still find it, and so do the creators it names.
 QHash<QString, ZAVObjectCreateInterface *> &objectCreateInterfaces()
 {
-    static QHash<QString, ZAVObjectCreateInterface *> hash;
-    return hash;
+    static auto *hash = new QHash<QString, ZAVObjectCreateInterface *>;
+    return *hash;
 }
 
 QHash<QString, ZAVObjectPluginInterface *> &objectPluginInterfaces()
 {
-    static QHash<QString, ZAVObjectPluginInterface *> hash;
-    return hash;
+    static auto *hash = new QHash<QString, ZAVObjectPluginInterface *>;
+    return *hash;
 }
 
 // A prefix comes from a screen the host sent: only plain names may become file names.
