@@ -1191,8 +1191,9 @@ bool COMGUISES::dispatchControlTelegram()
         SESSIONLOG(DEBUG) << text;
         break;
     case ZAVCOMControl::DisplayClose:
-        // The user profile's temporary data of that display go with the profile's full form.
         SESSIONLOG(DEBUG) << "Display closed by the host: " << control->getDisplay();
+        if (d->userProfile)
+            d->userProfile->cleanupTemporaryData(control->getDisplay());
         break;
     case ZAVCOMControl::SessionController: {
         const QString state = control->getState();
@@ -1314,14 +1315,19 @@ bool COMGUISES::dispatchDisplay()
     d->state = Established | Transmitting;
     sendControlTelegram(QStringLiteral("Confirmation"));
     sendLogLevel();
-    if (display->getDisplayFileName() == QLatin1String("LGDSP975") || display->testHeaderFlag(ZAVSubDisplay::MainMenuFlag))
+    if (display->getDisplayFileName() == QLatin1String("LGDSP975") || display->testHeaderFlag(ZAVSubDisplay::MainMenuFlag)) {
         d->state |= AtMenu | AtMainMenu;
-    else if (display->getDisplayFileName() == QLatin1String("LGDSP835"))
+        // Back at the main menu no table keeps its unsaved view state.
+        if (d->userProfile)
+            d->userProfile->cleanupTemporaryData(QString());
+    } else if (display->getDisplayFileName() == QLatin1String("LGDSP835"))
         d->state |= AtMenu;
     emit changeSessionStates(d->state);
     if (display->testHeaderFlag(ZAVSubDisplay::UnicodeMenuFlag))
         emit signalNewAllowedChars(QString());
-    // The user profile takes its data with its full form.
+    if (d->userProfile && !d->userProfileData.isEmpty())
+        d->userProfile->setUserProfileData(display->getUser(), display->getDisplayFileName(), display->getFormatName(),
+                                           d->userProfileData);
     d->displayInProgress.clear();
     // The object-attribute catalogue is read once per process, into the profile folder.
     const QString profilePath = d->parameters.value(QStringLiteral("ProfilePath")).toString();
@@ -1595,8 +1601,11 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
             return;
         }
     }
-    if (d->userProfile)
+    if (d->userProfile) {
+        // The tables' unsaved view state reaches the host ahead of the display's data.
+        d->userProfile->sendTemporaryData(display->getDisplayFileName());
         d->displayInProgress = display->getDisplayFileName();
+    }
 
     // Sender analysis: menu request, function call or the display's full data.
     enum Outcome { FullData, FunctionCall, MenuRequest } outcome = FullData;
@@ -1799,6 +1808,10 @@ void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
         SESSIONLOG(WARNING) << "The user profile for display " << display
                             << " was not sent to the server, because action 'SendReturnData' for display "
                             << d->displayInProgress << " is in progress. Maybe the display will be closed.";
+        // The next screen of the display brings the host's stored profile again.
+        if (d->userProfile)
+            d->userProfile->dropTableProfiles(root.attribute(QStringLiteral("user")), display,
+                                              root.attribute(QStringLiteral("fmt")));
         return;
     }
     QByteArray text;

@@ -14,6 +14,8 @@
 #include "scenor.h"
 #include "screenhost.h"
 #include "sessionhost.h"
+#include "tableprofile.h"
+#include "userprofile.h"
 #include "widgetstorage.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
@@ -149,6 +151,12 @@ private slots:
     void refreshAndResend_data();
     void refreshAndResend();
     void telegramsDuringAModalDialogWait();
+    void temporaryDataIsCleaned_data();
+    void temporaryDataIsCleaned();
+    void profileOfAScreenIsCached_data();
+    void profileOfAScreenIsCached();
+    void temporaryDataGoesAheadOfTheReturnData();
+    void refusedProfileTelegramDropsTheProfile();
 
 private:
     COMGUISES *newSession();
@@ -1142,4 +1150,159 @@ void tst_HostDialogue::telegramsDuringAModalDialogWait()
 }
 
 QTEST_MAIN(tst_HostDialogue)
+// --- user profile ------------------------------------------------------------------------------
+
+namespace {
+
+// The "TABLEPROFILE" elements of the document the cache holds for one key, as "name:fmt".
+QStringList cachedTables(UserProfile *profile, const QString &user, const QString &dds, const QString &fmt)
+{
+    QDomDocument document;
+    if (!document.setContent(profile->profileDocument(UserProfile::profileKey(user, dds, fmt))))
+        return {QStringLiteral("broken")};
+    QStringList tables;
+    for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("TABLEPROFILE")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("TABLEPROFILE")))
+        tables << e.attribute(QStringLiteral("name")) + QLatin1Char(':') + e.attribute(QStringLiteral("fmt"));
+    tables.sort();
+    return tables;
+}
+
+} // namespace
+
+void tst_HostDialogue::temporaryDataIsCleaned_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<bool>("firstCleaned");
+    QTest::addColumn<bool>("secondCleaned");
+    QTest::newRow("DisplayClose of the first display")
+        << ScreenHost::document("<Control type=\"DisplayClose\" display=\"DSPA\"/>") << true << false;
+    QTest::newRow("DisplayClose of another display")
+        << ScreenHost::document("<Control type=\"DisplayClose\" display=\"DSPC\"/>") << false << false;
+    QTest::newRow("main menu LGDSP975") << displayXml(QStringLiteral("LGDSP975"), QStringLiteral("F9")) << true << true;
+    QTest::newRow("main-menu flag") << displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9"), QStringLiteral(" mainMenu=\"\""))
+                                    << true << true;
+    QTest::newRow("menu LGDSP835") << displayXml(QStringLiteral("LGDSP835"), QStringLiteral("F9")) << false << false;
+    QTest::newRow("other display") << displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9")) << false << false;
+}
+
+void tst_HostDialogue::temporaryDataIsCleaned()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(bool, firstCleaned);
+    QFETCH(bool, secondCleaned);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    UserProfile *profile = session->getUserProfile();
+    QVERIFY(profile);
+    TableProfile *first = profile->getTableProfile(QStringLiteral("USER"), QStringLiteral("DSPA"), QStringLiteral("FA"),
+                                                   QStringLiteral("SFL1"), QStringLiteral("T"));
+    TableProfile *second = profile->getTableProfile(QStringLiteral("USER"), QStringLiteral("DSPB"), QStringLiteral("FB"),
+                                                    QStringLiteral("SFL1"), QStringLiteral("T"));
+    first->setLastRow(4);
+    second->setLastRow(7);
+    const int in = session->getTelegramCountIn();
+    mHost.sendToSessions(telegram);
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QCOMPARE(first->getLastRow(), firstCleaned ? -1 : 4);
+    QCOMPARE(second->getLastRow(), secondCleaned ? -1 : 7);
+}
+
+void tst_HostDialogue::profileOfAScreenIsCached_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("tables");
+    QTest::newRow("two tables") << QStringLiteral("<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\"/>"
+                                                  "<TABLEPROFILE name=\"B\" sfl=\"SFLB\"/></USRPRF>")
+                                << QStringList{QStringLiteral("A:SFLA"), QStringLiteral("B:SFLB")};
+    QTest::newRow("bare table profile") << QStringLiteral("<USRPRF name=\"A\" fmt=\"SFLA\"></USRPRF>")
+                                        << QStringList{QStringLiteral("A:SFLA")};
+    QTest::newRow("no profile") << QString() << QStringList();
+}
+
+void tst_HostDialogue::profileOfAScreenIsCached()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, tables);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(displayXml(QStringLiteral("DSPP"), QStringLiteral("FMTP"), QString(), body));
+    QTRY_COMPARE(widgets.size(), 1);
+    // Filed under the display's user, file and format, not under the logon name.
+    QCOMPARE(cachedTables(session->getUserProfile(), QStringLiteral("USER"), QStringLiteral("DSPP"), QStringLiteral("FMTP")),
+             tables);
+    QCOMPARE(cachedTables(session->getUserProfile(), QStringLiteral("anna"), QStringLiteral("DSPP"), QStringLiteral("FMTP")),
+             QStringList());
+}
+
+void tst_HostDialogue::temporaryDataGoesAheadOfTheReturnData()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP7"), QStringLiteral("MAIN"), QString(),
+                                                            QStringLiteral("<Button Name=\"B1\" fld=\"SEL\" type=\"CF\" aval=\"X\"/>")))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    UserProfile *profile = session->getUserProfile();
+    profile->getTableProfile(QStringLiteral("USER"), QStringLiteral("DSP7"), QStringLiteral("MAIN"), QStringLiteral("SFL7"),
+                             QStringLiteral("T"))
+        ->setLastRow(2);
+    // A table of another display keeps its state to itself.
+    profile->getTableProfile(QStringLiteral("USER"), QStringLiteral("DSP8"), QStringLiteral("MAIN"), QStringLiteral("SFL8"),
+                             QStringLiteral("T"))
+        ->setLastRow(5);
+    auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QStringLiteral("B1"));
+    QVERIFY(button);
+    connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+            qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+    button->click();
+    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    const QByteArray data = session->getLastTelegramData();
+    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == data);
+    const QList<SessionTelegram> sent = mHost.telegrams();
+    QCOMPARE(telegramsOf(QStringLiteral("TemporaryData")).size(), 1);
+    // The table's state goes right before the data (a keep-alive aside).
+    int at = sent.size() - 2;
+    while (at > 0 && sent.at(at).controlType == QLatin1String("KeepAlive"))
+        --at;
+    QVERIFY(at >= 0);
+    const SessionTelegram temporary = sent.at(at);
+    QCOMPARE(temporary.controlType, QStringLiteral("TemporaryData"));
+    QDomDocument document;
+    QVERIFY(document.setContent(temporary.payload));
+    const QDomElement format = document.documentElement().firstChildElement(QStringLiteral("FormatData"));
+    QCOMPARE(format.attribute(QStringLiteral("Name")), QStringLiteral("SFL7"));
+    QCOMPARE(format.attribute(QStringLiteral("lastRow")), QStringLiteral("3"));
+    QCOMPARE(session->getDisplayInProgress(), QStringLiteral("DSP7"));
+}
+
+void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
+{
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP9"), QStringLiteral("FMT9"), QString(),
+                                                            QStringLiteral("<USRPRF><TABLEPROFILE name=\"T1\" fmt=\"OLD\"/></USRPRF>")))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    UserProfile *profile = session->getUserProfile();
+    const QString user = QStringLiteral("USER"), dds = QStringLiteral("DSP9"), fmt = QStringLiteral("FMT9");
+    QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList{QStringLiteral("T1:OLD")});
+    profile->getTableProfile(user, QStringLiteral("DSPX"), fmt, QStringLiteral("SFLX"), QStringLiteral("T1"));
+
+    session->sendReturnData();
+    QCOMPARE(session->getDisplayInProgress(), dds);
+    // The table's changed settings for the display whose data are on their way.
+    profile->requestSetUserProfile(profile->getTableProfile(user, dds, fmt, QStringLiteral("OLD"), QStringLiteral("T1")));
+    session->sendErrorMessage(QStringLiteral("X"), QStringLiteral("fence"));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), 0);
+    QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList());
+    QCOMPARE(cachedTables(profile, user, QStringLiteral("DSPX"), fmt), QStringList{QStringLiteral("T1:SFLX")});
+
+    // The next screen of the display brings the stored profile into a fresh entry.
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(displayXml(dds, fmt, QString(), QStringLiteral("<USRPRF><TABLEPROFILE name=\"T1\" fmt=\"NEW\"/></USRPRF>")));
+    QTRY_COMPARE(widgets.size(), 1);
+    QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList{QStringLiteral("T1:NEW")});
+}
+
 #include "tst_hostdialogue.moc"
