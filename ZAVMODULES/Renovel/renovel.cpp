@@ -308,13 +308,14 @@ void Renovel::setCurrentOrder(UPDOrder *order)
 {
     // An order that arrives while another one waits for the host replaces it only as the current
     // order; the one still running keeps its record until the process ends.
-    static QList<UPDOrder *> retired;
+    // The list is never destroyed: its records stay reachable until the process ends.
+    static auto *retired = new QList<UPDOrder *>;
     if (mOrder && mOrder != order)
-        retired << mOrder;
+        *retired << mOrder;
     mOrder = order;
     mFinalSent = false;
-    if (retired.size() > 16)
-        delete retired.takeFirst();
+    if (retired->size() > 16)
+        delete retired->takeFirst();
 }
 
 void Renovel::sendOrder(const UPDOrder &order)
