@@ -2,14 +2,15 @@
 // (one instance, one window, then the instance ends and the loader exits) beside the least Qt
 // program with a main window, an MDI area and one sub-window. Each iteration starts the program
 // anew and waits for its exit; wall time per start and the peak resident memory are reported,
-// and a last line gives the ratios. Run headless: QT_QPA_PLATFORM=offscreen.
+// and the closing table gives medians and ratios of both. Run headless: QT_QPA_PLATFORM=offscreen.
+
+#include "pairratios.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -111,62 +112,15 @@ void BM_Start_MinimalQtMdi(benchmark::State &state)
     measure(state, {ZAV_MINIMAL_BINARY});
 }
 
-BENCHMARK(BM_Start_Hostlet)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Start_MinimalQtMdi)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-
-// Keeps the mean time and memory of each benchmark for the closing ratio line.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run> &runs) override
-    {
-        for (const auto &run : runs) {
-            if (run.error_occurred || run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration)
-                continue;
-            const std::string name = run.benchmark_name();
-            Sample &sample = samples[name.substr(0, name.find('/'))];
-            sample.ms += run.GetAdjustedRealTime();
-            const auto rss = run.counters.find("maxrss_MiB");
-            if (rss != run.counters.end())
-                sample.rss = std::max(sample.rss, double(rss->second));
-            ++sample.count;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        const auto ours = samples.find("BM_Start_Hostlet");
-        const auto reference = samples.find("BM_Start_MinimalQtMdi");
-        if (ours == samples.end() || reference == samples.end() || !reference->second.count)
-            return;
-        const double oursMs = ours->second.ms / ours->second.count;
-        const double referenceMs = reference->second.ms / reference->second.count;
-        std::printf("start-up: Hostlet %.1f ms, %.1f MiB; minimal Qt MDI program %.1f ms, %.1f MiB; "
-                    "ratio time %.2fx, memory %.2fx\n",
-                    oursMs, ours->second.rss, referenceMs, reference->second.rss, oursMs / referenceMs,
-                    ours->second.rss / reference->second.rss);
-    }
-
-private:
-    struct Sample
-    {
-        double ms = 0;
-        double rss = 0;
-        int count = 0;
-    };
-    std::map<std::string, Sample> samples;
-};
+BENCHMARK(BM_Start_Hostlet)->UseManualTime()->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_MinimalQtMdi)->UseManualTime()->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return BenchPairs::run(argc, argv,
+                           {{"BM_Start_Hostlet", "BM_Start_MinimalQtMdi", ""},
+                            {"BM_Start_Hostlet", "BM_Start_MinimalQtMdi", "maxrss_MiB"}});
 }

@@ -46,9 +46,11 @@ public:
                         continue;
                     value = it->second.value;
                 }
-                mValues[run.run_name.function_name + "/" + run.run_name.args].push_back(value);
-                mUnits[run.run_name.function_name] = pair.counter.empty() ? benchmark::GetTimeUnitString(run.time_unit)
-                                                                          : pair.counter.c_str();
+                // Keyed by the measure too: one pair of functions may be compared on time and on
+                // a counter.
+                mValues[run.run_name.function_name + "/" + run.run_name.args + "#" + pair.counter].push_back(value);
+                mUnits[run.run_name.function_name + "#" + pair.counter] =
+                    pair.counter.empty() ? benchmark::GetTimeUnitString(run.time_unit) : pair.counter.c_str();
                 if (std::find(mArgs.begin(), mArgs.end(), run.run_name.args) == mArgs.end())
                     mArgs.push_back(run.run_name.args);
             }
@@ -62,14 +64,14 @@ public:
         out << "\nMedians over the repetitions (ours beside the reference):\n";
         for (const Pair &pair : mPairs) {
             for (const std::string &args : mArgs) {
-                const double ours = median(pair.ours + "/" + args);
-                const double reference = median(pair.reference + "/" + args);
+                const double ours = median(pair.ours + "/" + args + "#" + pair.counter);
+                const double reference = median(pair.reference + "/" + args + "#" + pair.counter);
                 if (ours <= 0 || reference <= 0)
                     continue;
                 char line[512];
                 std::snprintf(line, sizeof line, "%-44s %-10s ours %12.2f  reference %12.2f %-6s  ours/reference %.2fx\n",
                               (pair.ours + " : " + pair.reference).c_str(), args.c_str(), ours, reference,
-                              mUnits[pair.ours].c_str(), ours / reference);
+                              mUnits[pair.ours + "#" + pair.counter].c_str(), ours / reference);
                 out << line;
             }
         }
