@@ -16,6 +16,7 @@
 #include "zavlabel.h"
 #include "zavline.h"
 #include "zavpanel.h"
+#include "zavpixmap.h"
 #include "zavpopup.h"
 #include "zavpushbutton.h"
 #include "zavscrollarea.h"
@@ -137,6 +138,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Pixmap"))
+        return withSessionAndFont(makeWidget<ZAVPixmap>(parent), sessionId, baseFont);
     if ((name == QLatin1String("Button") || name == QLatin1String("AlphaButton"))
         && !(parent && parent->inherits("ZAVButtonArea"))) {
         // The font first, then the session id.
