@@ -17,6 +17,7 @@
 #include "zavline.h"
 #include "zavpanel.h"
 #include "zavpixmap.h"
+#include "zavpixmapext.h"
 #include "zavpopup.h"
 #include "zavpushbutton.h"
 #include "zavscrollarea.h"
@@ -204,6 +205,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     }
     if (name == QLatin1String("FileUpload"))
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
+    if (name == QLatin1String("PixmapExt"))
+        return withSessionAndFont(makeWidget<ZAVPixmapExt>(parent), sessionId, baseFont);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
     if (name == QLatin1String("Gauge"))
