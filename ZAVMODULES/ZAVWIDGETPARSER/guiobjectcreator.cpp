@@ -15,6 +15,7 @@
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavloadunitview.h"
 #include "zavpanel.h"
 #include "zavpixmap.h"
 #include "zavpixmapext.h"
@@ -141,6 +142,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
     if (name == QLatin1String("Pixmap"))
         return withSessionAndFont(makeWidget<ZAVPixmap>(parent), sessionId, baseFont);
+    if (name == QLatin1String("LoadUnitView"))
+        return withSessionAndFont(makeWidget<ZAVLoadUnitView>(parent), sessionId, baseFont);
     if ((name == QLatin1String("Button") || name == QLatin1String("AlphaButton"))
         && !(parent && parent->inherits("ZAVButtonArea"))) {
         // The font first, then the session id.

@@ -142,10 +142,13 @@ void TestZAVPixmap::cleanup()
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
     delete mDownloader;
     mDownloader = nullptr;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<ZAVImageView *>(window))
-            delete window;
+    // Deleting a viewer deletes its own top-level children too: guarded pointers.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget> &window : qAsConst(windows)) {
+        if (window && qobject_cast<ZAVImageView *>(window.data()))
+            delete window.data();
     }
 }
 

@@ -58,9 +58,13 @@ int countViewers()
 
 void closeViewers()
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<ZAVImageView *>(window))
-            delete window;
+    // Deleting a viewer deletes its own top-level children too: guarded pointers.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget> &window : qAsConst(windows)) {
+        if (window && qobject_cast<ZAVImageView *>(window.data()))
+            delete window.data();
     }
 }
 
