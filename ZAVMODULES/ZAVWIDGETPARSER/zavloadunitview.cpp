@@ -67,6 +67,7 @@ ZAVLoadUnitView::~ZAVLoadUnitView() = default;
 void ZAVLoadUnitView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                          ObjectSettings *settings, const QString &sessionId)
 {
+    invalidateShapes();
     if (nodeName == QLatin1String("HeaderText") || nodeName == QLatin1String("H")) {
         QString text;
         ZAVXml::getAttribute(QStringList{QStringLiteral("Text"), QStringLiteral("T")}, attributes, text);
@@ -170,6 +171,7 @@ QSet<QString> ZAVLoadUnitView::getObjectNodeNames()
 
 void ZAVLoadUnitView::finishElement(const QString &, ObjectSettings *, const QString &)
 {
+    invalidateShapes();
     mDataContainer = findChild<ZAVDataContainer *>();
     if (mDataContainer) {
         mDataContainer->forceRecordElement(true);
@@ -266,47 +268,76 @@ QRect ZAVLoadUnitView::readCellGeometry(int row) const
 
 QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainterPath *outerArea) const
 {
-    QList<QPainterPath> shapes;
     if (!model())
-        return shapes;
-    const int rows = model()->rowCount();
-    QList<QRect> rects;
-    QRect united;
-    for (int row = 0; row < rows; ++row) {
-        const QRect rect = readCellGeometry(row);
-        rects << rect;
-        if (!rect.isNull())
+        return QList<QPainterPath>();
+    // Shapes only change with the geometry, the data or the size: a paint and every mouse move
+    // reuse them until then.
+    const QSize size = viewport()->size();
+    if (!mShapeCache.valid || mShapeCache.size != size || mShapeCache.generation != mGeneration
+        || mShapeCache.font != font()) {
+        ShapeCache cache;
+        cache.size = size;
+        cache.font = font();
+        cache.generation = mGeneration;
+        const int rows = model()->rowCount();
+        QList<QRect> rects;
+        QRect united;
+        // The cells are axis-aligned integer rectangles: region arithmetic gives the same areas as
+        // path arithmetic, at a fraction of the cost for many cells.
+        QRegion cells;
+        for (int row = 0; row < rows; ++row) {
+            const QRect rect = readCellGeometry(row);
+            rects << rect;
+            if (rect.isNull())
+                continue;
             united = united.isNull() ? rect : united.united(rect);
-    }
-    QPainterPath grid;
-    grid.addRect(gridRect());
-    QPainterPath unitedPath;
-    if (!united.isNull())
-        unitedPath.addRect(united);
-    const QPainterPath outer = grid.subtracted(unitedPath);
-    QPainterPath free = grid;
-    for (const QRect &rect : qAsConst(rects)) {
-        if (rect.isNull())
-            continue;
-        QPainterPath cell;
-        cell.addRect(rect);
-        free = free.subtracted(cell);
+            cells += rect;
+        }
+        const QRegion grid(gridRect());
+        const QRegion outer = grid.subtracted(united.isNull() ? QRegion() : QRegion(united));
+        const QRegion free = grid.subtracted(cells);
+        cache.freeArea.addRegion(free);
+        cache.outerArea.addRegion(outer);
+        const QRegion freeMoved = free.translated(-mInnerStep, -mInnerStep);
+        const QRegion outerMoved = outer.translated(1 - mDepth, 1 - mDepth);
+        for (const QRect &rect : qAsConst(rects)) {
+            QPainterPath shape;
+            if (!rect.isNull())
+                shape.addRegion(QRegion(rect).subtracted(freeMoved).subtracted(outerMoved));
+            cache.shapes << shape;
+        }
+        cache.valid = true;
+        mShapeCache = cache;
+        mTextCache.valid = false;
     }
     if (freeArea)
-        *freeArea = free;
+        *freeArea = mShapeCache.freeArea;
     if (outerArea)
-        *outerArea = outer;
-    const QPainterPath freeMoved = free.translated(-mInnerStep, -mInnerStep);
-    const QPainterPath outerMoved = outer.translated(1 - mDepth, 1 - mDepth);
-    for (const QRect &rect : qAsConst(rects)) {
-        QPainterPath shape;
-        if (!rect.isNull()) {
-            shape.addRect(rect);
-            shape = shape.subtracted(freeMoved).subtracted(outerMoved);
-        }
-        shapes << shape;
+        *outerArea = mShapeCache.outerArea;
+    return mShapeCache.shapes;
+}
+
+void ZAVLoadUnitView::invalidateShapes()
+{
+    ++mGeneration;
+    mShapeCache.valid = false;
+    mTextCache.valid = false;
+}
+
+void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    QAbstractItemView::setModel(newModel);
+    if (newModel) {
+        // A changed cell may move or recolour it; any change starts the shapes and texts anew.
+        connect(newModel, &QAbstractItemModel::dataChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::modelReset, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
     }
-    return shapes;
+    invalidateShapes();
 }
 
 QRect ZAVLoadUnitView::lensRect() const
@@ -595,7 +626,12 @@ void ZAVLoadUnitView::paintEvent(QPaintEvent *)
             if (mMainView)
                 painter.drawPixmap(grid.right() + 1, grid.top(), mLensPixmap);
 
-            const CellTexts texts = prepareCellTexts(shapes);
+            if (!mTextCache.valid || mTextCache.font != this->font()) {
+                mTextCache.texts = prepareCellTexts(shapes);
+                mTextCache.font = this->font();
+                mTextCache.valid = true;
+            }
+            const CellTexts &texts = mTextCache.texts;
             const QFont &font = texts.font;
             const int bandA = texts.bandA;
             const int bandB = texts.bandB;
@@ -724,6 +760,7 @@ void ZAVLoadUnitView::finishPictureAnswer()
 
 void ZAVLoadUnitView::slotIncomingFile(QUuid, QUrl url, QByteArray data)
 {
+    mTextCache.valid = false;
     if (mPendingPictures.contains(url)) {
         QPixmap picture;
         if (picture.loadFromData(data)) {

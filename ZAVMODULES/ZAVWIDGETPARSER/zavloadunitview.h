@@ -66,6 +66,7 @@ public:
     QRect lensRect() const;
 
     // --- item view ------------------------------------------------------------------------------
+    void setModel(QAbstractItemModel *model) override;
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -116,6 +117,8 @@ signals:
     void triggerDisplayRequest();
 
 public slots:
+    // Shapes and fitted texts are computed anew at the next paint or move.
+    void invalidateShapes();
     void slotIncomingFile(QUuid id, QUrl url, QByteArray data);
     void slotRequestError(QUuid id, QUrl url, QNetworkReply::NetworkError error);
 
@@ -159,4 +162,24 @@ private:
     int mHeaderFlags = Qt::AlignLeft | Qt::TextWordWrap;
     QMultiHash<QUrl, int> mPendingPictures;
     bool mWebAccessConnected = false;
+
+    struct ShapeCache
+    {
+        bool valid = false;
+        QSize size;
+        QFont font;
+        quint64 generation = 0;
+        QList<QPainterPath> shapes;
+        QPainterPath freeArea;
+        QPainterPath outerArea;
+    };
+    struct TextCache
+    {
+        bool valid = false;
+        QFont font;
+        CellTexts texts;
+    };
+    quint64 mGeneration = 0;
+    mutable ShapeCache mShapeCache;
+    mutable TextCache mTextCache;
 };
