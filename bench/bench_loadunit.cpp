@@ -11,6 +11,7 @@
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "pairratios.h"
+#include "zavdatacontainer.h"
 #include "zavloadunitview.h"
 
 #include <QApplication>

@@ -293,7 +293,9 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
             united = united.isNull() ? rect : united.united(rect);
             cells += rect;
         }
-        const QRegion grid(gridRect());
+        cache.rects = rects;
+        cache.grid = gridRect();
+        const QRegion grid(cache.grid);
         const QRegion outer = grid.subtracted(united.isNull() ? QRegion() : QRegion(united));
         const QRegion free = grid.subtracted(cells);
         cache.freeArea.addRegion(free);
@@ -368,8 +370,11 @@ QModelIndex ZAVLoadUnitView::indexAt(const QPoint &point) const
 {
     if (!model())
         return QModelIndex();
-    for (int row = 0; row < model()->rowCount(); ++row) {
-        if (readCellGeometry(row).contains(point))
+    // The cell rectangles of the current shapes (the same readCellGeometry gives), computed once.
+    cellShapes(nullptr, nullptr);
+    const QList<QRect> &rects = mShapeCache.rects;
+    for (int row = 0; row < rects.size(); ++row) {
+        if (rects.at(row).contains(point))
             return selectionIndex(row);
     }
     return QModelIndex();
@@ -429,8 +434,12 @@ void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (selectionMode() != QAbstractItemView::NoSelection) {
             const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
-            for (const QPainterPath &cell : shapes) {
-                if (cell.contains(QPointF(event->pos()))) {
+            const QList<QRect> &rects = mShapeCache.rects;
+            for (int row = 0; row < shapes.size(); ++row) {
+                // The cell's rectangle holds its shape: a cheap test first.
+                if (row < rects.size() && !rects.at(row).adjusted(0, 0, 1, 1).contains(event->pos()))
+                    continue;
+                if (shapes.at(row).contains(QPointF(event->pos()))) {
                     shape = Qt::PointingHandCursor;
                     break;
                 }

@@ -170,6 +170,8 @@ private:
         QFont font;
         quint64 generation = 0;
         QList<QPainterPath> shapes;
+        QList<QRect> rects;
+        QRect grid;
         QPainterPath freeArea;
         QPainterPath outerArea;
     };

@@ -5,12 +5,21 @@
 
 #include "widgettestsupport.h"
 
+#include "cachedfiledownloader.h"
+#include "defaultcominstance.h"
+#include "loopbackhttpserver.h"
+#include "zavconfig.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavimagegraphicsview.h"
 #include "zavimageview.h"
 #include "zavpixmap.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -107,6 +116,8 @@ private slots:
     void bytesAndImages();
     void followsTheWidgetOnResize();
     void doubleClickOpensTheViewerOnlyWhenAllowed();
+    void copyMenuPutsThePictureOnTheClipboard();
+    void pictureThroughTheRealDownloader();
     void viewerWheel_data();
     void viewerWheel();
     void viewerZoomSlotsAndTools();
@@ -118,6 +129,7 @@ private:
     QString logSince(int start) const { return mLog->text(QStringLiteral("Scenor")).mid(start); }
     std::unique_ptr<ScreenTest::LogReader> mLog;
     FakeDownloader *mDownloader = nullptr;
+    QTemporaryDir mDir;
 };
 
 void TestZAVPixmap::initTestCase()
@@ -407,6 +419,61 @@ void TestZAVPixmap::doubleClickOpensTheViewerOnlyWhenAllowed()
             delete viewer;
         }
     }
+}
+
+void TestZAVPixmap::copyMenuPutsThePictureOnTheClipboard()
+{
+    Screen screen;
+    QVERIFY(screen.parse(pictureScreen(R"(imgSize="4")")));
+    auto *picture = screen.find<ZAVPixmap>(QStringLiteral("P"));
+    picture->slotSetPixmap(filled(Qt::magenta, QSize(30, 10)));
+    QApplication::clipboard()->clear();
+    QString entry;
+    QTimer::singleShot(0, picture, [&entry]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        entry = menu->actions().value(0) ? menu->actions().first()->text() : QString();
+        if (!menu->actions().isEmpty())
+            menu->actions().first()->trigger();
+        menu->close();
+    });
+    picture->createContextMenu(QPoint(1, 1));
+    QCOMPARE(entry, QStringLiteral("PGM0229"));
+    // The picture as taken, not as shown.
+    QCOMPARE(QApplication::clipboard()->pixmap().size(), QSize(30, 10));
+}
+
+void TestZAVPixmap::pictureThroughTheRealDownloader()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+    LoopbackHttpServer server;
+    QImage green(6, 6, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "PNG");
+    server.setAnswer(QStringLiteral("/p/green.png"), 200, bytes);
+    QHash<QString, QVariant> globals{{QStringLiteral("Version"), QStringLiteral("1.6")},
+                                     {QStringLiteral("ProfileName"), QStringLiteral("TEST")}};
+    ObjectSettings downloaderSettings;
+    downloaderSettings.setGlobalParams(&globals);
+    ZAVConfig config(mDir.filePath(QStringLiteral("Global_CFG.xml")));
+    config.setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    config.setValue(QStringLiteral("MLTSRVPORT1"), server.port());
+    QVERIFY(GetDefaultComInstance()->initWebAccess(mDir.filePath(QStringLiteral("web")), &config));
+    CachedFileDownloader downloader(&downloaderSettings);
+
+    Screen screen;
+    QVERIFY(screen.parse(pictureScreen(
+        QStringLiteral(R"(img="%1/p/green.png" fimg="%1/p/none.png" dw="1" Scale="-1")").arg(server.baseUrl()))));
+    auto *picture = screen.find<ZAVPixmap>(QStringLiteral("P"));
+    QVERIFY(!picture->readyToUse());
+    QTRY_VERIFY_WITH_TIMEOUT(picture->readyToUse(), 20000);
+    QCOMPARE(picture->pixmap(Qt::ReturnByValue).toImage().pixelColor(2, 2), QColor(Qt::green));
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
 }
 
 void TestZAVPixmap::viewerWheel_data()
