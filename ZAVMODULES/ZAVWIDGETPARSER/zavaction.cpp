@@ -21,7 +21,7 @@ namespace {
 
 const QString kActionModule = QStringLiteral("Scenor");
 
-QString withoutMnemonic(QString text)
+QString actionWithoutMnemonic(QString text)
 {
     return text.remove(QLatin1Char('&'));
 }
@@ -139,10 +139,10 @@ void ZAVAction::applyXMLAttributes(const QString &nodeName, const QXmlAttributes
     if (ZAVXml::getAttribute(QStringLiteral("T"), attributes, caption)) {
         setText(caption);
         if (!d->toolTipSet) {
-            QAction::setToolTip(withoutMnemonic(caption));
+            QAction::setToolTip(actionWithoutMnemonic(caption));
             d->toolTipSet = !caption.isEmpty();
         }
-        setStatusTip(withoutMnemonic(caption));
+        setStatusTip(actionWithoutMnemonic(caption));
     }
 
     if (ZAVObject::isReadOnly())

@@ -25,7 +25,7 @@ constexpr int kConnectWaitMs = 5000;
 constexpr int kWriteWaitMs = 3000;
 constexpr int kDisconnectWaitMs = 3000;
 
-QString textOf(const char *id)
+QString clientText(const char *id)
 {
     return QCoreApplication::translate("ZAVClientAction", id);
 }
@@ -60,7 +60,7 @@ void ZAVClientAction::applyXMLAttributes(const QString &nodeName, const QXmlAttr
         int seconds = 5;
         ZAVXml::getAttribute(QStringLiteral("Timeout"), attributes, seconds);
         if (seconds < 1) {
-            QAction::setToolTip(textOf("PGM3017").replace(QStringLiteral("%1"), QString::number(seconds)));
+            QAction::setToolTip(clientText("PGM3017").replace(QStringLiteral("%1"), QString::number(seconds)));
             return;
         }
         if (!d->timer) {
@@ -72,7 +72,7 @@ void ZAVClientAction::applyXMLAttributes(const QString &nodeName, const QXmlAttr
         const qint64 interval = qint64(seconds) * gSecondLength.load();
         d->timer->setInterval(int(qMin<qint64>(interval, std::numeric_limits<int>::max())));
         d->timer->start();
-        QAction::setToolTip(textOf("PGM3016").replace(QStringLiteral("%1"), QString::number(seconds)));
+        QAction::setToolTip(clientText("PGM3016").replace(QStringLiteral("%1"), QString::number(seconds)));
     } else if (type == QLatin1String("IPTrigger")) {
         d->kind = IPTriggerKind;
         ZAVXml::getAttribute(QStringLiteral("Host"), attributes, d->host);
@@ -154,8 +154,8 @@ void ZAVClientAction::slotStopTimer()
 
 void ZAVClientAction::showError(const QString &textId)
 {
-    QMessageBox box(QMessageBox::Critical, textOf("KRT2053"),
-                    objectName() + QStringLiteral(": ") + textOf(textId.toLatin1().constData()), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, clientText("KRT2053"),
+                    objectName() + QStringLiteral(": ") + clientText(textId.toLatin1().constData()), QMessageBox::Ok);
     WidgetParserInternal::runBox(box);
 }
 

@@ -29,12 +29,12 @@ namespace {
 const QString kLoadUnitModule = QStringLiteral("Scenor");
 constexpr int kDefaultMaxHeaderPoints = 400;
 
-QString rawText(const ZAVGenericTableModel *model, const QString &field, int row)
+QString cellRawText(const ZAVGenericTableModel *model, const QString &field, int row)
 {
     return model->getTextValueByFieldName(field, row).toString().trimmed();
 }
 
-QString displayText(const ZAVGenericTableModel *model, const QString &field, int row)
+QString cellDisplayText(const ZAVGenericTableModel *model, const QString &field, int row)
 {
     const int column = model->mapFieldNameToColumnIndex(field, row);
     if (column < 0)
@@ -178,7 +178,7 @@ void ZAVLoadUnitView::finishElement(const QString &, ObjectSettings *, const QSt
         setModel(mDataContainer);
         for (int row = 0; row < mDataContainer->rowCount(); ++row) {
             const QModelIndex index = selectionIndex(row);
-            if (index.isValid() && !rawText(mDataContainer, QStringLiteral("AUSW"), row).isEmpty())
+            if (index.isValid() && !cellRawText(mDataContainer, QStringLiteral("AUSW"), row).isEmpty())
                 selectionModel()->select(index, QItemSelectionModel::Select);
         }
         requestCellPicture();
@@ -515,16 +515,16 @@ ZAVLoadUnitView::CellTexts ZAVLoadUnitView::prepareCellTexts(const QList<QPainte
         flagsA = Qt::AlignLeft;
         flagsB = (mContentFlags & ShowPictures) ? int(Qt::AlignLeft) : int(Qt::AlignLeft | Qt::TextWordWrap);
         for (int row = 0; row < shapes.size(); ++row) {
-            const QString a = displayText(table, QStringLiteral("BMEN"), row) + QLatin1Char(' ')
-                              + displayText(table, QStringLiteral("BMEN_ME"), row);
+            const QString a = cellDisplayText(table, QStringLiteral("BMEN"), row) + QLatin1Char(' ')
+                              + cellDisplayText(table, QStringLiteral("BMEN_ME"), row);
             QRect bounds;
             const int size = fit(a, row, bandA, flagsA, &bounds);
             if (size < sizeA) {
                 sizeA = size;
                 bandA = bounds.height();
             }
-            QString b = rawText(table, QStringLiteral("LDCELL"), row);
-            const QString cellText = rawText(table, QStringLiteral("TEXT"), row);
+            QString b = cellRawText(table, QStringLiteral("LDCELL"), row);
+            const QString cellText = cellRawText(table, QStringLiteral("TEXT"), row);
             if (!cellText.isEmpty())
                 b += QStringLiteral(" - ") + cellText;
             if (mContentFlags & OwnTopBandSize) {
@@ -552,7 +552,7 @@ ZAVLoadUnitView::CellTexts ZAVLoadUnitView::prepareCellTexts(const QList<QPainte
             bool number = false;
             const double quantity = raw.toString().trimmed().toDouble(&number);
             if (raw.isValid() && number && quantity > 0) {
-                b = displayText(table, QStringLiteral("BMEN"), row);
+                b = cellDisplayText(table, QStringLiteral("BMEN"), row);
                 if (b.contains(point))
                     b.remove(zeros);
                 QRect bounds;
@@ -564,7 +564,7 @@ ZAVLoadUnitView::CellTexts ZAVLoadUnitView::prepareCellTexts(const QList<QPainte
         bandB = smallest;
         flagsB = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
         for (int row = 0; row < shapes.size(); ++row) {
-            const QString b = rawText(table, QStringLiteral("TEXT"), row);
+            const QString b = cellRawText(table, QStringLiteral("TEXT"), row);
             if (!b.isEmpty()) {
                 QRect bounds;
                 sizeB = qMin(sizeB, fit(b, row, bandB, flagsB, &bounds));
@@ -655,7 +655,7 @@ void ZAVLoadUnitView::paintEvent(QPaintEvent *)
             for (int row = 0; row < shapes.size(); ++row) {
                 const QRectF bounds = shapes.at(row).boundingRect();
                 const QRect cell(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
-                QColor colour(rawText(table, QStringLiteral("BC"), row));
+                QColor colour(cellRawText(table, QStringLiteral("BC"), row));
                 if (!colour.isValid())
                     colour = mOuterColor;
                 mainGradient.setStops({{0.0, colour.darker(75)}, {1.0, colour}});
@@ -729,7 +729,7 @@ void ZAVLoadUnitView::requestCellPicture()
     const int rows = mDataContainer ? mDataContainer->rowCount() : 0;
     for (int row = 0; row < rows; ++row) {
         QPixmap picture;
-        const QString source = rawText(mDataContainer, QStringLiteral("Picture"), row);
+        const QString source = cellRawText(mDataContainer, QStringLiteral("Picture"), row);
         if (source.endsWith(QLatin1Char('='))) {
             picture.loadFromData(QByteArray::fromBase64(source.toLatin1()));
         } else if (!source.isEmpty() && PictureNameCheck::checkAndLog(source, objectName(), kLoadUnitModule)) {

@@ -25,7 +25,7 @@ QT_WARNING_DISABLE_DEPRECATED
 namespace {
 
 const QString kPixmapModule = QStringLiteral("Scenor");
-const QString kSeparator = QStringLiteral("#SEP#");
+const QString kPixmapSeparator = QStringLiteral("#SEP#");
 constexpr int kDefaultMaxSide = 16384;
 constexpr int kDefaultCacheSize = 200;
 
@@ -35,7 +35,7 @@ QCache<QString, QPixmap> &displayCache()
     return cache;
 }
 
-int toPixels(const QString &part)
+int pixmapToPixels(const QString &part)
 {
     bool ok = false;
     const int value = part.trimmed().toInt(&ok);
@@ -119,14 +119,14 @@ void ZAVPixmap::applyXMLAttributes(const QString &nodeName, const QXmlAttributes
     };
     QString text;
     if (ZAVXml::getAttribute(QStringLiteral("imgSize"), attributes, text)) {
-        const QStringList parts = text.split(kSeparator);
+        const QStringList parts = text.split(kPixmapSeparator);
         if (parts.size() == 1)
-            d->scaleSize = QSize(bounded(toPixels(parts.at(0))), bounded(toPixels(parts.at(0))));
+            d->scaleSize = QSize(bounded(pixmapToPixels(parts.at(0))), bounded(pixmapToPixels(parts.at(0))));
         else if (parts.size() == 2)
-            d->scaleSize = QSize(bounded(toPixels(parts.at(0))), bounded(toPixels(parts.at(1))));
+            d->scaleSize = QSize(bounded(pixmapToPixels(parts.at(0))), bounded(pixmapToPixels(parts.at(1))));
     }
     if (ZAVXml::getAttribute(QStringLiteral("margins"), attributes, text)) {
-        const QStringList parts = text.split(kSeparator, Qt::SkipEmptyParts);
+        const QStringList parts = text.split(kPixmapSeparator, Qt::SkipEmptyParts);
         if (parts.size() == 1) {
             const int all = bounded(parts.at(0).trimmed().toInt());
             d->margins = QMargins(all, all, all, all);

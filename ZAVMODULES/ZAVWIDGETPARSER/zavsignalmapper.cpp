@@ -14,12 +14,12 @@ namespace {
 
 const QString kMapperModule = QStringLiteral("Scenor");
 
-QString quoted(const QString &text)
+QString mapperQuoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString namePattern(const QString &name, bool regex)
+QString mapperNamePattern(const QString &name, bool regex)
 {
     if (regex)
         return QLatin1Char('^') + name + QLatin1Char('$');
@@ -29,7 +29,7 @@ QString namePattern(const QString &name, bool regex)
     return QLatin1Char('^') + pattern + QLatin1Char('$');
 }
 
-QList<QObject *> matchingObjects(QObject *parent, const QString &pattern)
+QList<QObject *> mapperMatchingObjects(QObject *parent, const QString &pattern)
 {
     const QRegExp expression(pattern);
     QList<QObject *> found = parent->findChildren<QObject *>(expression);
@@ -38,7 +38,7 @@ QList<QObject *> matchingObjects(QObject *parent, const QString &pattern)
     return found;
 }
 
-bool skipped(QObject *object)
+bool mapperSkips(QObject *object)
 {
     return object->property("SignalMapperNoConnection").toBool();
 }
@@ -67,7 +67,7 @@ void ZAVSignalMapper::applyXMLAttributes(const QString &nodeName, const QXmlAttr
     for (const auto &field : required) {
         const QString name = QString::fromLatin1(field.first);
         if (!ZAVXml::getAttribute(name, attributes, *field.second) || field.second->isEmpty()) {
-            const QString error = QStringLiteral("The Attribut ") + quoted(name) + QStringLiteral(" is empty or not available");
+            const QString error = QStringLiteral("The Attribut ") + mapperQuoted(name) + QStringLiteral(" is empty or not available");
             ZAVLOG(ERROR, kMapperModule) << "SignalMapper Attritbut Error! " << error;
             return;
         }
@@ -158,33 +158,33 @@ void ZAVSignalMapper::finishElement(const QString &, ObjectSettings *, const QSt
     for (const Connection &connection : qAsConst(mConnections)) {
         QStringList errors;
         const int typeNumber = connectionTypeNumber(connection.type);
-        const QList<QObject *> senders = matchingObjects(owner, namePattern(connection.sender, connection.regex));
-        const QList<QObject *> receivers = matchingObjects(owner, namePattern(connection.receiver, connection.regex));
+        const QList<QObject *> senders = mapperMatchingObjects(owner, mapperNamePattern(connection.sender, connection.regex));
+        const QList<QObject *> receivers = mapperMatchingObjects(owner, mapperNamePattern(connection.receiver, connection.regex));
         if (senders.isEmpty())
-            errors << QStringLiteral("Sender ") + quoted(connection.sender) + QStringLiteral(" not found!");
+            errors << QStringLiteral("Sender ") + mapperQuoted(connection.sender) + QStringLiteral(" not found!");
         if (receivers.isEmpty())
-            errors << QStringLiteral("Receiver ") + quoted(connection.receiver) + QStringLiteral(" not found!");
+            errors << QStringLiteral("Receiver ") + mapperQuoted(connection.receiver) + QStringLiteral(" not found!");
 
         for (QObject *sender : senders) {
             for (QObject *receiver : receivers) {
-                if (skipped(sender) || skipped(receiver))
+                if (mapperSkips(sender) || mapperSkips(receiver))
                     continue;
                 // Every display object lives in the GUI thread: a blocking connection between
                 // two of them would wait for itself.
                 if (typeNumber == 4 && sender->thread() == receiver->thread()) {
-                    errors << QStringLiteral("Blocking queued connection between ") + quoted(sender->objectName())
-                                  + QStringLiteral(" and ") + quoted(receiver->objectName())
+                    errors << QStringLiteral("Blocking queued connection between ") + mapperQuoted(sender->objectName())
+                                  + QStringLiteral(" and ") + mapperQuoted(receiver->objectName())
                                   + QStringLiteral(" of one thread refused!");
                     continue;
                 }
                 if (connectObjects(sender, connection.signal, receiver, connection.slot, toConnectionType(typeNumber)))
                     continue;
                 if (sender->metaObject()->indexOfSignal(connection.signal.toLatin1().constData()) < 0)
-                    errors << QStringLiteral("Signal ") + quoted(connection.signal) + QStringLiteral(" for sender ")
-                                  + quoted(sender->objectName()) + QStringLiteral(" not found!");
+                    errors << QStringLiteral("Signal ") + mapperQuoted(connection.signal) + QStringLiteral(" for sender ")
+                                  + mapperQuoted(sender->objectName()) + QStringLiteral(" not found!");
                 if (receiver->metaObject()->indexOfSlot(connection.slot.toLatin1().constData()) < 0)
-                    errors << QStringLiteral("Slot ") + quoted(connection.slot) + QStringLiteral(" for receiver ")
-                                  + quoted(receiver->objectName()) + QStringLiteral(" not found!");
+                    errors << QStringLiteral("Slot ") + mapperQuoted(connection.slot) + QStringLiteral(" for receiver ")
+                                  + mapperQuoted(receiver->objectName()) + QStringLiteral(" not found!");
                 if (errors.isEmpty())
                     errors << QStringLiteral("Read the logfile of Duravo to get the specified connection error!");
             }

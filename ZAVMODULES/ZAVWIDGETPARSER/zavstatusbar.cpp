@@ -22,7 +22,7 @@ const StandardLabel kStandardLabels[] = {
     {"LanguageLabel", false, false}, {"SessionLabel", false, false}, {"DisplayLabel", false, false},
     {"HostNameLabel", false, true}, {"DateTimeLabel", false, true}};
 
-void collectWidgets(QObject *parent, const QWidget *skip, QList<QWidget *> &found)
+void collectStatusBarWidgets(QObject *parent, const QWidget *skip, QList<QWidget *> &found)
 {
     const QObjectList kids = parent->children();
     for (QObject *kid : kids) {
@@ -30,7 +30,7 @@ void collectWidgets(QObject *parent, const QWidget *skip, QList<QWidget *> &foun
         if (!widget || widget == skip)
             continue;
         found << widget;
-        collectWidgets(widget, skip, found);
+        collectStatusBarWidgets(widget, skip, found);
     }
 }
 
@@ -61,7 +61,7 @@ void ZAVStatusBar::finishElement(const QString &, ObjectSettings *, const QStrin
 {
     // The bar's own size grip is no host widget.
     QList<QWidget *> widgets;
-    collectWidgets(this, findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly), widgets);
+    collectStatusBarWidgets(this, findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly), widgets);
     for (QWidget *widget : qAsConst(widgets)) {
         if (auto *label = qobject_cast<ZAVLabel *>(widget))
             label->setAutoHide(true);
