@@ -328,8 +328,15 @@ void ZAVLoadUnitView::invalidateShapes()
 
 void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
 {
-    if (model())
-        disconnect(model(), nullptr, this, nullptr);
+    if (newModel == model())
+        return;
+    if (model()) {
+        disconnect(model(), &QAbstractItemModel::dataChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::modelReset, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
+    }
     QAbstractItemView::setModel(newModel);
     if (newModel) {
         // A changed cell may move or recolour it; any change starts the shapes and texts anew.
