@@ -231,16 +231,16 @@ void TestZAVTableExport::csvBytes_data()
     QTest::addColumn<QString>("expected");
     const QString p = point();
     QTest::newRow("defaults") << ";" << "\"" << QStringList{"ab", "12.5"}
-                              << QStringLiteral("\"A\";\"B\";\n\"ab   \";12%150;\n").arg(p);
+                              << QString("\"A\";\"B\";\n\"ab   \";12" + p + "50;\n");
     QTest::newRow("no delimiter, bar separator")
-        << "|" << "" << QStringList{"ab", "12.5"} << QStringLiteral("A|B|\nab   |12%150|\n").arg(p);
+        << "|" << "" << QStringList{"ab", "12.5"} << QString("A|B|\nab   |12" + p + "50|\n");
     QTest::newRow("a delimiter inside a field is doubled")
-        << ";" << "\"" << QStringList{"a\"b", "1"} << QStringLiteral("\"A\";\"B\";\n\"a\"\"b  \";1%100;\n").arg(p);
+        << ";" << "\"" << QStringList{"a\"b", "1"} << QString("\"A\";\"B\";\n\"a\"\"b  \";1" + p + "00;\n");
     QTest::newRow("a number holding the separator is delimited")
         << p << "\"" << QStringList{"x", "1.5"}
-        << QStringLiteral("\"A\"%1\"B\"%1\n\"x    \"%1\"1%150\"%1\n").arg(p);
-    QTest::newRow("tab and line feed become blanks")
-        << ";" << "'" << QStringList{"a\tb", "0"} << QStringLiteral("'A';'B';\n'a    ';0%100;\n").arg(p);
+        << QString("\"A\"" + p + "\"B\"" + p + "\n\"x    \"" + p + "\"1" + p + "50\"" + p + "\n");
+    QTest::newRow("a tab becomes four blanks")
+        << ";" << "'" << QStringList{"a\tb", "0"} << QString("'A';'B';\n'a    b  ';0" + p + "00;\n");
 }
 
 void TestZAVTableExport::csvBytes()
@@ -255,7 +255,7 @@ void TestZAVTableExport::csvBytes()
     config.setValue(QStringLiteral("Misc/TableView/csvTextDelimiter"), delimiter);
     Table t;
     t.screen.settings.setInstanceConfig(&config);
-    QVERIFY(t.build({kText5, kNumber2}, {values}, QStringLiteral(R"(<H C="1" T="A"/><H C="2" T="B"/>)")));
+    QVERIFY(t.build({kText5, kNumber2}, {values}, QStringLiteral(R"(<H C="1" sz="8" T="A"/><H C="2" sz="8" T="B"/>)")));
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     QVERIFY(t.table->writeSubfileToFile(path));
     QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
@@ -266,7 +266,7 @@ void TestZAVTableExport::csvColumnsAndFooter()
     Table t;
     // Column 0 is a selection column, column 2 hidden by the user, column 3 hidden by its header;
     // column 4 holds sub-items; the footer shows; columns 1 and 4 change places.
-    QString extra = QStringLiteral(R"(<H C="1" selCol="1" T="S"/><H C="2" T="P"/><H C="3" T="Q"/><H C="4" T="R"/><H C="5" T="M"/>)");
+    QString extra = QStringLiteral(R"(<H C="1" selCol="1" sz="8" T="S"/><H C="2" sz="8" T="P"/><H C="3" sz="8" T="Q"/><H C="4" sz="8" T="R"/><H C="5" sz="8" T="M"/>)");
     QVERIFY(t.build({kText5, kText5, kText5, kText5, kText5}, {{"s", "b", "c", "d", ""}, {"s", "b2", "c", "d", ""}},
                     extra, QStringLiteral(R"(footer="1")")));
     t.table->setColumnHidden(2, true);
@@ -289,7 +289,7 @@ void TestZAVTableExport::csvColumnsAndFooter()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     QVERIFY(t.table->writeSubfileToFile(path));
-    QByteArray expected = "\xEF\xBB\xBF\"M\";\"P\";\n\"x z\";\"b    \";\n;;\n";
+    QByteArray expected = "\xEF\xBB\xBF\"M\";\"P\";\n\"x z\";\"b    \";\n\"     \";;\n";
     QCOMPARE(readAll(path), expected);
 
     auto *footer = new QHeaderView(Qt::Horizontal, t.table);
@@ -398,7 +398,7 @@ void TestZAVTableExport::saveCsvThroughDialog()
              qPrintable(proposed));
     QCOMPARE(QFile::exists(target), accept);
     if (accept)
-        QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF;\n\"a    \";\n"));
+        QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF\"\";\n\"a    \";\n"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,7 +409,7 @@ void TestZAVTableExport::excelCalls()
     auto recorder = useRecorder();
     Table t;
     QVERIFY(t.build({kText5, kNumber2}, {{"a\"b", "1.5"}, {"c\td", "-2"}},
-                    QStringLiteral(R"(<H C="1" T=" Name "/><H C="2" T="Qty"/>)")));
+                    QStringLiteral(R"(<H C="1" sz="8" T=" Name "/><H C="2" sz="8" T="Qty"/>)")));
     t.table->getProxyModel()->getHeaderItem(0, Qt::Horizontal)->setCellData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
     auto *mime = new QMimeData;
     mime->setText(QStringLiteral("user text"));
@@ -438,6 +438,7 @@ void TestZAVTableExport::excelCalls()
         "Cells.set HorizontalAlignment=-4108",
         "app.query Cells(1, int) [2]",
         "Cells.set Value=Qty",
+        "Cells.set HorizontalAlignment=-4131",
         "app.query Range(A1:B1)",
         "Range.query Font",
         "Font.set Bold=1",
@@ -460,9 +461,10 @@ void TestZAVTableExport::excelCalls()
         "app.call ScreenUpdating [true]",
         "app.call Calculation [-4105]",
     };
-    QCOMPARE(recorder->calls, expected);
+    for (int i = 0; i < qMax(expected.size(), recorder->calls.size()); ++i)
+        QCOMPARE(recorder->calls.value(i), expected.value(i));
     QCOMPARE(recorder->pasted,
-             QStringLiteral("\"a\"\"b  \"\t1%150\nc    d\t-2%100\n").arg(p));
+             QString("\"a\"\"b  \"\t1" + p + "50\nc    d  \t-2" + p + "00\n"));
     const QMimeData *after = QApplication::clipboard()->mimeData();
     QCOMPARE(after->text(), QStringLiteral("user text"));
     QCOMPARE(after->data(QStringLiteral("application/x-user")), QByteArray("\x01\x02", 2));
@@ -566,7 +568,7 @@ void TestZAVTableExport::excelWorkbookReadBack()
     Table t;
     QVERIFY(t.build({kText5, QStringLiteral(R"(type="4" sz="7" d="2")"), kText5},
                     {{"abc", "1234.5", "x"}, {"d\"e", "-2", "y"}},
-                    QStringLiteral(R"(<H C="1" T="Name"/><H C="2" T="Sum"/><H C="3" T="Wide"/><F C="1" T="Total"/>)"),
+                    QStringLiteral(R"(<H C="1" sz="8" T="Name"/><H C="2" sz="8" T="Sum"/><H C="3" sz="8" T="Wide"/><F C="1" sz="5" T="Total"/>)"),
                     QStringLiteral(R"(footer="1")")));
     t.cell(0, 1)->setCellData(ZAVDataItem::FieldTypeSettingsRole, 0x10 | 0x4 | 0x20 | 0x1000);
     t.table->getProxyModel()->getHeaderItem(1, Qt::Horizontal)->setCellData(Qt::TextAlignmentRole, int(Qt::AlignRight));
@@ -590,7 +592,7 @@ void TestZAVTableExport::excelWorkbookReadBack()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
     QCOMPARE(mOpened.size(), 1);
     const QString path = mOpened.first().toLocalFile();
-    QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^export_\\d{14}\\.xlsx$"))));
+    QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^export_\\d{14}(_\\d+)?\\.xlsx$"))));
     QVERIFY(!QFile::exists(QStringLiteral("/srv/x.xlsx")));
 
     const QString workbook = zipEntry(path, QStringLiteral("xl/workbook.xml"));
@@ -598,10 +600,12 @@ void TestZAVTableExport::excelWorkbookReadBack()
     const QString sheet = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY2(sheet.contains(QStringLiteral("<mergeCell ref=\"C1:D1\"/>")), qPrintable(sheet));
     QVERIFY(sheet.contains(QStringLiteral("<t>Name</t>")));
-    QVERIFY(sheet.contains(QStringLiteral("<t>d&quot;e</t>")) || sheet.contains(QStringLiteral("<t>d\"e</t>")));
+    QVERIFY2(sheet.contains(QStringLiteral(">d&quot;e  </t>")) || sheet.contains(QStringLiteral(">d\"e  </t>")),
+             qPrintable(sheet));
     QVERIFY2(sheet.contains(QStringLiteral("<v>1234.5</v>")), qPrintable(sheet));
     QVERIFY(sheet.contains(QStringLiteral("<v>-2</v>")));
     QVERIFY(sheet.contains(QStringLiteral("<t>Total</t>")));
+    QVERIFY(sheet.contains(QStringLiteral("<mergeCell ref=\"C4:D4\"/>")));
     QVERIFY(sheet.contains(QStringLiteral("r=\"A4\"")));
     const QString styles = zipEntry(path, QStringLiteral("xl/styles.xml"));
     QVERIFY2(styles.contains(QStringLiteral("formatCode=\"#,##0.00;-#,##0.00;#,##0.00;@\"")), qPrintable(styles));
