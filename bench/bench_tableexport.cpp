@@ -109,15 +109,7 @@ void BM_CsvQTextStream(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     ZAVTableView *view = table(rows, kColumns, false);
-    // The same field texts, taken from the cells before the clock runs.
-    std::vector<QString> fields;
-    fields.reserve(size_t(rows) * kColumns);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            ZAVDataItem *item = view->getDataModel()->getItem(r, c);
-            fields.push_back(item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString());
-        }
-    }
+    ZAVDataModel *model = view->getDataModel();
     const QString path = scratch(QStringLiteral("reference.csv"));
     for (auto _ : state) {
         QFile file(path);
@@ -128,13 +120,14 @@ void BM_CsvQTextStream(benchmark::State &state)
         for (int c = 0; c < kColumns; ++c)
             stream << "\"C" << c << "\";";
         stream << '\n';
-        size_t i = 0;
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < kColumns; ++c, ++i) {
+            for (int c = 0; c < kColumns; ++c) {
+                ZAVDataItem *item = model->getItem(r, c);
+                const QString field = item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString();
                 if (c % 2 == 0)
-                    stream << fields[i] << ';';
+                    stream << field << ';';
                 else
-                    stream << '"' << fields[i] << "\";";
+                    stream << '"' << field << "\";";
             }
             stream << '\n';
         }
@@ -166,16 +159,7 @@ void BM_XlsxOurs(benchmark::State &state)
 void BM_XlsxLibxlsxwriter(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    std::vector<QByteArray> texts;
-    std::vector<double> numbers;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            if (c % 2 == 0)
-                numbers.push_back(textOf(r, c).toDouble());
-            else
-                texts.push_back(textOf(r, c).toUtf8());
-        }
-    }
+    ZAVDataModel *model = table(rows, kColumns, false)->getDataModel();
     const QByteArray path = QFile::encodeName(scratch(QStringLiteral("reference.xlsx")));
     QByteArray tmpdir = QFile::encodeName(QFileInfo(scratch(QStringLiteral("x"))).absolutePath());
     for (auto _ : state) {
@@ -193,13 +177,18 @@ void BM_XlsxLibxlsxwriter(benchmark::State &state)
         format_set_num_format(text, "@");
         for (int c = 0; c < kColumns; ++c)
             worksheet_write_string(sheet, 0, lxw_col_t(c), "C", bold);
-        size_t t = 0, n = 0;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < kColumns; ++c) {
+                ZAVDataItem *item = model->getItem(r, c);
                 if (c % 2 == 0)
-                    worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), numbers[n++], number);
+                    worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                                           item->itemData(item->getColumn(), ZAVDataItem::DataValueRole).toDouble(),
+                                           number);
                 else
-                    worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), texts[t++].constData(), text);
+                    worksheet_write_string(
+                        sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                        item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString().toUtf8().constData(),
+                        text);
             }
         }
         workbook_close(book);
@@ -222,17 +211,19 @@ void BM_CopyOurs(benchmark::State &state)
 void BM_CopyQTextStream(benchmark::State &state)
 {
     const int rows = int(state.range(0)) / kColumns;
-    std::vector<QString> cells;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            cells.push_back(textOf(r, c));
+    ZAVDataModel *model = table(rows, kColumns, false)->getDataModel();
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     for (auto _ : state) {
         QString text;
         QTextStream stream(&text);
-        size_t i = 0;
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < kColumns; ++c, ++i) {
-                stream << cells[i];
+            for (int c = 0; c < kColumns; ++c) {
+                ZAVDataItem *item = model->getItem(r, c);
+                if (c % 2 == 0)
+                    stream << locale.toString(item->itemData(item->getColumn(), ZAVDataItem::DataValueRole).toDouble(), 'f', 2);
+                else
+                    stream << item->childText(false);
                 if (c < kColumns - 1)
                     stream << '\t';
             }
@@ -250,7 +241,9 @@ QString pasteText(int rows, int columns)
     QTextStream stream(&text);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            stream << (c % 2 == 0 ? QLocale::system().toString(textOf(r + 7, c).toDouble(), 'f', 2) : textOf(r + 7, c));
+            QLocale locale = QLocale::system();
+            locale.setNumberOptions(QLocale::OmitGroupSeparator);
+            stream << (c % 2 == 0 ? locale.toString(textOf(r + 7, c).toDouble(), 'f', 2) : textOf(r + 7, c).left(12));
             stream << (c < columns - 1 ? "\t" : "\n");
         }
     }
@@ -275,16 +268,19 @@ void BM_PasteOurs(benchmark::State &state)
 void BM_PasteQTextStream(benchmark::State &state)
 {
     const int rows = int(state.range(0));
+    ZAVDataModel *model = table(rows, 10, true)->getDataModel();
     const QString text = pasteText(rows, 10);
     for (auto _ : state) {
         QString copy = text;
         QTextStream stream(&copy, QIODevice::ReadOnly);
-        std::vector<QStringList> fields;
-        fields.reserve(size_t(rows));
         QString line;
-        while (stream.readLineInto(&line))
-            fields.push_back(line.split(QLatin1Char('\t')));
-        benchmark::DoNotOptimize(fields.data());
+        int r = 0;
+        while (stream.readLineInto(&line)) {
+            const QVector<QStringRef> fields = line.splitRef(QLatin1Char('\t'));
+            for (int c = 0; c < fields.size(); ++c)
+                model->getItem(r, c)->setCellText(fields.at(c).toString());
+            ++r;
+        }
     }
     setBytes(state, text.toUtf8().size());
 }

@@ -141,9 +141,11 @@ QString withPlaces(QString text, int first, int second)
 // One checked value, written in the second pass.
 struct PendingValue
 {
-    int row = 0;
-    int visual = 0;
+    ZAVDataItem *item = nullptr;
+    QModelIndex index;
     QString text;     // for numbers: the value in C notation
+    double number = 0;
+    bool parsed = true; // the number holds the text's value
     bool numeric = false;
     bool empty = false;
 };
@@ -342,38 +344,63 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
         return joined.leftJustified(item->getMaxSize(), QLatin1Char(' '), true);
     };
 
-    // The grid of gathered cells, by row and visual column; the box starts at the first cell.
-    QHash<int, QHash<int, QString>> grid;
+    // The gathered cells by row and visual column; the box starts at the first cell. The
+    // selection is walked by its ranges: a block of many rows is one range, not many indexes.
+    struct Gathered
+    {
+        int row;
+        int visual;
+        QModelIndex index;
+    };
+    std::vector<Gathered> gathered;
     bool any = false;
     int minRow = 0, maxRow = -1, minColumn = 0, maxColumn = -1;
-    const QModelIndexList indexes = selection->selectedIndexes();
-    for (const QModelIndex &index : indexes) {
-        const int visual = header->visualIndex(index.column());
-        if (visual < 0 || excluded.contains(visual))
+    const QItemSelection ranges = selection->selection();
+    for (const QItemSelectionRange &range : ranges) {
+        if (!range.isValid() || range.model() != proxy)
             continue;
-        if (!any) {
-            minRow = maxRow = index.row();
-            minColumn = maxColumn = visual;
-            any = true;
-        } else {
-            minRow = qMin(minRow, index.row());
-            maxRow = qMax(maxRow, index.row());
-            minColumn = qMin(minColumn, visual);
-            maxColumn = qMax(maxColumn, visual);
+        for (int column = range.left(); column <= range.right(); ++column) {
+            const int visual = header->visualIndex(column);
+            if (visual < 0 || excluded.contains(visual))
+                continue;
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                if (!any) {
+                    minRow = maxRow = row;
+                    minColumn = maxColumn = visual;
+                    any = true;
+                } else {
+                    minRow = qMin(minRow, row);
+                    maxRow = qMax(maxRow, row);
+                    minColumn = qMin(minColumn, visual);
+                    maxColumn = qMax(maxColumn, visual);
+                }
+                gathered.push_back({row, visual, proxy->index(row, column, range.parent())});
+            }
         }
-        ZAVDataItem *item = data->itemFromIndex(proxy->mapToSource(index));
-        grid[index.row()].insert(visual, cellText(item));
     }
-
+    const qint64 width = qint64(maxColumn) - minColumn + 1;
+    const qint64 area = any ? (qint64(maxRow) - minRow + 1) * width : 0;
+    // A dense grid while the box is not much larger than what was gathered; a hash otherwise.
+    const bool dense = area <= qMax<qint64>(qint64(gathered.size()) * 4, 4096);
+    std::vector<QString> denseGrid(dense ? size_t(area) : 0);
+    QHash<qint64, QString> sparseGrid;
+    for (const Gathered &cell : gathered) {
+        const qint64 key = (qint64(cell.row) - minRow) * width + (cell.visual - minColumn);
+        QString text = cellText(data->itemFromIndex(proxy->mapToSource(cell.index)));
+        if (dense)
+            denseGrid[size_t(key)] = std::move(text);
+        else
+            sparseGrid.insert(key, text);
+    }
     const QString separator = layout == FormatedPlainText
                                   ? QString()
                                   : clipboardSeparator(TableTransferState::of(this)->exportSeparator);
     QString text;
     QTextStream stream(&text);
     for (int row = minRow; row <= maxRow; ++row) {
-        const QHash<int, QString> cells = grid.value(row);
         for (int column = minColumn; column <= maxColumn; ++column) {
-            stream << cells.value(column);
+            const qint64 key = (qint64(row) - minRow) * width + (column - minColumn);
+            stream << (dense ? denseGrid[size_t(key)] : sparseGrid.value(key));
             if (column < maxColumn)
                 stream << separator;
         }
@@ -473,25 +500,33 @@ public:
     // Writes the checked values; every one is marked for the host.
     void write(const std::vector<PendingValue> &values, bool formatAgain) const
     {
+        // Many cells repaint with the viewport at once rather than one by one.
+        const bool many = values.size() > 64;
         for (const PendingValue &value : values) {
-            QModelIndex index;
-            QString ignored;
-            ZAVDataItem *item = target(value.row, value.visual, &index, &ignored);
-            if (!item)
-                continue;
+            ZAVDataItem *item = value.item;
             QString text = value.text;
             if (value.numeric) {
                 // The formatter reads the C notation and keeps the number as the cell's value.
-                text = value.empty ? QString() : item->formatText(text, true, false, QLocale::c());
-                if (value.empty)
+                if (value.empty) {
+                    text.clear();
                     item->setCellData(ZAVDataItem::DataValueRole, 0.0);
+                } else {
+                    QString shown;
+                    // The same value again leaves the formatter's output alone: format the text then.
+                    text = value.parsed && item->setFormatedValue(value.number, shown)
+                               ? shown
+                               : item->formatText(text, true, false, QLocale::c());
+                }
             } else if (formatAgain) {
                 text = item->formatText(text, true, false, QLocale::c());
             }
             item->setCellText(text);
             item->setCellData(ZAVDataItem::MarkedRole, true);
-            mTable->update(index);
+            if (!many)
+                mTable->update(value.index);
         }
+        if (many)
+            mTable->viewport()->update();
     }
 
 private:
@@ -526,7 +561,8 @@ bool ZAVTableView::pasteTextWithSeparator(QString text, QString *errorMessage)
             const QString &field = fields.at(f);
             const int row = startRow + l;
             const int visual = startVisual + f;
-            ZAVDataItem *item = hasStart ? grid.target(row, visual, nullptr, &message)
+            QModelIndex index;
+            ZAVDataItem *item = hasStart ? grid.target(row, visual, &index, &message)
                                          : (message = tr("KRT2236"), nullptr);
             if (!item) {
                 if (errorMessage)
@@ -534,30 +570,28 @@ bool ZAVTableView::pasteTextWithSeparator(QString text, QString *errorMessage)
                 return false;
             }
             PendingValue value;
-            value.row = row;
-            value.visual = visual;
+            value.item = item;
+            value.index = index;
             switch (kindOf(item)) {
             case CellKind::Numeric: {
                 bool ok = false;
                 const double number = locale.toDouble(field, &ok);
                 const int decimals = item->getDecimalDigitNumber();
-                QString shown;
                 qint64 whole = 0;
-                if (ok && decimals > 0) {
-                    shown = locale.toString(number, 'f', decimals);
-                    value.text = QLocale::c().toString(number, 'f', decimals);
-                } else if (ok && toInteger(number, whole)) {
-                    shown = QString::number(whole);
-                    value.text = shown;
-                } else {
+                // The C notation has the digits of the system's: one text serves the digit check.
+                if (ok && decimals > 0)
+                    value.text = QString::number(number, 'f', decimals);
+                else if (ok && toInteger(number, whole))
+                    value.text = QString::number(whole);
+                else
                     ok = false;
-                }
-                if (!ok || digitCount(shown) > item->getOriginalSize()) {
+                if (!ok || digitCount(value.text) > item->getOriginalSize()) {
                     if (errorMessage)
                         *errorMessage = valueMessage(f + 1, l + 1, field);
                     return false;
                 }
                 value.numeric = true;
+                value.number = value.text.toDouble();
                 break;
             }
             case CellKind::Date:
@@ -602,13 +636,14 @@ bool ZAVTableView::pasteFormatedPlainText(QString text, QString *errorMessage)
         do {
             const int row = startRow + l;
             const int visual = startVisual + f;
-            ZAVDataItem *item = hasStart ? grid.target(row, visual, nullptr, &message)
+            QModelIndex index;
+            ZAVDataItem *item = hasStart ? grid.target(row, visual, &index, &message)
                                          : (message = tr("KRT2236"), nullptr);
             if (!item)
                 return refuse(message);
             PendingValue value;
-            value.row = row;
-            value.visual = visual;
+            value.item = item;
+            value.index = index;
             const CellKind kind = kindOf(item);
             if (kind == CellKind::Numeric) {
                 const int decimals = item->getDecimalDigitNumber();
@@ -628,6 +663,7 @@ bool ZAVTableView::pasteFormatedPlainText(QString text, QString *errorMessage)
                     value.text += QLatin1Char('.') + match.captured(6);
                 Q_UNUSED(decimalPoint)
                 value.numeric = true;
+                value.number = value.text.toDouble();
                 position += width;
             } else {
                 const int width = item->getMaxSize();
@@ -743,7 +779,8 @@ bool ZAVTableView::importXmlSpreadsheet(QByteArray data, QString *errorMessage)
             Cell &cell = block[size_t(r) * columns + c];
             const int row = r0 + r;
             const int visual = c0 + c;
-            ZAVDataItem *item = grid.target(row, visual, nullptr, &message);
+            QModelIndex index;
+            ZAVDataItem *item = grid.target(row, visual, &index, &message);
             if (!item)
                 return refuse(message);
             auto position = [&] { return withPlaces(tr("KRT2234"), visual + 1, row + 1); };
@@ -786,8 +823,8 @@ bool ZAVTableView::importXmlSpreadsheet(QByteArray data, QString *errorMessage)
                     return refuse(position() + QStringLiteral("\n\n") + tr("PGM2739:") + QLatin1Char(' ') + why);
             }
             PendingValue entry;
-            entry.row = row;
-            entry.visual = visual;
+            entry.item = item;
+            entry.index = index;
             if (types & ZAVDataFormater::NumericField) {
                 entry.numeric = true;
                 entry.empty = cell.text.isEmpty();
@@ -799,6 +836,7 @@ bool ZAVTableView::importXmlSpreadsheet(QByteArray data, QString *errorMessage)
                     entry.text = ok ? QLocale::c().toString(number, 'f', qMax(0, item->getDecimalDigitNumber()))
                                     : cell.text;
                 }
+                entry.number = entry.text.toDouble(&entry.parsed);
             } else if (cell.type == QLatin1String("DateTime")) {
                 const QDateTime when = QDateTime::fromString(cell.text, Qt::ISODate);
                 entry.text = (types & ZAVDataFormater::DateField)

@@ -264,35 +264,49 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
         stream << delimited(headerText(proxy, column)) << separator;
     stream << '\n';
 
-    // One field of a data or footer line.
-    auto field = [&](ZAVDataItem *item, bool footer) -> QString {
+    // Appends one field of a data or footer line.
+    auto appendDelimited = [&](QString &line, const QString &value) {
+        line += delimiter;
+        if (!delimiter.isEmpty() && value.contains(delimiter))
+            line += QString(value).replace(delimiter, doubled);
+        else
+            line += value;
+        line += delimiter;
+    };
+    auto appendField = [&](QString &line, ZAVDataItem *item, bool footer) {
         if (!item)
-            return QString();
+            return;
         const int lines = lineCount(item);
-        QString value;
         if (lines <= 0) {
-            if (valueOf(item, ZAVDataItem::HiddenRole).toBool())
-                return QString();
-            value = tabsAsBlanks(valueOf(item, ZAVDataItem::FieldValueRole).toString());
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const bool numeric = valueOf(item, ZAVDataItem::FieldTypesRole).toInt() & ZAVDataFormater::NumericField;
+            if (item->getState(item->getColumn()) & ZAVDataItem::Hidden)
+                return;
+            QString value = item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString();
+            if (value.contains(QLatin1Char('\t')))
+                value = tabsAsBlanks(value);
+            if (value.contains(QLatin1Char('\n')))
+                value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             // A number that holds the separator or the delimiter goes between delimiters too.
-            if (!numeric || (!separator.isEmpty() && value.contains(separator))
+            if (!(item->getFieldTypes() & ZAVDataFormater::NumericField)
+                || (!separator.isEmpty() && value.contains(separator))
                 || (!delimiter.isEmpty() && value.contains(delimiter)))
-                value = delimited(value);
-            return value;
+                appendDelimited(line, value);
+            else
+                line += value;
+            return;
         }
+        QString value;
         for (int k = 0; k < lines; ++k) {
-            ZAVDataItem *line = childOf(item, k);
-            if (!line || line->itemData(line->getColumn(), ZAVDataItem::HiddenRole).toBool())
+            ZAVDataItem *sub = childOf(item, k);
+            if (!sub || sub->itemData(sub->getColumn(), ZAVDataItem::HiddenRole).toBool())
                 continue;
-            const QString text = line->itemData(line->getColumn(), ZAVDataItem::FieldValueRole).toString();
+            const QString text = sub->itemData(sub->getColumn(), ZAVDataItem::FieldValueRole).toString();
             value += footer ? text : tabsAsBlanks(text);
             if (k < lines - 1)
                 value += QLatin1Char(' ');
         }
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return value.isEmpty() ? value : delimited(value);
+        if (!value.isEmpty())
+            appendDelimited(line, value);
     };
 
     const int rows = data->rowCount();
@@ -300,7 +314,7 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
     for (int row = 0; row < rows; ++row) {
         line.clear();
         for (int column : columns) {
-            line += field(data->getItem(row, column), false);
+            appendField(line, data->getItem(row, column), false);
             line += separator;
         }
         line += QLatin1Char('\n');
@@ -308,9 +322,13 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
     }
     QHeaderView *footer = getFooterView();
     if (footer && !footer->isHidden()) {
-        for (int column : columns)
-            stream << field(proxy->getFooterItem(column, Qt::Horizontal), true) << separator;
-        stream << '\n';
+        line.clear();
+        for (int column : columns) {
+            appendField(line, proxy->getFooterItem(column, Qt::Horizontal), true);
+            line += separator;
+        }
+        line += QLatin1Char('\n');
+        stream << line;
     }
     stream.flush();
     if (stream.status() != QTextStream::Ok || !file.commit()) {

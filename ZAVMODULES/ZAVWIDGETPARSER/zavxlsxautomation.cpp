@@ -395,13 +395,18 @@ void Workbook::write()
         const NumberFormat *format = columnFormats.value(c);
         return format && r >= format->range.r1 && r <= format->range.r2 ? format : nullptr;
     };
-    QHash<int, int> widths;
+    QVector<int> widths;
     auto widen = [&widths](int c, int length) {
-        int &width = widths[c];
-        width = qMax(width, length);
+        if (c >= widths.size())
+            widths.resize(c + 1);
+        widths[c] = qMax(widths.at(c), length);
     };
     const QLocale system = QLocale::system();
     QVector<const Band *> rowBands;
+    // The format of a pasted cell outside every band only depends on its column and whether the
+    // row lies in the column's number-format range.
+    QHash<int, lxw_format *> plainFormats;
+    QVector<char> done;
 
     for (int r = 1; r <= lastRow; ++r) {
         rowBands.clear();
@@ -424,7 +429,13 @@ void Workbook::write()
             const NumberFormat *number = numberFormatAt(r, c);
             return formats.get(bold, top, bottom, alignment, number ? number->format : QByteArray());
         };
-        QSet<int> done;
+        done.fill(0, lastColumn + 2);
+        auto markDone = [&done](int c) {
+            if (c >= done.size())
+                done.resize(c + 1);
+            done[c] = 1;
+        };
+        auto isDone = [&done](int c) { return c < done.size() && done.at(c); };
         const int lineIndex = r - pasteRow;
         if (!lines.isEmpty() && lineIndex >= 0 && lineIndex < lines.size()) {
             const QVector<QStringRef> fields = lines.at(lineIndex).split(QLatin1Char('\t'));
@@ -432,12 +443,22 @@ void Workbook::write()
                 const int c = pasteColumn + i;
                 if (c > LXW_COL_MAX + 1)
                     break;
-                const QString text = unquoted(fields.at(i));
+                const QStringRef &field = fields.at(i);
+                if (field.isEmpty())
+                    continue;
+                const QString text = field.startsWith(QLatin1Char('"')) ? unquoted(field) : field.toString();
                 if (text.isEmpty())
                     continue;
-                done.insert(c);
-                lxw_format *format = formatAt(c, 0);
+                markDone(c);
                 const NumberFormat *number = numberFormatAt(r, c);
+                lxw_format *format = nullptr;
+                if (rowBands.isEmpty()) {
+                    const int key = number ? c : -c;
+                    auto cached = plainFormats.constFind(key);
+                    format = cached != plainFormats.constEnd() ? cached.value() : plainFormats.insert(key, formatAt(c, 0)).value();
+                } else {
+                    format = formatAt(c, 0);
+                }
                 bool isNumber = false;
                 double value = 0;
                 if (number && number->format != "@")
@@ -460,28 +481,28 @@ void Workbook::write()
                 worksheet_merge_range(sheet, lxw_row_t(merge->r1 - 1), lxw_col_t(merge->c1 - 1), lxw_row_t(merge->r2 - 1),
                                       lxw_col_t(merge->c2 - 1), text.toUtf8().constData(), format);
                 for (int k = merge->c1; k <= merge->c2; ++k)
-                    done.insert(k);
+                    markDone(k);
             } else {
                 worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), text.toUtf8().constData(), format);
-                done.insert(c);
+                markDone(c);
                 widen(c, text.size());
             }
         }
         // Cells of a band without a value still show its font and border.
         for (const Band *b : qAsConst(rowBands)) {
             for (int c = b->range.c1; c <= b->range.c2; ++c) {
-                if (!done.contains(c)) {
+                if (!isDone(c)) {
                     worksheet_write_blank(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), formatAt(c, 0));
-                    done.insert(c);
+                    markDone(c);
                 }
             }
         }
     }
     if (fit) {
-        for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
-            if (it.key() >= fitRange.c1 && it.key() <= fitRange.c2)
-                worksheet_set_column(sheet, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1),
-                                     qBound(8, it.value() + 2, 100), nullptr);
+        for (int c = qMax(1, fitRange.c1); c <= fitRange.c2 && c < widths.size(); ++c) {
+            if (widths.at(c) > 0)
+                worksheet_set_column(sheet, lxw_col_t(c - 1), lxw_col_t(c - 1), qBound(8, widths.at(c) + 2, 100),
+                                     nullptr);
         }
     }
     const lxw_error result = workbook_close(book);
