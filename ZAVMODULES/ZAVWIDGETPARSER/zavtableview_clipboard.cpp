@@ -142,7 +142,8 @@ QString withPlaces(QString text, int first, int second)
 struct PendingValue
 {
     ZAVDataItem *item = nullptr;
-    QModelIndex index;
+    int row = 0;    // the cell as the view shows it
+    int column = 0; // logical
     QString text;     // for numbers: the value in C notation
     double number = 0;
     bool parsed = true; // the number holds the text's value
@@ -317,7 +318,7 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
     ZAVProxyModel *proxy = getProxyModel();
 
     auto cellText = [&](ZAVDataItem *item) -> QString {
-        if (!item || itemValue(item, ZAVDataItem::HiddenRole).toBool())
+        if (!item || (item->getState(item->getColumn()) & ZAVDataItem::Hidden))
             return QString();
         const CellKind kind = kindOf(item);
         const int decimals = item->getDecimalDigitNumber();
@@ -350,7 +351,7 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
     {
         int row;
         int visual;
-        QModelIndex index;
+        ZAVDataItem *item;
     };
     std::vector<Gathered> gathered;
     bool any = false;
@@ -359,6 +360,11 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
     for (const QItemSelectionRange &range : ranges) {
         if (!range.isValid() || range.model() != proxy)
             continue;
+        // The proxy sorts and filters rows only: each row is mapped to its source row once.
+        std::vector<int> sourceRows;
+        sourceRows.reserve(size_t(range.height()));
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            sourceRows.push_back(proxy->mapToSource(proxy->index(row, range.left(), range.parent())).row());
         for (int column = range.left(); column <= range.right(); ++column) {
             const int visual = header->visualIndex(column);
             if (visual < 0 || excluded.contains(visual))
@@ -374,7 +380,8 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
                     minColumn = qMin(minColumn, visual);
                     maxColumn = qMax(maxColumn, visual);
                 }
-                gathered.push_back({row, visual, proxy->index(row, column, range.parent())});
+                const int sourceRow = sourceRows[size_t(row - range.top())];
+                gathered.push_back({row, visual, sourceRow >= 0 ? data->getItem(sourceRow, column) : nullptr});
             }
         }
     }
@@ -386,7 +393,7 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
     QHash<qint64, QString> sparseGrid;
     for (const Gathered &cell : gathered) {
         const qint64 key = (qint64(cell.row) - minRow) * width + (cell.visual - minColumn);
-        QString text = cellText(data->itemFromIndex(proxy->mapToSource(cell.index)));
+        QString text = cellText(cell.item);
         if (dense)
             denseGrid[size_t(key)] = std::move(text);
         else
@@ -466,14 +473,20 @@ class PasteGrid
 public:
     PasteGrid(ZAVTableView *table) : mTable(table), mHeader(table->horizontalHeader()) {}
 
-    // The cell at (row, visual), checked for existence and editability.
+    // The cell at (row, visual), checked for existence and editability. The proxy filters and
+    // sorts rows only: a row is mapped to its source row once, its cells are the source's.
     ZAVDataItem *target(int row, int visual, QModelIndex *proxyIndex, QString *error) const
     {
         const int logical = visual >= 0 && visual < mHeader->count() ? mHeader->logicalIndex(visual) : -1;
-        const QModelIndex index = logical < 0 ? QModelIndex() : mTable->getProxyModel()->index(row, logical);
-        ZAVDataItem *item =
-            index.isValid() ? mTable->getDataModel()->itemFromIndex(mTable->getProxyModel()->mapToSource(index))
-                            : nullptr;
+        ZAVProxyModel *proxy = mTable->getProxyModel();
+        if (row != mRow) {
+            mRow = row;
+            const QModelIndex first = row >= 0 && row < proxy->rowCount() ? proxy->index(row, 0) : QModelIndex();
+            mSourceRow = first.isValid() ? proxy->mapToSource(first).row() : -1;
+        }
+        ZAVDataItem *item = logical >= 0 && logical < proxy->columnCount() && mSourceRow >= 0
+                                ? mTable->getDataModel()->getItem(mSourceRow, logical)
+                                : nullptr;
         if (!item) {
             *error = ZAVTableView::tr("KRT2236");
             return nullptr;
@@ -483,9 +496,15 @@ public:
             return nullptr;
         }
         if (proxyIndex)
-            *proxyIndex = index;
+            *proxyIndex = QModelIndex();
+        mLastRow = row;
+        mLastColumn = logical;
         return item;
     }
+
+    // The view position of the cell target() found last.
+    int lastRow() const { return mLastRow; }
+    int lastColumn() const { return mLastColumn; }
 
     bool start(int *row, int *visual) const
     {
@@ -523,7 +542,7 @@ public:
             item->setCellText(text);
             item->setCellData(ZAVDataItem::MarkedRole, true);
             if (!many)
-                mTable->update(value.index);
+                mTable->update(mTable->getProxyModel()->index(value.row, value.column));
         }
         if (many)
             mTable->viewport()->update();
@@ -532,6 +551,10 @@ public:
 private:
     ZAVTableView *mTable;
     QHeaderView *mHeader;
+    mutable int mRow = -2;
+    mutable int mSourceRow = -1;
+    mutable int mLastRow = -1;
+    mutable int mLastColumn = -1;
 };
 
 QString valueMessage(int field, int line, const QString &value)
@@ -571,7 +594,8 @@ bool ZAVTableView::pasteTextWithSeparator(QString text, QString *errorMessage)
             }
             PendingValue value;
             value.item = item;
-            value.index = index;
+            value.row = grid.lastRow();
+            value.column = grid.lastColumn();
             switch (kindOf(item)) {
             case CellKind::Numeric: {
                 bool ok = false;
@@ -643,7 +667,8 @@ bool ZAVTableView::pasteFormatedPlainText(QString text, QString *errorMessage)
                 return refuse(message);
             PendingValue value;
             value.item = item;
-            value.index = index;
+            value.row = grid.lastRow();
+            value.column = grid.lastColumn();
             const CellKind kind = kindOf(item);
             if (kind == CellKind::Numeric) {
                 const int decimals = item->getDecimalDigitNumber();
@@ -824,7 +849,8 @@ bool ZAVTableView::importXmlSpreadsheet(QByteArray data, QString *errorMessage)
             }
             PendingValue entry;
             entry.item = item;
-            entry.index = index;
+            entry.row = grid.lastRow();
+            entry.column = grid.lastColumn();
             if (types & ZAVDataFormater::NumericField) {
                 entry.numeric = true;
                 entry.empty = cell.text.isEmpty();

@@ -59,6 +59,7 @@ private slots:
     void copyHiddenCell();
     void copyFollowsVisualOrderAndGaps();
     void copyLeavesOutSelectionColumns();
+    void copyAndPasteFollowShownRows();
     void copyRefusesUnknownLayout();
     void roundTrip_data();
     void roundTrip();
@@ -183,6 +184,24 @@ void TestZAVTableClipboard::copyLeavesOutSelectionColumns()
     t.select(0, 0, 0, 1);
     t.table->slotCopySelectionWithSeparator();
     QCOMPARE(clipboardText(), QStringLiteral("A\n"));
+}
+
+void TestZAVTableClipboard::copyAndPasteFollowShownRows()
+{
+    Table t;
+    QVERIFY(t.build({kText4}, {{"A1"}, {"A2"}, {"A3"}}));
+    t.table->getProxyModel()->setFilterColumnMap({{0, QStringLiteral("A3")}});
+    QCOMPARE(t.table->model()->rowCount(), 1);
+    t.select(0, 0, 0, 0);
+    t.table->slotCopySelectionWithSeparator();
+    QCOMPARE(clipboardText(), QStringLiteral("A3\n"));
+    t.setCurrent(0, 0);
+    QString error;
+    QVERIFY(t.table->pasteTextWithSeparator(QStringLiteral("zz"), &error));
+    QCOMPARE(t.text(2, 0), QStringLiteral("ZZ"));
+    QCOMPARE(t.text(0, 0), QStringLiteral("A1"));
+    QVERIFY(!t.table->pasteTextWithSeparator(QStringLiteral("x\ny"), &error));
+    QCOMPARE(error, QStringLiteral("KRT2236"));
 }
 
 void TestZAVTableClipboard::copyRefusesUnknownLayout()
