@@ -360,16 +360,20 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
     for (const QItemSelectionRange &range : ranges) {
         if (!range.isValid() || range.model() != proxy)
             continue;
-        // The proxy sorts and filters rows only: each row is mapped to its source row once.
-        std::vector<int> sourceRows;
-        sourceRows.reserve(size_t(range.height()));
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            sourceRows.push_back(proxy->mapToSource(proxy->index(row, range.left(), range.parent())).row());
+        // The proxy sorts and filters rows only: each row is mapped to its source row once, and
+        // the cells are walked row by row, as they lie in the model.
+        std::vector<QPair<int, int>> columns; // logical, visual
         for (int column = range.left(); column <= range.right(); ++column) {
             const int visual = header->visualIndex(column);
-            if (visual < 0 || excluded.contains(visual))
-                continue;
-            for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (visual >= 0 && !excluded.contains(visual))
+                columns.push_back(qMakePair(column, visual));
+        }
+        if (columns.empty())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const int sourceRow = proxy->mapToSource(proxy->index(row, range.left(), range.parent())).row();
+            for (const auto &column : columns) {
+                const int visual = column.second;
                 if (!any) {
                     minRow = maxRow = row;
                     minColumn = maxColumn = visual;
@@ -380,8 +384,7 @@ QString ZAVTableView::copySelectionText(TextClipboardConf layout)
                     minColumn = qMin(minColumn, visual);
                     maxColumn = qMax(maxColumn, visual);
                 }
-                const int sourceRow = sourceRows[size_t(row - range.top())];
-                gathered.push_back({row, visual, sourceRow >= 0 ? data->getItem(sourceRow, column) : nullptr});
+                gathered.push_back({row, visual, sourceRow >= 0 ? data->getItem(sourceRow, column.first) : nullptr});
             }
         }
     }
