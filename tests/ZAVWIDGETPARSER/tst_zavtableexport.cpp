@@ -23,6 +23,7 @@
 #include <QtGui/private/qzipreader_p.h>
 
 #include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using TableTest::point;
@@ -43,6 +44,7 @@ QByteArray readAll(const QString &path)
 class Recorder
 {
 public:
+    QString throwAt; // a call that throws, as a failing automation binding does
     QStringList calls;
     QStringList sheetNames{QStringLiteral("Sheet1")};
     QString pasted;
@@ -69,6 +71,8 @@ public:
     QVariant dynamicCall(const QString &call, const QVariantList &arguments) override
     {
         mRecorder->calls.append(QStringLiteral("%1.call %2%3").arg(mName, call, args(arguments)));
+        if (call == mRecorder->throwAt)
+            throw std::runtime_error("automation call failed");
         if (call == QLatin1String("Count()"))
             return mRecorder->sheetNames.size();
         if (call == QLatin1String("Name()"))
@@ -552,6 +556,16 @@ void TestZAVTableExport::excelCancelledAndFailures()
     t.table->exportToExcel();
     QCOMPARE(mShown, QStringList{QStringLiteral("KRT2053|PGM3167")});
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    // An exception in the middle of the paste: the box names it, the clipboard and cursor come back.
+    mShown.clear();
+    t.table->setColumnHidden(0, false);
+    recorder = useRecorder();
+    recorder->throwAt = QStringLiteral("PasteSpecial()");
+    t.table->exportToExcel();
+    QCOMPARE(mShown,
+             QStringList{QStringLiteral("KRT2053|Export to Excel failed: Exception occurred: automation call failed")});
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    QVERIFY(!QApplication::overrideCursor());
     // Filtered to no row: the columns are still exported.
     mShown.clear();
     t.table->setColumnHidden(0, false);
