@@ -562,6 +562,8 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
     Q_UNUSED(sessionId)
     if (nodeName != getNodeName())
         return;
+    if (!d->finishedOnce)
+        initTransfer();
     d->finishedOnce = true;
     // The element item belongs to the block just read.
     d->elementItem = nullptr;
@@ -798,6 +800,7 @@ void ZAVTableView::setTableFont(const QFont &font)
 }
 
 ZAVDataModel *ZAVTableView::getDataModel() const { return d->dataModel; }
+ZAVConfig *ZAVTableView::getInstanceConfig() const { return d->instanceConfig; }
 ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
 QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
 int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
