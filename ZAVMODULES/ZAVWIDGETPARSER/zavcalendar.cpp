@@ -51,7 +51,11 @@ void ZAVCalendar::setLanguage(const QString &language)
         {QStringLiteral("NLB"), QStringLiteral("nl")}, {QStringLiteral("PLK"), QStringLiteral("pl")},
         {QStringLiteral("RUS"), QStringLiteral("ru")}, {QStringLiteral("SKY"), QStringLiteral("sk")},
         {QStringLiteral("PTB"), QStringLiteral("pt")}, {QStringLiteral("NLD"), QStringLiteral("nl")}};
+    // A new locale brings its own first day of the week; the calendar keeps the one it has
+    // (Monday unless the host says otherwise).
+    const Qt::DayOfWeek firstDay = firstDayOfWeek();
     setLocale(QLocale(locales.value(language, QStringLiteral("en"))));
+    setFirstDayOfWeek(firstDay);
 }
 
 QString ZAVCalendar::convertFormat(QString format)
