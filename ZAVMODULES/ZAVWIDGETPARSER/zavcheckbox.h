@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QMenu;
 class TestManager;
 class ZAVCheckBoxPrivate;
 
