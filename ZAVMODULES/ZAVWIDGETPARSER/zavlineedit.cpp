@@ -10,12 +10,15 @@
 #include "zavxml.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDomComment>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QRegExp>
@@ -31,6 +34,23 @@ namespace {
 
 const QString kLineEditModule = QStringLiteral("Scenor");
 constexpr int kLowerCaseSetting = 0x200;
+
+QString lineEditText(const char *id)
+{
+    return QCoreApplication::translate("ZAVLineEdit", id);
+}
+
+ZAVLineEdit::QuestionHandler &questionHandler()
+{
+    static ZAVLineEdit::QuestionHandler handler;
+    return handler;
+}
+
+ZAVLineEdit::MessageHandler &messageHandler()
+{
+    static ZAVLineEdit::MessageHandler handler;
+    return handler;
+}
 
 bool hasType(ZAVDataFormater::FieldTypes types, int bit)
 {
@@ -480,30 +500,275 @@ QMenu *ZAVLineEdit::createStandardMenu()
 
 void ZAVLineEdit::createContextMenu(const QPoint &pos)
 {
+    std::unique_ptr<QMenu> menu(buildContextMenu());
+    auto *source = qobject_cast<QWidget *>(sender());
+    menu->exec((source ? source : this)->mapToGlobal(pos));
+}
+
+QMenu *ZAVLineEdit::buildContextMenu()
+{
     QMenu *menu = createStandardMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(pos));
+    if (d->testManager && d->testManager->isRecording())
+        addTestMenu(menu);
+    return menu;
+}
+
+// The test-recording submenu: how the replay checks the field, how long it waits for it, and the
+// test clipboard.
+void ZAVLineEdit::addTestMenu(QMenu *menu)
+{
+    TestManager *manager = d->testManager;
+    const QString field = objectName();
+    QString value;
+    int check = 0;
+    int wait = 0;
+    const bool recorded = manager->getTestValue(field, value, check, wait);
+    menu->setStyleSheet(QStringLiteral("QMenu::item:enabled, QMenu::item:hover, QMenu::item:unchecked {color: "
+                                       "#000000; }; QMenu::item:disabled  {color: #CCCCFF; }; "));
+    menu->addSeparator();
+    QMenu *test = menu->addMenu(lineEditText("PGM3320"));
+    auto add = [this](QMenu *into, const QString &text, const QString &name, const char *shortcut) {
+        QAction *action = into->addAction(text);
+        action->setObjectName(name);
+        if (shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        connect(action, &QAction::triggered, this, [this]() { testManagerMenuAction(); });
+        return action;
+    };
+    auto *group = new QActionGroup(test);
+    group->setExclusive(true);
+    const struct
+    {
+        const char *text;
+        const char *name;
+        const char *shortcut;
+        bool checked;
+    } checks[] = {{"PGM3321", "TestValueNotRequired", "Ctrl+Alt+N", !recorded},
+                  {"PGM3322", "TestValueTheSame", "Ctrl+Alt+I", recorded && check == 2},
+                  {"PGM3323", "TestValueFilled", "Ctrl+Alt+G", recorded && check == 1}};
+    for (const auto &entry : checks) {
+        QAction *action = add(test, lineEditText(entry.text), QLatin1String(entry.name), entry.shortcut);
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+        group->addAction(action);
+    }
+    test->addSeparator();
+
+    if (recorded && manager->getF5Display()) {
+        QMenu *waiting = test->addMenu(lineEditText("PGM0180"));
+        if (wait > 0)
+            add(waiting,
+                lineEditText("PGM2767") + QStringLiteral(" (") + QString::number(wait / 1000) + lineEditText("PGM2877")
+                    + QStringLiteral(".)"),
+                QStringLiteral("TestRemoveWaiting"), "Ctrl+Alt+E");
+        else
+            add(waiting, lineEditText("PGM2766"), QStringLiteral("TestAddToWaiting"), "Ctrl+Alt+W");
+    }
+
+    QMenu *clipboard = test->addMenu(lineEditText("PGM3325"));
+    const bool readOnly = isReadOnly();
+    if (!text().isEmpty()) {
+        add(clipboard, lineEditText("PGM2766"), QStringLiteral("TestAddToClipboard"), "Ctrl+Alt+H");
+        add(clipboard, lineEditText("PGM2766") + QStringLiteral(" (0-9)"), QStringLiteral("TestAddToClipboard(0-9)"),
+            "Ctrl+Alt+F");
+    }
+    if (!readOnly) {
+        add(clipboard, lineEditText("PGM2767"), QStringLiteral("TestDoNotUseClipboard"), nullptr);
+        clipboard->addSeparator();
+        add(clipboard, lineEditText("PGM3334"), QStringLiteral("TestClipboardParameter"), "Ctrl+Alt+P");
+    }
+    clipboard->addSeparator();
+
+    const QMap<QString, QString> &entries = manager->getClipboard();
+    int n = 0;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it, ++n) {
+        QMenu *entry = clipboard->addMenu(QStringLiteral("%1: %2").arg(it.key(), it.value()));
+        const int key = Qt::Key_1 + n;
+        if (!readOnly) {
+            QAction *put = add(entry, lineEditText("PGM2902"), QStringLiteral("TestPutInFromClipboard"), nullptr);
+            put->setShortcut(QKeySequence(int(Qt::CTRL | Qt::ALT) | key));
+            put->setProperty("TestPutInFromClipboard", it.key());
+            bool number = false;
+            it.value().toInt(&number, 10);
+            if (number) {
+                QAction *digit = add(entry, QStringLiteral("Prüfziffer 1-St."),
+                                     QStringLiteral("TestPutInFromClipboard_add_checkdigit"), nullptr);
+                digit->setShortcut(QKeySequence(int(Qt::CTRL) | key));
+                digit->setProperty("TestPutInFromClipboard_add_checkdigit", it.key());
+                QAction *digit2 = add(entry, QStringLiteral("Prüfziffer 2-St."),
+                                      QStringLiteral("TestPutInFromClipboard_add_checkdigit2"), nullptr);
+                digit2->setProperty("TestPutInFromClipboard_add_checkdigit2", it.key());
+            }
+            entry->addSeparator();
+        }
+        QAction *same = add(entry, lineEditText("PGM0579") + QStringLiteral(" ="), QStringLiteral("TestClipboardCompare"),
+                            nullptr);
+        same->setProperty("TestClipboardCompare", it.key());
+        QAction *near = add(entry, lineEditText("PGM0579") + QStringLiteral(" +/-"),
+                            QStringLiteral("TestClipboardCompare"), nullptr);
+        near->setProperty("TestClipboardComparePlusMinus", it.key());
+    }
+
+    if (!readOnly) {
+        QMenu *system = clipboard->addMenu(lineEditText("PGM2510"));
+        const char *const names[] = {"UserName", "SessionID", "HoldingNumber", "CompanyNumber"};
+        for (const char *name : names) {
+            const QString command = QStringLiteral("TestClipboardSystem") + QLatin1String(name);
+            QAction *action = add(system, lineEditText("SFT0461") + QLatin1Char(' ') + QLatin1String(name), command,
+                                  nullptr);
+            action->setProperty(command.toLatin1().constData(), QStringLiteral("SYS_") + QLatin1String(name));
+        }
+    }
+}
+
+void ZAVLineEdit::setQuestionHandler(QuestionHandler handler)
+{
+    questionHandler() = std::move(handler);
+}
+
+void ZAVLineEdit::setMessageHandler(MessageHandler handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+QString ZAVLineEdit::askText(const QString &title, const QString &label, const QString &text, bool *ok)
+{
+    if (questionHandler())
+        return questionHandler()(title, label, text, ok);
+    return QInputDialog::getText(QApplication::activeWindow(), title, label, QLineEdit::Normal, text, ok);
+}
+
+void ZAVLineEdit::showMessage(const QString &title, const QString &text)
+{
+    if (messageHandler()) {
+        messageHandler()(title, text);
+        return;
+    }
+    QMessageBox::information(QApplication::activeWindow(), title, text);
 }
 
 void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &xModifier)
 {
-    Q_UNUSED(xModifier)
-    QString action = xAction;
-    if (action.isEmpty()) {
-        if (auto *sent = qobject_cast<QAction *>(sender()))
-            action = sent->objectName();
-    }
-    if (!d->testManager || !d->testManager->isRecording())
+    QString command = xAction;
+    auto *action = qobject_cast<QAction *>(sender());
+    if (command.isEmpty() && action)
+        command = action->objectName();
+    TestManager *manager = d->testManager;
+    if (!manager || command.isEmpty())
         return;
-    int check = -1;
-    if (action == QLatin1String("TestValueNotRequired"))
-        check = TestManagerInterface::ValueNotRequired;
-    else if (action == QLatin1String("TestValueTheSame"))
-        check = TestManagerInterface::ValueTheSame;
-    else if (action == QLatin1String("TestValueFilled"))
-        check = TestManagerInterface::ValueFilled;
-    if (check >= 0)
-        d->testManager->setTestValue(objectName(), text(), check, 0, QString());
+    const QString field = objectName();
+    const QString raw = unFormatText(text(), QLocale::system());
+    const QString title = lineEditText("PGM3317");
+    auto actionProperty = [action](const QString &name) {
+        return action ? action->property(name.toLatin1().constData()) : QVariant();
+    };
+
+    if (command == QLatin1String("TestValueNotRequired") || command == QLatin1String("TestValueTheSame")
+        || command == QLatin1String("TestValueFilled")) {
+        const int check = command == QLatin1String("TestValueNotRequired") ? TestManagerInterface::ValueNotRequired
+                          : command == QLatin1String("TestValueTheSame") ? TestManagerInterface::ValueTheSame
+                                                                          : TestManagerInterface::ValueFilled;
+        manager->setTestValue(field, raw, check, 0, QString());
+        return;
+    }
+    if (command == QLatin1String("TestAddToClipboard") || command == QLatin1String("TestAddToClipboard(0-9)")) {
+        for (;;) {
+            bool ok = false;
+            const QString id = askText(title, lineEditText("PGM2745"), field, &ok);
+            if (!ok)
+                return;
+            if (id.isEmpty())
+                continue;
+            if (manager->addClipboardInputField(field, id, raw, command.endsWith(QLatin1String("(0-9)"))))
+                return;
+            showMessage(title, lineEditText("KRT0504"));
+        }
+    }
+    if (command == QLatin1String("TestDoNotUseClipboard")) {
+        manager->removeTestValue(QStringLiteral("ClipboardOutput"), field);
+        return;
+    }
+    if (command == QLatin1String("TestClipboardParameter")) {
+        for (;;) {
+            bool ok = false;
+            const QString name = askText(title, lineEditText("PGM3334"), field, &ok);
+            if (!ok)
+                return;
+            if (name.isEmpty())
+                continue;
+            if (manager->addClipboardOutput(command, field, name, QString(), QString()).isEmpty()) {
+                setModified(true);
+                return;
+            }
+            showMessage(title, lineEditText("KRT0504"));
+        }
+    }
+    if (command == QLatin1String("TestPutInFromClipboard")
+        || command == QLatin1String("TestPutInFromClipboard_add_checkdigit")
+        || command == QLatin1String("TestPutInFromClipboard_add_checkdigit2")) {
+        const QString id = xModifier.isEmpty() ? actionProperty(command).toString() : xModifier;
+        // Without a parameter there is nothing to put in.
+        if (id.isEmpty())
+            return;
+        const QString kind = command == QLatin1String("TestPutInFromClipboard") ? command
+                             : command.endsWith(QLatin1String("2")) ? QStringLiteral("add_checkdigit2")
+                                                                    : QStringLiteral("add_checkdigit");
+        setText(manager->addClipboardOutput(kind, field, id, text(), QString()));
+        setModified(true);
+        return;
+    }
+    if (command.left(19) == QLatin1String("TestClipboardSystem")) {
+        const QString key = actionProperty(command).toString();
+        if (key.isEmpty())
+            return;
+        setText(manager->addClipboardOutput(QStringLiteral("TestClipboardSystem"), field, key, text(), QString()));
+        setModified(true);
+        return;
+    }
+    if (command == QLatin1String("TestClipboardCompare")) {
+        const QVariant same = actionProperty(QStringLiteral("TestClipboardCompare"));
+        if (same.isValid()) {
+            manager->addClipboardOutput(command, field, same.toString(), QString(), QStringLiteral("="));
+            return;
+        }
+        const QVariant near = actionProperty(QStringLiteral("TestClipboardComparePlusMinus"));
+        if (!near.isValid())
+            return;
+        const QString id = near.toString();
+        const QString current = manager->getClipboard().value(id);
+        for (;;) {
+            bool ok = false;
+            const QString answer = askText(
+                title, lineEditText("PGM0579") + QLatin1Char(' ') + id + QStringLiteral(": ") + current,
+                QStringLiteral("+0"), &ok);
+            if (!ok)
+                return;
+            if (answer.isEmpty() || (answer.at(0) != QLatin1Char('+') && answer.at(0) != QLatin1Char('-')))
+                continue;
+            bool number = false;
+            answer.mid(1).toDouble(&number);
+            if (!number) {
+                showMessage(title, lineEditText("KRT0772"));
+                continue;
+            }
+            manager->addClipboardOutput(QStringLiteral("TestClipboardComparePlusMinus"), field, id, QString(), answer);
+            return;
+        }
+    }
+    if (command == QLatin1String("TestAddToWaiting") || command == QLatin1String("TestRemoveWaiting")) {
+        QString value;
+        int check = 0;
+        int wait = 0;
+        const bool found = manager->getTestValue(field, value, check, wait);
+        if (command == QLatin1String("TestAddToWaiting")) {
+            if (found)
+                manager->setTestValue(field, value, check, 60000, QString());
+            else
+                manager->setTestValue(field, raw, TestManagerInterface::ValueTheSame, 60000, QString());
+        } else if (found) {
+            manager->setTestValue(field, value, check, 0, QString());
+        }
+    }
 }
 
 // --- icons ----------------------------------------------------------------------------------------

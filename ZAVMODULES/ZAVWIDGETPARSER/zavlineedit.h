@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -82,6 +83,17 @@ public:
     ZAVDataValidator *dataValidator() const;
     // The standard menu of a field, its paste entry reaching paste(); the caller owns it.
     QMenu *createStandardMenu();
+    // The menu createContextMenu shows: while a test is recorded with the test-recording
+    // submenu. The caller owns it.
+    QMenu *buildContextMenu();
+
+    // The questions and messages of the test-recording commands; tests replace them. A question
+    // answers the text and sets ok false when cancelled.
+    using QuestionHandler =
+        std::function<QString(const QString &title, const QString &label, const QString &text, bool *ok)>;
+    using MessageHandler = std::function<void(const QString &title, const QString &text)>;
+    static void setQuestionHandler(QuestionHandler handler);
+    static void setMessageHandler(MessageHandler handler);
 
     void inputStarted() override;
     void inputStopped() override;
@@ -128,6 +140,9 @@ private:
     void updateIcons();
     void adoptQuestionMarkButton();
     void replacePaddingRule(const QString &head, const QString &rule);
+    void addTestMenu(QMenu *menu);
+    QString askText(const QString &title, const QString &label, const QString &text, bool *ok);
+    void showMessage(const QString &title, const QString &text);
 
     const std::unique_ptr<ZAVLineEditPrivate> d;
 };
