@@ -4,6 +4,9 @@
 // QDoubleSpinBox, QRadioButton) built in code. Then the collection of the 2,000 changed values
 // into the return document, beside writing the same values into a QDomDocument directly.
 //
+// BM_InputScreenSaxOnly reads the same screen text with a handler that does nothing: the share of
+// the parsed display that is the XML reading itself.
+//
 // Time: milliseconds per display (from the text to the built widget tree; deleting it is outside
 // the timing) and per collection. The end of the run prints ours / reference for each pair.
 
@@ -154,6 +157,20 @@ void BM_InputDisplayPlainQt(benchmark::State &state)
     }
 }
 
+// Where the cost goes: reading the screen text alone, with a handler that does nothing.
+void BM_InputScreenSaxOnly(benchmark::State &state)
+{
+    const QString text = screenText();
+    for (auto _ : state) {
+        QXmlDefaultHandler handler;
+        QXmlSimpleReader reader;
+        reader.setContentHandler(&handler);
+        QXmlInputSource source;
+        source.setData(text);
+        benchmark::DoNotOptimize(reader.parse(&source, false));
+    }
+}
+
 // Every field changed, as after the user's edits.
 void changeAll(QWidget *display)
 {
@@ -227,6 +244,7 @@ void BM_InputCollectPlainDom(benchmark::State &state)
 
 BENCHMARK(BM_InputDisplayParsed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputDisplayPlainQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputScreenSaxOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputCollectParsed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputCollectPlainDom)->Unit(benchmark::kMillisecond);
 
