@@ -24,6 +24,8 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtimetable.h"
+#include "zavtimetableviewportmap.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -176,6 +178,10 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("TimeTable"))
+        return withSessionAndFont(makeWidget<ZAVTimeTable>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ViewportMap"))
+        return withSessionAndFont(makeWidget<ZAVTimeTableViewportMap>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);
