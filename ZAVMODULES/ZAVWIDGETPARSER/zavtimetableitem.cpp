@@ -175,6 +175,8 @@ void ZAVTimeTableItem::relayout()
     prepareGeometryChange();
     setPos(d->x, d->y);
     layoutTexts();
+    if (d->scene)
+        d->scene->barMoved(this);
 }
 
 void ZAVTimeTableItem::layoutTexts()

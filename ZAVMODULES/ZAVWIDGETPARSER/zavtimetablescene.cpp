@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,6 +22,94 @@ struct OverlapMarker
 {
     ZAVTimeTablePixmapItem *pixmap = nullptr;
     QList<ZAVTimeTableItem *> partners;
+};
+
+// Where the bars lie, in horizontal bands of the scene. The scene's own item index would do,
+// but it adds every text of every bar to each query (texts keep their size at every zoom), which
+// makes the overlap checks of a fill quadratic.
+class BarIndex
+{
+public:
+    void setBandHeight(double height)
+    {
+        const double band = height > 0 ? height : 100.0;
+        if (band == mBand)
+            return;
+        mBand = band;
+        const QHash<ZAVTimeTableItem *, Entry> entries = mEntries;
+        clear();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            insert(it.key(), it->rect, it->sequence);
+    }
+
+    void insert(ZAVTimeTableItem *item, const QRectF &rect, quint64 sequence)
+    {
+        remove(item);
+        Entry entry{rect, sequence, bandOf(rect.top()), bandOf(rect.bottom())};
+        for (qint64 b = entry.first; b <= entry.last; ++b)
+            mBands[b].append(item);
+        mEntries.insert(item, entry);
+    }
+
+    void remove(ZAVTimeTableItem *item)
+    {
+        const auto it = mEntries.constFind(item);
+        if (it == mEntries.cend())
+            return;
+        for (qint64 b = it->first; b <= it->last; ++b) {
+            auto band = mBands.find(b);
+            if (band != mBands.end()) {
+                band->removeOne(item);
+                if (band->isEmpty())
+                    mBands.erase(band);
+            }
+        }
+        mEntries.erase(it);
+    }
+
+    bool contains(ZAVTimeTableItem *item) const { return mEntries.contains(item); }
+    quint64 sequence(ZAVTimeTableItem *item) const { return mEntries.value(item).sequence; }
+
+    // Bars whose rectangle meets rect (edges included), each once.
+    QVector<ZAVTimeTableItem *> candidates(const QRectF &rect) const
+    {
+        QVector<ZAVTimeTableItem *> result;
+        const qint64 first = bandOf(rect.top());
+        const qint64 last = bandOf(rect.bottom());
+        for (qint64 b = first; b <= last; ++b) {
+            const auto band = mBands.constFind(b);
+            if (band == mBands.cend())
+                continue;
+            for (ZAVTimeTableItem *item : *band) {
+                const QRectF &r = mEntries[item].rect;
+                if (r.left() <= rect.right() && rect.left() <= r.right() && r.top() <= rect.bottom()
+                    && rect.top() <= r.bottom() && !result.contains(item))
+                    result.append(item);
+            }
+        }
+        return result;
+    }
+
+    void clear()
+    {
+        mBands.clear();
+        mEntries.clear();
+    }
+
+private:
+    struct Entry
+    {
+        QRectF rect;
+        quint64 sequence = 0;
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+
+    qint64 bandOf(double y) const { return static_cast<qint64>(std::floor(y / mBand)); }
+
+    double mBand = 100.0;
+    QHash<qint64, QVector<ZAVTimeTableItem *>> mBands;
+    QHash<ZAVTimeTableItem *, Entry> mEntries;
 };
 
 } // namespace
@@ -44,6 +133,8 @@ public:
     // Bars with an overlap marker, and for each bar the marked bars whose marker names it.
     QHash<ZAVTimeTableItem *, OverlapMarker> markers;
     QHash<ZAVTimeTableItem *, QSet<ZAVTimeTableItem *>> citedBy;
+    BarIndex bars;
+    quint64 nextSequence = 0;
 
     QModelIndex firstChild(const QModelIndex &index) const
     {
@@ -116,6 +207,7 @@ ZAVTimeTableScene::~ZAVTimeTableScene()
     // The graphics go before the private record their destructors may reach.
     d->markers.clear();
     d->citedBy.clear();
+    d->bars.clear();
     clear();
 }
 
@@ -288,6 +380,7 @@ ZAVTimeTableItem *ZAVTimeTableScene::createItem(const QPersistentModelIndex &ind
 {
     auto *item = new ZAVTimeTableItem(this, index, d->scale);
     addItem(item);
+    d->bars.insert(item, QRectF(item->pos(), QSizeF(item->barWidth(), item->barHeight())), d->nextSequence++);
     return item;
 }
 
@@ -433,11 +526,19 @@ void ZAVTimeTableScene::selectItems(const QModelIndexList &selected, const QMode
 
 QList<ZAVTimeTableItem *> ZAVTimeTableScene::overlappingItems(ZAVTimeTableItem *item) const
 {
+    // As the scene's collision test of item shapes would find them, newest bar first.
     QList<ZAVTimeTableItem *> result;
-    const auto colliding = collidingItems(item, Qt::IntersectsItemShape);
-    for (QGraphicsItem *other : colliding)
-        if (other->type() == ZAVTimeTableItem::Type)
-            result.append(static_cast<ZAVTimeTableItem *>(other));
+    if (!d->bars.contains(item))
+        return result;
+    d->bars.setBandHeight(d->rowHeight);
+    const QRectF rect(item->pos(), QSizeF(item->barWidth(), item->barHeight()));
+    const QVector<ZAVTimeTableItem *> candidates = d->bars.candidates(rect);
+    for (ZAVTimeTableItem *other : candidates)
+        if (other != item && item->collidesWithItem(other, Qt::IntersectsItemShape))
+            result.append(other);
+    std::sort(result.begin(), result.end(), [this](ZAVTimeTableItem *a, ZAVTimeTableItem *b) {
+        return d->bars.sequence(a) > d->bars.sequence(b);
+    });
     return result;
 }
 
@@ -488,6 +589,14 @@ ZAVTimeTablePixmapItem *ZAVTimeTableScene::overlapMarker(ZAVTimeTableItem *item)
     return d->markers.value(item).pixmap;
 }
 
+void ZAVTimeTableScene::barMoved(ZAVTimeTableItem *item)
+{
+    if (!d->bars.contains(item))
+        return;
+    d->bars.setBandHeight(d->rowHeight);
+    d->bars.insert(item, QRectF(item->pos(), QSizeF(item->barWidth(), item->barHeight())), d->bars.sequence(item));
+}
+
 void ZAVTimeTableScene::removeMarker(ZAVTimeTableItem *item)
 {
     auto it = d->markers.find(item);
@@ -502,6 +611,7 @@ void ZAVTimeTableScene::removeMarker(ZAVTimeTableItem *item)
 
 void ZAVTimeTableScene::forgetItem(ZAVTimeTableItem *item)
 {
+    d->bars.remove(item);
     removeMarker(item);
     const QSet<ZAVTimeTableItem *> citing = d->citedBy.take(item);
     for (ZAVTimeTableItem *other : citing)
@@ -561,6 +671,7 @@ void ZAVTimeTableScene::clearItems()
 {
     d->markers.clear();
     d->citedBy.clear();
+    d->bars.clear();
     clear();
 }
 

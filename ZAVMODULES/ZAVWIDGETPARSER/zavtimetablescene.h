@@ -90,6 +90,8 @@ public:
     void checkCollisions(ZAVTimeTableItem *item);
     // The overlap marker of a bar; null when it has none.
     ZAVTimeTablePixmapItem *overlapMarker(ZAVTimeTableItem *item) const;
+    // A bar tells its scene where it now lies (after every layout).
+    void barMoved(ZAVTimeTableItem *item);
 
     void setStartDateTime(const QDateTime &t);
     void setEndDateTime(const QDateTime &t);
