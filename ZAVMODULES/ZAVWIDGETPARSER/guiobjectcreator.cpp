@@ -41,6 +41,8 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtimetable.h"
+#include "zavtimetableviewportmap.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -254,6 +256,10 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         mapper->setSessionID(sessionId);
         return mapper;
     }
+    if (name == QLatin1String("TimeTable"))
+        return withSessionAndFont(makeWidget<ZAVTimeTable>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ViewportMap"))
+        return withSessionAndFont(makeWidget<ZAVTimeTableViewportMap>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);
