@@ -257,6 +257,7 @@ private slots:
     void requestDates();
     void overviewMap();
     void overviewMapWithoutViewName();
+    void overviewMapWiredByScreen();
     void gridWithoutLaneHeight();
 };
 
@@ -1096,6 +1097,55 @@ void TestZAVTimeTable::overviewMapWithoutViewName()
     other->slotIncomingView();
     QVERIFY(!other->shownView());
     QVERIFY(!other->frame());
+}
+
+void TestZAVTimeTable::overviewMapWiredByScreen()
+{
+    // The screen's own connections tie map and time table together.
+    Screen screen;
+    screen.settings.setRunTimeDateFormatLong(QStringLiteral("dd.MM.yyyy"));
+    QVERIFY(screen.parse(QStringLiteral(
+        "<SubDisplay Name=\"ROOT\"><Panel Name=\"P1\"><TimeTable Name=\"TT\" w=\"600\" h=\"300\">"
+        "<MappingRuleROOT fmt=\"LANE\" rowHeight=\"60\"/>"
+        "<MappingRuleITEM fmt=\"TSK\" itemHeight=\"30\" fldStartDate=\"TSD\" fldStartTime=\"TST\""
+        " fldEndDate=\"TED\" fldEndTime=\"TET\"/></TimeTable></Panel>"
+        "<Panel Name=\"P2\"><ViewportMap Name=\"MAP\" view=\"TT\" w=\"300\" h=\"100\"/></Panel>"
+        "<SignalMapper>"
+        "<Connection send=\"TT\" rcvr=\"MAP\" sig=\"signalTimeTableFilled()\" slot=\"slotIncomingView()\"/>"
+        "<Connection send=\"MAP\" rcvr=\"TT\" sig=\"signalGoToPoint(QPointF)\" slot=\"slotSetViewport(QPointF)\"/>"
+        "<Connection send=\"TT\" rcvr=\"MAP\" sig=\"signalViewportRectChanged(QPointF,QPointF)\""
+        " slot=\"slotViewportRectChanged(QPointF,QPointF)\"/>"
+        "</SignalMapper></SubDisplay>")));
+    auto *table = screen.find<ZAVTimeTable>(QStringLiteral("TT"));
+    auto *map = screen.find<ZAVTimeTableViewportMap>(QStringLiteral("MAP"));
+    QVERIFY(table && map);
+    table->resize(600, 300);
+    map->resize(300, 100);
+
+    Screen data;
+    data.settings.setRunTimeDateFormatLong(QStringLiteral("dd.MM.yyyy"));
+    QVERIFY(data.parse(QStringLiteral(
+        "<TreeContainer cols=\"5\">"
+        "<I R=\"1\" C=\"1\" ID=\"1\" T=\"Lane\" type=\"8\" fmt=\"LANE\"/>"
+        "<I R=\"1\" P=\"1\" C=\"1\" ID=\"10\" T=\"Group\" type=\"8\"/>"
+        "<I R=\"1\" P=\"10\" C=\"1\" ID=\"100\" T=\"Task\" type=\"8\" fmt=\"TSK\"/>"
+        "<I R=\"1\" P=\"10\" C=\"2\" ID=\"101\" T=\"05.03.2024\" type=\"16\" size=\"10\" fld=\"TSD\"/>"
+        "<I R=\"1\" P=\"10\" C=\"3\" ID=\"102\" T=\"10:00:00\" fld=\"TST\"/>"
+        "<I R=\"1\" P=\"10\" C=\"4\" ID=\"103\" T=\"07.03.2024\" type=\"16\" size=\"10\" fld=\"TED\"/>"
+        "<I R=\"1\" P=\"10\" C=\"5\" ID=\"104\" T=\"12:00:00\" fld=\"TET\"/>"
+        "</TreeContainer>")));
+    QObject source;
+    data.root->setParent(&source);
+    table->slotIncomingObject(&source);
+    QCOMPARE(map->shownView(), static_cast<QGraphicsView *>(table->view()));
+    QVERIFY(map->frame());
+
+    // A click into the map centres the board there; the frame follows.
+    const QRectF sceneRect = table->scene()->sceneRect();
+    const QPoint target = map->mapFromScene(QPointF(sceneRect.width() * 0.8, 30));
+    QTest::mouseClick(map->viewport(), Qt::LeftButton, Qt::NoModifier, target);
+    QVERIFY(table->view()->horizontalScrollBar()->value() > 0);
+    QVERIFY(map->frame()->pos().x() > 0);
 }
 
 void TestZAVTimeTable::gridWithoutLaneHeight()
