@@ -106,7 +106,10 @@ void ZAVTimeTableGroupItem::relayout()
 
 void ZAVTimeTableGroupItem::layoutText()
 {
-    d->titleText->setFont(d->scene ? d->scene->font() : QFont());
+    const QFont textFont = d->scene ? d->scene->font() : QFont();
+    if (d->titleText->font() != textFont)
+        d->titleText->setFont(textFont);
+    d->titleText->setViewZoom(d->scale->zoomX(), d->scale->zoomY());
     d->titleText->setText(d->title);
     const double pointSize = qMax(0.0, font().pointSizeF());
     d->titleText->setPos(3.0 / d->scale->zoomX(), d->height - (pointSize + 4.0) / d->scale->zoomY());

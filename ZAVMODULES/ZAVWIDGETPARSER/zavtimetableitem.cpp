@@ -41,6 +41,28 @@ public:
     double paddingTop = 0.0;
     double groupItemHeight = 0.0;
     bool selected = false;
+    // The texts as last measured in the texts' font, with their device sizes.
+    QFont textFont;
+    bool fontSet = false;
+    struct Measured
+    {
+        QString text;
+        QSizeF size;
+        bool valid = false;
+    } measured[3];
+
+    // Sets and measures text when it changed since the last measurement.
+    QSizeF measure(ZAVTimeTableTextItem *item, int slot, const QString &text)
+    {
+        Measured &m = measured[slot];
+        if (!m.valid || m.text != text) {
+            item->setText(text);
+            m.text = text;
+            m.size = item->boundingRect().size();
+            m.valid = true;
+        }
+        return m.size;
+    }
 };
 
 ZAVTimeTableItem::ZAVTimeTableItem(ZAVTimeTableScene *scene, const QPersistentModelIndex &index,
@@ -188,27 +210,35 @@ void ZAVTimeTableItem::layoutTexts()
     const double deviceWidth = zoomX * d->width;
     const double deviceHeight = zoomY * d->height;
 
-    d->centreText->setFont(font);
-    d->leftTopText->setFont(font);
-    d->leftBottomText->setFont(font);
+    // A font change lays every text out again; the same font costs nothing.
+    if (!d->fontSet || font != d->textFont) {
+        d->textFont = font;
+        d->fontSet = true;
+        d->centreText->setFont(font);
+        d->leftTopText->setFont(font);
+        d->leftBottomText->setFont(font);
+        for (auto &m : d->measured)
+            m.valid = false;
+    }
+    d->centreText->setViewZoom(zoomX, zoomY);
+    d->leftTopText->setViewZoom(zoomX, zoomY);
+    d->leftBottomText->setViewZoom(zoomX, zoomY);
 
-    d->centreText->setText(d->textCenter);
-    QRectF box = d->centreText->boundingRect();
+    // Each text is shown only while the zoomed bar has room for it.
+    QSizeF box = d->measure(d->centreText, 0, d->textCenter);
     d->centreText->setPos(d->width / 2 - (box.width() / 2) / zoomX, d->height / 2);
-    if (deviceWidth < box.width() + 2.0 || deviceHeight < 2 * box.height())
-        d->centreText->setText(QString());
+    const bool centreFits = !(deviceWidth < box.width() + 2.0 || deviceHeight < 2 * box.height());
+    d->centreText->setText(centreFits ? d->textCenter : QString());
 
-    d->leftTopText->setText(d->textLeftTop);
-    box = d->leftTopText->boundingRect();
+    box = d->measure(d->leftTopText, 1, d->textLeftTop);
     d->leftTopText->setPos(3.0 / zoomX, 0);
-    if (deviceWidth < box.width() + 3.0 || deviceHeight < box.height())
-        d->leftTopText->setText(QString());
+    const bool leftTopFits = !(deviceWidth < box.width() + 3.0 || deviceHeight < box.height());
+    d->leftTopText->setText(leftTopFits ? d->textLeftTop : QString());
 
-    d->leftBottomText->setText(d->textLeftBottom);
-    box = d->leftBottomText->boundingRect();
+    box = d->measure(d->leftBottomText, 2, d->textLeftBottom);
     d->leftBottomText->setPos(3.0 / zoomX, d->height / 2 - 10.0 / zoomY);
-    if (deviceWidth < box.width() + 3.0 || deviceHeight < 3 * box.height())
-        d->leftBottomText->setText(QString());
+    const bool leftBottomFits = !(deviceWidth < box.width() + 3.0 || deviceHeight < 3 * box.height());
+    d->leftBottomText->setText(leftBottomFits ? d->textLeftBottom : QString());
 }
 
 int ZAVTimeTableItem::laneRow() const

@@ -655,6 +655,9 @@ void TestZAVTimeTable::textHiding()
     const bool fits = zoomX * item->barWidth() >= textWidth + 2.0;
     QCOMPARE(fits, extraPixels >= 0);
     QCOMPARE(!item->centreTextItem()->text().isEmpty(), centreShown);
+    // Texts keep their device size at every zoom.
+    if (centreShown)
+        QVERIFY(qAbs(item->centreTextItem()->sceneBoundingRect().width() * zoomX - textWidth) < 0.01);
 }
 
 void TestZAVTimeTable::headerThresholds()
