@@ -656,7 +656,6 @@ void ThreadPrtJobList::mainRoutine()
     const qint64 now = ZAVClock::currentDateTime().toSecsSinceEpoch();
     const bool stopping = getCurrentState() == WaitAndStop;
     int unfinished = 0;
-    int erroneous = 0;
     const auto lists = mPrtJobList;
     for (auto list = lists.cbegin(); list != lists.cend(); ++list) {
         const QMap<qint64, PrtJob *> snapshot = *list.value();
@@ -674,7 +673,7 @@ void ThreadPrtJobList::mainRoutine()
                                    << job->getErrorTypesText();
                 list.value()->remove(it.key());
                 delete job;
-                ++erroneous;
+                ++mErroneousSinceSummary;
             } else {
                 ++unfinished;
             }
@@ -687,8 +686,10 @@ void ThreadPrtJobList::mainRoutine()
         slotSetState(Running);
     if (++mTicks >= 10) {
         mTicks = 0;
-        if (unfinished > 0 || erroneous > 0)
-            TYPHORLOG(INFO) << "Summary of print jobs: unfinished: " << unfinished << " / erroneous: " << erroneous;
+        if (unfinished > 0 || mErroneousSinceSummary > 0)
+            TYPHORLOG(INFO) << "Summary of print jobs: unfinished: " << unfinished
+                            << " / erroneous: " << mErroneousSinceSummary;
+        mErroneousSinceSummary = 0;
     }
 }
 

@@ -146,4 +146,5 @@ private:
     qint64 mJobCounter = 0;
     int mPrtSvrPort = 0;
     int mTicks = 0;
+    int mErroneousSinceSummary = 0;
 };
