@@ -71,6 +71,29 @@ bool readSigned(const QString &text, int *value)
 
 } // namespace
 
+QByteArray HandlingJobData::maskPassword(const QByteArray &payload)
+{
+    static const QByteArray start("<MAILAUTHPWD>");
+    static const QByteArray end("</MAILAUTHPWD>");
+    QByteArray masked = payload;
+    for (int from = 0;;) {
+        const int s = masked.indexOf(start, from);
+        if (s < 0)
+            break;
+        const int e = masked.indexOf(end, s + start.size());
+        if (e < 0)
+            break;
+        const int valueStart = s + start.size();
+        if (e > valueStart) {
+            masked.replace(valueStart, e - valueStart, "********");
+            from = valueStart + 8 + end.size();
+        } else {
+            from = e + end.size();
+        }
+    }
+    return masked;
+}
+
 HandlingJobData::HandlingJobData() = default;
 
 HandlingJobData::~HandlingJobData() = default;
@@ -127,7 +150,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     if (end < 0)
         return Incomplete;
     const QByteArray settings = payload.left(end + endTag.size());
-    TYPHORLOG(DEBUG) << "Received settings: START>>" << settings << "<<END";
+    TYPHORLOG(DEBUG) << "Received settings: START>>" << maskPassword(settings) << "<<END";
     PrtJob *job = mPrtJob;
     if (!job)
         return NoPrtJob;
@@ -254,7 +277,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
 
     if (job->getErrorTypes() & PrtJob::SettingsError) {
         lines.prepend(QStringLiteral("### ERROR : Setting Error detected "));
-        lines << QLatin1String(kDataStart) << QString::fromLatin1(payload) << QLatin1String(kDataEnd);
+        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
         TYPHORLOG(FATAL) << idNow << "ERROR : Setting Error detected";
         job->writeJobLogEntry(lines, true);
         return InvalidSettings;
@@ -289,7 +312,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     auto dataError = [&](const char *header) {
         TYPHORLOG(FATAL) << header << job->getLogMessages().join(QStringLiteral(", "));
         lines.prepend(QLatin1String(header));
-        lines << QLatin1String(kDataStart) << QString::fromLatin1(payload) << QLatin1String(kDataEnd);
+        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
         job->writeJobLogEntry(lines, true);
         return InvalidData;
     };
@@ -371,14 +394,23 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
 
 QByteArray HandlingJobData::loadXSLFromDisk()
 {
-    const QString folder = TyphorSettings::value(mConfig, TyphorSettings::PRTSRVXSLPath).toString();
+    QString folder = TyphorSettings::value(mConfig, TyphorSettings::PRTSRVXSLPath).toString();
+    // Relative folders lie below the plug-in folder, whichever program loaded the plug-in.
+    if (QDir::isRelativePath(folder))
+        folder = QDir::cleanPath(TyphorCTRL::pluginPath() + QLatin1Char('/') + folder);
     const QString layout = mPrtJob ? QString::fromLatin1(mPrtJob->getLayout()) : QString();
     const QString path = folder + QLatin1Char('/') + layout + QStringLiteral(".xsl");
-    // The layout comes from the sender: it names a file inside the folder and nothing else.
+    // The layout comes from the sender: it names one file inside the folder and nothing else.
     QString reason;
-    if (layout.isEmpty() || PrtJob::resolveInside(folder, layout + QStringLiteral(".xsl"), &reason).isEmpty()) {
-        TYPHORLOG(FATAL) << "loadXSLFromDisk(): Error Reading '" << path << "': "
-                         << (reason.isEmpty() ? QStringLiteral("no layout") : reason);
+    if (layout.isEmpty())
+        reason = QStringLiteral("no layout");
+    else if (layout.contains(QLatin1Char('/')) || layout.contains(QLatin1Char('\\')) ||
+             layout.contains(QLatin1String("..")))
+        reason = QStringLiteral("the layout names another folder");
+    else
+        PrtJob::resolveInside(folder, layout + QStringLiteral(".xsl"), &reason);
+    if (!reason.isEmpty()) {
+        TYPHORLOG(FATAL) << "loadXSLFromDisk(): Error Reading '" << path << "': refused, " << reason;
         return QByteArray();
     }
     QFile file(path);

@@ -33,6 +33,11 @@ public:
     JobDataResult loadData(COMData data);
     QByteArray loadXSLFromDisk();
     static void parseImages(const QByteArray &images);
+    // The payload with the value of every MAILAUTHPWD element replaced, for logs and dumps.
+    static QByteArray maskPassword(const QByteArray &payload);
+    void setPrtJob(PrtJob *job) { mPrtJob = job; }
+    void setConfig(ZAVConfig *config) { mConfig = config; }
+    void setHandlingKind(int kind) { mHandlingKind = kind; }
 
 protected:
     PrtJob *mPrtJob = nullptr;

@@ -238,7 +238,7 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
 {
     const QByteArray payload = data.getData();
     TYPHORLOG(NOTICE) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
-    TYPHORLOG(DEBUG) << "RETDATA: >" << payload << "< Size: " << payload.size()
+    TYPHORLOG(DEBUG) << "RETDATA: >" << maskPassword(payload) << "< Size: " << payload.size()
                      << " State: " << int(data.getDataStates());
     if (data.getDataStates() & COMDataContainer::DataError) {
         TYPHORLOG(ERROR) << "Error while connecting to multiserver: " << data.getMessage();
@@ -532,9 +532,9 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         mPrtJob->setError(PrtJob::DownloadError, QStringLiteral("Error: %1").arg(data.getMessage()));
         QStringList lines{QStringLiteral("Error : ") + data.getMessage()};
         TYPHORLOG(ERROR) << "Communication failed: (" << lines.join(QStringLiteral(", ")) << ")";
-        TYPHORLOG(ERROR) << "Data received: >" << payload << "<";
+        TYPHORLOG(ERROR) << "Data received: >" << maskPassword(payload) << "<";
         lines.prepend(QStringLiteral("### ERROR : Communication failed "));
-        lines << QStringLiteral("### DATA START") << QString::fromLatin1(payload) << QStringLiteral("### DATA  END");
+        lines << QStringLiteral("### DATA START") << QString::fromLatin1(maskPassword(payload)) << QStringLiteral("### DATA  END");
         mPrtJob->openPrtJobLogFile(TyphorSettings::value(mConfig, TyphorSettings::SaveJobLogOutputPath).toString());
         mPrtJob->writeJobLogEntry(lines, false);
         emit signPreparePrtJob(PrtJob(*mPrtJob));

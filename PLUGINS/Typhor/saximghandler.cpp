@@ -32,7 +32,25 @@ bool SaxImgHandler::endElement(const QString &, const QString &, const QString &
         const QByteArray bytes = QByteArray::fromBase64(mImageText.toUtf8());
         // The name comes from the host: the image stays below the image folder.
         QString reason;
-        const QString written = PrtJob::writeToFileInside(mImageDir, mImageName, bytes, mImageDir, QString(), &reason);
+        QString written;
+        // A job must not replace what the print manager and its workers load.
+        const QString lower = mImageName.toLower();
+        const QString relative = QDir(mImageDir).relativeFilePath(path);
+        if (lower.endsWith(QLatin1String(".so")) || lower.endsWith(QLatin1String(".jar")) ||
+            lower.endsWith(QLatin1String(".class")) ||
+            relative.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("FOPLIBS"), Qt::CaseInsensitive) == 0)
+            reason = QStringLiteral("the name would replace a program file: ") + mImageName;
+        else
+        {
+            // The folder part of the name is created below the image folder when missing.
+            QString name = mImageName;
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const int slash = name.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash < 0 ? QString() : name.left(slash);
+            const QString file = name.mid(slash + 1);
+            written = PrtJob::writeToFileInside(mImageDir, file, bytes, folder.isEmpty() ? mImageDir : folder,
+                                                QString(), &reason);
+        }
         if (!written.isEmpty())
             ++mWritten;
         else if (!reason.isEmpty())
