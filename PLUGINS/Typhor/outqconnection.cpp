@@ -1,7 +1,6 @@
 #include "outqconnection.h"
 
 #include "commultiserver.h"
-#include "hlpsleep.h"
 #include "logmodule.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
@@ -12,6 +11,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <atomic>
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
@@ -20,8 +22,45 @@ namespace {
 
 std::atomic<int> gErrorJobCounter{1};
 
-const int kWatchdogMs = 45000;
-const int kReconnectMs = 10000;
+QMutex &timingsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+OutqConnection::Timings &storedTimings()
+{
+    static OutqConnection::Timings t;
+    return t;
+}
+
+QByteArray xmlEscaped(const QByteArray &value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -77,6 +116,18 @@ void OutqConnection::connectToOwner()
         connect(this, SIGNAL(signConnectionChanged()), mOwner, SLOT(slotConnectionChanged()));
 }
 
+void OutqConnection::setTimings(const Timings &timings)
+{
+    QMutexLocker lock(&timingsMutex());
+    storedTimings() = timings;
+}
+
+OutqConnection::Timings OutqConnection::timings()
+{
+    QMutexLocker lock(&timingsMutex());
+    return storedTimings();
+}
+
 int OutqConnection::nextErrorJobNumber()
 {
     return gErrorJobCounter.fetch_add(1);
@@ -85,6 +136,16 @@ int OutqConnection::nextErrorJobNumber()
 bool OutqConnection::isGuiMode()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+bool OutqConnection::isReconnectPending() const
+{
+    return mReconnectTimer && mReconnectTimer->isActive();
+}
+
+bool OutqConnection::isWatchdogActive() const
+{
+    return mConTimeoutTimer && mConTimeoutTimer->isActive();
 }
 
 bool OutqConnection::isFeedbackChannelConnected() const
@@ -104,14 +165,14 @@ COMMultiServer *OutqConnection::createMultiServer(OutqConnectionType type, QStri
 {
     if (!mConTimeoutTimer) {
         mConTimeoutTimer = new QTimer(this);
-        mConTimeoutTimer->setInterval(kWatchdogMs);
+        mConTimeoutTimer->setInterval(timings().watchdog);
         connect(mConTimeoutTimer.data(), &QTimer::timeout, this, &OutqConnection::slotConTimerTimedOut);
         connect(this, &OutqConnection::signStopConTimeoutTimer, mConTimeoutTimer.data(), &QTimer::stop);
     }
     if (!mReconnectTimer) {
         mReconnectTimer = new QTimer(this);
         mReconnectTimer->setSingleShot(true);
-        mReconnectTimer->setInterval(kReconnectMs);
+        mReconnectTimer->setInterval(timings().reconnect);
         connect(mReconnectTimer.data(), &QTimer::timeout, this, &OutqConnection::tryConnection);
     }
     setKind(type);
@@ -130,6 +191,8 @@ COMMultiServer *OutqConnection::createMultiServer(OutqConnectionType type, QStri
     TYPHORLOG(INFO) << "Start multiserver connection: " << connection;
     auto *channel = new COMMultiServer(COMChannel::MultiServer, connection);
     channel->setInfoLevel(COMDataContainer::InfoDetail);
+    // The host's keep-alive answers are confirmed and restart the watchdog.
+    channel->setDeliverKeepAlive(true);
     mMultiServer = channel;
     return channel;
 }
@@ -181,9 +244,9 @@ QByteArray OutqConnection::loginTelegram() const
         prtmng = mOutqId;
         outqId = mOutqId;
     }
-    return "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"" + session +
+    return "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"" + xmlEscaped(session) +
            "\" date=\"2009\"><REQUEST><LOGIN><TYP>" + QByteArray::number(int(mConnectionType)) + "</TYP><PRTMNG>" +
-           prtmng + "</PRTMNG><OUTQID>" + outqId + "</OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
+           xmlEscaped(prtmng) + "</PRTMNG><OUTQID>" + xmlEscaped(outqId) + "</OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
 }
 
 bool OutqConnection::tryConnection()
@@ -192,38 +255,88 @@ bool OutqConnection::tryConnection()
         TYPHORLOG(INFO) << "tryConnection(): Disconnection in progress avoid try to connect.";
         return false;
     }
-    if (mConState == ConConnected) {
+    // A print session keeps its state when its socket drops; its reconnect timer must still be
+    // able to log on again.
+    if (mConState == ConConnected &&
+        !(mConnectionType == PrintSessionOutq && mMultiServer &&
+          mMultiServer->getSocketState() != QAbstractSocket::ConnectedState)) {
         TYPHORLOG(INFO) << "tryConnection(): Outqconnection " << mOutqId << " already connected, skip tryConnection().";
         return false;
     }
     TYPHORLOG(INFO) << "tryConnection(): Try to establish new connection, current ConState is: " << mConState;
     if (mReconnectTimer && mReconnectTimer->isActive())
         mReconnectTimer->stop();
-    if (!mMultiServer)
+    if (!mMultiServer) {
+        // Creating the channel logs on once by itself.
         establishConnection();
-    if (!mMultiServer)
-        return false;
+        return mConState == ConConnecting && mLoginAttempts == 0;
+    }
     mConState = ConConnecting;
-    const QByteArray telegram = loginTelegram();
     const QUrl url = mMultiServer->getUrl();
     if (mConnectionType == PrtMngConnection)
         TYPHORLOG(INFO) << "Try to connect Typhor: " << mPrtMngName << " Host: " << url.host() << " Port: " << url.port();
     else if (mConnectionType != PrtSvrConnection)
         TYPHORLOG(INFO) << "Try to connect OUTQ: " << mOutqId << " Host: " << url.host() << " Port: " << url.port();
-    for (int attempt = 1; attempt <= 10; ++attempt) {
-        if (mMultiServer && mMultiServer->sendData(COMData(telegram, false), COMMultiServer::MLTUSRTLG))
-            return true;
-        if (attempt == 10) {
-            TYPHORLOG(ERROR) << "Connection for outq " << mOutqId << " to host: " << url.host() << "/port: " << url.port()
-                             << " not possible because communication thread is not available.";
-            return false;
-        }
-        TYPHORLOG(INFO) << "Communication thread for outq " << mOutqId << " not available. Wait and try again (attempt "
-                        << attempt << " of 10).";
-        QCoreApplication::processEvents();
-        HLPSleep::msleep(500);
+    mLoginAttempts = 0;
+    return sendLogin();
+}
+
+void OutqConnection::ensureLoginTimers()
+{
+    if (!mLoginRetryTimer) {
+        mLoginRetryTimer = new QTimer(this);
+        mLoginRetryTimer->setSingleShot(true);
+        connect(mLoginRetryTimer.data(), &QTimer::timeout, this, &OutqConnection::slotRetryLogin);
     }
+    if (!mLoginAnswerTimer) {
+        mLoginAnswerTimer = new QTimer(this);
+        mLoginAnswerTimer->setSingleShot(true);
+        connect(mLoginAnswerTimer.data(), &QTimer::timeout, this, &OutqConnection::slotLoginUnanswered);
+    }
+    mLoginRetryTimer->setInterval(timings().loginRetry);
+    mLoginAnswerTimer->setInterval(timings().loginAnswer);
+}
+
+// One attempt to hand the LOGIN to the channel; a refusal is tried again by a timer, so the
+// job-list thread never sleeps here.
+bool OutqConnection::sendLogin()
+{
+    ensureLoginTimers();
+    if (mMultiServer && mMultiServer->sendData(COMData(loginTelegram(), false), COMMultiServer::MLTUSRTLG)) {
+        mLoginAttempts = 0;
+        mLoginAnswerTimer->start();
+        return true;
+    }
+    ++mLoginAttempts;
+    const QUrl url = mMultiServer ? mMultiServer->getUrl() : QUrl();
+    if (mLoginAttempts >= 10) {
+        TYPHORLOG(ERROR) << "Connection for outq " << mOutqId << " to host: " << url.host() << "/port: " << url.port()
+                         << " not possible because communication thread is not available.";
+        mLoginAttempts = 0;
+        mConState = ConNotConnected;
+        emit signConnectionChanged();
+        if (mReconnectTimer)
+            mReconnectTimer->start();
+        return false;
+    }
+    TYPHORLOG(INFO) << "Communication thread for outq " << mOutqId << " not available. Wait and try again (attempt "
+                    << mLoginAttempts << " of 10).";
+    mLoginRetryTimer->start();
     return false;
+}
+
+void OutqConnection::slotRetryLogin()
+{
+    if (mConState == ConConnecting)
+        sendLogin();
+}
+
+void OutqConnection::slotLoginUnanswered()
+{
+    if (mConState != ConConnecting)
+        return;
+    TYPHORLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << "no answer to the logon";
+    loginFailed(false, QByteArray());
 }
 
 void OutqConnection::incomingData(COMDataContainer::DataStates states, COMData data)
@@ -237,6 +350,9 @@ void OutqConnection::incomingData(COMDataContainer::DataStates states, COMData d
 void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, const COMData &data)
 {
     const QByteArray payload = data.getData();
+    if (mLoginAnswerTimer && ((states & COMDataContainer::DataComplete) ||
+                              (data.getDataStates() & COMDataContainer::DataError)))
+        mLoginAnswerTimer->stop();
     TYPHORLOG(NOTICE) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
     TYPHORLOG(DEBUG) << "RETDATA: >" << maskPassword(payload) << "< Size: " << payload.size()
                      << " State: " << int(data.getDataStates());
@@ -376,12 +492,14 @@ void OutqConnection::closeConnection()
     TYPHORLOG(DEBUG) << "closeConnection() called... mConState: " << mConState;
     if (mConTimeoutTimer)
         emit signStopConTimeoutTimer();
+    if (mLoginRetryTimer)
+        mLoginRetryTimer->stop();
     if (!mMultiServer)
         return;
     switch (mConState) {
     case ConConnecting:
         TYPHORLOG(DEBUG) << "closeConnection(): Reconnect in progress, delay closeConnection().";
-        QTimer::singleShot(1000, this, &OutqConnection::closeConnection);
+        QTimer::singleShot(timings().closeRetry, this, &OutqConnection::closeConnection);
         return;
     case ConDisconnected:
         TYPHORLOG(DEBUG) << "closeConnection(): already disconnected.";
@@ -426,7 +544,9 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
 {
     const QByteArray payload = data.getData();
     const bool confirm = mServerFeatures & ConfirmationSupported;
-    if (data.getDataStates() & COMDataContainer::DataKeepAlive) {
+    // The container is shared with the channel, which marks a keep-alive when it is complete;
+    // the states handed with the signal tell the one delivery of the finished keep-alive.
+    if (states == COMDataContainer::DataStates(COMDataContainer::DataKeepAlive)) {
         if (confirm) {
             if (mConTimeoutTimer)
                 mConTimeoutTimer->start();
@@ -512,8 +632,10 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         if (mConnectionType == PrtSvrConnection) {
             // A sender of the print server delivers one job per connection.
             if (mMultiServer) {
+                mMultiServer->closeChannel(1000, false);
                 mMultiServer->quit();
-                mMultiServer->wait();
+                if (!mMultiServer->wait(5000))
+                    TYPHORLOG(ERROR) << "Print server connection on Outq " << mOutqId << " did not end in time";
                 mMultiServer->deleteLater();
             }
             disconnect(this, nullptr, nullptr, nullptr);

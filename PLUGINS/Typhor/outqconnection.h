@@ -62,9 +62,23 @@ public:
     int getReceiveState() const { return mReceiveState; }
     int getServerFeatures() const { return mServerFeatures; }
     COMMultiServer *getMultiServer() const { return mMultiServer.data(); }
+    bool isReconnectPending() const;
+    bool isWatchdogActive() const;
 
     // Job numbers of error records, one counter for the process.
     static int nextErrorJobNumber();
+
+    // The waits of the connection, in milliseconds; tests shorten them.
+    struct Timings
+    {
+        int watchdog = 45000;     // no confirmed traffic for this long: reconnect
+        int reconnect = 10000;    // pause before a new logon
+        int closeRetry = 1000;    // a close during a logon is tried again after this
+        int loginRetry = 500;     // the channel refused the LOGIN: try again after this
+        int loginAnswer = 45000;  // a LOGIN without any answer counts as refused
+    };
+    static void setTimings(const Timings &timings);
+    static Timings timings();
     void handlingJobDataHook() override {}
     // The host's feedback channel of this connection is connected.
     virtual bool isFeedbackChannelConnected() const;
@@ -78,6 +92,8 @@ public slots:
     void comInfo(COMDataContainer::InfoState state, QString text);
     virtual void stateChanged(QAbstractSocket::SocketState state);
     void slotConTimerTimedOut();
+    void slotRetryLogin();
+    void slotLoginUnanswered();
 
 signals:
     void signConnectionChanged();
@@ -114,9 +130,14 @@ protected:
     QObject *mOwner = nullptr;
     int mLoginErrorCount = 0;
     bool mConnectedOnce = false;
+    QPointer<QTimer> mLoginRetryTimer;
+    QPointer<QTimer> mLoginAnswerTimer;
+    int mLoginAttempts = 0;
 
     void setKind(OutqConnectionType type);
 
 private:
     void connectToOwner();
+    bool sendLogin();
+    void ensureLoginTimers();
 };
