@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,6 +107,7 @@ private slots:
     void errorJobsOfTwoThreads();
     void printServerSender();
     void jobReachesTheJobList();
+    void printServerClientEndToEnd();
 
 private:
     RecordingConnection *openConnection(int kind, const QString &name = QStringLiteral("MGR"),
@@ -651,6 +653,26 @@ void tst_OutqConnection::jobReachesTheJobList()
     QCOMPARE(list.getJobCounter(), 1);
     list.slotSetState(ThreadPrtJobList::Stop);
     QVERIFY(!list.getMainConnection());
+}
+
+void tst_OutqConnection::printServerClientEndToEnd()
+{
+    ThreadPrtJobList list(ThreadPrtJobList::PRTSVR, QStringLiteral("/jre"));
+    list.createPrintServer(0);
+    QVERIFY(list.getPrintServer());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(list.getPort()));
+    QVERIFY(client.waitForConnected(10000));
+    const QByteArray doc = "<SETTINGS><PRINTER>\\\\srv\\q</PRINTER><LFDN>3</LFDN><LAYOUT>RAW</LAYOUT>"
+                           "<OUTPUT>P-LANG</OUTPUT></SETTINGS>^XA^XZ";
+    client.write(Codec::multiServer(doc, 7, true));
+    QTRY_VERIFY_WITH_TIMEOUT(list.getPrtJob("srv_q", 0), 10000);
+    const PrtJob *job = list.getPrtJob("srv_q", 0);
+    QVERIFY(job->isUnauthenticated());
+    QCOMPARE(job->getXmlData().data(), doc);
+    QCOMPARE(job->getState(), int(PrtJob::WaitForHandling));
+    // One job per sender: the connection ends itself.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 10000);
 }
 
 #ifdef OUTQ_GUI
