@@ -651,6 +651,19 @@ void tst_OutqConnection::jobReachesTheJobList()
     QCOMPARE(list.getPrtJob("Q1", 0)->getState(), int(PrtJob::WaitForHandling));
     QCOMPARE(list.getPrtJob("Q1", 0)->getPrinter(), QStringLiteral("PRN"));
     QCOMPARE(list.getJobCounter(), 1);
+    // The finished job's status feedback travels back on the session's channel.
+    PrtJob done(*list.getPrtJob("Q1", 0));
+    done.addFeedbackEntry(0, QStringLiteral("Print job was successfully finished."));
+    done.setState(PrtJob::Finished);
+    list.setCurrentPrtJobStatus(done);
+    QTRY_VERIFY([this] {
+        for (const Telegram &t : mHost->telegrams()) {
+            if (t.payload.contains("<PRTJOBSTATUS>") && t.payload.contains("<GLOBALSTATE>0</GLOBALSTATE>") &&
+                t.payload.contains("INV-Q1-ID5: Print job was successfully received. Output type is PDF."))
+                return true;
+        }
+        return false;
+    }());
     list.slotSetState(ThreadPrtJobList::Stop);
     QVERIFY(!list.getMainConnection());
 }
