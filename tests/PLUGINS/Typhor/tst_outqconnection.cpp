@@ -3,7 +3,7 @@
 // intake of jobs with confirmations, errors and print-server senders. Built twice: as a console
 // and as a GUI process, which differ where a refused first logon is concerned.
 #include "handlingjobdata.h"
-#include "hostsimulator.h"
+#include "outqhost.h"
 #include "logfilethread.h"
 #include "logmodule.h"
 #include "outqconnection.h"
@@ -99,6 +99,7 @@ private slots:
     void closeInStates();
     void keepAlives_data();
     void keepAlives();
+    void keepAlivesAtAnInterval();
     void jobIntake_data();
     void jobIntake();
     void invalidSettingsAndNoJob();
@@ -114,14 +115,14 @@ private:
                                  const QByteArray &outq = QByteArray("Q1"));
     QList<Telegram> logins() const;
     int confirmations() const;
-    void push(const QByteArray &payload) { mHost->sendToAll(Codec::envelope(payload, Codec::EnvelopeOptions())); }
+    void push(const QByteArray &payload, bool zipped = false) { mHost->pushJob(payload, zipped); }
     QString logText();
 
     QTemporaryDir mDir;
     QTemporaryDir mLogs;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
-    std::unique_ptr<HostSimulator> mHost;
+    std::unique_ptr<OutqHost> mHost;
     std::unique_ptr<Owner> mOwner;
     QPointer<RecordingConnection> mConnection;
     QByteArray mStatus;
@@ -155,20 +156,10 @@ void tst_OutqConnection::init()
     mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/PRT1"));
     ctrl.setConfig(mGlobal.get(), mInstance.get());
 
-    Options options;
-    options.family = Family::MultiServer;
-    options.initialForm = InitialForm::First;
-    options.envelopeReplies = true;
-    mHost = std::make_unique<HostSimulator>(options);
+    mHost = std::make_unique<OutqHost>();
     mStatus = "4";
     mAnswerLogin = true;
-    mHost->setReplyResponder([this](const Telegram &t) {
-        Reply reply;
-        if (t.payload.contains("<LOGIN>") && mAnswerLogin)
-            reply.payloads << (mStatus == "noend" ? loginAnswer("4", false) : loginAnswer(mStatus));
-        return reply;
-    });
-    QVERIFY(mHost->start(0, true));
+    QVERIFY(mHost->start());
     mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
     mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost->port()));
     mGlobal->setValue(QStringLiteral("Version"), QStringLiteral("V9"));
@@ -202,6 +193,12 @@ QString tst_OutqConnection::logText()
 RecordingConnection *tst_OutqConnection::openConnection(int kind, const QString &name, const QByteArray &outq)
 {
     static qint64 counter = 100;
+    if (!mAnswerLogin)
+        mHost->setLoginReply(OutqHost::LoginReply::Silence);
+    else if (mStatus == "noend")
+        mHost->setLoginReply(OutqHost::LoginReply::MissingEndTag, '4');
+    else
+        mHost->setLoginReply(OutqHost::LoginReply::Status, mStatus.at(0));
     RecordingConnection *c = nullptr;
     if (kind == OutqConnection::PrtMngConnection)
         c = new RecordingConnection(&counter, mOwner.get());
@@ -230,20 +227,12 @@ RecordingConnection *tst_OutqConnection::openConnection(int kind, const QString 
 
 QList<Telegram> tst_OutqConnection::logins() const
 {
-    QList<Telegram> result;
-    for (const Telegram &t : mHost->telegrams()) {
-        if (t.payload.contains("<LOGIN>"))
-            result << t;
-    }
-    return result;
+    return mHost->logins();
 }
 
 int tst_OutqConnection::confirmations() const
 {
-    int n = 0;
-    for (const Telegram &t : mHost->telegrams())
-        n += t.payload.contains("<Confirmation direction=\"CLI2SRV\" time=\"") ? 1 : 0;
-    return n;
+    return mHost->confirmationCount();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,6 +306,7 @@ void tst_OutqConnection::loginPerKind()
     const QList<Telegram> sent = logins();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().header, Codec::header("KRTPRT", "PRTMNG", "V01R01M01", "PRTOUTQ"));
+    QVERIFY(mHost->headersValid());
     QCOMPARE(sent.first().payload, login);
 }
 
@@ -495,7 +485,7 @@ void tst_OutqConnection::keepAlives()
     mStatus = status;
     openConnection(OutqConnection::PrtMngOutq);
     QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
-    mHost->sendToAll(Codec::keepAliveAnswer());
+    mHost->pushKeepAlive();
     // A job behind it marks the point by which the keep-alive was handled.
     push(jobDocument());
     QTRY_VERIFY(mEvents.contains(QStringLiteral("finished")));
@@ -503,15 +493,35 @@ void tst_OutqConnection::keepAlives()
     QTRY_COMPARE(confirmations(), confirmed * 2);
 }
 
+void tst_OutqConnection::keepAlivesAtAnInterval()
+{
+    OutqConnection::Timings t = OutqConnection::timings();
+    t.watchdog = 1500;
+    OutqConnection::setTimings(t);
+    mStatus = "3";
+    openConnection(OutqConnection::PrtMngOutq, QStringLiteral("MGR"), QByteArray("KAQ"));
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    // Confirmed keep-alives keep the watchdog from expiring.
+    mHost->setKeepAliveInterval(100);
+    QTRY_VERIFY_WITH_TIMEOUT(confirmations() >= 30, 20000);
+    mHost->setKeepAliveInterval(0);
+    QCOMPARE(logins().size(), 1);
+    QCOMPARE(mHost->connectionCount(), 1);
+    QVERIFY(!logText().contains(QStringLiteral("Warning: Timeout on connection to KRT for Outq KAQ")));
+}
+
 void tst_OutqConnection::jobIntake_data()
 {
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("feedback");
     QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("zipped");
     QTest::newRow("confirmations and feedback") << QByteArray("4") << true
-                                                << QStringList{"prepare", "confirm", "finished"};
-    QTest::newRow("feedback only") << QByteArray("2") << true << QStringList{"prepare", "finished"};
-    QTest::newRow("neither") << QByteArray("1") << false << QStringList{"prepare", "finished"};
+                                                << QStringList{"prepare", "confirm", "finished"} << false;
+    QTest::newRow("feedback only") << QByteArray("2") << true << QStringList{"prepare", "finished"} << false;
+    QTest::newRow("neither") << QByteArray("1") << false << QStringList{"prepare", "finished"} << false;
+    QTest::newRow("zip-coded document") << QByteArray("4") << true << QStringList{"prepare", "confirm", "finished"}
+                                        << true;
 }
 
 void tst_OutqConnection::jobIntake()
@@ -519,11 +529,12 @@ void tst_OutqConnection::jobIntake()
     QFETCH(QByteArray, status);
     QFETCH(bool, feedback);
     QFETCH(QStringList, events);
+    QFETCH(bool, zipped);
     mStatus = status;
     openConnection(OutqConnection::PrtMngOutq);
     QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy finished(mConnection.data(), &OutqConnection::signFinishedPrtJob);
-    push(jobDocument());
+    push(jobDocument(), zipped);
     QVERIFY(finished.wait(10000));
     QCOMPARE(mEvents, events);
     const PrtJob job = finished.at(0).at(0).value<PrtJob>();
@@ -637,7 +648,7 @@ void tst_OutqConnection::printServerSender()
 
 void tst_OutqConnection::jobReachesTheJobList()
 {
-    mStatus = "4";
+    mHost->setLoginReply(OutqHost::LoginReply::Status, '4');
     mInstance->setDefaultValue(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
     mInstance->setDefaultValue(QStringLiteral("PRTSESSPrinterName"), QStringLiteral("PRN"));
     ThreadPrtJobList list(ThreadPrtJobList::PRTSESSION, QStringLiteral("/jre"));
@@ -656,14 +667,10 @@ void tst_OutqConnection::jobReachesTheJobList()
     done.addFeedbackEntry(0, QStringLiteral("Print job was successfully finished."));
     done.setState(PrtJob::Finished);
     list.setCurrentPrtJobStatus(done);
-    QTRY_VERIFY([this] {
-        for (const Telegram &t : mHost->telegrams()) {
-            if (t.payload.contains("<PRTJOBSTATUS>") && t.payload.contains("<GLOBALSTATE>0</GLOBALSTATE>") &&
-                t.payload.contains("INV-Q1-ID5: Print job was successfully received. Output type is PDF."))
-                return true;
-        }
-        return false;
-    }());
+    QTRY_COMPARE(mHost->feedback().size(), 1);
+    const QByteArray feedback = mHost->feedback().first();
+    QVERIFY(feedback.contains("<GLOBALSTATE>0</GLOBALSTATE>"));
+    QVERIFY(feedback.contains("INV-Q1-ID5: Print job was successfully received. Output type is PDF."));
     list.slotSetState(ThreadPrtJobList::Stop);
     QVERIFY(!list.getMainConnection());
 }
