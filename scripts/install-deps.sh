@@ -25,6 +25,8 @@ PACKAGES=(
   unzip
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
+  # the run script's display on machines without one, and its screenshot
+  xvfb xauth libxcb1-dev
 )
 
 missing=()

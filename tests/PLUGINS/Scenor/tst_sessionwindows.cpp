@@ -7,6 +7,7 @@
 #include "breakmessagedialogentry.h"
 #include "breakmessagestatusbarentry.h"
 #include "comguises.h"
+#include "demohost.h"
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
 #include "dockmenu.h"
@@ -144,6 +145,8 @@ private slots:
     void transmissionTable();
     void clipboardPerWidgetType_data();
     void clipboardPerWidgetType();
+
+    void demoHostRound();
 
     void breakDialogEntries();
     void breakDialogReadAllAndGarbage();
@@ -875,6 +878,53 @@ void tst_SessionWindows::clipboardPerWidgetType()
     else if (widget == QLatin1String("line"))
         QCOMPARE(line.text(), textAfter);
     instance->shutdown();
+}
+
+// --- the demonstration host ---------------------------------------------------------------------
+
+void tst_SessionWindows::demoHostRound()
+{
+    ZavHostSim::DemoHost demo(QStringLiteral(DEMO_SCREENS_DIR));
+    QString error;
+    QVERIFY2(demo.load(&error), qPrintable(error));
+    QCOMPARE(demo.phrases().value(QStringLiteral("PGM2889")), QStringLiteral("File"));
+    demo.install(&mHost);
+    mInstance->setValue(QStringLiteral("StartType"), QStringLiteral("KRT"));
+    auto *instance = qobject_cast<ZAVGUIInstance *>(
+        mPlugin->createInstance({{QStringLiteral("UserName"), QStringLiteral("demo")},
+                                 {QStringLiteral("Password"), QStringLiteral("demo")}}));
+    mInstances.append(instance);
+    instance->startInstance();
+    COMGUISES *session = instance->getSession();
+    auto names = [instance]() {
+        QStringList list;
+        for (WidgetStorage *window : instance->getWidgetStack())
+            list << window->getName();
+        return list;
+    };
+    auto idle = [session]() { return !session->getSessionState().testFlag(COMGUISES::Transmitting); };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP975MAINMENU"}), 10000);
+    QCOMPARE(instance->getWidgetStack().first()->getWidget()->windowTitle(), QStringLiteral("Main menu"));
+    QTRY_VERIFY(idle());
+    session->sendReturnData();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
+    QTRY_VERIFY(idle());
+    int breakDialogs = 0;
+    onNextModal([&breakDialogs](QWidget *modal) {
+        if (auto *dialog = qobject_cast<BreakMessageDialog *>(modal)) {
+            ++breakDialogs;
+            dialog->close();
+        }
+    });
+    session->sendReturnData();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT", "LGDSP100CONFIRM"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(breakDialogs, 1, 10000);
+    QTRY_VERIFY(idle());
+    session->sendReturnData();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
+    mHost.screenHost()->setResponder([](const ScreenRequest &) {
+        return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
 }
 
 // --- the dialog on its own ----------------------------------------------------------------------
