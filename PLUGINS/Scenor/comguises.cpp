@@ -393,6 +393,11 @@ QWidget *COMGUISES::getCurrentDisplay() const
     return d->currentDisplay.data();
 }
 
+QString COMGUISES::getLastMenuNumber() const
+{
+    return d->lastMenuNumber;
+}
+
 bool COMGUISES::isClientTransformation() const
 {
     return d->clientTransformation;

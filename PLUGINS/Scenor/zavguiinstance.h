@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QProcess>
+#include <QUrl>
 #include <QString>
 #include <QVariant>
 
@@ -95,6 +97,10 @@ public:
     // Whether the dialog shows the timing details: for the service users and hosts of the
     // settings "DisplayInfo/ServiceUsers" and "DisplayInfo/ServiceHosts" (comma-separated).
     static bool displayInfoServiceGate(const QString &user, const QString &host);
+    // The help address of a display (wiki page or static page, after the settings).
+    static QUrl helpUrl(ZAVSubDisplay *display);
+    // The argument list of the external help browser for a display.
+    static QStringList helpBrowserArguments(const QString &helpPath, ZAVSubDisplay *display, const QString &menuNumber);
     // The status bar with the session's information labels, as a new window gets it.
     static QStatusBar *createInformationStatusBar(bool windowType, const QString &sessionId);
 
@@ -148,6 +154,9 @@ public slots:
     void showDisplayInfo();
     // The plug-in's settings dialog, behind the settings password when one is stored.
     void openConfig();
+    // The external help browser for the display of the window.
+    void startHelp(WidgetStorage *widgetStorage) override;
+    void showHelpBrowserError(QProcess::ProcessError error);
     void slotBreakMessage(ZAVCOMBreakMessage *message);
     void slotProcessBreakMessages();
     void slotShowBreakMessageDialog();

@@ -35,6 +35,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
 #include <QClipboard>
 #include <QLabel>
 #include <QColorDialog>
@@ -1063,10 +1067,146 @@ void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *w
     Q_UNUSED(window)
 }
 
+QUrl ZAVGUIInstance::helpUrl(ZAVSubDisplay *display)
+{
+    ZAVConfig *instance = Scenor::instanceConfig();
+    ZAVConfig *global = Scenor::globalConfig();
+    auto globalValue = [global](const char *key, const QVariant &fallback) {
+        return global ? global->valueDefault(QLatin1String(key), fallback) : fallback;
+    };
+    const bool wiki = instance ? instance->valueDefault(QStringLiteral("Help/UseWikiHelp"), true).toBool() : true;
+    const QString language = display->getLanguage().trimmed().toLower();
+    if (wiki) {
+        QString base = globalValue("Server/KRTWIKI/Path", QString()).toString();
+        if (base.isEmpty())
+            base = globalValue("Help/WikiUrl", QString()).toString();
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        QUrl baseUrl(base);
+        const int port = globalValue("Server/WikiSrvPort", 0).toInt();
+        if (port > 0)
+            baseUrl.setPort(port);
+        const QString page = language + QStringLiteral("/doku.php?id=dsp:") + display->getDisplayFileName().trimmed()
+                             + display->getFormatName() + QStringLiteral("&do=export_html");
+        return baseUrl.resolved(QUrl(page));
+    }
+    QUrl baseUrl;
+    if (globalValue("Help/OverridePath", false).toBool()) {
+        baseUrl = QUrl(globalValue("Help/BaseUrl", QString()).toString());
+    } else {
+        baseUrl.setScheme(QStringLiteral("http"));
+        baseUrl.setHost(globalValue("MLTSRVHOST1", QString()).toString());
+        baseUrl.setPort(globalValue("MLTSRVPORT1", 0).toInt());
+    }
+    const QString detail = instance ? instance->valueDefault(QStringLiteral("Help/DetailUrl"), QStringLiteral("./KRT")).toString()
+                                    : QStringLiteral("./KRT");
+    const QString page = QStringLiteral("%1/%2/%3%4.html")
+                             .arg(detail, language, display->getDisplayFileName().trimmed(), display->getFormatName())
+                             .trimmed();
+    return baseUrl.resolved(QUrl(page));
+}
+
 void ZAVGUIInstance::updateHelp(ZAVSubDisplay *display, WidgetStorage *window)
 {
-    Q_UNUSED(display)
-    Q_UNUSED(window)
+    if (!display || !window)
+        return;
+    window->setHelpUrl(helpUrl(display));
+}
+
+QStringList ZAVGUIInstance::helpBrowserArguments(const QString &helpPath, ZAVSubDisplay *display,
+                                                 const QString &menuNumber)
+{
+    QString path = helpPath;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const QString file = display->getDisplayFileName();
+    QString format = display->getFormatName();
+    format.remove(QStringLiteral("FMT"));
+    const bool logon = file.startsWith(QLatin1String("LGDSP_LOGIN"));
+    auto clean = [logon](const QString &text) {
+        return logon ? QDir::toNativeSeparators(QDir::cleanPath(text)) : QDir::cleanPath(QDir::toNativeSeparators(text));
+    };
+    QString location;
+    if (path.startsWith(QLatin1String("http")))
+        location = path;
+    else if (path.startsWith(QLatin1String("..")))
+        location = QStringLiteral("file:///") + clean(QCoreApplication::applicationDirPath() + QLatin1Char('/') + path);
+    else
+        location = QStringLiteral("file:///") + clean(path);
+    if (!logon)
+        location += QLatin1Char('?') + menuNumber + QLatin1Char(',') + file + QLatin1Char('_') + format;
+    return {location};
+}
+
+void ZAVGUIInstance::startHelp(WidgetStorage *widgetStorage)
+{
+    ZAVConfig *config = Scenor::instanceConfig();
+    QString helpPath;
+    QString browserPath;
+    if (config) {
+        config->beginGroup(QStringLiteral("Help"));
+        helpPath = config->value(QStringLiteral("HelpPath")).toString();
+        browserPath = config->value(QStringLiteral("BrowserPath")).toString();
+        config->endGroup();
+    }
+    auto inform = [this](const char *missing) {
+        if (d->keyboardBuffer) {
+            d->keyboardBuffer->clearKeyBoardBuffer();
+            d->keyboardBuffer->setEnabled(false);
+        }
+        QMessageBox box(QMessageBox::Information, tr("PGM2703"),
+                        QStringLiteral("<b>") + tr(missing) + QStringLiteral("</b><br><br>") + tr("PGM2978")
+                            + QLatin1Char('\n'),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.setObjectName(QStringLiteral("HelpMissingBox"));
+        box.exec();
+        if (d->keyboardBuffer)
+            d->keyboardBuffer->setEnabled(true);
+    };
+    if (helpPath.isEmpty()) {
+        inform("PGM2977");
+        return;
+    }
+    if (browserPath.isEmpty()) {
+        inform("PGM2979");
+        return;
+    }
+    auto *display = qobject_cast<ZAVSubDisplay *>(widgetStorage ? widgetStorage->getWidget() : nullptr);
+    if (!display)
+        return;
+    // The browser is a program with its own argument list: host values never become a command
+    // line. The process frees itself when it has ended or could not start.
+    auto *browser = new QProcess(this);
+    connect(browser, &QProcess::errorOccurred, this, &ZAVGUIInstance::showHelpBrowserError);
+    connect(browser, &QProcess::errorOccurred, browser, [browser](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            browser->deleteLater();
+    });
+    connect(browser, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), browser, &QObject::deleteLater);
+    const QStringList arguments =
+        helpBrowserArguments(helpPath, display, d->session ? d->session->getLastMenuNumber() : QString());
+    WINDOWLOG(DEBUG) << "Opening help browser with URL: \"" << browserPath << "\" \"" << arguments.join(QLatin1Char(' '))
+                     << "\"";
+    browser->setProgram(browserPath);
+    browser->setArguments(arguments);
+    browser->start(QIODevice::ReadWrite);
+}
+
+void ZAVGUIInstance::showHelpBrowserError(QProcess::ProcessError error)
+{
+    if (d->keyboardBuffer) {
+        d->keyboardBuffer->clearKeyBoardBuffer();
+        d->keyboardBuffer->setEnabled(false);
+    }
+    const QString text = error == QProcess::FailedToStart
+                             ? QStringLiteral("<b>") + tr("KRT2055").replace(QLatin1String("%1"), QStringLiteral("</b><br><br>"))
+                                   + QLatin1Char('\n')
+                             : QStringLiteral("<b>") + tr("KRT2056") + QStringLiteral("</b>\n");
+    QMessageBox box(QMessageBox::Warning, tr("KRT2050"), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("HelpBrowserErrorBox"));
+    box.exec();
+    if (d->keyboardBuffer)
+        d->keyboardBuffer->setEnabled(true);
 }
 
 void ZAVGUIInstance::slotUpdateDynPanel()

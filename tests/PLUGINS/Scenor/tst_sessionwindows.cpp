@@ -40,6 +40,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QProcess>
+#include <QXmlAttributes>
 #include <QToolBar>
 #include <QtTest>
 
@@ -135,6 +137,7 @@ private slots:
     void statusBarIndicators();
     void indicatorsMoveToTheLastFilledStatusBar();
     void focusOfMenuAndOtherDisplays();
+    void objectsOfADisplaySendReturnDataOnce();
     void languageSwitch();
     void closingAWindow_data();
     void closingAWindow();
@@ -147,6 +150,13 @@ private slots:
     void clipboardPerWidgetType();
 
     void demoHostRound();
+    void helpAddress_data();
+    void helpAddress();
+    void helpBrowserArguments_data();
+    void helpBrowserArguments();
+    void externalHelpBrowserGetsItsArguments();
+    void displayInformation_data();
+    void displayInformation();
 
     void breakDialogEntries();
     void breakDialogReadAllAndGarbage();
@@ -598,6 +608,40 @@ void tst_SessionWindows::focusOfMenuAndOtherDisplays()
     QCOMPARE(window->getFocusWidget(), window->getWidget());
 }
 
+void tst_SessionWindows::objectsOfADisplaySendReturnDataOnce()
+{
+    const QByteArray form = display(QStringLiteral("LGDSP100"), QStringLiteral("FMT"), QStringLiteral(" T=\"Form\""))
+                                .replace("/>", "><Button Name=\"Go\" T=\"Go\" fmt=\"FMT\"/></SubDisplay>");
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"), form);
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    int returnData = 0;
+    mHost.setTelegramResponder([&returnData, form](const ZavHostSim::SessionTelegram &telegram) {
+        // The button's request: a function call (type code CA) or return data.
+        const bool request = telegram.controlType == QLatin1String("FunctionCall")
+                             || (telegram.controlType.isEmpty() && telegram.payload.contains("DataIn"));
+        if (!request)
+            return SessionReply::silent();
+        ++returnData;
+        return SessionReply::display(form);
+    });
+    auto click = [instance, session]() {
+        auto *button = instance->getWidgetStack().first()->getWidget()->findChild<QPushButton *>(QStringLiteral("Go"));
+        QVERIFY(button);
+        button->click();
+        QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    };
+    click();
+    QTRY_COMPARE(returnData, 1);
+    // The tool bar is rebuilt for the same display: its objects are not wired twice.
+    session->slotUpdateToolBar();
+    session->slotUpdateToolBar();
+    click();
+    QTRY_COMPARE(returnData, 2);
+    QTest::qWait(50);
+    QCOMPARE(returnData, 2);
+}
+
 void tst_SessionWindows::languageSwitch()
 {
     ZAVGUIInstance *instance = startInstance();
@@ -878,6 +922,156 @@ void tst_SessionWindows::clipboardPerWidgetType()
     else if (widget == QLatin1String("line"))
         QCOMPARE(line.text(), textAfter);
     instance->shutdown();
+}
+
+// --- help and display information --------------------------------------------------------------
+
+namespace {
+
+// A display with the header attributes given as name=value pairs.
+std::unique_ptr<ZAVSubDisplay> headerDisplay(const QList<QPair<QString, QString>> &header)
+{
+    auto display = std::make_unique<ZAVSubDisplay>();
+    display->setNodeName(QStringLiteral("SubDisplay"));
+    QXmlAttributes attributes;
+    for (const auto &pair : header)
+        attributes.append(pair.first, QString(), pair.first, pair.second);
+    display->applyXMLAttributes(QStringLiteral("SubDisplay"), attributes, nullptr, QStringLiteral("S1"));
+    return display;
+}
+
+} // namespace
+
+void tst_SessionWindows::helpAddress_data()
+{
+    QTest::addColumn<QVariantMap>("instanceSettings");
+    QTest::addColumn<QVariantMap>("globalSettings");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("wiki, base with slash, language trimmed and lower-cased")
+        << QVariantMap{} << QVariantMap{{"Server/KRTWIKI/Path", "http://wiki.example/base/"}} << " DE"
+        << "http://wiki.example/base/de/doku.php?id=dsp:LGDSP100R01&do=export_html";
+    QTest::newRow("wiki, the second base gets a slash and the port")
+        << QVariantMap{} << QVariantMap{{"Help/WikiUrl", "http://wiki.example/base"}, {"Server/WikiSrvPort", 8080}} << "ENU"
+        << "http://wiki.example:8080/base/enu/doku.php?id=dsp:LGDSP100R01&do=export_html";
+    QTest::newRow("wiki, port 0 leaves the base alone")
+        << QVariantMap{} << QVariantMap{{"Help/WikiUrl", "http://wiki.example/"}, {"Server/WikiSrvPort", 0}} << "ENU"
+        << "http://wiki.example/enu/doku.php?id=dsp:LGDSP100R01&do=export_html";
+    QTest::newRow("static page on the host system")
+        << QVariantMap{{"Help/UseWikiHelp", false}}
+        << QVariantMap{{"MLTSRVHOST1", "as400.example"}, {"MLTSRVPORT1", 4711}} << "DE "
+        << "http://as400.example:4711/KRT/de/LGDSP100R01.html";
+    QTest::newRow("static page under an own base")
+        << QVariantMap{{"Help/UseWikiHelp", false}, {"Help/DetailUrl", "./hilfe"}}
+        << QVariantMap{{"Help/OverridePath", true}, {"Help/BaseUrl", "https://docs.example/wms/"}} << "ENU"
+        << "https://docs.example/wms/hilfe/enu/LGDSP100R01.html";
+}
+
+void tst_SessionWindows::helpAddress()
+{
+    QFETCH(QVariantMap, instanceSettings);
+    QFETCH(QVariantMap, globalSettings);
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    for (auto it = instanceSettings.constBegin(); it != instanceSettings.constEnd(); ++it)
+        mInstance->setValue(it.key(), it.value());
+    for (auto it = globalSettings.constBegin(); it != globalSettings.constEnd(); ++it)
+        mGlobal->setValue(it.key(), it.value());
+    auto display = headerDisplay({{"dds", " LGDSP100"}, {"fmt", "R01"}, {"language", language}});
+    const QUrl url = ZAVGUIInstance::helpUrl(display.get());
+    for (auto it = instanceSettings.constBegin(); it != instanceSettings.constEnd(); ++it)
+        mInstance->remove(it.key());
+    for (auto it = globalSettings.constBegin(); it != globalSettings.constEnd(); ++it)
+        mGlobal->remove(it.key());
+    mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost.port()));
+    QCOMPARE(url.toString(), expected);
+}
+
+void tst_SessionWindows::helpBrowserArguments_data()
+{
+    QTest::addColumn<QString>("helpPath");
+    QTest::addColumn<QString>("dds");
+    QTest::addColumn<QString>("fmt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("file path with menu number and display")
+        << "/srv/help" << "LGDSP100" << "R01" << "file:////srv/help?12,LGDSP100_R01";
+    QTest::newRow("FMT is dropped from the format") << "/srv/help/" << "LGDSP100" << "FMT01" << "file:////srv/help?12,LGDSP100_01";
+    QTest::newRow("https counts as an address") << "https://help.example/x" << "LGDSP100" << "R01"
+                                               << "https://help.example/x/?12,LGDSP100_R01";
+    QTest::newRow("the logon display gets the location alone") << "/srv/help" << "LGDSP_LOGIN" << "R01"
+                                                               << "file:////srv/help";
+}
+
+void tst_SessionWindows::helpBrowserArguments()
+{
+    QFETCH(QString, helpPath);
+    QFETCH(QString, dds);
+    QFETCH(QString, fmt);
+    QFETCH(QString, expected);
+    auto display = headerDisplay({{"dds", dds}, {"fmt", fmt}});
+    QCOMPARE(ZAVGUIInstance::helpBrowserArguments(helpPath, display.get(), QStringLiteral("12")), QStringList{expected});
+}
+
+void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
+{
+    ZAVGUIInstance *instance = startInstance();
+    // A stand-in browser that writes down what it was given, one argument a line.
+    const QString record = mDir.filePath(QStringLiteral("browser-arguments.txt"));
+    const QString script = mDir.filePath(QStringLiteral("browser.sh"));
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+                       .arg(record)
+                       .toUtf8());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    mInstance->setValue(QStringLiteral("Help/HelpPath"), QStringLiteral("/srv/help; rm -rf /tmp/x"));
+    mInstance->setValue(QStringLiteral("Help/BrowserPath"), script);
+    instance->startHelp(instance->getWidgetStack().first());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    mInstance->remove(QStringLiteral("Help"));
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // One argument, taken as it stands: nothing of it reaches a shell.
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("file:////srv/help; rm -rf /tmp/x?,LGDSP835_MENU\n"));
+    // The process object goes when the browser has ended.
+    QTRY_VERIFY(instance->findChildren<QProcess *>().isEmpty());
+}
+
+void tst_SessionWindows::displayInformation_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("gate");
+    QTest::newRow("ordinary user and host") << "ANNA" << "AS1" << false;
+    QTest::newRow("service user in lower case") << "quser" << "AS1" << true;
+    QTest::newRow("service host prefix in lower case") << "ANNA" << "kabro01" << true;
+}
+
+void tst_SessionWindows::displayInformation()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, host);
+    QFETCH(bool, gate);
+    QCOMPARE(ZAVGUIInstance::displayInfoServiceGate(user, host), gate);
+    auto display = headerDisplay({{"dds", "LGDSP100"}, {"fmt", "R01"}, {"user", user}, {"host", host},
+                                  {"konz", "Nord<b>"}, {"firmNr", "7"}, {"ServerDate", "01.02.2026"}});
+    const QString html = ZAVGUIInstance::displayInfoTable(display.get(), QStringLiteral("S1"), QStringLiteral("LAST"));
+    QVERIFY(html.startsWith(QStringLiteral("<table><tr><td width=\"100\">PGM3022:</td><td width=\"200\">S1</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>PGM2693</td><td>") + user + QStringLiteral("</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<td>LGDSP100 | R01</td>")));
+    // Values are escaped; an empty first value gives the second alone, an empty second the first and the bar.
+    QVERIFY(html.contains(QStringLiteral("<td>Nord&lt;b&gt;</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td>7 | </td>")));
+    QVERIFY(html.contains(QStringLiteral("<td>01.02.2026 | </td>")));
+    QVERIFY(html.endsWith(QStringLiteral("</table>")));
+    // A display without user shows the user of the last logon.
+    auto anonymous = headerDisplay({{"dds", "LGDSP100"}});
+    QVERIFY(ZAVGUIInstance::displayInfoTable(anonymous.get(), QStringLiteral("S1"), QStringLiteral("LAST"))
+                .contains(QStringLiteral("<tr><td>PGM2693</td><td>LAST</td></tr>")));
 }
 
 // --- the demonstration host ---------------------------------------------------------------------
