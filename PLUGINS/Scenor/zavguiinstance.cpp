@@ -567,7 +567,8 @@ void ZAVGUIInstance::createActions()
             &QAction::triggered, this, &ZAVGUIInstance::openConfig);
     connect(make(QStringLiteral("displayInfoAction"), icon(QStringLiteral("action_info.png")), tr("PGM2804")),
             &QAction::triggered, this, &ZAVGUIInstance::showDisplayInfo);
-    make(QStringLiteral("printPreview"), icon(QStringLiteral("action_print.png")), tr("#TR#PGM3038##..."));
+    connect(make(QStringLiteral("printPreview"), icon(QStringLiteral("action_print.png")), tr("#TR#PGM3038##...")),
+            &QAction::triggered, this, &ZAVGUIInstance::printPreview);
     if (isMobileStartType(d->startType)) {
         QAction *control = make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"));
         control->setShortcut(Qt::Key_Escape);

@@ -8,6 +8,7 @@
 #include "guiinstanceinterface.h"
 
 #include <QColor>
+#include <QDomDocument>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -24,6 +25,7 @@ class DockMenu;
 class JobState;
 class LogDisplay;
 class QMenu;
+class QPrinter;
 class QStatusBar;
 class QTimer;
 class WidgetStorage;
@@ -101,6 +103,10 @@ public:
     static QUrl helpUrl(ZAVSubDisplay *display);
     // The argument list of the external help browser for a display.
     static QStringList helpBrowserArguments(const QString &helpPath, ZAVSubDisplay *display, const QString &menuNumber);
+    // The XHTML document that printing the last display gives (null without a display).
+    QDomDocument createPrintDocument();
+    // Lays the print document out on a printer, with the margins the printer has.
+    void printDocumentOn(QPrinter *printer);
     // The status bar with the session's information labels, as a new window gets it.
     static QStatusBar *createInformationStatusBar(bool windowType, const QString &sessionId);
 
@@ -157,6 +163,10 @@ public slots:
     // The external help browser for the display of the window.
     void startHelp(WidgetStorage *widgetStorage) override;
     void showHelpBrowserError(QProcess::ProcessError error);
+    void printDefaultPrinter();
+    void printChoosePrinter();
+    void printPreview();
+    void printPreviewWindow(QPrinter *printer);
     void slotBreakMessage(ZAVCOMBreakMessage *message);
     void slotProcessBreakMessages();
     void slotShowBreakMessageDialog();

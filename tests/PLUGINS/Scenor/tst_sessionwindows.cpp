@@ -41,6 +41,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QProcess>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QDomDocument>
 #include <QXmlAttributes>
 #include <QToolBar>
 #include <QtTest>
@@ -155,6 +158,7 @@ private slots:
     void helpBrowserArguments_data();
     void helpBrowserArguments();
     void externalHelpBrowserGetsItsArguments();
+    void printedDisplay();
     void displayInformation_data();
     void displayInformation();
 
@@ -1039,6 +1043,49 @@ void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
     QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("file:////srv/help; rm -rf /tmp/x?,LGDSP835_MENU\n"));
     // The process object goes when the browser has ended.
     QTRY_VERIFY(instance->findChildren<QProcess *>().isEmpty());
+}
+
+void tst_SessionWindows::printedDisplay()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto *idle = qobject_cast<ZAVGUIInstance *>(mPlugin->createInstance({}));
+    mInstances.append(idle);
+    QVERIFY(idle->createPrintDocument().isNull());
+    idle->shutdown();
+
+    ZAVGUIInstance *instance = startInstance(
+        QStringLiteral("KRT"), display(QStringLiteral("LGDSP100"), QStringLiteral("FMT"), QStringLiteral(" T=\"Stock &amp; list\"")));
+    const QDomDocument document = instance->createPrintDocument();
+    const QDomElement root = document.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("xhtml"));
+    QCOMPARE(root.attribute(QStringLiteral("xmlns")), QStringLiteral("http://www.w3.org/1999/xhtml"));
+    const QDomElement head = root.firstChildElement(QStringLiteral("head"));
+    QCOMPARE(head.firstChildElement().tagName(), QStringLiteral("meta"));
+    QCOMPARE(head.firstChildElement(QStringLiteral("meta")).attribute(QStringLiteral("Content")), QStringLiteral("Text/html"));
+    QCOMPARE(head.firstChildElement(QStringLiteral("title")).text(), QStringLiteral("Stock & list"));
+    QCOMPARE(head.firstChildElement(QStringLiteral("style")).attribute(QStringLiteral("type")), QStringLiteral("text/css"));
+    const QDomElement heading = root.firstChildElement(QStringLiteral("body")).firstChildElement();
+    QCOMPARE(heading.tagName(), QStringLiteral("h1"));
+    QCOMPARE(heading.attribute(QStringLiteral("align")), QStringLiteral("center"));
+    QCOMPARE(heading.text(), QStringLiteral("Stock & list"));
+
+    // The preview's page request lays the display out on the printer it is given: a PDF file here.
+    const QString pdf = mDir.filePath(QStringLiteral("display.pdf"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    instance->printPreviewWindow(&printer);
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    QCOMPARE(qRound(margins.left()), 15);
+    QCOMPARE(qRound(margins.top()), 15);
+    QProcess text;
+    text.start(pdftotext, {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(text.exitCode(), 0);
+    QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Stock & list")),
+             "the printed page lacks the display title");
 }
 
 void tst_SessionWindows::displayInformation_data()
