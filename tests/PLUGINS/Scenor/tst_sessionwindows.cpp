@@ -7,10 +7,12 @@
 #include "breakmessagedialogentry.h"
 #include "breakmessagestatusbarentry.h"
 #include "comguises.h"
+#include "configdialog.h"
 #include "demohost.h"
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
 #include "dockmenu.h"
+#include "mdecontroldialog.h"
 #include "duravo.h"
 #include "logdisplay.h"
 #include "logmodule.h"
@@ -153,6 +155,11 @@ private slots:
     void clipboardPerWidgetType();
 
     void demoHostRound();
+    void styleForTheHost_data();
+    void styleForTheHost();
+    void languageChangeRetitlesMenusAndActions();
+    void sessionParametersOfMobileStartTypes();
+    void settingsDialogFromASession();
     void helpAddress_data();
     void helpAddress();
     void helpBrowserArguments_data();
@@ -1119,6 +1126,105 @@ void tst_SessionWindows::displayInformation()
     auto anonymous = headerDisplay({{"dds", "LGDSP100"}});
     QVERIFY(ZAVGUIInstance::displayInfoTable(anonymous.get(), QStringLiteral("S1"), QStringLiteral("LAST"))
                 .contains(QStringLiteral("<tr><td>PGM2693</td><td>LAST</td></tr>")));
+}
+
+// --- appearance, session parameters and settings access -------------------------------------------
+
+void tst_SessionWindows::styleForTheHost_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QVariant>("size");
+    QTest::addColumn<QString>("sheet");
+    const QString toolBar = QStringLiteral(" QToolBar QToolButton { height: %1px; qproperty-iconSize: %2px %2px; } "
+                                           "QToolBar { qproperty-iconSize: %2px %2px; } ");
+    const QString dialog = QStringLiteral(" QDialog QPushButton { height: %1px; } QToolBar { qproperty-iconSize: %2px %2px; } ");
+    QTest::newRow("-1: no tool-button style") << "KRT" << QVariant(-1) << QString();
+    QTest::newRow("32: tool bars only") << "KRT" << QVariant(32) << toolBar.arg(32).arg(28);
+    QTest::newRow("33: dialog buttons too") << "KRT" << QVariant(33) << toolBar.arg(33).arg(29) + dialog.arg(33).arg(29);
+    QTest::newRow("MFS without a setting: 58") << "MFS" << QVariant() << toolBar.arg(58).arg(54) + dialog.arg(58).arg(54);
+}
+
+void tst_SessionWindows::styleForTheHost()
+{
+    QFETCH(QString, startType);
+    QFETCH(QVariant, size);
+    QFETCH(QString, sheet);
+    mInstance->setValue(QStringLiteral("StartType"), startType);
+    if (size.isValid())
+        mInstance->setValue(QStringLiteral("Appearance/ToolButtonSize"), size);
+    auto *instance = qobject_cast<ZAVGUIInstance *>(mPlugin->createInstance({}));
+    mInstances.append(instance);
+    QSignalSpy style(instance, &GUIInstanceInterface::updateStyle);
+    instance->prepareUpdateStyle();
+    mInstance->remove(QStringLiteral("Appearance"));
+    QCOMPARE(style.size(), 1);
+    const QHash<QString, QVariant> hash = style.first().at(0).value<QHash<QString, QVariant>>();
+    QVERIFY(hash.contains(QStringLiteral("ScrollBarExtent")));
+    QCOMPARE(hash.value(QStringLiteral("StyleSheet")).toString(), sheet);
+    QCOMPARE(hash.contains(QStringLiteral("ToolButtonIconSize")), !sheet.isEmpty());
+    instance->shutdown();
+}
+
+void tst_SessionWindows::languageChangeRetitlesMenusAndActions()
+{
+    ZAVGUIInstance *instance = startInstance();
+    instance->getFileMenu()->setTitle(QStringLiteral("old"));
+    instance->getAlphaKeyboardDock()->toggleViewAction()->setText(QStringLiteral("old"));
+    QAction *exitAction = nullptr;
+    for (QAction *action : instance->getActions()) {
+        if (action->objectName() == QLatin1String("fileExitAction"))
+            exitAction = action;
+    }
+    exitAction->setText(QStringLiteral("old"));
+    emit mPlugin->languageChanged();
+    QCOMPARE(instance->getFileMenu()->title(), QStringLiteral("PGM2889"));
+    QCOMPARE(instance->getAlphaKeyboardDock()->toggleViewAction()->text(), QStringLiteral("PGM3762"));
+    QCOMPARE(exitAction->text(), QStringLiteral("PGM2519"));
+}
+
+void tst_SessionWindows::sessionParametersOfMobileStartTypes()
+{
+    auto *instance = qobject_cast<ZAVGUIInstance *>(mPlugin->createInstance({}));
+    mInstances.append(instance);
+    instance->createActions();
+    auto control = [instance]() -> QAction * {
+        for (QAction *action : instance->getActions()) {
+            if (action->objectName() == QLatin1String("showDisplayControlDialog"))
+                return action;
+        }
+        return nullptr;
+    };
+    instance->changedSessionParameters(QStringLiteral("WIN7"), QStringLiteral("MDE"));
+    QCOMPARE(instance->getSessionID(), QStringLiteral("WIN7"));
+    QVERIFY(instance->getControlDialog());
+    QPointer<QAction> action = control();
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_Escape));
+    // From MDE to ONT both stay; to any other start type both go.
+    instance->changedSessionParameters(QStringLiteral("WIN7"), QStringLiteral("ONT"));
+    QCOMPARE(control(), action.data());
+    instance->changedSessionParameters(QStringLiteral("WIN7"), QStringLiteral("KRT"));
+    QVERIFY(!control());
+    QVERIFY(!instance->getControlDialog());
+    QTRY_VERIFY(!action);
+    instance->shutdown();
+}
+
+void tst_SessionWindows::settingsDialogFromASession()
+{
+    ZAVGUIInstance *instance = startInstance();
+    // The languages come from the cache: this host speaks no service requests.
+    mInstance->setValue(QStringLiteral("Help/LanguageTooltipComboEntries"), QStringLiteral("ENU#SEP#"));
+    // Without a stored settings password the dialog opens at once, without blocking.
+    instance->openConfig();
+    ConfigDialog *dialog = mPlugin->getConfigDialog();
+    QVERIFY(dialog->isVisible());
+    QSignalSpy style(instance, &GUIInstanceInterface::updateStyle);
+    dialog->validateSettings();
+    // Saving reaches the instance: the tool-button slider counts as changed after loading.
+    QCOMPARE(style.size(), 1);
+    QVERIFY(!dialog->isVisible());
+    mInstance->remove(QStringLiteral("Help"));
 }
 
 // --- the demonstration host ---------------------------------------------------------------------
