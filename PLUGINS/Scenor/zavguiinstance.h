@@ -30,6 +30,7 @@ class QStatusBar;
 class QTimer;
 class WidgetStorage;
 class ZAVCOMBreakMessage;
+class ZAVPopUp;
 class ZAVSubDisplay;
 class LostConnectionDialog;
 class MDEControlDialog;
@@ -140,7 +141,7 @@ public slots:
     void incomingDisplay(QWidget *widget);
     bool closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag) override;
     // A message pop-up that came with a display.
-    void slotShowPopup(QWidget *popup);
+    void slotShowPopup(ZAVPopUp *popup);
     void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
     void updateTableDetailInfo();
     void UpdateTableRowSize();

@@ -26,7 +26,12 @@
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
 #include "zavkeyboardbuffer.h"
+#include "zavaction.h"
+#include "zavbuttonarea.h"
 #include "zavlabel.h"
+#include "zavpixmap.h"
+#include "zavpopup.h"
+#include "zavstatusbar.h"
 #include "zavserviceobject.h"
 #include "zavsubdisplay.h"
 #include "zavtableframe.h"
@@ -101,20 +106,6 @@ void connectDisplayRequest(QObject *sender, COMGUISES *session)
                      SLOT(sendReturnData(ZAVCommonObject::RequestType)), Qt::UniqueConnection);
 }
 
-// Descendants of root whose class is or derives from className, in the order of the object tree.
-QList<QObject *> descendantsOf(QObject *root, const char *className)
-{
-    QList<QObject *> found;
-    if (!root)
-        return found;
-    const QList<QObject *> all = root->findChildren<QObject *>();
-    for (QObject *object : all) {
-        if (object->inherits(className))
-            found << object;
-    }
-    return found;
-}
-
 // "a|b", or "b" alone when a is empty.
 QString joinedPair(const QString &first, const QString &second)
 {
@@ -140,10 +131,6 @@ QPointer<BreakMessageDialog> &processBreakMessageDialog()
     return dialog;
 }
 
-QPixmap indicatorImage(const QString &name)
-{
-    return GetDuravo()->createPixmap(name, QString());
-}
 
 } // namespace
 
@@ -335,12 +322,10 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
     window->getChangedStates() |= WidgetStorage::FocusWidget;
 
     // The message pop-up of a display is the first child of its kind.
-    QWidget *popup = nullptr;
+    ZAVPopUp *popup = nullptr;
     for (QObject *child : display->children()) {
-        if (child->inherits("ZAVPopUp") && child->isWidgetType()) {
-            popup = static_cast<QWidget *>(child);
+        if ((popup = qobject_cast<ZAVPopUp *>(child)))
             break;
-        }
     }
 
     if (created) {
@@ -381,7 +366,7 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
     }
 }
 
-void ZAVGUIInstance::slotShowPopup(QWidget *popup)
+void ZAVGUIInstance::slotShowPopup(ZAVPopUp *popup)
 {
     if (!popup)
         return;
@@ -391,18 +376,8 @@ void ZAVGUIInstance::slotShowPopup(QWidget *popup)
         d->keyboardBuffer->clearKeyBoardBuffer();
     }
     QApplication::restoreOverrideCursor();
-    // The pop-up's title, formatted text and type (0 information, 1 question, 2 warning,
-    // 3 critical) are read through its properties.
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (popup->property("type").toInt()) {
-    case 0: icon = QMessageBox::Information; break;
-    case 1: icon = QMessageBox::Question; break;
-    case 2: icon = QMessageBox::Warning; break;
-    case 3: icon = QMessageBox::Critical; break;
-    default: break;
-    }
-    auto *box = new QMessageBox(icon, popup->property("title").toString(), popup->property("text").toString(),
-                                QMessageBox::Ok, QApplication::activeWindow());
+    // Shown without waiting: the session goes on while the user reads it.
+    QMessageBox *box = popup->createMessageBox(QApplication::activeWindow());
     box->setObjectName(QStringLiteral("PopUpMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(true);
@@ -496,18 +471,7 @@ bool ZAVGUIInstance::closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanc
 
 QStatusBar *ZAVGUIInstance::createInformationStatusBar(bool windowType, const QString &sessionId)
 {
-    Q_UNUSED(windowType)
-    auto *bar = new QStatusBar(nullptr);
-    bar->setObjectName(QStringLiteral("SessionStatusBar"));
-    bar->setProperty("SessionID", sessionId);
-    for (const char *name : {"UserNameLabel", "HoldingLabel", "CompanyLabel", "DisplayLabel", "HostNameLabel",
-                             "DateTimeLabel", "SessionLabel", "LanguageLabel"}) {
-        auto *label = new ZAVLabel(bar);
-        label->setObjectName(QLatin1String(name));
-        label->setAutoHide(true);
-        bar->addPermanentWidget(label);
-    }
-    return bar;
+    return ZAVStatusBar::createLabels(windowType, sessionId, nullptr);
 }
 
 WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
@@ -727,7 +691,7 @@ void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
     statusBar->addPermanentWidget(superUser);
     superUser->hide();
 
-    auto *logLevel = new ZAVLabel(statusBar);
+    auto *logLevel = new ZAVPixmap(statusBar);
     logLevel->setObjectName(QStringLiteral("LogLevelTooHighPixmap"));
     logLevel->setAlignment(Qt::AlignCenter);
     logLevel->setMinimumWidth(16);
@@ -736,7 +700,7 @@ void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
     logLevel->hide();
 
     if (Duravo::supportsSSL()) {
-        auto *ssl = new ZAVLabel(statusBar);
+        auto *ssl = new ZAVPixmap(statusBar);
         ssl->setObjectName(QStringLiteral("UseSSL"));
         ssl->setAlignment(Qt::AlignCenter);
         ssl->setMinimumWidth(16);
@@ -747,7 +711,7 @@ void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
         statusBar->addPermanentWidget(d->jobState);
         d->jobState->show();
     }
-    auto *scc = new ZAVLabel(statusBar);
+    auto *scc = new ZAVPixmap(statusBar);
     scc->setObjectName(QStringLiteral("SCCPixmap"));
     scc->setAlignment(Qt::AlignCenter);
     scc->setMinimumWidth(32);
@@ -759,7 +723,7 @@ void ZAVGUIInstance::updateStatusBar(ZAVSubDisplay *display, WidgetStorage *wind
     if (!display || !window || !window->getStatusBar())
         return;
     const bool windowType = isWindowDisplay(display);
-    QStatusBar *bar = display->findChild<QStatusBar *>();
+    QStatusBar *bar = display->findChild<ZAVStatusBar *>();
     if (!bar) {
         bar = createInformationStatusBar(windowType, d->sessionId);
         const QRegularExpression names(QStringLiteral(
@@ -792,20 +756,28 @@ void ZAVGUIInstance::updateStatusBar(ZAVSubDisplay *display, WidgetStorage *wind
         QStringLiteral("^(ModifiedPixmap|SCCPixmap|LogLevelTooHighPixmap|UseSSL|TransformLabel|SuperUserLabel)$"));
     for (ZAVLabel *label : bar->findChildren<ZAVLabel *>(indicators)) {
         const QString name = label->objectName();
+        auto *image = qobject_cast<ZAVPixmap *>(label);
+        auto showImage = [image](const QString &file) {
+            // The indicator pictures ship with the program: no request to the host.
+            image->slotSetPixmap(GetDuravo()->createPixmap(file, QString()));
+            image->setProperty("ImageName", file);
+        };
         if (name == QLatin1String("SCCPixmap")) {
+            if (!image)
+                continue;
             const int state = d->session ? d->session->getSessionControllerState() : 0;
-            label->setToolTip(d->session ? d->session->getSessionControllerMessage().trimmed() : QString());
-            const char *image = state == 1 ? "scc_active.png" : state == 2 ? "scc_error.png" : "scc_inactive.png";
-            label->setPixmap(indicatorImage(QLatin1String(image)));
-            label->setProperty("ImageName", QLatin1String(image));
+            image->setToolTip(d->session ? d->session->getSessionControllerMessage().trimmed() : QString());
+            showImage(state == 1 ? QStringLiteral("scc_active.png")
+                                 : state == 2 ? QStringLiteral("scc_error.png") : QStringLiteral("scc_inactive.png"));
         } else if (name == QLatin1String("LogLevelTooHighPixmap")) {
+            if (!image)
+                continue;
             if (LogModule::getCurrentLevel() == 4) {
-                label->setPixmap(indicatorImage(QStringLiteral("log_hint.png")));
-                label->setProperty("ImageName", QStringLiteral("log_hint.png"));
-                label->setToolTip(tr("PGM3050") + QStringLiteral(" : Debug"));
-                label->show();
+                showImage(QStringLiteral("log_hint.png"));
+                image->setToolTip(tr("PGM3050") + QStringLiteral(" : Debug"));
+                image->show();
             } else {
-                label->hide();
+                image->hide();
             }
         } else if (name == QLatin1String("TransformLabel")) {
             label->setVisible(d->session && d->session->isClientTransformation());
@@ -813,12 +785,12 @@ void ZAVGUIInstance::updateStatusBar(ZAVSubDisplay *display, WidgetStorage *wind
         } else if (name == QLatin1String("SuperUserLabel")) {
             label->setVisible(sessionIsSuperUser(d->session));
         } else if (name == QLatin1String("UseSSL")) {
+            if (!image)
+                continue;
             ZAVConfig *global = Scenor::globalConfig();
             const bool ssl = global && global->valueDefault(QStringLiteral("UseSSL"), false).toBool();
-            const QString image = ssl ? QStringLiteral("lock_closed.png") : QStringLiteral("lock_opened.png");
-            label->setPixmap(indicatorImage(image));
-            label->setProperty("ImageName", image);
-            label->setToolTip(ssl ? tr("PGM3824") : tr("PGM3825"));
+            showImage(ssl ? QStringLiteral("lock_closed.png") : QStringLiteral("lock_opened.png"));
+            image->setToolTip(ssl ? tr("PGM3824") : tr("PGM3825"));
         }
     }
 
@@ -892,42 +864,42 @@ void ZAVGUIInstance::updateToolBar(ZAVSubDisplay *display, WidgetStorage *window
     const bool errorMarking = mobile || d->startType == QLatin1String("MFS");
     QString usedKeys = QStringLiteral(" ");
     const QString internalKeys = QStringLiteral(" ");
-    QAction *errorKey = nullptr;
+    ZAVAction *errorKey = nullptr;
     const QRegularExpression silentError(QStringLiteral("^[Kk]9(9|8)\\s*$"));
 
-    for (QObject *area : descendantsOf(display, "ZAVButtonArea")) {
-        QList<QAction *> keys = area->findChildren<QAction *>();
-        auto named = [&keys](const char *name) -> QAction * {
-            for (QAction *key : keys) {
+    for (ZAVButtonArea *area : display->findChildren<ZAVButtonArea *>()) {
+        QList<ZAVAction *> keys = area->findChildren<ZAVAction *>();
+        auto named = [&keys](const char *name) -> ZAVAction * {
+            for (ZAVAction *key : keys) {
                 if (key->objectName() == QLatin1String(name))
                     return key;
             }
             return nullptr;
         };
-        QAction *f3 = named("F3");
-        QAction *f5 = named("F5");
-        QAction *f12 = mobile ? nullptr : named("F12");
-        QAction *f6 = mobile ? named("F6") : nullptr;
+        ZAVAction *f3 = named("F3");
+        ZAVAction *f5 = named("F5");
+        ZAVAction *f12 = mobile ? nullptr : named("F12");
+        ZAVAction *f6 = mobile ? named("F6") : nullptr;
         if (errorMarking) {
-            for (QAction *key : keys) {
-                if (key->property("ErrorState").toInt() != 1)
+            for (ZAVAction *key : keys) {
+                if (key->getErrorState() != 1)
                     continue;
                 errorKey = key;
                 if (!silentError.match(key->text()).hasMatch())
                     Duravo::beep(Duravo::Hand);
             }
         }
-        for (QAction *front : {f5, f6, f12, f3}) {
+        for (ZAVAction *front : {f5, f6, f12, f3}) {
             if (!front)
                 continue;
             keys.removeAll(front);
             keys.prepend(front);
         }
-        const bool inBar = area->property("type").toInt() == 1;
-        for (QAction *key : keys) {
+        const bool inBar = area->getButtonAreaType() == ZAVButtonArea::NavigationArea;
+        for (ZAVAction *key : keys) {
             if (inBar) {
                 navigation->addAction(key);
-                for (QObject *shortcut : key->property("ExtraShortcuts").value<QObjectList>()) {
+                for (QShortcut *shortcut : key->getShortcuts()) {
                     if (shortcut)
                         shortcut->setParent(navigation);
                 }
@@ -935,8 +907,7 @@ void ZAVGUIInstance::updateToolBar(ZAVSubDisplay *display, WidgetStorage *window
                     if (QWidget *button = navigation->widgetForAction(key))
                         button->setProperty("NoFixedBtn", true);
                 }
-                if (area->isWidgetType())
-                    static_cast<QWidget *>(area)->hide();
+                area->hide();
             }
             connectDisplayRequest(key, d->session);
             usedKeys += key->shortcut().toString(QKeySequence::PortableText) + QStringLiteral(", ");
@@ -990,14 +961,15 @@ void ZAVGUIInstance::updateButtonAreas(ZAVSubDisplay *display, WidgetStorage *wi
         if (navigation)
             control->addActions(navigation->takeFunctionKeyActions());
     }
-    for (QObject *object : descendantsOf(display, "ZAVButtonArea")) {
-        auto *area = qobject_cast<QToolBar *>(object);
-        if (area && areas && !object->property("area").toString().isEmpty())
+    for (ZAVButtonArea *area : display->findChildren<ZAVButtonArea *>()) {
+        if (areas && !area->property("area").toString().isEmpty())
             areas->append(area);
         if (control) {
-            control->addActions(object->findChildren<QAction *>());
-            if (object->isWidgetType())
-                static_cast<QWidget *>(object)->hide();
+            QList<QAction *> keys;
+            for (ZAVAction *key : area->findChildren<ZAVAction *>())
+                keys << key;
+            control->addActions(keys);
+            area->hide();
         }
     }
     if (control) {

@@ -5,6 +5,7 @@
 
 #include "breakmessagedialog.h"
 #include "breakmessagedialogentry.h"
+#include "beepsink.h"
 #include "breakmessagestatusbarentry.h"
 #include "comguises.h"
 #include "configdialog.h"
@@ -24,6 +25,8 @@
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
+#include "zavaction.h"
+#include "zavbuttonarea.h"
 #include "zavlabel.h"
 #include "zavsubdisplay.h"
 #include "zavtranslator.h"
@@ -106,6 +109,31 @@ void onNextModal(std::function<void(QWidget *)> check)
     timer->start();
 }
 
+// Records the sounds asked for.
+class RecordingBeeps : public BeepSink
+{
+public:
+    QList<int> played;
+    void play(int type) override { played << type; }
+};
+
+QByteArray withBody(const QString &dds, const QString &fmt, const QString &body, const QString &extra = QString())
+{
+    return ScreenHost::document(QStringLiteral("<SubDisplay Name=\"D\" dds=\"%1\" fmt=\"%2\" user=\"USER\"%3>%4</SubDisplay>")
+                                    .arg(dds, fmt, extra, body)
+                                    .toUtf8());
+}
+
+QStringList keyNames(NavigationToolBar *bar)
+{
+    QStringList names;
+    for (QAction *action : bar->actions()) {
+        if (qobject_cast<ZAVAction *>(action))
+            names << action->objectName();
+    }
+    return names;
+}
+
 // A sender of host traffic, as a session object or a service object is one.
 class TrafficSender : public QObject
 {
@@ -143,6 +171,11 @@ private slots:
     void indicatorsMoveToTheLastFilledStatusBar();
     void focusOfMenuAndOtherDisplays();
     void objectsOfADisplaySendReturnDataOnce();
+    void functionKeysInTheNavigationBar();
+    void errorKey_data();
+    void errorKey();
+    void popUpAfterTheWindow();
+    void closingAWindowTypeDisplaySendsItsCancelKey();
     void languageSwitch();
     void closingAWindow_data();
     void closingAWindow();
@@ -651,6 +684,121 @@ void tst_SessionWindows::objectsOfADisplaySendReturnDataOnce()
     QTRY_COMPARE(returnData, 2);
     QTest::qWait(50);
     QCOMPARE(returnData, 2);
+}
+
+void tst_SessionWindows::functionKeysInTheNavigationBar()
+{
+    const QByteArray form = withBody(
+        QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+        QStringLiteral("<ButtonArea Name=\"NAV\" type=\"1\"><Button Name=\"F1\" T=\"Help\" shortcut=\"F1\"/>"
+                       "<Button Name=\"F5\" T=\"Refresh\" shortcut=\"F5\"/><Button Name=\"F3\" T=\"Exit\" shortcut=\"F3\"/>"
+                       "<Button Name=\"F12\" T=\"Cancel\" shortcut=\"F12\"/></ButtonArea>"
+                       "<ButtonArea Name=\"OWN\"><Button Name=\"F7\" T=\"Next\" shortcut=\"F7\"/></ButtonArea>"));
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"), form);
+    WidgetStorage *window = instance->getWidgetStack().first();
+    auto *navigation = qobject_cast<NavigationToolBar *>(window->getToolBars().first().data());
+    QCOMPARE(keyNames(navigation), QStringList({"F3", "F12", "F5", "F1"}));
+    auto *nav = window->getWidget()->findChild<ZAVButtonArea *>(QStringLiteral("NAV"));
+    auto *own = window->getWidget()->findChild<ZAVButtonArea *>(QStringLiteral("OWN"));
+    QVERIFY(nav->isHidden());
+    // An area marked for the window goes to it; its keys stay in it and still send.
+    QVERIFY(window->getButtonAreas().isEmpty());
+    own->setProperty("area", QStringLiteral("bottom"));
+    instance->updateButtonAreas(qobject_cast<ZAVSubDisplay *>(window->getWidget()), window);
+    QCOMPARE(window->getButtonAreas().size(), 1);
+    QCOMPARE(window->getButtonAreas().first().data(), static_cast<QToolBar *>(own));
+    QVERIFY(!keyNames(navigation).contains(QStringLiteral("F7")));
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    int requests = 0;
+    mHost.setTelegramResponder([&requests, form](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("FunctionCall")
+            || (telegram.controlType.isEmpty() && telegram.payload.contains("DataIn"))) {
+            ++requests;
+            return SessionReply::display(form);
+        }
+        return SessionReply::silent();
+    });
+    own->findChild<ZAVAction *>(QStringLiteral("F7"))->trigger();
+    QTRY_COMPARE(requests, 1);
+    // The next display brings its own keys; the bar shows them in the same order again.
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QCOMPARE(keyNames(navigation), QStringList({"F3", "F12", "F5", "F1"}));
+}
+
+void tst_SessionWindows::errorKey_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("MFS, K99: no beep, red") << "MFS" << "K99" << false << true;
+    QTest::newRow("MFS, k98 with a blank: no beep") << "MFS" << "k98 " << false << true;
+    QTest::newRow("MFS, F4: beep") << "MFS" << "F4" << true << true;
+    QTest::newRow("KRT: no effect") << "KRT" << "F4" << false << false;
+}
+
+void tst_SessionWindows::errorKey()
+{
+    QFETCH(QString, startType);
+    QFETCH(QString, text);
+    QFETCH(bool, beep);
+    QFETCH(bool, red);
+    RecordingBeeps beeps;
+    BeepSink::setCurrent(&beeps);
+    const QByteArray form = withBody(QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+                                     QStringLiteral("<ButtonArea Name=\"KEYS\"><Button Name=\"F4\" T=\"%1\" state=\"error\" "
+                                                    "shortcut=\"F4\"/></ButtonArea>")
+                                         .arg(text));
+    ZAVGUIInstance *instance = startInstance(startType, form);
+    BeepSink::setCurrent(nullptr);
+    QCOMPARE(beeps.played.contains(Duravo::Hand), beep);
+    auto *area = instance->getWidgetStack().first()->getWidget()->findChild<ZAVButtonArea *>(QStringLiteral("KEYS"));
+    QCOMPARE(area->styleSheet() == QLatin1String("background-color:red;"), red);
+}
+
+void tst_SessionWindows::popUpAfterTheWindow()
+{
+    ZAVGUIInstance *instance = startInstance(
+        QStringLiteral("KRT"),
+        withBody(QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+                 QStringLiteral("<Popup Name=\"P\" title=\"Note\" T=\"Stock is low\" type=\"2\"/>")));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = qobject_cast<QMessageBox *>(
+                     [] {
+                         for (QWidget *widget : QApplication::topLevelWidgets()) {
+                             if (widget->objectName() == QLatin1String("PopUpMessageBox") && widget->isVisible())
+                                 return widget;
+                         }
+                         return static_cast<QWidget *>(nullptr);
+                     }())));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Note"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QVERIFY(box->text().contains(QStringLiteral("Stock is low")));
+    QVERIFY(instance->getWidgetStack().first()->getWidget()->findChild<QWidget *>(QStringLiteral("P"))->isHidden());
+    box->close();
+}
+
+void tst_SessionWindows::closingAWindowTypeDisplaySendsItsCancelKey()
+{
+    ZAVGUIInstance *instance = startInstance();
+    push(instance, withBody(QStringLiteral("LGDSP100"), QStringLiteral("POPUP"),
+                            QStringLiteral("<ButtonArea Name=\"KEYS\"><Button Name=\"F12\" T=\"Cancel\" shortcut=\"F12\"/>"
+                                           "</ButtonArea>"),
+                            QStringLiteral(" window=\"1\"")));
+    QCOMPARE(instance->getWidgetStack().size(), 2);
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    int calls = 0;
+    mHost.setTelegramResponder([&calls](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("FunctionCall")
+            || (telegram.controlType.isEmpty() && telegram.payload.contains("DataIn")))
+            ++calls;
+        return SessionReply::silent();
+    });
+    QVERIFY(!instance->closeWidgetStorage(instance->getWidgetStack().last(), GUIInstanceInterface::CloseFlags()));
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(instance->getWidgetStack().size(), 2);
 }
 
 void tst_SessionWindows::languageSwitch()
