@@ -28,6 +28,7 @@
 #include "zavaction.h"
 #include "zavbuttonarea.h"
 #include "zavlabel.h"
+#include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavtranslator.h"
 
@@ -166,12 +167,14 @@ private slots:
     void keyboardRequestsOfADisplay();
     void statusBarLabels_data();
     void statusBarLabels();
+    void displaysOwnStatusBar();
     void statusBarIndicators_data();
     void statusBarIndicators();
     void indicatorsMoveToTheLastFilledStatusBar();
     void focusOfMenuAndOtherDisplays();
     void objectsOfADisplaySendReturnDataOnce();
     void functionKeysInTheNavigationBar();
+    void mobileFunctionKeys();
     void errorKey_data();
     void errorKey();
     void popUpAfterTheWindow();
@@ -583,6 +586,21 @@ void tst_SessionWindows::statusBarLabels()
     QTRY_VERIFY(!before);
 }
 
+void tst_SessionWindows::displaysOwnStatusBar()
+{
+    ZAVGUIInstance *instance = startInstance();
+    push(instance, withBody(QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+                            QStringLiteral("<StatusBar><Label Name=\"UserNameLabel\" T=\"as the host says\"/></StatusBar>"),
+                            QStringLiteral(" user=\"ANNA\"")));
+    WidgetStorage *window = instance->getWidgetStack().first();
+    QStatusBar *bar = window->getStatusBar();
+    // The display's bar is taken as it is: its labels keep their texts, the indicators join it.
+    QCOMPARE(bar, static_cast<QStatusBar *>(window->getWidget()->findChild<ZAVStatusBar *>()));
+    QCOMPARE(bar->findChild<ZAVLabel *>(QStringLiteral("UserNameLabel"))->text(), QStringLiteral("as the host says"));
+    QVERIFY(bar->findChild<ZAVLabel *>(QStringLiteral("SCCPixmap")));
+    QVERIFY(bar->findChild<LogDisplay *>());
+}
+
 void tst_SessionWindows::statusBarIndicators_data()
 {
     QTest::addColumn<int>("logLevel");
@@ -724,6 +742,26 @@ void tst_SessionWindows::functionKeysInTheNavigationBar()
     // The next display brings its own keys; the bar shows them in the same order again.
     QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QCOMPARE(keyNames(navigation), QStringList({"F3", "F12", "F5", "F1"}));
+}
+
+void tst_SessionWindows::mobileFunctionKeys()
+{
+    const QByteArray form = withBody(
+        QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+        QStringLiteral("<ButtonArea Name=\"NAV\" type=\"1\"><Button Name=\"F1\" T=\"Help\" shortcut=\"F1\"/>"
+                       "<Button Name=\"F5\" T=\"Refresh\" shortcut=\"F5\"/><Button Name=\"F3\" T=\"Exit\" shortcut=\"F3\"/>"
+                       "<Button Name=\"F12\" T=\"Cancel\" shortcut=\"F12\"/></ButtonArea>"));
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("MDE"), form);
+    WidgetStorage *window = instance->getWidgetStack().first();
+    auto *navigation = qobject_cast<NavigationToolBar *>(window->getToolBars().first().data());
+    // F1 and F3 stay in the bar; the other keys go to the display-control dialog, whose action
+    // the bar then offers.
+    QCOMPARE(keyNames(navigation), QStringList({"F3", "F1"}));
+    QVERIFY(instance->getControlDialog()->hasActions());
+    bool controlInBar = false;
+    for (QAction *action : navigation->actions())
+        controlInBar = controlInBar || action->objectName() == QLatin1String("showDisplayControlDialog");
+    QVERIFY(controlInBar);
 }
 
 void tst_SessionWindows::errorKey_data()
