@@ -2,7 +2,12 @@
 
 #include "logmodule.h"
 #include "objectsettings.h"
+#include "duravo.h"
 #include "zavconfig.h"
+#include "zavdatadelegate.h"
+#include "zavfiledownloaderinterface.h"
+#include "zavkeyboardbuffer.h"
+#include "zavlabel.h"
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
@@ -12,6 +17,12 @@
 #include "zavxml.h"
 
 #include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -39,11 +50,53 @@ bool configBool(ZAVConfig *config, const QString &key, bool fallback)
     return fallback;
 }
 
+// A picture asked for a cell: the cell, the element item that asked and, for a line of the
+// cell, that line.
+struct ZAVTablePendingPicture
+{
+    QPersistentModelIndex index;
+    ZAVDataItem *cellItem = nullptr;
+    ZAVDataItem *subItem = nullptr;
+};
+
+// The cells paint their selection themselves (the delegate decides which cells show it), so the
+// row panel under a cell is never filled with the selection colour.
+class ZAVTableCellStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelItemViewRow && option && (option->state & State_Selected)) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                QStyleOptionViewItem copy(*item);
+                copy.state &= ~State_Selected;
+                QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 class ZAVTableViewPrivate
 {
 public:
+    ZAVDataDelegate *delegate = nullptr;
+    QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
+    bool inputApplied = false;
+    bool footerWanted = false;
+    bool inputRowViewWanted = false;
     ZAVDataModel *dataModel = nullptr;
     ZAVProxyModel *proxyModel = nullptr;
     QLineEdit *quickEdit = nullptr;
@@ -174,6 +227,31 @@ ZAVTableView::ZAVTableView(QWidget *parent)
 
     setRequestType(ZAVCommonObject::IncrementalRequest);
     setIconSize(QSize(24, 24));
+
+    auto *cellStyle = new ZAVTableCellStyle;
+    cellStyle->setParent(this);
+    setStyle(cellStyle);
+
+    d->delegate = new ZAVDataDelegate(this, this);
+    setItemDelegate(d->delegate);
+    connect(d->delegate, &ZAVDataDelegate::signalLostFocus, this, &ZAVTableView::slotDelegateLostFocus);
+    connect(this, &ZAVTableView::signalInvertBlinkProperty, d->delegate, &ZAVDataDelegate::slotInvertBlinkProperty);
+
+    if (ZAVFileDownloaderInterface *downloader = ZAVFileDownloaderInterface::getProcessDownloader())
+        connect(downloader, &ZAVFileDownloaderInterface::signalReceivedPixmap, this,
+                &ZAVTableView::slotOnPixmapReceived);
+    // Entries of cells that go away are dropped with them.
+    auto dropPending = [this]() {
+        for (auto it = d->pendingPictures.begin(); it != d->pendingPictures.end();) {
+            if (!it->index.isValid())
+                it = d->pendingPictures.erase(it);
+            else
+                ++it;
+        }
+    };
+    connect(d->dataModel, &QAbstractItemModel::rowsRemoved, this, dropPending);
+    connect(d->dataModel, &QAbstractItemModel::columnsRemoved, this, dropPending);
+    connect(d->dataModel, &QAbstractItemModel::modelReset, this, [this]() { d->pendingPictures.clear(); });
 }
 
 ZAVTableView::~ZAVTableView() = default;
@@ -324,6 +402,8 @@ void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVData
         }
         d->elementItem = d->currentItem;
         d->elementTypes = int(types);
+        if (types.testFlag(Cache::InputRowItem))
+            d->inputApplied = true;
         d->cellRow = row;
         d->cellColumn = column;
         selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
@@ -426,6 +506,9 @@ void ZAVTableView::applyElementToItem(ZAVDataItem *item, const QXmlAttributes &a
         d->largestRecord = qMax(d->largestRecord, item->itemData(column, ZAVDataItemRoleNames::DisplayRowRole).toInt());
     if (item->itemFlags(column) & Qt::ItemIsEditable)
         d->highestEditable = qMax(d->highestEditable, d->cellColumn);
+
+    requestPictures(item, attributes, types, column);
+    applyImages(item, types, column);
 
     // Links open on the user's click only: a screen cannot make the workstation open anything.
     QString link;
@@ -562,6 +645,10 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
     Q_UNUSED(sessionId)
     if (nodeName != getNodeName())
         return;
+    if (!d->finishedOnce) {
+        d->footerWanted = d->footer && d->footerSeen;
+        d->inputRowViewWanted = d->input && d->inputApplied;
+    }
     d->finishedOnce = true;
     // The element item belongs to the block just read.
     d->elementItem = nullptr;
@@ -622,6 +709,15 @@ void ZAVTableView::applyTableAttributes(const QXmlAttributes &attributes, Object
     }
 
     d->instanceConfig = settings ? settings->getInstanceConfig() : nullptr;
+    if (settings && settings->getEventFilterHash()) {
+        const QHash<QObject *, QRegExp> *filters = settings->getEventFilterHash();
+        for (auto it = filters->cbegin(); it != filters->cend(); ++it) {
+            if (qobject_cast<ZAVKeyboardBuffer *>(it.key())) {
+                d->delegate->setKeyboardBufferFilter(it.key(), it.value());
+                break;
+            }
+        }
+    }
     ZAVConfig *config = d->instanceConfig;
 
     const QString startType =
@@ -798,6 +894,10 @@ void ZAVTableView::setTableFont(const QFont &font)
 }
 
 ZAVDataModel *ZAVTableView::getDataModel() const { return d->dataModel; }
+ZAVDataDelegate *ZAVTableView::getDataDelegate() const { return d->delegate; }
+int ZAVTableView::getPendingPictureCount() const { return d->pendingPictures.size(); }
+bool ZAVTableView::isFooterWanted() const { return d->footerWanted; }
+bool ZAVTableView::isInputRowViewWanted() const { return d->inputRowViewWanted; }
 ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
 QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
 int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
@@ -880,6 +980,7 @@ void ZAVTableView::reallyStoreSizeColumn() {}
 void ZAVTableView::slotInvertBlinkProperty()
 {
     emit signalInvertBlinkProperty();
+    viewport()->update();
 }
 
 void ZAVTableView::slotDelegateLostFocus(Qt::FocusReason reason)
@@ -902,4 +1003,232 @@ void ZAVTableView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     emit signalResize();
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+void ZAVTableView::requestPictures(ZAVDataItem *item, const QXmlAttributes &attributes, int types, int column)
+{
+    QString fileName;
+    QString url;
+    const bool hasFile = ZAVXml::getAttribute(QStringLiteral("fd"), attributes, fileName);
+    const bool hasUrl = ZAVXml::getAttribute(QStringLiteral("ic"), attributes, url);
+    if (d->signalImagePath && (hasFile || hasUrl))
+        item->setData(column, ZAVDataItemRoleNames::ImagePathRole, hasUrl ? url : fileName);
+    ZAVFileDownloaderInterface *downloader = ZAVFileDownloaderInterface::getProcessDownloader();
+    if (!downloader || (!hasFile && !hasUrl))
+        return;
+    if (item->itemData(column, ZAVDataItemRoleNames::HiddenRole).toBool())
+        return;
+    auto remember = [this, item, types](const QUuid &id) {
+        if (id.isNull())
+            return;
+        ZAVTablePendingPicture entry;
+        entry.index = QPersistentModelIndex(d->dataModel->index(d->cellRow, d->cellColumn));
+        const bool sub = types & ZAVDataItemCache::SubItem;
+        entry.cellItem = sub ? d->elementItem : item;
+        entry.subItem = sub ? item : nullptr;
+        d->pendingPictures.insert(id, entry);
+    };
+    if (hasFile)
+        remember(downloader->requestFileWithFileDownloader(ZAVFileDownloaderInterface::Pixmap, fileName.trimmed(),
+                                                           getSessionID()));
+    if (hasUrl)
+        remember(downloader->requestFileWithWebAccess(ZAVFileDownloaderInterface::Pixmap, url.trimmed(),
+                                                      getSessionID(), QNetworkRequest::PreferCache));
+}
+
+void ZAVTableView::applyImages(ZAVDataItem *item, int types, int column)
+{
+    if (!d->images || !(types & (ZAVDataItemCache::CellItem | ZAVDataItemCache::InputRowItem)))
+        return;
+    const QString text = item->itemData(column, Qt::DisplayRole).toString().simplified();
+    if (text.isEmpty())
+        return;
+    const QChar first = text.at(0);
+    const bool lower = first == QLatin1Char('-') || first.isLower();
+    QPixmap picture =
+        GetDuravo()->createPixmap(d->imagesPrefix + (lower ? QStringLiteral("_lower.png") : QStringLiteral(".png")),
+                                  QString());
+    if (picture.isNull())
+        return;
+    if (d->imagesPaintText) {
+        QString painted = text;
+        // The choosing character leaves the text painted onto the picture only.
+        if (d->imagesRemoveChar)
+            painted.remove(painted.indexOf(first), 1);
+        QFont font = this->font();
+        font.setPointSize(10);
+        font.setWeight(75);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        const QRect area(5, 2, picture.width() - 10, 12);
+        QRect box = painter.fontMetrics().boundingRect(painted);
+        box.moveCenter(area.center());
+        painter.setPen(Qt::black);
+        painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+        painter.drawRoundedRect(box, 4, 4, Qt::AbsoluteSize);
+        painter.drawText(box, Qt::AlignCenter, painted);
+    }
+    item->setData(column, Qt::DecorationRole, picture);
+    item->setCellText(text);
+    item->setData(column, ZAVDataItemRoleNames::NoTextRole, true);
+}
+
+void ZAVTableView::slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap)
+{
+    const QList<ZAVTablePendingPicture> entries = d->pendingPictures.values(requestId);
+    d->pendingPictures.remove(requestId);
+    if (pixmap.isNull() || entries.isEmpty())
+        return;
+    QPixmap picture = pixmap;
+    // values() lists the latest insertion first; the entries are served in request order.
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        const ZAVTablePendingPicture &entry = entries.at(i);
+        if (!entry.index.isValid())
+            continue;
+        ZAVDataItem *target = entry.subItem ? entry.subItem : entry.cellItem;
+        if (!target)
+            continue;
+        const int column = target->getColumn();
+        const QSize wanted = target->itemData(column, ZAVDataItemRoleNames::IconSizeRole).toSize();
+        if (wanted.width() >= 1 && wanted.height() >= 1 && wanted != picture.size()) {
+            const auto mode =
+                Qt::AspectRatioMode(target->itemData(column, ZAVDataItemRoleNames::IconScaleRole).toInt());
+            picture = picture.scaled(wanted, mode, Qt::SmoothTransformation);
+        }
+        target->setData(column, Qt::DecorationRole, picture);
+        target->storeSizeHint(column, QSize(-1, -1));
+        target->calculateSizeHint(column);
+        if (entry.subItem && entry.cellItem) {
+            // A line is measured under its cell's column.
+            const int cellColumn = entry.cellItem->getColumn();
+            entry.subItem->storeSizeHint(cellColumn, QSize(-1, -1));
+            entry.subItem->calculateSizeHint(cellColumn);
+            entry.cellItem->storeSizeHint(cellColumn, QSize(-1, -1));
+            entry.cellItem->calculateSizeHint(cellColumn);
+        }
+        const QModelIndex shown = d->proxyModel->mapFromSource(entry.index);
+        if (shown.isValid()) {
+            resizeColumnToContents(shown.column());
+            resizeRowToContents(shown.row());
+        }
+    }
+    viewport()->update();
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+void ZAVTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    QPen pen = painter.pen();
+    pen.setColor(Qt::darkBlue);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setWidth(1);
+    painter.setPen(pen);
+
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const int x = columnViewportPosition(current.column());
+        const int y = rowViewportPosition(current.row());
+        const int w = columnWidth(current.column());
+        const int h = rowHeight(current.row());
+        painter.drawRect(QRect(x, y, w - 3, h - 3));
+    }
+
+    if (d->selectionColumns.isEmpty() || !model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    // Rows outside the viewport draw nothing that could be seen.
+    int firstRow = rowAt(0);
+    int lastRow = rowAt(viewport()->height() - 1);
+    if (firstRow < 0)
+        firstRow = 0;
+    if (lastRow < 0)
+        lastRow = rows - 1;
+    for (int column : qAsConst(d->selectionColumns)) {
+        if (column == 0)
+            continue;
+        const int x = columnViewportPosition(column);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int top = rowViewportPosition(row);
+            const int height = rowHeight(row);
+            if (height <= 0)
+                continue;
+            painter.drawLine(QPoint(x, top), QPoint(x, top + height - 1));
+        }
+    }
+}
+
+void ZAVTableView::setCornerButtonCustomized(bool customized)
+{
+    if (!d->cornerButton)
+        return;
+    d->cornerButton->setProperty("customized", customized);
+    d->cornerButton->style()->unpolish(d->cornerButton);
+    d->cornerButton->style()->polish(d->cornerButton);
+    d->cornerButton->update();
+}
+
+void ZAVTableView::setSortIndicatorVisible(bool visible)
+{
+    QHeaderView *header = horizontalHeader();
+    if (!header)
+        return;
+    header->setSortIndicatorShown(visible);
+    if (!visible) {
+        // Only the arrow goes: the view must not take the change as a new sort order.
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    header->style()->unpolish(header);
+    header->style()->polish(header);
+    header->update();
+}
+
+void ZAVTableView::mousePressEvent(QMouseEvent *event)
+{
+    // The editor that this press opens learns where it was pressed.
+    d->delegate->setClickPosition(event->globalPos());
+    QTableView::mousePressEvent(event);
+    d->delegate->setClickPosition(QPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    const QString link = index.data(ZAVDataItemRoleNames::LinkRole).toString();
+    if (link.isEmpty())
+        return;
+    if (!ZAVLabel::isOpenableLink(link)) {
+        ZAVLOG(WARNING, getSessionID()) << "Table " << objectName()
+                                        << ": link refused, only http, https and mailto addresses open: " << link;
+        return;
+    }
+    GetDuravo()->openUrlByDesktopService(link, getSessionID());
+}
+
+// --- focus -------------------------------------------------------------------------------------
+
+int ZAVTableView::getFocusType(const QString &fieldName, Qt::FocusReason &reason)
+{
+    Q_UNUSED(reason)
+    if (!fieldName.isEmpty()) {
+        // The field's cell is made current in the frozen input row, which only that view has.
+        return 0;
+    }
+    // The focus kept by a table profile is restored by the profile's view.
+    return 0;
+}
+
+int ZAVTableView::checkFocusTarget(const QString &name, Qt::FocusReason &reason)
+{
+    const int answer = getFocusType(name, reason);
+    if (answer != 0)
+        return answer;
+    return ZAVObject::checkFocusTarget(name, reason);
 }

@@ -20,11 +20,14 @@
 
 #include "zavdataitemcache.h"
 
+#include <QPixmap>
 #include <QTableView>
+#include <QUuid>
 
 #include <memory>
 
 class QLineEdit;
+class ZAVDataDelegate;
 class ZAVDataItem;
 class ZAVDataModel;
 class ZAVDataVariable;
@@ -62,6 +65,8 @@ public:
     void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
     QSet<QString> getObjectNodeNames() override;
     void setSessionID(const QString &sessionId) override;
+    // The display's focus lookup answers through getFocusType.
+    int checkFocusTarget(const QString &name, Qt::FocusReason &reason) override;
 
     // The attribute pass of the table's own element.
     void applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
@@ -69,6 +74,7 @@ public:
     void setTableFont(const QFont &font);
 
     ZAVDataModel *getDataModel() const;
+    ZAVDataDelegate *getDataDelegate() const;
     ZAVProxyModel *getProxyModel() const;
     QLineEdit *getQuickEditLine() const;
 
@@ -115,6 +121,17 @@ public:
     int getLargestRecordNumber() const;
     QList<int> getSelectionColumns() const;
     QMap<QPair<int, int>, int> getFooterFunctions() const;
+    // Pictures requested for cells whose answer has not come yet.
+    int getPendingPictureCount() const;
+    // What the completion of the table decided: whether the footer and the input row view are
+    // wanted (they are built by the footer and frozen-row views).
+    bool isFooterWanted() const;
+    bool isInputRowViewWanted() const;
+
+    // The corner button's dynamic property "customized", applied to its style at once.
+    void setCornerButtonCustomized(bool customized);
+    // Shows or hides the header's sort arrow; hiding also clears the sort indicator.
+    void setSortIndicatorVisible(bool visible);
 
 signals:
     void HotkeyEntered(QString text);
@@ -147,8 +164,13 @@ public slots:
     void reallyStoreSizeColumn();
     void slotInvertBlinkProperty();
     void slotDelegateLostFocus(Qt::FocusReason reason);
+    void slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap);
+    // 1: the field's input-row cell became current; 3: the profile's focus holds; 0 otherwise.
+    int getFocusType(const QString &fieldName, Qt::FocusReason &reason);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -159,6 +181,8 @@ private:
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);
+    void requestPictures(ZAVDataItem *item, const QXmlAttributes &attributes, int types, int column);
+    void applyImages(ZAVDataItem *item, int types, int column);
 
     const std::unique_ptr<ZAVTableViewPrivate> d;
 };

@@ -13,7 +13,14 @@
 #include "zavtableframe.h"
 #include "zavtableview.h"
 
+#include "duravo.h"
+#include "zavdatadelegate.h"
+#include "zavfiledownloaderinterface.h"
+#include "zavobject.h"
+
+#include <QAbstractButton>
 #include <QHeaderView>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -41,6 +48,44 @@ QXmlAttributes xmlAttributes(const QMap<QString, QString> &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         attributes.append(it.key(), QString(), it.key(), it.value());
     return attributes;
+}
+
+// Answers nothing by itself: the test sends the answers. One request text keeps its id, as the
+// process's downloader does.
+class FakeDownloader : public ZAVFileDownloaderInterface
+{
+public:
+    QUuid requestFileWithFileDownloader(const RequestType &type, QString request, QString) override
+    {
+        return idFor(QStringLiteral("file:") + request, type);
+    }
+    QUuid requestFileWithWebAccess(const RequestType &type, const QString &request, const QString &,
+                                   const QNetworkRequest::CacheLoadControl &) override
+    {
+        return idFor(QStringLiteral("web:") + request, type);
+    }
+    QUuid idFor(const QString &key, RequestType type)
+    {
+        types << type;
+        if (!ids.contains(key))
+            ids.insert(key, QUuid::createUuid());
+        return ids.value(key);
+    }
+    void answer(const QString &key, const QPixmap &pixmap) { emit signalReceivedPixmap(ids.value(key), pixmap); }
+    QHash<QString, QUuid> ids;
+    QList<RequestType> types;
+};
+
+QPixmap filled(const QSize &size, const QColor &color)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+QImage grabCells(ZAVTableView *table)
+{
+    return table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -78,7 +123,49 @@ private slots:
     void readerCounters_data();
     void readerCounters();
     void furtherBlockFillsOnlyCells();
+    void picturesOutOfOrder();
+    void nullPictureDropsEntries();
+    void onePictureForTwoSizes();
+    void pictureSizeKeptOrScaled_data();
+    void pictureSizeKeptOrScaled();
+    void subItemPicture();
+    void hiddenCellRequestsNoPicture();
+    void imagePathAndImages();
+    void linkOpensOnLeftClickOnly_data();
+    void linkOpensOnLeftClickOnly();
+    void currentCellFrame();
+    void selectionColumnSeparators();
+    void blinkTickRelayedOnce();
+    void sortIndicatorAndCornerButton();
+    void completionDecidesFooterAndInputRow_data();
+    void completionDecidesFooterAndInputRow();
+    void focusLookup();
+    void init();
+    void cleanup();
+
+private:
+    FakeDownloader *mDownloader = nullptr;
+    QList<QUrl> mOpened;
 };
+
+void TestZAVTableView::init()
+{
+    mDownloader = new FakeDownloader;
+    ZAVFileDownloaderInterface::setProcessDownloader(mDownloader);
+    mOpened.clear();
+    Duravo::setUrlOpener([this](const QUrl &url) {
+        mOpened << url;
+        return true;
+    });
+}
+
+void TestZAVTableView::cleanup()
+{
+    Duravo::setUrlOpener({});
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+    delete mDownloader;
+    mDownloader = nullptr;
+}
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
 {
@@ -777,6 +864,370 @@ void TestZAVTableView::furtherBlockFillsOnlyCells()
     view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
                              session);
     QCOMPARE(model->getItem(4, 0)->childCount(), 0);
+}
+
+void TestZAVTableView::picturesOutOfOrder()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" fd=" a.png "/><I R="2" C="1" sz="2" T="b" ic="https://h/b.png"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getPendingPictureCount(), 2);
+    QVERIFY(mDownloader->ids.contains(QStringLiteral("file:a.png")));
+    QVERIFY(mDownloader->ids.contains(QStringLiteral("web:https://h/b.png")));
+    for (auto type : qAsConst(mDownloader->types))
+        QCOMPARE(type, ZAVFileDownloaderInterface::Pixmap);
+    mDownloader->answer(QStringLiteral("web:https://h/b.png"), filled(QSize(8, 8), Qt::blue));
+    QCOMPARE(table->getPendingPictureCount(), 1);
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::red));
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    ZAVDataModel *model = table->getDataModel();
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    // A second answer for a consumed id changes nothing.
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::green));
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+void TestZAVTableView::nullPictureDropsEntries()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" fd="a.png"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getPendingPictureCount(), 1);
+    const QModelIndex index = table->getDataModel()->index(0, 0);
+    const QSize hint = index.data(Qt::SizeHintRole).toSize();
+    mDownloader->answer(QStringLiteral("file:a.png"), QPixmap());
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    QVERIFY(!index.data(Qt::DecorationRole).isValid());
+    QCOMPARE(index.data(Qt::SizeHintRole).toSize(), hint);
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::red));
+    QVERIFY(!index.data(Qt::DecorationRole).isValid());
+}
+
+void TestZAVTableView::onePictureForTwoSizes()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" fd="same" icSize="32#SEP#32"/>)"
+                         R"(<I R="2" C="1" sz="2" T="b" fd="same" icSize="16#SEP#16"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(mDownloader->ids.size(), 1);
+    QCOMPARE(table->getPendingPictureCount(), 2);
+    mDownloader->answer(QStringLiteral("file:same"), filled(QSize(64, 64), Qt::red));
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    ZAVDataModel *model = table->getDataModel();
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(32, 32));
+    QCOMPARE(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(16, 16));
+    // The rows took the pictures' heights.
+    QVERIFY(table->rowHeight(0) >= 32);
+}
+
+void TestZAVTableView::pictureSizeKeptOrScaled_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QSize>("received");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("equal size stays unscaled") << R"(icSize="20#SEP#20")" << QSize(20, 20) << QSize(20, 20) << true;
+    QTest::newRow("0 by 0 keeps the size") << R"(icSize="0#SEP#0")" << QSize(40, 30) << QSize(40, 30) << true;
+    QTest::newRow("no size keeps the size") << "" << QSize(40, 30) << QSize(40, 30) << true;
+    QTest::newRow("one number is square") << R"(icSize="10")" << QSize(40, 40) << QSize(10, 10) << false;
+    QTest::newRow("aspect kept by default") << R"(icSize="20#SEP#10")" << QSize(40, 40) << QSize(10, 10) << false;
+    QTest::newRow("aspect ignored") << R"(icSize="20#SEP#10" icScale="0")" << QSize(40, 40) << QSize(20, 10) << false;
+}
+
+void TestZAVTableView::pictureSizeKeptOrScaled()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QSize, received);
+    QFETCH(QSize, shown);
+    QFETCH(bool, same);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" fd="p" %1/></Table></SubDisplay>)")
+                             .arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const QPixmap picture = filled(received, Qt::red);
+    mDownloader->answer(QStringLiteral("file:p"), picture);
+    const QPixmap stored = table->getDataModel()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(stored.size(), shown);
+    QCOMPARE(stored.cacheKey() == picture.cacheKey(), same);
+}
+
+void TestZAVTableView::subItemPicture()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><I R="1" C="2" sz="8">)"
+                         R"(<SI sz="2" T="a"/><SI sz="2" T="b" fd="line.png"/></I></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataModel *model = table->getDataModel();
+    const QModelIndex cell = model->index(0, 1);
+    const QSize before = cell.data(Qt::SizeHintRole).toSize();
+    const int widthBefore = table->columnWidth(1);
+    const int otherWidth = table->columnWidth(0);
+    mDownloader->answer(QStringLiteral("file:line.png"), filled(QSize(300, 90), Qt::red));
+    // The model is flat: the line is the cell item's child.
+    auto *line = static_cast<ZAVDataItem *>(model->getItem(0, 1)->child(1));
+    QCOMPARE(line->itemData(line->getColumn(), Qt::DecorationRole).value<QPixmap>().size(), QSize(300, 90));
+    QVERIFY(!cell.data(Qt::DecorationRole).isValid());
+    // The line and its cell measure again; only the cell's column and row follow.
+    QVERIFY(line->storedSizeHint(1).height() >= 90);
+    const QSize after = cell.data(Qt::SizeHintRole).toSize();
+    QVERIFY(after.height() > before.height());
+    QVERIFY(after.width() > before.width() + 250);
+    QVERIFY(table->columnWidth(1) > widthBefore);
+    QVERIFY(table->rowHeight(0) >= 90);
+    QCOMPARE(table->columnWidth(0), otherWidth);
+}
+
+void TestZAVTableView::hiddenCellRequestsNoPicture()
+{
+    Screen screen;
+    const QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1">)"
+                                       R"(<I R="1" C="1" sz="2" T="a" v="0" fd="x" ic="https://h/x"/>)"
+                                       R"(</Table></SubDisplay>)");
+    QVERIFY(screen.parse(xml));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QVERIFY(mDownloader->types.isEmpty());
+    QCOMPARE(table->getPendingPictureCount(), 0);
+}
+
+void TestZAVTableView::imagePathAndImages()
+{
+    GetDuravo()->addPixmapToCache(QStringLiteral("pal.png"), filled(QSize(60, 30), Qt::red));
+    GetDuravo()->addPixmapToCache(QStringLiteral("pal_lower.png"), filled(QSize(60, 30), Qt::blue));
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="4" cols="1" images="1" imagesPrefix="pal" signalSelectedImagePath="1">)"
+                         R"(<I R="1" C="1" sz="4" T=" +A  b "/><I R="2" C="1" sz="4" T="-b"/><I R="3" C="1" sz="4" T="xy"/>)"
+                         R"(<I R="4" C="1" sz="4" T="q" ic="https://h/q.png"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataModel *model = table->getDataModel();
+    auto colour = [model](int row) {
+        return model->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 29);
+    };
+    QCOMPARE(colour(0), QColor(Qt::red));
+    QCOMPARE(colour(1), QColor(Qt::blue));
+    QCOMPARE(colour(2), QColor(Qt::blue));
+    QVERIFY(model->index(0, 0).data(ZAVDataItem::NoTextRole).toBool());
+    QCOMPARE(model->getItem(0, 0)->data(0, Qt::DisplayRole).toString(), QStringLiteral("+A b"));
+    QCOMPARE(model->index(3, 0).data(ZAVDataItem::ImagePathRole).toString(), QStringLiteral("https://h/q.png"));
+    QVERIFY(model->index(0, 0).data(ZAVDataItem::ImagePathRole).toString().isEmpty());
+
+    // With the text painted on: a white box in the picture's top band.
+    Screen painted;
+    QVERIFY(painted.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1" images="1" imagesPrefix="pal" imagesPaintText="1">)"
+                          R"(<I R="1" C="1" sz="4" T="+A"/></Table></SubDisplay>)"));
+    ZAVTableView *second = tableOf(painted);
+    QVERIFY(second);
+    const QImage image = second->getDataModel()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    int white = 0;
+    for (int x = 5; x < 55; ++x)
+        for (int y = 2; y < 14; ++y)
+            white += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    QVERIFY(white > 0);
+    QCOMPARE(image.pixelColor(0, 29), QColor(Qt::red));
+    // The shared picture of the cache is not painted on.
+    QCOMPARE(GetDuravo()->createPixmap(QStringLiteral("pal.png"), QString()).toImage().pixelColor(30, 8), QColor(Qt::red));
+}
+
+void TestZAVTableView::linkOpensOnLeftClickOnly_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("https, left") << "https://example.org/x" << int(Qt::LeftButton) << true;
+    QTest::newRow("mailto, left") << "mailto:desk@example.org" << int(Qt::LeftButton) << true;
+    QTest::newRow("https, right") << "https://example.org/x" << int(Qt::RightButton) << false;
+    QTest::newRow("file refused") << "file:///etc/passwd" << int(Qt::LeftButton) << false;
+    QTest::newRow("script refused") << "javascript:alert(1)" << int(Qt::LeftButton) << false;
+}
+
+void TestZAVTableView::linkOpensOnLeftClickOnly()
+{
+    QFETCH(QString, link);
+    QFETCH(int, button);
+    QFETCH(bool, opened);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" link="%1" linkAutoOpen="1"/></Table></SubDisplay>)")
+                             .arg(link)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    // Nothing opens by itself.
+    QVERIFY(mOpened.isEmpty());
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::MouseButton(button), Qt::NoModifier, cell.center());
+    QCOMPARE(mOpened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(mOpened.first(), QUrl(link));
+}
+
+void TestZAVTableView::currentCellFrame()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="2" NoSel="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    table->setColumnWidth(1, 80);
+    table->setRowHeight(1, 30);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->selectionModel()->clearCurrentIndex();
+    const QImage none = grabCells(table);
+    const QColor blue(Qt::darkBlue);
+    table->setCurrentIndex(table->model()->index(1, 1));
+    const QImage image = grabCells(table);
+    const int x = table->columnViewportPosition(1);
+    const int y = table->rowViewportPosition(1);
+    QCOMPARE(image.pixelColor(x, y + 15), blue);
+    QCOMPARE(image.pixelColor(x + 77, y + 15), blue);
+    QCOMPARE(image.pixelColor(x + 40, y), blue);
+    QCOMPARE(image.pixelColor(x + 40, y + 27), blue);
+    QVERIFY(image.pixelColor(x + 78, y + 15) != blue);
+    QVERIFY(image.pixelColor(x + 40, y + 28) != blue);
+    for (int px = 0; px < none.width(); ++px)
+        for (int py = 0; py < none.height(); ++py)
+            QVERIFY(none.pixelColor(px, py) != blue);
+}
+
+void TestZAVTableView::selectionColumnSeparators()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="5"><H C="1" selCol="1" sz="2" T="s"/>)"
+                         R"(<H C="4" Ausw="" sz="2" T="t"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getSelectionColumns(), (QList<int>{0, 3}));
+    table->resize(600, 200);
+    for (int c = 0; c < 5; ++c)
+        table->setColumnWidth(c, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->selectionModel()->clearCurrentIndex();
+    const QImage image = grabCells(table);
+    const QColor blue(Qt::darkBlue);
+    for (int row = 0; row < 3; ++row) {
+        const int top = table->rowViewportPosition(row);
+        const int bottom = top + table->rowHeight(row) - 1;
+        QCOMPARE(image.pixelColor(table->columnViewportPosition(3), top), blue);
+        QCOMPARE(image.pixelColor(table->columnViewportPosition(3), bottom), blue);
+        QVERIFY(image.pixelColor(table->columnViewportPosition(0), top + 2) != blue);
+        QVERIFY(image.pixelColor(table->columnViewportPosition(1), top + 2) != blue);
+    }
+    // Below the last row nothing is drawn.
+    const int below = table->rowViewportPosition(2) + table->rowHeight(2) + 3;
+    QVERIFY(below < image.height());
+    QVERIFY(image.pixelColor(table->columnViewportPosition(3), below) != blue);
+}
+
+void TestZAVTableView::blinkTickRelayedOnce()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" bl="1"/><I R="2" C="1" sz="2" T="b" bl="1"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QTimer *clock = ZAVObject::getBlinkTimer();
+    QVERIFY(clock);
+    QCOMPARE(clock->interval(), 500);
+    QSignalSpy relayed(table, &ZAVTableView::signalInvertBlinkProperty);
+    QSignalSpy ticks(clock, &QTimer::timeout);
+    const bool phase = table->getDataDelegate()->getBlinkPhase();
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(relayed.count(), ticks.count());
+    QCOMPARE(table->getDataDelegate()->getBlinkPhase(), ticks.count() % 2 ? !phase : phase);
+}
+
+void TestZAVTableView::sortIndicatorAndCornerButton()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1" sortCol="0" sortOrder="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a"/><I R="2" C="1" sz="2" T="b"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getProxyModel()->sortColumn(), 0);
+    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    table->setSortIndicatorVisible(false);
+    QVERIFY(!table->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), -1);
+    // The list stays sorted; only the arrow goes.
+    QCOMPARE(table->getProxyModel()->sortColumn(), 0);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("b"));
+    table->setSortIndicatorVisible(true);
+    QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+
+    QAbstractButton *corner = nullptr;
+    for (QAbstractButton *button : table->findChildren<QAbstractButton *>())
+        if (QLatin1String(button->metaObject()->className()) == QLatin1String("QTableCornerButton"))
+            corner = button;
+    QVERIFY(corner);
+    table->setCornerButtonCustomized(true);
+    QCOMPARE(corner->property("customized"), QVariant(true));
+    table->setCornerButtonCustomized(false);
+    QCOMPARE(corner->property("customized"), QVariant(false));
+}
+
+void TestZAVTableView::completionDecidesFooterAndInputRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<bool>("inputRow");
+
+    QTest::newRow("footer with F") << R"(footer="1")" << R"(<F C="1" sz="2" T="s"/>)" << true << false;
+    QTest::newRow("footer without F") << R"(footer="1")" << "" << false << false;
+    QTest::newRow("F without footer") << "" << R"(<F C="1" sz="2" T="s"/>)" << false << false;
+    QTest::newRow("input with IR") << R"(input="1")" << R"(<IR C="1" sz="2" T="i"/>)" << false << true;
+    QTest::newRow("input without IR") << R"(input="1")" << "" << false << false;
+    QTest::newRow("IR without input") << "" << R"(<IR C="1" sz="2" T="i"/>)" << false << false;
+}
+
+void TestZAVTableView::completionDecidesFooterAndInputRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(bool, footer);
+    QFETCH(bool, inputRow);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QCOMPARE(view->isFooterWanted(), footer);
+    QCOMPARE(view->isInputRowViewWanted(), inputRow);
+    // A further block decides nothing again.
+    view->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "1"}}), &screen.settings,
+                             QStringLiteral("TESTSESSION"));
+    view->finishElement(QStringLiteral("Table"), &screen.settings, QStringLiteral("TESTSESSION"));
+    QCOMPARE(view->isFooterWanted(), footer);
+    QCOMPARE(view->isInputRowViewWanted(), inputRow);
+}
+
+void TestZAVTableView::focusLookup()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1" input="1"><IR C="1" sz="2" fmt="F" fld="QTY"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    Qt::FocusReason reason = Qt::NoFocusReason;
+    // Without the input row view and without a profile the table names no focus of its own.
+    QCOMPARE(table->getFocusType(QStringLiteral("QTY"), reason), 0);
+    QCOMPARE(table->getFocusType(QString(), reason), 0);
+    QCOMPARE(reason, Qt::NoFocusReason);
 }
 
 QTEST_MAIN(TestZAVTableView)
