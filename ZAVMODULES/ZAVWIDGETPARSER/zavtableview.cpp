@@ -93,6 +93,7 @@ class ZAVTableViewPrivate
 {
 public:
     ZAVDataDelegate *delegate = nullptr;
+    QPointer<QWidget> buttonArea;
     QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
     bool inputApplied = false;
     bool footerWanted = false;
@@ -473,8 +474,11 @@ void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVData
         int height = 0;
         if (ZAVXml::getAttribute(QStringLiteral("height"), attributes, height))
             verticalHeader()->resizeSection(row, height);
-        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1) {
             item->setData(0, Qt::EditRole, QString::number(row + 1));
+            if (row == 0)
+                adjustVerticalHeaderWidth(d->announcedRows);
+        }
     } else if (types.testFlag(Cache::FooterItem)) {
         if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function != 0) {
             const int position = types.testFlag(Cache::SubItem) && d->elementItem ? d->elementItem->childCount() : 0;
@@ -620,8 +624,7 @@ void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, O
         if (ZAVDataItem *item = d->dataModel->getHeaderItem(r, Qt::Vertical))
             fill(item, verticalSize, number(startVertical, d->announcedRows, r, invertVertical));
     }
-    const int width = fontMetrics().horizontalAdvance(QString::number(d->announcedRows)) + 8;
-    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+    adjustVerticalHeaderWidth(d->announcedRows);
 }
 
 void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
@@ -943,13 +946,183 @@ QMap<QPair<int, int>, int> ZAVTableView::getFooterFunctions() const { return d->
 
 // Slots whose behaviour comes with later work on the table; they exist so that connections and
 // screen-declared signal/slot pairs resolve.
-void ZAVTableView::resizeRowsToContents(int first, int last)
+void ZAVTableView::resizeRowsToContents(int first, int count)
 {
-    Q_UNUSED(first)
-    Q_UNUSED(last)
+    QAbstractItemModel *view = model();
+    if (!view || count <= 0)
+        return;
+    const int rows = view->rowCount();
+    const int columns = view->columnCount();
+    QHeaderView *header = horizontalHeader();
+    int tallest = 0;
+    for (int row = qMax(0, first); row < first + count && row < rows; ++row) {
+        int height = 0;
+        for (int visual = 0; visual < columns; ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column < 0 || header->isSectionHidden(column))
+                continue;
+            height = qMax(height, view->index(row, column).data(Qt::SizeHintRole).toSize().height());
+        }
+        if (d->uniformSize)
+            tallest = qMax(tallest, height);
+        else if (height != 0)
+            setRowHeight(row, height);
+    }
+    if (d->uniformSize && tallest != 0) {
+        for (int row = 0; row < d->dataModel->rowCount(); ++row)
+            setRowHeight(row, tallest);
+    }
 }
 
-void ZAVTableView::resizeRowsToContents() {}
+void ZAVTableView::resizeRowsToContents()
+{
+    resizeRowsToContents(0, d->dataModel->rowCount());
+}
+
+void ZAVTableView::adjustVerticalHeaderWidth(int rows)
+{
+    const int width = QFontMetrics(font()).horizontalAdvance(QString::number(rows)) + 8;
+    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+}
+
+bool ZAVTableView::getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,
+                               ZAVDataItemCache::ItemTypes subType, QRect &rect)
+{
+    using Cache = ZAVDataItemCache;
+    ZAVDataItem *item = nullptr;
+    if (type.testFlag(Cache::HeaderItem)) {
+        item = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        if (!item)
+            return false;
+        QHeaderView *header = horizontalHeader();
+        rect = QRect(header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)),
+                     item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::VerticalHeaderItem)) {
+        item = d->dataModel->getHeaderItem(row, Qt::Vertical);
+        if (!item)
+            return false;
+        QHeaderView *header = verticalHeader();
+        rect = QRect(header->mapTo(this, QPoint(0, header->sectionViewportPosition(row))),
+                     item->calculateSizeHint(item->getColumn()));
+    } else {
+        // The footer and the frozen input row have views of their own; without them the cell of
+        // the list answers.
+        const QModelIndex index = d->proxyModel->index(row, column);
+        item = ZAVDataDelegate::itemFromIndex(index);
+        if (!item)
+            return false;
+        rect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
+    }
+    if (subType != 0 && item->itemData(item->getColumn(), ZAVDataItemRoleNames::LineCountRole).toInt() > 0) {
+        const int column0 = item->getColumn();
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, subItem);
+        const QRect line = item->itemData(column0, ZAVDataItemRoleNames::RectRole).toRect();
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, -1);
+        rect = line.translated(rect.topLeft());
+    }
+    return true;
+}
+
+bool ZAVTableView::getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
+                               ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem)
+{
+    using Cache = ZAVDataItemCache;
+    type = Cache::ItemTypes();
+    subType = Cache::ItemTypes();
+    const QPoint inViewport = viewport()->mapFrom(this, pos);
+    column = columnAt(inViewport.x());
+    ZAVDataItem *item = nullptr;
+    if (horizontalHeader()->isVisible() && horizontalHeader()->geometry().contains(pos) && column >= 0) {
+        row = 0;
+        item = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        type |= Cache::HeaderItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::HeaderItem, Cache::ItemTypes(), cellRect);
+    } else if (verticalHeader()->isVisible() && verticalHeader()->geometry().contains(pos)) {
+        row = 0;
+        item = d->dataModel->getHeaderItem(0, Qt::Vertical);
+        type |= Cache::VerticalHeaderItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::VerticalHeaderItem, Cache::ItemTypes(), cellRect);
+    } else if (column >= 0) {
+        row = rowAt(inViewport.y());
+        if (row < 0)
+            return false;
+        const QModelIndex index = d->proxyModel->index(row, column);
+        item = ZAVDataDelegate::itemFromIndex(index);
+        if (item) {
+            cellRect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
+            type |= Cache::ItemTypes(item->itemData(item->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt());
+        }
+    }
+    if (!item) {
+        type = Cache::ItemTypes();
+        subType = Cache::ItemTypes();
+        return false;
+    }
+    const int column0 = item->getColumn();
+    const int lines = item->itemData(column0, ZAVDataItemRoleNames::LineCountRole).toInt();
+    if (lines <= 0)
+        return true;
+    subType |= type;
+    bool hit = false;
+    for (int i = 0; i < lines && !hit; ++i) {
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, i);
+        const QRect line = item->itemData(column0, ZAVDataItemRoleNames::RectRole).toRect().translated(cellRect.topLeft());
+        if (line.contains(pos)) {
+            subRect = line;
+            if (subRect.right() > cellRect.right())
+                subRect.setRight(cellRect.right());
+            subItem = i;
+            subType |= Cache::SubItem;
+            hit = true;
+        }
+    }
+    item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, -1);
+    return hit;
+}
+
+void ZAVTableView::focusEditableCell(bool first)
+{
+    QAbstractItemModel *view = model();
+    if (!view || view->rowCount() == 0)
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int row = first ? 0 : view->rowCount() - 1;
+    const int columns = view->columnCount();
+    QModelIndex found;
+    for (int n = 0; n < columns && !found.isValid(); ++n) {
+        const int column = header->logicalIndex(first ? n : columns - 1 - n);
+        if (column < 0 || isColumnHidden(column))
+            continue;
+        const QModelIndex index = view->index(row, column);
+        if (index.flags() & Qt::ItemIsEditable)
+            found = index;
+    }
+    if (found.isValid()) {
+        setCurrentIndex(found);
+        if (state() != QAbstractItemView::EditingState)
+            edit(currentIndex());
+        if (found.data(ZAVDataItemRoleNames::LineCountRole).toInt() > 0) {
+            if (first)
+                d->delegate->setFocusToSubItem(0);
+            else
+                QTimer::singleShot(10, d->delegate, &ZAVDataDelegate::setFocusToLastSubItem);
+        }
+    } else {
+        int column = 0;
+        while (column < columns && isColumnHidden(header->logicalIndex(column)))
+            ++column;
+        if (column < columns)
+            setCurrentIndex(view->index(0, header->logicalIndex(column)));
+        setFocus(Qt::OtherFocusReason);
+        // A cell that cannot be edited opens no editor.
+        if (state() != QAbstractItemView::EditingState && (currentIndex().flags() & Qt::ItemIsEditable))
+            edit(currentIndex());
+    }
+    if (currentIndex().row() == 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
 
 void ZAVTableView::showContextMenu(const QPoint &pos)
 {
@@ -1162,6 +1335,26 @@ void ZAVTableView::paintEvent(QPaintEvent *event)
             painter.drawLine(QPoint(x, top), QPoint(x, top + height - 1));
         }
     }
+}
+
+void ZAVTableView::setButtonArea(QWidget *area)
+{
+    if (d->buttonArea == area)
+        return;
+    d->buttonArea = area;
+    if (area)
+        collectButtonAreaActions();
+}
+
+QWidget *ZAVTableView::getButtonArea() const
+{
+    return d->buttonArea;
+}
+
+void ZAVTableView::collectButtonAreaActions()
+{
+    // The default action is chosen among the area's actions once the actions of button areas
+    // carry their default flag; until then the table has none.
 }
 
 void ZAVTableView::setCornerButtonCustomized(bool customized)

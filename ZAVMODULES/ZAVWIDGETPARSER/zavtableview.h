@@ -72,6 +72,10 @@ public:
     void applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
 
     void setTableFont(const QFont &font);
+    // The row header is at least as wide as the number of rows in the table's font, plus 8.
+    void adjustVerticalHeaderWidth(int rows);
+    // Makes the first (or last) editable cell current and starts editing it.
+    void focusEditableCell(bool first);
 
     ZAVDataModel *getDataModel() const;
     ZAVDataDelegate *getDataDelegate() const;
@@ -128,6 +132,12 @@ public:
     bool isFooterWanted() const;
     bool isInputRowViewWanted() const;
 
+    // The display's button area, bound by the GUI session once it is known; kept guarded. A
+    // new area has its actions collected for the table's default action.
+    void setButtonArea(QWidget *area);
+    QWidget *getButtonArea() const;
+    void collectButtonAreaActions();
+
     // The corner button's dynamic property "customized", applied to its style at once.
     void setCornerButtonCustomized(bool customized);
     // Shows or hides the header's sort arrow; hiding also clears the sort indicator.
@@ -145,8 +155,17 @@ signals:
     void signalUpdateStatusBarMessage(int count, bool memoryLow);
 
 public slots:
-    void resizeRowsToContents(int first, int last);
+    // Each of count rows from first takes the height of its tallest visible cell; with the
+    // uniform size flag every row of the model takes the tallest of them.
+    void resizeRowsToContents(int first, int count);
     void resizeRowsToContents();
+    // Geometry in the table's own coordinates. The cell (or, with subType, its line subItem) of
+    // the kind type; false when the item does not exist.
+    bool getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,
+                     ZAVDataItemCache::ItemTypes subType, QRect &rect);
+    // The hit test: what lies under pos. False when no item, or in a record cell no line, is hit.
+    bool getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
+                     ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
     void showContextMenu(const QPoint &pos);
     void doubleClick(const QModelIndex &index);
     void removeUserSettings(int mode);

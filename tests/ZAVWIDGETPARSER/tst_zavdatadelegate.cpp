@@ -153,6 +153,8 @@ private slots:
     void hostFrame_data();
     void hostFrame();
     void overlayText();
+    void recordLineReachesRightEdge_data();
+    void recordLineReachesRightEdge();
     void blinkDimsText();
     void noFocusRectangle();
 };
@@ -809,6 +811,40 @@ void TestZAVDataDelegate::overlayText()
     const QImage image = grabViewport(table);
     QVERIFY(countColor(image, cellRect(table, 0, 0), QColor(0, 0, 255), 60) > 20);
     QCOMPARE(countColor(image, cellRect(table, 1, 0), QColor(0, 0, 255), 60), 0);
+}
+
+void TestZAVDataDelegate::recordLineReachesRightEdge_data()
+{
+    QTest::addColumn<QString>("lastType");
+    QTest::addColumn<bool>("toEdge");
+    QTest::newRow("read-only last line") << "8" << true;
+    QTest::newRow("editable last line") << "10" << false;
+}
+
+void TestZAVDataDelegate::recordLineReachesRightEdge()
+{
+    QFETCH(QString, lastType);
+    QFETCH(bool, toEdge);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1" gridOff="1"><I R="1" C="1" sz="8">)"
+                                        R"(<SI sz="2" T="a"/><SI type="%1" sz="2" T="" BC="#ff0000"/></I></Table></SubDisplay>)")
+                             .arg(lastType)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const QModelIndex index = table->model()->index(0, 0);
+    // The lines are measured with the cell.
+    QVERIFY(index.data(Qt::SizeHintRole).toSize().width() > 0);
+    auto *last = static_cast<ZAVDataItem *>(ZAVDataDelegate::itemFromIndex(index)->child(1));
+    const QRect lineRect = last->itemData(last->getColumn(), ZAVDataItem::RectRole).toRect();
+    QVERIFY(lineRect.isValid());
+    QVERIFY(showTable(screen, table, lineRect.right() + 120, 40));
+    const QImage image = grabViewport(table);
+    const QRect cell = cellRect(table, 0, 0);
+    const int y = cell.top() + lineRect.top() + lineRect.height() / 2;
+    const QColor red(255, 0, 0);
+    // Inside the line's own width it is red either way; beyond it only when read-only.
+    QCOMPARE(image.pixelColor(cell.left() + lineRect.left() + lineRect.width() / 2, y), red);
+    QCOMPARE(image.pixelColor(cell.right() - 5, y) == red, toEdge);
 }
 
 void TestZAVDataDelegate::blinkDimsText()

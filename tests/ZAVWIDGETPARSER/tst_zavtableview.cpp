@@ -140,6 +140,13 @@ private slots:
     void completionDecidesFooterAndInputRow_data();
     void completionDecidesFooterAndInputRow();
     void focusLookup();
+    void verticalHeaderWidth();
+    void rowsToContents_data();
+    void rowsToContents();
+    void itemRects();
+    void hitTest();
+    void focusEditableCell_data();
+    void focusEditableCell();
     void init();
     void cleanup();
 
@@ -1228,6 +1235,198 @@ void TestZAVTableView::focusLookup()
     QCOMPARE(table->getFocusType(QStringLiteral("QTY"), reason), 0);
     QCOMPARE(table->getFocusType(QString(), reason), 0);
     QCOMPARE(reason, Qt::NoFocusReason);
+}
+
+void TestZAVTableView::verticalHeaderWidth()
+{
+    Screen screen;
+    const QFont tableFont(QStringLiteral("DejaVu Sans"), 20);
+    screen.settings.setTableFont(tableFont);
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="12345" cols="1"><AutoHeader/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int width = QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("12345")) + 8;
+    QVERIFY(width > 20);
+    QVERIFY(table->verticalHeader()->minimumWidth() >= width);
+    // A smaller count never narrows it.
+    table->adjustVerticalHeaderWidth(3);
+    QVERIFY(table->verticalHeader()->minimumWidth() >= width);
+}
+
+void TestZAVTableView::rowsToContents_data()
+{
+    QTest::addColumn<bool>("uniform");
+    QTest::newRow("each row its own") << false;
+    QTest::newRow("uniform size") << true;
+}
+
+void TestZAVTableView::rowsToContents()
+{
+    QFETCH(bool, uniform);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="3" cols="2" ugsz="%1">)"
+                                        R"(<I R="1" C="1" sz="5" T="a&#10;b&#10;c"/><I R="1" C="2" sz="1" T="x"/>)"
+                                        R"(<I R="2" C="1" sz="1" T="y"/><I R="3" C="1" sz="1" T="z"/></Table></SubDisplay>)")
+                             .arg(uniform ? 1 : 0)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int tall = table->model()->index(0, 0).data(Qt::SizeHintRole).toSize().height();
+    const int low = table->model()->index(1, 0).data(Qt::SizeHintRole).toSize().height();
+    QVERIFY(tall > low);
+    for (int row = 0; row < 3; ++row)
+        table->setRowHeight(row, 150);
+    // A block of the first two rows.
+    table->resizeRowsToContents(0, 2);
+    QCOMPARE(table->rowHeight(0), tall);
+    QCOMPARE(table->rowHeight(1), uniform ? tall : low);
+    QCOMPARE(table->rowHeight(2), uniform ? tall : 150);
+    // A hidden column does not count.
+    table->setRowHeight(0, 150);
+    table->setColumnHidden(0, true);
+    table->resizeRowsToContents(0, 1);
+    QCOMPARE(table->rowHeight(0), table->model()->index(0, 1).data(Qt::SizeHintRole).toSize().height());
+}
+
+namespace {
+const char *const kThreeLines = R"(<SubDisplay><Table Name="T" rows="2" cols="2" vertHeader="1"><H C="1" sz="4" T="Head"/>)"
+                                R"(<VI R="1" sz="2" T="1"/><I R="1" C="1" sz="20"><SI sz="2" T="aa"/><SI sz="3" T="bbb"/>)"
+                                R"(<SI sz="2" T="cc"/></I><I R="1" C="2" sz="2" T="p"/></Table></SubDisplay>)";
+}
+
+void TestZAVTableView::itemRects()
+{
+    Screen screen;
+    QVERIFY(screen.parse(kThreeLines));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(500, 300);
+    // Measuring the cell lays its lines out.
+    table->resizeRowsToContents();
+    table->setColumnWidth(0, 200);
+    table->setRowHeight(0, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    using Cache = ZAVDataItemCache;
+    QRect rect;
+    const QRect cell = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::CellItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect, cell);
+    auto *item = table->getDataModel()->getItem(0, 0);
+    auto *second = static_cast<ZAVDataItem *>(item->child(1));
+    const QRect line = second->itemData(second->getColumn(), ZAVDataItem::RectRole).toRect();
+    QVERIFY(line.left() > 0 && line.width() > 0);
+    QVERIFY(table->getItemRect(0, 1, 0, Cache::CellItem, Cache::SubItem, rect));
+    QCOMPARE(rect, line.translated(cell.topLeft()));
+    QCOMPARE(item->itemData(item->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::HeaderItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect.topLeft(), table->horizontalHeader()->pos());
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::VerticalHeaderItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect.topLeft(), table->verticalHeader()->pos());
+    QVERIFY(!table->getItemRect(7, -1, 0, Cache::CellItem, Cache::ItemTypes(), rect));
+}
+
+void TestZAVTableView::hitTest()
+{
+    Screen screen;
+    QVERIFY(screen.parse(kThreeLines));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(500, 300);
+    // Measuring the cell lays its lines out.
+    table->resizeRowsToContents();
+    table->setColumnWidth(0, 200);
+    table->setRowHeight(0, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    using Cache = ZAVDataItemCache;
+    auto *item = table->getDataModel()->getItem(0, 0);
+    auto *second = static_cast<ZAVDataItem *>(item->child(1));
+    const QRect line = second->itemData(second->getColumn(), ZAVDataItem::RectRole).toRect();
+    const QRect cell = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+
+    QRect cellRect;
+    QRect subRect;
+    Cache::ItemTypes type;
+    Cache::ItemTypes subType;
+    int column = -1;
+    int row = -1;
+    int subItem = -1;
+    // On the second line.
+    QVERIFY(table->getItemRect(cell.topLeft() + line.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(cellRect, cell);
+    QCOMPARE(subRect, line.translated(cell.topLeft()));
+    QCOMPARE(subItem, 1);
+    QCOMPARE(int(type), int(Cache::CellItem));
+    QCOMPARE(int(subType), int(Cache::CellItem | Cache::SubItem));
+    QCOMPARE(row, 0);
+    QCOMPARE(column, 0);
+    // Below the lines, inside the cell: no line, but the cell is known.
+    subItem = -1;
+    QVERIFY(!table->getItemRect(QPoint(cell.left() + 5, cell.bottom() - 2), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::CellItem));
+    QCOMPARE(cellRect, cell);
+    QCOMPARE(subItem, -1);
+    QCOMPARE(item->itemData(item->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    // A plain cell.
+    const QRect plain = table->visualRect(table->model()->index(0, 1)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(plain.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(column, 1);
+    QCOMPARE(int(subType), 0);
+    // The row header always answers row 0.
+    const QRect rowHeader = table->verticalHeader()->geometry();
+    QVERIFY(table->getItemRect(QPoint(rowHeader.center().x(), rowHeader.bottom() - 2), cellRect, subRect, type,
+                               subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::VerticalHeaderItem));
+    QCOMPARE(row, 0);
+    // The header.
+    QVERIFY(table->getItemRect(QPoint(cell.center().x(), table->horizontalHeader()->geometry().center().y()), cellRect,
+                               subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::HeaderItem));
+    QCOMPARE(column, 0);
+    // A line wider than a narrow cell is cut at the cell's right edge.
+    table->setColumnWidth(0, line.left() + 6);
+    const QRect narrow = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(narrow.topLeft() + QPoint(line.left() + 2, line.center().y()), cellRect, subRect, type,
+                               subType, column, row, subItem));
+    QCOMPARE(subItem, 1);
+    QCOMPARE(subRect.right(), narrow.right());
+}
+
+void TestZAVTableView::focusEditableCell_data()
+{
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("editing");
+
+    const QString cells = QStringLiteral(R"(<I R="1" C="1" sz="2" T="a"/><I R="1" C="2" type="2" sz="2" T="b"/>)"
+                                         R"(<I R="1" C="3" type="2" sz="2" T="c"/><I R="2" C="1" type="2" sz="2" T="d"/>)"
+                                         R"(<I R="2" C="3" sz="2" T="e"/>)");
+    QTest::newRow("first editable of row 0") << cells << true << 0 << 1 << true;
+    QTest::newRow("last editable of the last row") << cells << false << 1 << 0 << true;
+    QTest::newRow("none editable: first visible column")
+        << R"(<I R="1" C="1" sz="2" T="a"/><I R="2" C="1" sz="2" T="b"/>)" << true << 0 << 0 << false;
+}
+
+void TestZAVTableView::focusEditableCell()
+{
+    QFETCH(QString, cells);
+    QFETCH(bool, first);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, editing);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="2" cols="3">%1</Table></SubDisplay>)").arg(cells)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->focusEditableCell(first);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(table->currentIndex().column(), column);
+    QCOMPARE(table->getDataDelegate()->getCurrentEditor() != nullptr, editing);
 }
 
 QTEST_MAIN(TestZAVTableView)
