@@ -17,6 +17,7 @@
 #include "zavxml.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
@@ -94,6 +95,7 @@ class ZAVTableViewPrivate
 public:
     ZAVDataDelegate *delegate = nullptr;
     QPointer<QWidget> buttonArea;
+    bool downKeyPressed = false;
     QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
     bool inputApplied = false;
     bool footerWanted = false;
@@ -1080,6 +1082,66 @@ bool ZAVTableView::getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVD
     }
     item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, -1);
     return hit;
+}
+
+bool ZAVTableView::getColumnRect(int column, QRect &rect)
+{
+    const int c = column - 1;
+    ZAVDataItem *headerItem = d->dataModel->getHeaderItem(c, Qt::Horizontal);
+    if (!headerItem)
+        return false;
+    const QSize headerHint = headerItem->calculateSizeHint(headerItem->getColumn());
+    int width = headerHint.width();
+    QRect cell;
+    if (getItemRect(c, -1, 0, ZAVDataItemCache::CellItem, ZAVDataItemCache::ItemTypes(), cell))
+        width = qMax(width, cell.width());
+    if (d->footer) {
+        if (ZAVDataItem *footerItem = d->dataModel->getFooterItem(c, Qt::Horizontal))
+            width = qMax(width, footerItem->calculateSizeHint(footerItem->getColumn()).width());
+    }
+    QHeaderView *header = horizontalHeader();
+    const int x = header->sectionViewportPosition(c);
+    rect = QRect(header->mapTo(this, QPoint(x, 0)), header->mapTo(this, QPoint(x + width - 1, headerHint.height() - 1)));
+    // Without a footer view the column reaches down to the bottom of the list.
+    int bottom = rect.top() + height() - 2;
+    if (horizontalScrollBar()->isVisible())
+        bottom -= horizontalScrollBar()->height();
+    rect.setBottom(bottom);
+    return true;
+}
+
+void ZAVTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    QScrollBar *horizontal = horizontalScrollBar();
+    QScrollBar *vertical = verticalScrollBar();
+    const int horizontalBefore = horizontal->value();
+    const int verticalBefore = vertical->value();
+    QTableView::scrollTo(index, hint);
+    if (hint == PositionAtCenter && horizontalScrollMode() == ScrollPerPixel) {
+        horizontal->setValue(horizontalBefore);
+        const int x = columnViewportPosition(index.column());
+        const int w = columnWidth(index.column());
+        if (x < 0)
+            horizontal->setValue(horizontal->value() + x);
+        else if (x + w > viewport()->width())
+            horizontal->setValue(horizontal->value() + qMin(x, x + w - viewport()->width()));
+    }
+    if (verticalScrollMode() == ScrollPerItem && vertical->value() != verticalBefore) {
+        if (d->downKeyPressed)
+            d->downKeyPressed = false;
+        else if (vertical->maximum() > vertical->minimum() && vertical->value() >= vertical->maximum())
+            vertical->setValue(vertical->maximum() - 1);
+    }
+    viewport()->update(visualRect(index));
+}
+
+void ZAVTableView::keyPressEvent(QKeyEvent *event)
+{
+    d->downKeyPressed = event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown;
+    QTableView::keyPressEvent(event);
+    d->downKeyPressed = false;
 }
 
 void ZAVTableView::focusEditableCell(bool first)

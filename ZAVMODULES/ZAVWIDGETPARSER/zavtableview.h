@@ -76,6 +76,9 @@ public:
     void adjustVerticalHeaderWidth(int rows);
     // Makes the first (or last) editable cell current and starts editing it.
     void focusEditableCell(bool first);
+    // Horizontally a cell is only brought into view, never centred; scrolling per row stops one
+    // short of the end unless the user's last key was Down or Page Down.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     ZAVDataModel *getDataModel() const;
     ZAVDataDelegate *getDataDelegate() const;
@@ -163,6 +166,8 @@ public slots:
     // the kind type; false when the item does not exist.
     bool getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,
                      ZAVDataItemCache::ItemTypes subType, QRect &rect);
+    // The rectangle of column (counted from 1) from the header down to the bottom of the list.
+    bool getColumnRect(int column, QRect &rect);
     // The hit test: what lies under pos. False when no item, or in a record cell no line, is hit.
     bool getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
                      ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
@@ -190,6 +195,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -147,6 +147,9 @@ private slots:
     void hitTest();
     void focusEditableCell_data();
     void focusEditableCell();
+    void columnRect();
+    void scrollingPerRow();
+    void scrollingHorizontallyNeverCentres();
     void init();
     void cleanup();
 
@@ -1427,6 +1430,80 @@ void TestZAVTableView::focusEditableCell()
     QCOMPARE(table->currentIndex().row(), row);
     QCOMPARE(table->currentIndex().column(), column);
     QCOMPARE(table->getDataDelegate()->getCurrentEditor() != nullptr, editing);
+}
+
+void TestZAVTableView::columnRect()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="2"><H C="1" sz="2" T="H"/><H C="2" sz="2" T="K"/>)"
+                         R"(<I R="1" C="1" sz="2" T="a"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    table->setColumnWidth(0, 150);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QRect rect;
+    QVERIFY(table->getColumnRect(1, rect));
+    // As wide as the widest of header item and first cell; from the header to the list's bottom.
+    QCOMPARE(rect.topLeft(), table->horizontalHeader()->pos());
+    QCOMPARE(rect.width(), table->visualRect(table->model()->index(0, 0)).width());
+    int bottom = rect.top() + table->height() - 2;
+    if (table->horizontalScrollBar()->isVisible())
+        bottom -= table->horizontalScrollBar()->height();
+    QCOMPARE(rect.bottom(), bottom);
+    QVERIFY(!table->getColumnRect(3, rect));
+    QVERIFY(!table->getColumnRect(0, rect));
+}
+
+void TestZAVTableView::scrollingPerRow()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="60" cols="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QScrollBar *bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 2);
+    const QModelIndex last = table->model()->index(59, 0);
+    table->scrollTo(last, QAbstractItemView::PositionAtBottom);
+    QCOMPARE(bar->value(), bar->maximum() - 1);
+    // After Down the end is reached.
+    table->setFocus();
+    bar->setValue(0);
+    table->setCurrentIndex(table->model()->index(58, 0));
+    bar->setValue(0);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 59);
+    QCOMPARE(bar->value(), bar->maximum());
+    // A row in the middle is placed as the hint asks.
+    table->scrollTo(table->model()->index(20, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(bar->value(), 20);
+}
+
+void TestZAVTableView::scrollingHorizontallyNeverCentres()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="12"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    for (int c = 0; c < 12; ++c)
+        table->setColumnWidth(c, 100);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QScrollBar *bar = table->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    table->scrollTo(table->model()->index(0, 6), QAbstractItemView::PositionAtCenter);
+    // The column ends at the viewport's right edge instead of standing in its middle.
+    const int x = table->columnViewportPosition(6);
+    QCOMPARE(x + 100, table->viewport()->width());
+    // A visible column does not move.
+    const int value = bar->value();
+    table->scrollTo(table->model()->index(0, 5), QAbstractItemView::PositionAtCenter);
+    QCOMPARE(bar->value(), value);
 }
 
 QTEST_MAIN(TestZAVTableView)
