@@ -6,6 +6,7 @@
 #include "zavconfig.h"
 #include "zavdatadelegate.h"
 #include "zavfiledownloaderinterface.h"
+#include "zavfooterview.h"
 #include "zavkeyboardbuffer.h"
 #include "zavlabel.h"
 #include "zavdataitem.h"
@@ -14,6 +15,7 @@
 #include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
+#include "zavtableviewscrollbar.h"
 #include "zavxml.h"
 
 #include <QAbstractButton>
@@ -95,6 +97,7 @@ class ZAVTableViewPrivate
 public:
     ZAVDataDelegate *delegate = nullptr;
     QPointer<QWidget> buttonArea;
+    ZAVFooterView *footerView = nullptr;
     bool downKeyPressed = false;
     QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
     bool inputApplied = false;
@@ -653,6 +656,8 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
     if (!d->finishedOnce) {
         d->footerWanted = d->footer && d->footerSeen;
         d->inputRowViewWanted = d->input && d->inputApplied;
+        if (d->footerWanted)
+            createFooter();
     }
     d->finishedOnce = true;
     // The element item belongs to the block just read.
@@ -1397,6 +1402,89 @@ void ZAVTableView::paintEvent(QPaintEvent *event)
             painter.drawLine(QPoint(x, top), QPoint(x, top + height - 1));
         }
     }
+}
+
+void ZAVTableView::createFooter()
+{
+    if (d->footerView)
+        return;
+    auto *footer = new ZAVFooterView(Qt::Horizontal, this);
+    footer->setObjectName(QStringLiteral("FooterView"));
+    footer->setSectionResizeMode(QHeaderView::Fixed);
+    footer->setFocusProxy(this);
+    footer->hide();
+    footer->setFont(font());
+    footer->setModel(model());
+    d->footerView = footer;
+    setHorizontalScrollBar(new ZAVTableViewScrollBar(this));
+    // The footer starts as the header stands.
+    QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const int from = footer->visualIndex(logical);
+        if (from != visual)
+            footer->moveSection(from, visual);
+        footer->resizeSection(logical, header->sectionSize(logical));
+    }
+    connectFooter(true);
+    footer->show();
+    footer->setMinimumHeight(int(QFontMetrics(font()).height() * 1.5));
+    updateGeometries();
+}
+
+ZAVFooterView *ZAVTableView::getFooterView() const
+{
+    return d->footerView;
+}
+
+void ZAVTableView::connectFooter(bool on)
+{
+    ZAVFooterView *footer = d->footerView;
+    if (!footer)
+        return;
+    QHeaderView *header = horizontalHeader();
+    auto *bar = qobject_cast<ZAVTableViewScrollBar *>(horizontalScrollBar());
+    if (on) {
+        connect(header, &QHeaderView::geometriesChanged, footer, &ZAVFooterView::slotGeometriesChanged,
+                Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionCountChanged, footer, &ZAVFooterView::slotSectionCountChanged,
+                Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionMoved, footer, &ZAVFooterView::slotSectionMoved, Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionResized, footer, &ZAVFooterView::slotSectionResized,
+                Qt::UniqueConnection);
+        if (bar)
+            connect(bar, &ZAVTableViewScrollBar::visiblityChanged, footer, &ZAVFooterView::slotGeometriesChanged,
+                    Qt::UniqueConnection);
+        connect(d->proxyModel, &ZAVProxyModel::footerDataChanged, footer, &QHeaderView::headerDataChanged,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(header, nullptr, footer, nullptr);
+        if (bar)
+            disconnect(bar, nullptr, footer, nullptr);
+        disconnect(d->proxyModel, nullptr, footer, nullptr);
+    }
+}
+
+void ZAVTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    ZAVFooterView *footer = d->footerView;
+    if (!footer || !d->footer)
+        return;
+    const QMargins margins = viewportMargins();
+    const int height = footer->minimumHeight();
+    if (margins.bottom() != height)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+    const QRect area = viewport()->geometry();
+    footer->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
+    footer->setOffset(horizontalHeader()->offset());
+}
+
+void ZAVTableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (d->footerView && dx != 0)
+        d->footerView->setOffset(horizontalHeader()->offset());
 }
 
 void ZAVTableView::setButtonArea(QWidget *area)

@@ -31,6 +31,7 @@ class ZAVDataDelegate;
 class ZAVDataItem;
 class ZAVDataModel;
 class ZAVDataVariable;
+class ZAVFooterView;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -133,6 +134,10 @@ public:
     // What the completion of the table decided: whether the footer and the input row view are
     // wanted (they are built by the footer and frozen-row views).
     bool isFooterWanted() const;
+    // The footer row, made when the table is complete and the host sent footer items; null before.
+    ZAVFooterView *getFooterView() const;
+    // Ties the footer to the header, the scroll bar and the footer data (or unties it).
+    void connectFooter(bool connect);
     bool isInputRowViewWanted() const;
 
     // The display's button area, bound by the GUI session once it is known; kept guarded. A
@@ -194,6 +199,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -203,6 +210,7 @@ private:
     // Whether rows x columns cells stay within the configured bound; logs an error when not.
     bool withinCellBound(qint64 rows, qint64 columns) const;
     void resetReaderState();
+    void createFooter();
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);
