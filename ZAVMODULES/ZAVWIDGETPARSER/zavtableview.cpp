@@ -7,6 +7,8 @@
 #include "zavdatadelegate.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavfooterview.h"
+#include "zavfrozenitemproxymodel.h"
+#include "zavfrozentableview.h"
 #include "zavkeyboardbuffer.h"
 #include "zavlabel.h"
 #include "zavdataitem.h"
@@ -98,6 +100,8 @@ public:
     ZAVDataDelegate *delegate = nullptr;
     QPointer<QWidget> buttonArea;
     ZAVFooterView *footerView = nullptr;
+    ZAVFrozenTableView *frozenView = nullptr;
+    ZAVFrozenItemProxyModel *frozenProxy = nullptr;
     bool downKeyPressed = false;
     QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
     bool inputApplied = false;
@@ -658,6 +662,8 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
         d->inputRowViewWanted = d->input && d->inputApplied;
         if (d->footerWanted)
             createFooter();
+        if (d->inputRowViewWanted)
+            createFrozenTableView();
     }
     d->finishedOnce = true;
     // The element item belongs to the block just read.
@@ -1468,16 +1474,168 @@ void ZAVTableView::connectFooter(bool on)
 void ZAVTableView::updateGeometries()
 {
     QTableView::updateGeometries();
-    ZAVFooterView *footer = d->footerView;
-    if (!footer || !d->footer)
+    ZAVFooterView *footer = d->footerView && d->footer ? d->footerView : nullptr;
+    ZAVFrozenTableView *frozen = d->frozenView;
+    if (!footer && !frozen)
         return;
-    const QMargins margins = viewportMargins();
-    const int height = footer->minimumHeight();
-    if (margins.bottom() != height)
-        setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+    const int footerHeight = footer ? footer->minimumHeight() : 0;
+    const int frozenHeight = frozen ? frozen->rowHeight(0) + frozen->frameWidth() - 1 : 0;
+    // The margins the base gives the headers, with the input row's and the footer's added; the
+    // same every time, so that the resizes they cause settle at once.
+    int rowHeaderWidth = 0;
+    if (!verticalHeader()->isHidden())
+        rowHeaderWidth = qMin(qMax(verticalHeader()->minimumWidth(), verticalHeader()->sizeHint().width()),
+                              verticalHeader()->maximumWidth());
+    int headerHeight = 0;
+    if (!horizontalHeader()->isHidden())
+        headerHeight = qMin(qMax(horizontalHeader()->minimumHeight(), horizontalHeader()->sizeHint().height()),
+                            horizontalHeader()->maximumHeight());
+    const QMargins wanted = isRightToLeft() ? QMargins(0, headerHeight + frozenHeight, rowHeaderWidth, footerHeight)
+                                            : QMargins(rowHeaderWidth, headerHeight + frozenHeight, 0, footerHeight);
+    if (viewportMargins() != wanted)
+        setViewportMargins(wanted);
     const QRect area = viewport()->geometry();
-    footer->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
-    footer->setOffset(horizontalHeader()->offset());
+    if (frozen) {
+        const int rowHeaderWidth = frozen->verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+        frozen->verticalHeader()->setFixedWidth(rowHeaderWidth);
+        frozen->setGeometry(area.left() - rowHeaderWidth, area.top() - frozenHeight, area.width() + rowHeaderWidth,
+                            frozenHeight);
+    }
+    if (footer) {
+        footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
+        footer->setOffset(horizontalHeader()->offset());
+    }
+}
+
+void ZAVTableView::createFrozenTableView()
+{
+    if (d->frozenView)
+        return;
+    auto *frozen = new ZAVFrozenTableView(this);
+    frozen->setObjectName(QStringLiteral("FrozenTableView"));
+    d->frozenProxy = new ZAVFrozenItemProxyModel(getSessionID(), this);
+    d->frozenProxy->setSourceModel(d->dataModel);
+    frozen->setModel(d->frozenProxy);
+    d->proxyModel->setHideFirstRow(true);
+    d->frozenView = frozen;
+    viewport()->stackUnder(frozen);
+
+    // The input row paints its cells as the list does.
+    frozen->setStyle(style());
+    frozen->setSelectionBehavior(QAbstractItemView::SelectItems);
+    frozen->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                            | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    frozen->horizontalHeader()->hide();
+    frozen->horizontalHeader()->setStretchLastSection(false);
+    frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen->setFont(font());
+    const int height = int(QFontMetrics(font()).height() * 1.6);
+    frozen->setMinimumHeight(height);
+    frozen->setRowHeight(0, height);
+    frozen->verticalHeader()->setVisible(verticalHeader()->isVisible());
+    frozen->verticalHeader()->setMinimumWidth(verticalHeader()->minimumWidth());
+    frozen->verticalHeader()->setHighlightSections(verticalHeader()->highlightSections());
+
+    // The row keeps the list's columns.
+    QHeaderView *header = horizontalHeader();
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const int from = frozenHeader->visualIndex(logical);
+        if (from != visual)
+            frozenHeader->moveSection(from, visual);
+        frozen->setColumnWidth(logical, header->sectionSize(logical));
+        frozen->setColumnHidden(logical, header->isSectionHidden(logical));
+    }
+    connect(header, &QHeaderView::sectionResized, frozen,
+            [frozen](int logical, int, int size) { frozen->setColumnWidth(logical, size); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, frozen, [frozen](int logical, int, int size) {
+        if (logical == 0)
+            frozen->setRowHeight(0, size);
+    });
+    connect(header, &QHeaderView::sectionMoved, frozenHeader,
+            [frozenHeader](int, int from, int to) { frozenHeader->moveSection(from, to); });
+    connect(frozen->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(frozen->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &) {
+                if (!selected.isEmpty())
+                    clearSelection();
+            });
+    if (!frozen->hasEditableCell())
+        frozen->setFocusPolicy(Qt::NoFocus);
+    frozen->show();
+    updateGeometries();
+}
+
+ZAVFrozenTableView *ZAVTableView::getFrozenTableView() const
+{
+    return d->frozenView;
+}
+
+QModelIndex nextEditableIndex(const QModelIndex &current, bool forward, QTableView *view, bool *wrapped)
+{
+    if (wrapped)
+        *wrapped = false;
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model)
+        return QModelIndex();
+    const int rows = model->rowCount(view->rootIndex());
+    const int columns = model->columnCount(view->rootIndex());
+    if (rows == 0 || columns == 0)
+        return QModelIndex();
+    QHeaderView *header = view->horizontalHeader();
+    auto cellAt = [&](int row, int visual) { return model->index(row, header->logicalIndex(visual), view->rootIndex()); };
+    auto qualifies = [&](const QModelIndex &index) {
+        return index.isValid() && !header->isSectionHidden(index.column()) && (index.flags() & Qt::ItemIsEditable);
+    };
+    QModelIndex start = current;
+    if (!start.isValid()) {
+        start = forward ? cellAt(0, 0) : cellAt(rows - 1, columns - 1);
+        if (qualifies(start))
+            return start;
+        if (!start.isValid())
+            return QModelIndex();
+    }
+    if (rows == 1 && columns == 1)
+        return start;
+    ZAVDataItem *item = ZAVDataDelegate::itemFromIndex(start);
+    const bool byColumn = item && (int(item->getFieldBehaviors()) & 8);
+    int row = start.row();
+    int visual = header->visualIndex(start.column());
+    const int step = forward ? 1 : -1;
+    for (int n = 0; n < rows * columns + 1; ++n) {
+        if (byColumn) {
+            row += step;
+            if (row >= rows || row < 0) {
+                row = forward ? 0 : rows - 1;
+                visual += step;
+            }
+        } else {
+            visual += step;
+            if (visual >= columns || visual < 0) {
+                visual = forward ? 0 : columns - 1;
+                row += step;
+            }
+        }
+        if (row >= rows || row < 0 || visual >= columns || visual < 0) {
+            if (wrapped) {
+                *wrapped = true;
+                return QModelIndex();
+            }
+            row = forward ? 0 : rows - 1;
+            visual = forward ? 0 : columns - 1;
+        }
+        const QModelIndex index = cellAt(row, visual);
+        if (index == start)
+            return start;
+        if (qualifies(index))
+            return index;
+    }
+    return start;
 }
 
 void ZAVTableView::scrollContentsBy(int dx, int dy)
@@ -1559,10 +1717,21 @@ void ZAVTableView::mousePressEvent(QMouseEvent *event)
 
 int ZAVTableView::getFocusType(const QString &fieldName, Qt::FocusReason &reason)
 {
-    Q_UNUSED(reason)
     if (!fieldName.isEmpty()) {
-        // The field's cell is made current in the frozen input row, which only that view has.
-        return 0;
+        // The field's cell is made current in the input row's own view.
+        if (!d->input || !d->frozenView)
+            return 0;
+        ZAVDataItemCache::ItemTypes types;
+        int column = -1;
+        int number = 0;
+        if (!getDataItemCache()->getItemData(QString(), fieldName.simplified(), types, column, number))
+            return 0;
+        const QModelIndex cell = d->dataModel->index(0, column);
+        if (!cell.isValid())
+            return 0;
+        d->frozenView->setCurrentIndex(d->frozenProxy->mapFromSource(cell));
+        reason = Qt::TabFocusReason;
+        return 1;
     }
     // The focus kept by a table profile is restored by the profile's view.
     return 0;

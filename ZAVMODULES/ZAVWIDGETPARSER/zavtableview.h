@@ -32,8 +32,17 @@ class ZAVDataItem;
 class ZAVDataModel;
 class ZAVDataVariable;
 class ZAVFooterView;
+class ZAVFrozenTableView;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
+
+// The next (forward) or previous visible, editable cell of view after current, in the visual
+// column order of its header and row by row (column by column for a field whose behaviours have
+// flag 8). An invalid current starts at the first (last) cell and answers it when it qualifies.
+// Past the end: with wrapped given, *wrapped becomes true and no index is answered; without, the
+// walk goes on from the other end and answers current when no other cell qualifies.
+ZAVWIDGETPARSER_EXPORT QModelIndex nextEditableIndex(const QModelIndex &current, bool forward, QTableView *view,
+                                                     bool *wrapped = nullptr);
 
 class ZAVWIDGETPARSER_EXPORT ZAVTableView : public QTableView, public ZAVObject, public ZAVDataItemCacheInterface
 {
@@ -136,6 +145,9 @@ public:
     bool isFooterWanted() const;
     // The footer row, made when the table is complete and the host sent footer items; null before.
     ZAVFooterView *getFooterView() const;
+    // The input row's own view, made when the table is complete and the host sent input-row
+    // items; null before.
+    ZAVFrozenTableView *getFrozenTableView() const;
     // Ties the footer to the header, the scroll bar and the footer data (or unties it).
     void connectFooter(bool connect);
     bool isInputRowViewWanted() const;
@@ -211,6 +223,7 @@ private:
     bool withinCellBound(qint64 rows, qint64 columns) const;
     void resetReaderState();
     void createFooter();
+    void createFrozenTableView();
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);

@@ -10,6 +10,7 @@
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
+#include "zavfrozentableview.h"
 #include "zavitemroles.h"
 #include "zavkeyboardbuffer.h"
 #include "zavobject.h"
@@ -463,18 +464,18 @@ void TestZAVDataDelegate::recordCellWithoutEditableLines()
 void TestZAVDataDelegate::editorGeometry_data()
 {
     QTest::addColumn<QString>("children");
-    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("inputRow");
     QTest::addColumn<QRect>("expected");
 
     // Cell rectangle (10, 20, 100, 30): corners (10, 20) and (109, 49).
-    QTest::newRow("plain cell") << R"(<I R="1" C="1" type="2" sz="5"/>)" << 1 << QRect(QPoint(12, 22), QPoint(108, 49));
-    QTest::newRow("input row cell") << R"(<IR C="1" type="2" sz="5"/>)" << 0 << QRect(QPoint(12, 23), QPoint(108, 47));
+    QTest::newRow("plain cell") << R"(<I R="1" C="1" type="2" sz="5"/>)" << false << QRect(QPoint(12, 22), QPoint(108, 49));
+    QTest::newRow("input row cell") << R"(<IR C="1" type="2" sz="5"/>)" << true << QRect(QPoint(12, 23), QPoint(108, 47));
 }
 
 void TestZAVDataDelegate::editorGeometry()
 {
     QFETCH(QString, children);
-    QFETCH(int, row);
+    QFETCH(bool, inputRow);
     QFETCH(QRect, expected);
     Screen screen;
     QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1" input="1">%1</Table></SubDisplay>)")
@@ -482,7 +483,14 @@ void TestZAVDataDelegate::editorGeometry()
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
     ZAVDataDelegate *delegate = table->getDataDelegate();
-    const QModelIndex index = table->model()->index(row, 0);
+    // The input row is shown by its own view.
+    QAbstractItemView *view = table;
+    if (inputRow) {
+        QVERIFY(table->getFrozenTableView());
+        view = table->getFrozenTableView();
+    }
+    const QModelIndex index = view->model()->index(0, 0);
+    QVERIFY(index.isValid());
     QWidget parent;
     std::unique_ptr<QWidget> editor(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
     QVERIFY(editor);
@@ -682,29 +690,35 @@ void TestZAVDataDelegate::selectionPainting()
                          R"(</Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
+    ZAVFrozenTableView *frozen = table->getFrozenTableView();
+    QVERIFY(frozen);
     QVERIFY(showTable(screen, table, 100, 40));
     const QColor red(255, 0, 0);
     const QImage plain = grabViewport(table);
     table->selectionModel()->select(table->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QImage selected = grabViewport(table);
-    const QColor highlight = selected.pixelColor(cellRect(table, 1, 1).center());
+    const QColor highlight = selected.pixelColor(cellRect(table, 0, 1).center());
     QVERIFY(highlight != QColor(Qt::white) && highlight != red);
 
     // The input-row cell shows no selection colour.
-    QCOMPARE(table->model()->index(0, 0).data(ZAVDataItem::ItemTypesRole).toInt(), int(ZAVDataItem::InputRowItem));
-    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("in"));
-    const QRect input = cellRect(table, 0, 0).adjusted(60, 8, -8, -8);
-    QCOMPARE(countColor(selected, input, highlight, 8), 0);
+    const QModelIndex inputIndex = frozen->model()->index(0, 0);
+    QCOMPARE(inputIndex.data(ZAVDataItem::ItemTypesRole).toInt(), int(ZAVDataItem::InputRowItem));
+    QCOMPARE(inputIndex.data().toString(), QStringLiteral("in"));
+    frozen->selectionModel()->select(frozen->model()->index(0, 1), QItemSelectionModel::Select);
+    frozen->selectionModel()->select(inputIndex, QItemSelectionModel::Select);
+    const QImage frozenImage = frozen->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(frozenImage.pixelColor(frozen->visualRect(frozen->model()->index(0, 1)).center()), highlight);
+    const QRect input = frozen->visualRect(inputIndex).adjusted(60, 3, -8, -4);
+    QCOMPARE(countColor(frozenImage, input, highlight, 8), 0);
     // A coloured cell: the selection under the dotted pattern of its colour.
-    const QRect coloured = cellRect(table, 1, 0).adjusted(10, 8, -10, -8);
+    const QRect coloured = cellRect(table, 0, 0).adjusted(10, 8, -10, -8);
     QCOMPARE(countColor(plain, coloured, red), coloured.width() * coloured.height());
     const int redCount = countColor(selected, coloured, red);
     const int highlightCount = countColor(selected, coloured, highlight, 8);
     QVERIFY2(redCount > 0 && highlightCount > 0, qPrintable(QStringLiteral("%1 %2").arg(redCount).arg(highlightCount)));
     QVERIFY(qAbs(redCount - highlightCount) <= coloured.width() + coloured.height());
     // A plain cell shows the selection colour.
-    const QRect uncoloured = cellRect(table, 1, 1).adjusted(30, 8, -10, -8);
+    const QRect uncoloured = cellRect(table, 0, 1).adjusted(30, 8, -10, -8);
     QCOMPARE(countColor(selected, uncoloured, highlight, 8), uncoloured.width() * uncoloured.height());
 }
 
@@ -751,19 +765,26 @@ void TestZAVDataDelegate::recordUnderlineAndInputFrame()
                          R"(<I R="1" C="2" type="2" sz="2" T=""/></Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
+    ZAVFrozenTableView *frozen = table->getFrozenTableView();
+    QVERIFY(frozen);
     QVERIFY(showTable(screen, table, 100, 40));
     const QImage image = grabViewport(table);
+    frozen->selectionModel()->clearCurrentIndex();
+    const QImage inputImage = frozen->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor darkGreen(Qt::darkGreen);
     // The input row is underlined in dark green along the cell's bottom edge.
-    const QRect input = cellRect(table, 0, 0);
-    QVERIFY(countColor(image, QRect(input.left(), input.bottom() - 1, input.width(), 2), darkGreen, 10) > input.width() / 2);
-    const QRect data = cellRect(table, 1, 0).adjusted(0, 2, 0, 0);
+    const QRect input = frozen->visualRect(frozen->model()->index(0, 0));
+    QVERIFY(countColor(inputImage, QRect(input.left(), input.bottom() - 1, input.width(), 2), darkGreen, 10)
+            > input.width() / 2);
+    const QRect data = cellRect(table, 0, 0);
     QCOMPARE(countColor(image, data, darkGreen, 10), 0);
     // Editable cells show the sunken input frame, read-only ones none.
-    const QRect editable = cellRect(table, 1, 1);
+    const QRect editable = cellRect(table, 0, 1);
     QVERIFY(countColor(image, editable, QColor(0xA0, 0xA0, 0xA0)) > editable.width() / 2);
     QVERIFY(countColor(image, editable, QColor(0xE3, 0xE3, 0xE3)) > editable.width() / 2);
     QCOMPARE(countColor(image, data, QColor(0xA0, 0xA0, 0xA0)), 0);
+    const QRect editableInput = frozen->visualRect(frozen->model()->index(0, 1));
+    QVERIFY(countColor(inputImage, editableInput, QColor(0xA0, 0xA0, 0xA0)) > editableInput.width() / 2);
 }
 
 void TestZAVDataDelegate::hostFrame_data()

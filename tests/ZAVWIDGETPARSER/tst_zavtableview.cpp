@@ -16,6 +16,7 @@
 #include "duravo.h"
 #include "zavdatadelegate.h"
 #include "zavfiledownloaderinterface.h"
+#include "zavfrozentableview.h"
 #include "zavobject.h"
 
 #include <QAbstractButton>
@@ -1234,10 +1235,15 @@ void TestZAVTableView::focusLookup()
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
     Qt::FocusReason reason = Qt::NoFocusReason;
-    // Without the input row view and without a profile the table names no focus of its own.
-    QCOMPARE(table->getFocusType(QStringLiteral("QTY"), reason), 0);
+    // Without a profile the table names no focus of its own; an unknown field neither.
     QCOMPARE(table->getFocusType(QString(), reason), 0);
+    QCOMPARE(table->getFocusType(QStringLiteral("OTHER"), reason), 0);
     QCOMPARE(reason, Qt::NoFocusReason);
+    // A field of the input row: its cell becomes current in the input row's view.
+    QVERIFY(table->getFrozenTableView());
+    QCOMPARE(table->getFocusType(QStringLiteral(" QTY "), reason), 1);
+    QCOMPARE(reason, Qt::TabFocusReason);
+    QCOMPARE(table->getFrozenTableView()->currentIndex().column(), 0);
 }
 
 void TestZAVTableView::verticalHeaderWidth()
