@@ -51,7 +51,8 @@ bool ZAVFrozenTableView::hasEditableCell() const
 {
     bool end = false;
     const QModelIndex found = nextEditableIndex(QModelIndex(), true, const_cast<ZAVFrozenTableView *>(this), &end);
-    return found.isValid() && !end;
+    // A row of one cell answers that cell whatever it is: it counts only when it is editable.
+    return found.isValid() && !end && (found.flags() & Qt::ItemIsEditable);
 }
 
 void ZAVFrozenTableView::focusEditableCell(bool first)

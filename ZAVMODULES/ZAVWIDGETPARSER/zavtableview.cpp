@@ -1496,6 +1496,10 @@ void ZAVTableView::updateGeometries()
         setViewportMargins(wanted);
     const QRect area = viewport()->geometry();
     if (frozen) {
+        // The header stands above the input row, the row above the cells.
+        if (!horizontalHeader()->isHidden())
+            horizontalHeader()->setGeometry(area.left(), area.top() - frozenHeight - headerHeight, area.width(),
+                                            headerHeight);
         const int rowHeaderWidth = frozen->verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
         frozen->verticalHeader()->setFixedWidth(rowHeaderWidth);
         frozen->setGeometry(area.left() - rowHeaderWidth, area.top() - frozenHeight, area.width() + rowHeaderWidth,
