@@ -103,6 +103,9 @@ public:
     ZAVFrozenTableView *frozenView = nullptr;
     ZAVFrozenItemProxyModel *frozenProxy = nullptr;
     bool downKeyPressed = false;
+    // Heights of the data model's rows over the visible columns, kept between sorts: a sort
+    // only reorders rows, it does not change them.
+    QHash<int, int> rowHeights;
     QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
     bool inputApplied = false;
     bool footerWanted = false;
@@ -262,6 +265,26 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     connect(d->dataModel, &QAbstractItemModel::rowsRemoved, this, dropPending);
     connect(d->dataModel, &QAbstractItemModel::columnsRemoved, this, dropPending);
     connect(d->dataModel, &QAbstractItemModel::modelReset, this, [this]() { d->pendingPictures.clear(); });
+
+    auto forgetHeights = [this]() { d->rowHeights.clear(); };
+    connect(d->dataModel, &QAbstractItemModel::rowsInserted, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::rowsRemoved, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::columnsInserted, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::columnsRemoved, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::modelReset, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::layoutChanged, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (d->rowHeights.isEmpty())
+                    return;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    d->rowHeights.remove(row);
+            });
+    // A column shown or hidden changes which cells count.
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int oldSize, int newSize) {
+        if ((oldSize == 0) != (newSize == 0))
+            d->rowHeights.clear();
+    });
 }
 
 ZAVTableView::~ZAVTableView() = default;
@@ -969,21 +992,31 @@ void ZAVTableView::resizeRowsToContents(int first, int count)
     QHeaderView *header = horizontalHeader();
     int tallest = 0;
     for (int row = qMax(0, first); row < first + count && row < rows; ++row) {
+        const int sourceRow = view == d->proxyModel ? d->proxyModel->mapToSource(view->index(row, 0)).row() : -1;
+        auto known = sourceRow >= 0 ? d->rowHeights.constFind(sourceRow) : d->rowHeights.constEnd();
         int height = 0;
-        for (int visual = 0; visual < columns; ++visual) {
-            const int column = header->logicalIndex(visual);
-            if (column < 0 || header->isSectionHidden(column))
-                continue;
-            height = qMax(height, view->index(row, column).data(Qt::SizeHintRole).toSize().height());
+        if (known != d->rowHeights.constEnd()) {
+            height = known.value();
+        } else {
+            for (int visual = 0; visual < columns; ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (column < 0 || header->isSectionHidden(column))
+                    continue;
+                height = qMax(height, view->index(row, column).data(Qt::SizeHintRole).toSize().height());
+            }
+            if (sourceRow >= 0)
+                d->rowHeights.insert(sourceRow, height);
         }
         if (d->uniformSize)
             tallest = qMax(tallest, height);
-        else if (height != 0)
+        else if (height != 0 && rowHeight(row) != height)
             setRowHeight(row, height);
     }
     if (d->uniformSize && tallest != 0) {
-        for (int row = 0; row < d->dataModel->rowCount(); ++row)
-            setRowHeight(row, tallest);
+        for (int row = 0; row < rows; ++row) {
+            if (rowHeight(row) != tallest)
+                setRowHeight(row, tallest);
+        }
     }
 }
 
@@ -1354,6 +1387,7 @@ void ZAVTableView::slotOnPixmapReceived(const QUuid &requestId, const QPixmap &p
             entry.cellItem->storeSizeHint(cellColumn, QSize(-1, -1));
             entry.cellItem->calculateSizeHint(cellColumn);
         }
+        d->rowHeights.remove(entry.index.row());
         const QModelIndex shown = d->proxyModel->mapFromSource(entry.index);
         if (shown.isValid()) {
             resizeColumnToContents(shown.column());

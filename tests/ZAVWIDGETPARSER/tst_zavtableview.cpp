@@ -144,6 +144,7 @@ private slots:
     void verticalHeaderWidth();
     void rowsToContents_data();
     void rowsToContents();
+    void rowHeightsFollowSortAndChanges();
     void itemRects();
     void hitTest();
     void focusEditableCell_data();
@@ -1294,6 +1295,31 @@ void TestZAVTableView::rowsToContents()
     table->setColumnHidden(0, true);
     table->resizeRowsToContents(0, 1);
     QCOMPARE(table->rowHeight(0), table->model()->index(0, 1).data(Qt::SizeHintRole).toSize().height());
+}
+
+void TestZAVTableView::rowHeightsFollowSortAndChanges()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="1">)"
+                         R"(<I R="1" C="1" sz="5" T="a&#10;b&#10;c"/><I R="2" C="1" sz="1" T="m"/><I R="3" C="1" sz="1" T="z"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resizeRowsToContents();
+    const int tall = table->rowHeight(0);
+    const int low = table->rowHeight(1);
+    QVERIFY(tall > low);
+    // Sorted down the tall row goes last, and its height with it.
+    table->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(table->model()->index(2, 0).data().toString().left(1), QStringLiteral("a"));
+    QCOMPARE(table->rowHeight(2), tall);
+    QCOMPARE(table->rowHeight(0), low);
+    // A changed cell is measured again.
+    table->getDataModel()->setData(table->getDataModel()->index(2, 0), QStringLiteral("1\n2\n3\n4\n5"), Qt::DisplayRole);
+    table->getDataModel()->getItem(2, 0)->storeSizeHint(0, QSize(-1, -1));
+    table->getDataModel()->getItem(2, 0)->setDisplaySize(9);
+    table->resizeRowsToContents();
+    QVERIFY(table->rowHeight(0) > low);
 }
 
 namespace {
