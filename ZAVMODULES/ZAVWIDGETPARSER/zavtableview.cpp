@@ -1050,9 +1050,20 @@ bool ZAVTableView::getItemRect(int column, int subItem, int row, ZAVDataItemCach
         QHeaderView *header = verticalHeader();
         rect = QRect(header->mapTo(this, QPoint(0, header->sectionViewportPosition(row))),
                      item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::FooterItem)) {
+        item = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        if (!item || !d->footerView)
+            return false;
+        rect = QRect(d->footerView->mapTo(this, QPoint(d->footerView->sectionViewportPosition(column), 0)),
+                     item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::InputRowItem) && d->frozenView) {
+        const QModelIndex index = d->frozenProxy->index(row, column);
+        item = d->frozenProxy->getItem(index);
+        if (!item)
+            return false;
+        rect = d->frozenView->visualRect(index).translated(d->frozenView->viewport()->mapTo(this, QPoint(0, 0)));
     } else {
-        // The footer and the frozen input row have views of their own; without them the cell of
-        // the list answers.
+        // Without an input row view the cell of the list answers.
         const QModelIndex index = d->proxyModel->index(row, column);
         item = ZAVDataDelegate::itemFromIndex(index);
         if (!item)
@@ -1090,16 +1101,38 @@ bool ZAVTableView::getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVD
         type |= Cache::VerticalHeaderItem;
         if (item)
             getItemRect(column, -1, 0, Cache::VerticalHeaderItem, Cache::ItemTypes(), cellRect);
+    } else if (d->footerView && d->footerView->isVisible() && d->footerView->geometry().contains(pos)
+               && column >= 0) {
+        row = 0;
+        item = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        type |= Cache::FooterItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::FooterItem, Cache::ItemTypes(), cellRect);
     } else if (column >= 0) {
-        row = rowAt(inViewport.y());
-        if (row < 0)
-            return false;
-        const QModelIndex index = d->proxyModel->index(row, column);
-        item = ZAVDataDelegate::itemFromIndex(index);
-        if (item) {
-            cellRect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
-            type |= Cache::ItemTypes(item->itemData(item->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt());
+        QModelIndex index;
+        if (d->input && d->dataModel->hasInputRow()) {
+            if (!d->frozenView)
+                return false;
+            if (d->frozenView->geometry().contains(pos)) {
+                row = 0;
+                index = d->frozenProxy->index(0, column);
+                item = d->frozenProxy->getItem(index);
+                if (item)
+                    cellRect = d->frozenView->visualRect(index).translated(
+                        d->frozenView->viewport()->mapTo(this, QPoint(0, 0)));
+            }
         }
+        if (!index.isValid()) {
+            row = rowAt(inViewport.y());
+            if (row < 0)
+                return false;
+            index = d->proxyModel->index(row, column);
+            item = ZAVDataDelegate::itemFromIndex(index);
+            if (item)
+                cellRect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
+        }
+        if (item)
+            type |= Cache::ItemTypes(item->itemData(item->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt());
     }
     if (!item) {
         type = Cache::ItemTypes();

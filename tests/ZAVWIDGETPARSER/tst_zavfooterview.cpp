@@ -5,6 +5,7 @@
 #include "widgettestsupport.h"
 
 #include "zavdataitem.h"
+#include "zavdataitemcache.h"
 #include "zavdatamodel.h"
 #include "zavfooterview.h"
 #include "zavtableview.h"
@@ -61,6 +62,7 @@ private slots:
     void scrollBarAnnouncesVisibility();
     void linesPainted();
     void hiddenItemShowsNoText();
+    void hitTestAndRect();
 };
 
 void TestZAVFooterView::footerMadeOnlyWithItems_data()
@@ -199,6 +201,34 @@ void TestZAVFooterView::hiddenItemShowsNoText()
     };
     QVERIFY(countNear(image, inner(0), Qt::black, 60) > 10);
     QCOMPARE(countNear(image, inner(1), Qt::black, 60), 0);
+}
+
+void TestZAVFooterView::hitTestAndRect()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="3" footer="1"><F C="2" sz="3" T="sum"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVFooterView *footer = table->getFooterView();
+    QVERIFY(footer);
+    QVERIFY(show(screen, table));
+    QTRY_VERIFY(footer->isVisible());
+    using Cache = ZAVDataItemCache;
+    QRect rect;
+    QVERIFY(table->getItemRect(1, -1, 0, Cache::FooterItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect.topLeft(), footer->pos() + QPoint(footer->sectionViewportPosition(1), 0));
+    QRect cellRect;
+    QRect subRect;
+    Cache::ItemTypes type;
+    Cache::ItemTypes subType;
+    int column = -1;
+    int row = -1;
+    int subItem = -1;
+    const QPoint inFooter(footer->pos().x() + footer->sectionViewportPosition(1) + 5, footer->geometry().center().y());
+    QVERIFY(table->getItemRect(inFooter, cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::FooterItem));
+    QCOMPARE(column, 1);
+    QCOMPARE(cellRect, rect);
 }
 
 QTEST_MAIN(TestZAVFooterView)

@@ -5,6 +5,7 @@
 #include "widgettestsupport.h"
 
 #include "zavdatadelegate.h"
+#include "zavdataitemcache.h"
 #include "zavdataitem.h"
 #include "zavdatamodel.h"
 #include "zavfrozentableview.h"
@@ -78,6 +79,7 @@ private slots:
     void backtabAtTheStartLeavesTheTable();
     void downEntersFirstDataRow();
     void currentCellFrame();
+    void hitTestAndRects();
 };
 
 void TestZAVFrozenTableView::madeOnlyWithInputRow_data()
@@ -267,6 +269,40 @@ void TestZAVFrozenTableView::currentCellFrame()
     QCOMPARE(image.pixelColor(x + 40, 1), blue);
     QCOMPARE(image.pixelColor(x + 40, h - 5), blue);
     QVERIFY(image.pixelColor(x + 40, 0) != blue);
+}
+
+void TestZAVFrozenTableView::hitTestAndRects()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    using Cache = ZAVDataItemCache;
+    ZAVTableView *table = f.table;
+    ZAVFrozenTableView *frozen = f.frozen;
+    QTRY_VERIFY(frozen->isVisible());
+    const QModelIndex inputIndex = frozen->model()->index(0, 1);
+    const QRect inputCell = frozen->visualRect(inputIndex).translated(frozen->viewport()->mapTo(table, QPoint(0, 0)));
+    QRect rect;
+    QVERIFY(table->getItemRect(1, -1, 0, Cache::InputRowItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect, inputCell);
+
+    QRect cellRect;
+    QRect subRect;
+    Cache::ItemTypes type;
+    Cache::ItemTypes subType;
+    int column = -1;
+    int row = -1;
+    int subItem = -1;
+    QVERIFY(table->getItemRect(inputCell.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::InputRowItem));
+    QCOMPARE(row, 0);
+    QCOMPARE(column, 1);
+    QCOMPARE(cellRect, inputCell);
+    // Under the input row: the list's first data row.
+    const QRect dataCell = table->visualRect(table->model()->index(0, 1)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(dataCell.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::CellItem));
+    QCOMPARE(row, 0);
+    QCOMPARE(cellRect, dataCell);
 }
 
 QTEST_MAIN(TestZAVFrozenTableView)
