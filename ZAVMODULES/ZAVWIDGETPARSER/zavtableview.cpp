@@ -1025,6 +1025,60 @@ void ZAVTableView::resizeRowsToContents()
     resizeRowsToContents(0, d->dataModel->rowCount());
 }
 
+void ZAVTableView::updateSizeHintForHeaderSubitems()
+{
+    using Roles = ZAVDataItemRoleNames;
+    QHeaderView *header = horizontalHeader();
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical))
+            continue;
+        ZAVDataItem *item = d->dataModel->getHeaderItem(logical, Qt::Horizontal);
+        if (!item)
+            continue;
+        const int width = sizeHintForColumn(visual);
+        const int column = item->getColumn();
+        const int lines = item->itemData(column, Roles::LineCountRole).toInt();
+        if (lines <= 0) {
+            QRect rect = item->itemData(column, Roles::RectRole).toRect();
+            rect.setRight(width);
+            item->setData(column, Roles::RectRole, rect);
+            continue;
+        }
+        auto lineValue = [item, column](int line, int role) {
+            item->setData(column, Roles::CurrentLineRole, line);
+            const int value = item->itemData(column, role).toInt();
+            item->setData(column, Roles::CurrentLineRole, -1);
+            return value;
+        };
+        // An input line or one with a fill bar keeps its width.
+        auto stretchable = [&lineValue](int line) {
+            return !(lineValue(line, Roles::FieldTypesRole) & 0x2) && !(lineValue(line, Roles::StateRole) & 0x1000000);
+        };
+        QList<int> ends;
+        auto collect = [&](int line) {
+            if (!ends.contains(line) && stretchable(line))
+                ends.append(line);
+        };
+        for (int i = 0; i < lines; ++i) {
+            const int state = lineValue(i, Roles::StateRole);
+            if (i == lines - 1)
+                collect(i);
+            if ((state & ZAVDataItem::BreakBefore) && i > 0)
+                collect(i - 1);
+            if (state & ZAVDataItem::BreakAfter)
+                collect(i);
+        }
+        for (int line : qAsConst(ends)) {
+            item->setData(column, Roles::CurrentLineRole, line);
+            QRect rect = item->itemData(column, Roles::RectRole).toRect();
+            rect.setRight(width);
+            item->setData(column, Roles::RectRole, rect);
+            item->setData(column, Roles::CurrentLineRole, -1);
+        }
+    }
+}
+
 void ZAVTableView::adjustVerticalHeaderWidth(int rows)
 {
     const int width = QFontMetrics(font()).horizontalAdvance(QString::number(rows)) + 8;

@@ -179,6 +179,8 @@ public slots:
     // uniform size flag every row of the model takes the tallest of them.
     void resizeRowsToContents(int first, int count);
     void resizeRowsToContents();
+    // Stretches the header items, and the lines of theirs that end a line, to their column's width.
+    void updateSizeHintForHeaderSubitems();
     // Geometry in the table's own coordinates. The cell (or, with subType, its line subItem) of
     // the kind type; false when the item does not exist.
     bool getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,

@@ -145,6 +145,7 @@ private slots:
     void rowsToContents_data();
     void rowsToContents();
     void rowHeightsFollowSortAndChanges();
+    void headerLinesStretched();
     void itemRects();
     void hitTest();
     void focusEditableCell_data();
@@ -1320,6 +1321,36 @@ void TestZAVTableView::rowHeightsFollowSortAndChanges()
     table->getDataModel()->getItem(2, 0)->setDisplaySize(9);
     table->resizeRowsToContents();
     QVERIFY(table->rowHeight(0) > low);
+}
+
+void TestZAVTableView::headerLinesStretched()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><H C="1" sz="8"><SI sz="2" T="a" br="2"/>)"
+                         R"(<SI sz="2" T="b"/><SI sz="2" T="c" type="2"/></H><H C="2" sz="2" T="x"/>)"
+                         R"(<I R="1" C="1" sz="30" T="wide"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataItem *header = table->getDataModel()->getHeaderItem(0, Qt::Horizontal);
+    QVERIFY(header);
+    QCOMPARE(header->childCount(), 3);
+    header->calculateSizeHint(header->getColumn());
+    auto lineRight = [header](int line) {
+        auto *sub = static_cast<ZAVDataItem *>(header->child(line));
+        return sub->itemData(sub->getColumn(), ZAVDataItem::RectRole).toRect().right();
+    };
+    const int secondBefore = lineRight(1);
+    const int thirdBefore = lineRight(2);
+    table->updateSizeHintForHeaderSubitems();
+    // The line that breaks after itself is stretched; the middle one is not; the last is an
+    // input line and keeps its width.
+    QVERIFY(lineRight(0) > secondBefore);
+    QCOMPARE(lineRight(1), secondBefore);
+    QCOMPARE(lineRight(2), thirdBefore);
+    QCOMPARE(header->itemData(header->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    // A header item without lines takes the width too.
+    ZAVDataItem *plain = table->getDataModel()->getHeaderItem(1, Qt::Horizontal);
+    QVERIFY(plain->itemData(plain->getColumn(), ZAVDataItem::RectRole).toRect().right() > 0);
 }
 
 namespace {
