@@ -17,6 +17,7 @@
 #include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
+#include "tableprofile.h"
 #include "zavtableviewscrollbar.h"
 #include "zavxml.h"
 
@@ -99,6 +100,8 @@ class ZAVTableViewPrivate
 public:
     ZAVDataDelegate *delegate = nullptr;
     QPointer<QWidget> buttonArea;
+    QPointer<TableProfile> profile;
+    QList<QMetaObject::Connection> profileConnections;
     ZAVFooterView *footerView = nullptr;
     ZAVFrozenTableView *frozenView = nullptr;
     ZAVFrozenItemProxyModel *frozenProxy = nullptr;
@@ -1768,6 +1771,82 @@ void ZAVTableView::scrollContentsBy(int dx, int dy)
     QTableView::scrollContentsBy(dx, dy);
     if (d->footerView && dx != 0)
         d->footerView->setOffset(horizontalHeader()->offset());
+}
+
+void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
+{
+    if (!profile || d->profile == profile)
+        return;
+    // The profile bound before no longer hears of sorts and filters.
+    for (const QMetaObject::Connection &connection : qAsConst(d->profileConnections))
+        disconnect(connection);
+    d->profileConnections.clear();
+    d->profile = profile;
+    profile->setProxyModel(d->proxyModel);
+    d->profileConnections << connect(d->proxyModel, &QAbstractItemModel::layoutChanged, profile,
+                                     &TableProfile::sendSettings);
+    profile->setSortGroups(getDataItemCache());
+    if (profile->hasSettings())
+        ZAVLOG(DEBUG, getSessionID()) << "Customized user profile settings found, apply settings.";
+    if (!getReturnFormatName().isEmpty())
+        profile->setSflFormat(getReturnFormatName());
+    if (d->tableFunctions == 0)
+        return;
+
+    profile->setRestoring(true);
+    QHeaderView *header = horizontalHeader();
+    if (profile->getBaseHeaderState().isEmpty())
+        profile->setBaseHeaderState(header->saveState());
+    const QByteArray state = profile->getHeaderState();
+    if (!state.isEmpty()) {
+        if (header->restoreState(state)) {
+            header->setMinimumSectionSize(header->minimumSectionSize());
+            if (d->frozenView)
+                d->frozenView->horizontalHeader()->restoreState(state);
+            if (d->footerView) {
+                d->footerView->restoreState(state);
+                d->footerView->setSectionResizeMode(QHeaderView::Fixed);
+                d->footerView->setSectionsMovable(false);
+            }
+        } else {
+            // A state of another toolkit version or a broken one: the host's layout stays.
+            ZAVLOG(DEBUG, getSessionID()) << "Table " << objectName()
+                                          << ": stored header state not restored, layout of the display kept";
+        }
+    }
+    if (d->tableType != 1) {
+        const QList<QPair<int, Qt::SortOrder>> columns = profile->getSortColumns();
+        if (!columns.isEmpty()) {
+            d->proxyModel->setEmptyAsLast(profile->isEmptyAsLast());
+            d->proxyModel->setSortColumns(columns);
+            // The proxy orders by its whole sort list; its own sort would rebuild the list.
+            d->proxyModel->setSortRole(Qt::DisplayRole);
+            d->proxyModel->QSortFilterProxyModel::sort(0, columns.first().second);
+            d->proxyModel->setFilterColumnMap(profile->getFilterColumnMap());
+            d->proxyModel->setSearchColumnMap(profile->getSearchColumnMap());
+        }
+    }
+    if (!profile->getFilterColumnMap().isEmpty())
+        d->proxyModel->setFilterColumnMap(profile->getFilterColumnMap());
+    setSortIndicatorVisible(d->tableType != 1 && d->proxyModel->isSortColumn(-1));
+    for (int column : qAsConst(d->selectionColumns)) {
+        if (d->showSelectionColumns) {
+            showColumn(column);
+            if (d->footerView)
+                d->footerView->showSection(column);
+            resizeColumnToContents(column);
+        } else {
+            if (d->footerView)
+                d->footerView->hideSection(column);
+            hideColumn(column);
+        }
+    }
+    profile->setRestoring(false);
+}
+
+TableProfile *ZAVTableView::getTableProfile() const
+{
+    return d->profile;
 }
 
 void ZAVTableView::setButtonArea(QWidget *area)

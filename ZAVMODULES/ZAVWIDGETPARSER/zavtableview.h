@@ -33,6 +33,7 @@ class ZAVDataModel;
 class ZAVDataVariable;
 class ZAVFooterView;
 class ZAVFrozenTableView;
+class TableProfile;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -157,6 +158,12 @@ public:
     void setButtonArea(QWidget *area);
     QWidget *getButtonArea() const;
     void collectButtonAreaActions();
+
+    // Binds the user's profile of this table and restores the column layout, sort, filter and
+    // search it keeps; later changes of sort and filter are sent with it. The same profile again
+    // changes nothing; another one replaces the first.
+    void applyUserProfileSettings(TableProfile *profile);
+    TableProfile *getTableProfile() const;
 
     // The corner button's dynamic property "customized", applied to its style at once.
     void setCornerButtonCustomized(bool customized);

@@ -17,9 +17,11 @@
 #include "zavdatadelegate.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavfrozentableview.h"
+#include "tableprofile.h"
 #include "zavobject.h"
 
 #include <QAbstractButton>
+#include <QDomDocument>
 #include <QHeaderView>
 #include <QTimer>
 #include <QLineEdit>
@@ -146,6 +148,8 @@ private slots:
     void rowsToContents();
     void rowHeightsFollowSortAndChanges();
     void headerLinesStretched();
+    void profileApplied_data();
+    void profileApplied();
     void itemRects();
     void hitTest();
     void focusEditableCell_data();
@@ -1351,6 +1355,70 @@ void TestZAVTableView::headerLinesStretched()
     // A header item without lines takes the width too.
     ZAVDataItem *plain = table->getDataModel()->getHeaderItem(1, Qt::Horizontal);
     QVERIFY(plain->itemData(plain->getColumn(), ZAVDataItem::RectRole).toRect().right() > 0);
+}
+
+void TestZAVTableView::profileApplied_data()
+{
+    QTest::addColumn<QString>("tableAttributes");
+    QTest::addColumn<bool>("brokenState");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("applied") << "" << false << true << true;
+    QTest::newRow("no table functions") << R"(tableFunctions="0")" << false << false << false;
+    QTest::newRow("table of type 1 is not sorted") << R"(tableType="1")" << false << true << false;
+    QTest::newRow("broken header state keeps the layout") << "" << true << false << true;
+}
+
+void TestZAVTableView::profileApplied()
+{
+    QFETCH(QString, tableAttributes);
+    QFETCH(bool, brokenState);
+    QFETCH(bool, applied);
+    QFETCH(bool, sorted);
+    const QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="3" cols="3" %1>)"
+                                       R"(<I R="1" C="1" type="8" sz="2" T="b" fmt="F" fld="QTY"/>)"
+                                       R"(<I R="2" C="1" type="8" sz="2" T="c"/><I R="3" C="1" type="8" sz="2" T="a"/>)"
+                                       R"(</Table></SubDisplay>)")
+                            .arg(tableAttributes);
+    // The user's layout: the third column hidden, the first 123 wide.
+    QByteArray state;
+    {
+        Screen reference;
+        QVERIFY(reference.parse(xml));
+        ZAVTableView *view = tableOf(reference);
+        view->setColumnWidth(0, 123);
+        view->setColumnHidden(2, true);
+        state = view->horizontalHeader()->saveState();
+    }
+    if (brokenState)
+        state = QByteArray("not a header state");
+    QDomDocument document;
+    QVERIFY(document.setContent(QStringLiteral(R"(<TABLE name="T"><COLSORT fld="QTY:DESC" emptyAsLast="1"/>)"
+                                               R"(<HEADERSTATE>@BASE64(%1)</HEADERSTATE></TABLE>)")
+                                    .arg(QString::fromLatin1(state.toBase64()))));
+    TableProfile profile(nullptr, QStringLiteral("TESTSESSION"), document.documentElement());
+    profile.setFilterColumnMap({{1, QStringLiteral("x")}});
+    profile.setFilterColumnMap({});
+
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int widthBefore = table->columnWidth(0);
+    table->applyUserProfileSettings(&profile);
+    QCOMPARE(table->getTableProfile(), &profile);
+    QVERIFY(!profile.isRestoring());
+    QCOMPARE(table->isColumnHidden(2), applied);
+    QCOMPARE(table->columnWidth(0), applied ? 123 : widthBefore);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), sorted ? QStringLiteral("c") : QStringLiteral("b"));
+    if (table->getTableFunctions() != 0)
+        QCOMPARE(table->horizontalHeader()->isSortIndicatorShown(), sorted);
+    if (!brokenState && table->getTableFunctions() != 0)
+        QVERIFY(!profile.getBaseHeaderState().isEmpty());
+    // The same profile again changes nothing.
+    table->setColumnWidth(0, 77);
+    table->applyUserProfileSettings(&profile);
+    QCOMPARE(table->columnWidth(0), 77);
 }
 
 namespace {
