@@ -25,6 +25,8 @@ PACKAGES=(
   unzip
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
+  # spreadsheet workbooks of the table export
+  libxlsxwriter-dev
 )
 
 missing=()

@@ -1,29 +1,48 @@
 #include "guiobjectcreator.h"
 
 #include "fileupload.h"
+#include "zavaction.h"
 #include "zavboxlayout.h"
+#include "zavbuttonarea.h"
+#include "zavcalendar.h"
 #include "zavchart.h"
+#include "zavcheckbox.h"
+#include "zavclientaction.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
+#include "zavcontextmenu.h"
 #include "zavflowlayout.h"
 #include "zavfontbasedlayout.h"
 #include "zavgridlayout.h"
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavlineedit.h"
+#include "zavloadunitview.h"
 #include "zavpanel.h"
+#include "zavpixmap.h"
+#include "zavpixmapext.h"
+#include "zavpopup.h"
+#include "zavprogressbar.h"
 #include "zavpushbutton.h"
+#include "zavradiogroup.h"
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
+#include "zavsignalmapper.h"
+#include "zavslider.h"
 #include "zavsound.h"
 #include "zavspeedometer.h"
+#include "zavspinbox.h"
 #include "zavsplitterlayout.h"
+#include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavsvgdialgauge.h"
 #include "zavsvgwidget.h"
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtimetable.h"
+#include "zavtimetableviewportmap.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -113,21 +132,41 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         tableFont = settings->getTableFont();
         language = settings->getLanguage();
     }
-    Q_UNUSED(language)
 
     // The rows of the table in their order; the first that matches decides.
     if (name == QLatin1String("SubDisplay"))
         return withSessionAndFont(makeWidget<ZAVSubDisplay>(parent), sessionId, baseFont);
+    if (name == QLatin1String("LineEdit")) {
+        auto *parentWidget = qobject_cast<QWidget *>(parent);
+        auto *field = new ZAVLineEdit(ZAVDataFormater::NoFieldType, parentWidget);
+        if (parent && !parentWidget)
+            QObject::connect(parent, &QObject::destroyed, field, [field]() { delete field; });
+        return withSessionAndFont(field, sessionId, baseFont);
+    }
+    if (name == QLatin1String("Calendar")) {
+        auto *calendar = makeWidget<ZAVCalendar>(parent);
+        withSessionAndFont(calendar, sessionId, baseFont);
+        calendar->setLanguage(language);
+        return calendar;
+    }
+    if (name == QLatin1String("ButtonArea"))
+        return withSessionAndFont(makeWidget<ZAVButtonArea>(parent), sessionId, baseFont);
     if (name == QLatin1String("ComboBox"))
         return withSessionAndFont(makeWidget<ZAVComboBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("ColorComboBox"))
         return withSessionAndFont(makeWidget<ZAVColorComboBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("CheckBox"))
+        return withSessionAndFont(makeWidget<ZAVCheckBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("GroupBox"))
         return withSessionAndFont(makeWidget<ZAVGroupBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Label"))
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Pixmap"))
+        return withSessionAndFont(makeWidget<ZAVPixmap>(parent), sessionId, baseFont);
+    if (name == QLatin1String("LoadUnitView"))
+        return withSessionAndFont(makeWidget<ZAVLoadUnitView>(parent), sessionId, baseFont);
     if ((name == QLatin1String("Button") || name == QLatin1String("AlphaButton"))
         && !(parent && parent->inherits("ZAVButtonArea"))) {
         // The font first, then the session id.
@@ -136,6 +175,24 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         button->setSessionID(sessionId);
         return button;
     }
+    if (name == QLatin1String("Button") || name == QLatin1String("AlphaButton")) {
+        // Inside a button area: an action of the area (key caps are drawn in its font).
+        auto *action = new ZAVAction(parent);
+        action->setFont(baseFont);
+        action->setSessionID(sessionId);
+        return action;
+    }
+    if (name == QLatin1String("ClientAction")) {
+        // Client functions exist only as actions of a button area.
+        if (!(parent && parent->inherits("ZAVButtonArea")))
+            return nullptr;
+        auto *action = new ZAVClientAction(parent);
+        action->setFont(baseFont);
+        action->setSessionID(sessionId);
+        return action;
+    }
+    if (name == QLatin1String("Popup"))
+        return withSessionAndFont(makeWidget<ZAVPopUp>(parent), sessionId, baseFont);
     if (name == QLatin1String("Table4") || name == QLatin1String("Table")) {
         LogTime *stopwatch = GetLogTime(sessionId);
         if (stopwatch)
@@ -146,6 +203,12 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         frame->setSessionID(sessionId);
         frame->setTableFont(tableFont);
         return frame;
+    }
+    if (name == QLatin1String("ContextMenu")) {
+        auto *menu = makeWidget<ZAVContextMenu>(parent);
+        menu->setSessionID(sessionId);
+        menu->setFont(baseFont);
+        return menu;
     }
     if (name == QLatin1String("TabWidget"))
         return withSessionAndFont(makeWidget<ZAVTabWidget>(parent), sessionId, baseFont);
@@ -168,6 +231,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     }
     if (name == QLatin1String("FileUpload"))
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
+    if (name == QLatin1String("PixmapExt"))
+        return withSessionAndFont(makeWidget<ZAVPixmapExt>(parent), sessionId, baseFont);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
     if (name == QLatin1String("Gauge"))
@@ -176,6 +241,25 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("SpinBox"))
+        return withSessionAndFont(makeWidget<ZAVSpinBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Slider"))
+        return withSessionAndFont(makeWidget<ZAVSlider>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ProgressBar"))
+        return withSessionAndFont(makeWidget<ZAVProgressBar>(parent), sessionId, baseFont);
+    if (name == QLatin1String("RadioGroup"))
+        return withSessionAndFont(makeWidget<ZAVRadioGroup>(parent), sessionId, baseFont);
+    if (name == QLatin1String("StatusBar"))
+        return withSessionAndFont(makeWidget<ZAVStatusBar>(parent), sessionId, baseFont);
+    if (name == QLatin1String("SignalMapper")) {
+        auto *mapper = new ZAVSignalMapper(parent);
+        mapper->setSessionID(sessionId);
+        return mapper;
+    }
+    if (name == QLatin1String("TimeTable"))
+        return withSessionAndFont(makeWidget<ZAVTimeTable>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ViewportMap"))
+        return withSessionAndFont(makeWidget<ZAVTimeTableViewportMap>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

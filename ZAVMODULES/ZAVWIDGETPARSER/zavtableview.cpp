@@ -684,6 +684,7 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
     if (nodeName != getNodeName())
         return;
     if (!d->finishedOnce) {
+        initTransfer();
         d->footerWanted = d->footer && d->footerSeen;
         d->inputRowViewWanted = d->input && d->inputApplied;
         if (d->footerWanted)
@@ -940,6 +941,7 @@ ZAVDataDelegate *ZAVTableView::getDataDelegate() const { return d->delegate; }
 int ZAVTableView::getPendingPictureCount() const { return d->pendingPictures.size(); }
 bool ZAVTableView::isFooterWanted() const { return d->footerWanted; }
 bool ZAVTableView::isInputRowViewWanted() const { return d->inputRowViewWanted; }
+ZAVConfig *ZAVTableView::getInstanceConfig() const { return d->instanceConfig; }
 ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
 QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
 int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
@@ -1562,11 +1564,6 @@ void ZAVTableView::createFooter()
     updateGeometries();
 }
 
-ZAVFooterView *ZAVTableView::getFooterView() const
-{
-    return d->footerView;
-}
-
 void ZAVTableView::connectFooter(bool on)
 {
     ZAVFooterView *footer = d->footerView;
@@ -1782,6 +1779,8 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
         disconnect(connection);
     d->profileConnections.clear();
     d->profile = profile;
+    // The clipboard and export functions offer the profile's workbooks.
+    setTableProfile(profile);
     profile->setProxyModel(d->proxyModel);
     d->profileConnections << connect(d->proxyModel, &QAbstractItemModel::layoutChanged, profile,
                                      &TableProfile::sendSettings);
@@ -1842,11 +1841,6 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
         }
     }
     profile->setRestoring(false);
-}
-
-TableProfile *ZAVTableView::getTableProfile() const
-{
-    return d->profile;
 }
 
 void ZAVTableView::setButtonArea(QWidget *area)

@@ -24,16 +24,21 @@
 #include <QTableView>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
+class QDialog;
+class QHeaderView;
 class QLineEdit;
+class TableProfile;
+class ZAVAutomationObject;
+class ZAVConfig;
 class ZAVDataDelegate;
 class ZAVDataItem;
 class ZAVDataModel;
 class ZAVDataVariable;
 class ZAVFooterView;
 class ZAVFrozenTableView;
-class TableProfile;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -144,8 +149,6 @@ public:
     // What the completion of the table decided: whether the footer and the input row view are
     // wanted (they are built by the footer and frozen-row views).
     bool isFooterWanted() const;
-    // The footer row, made when the table is complete and the host sent footer items; null before.
-    ZAVFooterView *getFooterView() const;
     // The input row's own view, made when the table is complete and the host sent input-row
     // items; null before.
     ZAVFrozenTableView *getFrozenTableView() const;
@@ -163,7 +166,6 @@ public:
     // search it keeps; later changes of sort and filter are sent with it. The same profile again
     // changes nothing; another one replaces the first.
     void applyUserProfileSettings(TableProfile *profile);
-    TableProfile *getTableProfile() const;
 
     // The corner button's dynamic property "customized", applied to its style at once.
     void setCornerButtonCustomized(bool customized);
@@ -217,6 +219,64 @@ public slots:
     void slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap);
     // 1: the field's input-row cell became current; 3: the profile's focus holds; 0 otherwise.
     int getFocusType(const QString &fieldName, Qt::FocusReason &reason);
+
+
+    // Clipboard, CSV files and the spreadsheet export.
+public:
+    // The clipboard text layouts; the separator text "TAB" stands for a tab, and so does an empty one.
+    enum TextClipboardConf { PlainText = 1, FormatedPlainText = 2, TextWithSeparator = 4 };
+    Q_ENUM(TextClipboardConf)
+
+    // Runs every modal dialog and message box of the table's copy, paste and export. Tests replace
+    // it so that nothing blocks; an empty function restores QDialog::exec.
+    using DialogRunner = std::function<int(QDialog *dialog)>;
+    static void setDialogRunner(DialogRunner runner);
+    // Makes the automation application the spreadsheet export drives; an empty function restores
+    // the workbook writer.
+    using AutomationFactory = std::function<std::unique_ptr<ZAVAutomationObject>(const QString &progId)>;
+    static void setAutomationFactory(AutomationFactory factory);
+
+    TextClipboardConf getImportType() const;
+    QString getImportSeparator() const;
+    TextClipboardConf getExportType() const;
+    QString getExportSeparator() const;
+    // The table profile whose Excel targets the export offers; none until a profile is bound.
+    void setTableProfile(TableProfile *profile);
+    TableProfile *getTableProfile() const;
+    ZAVConfig *getInstanceConfig() const;
+    // The footer row view when the table shows one.
+    QHeaderView *getFooterView() const;
+    // The column as the user counts it in messages: without the hidden selection columns.
+    int getDisplayColumnNumber(int column) const;
+    static QString getExcelColumnName(int column);
+    // The clipboard and export actions of the context menu, by object name: "copyselection",
+    // "pasteselection", "excelexport", "opencsvfile", "savecsvfile".
+    QAction *getTransferAction(const QString &name) const;
+
+    bool pasteTextWithSeparator(QString text, QString *errorMessage);
+    bool pasteFormatedPlainText(QString text, QString *errorMessage);
+    bool importXmlSpreadsheet(QByteArray data, QString *errorMessage);
+    bool pasteText(QString text, QString *errorMessage);
+
+public slots:
+    void slotCopySelectionAction();
+    void slotCopySelectionWithSeparator();
+    void slotCopySelectionAsFormatedPlainText();
+    void slotPasteFormatedText();
+    void pasteAction();
+    void slotChangeImportTypeForClipboardText(ZAVTableView::TextClipboardConf type, QString separator);
+    void slotChangeExportTypeForClipboardText(ZAVTableView::TextClipboardConf type, QString separator);
+    bool writeSubfileToFile(QString filePath);
+    void openCSVFile();
+    void saveCSVFile();
+    void exportToExcel();
+
+private:
+    // Reads the clipboard settings and makes the transfer actions; once, at the end of the element.
+    void initTransfer();
+    int runTableDialog(QDialog *dialog);
+    void showTableMessage(int icon, const QString &title, const QString &text);
+    QString copySelectionText(TextClipboardConf layout);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

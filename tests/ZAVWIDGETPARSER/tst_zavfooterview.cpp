@@ -95,7 +95,7 @@ void TestZAVFooterView::footerLaidOutUnderCells()
     QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="30" cols="3" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
-    ZAVFooterView *footer = table->getFooterView();
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
     QVERIFY(footer);
     QVERIFY(show(screen, table));
     QCOMPARE(footer->minimumHeight(), int(QFontMetrics(table->font()).height() * 1.5));
@@ -117,7 +117,7 @@ void TestZAVFooterView::followsHeaderAndScrolling()
     QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="6" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
-    ZAVFooterView *footer = table->getFooterView();
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
     QVERIFY(footer);
     QVERIFY(show(screen, table));
     QHeaderView *header = table->horizontalHeader();
@@ -158,7 +158,7 @@ void TestZAVFooterView::linesPainted()
                          R"(<SI sz="2" T="" BC="#ff0000"/><SI sz="2" T="" BC="#0000ff"/></F></Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
-    ZAVFooterView *footer = table->getFooterView();
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
     QVERIFY(footer);
     ZAVDataItem *item = table->getDataModel()->getFooterItem(0, Qt::Horizontal);
     QVERIFY(item);
@@ -190,7 +190,7 @@ void TestZAVFooterView::hiddenItemShowsNoText()
                          R"(</Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
-    ZAVFooterView *footer = table->getFooterView();
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
     QVERIFY(footer);
     QVERIFY(show(screen, table));
     table->setColumnWidth(0, 150);
@@ -209,7 +209,7 @@ void TestZAVFooterView::hitTestAndRect()
     QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="3" footer="1"><F C="2" sz="3" T="sum"/></Table></SubDisplay>)"));
     ZAVTableView *table = tableOf(screen);
     QVERIFY(table);
-    ZAVFooterView *footer = table->getFooterView();
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
     QVERIFY(footer);
     QVERIFY(show(screen, table));
     QTRY_VERIFY(footer->isVisible());
