@@ -1,27 +1,92 @@
 #pragma once
-// The start centre's process-wide services that its profiles, plug-in records and wizard pages
-// share: the global settings file, the program folder everything else is counted from, the
-// MSI-update switch, the parent object of new profiles and the update run. The main window
-// feeds them at start-up; until then (and in tests) they can be set directly.
+// The start centre's main window and the process-wide services that its profiles, plug-in
+// records and wizard pages share: the global settings file, the program folder everything else
+// is counted from, the MSI-update switch, the parent object of new profiles and the update run.
+// The main window feeds them at start-up; until then (and in tests) they can be set directly.
+//
+// The main window owns the local IPC server "Marvolt_<pid>" that every plug-in loader connects
+// to: a new channel is greeted with the current style and style sheet, reads "CLIENTID=" to be
+// handed to its plug-in record, and until then shows balloon messages and "CALL=SHOWSTRCTR".
+// Language, style and style-sheet changes go out to every connected loader.
+
+#include "comdata.h"
+#include "comdatacontainer.h"
 
 #include <QHash>
 #include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QVariant>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class COMIPCChannel;
+class COMIPCServer;
 class QObject;
 class UPDOrder;
 class ZAVConfig;
 
-class Marvolt
+class Marvolt : public QMainWindow
 {
+    Q_OBJECT
+
 public:
-    // The settings object on the global file "Marvolt_CFG.xml" in the program folder, made on the
-    // first call unless one was set; the same object on every later call.
+    explicit Marvolt(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Ends the channels no plug-in record took over and the IPC server.
+    ~Marvolt() override;
+
+    // Opens the IPC server for the loaders under getIPCServerName(); true when it listens.
+    bool createIPCServer();
+    COMIPCServer *getIPCServer() const;
+    // The style name and style-sheet text every loader gets (empty until set).
+    QString getStyleName() const;
+    QString getStyleSheetText() const;
+    // A message of the tray icon; without a tray it goes to the log.
+    void showBalloonMsg(const QString &title, const QString &text, int icon, int ms);
+
+    // Message boxes of the start centre. Each answer is logged with its button; a test (or a run
+    // without anybody to answer) installs its own answer. An empty function restores the box.
+    using MessageAnswer = std::function<QMessageBox::StandardButton(
+        QMessageBox::Icon icon, const QString &title, const QString &text, QMessageBox::StandardButtons buttons)>;
+    static void setMessageAnswer(MessageAnswer answer);
+    static QMessageBox::StandardButton showMessage(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                                   const QString &text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+public slots:
+    // A loader connected: greets it and reads its messages until it names its client id.
+    void incomingChannel(COMIPCChannel *channel);
+    // Messages of channels that belong to no plug-in record yet.
+    void msgDispatcher(COMDataContainer::DataStates states, COMData data);
+    void slotInfo(COMDataContainer::InfoState info, QString message);
+    // Sends the message to every connected loader, without waiting for answers.
+    void broadCastMsg(const QString &msg);
+    void setCurrentLanguage(QString language);
+    QString getCurrentLanguage();
+    void styleChanged(QString style);
+    // The given file (useGiven), else or when it does not exist the built-in default sheet.
+    void loadStyleSheet(QString filePath, bool useGiven);
+
+signals:
+    // A balloon message was shown (or, without a tray, logged).
+    void balloonMessage(const QString &title, const QString &text, int icon, int ms);
+
+private:
+    std::unique_ptr<COMIPCServer> mServer;
+    QList<QPointer<COMIPCChannel>> mChannels;
+    QString mStyleName;
+    QString mStyleSheet;
+
+public:
+    // The settings object on the global file: "CONFIGS/" below the program folder (or below
+    // "<BasePath>/RUVERE"), named "[<ConfigPrefix>_]Marvolt_CFG.xml"; made on the first call
+    // unless one was set, the same object on every later call.
     static ZAVConfig *getGlobalConfig();
-    // Hands over a settings object (not owned); null goes back to the program folder's file.
+    // Hands over a settings object (not owned); null goes back to the file the parameters name.
     static void setGlobalConfig(ZAVConfig *config);
 
     // The folder of the program; "PLUGINS", "LANG", the catalogue and the profiles folder are
@@ -39,6 +104,20 @@ public:
     static QObject *getMainWindow();
     static void setMainWindow(QObject *window);
 
+    // Merges the command line with "parameter_config.xml" of the program folder into the start
+    // parameters and takes the process-wide flags, the settings password, the log folder, the
+    // global settings file and the profiles folder from them. error gets the parse error of the
+    // file (unchanged when there is none). Credentials in the environment ("ZAV_USERNAME",
+    // "ZAV_PASSWORD", "ZAV_SETTINGSPASSWORD") win over the command line.
+    static void readStartParameters(int argc, char **argv, QString &error);
+    static void readStartParameters(const QStringList &arguments, QString &error);
+    static bool isAdminMode();
+    static bool isExpertEnvironment();
+    static bool isOverrideAutoStart();
+    static bool isRestartNoUpdate();
+    // Warnings found while reading the parameters (before logging runs); taken once.
+    static QStringList takeStartupWarnings();
+
     // The start parameters (keys without the leading dash).
     static QHash<QString, QVariant> getStartParameters();
     static void setStartParameters(const QHash<QString, QVariant> &parameters);
@@ -48,7 +127,7 @@ public:
     // Whether plug-ins may open the web browser.
     static bool isWebbrowserEnabled();
     static void setWebbrowserEnabled(bool enabled);
-    // The settings password as kept (base64 text); empty when there is none.
+    // The settings password in its stored (salted hash) form; empty when there is none.
     static QString getSettingsPassword();
     static void setSettingsPassword(const QString &password);
     // The identifier of this start-centre run: a UUID without braces, made once.

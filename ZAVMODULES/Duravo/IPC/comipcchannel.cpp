@@ -351,6 +351,19 @@ void COMIPCChannel::slotSendData(COMData data)
         d->inSend = false;
         return;
     }
+    // What the peer wrote before it closed is read first: a write to a closed peer ends the
+    // socket and would take the unread frames with it.
+    if (s->state() == QLocalSocket::ConnectedState)
+        s->waitForReadyRead(0);
+    if (!d->socket || d->socket->state() != QLocalSocket::ConnectedState) {
+        d->inSend = false;
+        d->deferredError = -1;
+        const QString text = QStringLiteral("Connection error, the peer has closed the connection. Name: %1").arg(name);
+        slotSignalInfo(COMDataContainer::InfoError, text);
+        if (synchronous)
+            d->core.endOfFrame(COMDataContainer::DataError, text);
+        return;
+    }
     const bool written = d->writeFrame(payload);
     d->inSend = false;
     const int deferred = d->deferredError;
