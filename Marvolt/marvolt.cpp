@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDialog>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ struct MarvoltState
     bool restartNoUpdate = false;
     Marvolt::QuitHandler quitHandler;
     Marvolt::MessageAnswer messageAnswer;
+    Marvolt::DialogAnswer dialogAnswer;
     QStringList startupWarnings;
 };
 
@@ -264,6 +266,35 @@ void Marvolt::loadStyleSheet(QString filePath, bool useGiven)
     broadCastMsg(QStringLiteral("STYLESHEET=") + mStyleSheet);
 }
 
+void Marvolt::setDialogAnswer(DialogAnswer answer)
+{
+    state().dialogAnswer = std::move(answer);
+}
+
+bool Marvolt::hasDialogAnswer()
+{
+    return bool(state().dialogAnswer);
+}
+
+int Marvolt::answerDialog(QDialog &dialog)
+{
+    const DialogAnswer answer = state().dialogAnswer;
+    const int result = answer ? answer(dialog) : 0;
+    ZAVLOG(INFO, kMarvoltModule) << "Dialog \"" << dialog.windowTitle() << "\" answered " << result;
+    return result;
+}
+
+bool Marvolt::isHeadless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void Marvolt::setRestartNoUpdate(bool set)
+{
+    state().restartNoUpdate = set;
+}
+
 void Marvolt::setMessageAnswer(MessageAnswer answer)
 {
     state().messageAnswer = std::move(answer);
@@ -275,10 +306,9 @@ QMessageBox::StandardButton Marvolt::showMessage(QMessageBox::Icon icon, QWidget
 {
     QMessageBox::StandardButton answer;
     const MessageAnswer answerer = state().messageAnswer;
-    const QString platform = QGuiApplication::platformName();
     if (answerer) {
         answer = answerer(icon, title, text, buttons);
-    } else if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    } else if (isHeadless()) {
         // Nobody could answer a box without a screen: the default button (else the first) counts.
         answer = defaultButton;
         for (int bit = QMessageBox::FirstButton; answer == QMessageBox::NoButton && bit <= QMessageBox::LastButton;

@@ -25,6 +25,7 @@
 
 class COMIPCChannel;
 class COMIPCServer;
+class QDialog;
 class QObject;
 class UPDOrder;
 class ZAVConfig;
@@ -35,6 +36,9 @@ class Marvolt : public QMainWindow
 
 public:
     explicit Marvolt(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // The start centre's start: program folder as current folder, parameters, logging, crash
+    // handler, program search path, style, profiles, language and the installation's keys.
+    Marvolt(int argc, char **argv, QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     // Ends the channels no plug-in record took over and the IPC server.
     ~Marvolt() override;
 
@@ -57,7 +61,30 @@ public:
                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // Modal dialogs of the start centre (the wizard): a test installs an answer that gets the
+    // prepared dialog and returns its result; each answer is logged.
+    using DialogAnswer = std::function<int(QDialog &dialog)>;
+    static void setDialogAnswer(DialogAnswer answer);
+    static bool hasDialogAnswer();
+    static int answerDialog(QDialog &dialog);
+    // Whether the platform has no screen anybody could answer a dialog on.
+    static bool isHeadless();
+    static void setRestartNoUpdate(bool set);
+
+    // The program's version texts.
+    static QString applicationVersionText();
+    static QString productVersion();
+
 public slots:
+    // Before the event loop: test script check, IPC server, clean-up of replaced update files.
+    // 0 to go on, otherwise the exit code.
+    int initVodevEverer();
+    // First turn of the event loop: template import, update, then startProfiles.
+    void triggerUpdateAndInitProfiles();
+    // Starts plug-ins (test mode, pairs of the command line, automatic start) or shows the
+    // window; 40 in test mode when nothing could be started, else 0.
+    int startProfiles();
+
     // A loader connected: greets it and reads its messages until it names its client id.
     void incomingChannel(COMIPCChannel *channel);
     // Messages of channels that belong to no plug-in record yet.
@@ -76,6 +103,10 @@ signals:
     void balloonMessage(const QString &title, const QString &text, int icon, int ms);
 
 private:
+    void construct(const QStringList &arguments);
+    // Ends the event loop with code once it runs.
+    void endEventLoop(int code);
+
     std::unique_ptr<COMIPCServer> mServer;
     QList<QPointer<COMIPCChannel>> mChannels;
     QString mStyleName;

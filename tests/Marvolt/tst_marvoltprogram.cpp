@@ -1,0 +1,168 @@
+// The start-centre program in a scratch installation: test-mode exits, a second start beside a
+// running one (message, test mode, restart taking the lock), the keys of the first start and the
+// clean-up of replaced update files.
+
+#include "zavconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestMarvoltProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void testModeExits_data();
+    void testModeExits();
+    void secondStart();
+    void firstStartWritesTheInstallationKeys();
+
+private:
+    std::unique_ptr<QProcess> start(const QStringList &arguments);
+    static int finish(QProcess &process);
+    QString lockHolder() const;
+    QTemporaryDir mRuntime;
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mProgram;
+    std::vector<std::unique_ptr<QProcess>> mProcesses;
+};
+
+void TestMarvoltProgram::initTestCase()
+{
+    QVERIFY(mRuntime.isValid());
+    QFile::setPermissions(mRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestMarvoltProgram::init()
+{
+    mDir = std::make_unique<QTemporaryDir>();
+    mProgram = mDir->path() + "/RUVERE";
+    QDir().mkpath(mProgram + "/PLUGINS");
+    QDir().mkpath(mProgram + "/LANG");
+    QVERIFY(QFile::copy(QStringLiteral(MARVOLT_BINARY), mProgram + "/Marvolt"));
+    QFile::setPermissions(mProgram + "/Marvolt", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestMarvoltProgram::cleanup()
+{
+    for (auto &process : mProcesses) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+    mProcesses.clear();
+}
+
+std::unique_ptr<QProcess> TestMarvoltProgram::start(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", mRuntime.path());
+    process->setProcessEnvironment(environment);
+    process->start(mProgram + "/Marvolt", arguments);
+    return process;
+}
+
+int TestMarvoltProgram::finish(QProcess &process)
+{
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+// The process id in the instance lock of this installation (empty while nobody holds it).
+QString TestMarvoltProgram::lockHolder() const
+{
+    const QStringList locks = QDir(mRuntime.path()).entryList({"Marvolt-*.lock"}, QDir::Files);
+    for (const QString &name : locks) {
+        QFile file(mRuntime.path() + "/" + name);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(file.readLine()).trimmed();
+    }
+    return QString();
+}
+
+void TestMarvoltProgram::testModeExits_data()
+{
+    QTest::addColumn<bool>("scriptExists");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("missing script") << false << "TestManager: File %1 not found - cancel start";
+    QTest::newRow("nothing to start") << true << "TestManager: No profile found - cancel start";
+}
+
+void TestMarvoltProgram::testModeExits()
+{
+    QFETCH(bool, scriptExists);
+    QFETCH(QString, output);
+    const QString script = mDir->path() + "/script.xml";
+    if (scriptExists) {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto process = start({"-TestXML=" + script});
+    QCOMPARE(finish(*process), 40);
+    QVERIFY2(process->readAllStandardOutput().contains(output.arg(script).toLocal8Bit()), qPrintable(output));
+}
+
+void TestMarvoltProgram::secondStart()
+{
+    mProcesses.push_back(start({}));
+    QProcess &first = *mProcesses.back();
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+
+    auto tested = start({"-TestXML=" + mDir->path() + "/none.xml"});
+    QCOMPARE(finish(*tested), 40);
+    QVERIFY(tested->readAllStandardOutput().contains("Application is already running. Program abort."));
+    auto plain = start({});
+    QCOMPARE(finish(*plain), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // A restart runs beside the old start centre and holds the lock once that one has ended.
+    mProcesses.push_back(start({"-RestartCleanup", "-RestartNoUpdate"}));
+    QProcess &restarted = *mProcesses.back();
+    QVERIFY(restarted.waitForStarted());
+    QCOMPARE(lockHolder(), QString::number(first.processId()));
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(restarted.processId()), 30000);
+    QCOMPARE(restarted.state(), QProcess::Running);
+}
+
+void TestMarvoltProgram::firstStartWritesTheInstallationKeys()
+{
+    QFile leftover(mProgram + "/PLUGINS/libScenor.so_tempDelete");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    QDir().mkpath(mDir->path() + "/PROFILES/A");
+    QFile profileLeftover(mDir->path() + "/PROFILES/A/x_tempDelete");
+    QVERIFY(profileLeftover.open(QIODevice::WriteOnly));
+    profileLeftover.close();
+    mProcesses.push_back(start({"-MSIUpdate", "-ConfigPrefix=T"}));
+    QProcess &process = *mProcesses.back();
+    const QString configFile = mProgram + "/CONFIGS/T_Marvolt_CFG.xml";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(configFile) && !QFileInfo::exists(leftover.fileName())
+                                 && !QFileInfo::exists(profileLeftover.fileName()),
+                             30000);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.kill();
+    QVERIFY(process.waitForFinished(10000));
+    ZAVConfig config(configFile);
+    QCOMPARE(config.value("General/MSIUpdate").toBool(), true);
+    QCOMPARE(config.value("General/Device").toString(), QStringLiteral("%COMPUTERNAME%"));
+    QCOMPARE(config.value("General/UUID").toString().size(), 36);
+    QVERIFY(QStringList({"DEU", "ENU"}).contains(config.value("General/Language").toString()));
+}
+
+QTEST_MAIN(TestMarvoltProgram)
+#include "tst_marvoltprogram.moc"
