@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QUuid>
 #include <QWidget>
 
@@ -102,8 +103,11 @@ Marvolt::~Marvolt()
     if (mServer)
         mServer->closeChannel();
     mServer.reset();
-    if (getMainWindow() == this)
+    if (getMainWindow() == this) {
         setMainWindow(nullptr);
+        // Without a window nothing is hidden: no loader's end may end the process.
+        setWindowHidden(false);
+    }
 }
 
 bool Marvolt::createIPCServer()
@@ -138,7 +142,10 @@ QString Marvolt::getStyleSheetText() const
 
 void Marvolt::showBalloonMsg(const QString &title, const QString &text, int icon, int ms)
 {
-    ZAVLOG(INFO, kMarvoltModule) << "Balloon message: " << title << ": " << text;
+    if (mTrayIcon && mTrayIcon->isVisible())
+        mTrayIcon->showMessage(title, text, QSystemTrayIcon::MessageIcon(qBound(0, icon, 3)), ms);
+    else
+        ZAVLOG(INFO, kMarvoltModule) << "Balloon message: " << title << ": " << text;
     emit balloonMessage(title, text, icon, ms);
 }
 
@@ -454,7 +461,8 @@ void Marvolt::readStartParameters(const QStringList &commandLine, QString &error
 {
     MarvoltState &s = state();
     QHash<QString, QVariant> parameters;
-    QStringList arguments = commandLine;
+    // The first item is the program's path, no parameter.
+    QStringList arguments = commandLine.mid(1);
     GetDuravo()->extractAllParameter(arguments, parameters);
 
     QFile file(getProgramFolder() + QStringLiteral("/parameter_config.xml"));

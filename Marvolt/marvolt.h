@@ -24,8 +24,12 @@
 #include <memory>
 
 class COMIPCChannel;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
 class COMIPCServer;
 class QDialog;
+class QProcessEnvironment;
 class QObject;
 class UPDOrder;
 class ZAVConfig;
@@ -51,6 +55,26 @@ public:
     // A message of the tray icon; without a tray it goes to the log.
     void showBalloonMsg(const QString &title, const QString &text, int icon, int ms);
 
+    enum GUIState { NotBuilt = 0, Building = 1, Built = 2, Ending = 3 };
+    GUIState getGuiState() const { return mGuiState; }
+    // The actions (hide, show, exit, settings, new profile; update unless the installer updates;
+    // template export in administrator mode) and the tray icon with its menu. Without a system
+    // tray the window takes its place: the tray menu's entries go to the menu bar.
+    void createActions();
+    void createTrayIcon();
+    QAction *getHideAction() const { return mHideAction; }
+    QAction *getShowAction() const { return mShowAction; }
+    QAction *getExitAction() const { return mExitAction; }
+    QAction *getSettingsAction() const { return mSettingsAction; }
+    QAction *getNewProfileAction() const { return mNewProfileAction; }
+    QAction *getUpdateAction() const { return mUpdateAction; }
+    QAction *getExportAction() const { return mExportAction; }
+    QMenu *getTrayMenu() const { return mTrayMenu; }
+    QSystemTrayIcon *getTrayIcon() const { return mTrayIcon; }
+    // Whether a system tray is there; a test replaces the check.
+    static bool isSystemTrayAvailable();
+    static void setSystemTrayCheck(std::function<bool()> check);
+
     // Message boxes of the start centre. Each answer is logged with its button; a test (or a run
     // without anybody to answer) installs its own answer. An empty function restores the box.
     using MessageAnswer = std::function<QMessageBox::StandardButton(
@@ -71,6 +95,16 @@ public:
     static bool isHeadless();
     static void setRestartNoUpdate(bool set);
 
+    // The restart's command line: "-RestartCleanup", the flags, then the start parameters sorted
+    // by key, each left out when an item before already holds its "-Key" text. Credentials are
+    // no items: they go into environment.
+    static QStringList getRestartArguments(bool noUpdate, QProcessEnvironment &environment);
+    // The program a restart starts (the running one unless set).
+    static void setRestartProgram(const QString &program);
+    // Checks the settings password: true at once without one, else when the password dialog
+    // was accepted with the right password.
+    static bool checkSettingsPassword();
+
     // The program's version texts.
     static QString applicationVersionText();
     static QString productVersion();
@@ -84,6 +118,18 @@ public slots:
     // Starts plug-ins (test mode, pairs of the command line, automatic start) or shows the
     // window; 40 in test mode when nothing could be started, else 0.
     int startProfiles();
+    // Starts a new start centre with this one's parameters; 0 when it started (the caller then
+    // ends the event loop), -1 when it did not (a box says so and this one goes on).
+    int startNewVodevEvererInstance(bool noUpdate);
+    // Builds menu bar, tool bar and central widget (the first time the window shows).
+    void initVisuals();
+    void setGuiState(Marvolt::GUIState state);
+    // Shows the window normal and brings it to the front.
+    void show();
+    void addSysTrayContextMenuEntry(const QString &text);
+    void showSettingsDlg();
+    void showProfileDlg();
+    void slotSetWebbrowserEnabled(bool enabled);
 
     // A loader connected: greets it and reads its messages until it names its client id.
     void incomingChannel(COMIPCChannel *channel);
@@ -98,6 +144,12 @@ public slots:
     // The given file (useGiven), else or when it does not exist the built-in default sheet.
     void loadStyleSheet(QString filePath, bool useGiven);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 signals:
     // A balloon message was shown (or, without a tray, logged).
     void balloonMessage(const QString &title, const QString &text, int icon, int ms);
@@ -107,6 +159,23 @@ private:
     // Ends the event loop with code once it runs.
     void endEventLoop(int code);
 
+    void createMenuBar();
+    void retranslate();
+
+    GUIState mGuiState = NotBuilt;
+    QAction *mHideAction = nullptr;
+    QAction *mShowAction = nullptr;
+    QAction *mExitAction = nullptr;
+    QAction *mSettingsAction = nullptr;
+    QAction *mNewProfileAction = nullptr;
+    QAction *mUpdateAction = nullptr;
+    QAction *mExportAction = nullptr;
+    QAction *mAboutAction = nullptr;
+    QAction *mTraySeparator = nullptr;
+    QMenu *mTrayMenu = nullptr;
+    QMenu *mFileMenu = nullptr;
+    QMenu *mSettingsMenu = nullptr;
+    QSystemTrayIcon *mTrayIcon = nullptr;
     std::unique_ptr<COMIPCServer> mServer;
     QList<QPointer<COMIPCChannel>> mChannels;
     QString mStyleName;
@@ -141,6 +210,7 @@ public:
     // file (unchanged when there is none). Credentials in the environment ("ZAV_USERNAME",
     // "ZAV_PASSWORD", "ZAV_SETTINGSPASSWORD") win over the command line.
     static void readStartParameters(int argc, char **argv, QString &error);
+    // arguments: the program path first, as argv has it.
     static void readStartParameters(const QStringList &arguments, QString &error);
     static bool isAdminMode();
     static bool isExpertEnvironment();

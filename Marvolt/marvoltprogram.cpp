@@ -5,6 +5,8 @@
 
 #include "dumpwriter.h"
 #include "logmodule.h"
+#include "passworddialog.h"
+#include "zavlaunchsecrets.h"
 #include "plugin.h"
 #include "profile.h"
 #include "stylefactory.h"
@@ -19,6 +21,7 @@
 #include <QHostInfo>
 #include <QLocale>
 #include <QMultiMap>
+#include <QProcess>
 #include <QTimer>
 #include <QUuid>
 
@@ -27,6 +30,12 @@
 namespace {
 
 const QString kProgramModule = QStringLiteral("MARVOLT");
+
+QString &restartProgram()
+{
+    static QString program;
+    return program;
+}
 
 void writeToStdout(const QString &text)
 {
@@ -58,6 +67,8 @@ Marvolt::Marvolt(int argc, char **argv, QWidget *parent, Qt::WindowFlags flags)
 
 void Marvolt::construct(const QStringList &arguments)
 {
+    // The start centre begins in the tray; the first show builds the window.
+    setWindowHidden(true);
     const QString program = getProgramFolder();
     QCoreApplication::addLibraryPath(program + QStringLiteral("/PLUGINS"));
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -145,6 +156,8 @@ int Marvolt::initVodevEverer()
             return 40;
         }
     }
+    createActions();
+    createTrayIcon();
     createIPCServer();
     const QString program = getProgramFolder();
     UPDModule::cleanupUpdateFiles(program);
@@ -199,7 +212,13 @@ int Marvolt::startProfiles()
     if (!pairs.isEmpty() && Profile::startPluginsOfProfiles(pairs))
         return 0;
     if (Profile::startAutostartProfiles()) {
-        setWindowHidden(true);
+        if (mHideAction) {
+            mHideAction->setVisible(false);
+            mShowAction->setVisible(true);
+        }
+        // Without a tray the window stands in for it, minimised.
+        if (!getTrayIcon())
+            showMinimized();
         return 0;
     }
     if (!QFileInfo::exists(Profile::getProfilesFolder())) {
@@ -215,9 +234,84 @@ int Marvolt::startProfiles()
         }
     }
     ZAVLOG(INFO, kProgramModule) << "Show the marvolt";
-    setWindowHidden(false);
-    showNormal();
-    activateWindow();
-    raise();
+    if (mHideAction) {
+        mHideAction->setVisible(true);
+        mShowAction->setVisible(false);
+    }
+    show();
     return 0;
+}
+
+QStringList Marvolt::getRestartArguments(bool noUpdate, QProcessEnvironment &environment)
+{
+    QStringList arguments{QStringLiteral("-RestartCleanup")};
+    if (noUpdate)
+        arguments << QStringLiteral("-RestartNoUpdate");
+    if (isExpertEnvironment())
+        arguments << QStringLiteral("-ExpertRuvEre");
+    if (isMSIUpdate())
+        arguments << QStringLiteral("-MSIUpdate");
+    if (isOverrideAutoStart())
+        arguments << QStringLiteral("-OverrideAutoStart");
+    QHash<QString, QVariant> parameters = getStartParameters();
+    QHash<QString, QVariant> secrets;
+    for (const QString &key : ZAVLaunchSecrets::keys()) {
+        if (parameters.contains(key))
+            secrets.insert(key, parameters.take(key));
+    }
+    if (!getSettingsPassword().isEmpty())
+        secrets.insert(QStringLiteral("SettingsPassword"), getSettingsPassword());
+    ZAVLaunchSecrets::moveToEnvironment(secrets, environment);
+    QStringList keys = parameters.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : qAsConst(keys)) {
+        const QString item = QStringLiteral("-") + key;
+        const bool held = std::any_of(arguments.cbegin(), arguments.cend(),
+                                      [&item](const QString &present) { return present.contains(item); });
+        if (held)
+            continue;
+        const QString value = parameters.value(key).toString();
+        arguments << (value.isEmpty() ? item : item + QLatin1Char('=') + value);
+    }
+    return arguments;
+}
+
+void Marvolt::setRestartProgram(const QString &program)
+{
+    restartProgram() = program;
+}
+
+int Marvolt::startNewVodevEvererInstance(bool noUpdate)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    process.setArguments(getRestartArguments(noUpdate, environment));
+    process.setProcessEnvironment(environment);
+    process.setProgram(restartProgram().isEmpty() ? QCoreApplication::applicationFilePath() : restartProgram());
+    process.setWorkingDirectory(getProgramFolder());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        ZAVLOG(ERROR, kProgramModule) << "Restart failed, the start centre could not be started: " << process.program();
+        showMessage(QMessageBox::Critical, this, tr("Zavira Vodev Everer"),
+                    tr("The start centre could not be restarted: %1").arg(process.program()));
+        return -1;
+    }
+    ZAVLOG(INFO, kProgramModule) << "Restarted as process " << pid;
+    return 0;
+}
+
+bool Marvolt::checkSettingsPassword()
+{
+    const QString stored = getSettingsPassword();
+    if (stored.isEmpty())
+        return true;
+    PasswordDialog dialog(stored.toLatin1(), false, nullptr);
+    int result = QDialog::Rejected;
+    if (hasDialogAnswer())
+        result = answerDialog(dialog);
+    else if (isHeadless())
+        ZAVLOG(WARNING, kProgramModule) << "Settings password asked without a screen: refused.";
+    else
+        result = dialog.exec();
+    return result == QDialog::Accepted;
 }
