@@ -154,7 +154,8 @@ void Marvolt::incomingChannel(COMIPCChannel *channel)
     if (!channel)
         return;
     connect(channel, &COMIPCChannel::signalReceiveData, this, &Marvolt::msgDispatcher);
-    connect(channel, &COMIPCChannel::signalInfo, this, &Marvolt::slotInfo);
+    // The channels' information texts are not wanted (slotInfo drops them): left unconnected,
+    // the channel writes frames from this thread directly instead of through its own.
     mChannels.append(channel);
     channel->start(QThread::InheritPriority);
     // The greeting goes out without waiting: the loader answers nothing to it.

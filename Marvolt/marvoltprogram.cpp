@@ -91,6 +91,11 @@ void Marvolt::construct(const QStringList &arguments)
 
     const QString programPath = arguments.isEmpty() ? QCoreApplication::applicationFilePath()
                                                     : QFileInfo(arguments.first()).absoluteFilePath();
+    // In test mode the reports of earlier crashes go to standard output, where the test run reads.
+    if (getStartParameters().contains(QStringLiteral("TestXML")))
+        DumpWriter::setReportPresenter([](const QString &dumpPath, const QString &, const QString &version) {
+            writeToStdout(DumpWriter::reportText(dumpPath, version));
+        });
     DumpWriter::install(programPath, productVersion(), false);
 
     ZAVLOG(INFO, kProgramModule) << "Start Marvolt";

@@ -486,6 +486,8 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
         ZAVConfig *config = Marvolt::getGlobalConfig();
         if (registry().running.isEmpty()
             && config->value(QStringLiteral("General/Appearance/AutoCloseVodevEverer"), true).toBool()) {
+            if (auto *window = qobject_cast<Marvolt *>(Marvolt::getMainWindow()))
+                window->setGuiState(Marvolt::Ending);
             ZAVLOG(DEBUG, kModule) << "No more active plugins available, exit program";
             Marvolt::quit(exitCode);
         } else if (config->value(QStringLiteral("General/Appearance/AutoShowVodevEverer"), false).toBool()) {

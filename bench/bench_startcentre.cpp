@@ -297,7 +297,7 @@ BENCHMARK(BM_Record_StartToConnected)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_BareQProcess_ClientId)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 BENCHMARK(BM_Broadcast_StyleSheet)->Arg(1)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(3);
 BENCHMARK(BM_DirectFrames_StyleSheet)->Arg(1)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(3);
-BENCHMARK(BM_Information_Cold)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_Information_Cold)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_Information_Warm)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(3);
 
 int main(int argc, char **argv)

@@ -5,6 +5,8 @@
 #include "zavconfig.h"
 
 #include <QDir>
+
+#include <signal.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ private slots:
     void testModeExits();
     void secondStart();
     void firstStartWritesTheInstallationKeys();
+    void crashLeavesADumpTheNextStartReports();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -162,6 +165,27 @@ void TestMarvoltProgram::firstStartWritesTheInstallationKeys()
     QCOMPARE(config.value("General/Device").toString(), QStringLiteral("%COMPUTERNAME%"));
     QCOMPARE(config.value("General/UUID").toString().size(), 36);
     QVERIFY(QStringList({"DEU", "ENU"}).contains(config.value("General/Language").toString()));
+}
+
+void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
+{
+    mProcesses.push_back(start({}));
+    QProcess &first = *mProcesses.back();
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+    ::kill(pid_t(first.processId()), SIGSEGV);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    const QStringList dumps = QDir(mProgram).entryList({"Marvolt_*.dmp"}, QDir::Files);
+    QCOMPARE(dumps.size(), 1);
+    // The next start tells about it once its event loop runs (in test mode on standard output).
+    const QString script = mDir->path() + "/script.xml";
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto next = start({"-TestXML=" + script});
+    QCOMPARE(finish(*next), 40);
+    QVERIFY(next->readAllStandardOutput().contains(dumps.first().toLocal8Bit()));
 }
 
 QTEST_MAIN(TestMarvoltProgram)
