@@ -153,7 +153,18 @@ void Marvolt::incomingChannel(COMIPCChannel *channel)
 {
     if (!channel)
         return;
-    connect(channel, &COMIPCChannel::signalReceiveData, this, &Marvolt::msgDispatcher);
+    // The dispatcher learns the channel from the connection itself: once the channel has gone
+    // to its entry there is no connection left that sender() could name, yet messages queued
+    // before still arrive here.
+    const QPointer<COMIPCChannel> from(channel);
+    connect(channel, &COMIPCChannel::signalReceiveData, this,
+            [this, from](COMDataContainer::DataStates states, COMData data) {
+                if (!from)
+                    return;
+                mDispatchingChannel = from.data();
+                msgDispatcher(states, data);
+                mDispatchingChannel = nullptr;
+            });
     // The channels' information texts are not wanted (slotInfo drops them): left unconnected,
     // the channel writes frames from this thread directly instead of through its own.
     mChannels.append(channel);
@@ -168,7 +179,9 @@ void Marvolt::msgDispatcher(COMDataContainer::DataStates states, COMData data)
     if (!states.testFlag(COMDataContainer::DataComplete))
         return;
     // Messages the channel delivered before it was handed to its entry are the entry's.
-    if (auto *from = qobject_cast<COMIPCChannel *>(sender())) {
+    COMIPCChannel *const channelOfMessage
+        = mDispatchingChannel ? mDispatchingChannel.data() : qobject_cast<COMIPCChannel *>(sender());
+    if (COMIPCChannel *from = channelOfMessage) {
         const QList<Plugin *> active = Plugin::getActivePlugins();
         for (Plugin *plugin : active) {
             if (plugin->getChannel() == from) {
@@ -189,7 +202,7 @@ void Marvolt::msgDispatcher(COMDataContainer::DataStates states, COMData data)
         for (Plugin *plugin : active) {
             if (plugin->getClientID() != value)
                 continue;
-            auto *channel = qobject_cast<COMIPCChannel *>(sender());
+            COMIPCChannel *channel = channelOfMessage;
             if (!channel) {
                 ZAVLOG(FATAL, kMarvoltModule) << "CANNOT MAP INCOMING DATA TO CHANNEL";
                 ZAVLOG(FATAL, kMarvoltModule) << "Mapping of Client ID to IPC Channel fails";

@@ -178,6 +178,7 @@ private:
     QSystemTrayIcon *mTrayIcon = nullptr;
     std::unique_ptr<COMIPCServer> mServer;
     QList<QPointer<COMIPCChannel>> mChannels;
+    QPointer<COMIPCChannel> mDispatchingChannel;
     QString mStyleName;
     QString mStyleSheet;
 

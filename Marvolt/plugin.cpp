@@ -477,6 +477,11 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
                            << " exit state: " << static_cast<int>(exitStatus);
+    // What the loader sent before it ended is handled before its channel goes: the end of the
+    // process may be noticed before the last messages, already read, are delivered.
+    if (QObject *window = Marvolt::getMainWindow())
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (mProcess) {
         mProcess->deleteLater();
         mProcess = nullptr;

@@ -46,6 +46,9 @@ void TestMarvoltProgram::initTestCase()
 
 void TestMarvoltProgram::init()
 {
+    // Locks that killed start centres of earlier cases left behind name other installations.
+    for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt-*.lock"}, QDir::Files))
+        QFile::remove(mRuntime.path() + "/" + name);
     mDir = std::make_unique<QTemporaryDir>();
     mProgram = mDir->path() + "/RUVERE";
     QDir().mkpath(mProgram + "/PLUGINS");

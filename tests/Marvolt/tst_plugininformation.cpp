@@ -35,6 +35,7 @@ private slots:
     void partialAndMissingAnswers_data();
     void partialAndMissingAnswers();
     void initPluginKeepsValuesWithoutAnswer();
+    void newEntryTakesTheNextFreeNumber();
     void editStartsALoaderOrAsksTheRunningOne();
 
 private:
@@ -326,6 +327,19 @@ void TestPluginInformation::initPluginKeepsValuesWithoutAnswer()
     QCOMPARE(plugin->getIcon().size(), QSize(4, 4));
     QVERIFY(plugin->getDescription().startsWith("<b>Fresh</b><br>"));
     QVERIFY(plugin->getDescription().endsWith(" 7<br><br>About"));
+}
+
+void TestPluginInformation::newEntryTakesTheNextFreeNumber()
+{
+    const QString file = mInst->installPlugin("Scenor", "Scenor.dll");
+    mInst->config->setValue(mProfile->getProfileKey() + "Plugins/Scenor01/FilePath", "PLUGINS/Scenor/Scenor.dll");
+    mInst->config->setValue(mProfile->getProfileKey() + "Plugins/Scenor02/FilePath", "PLUGINS/Scenor/Scenor.dll");
+    Plugin::setInformationRunner([](const QString &, Profile *) { return QHash<QString, QVariant>{{"Name", "S"}}; });
+    Plugin *plugin = Plugin::addToProfile(mProfile, file, false);
+    QVERIFY(plugin);
+    QCOMPARE(plugin->getKey(), QStringLiteral("Scenor03"));
+    QCOMPARE(mInst->config->value(plugin->getConfigKey() + "FilePath").toString(), QStringLiteral("PLUGINS/Scenor/Scenor.dll"));
+    delete plugin;
 }
 
 void TestPluginInformation::editStartsALoaderOrAsksTheRunningOne()

@@ -1,5 +1,7 @@
 #include "comipcchannel.h"
 
+#include <poll.h>
+
 #include "comframedchannelcore.h"
 #include "comframereader.h"
 #include "comipcdump.h"
@@ -353,8 +355,11 @@ void COMIPCChannel::slotSendData(COMData data)
     }
     // What the peer wrote before it closed is read first: a write to a closed peer ends the
     // socket and would take the unread frames with it.
-    if (s->state() == QLocalSocket::ConnectedState)
-        s->waitForReadyRead(0);
+    if (s->state() == QLocalSocket::ConnectedState && s->socketDescriptor() >= 0) {
+        pollfd pending{int(s->socketDescriptor()), POLLIN, 0};
+        if (::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLIN | POLLHUP)))
+            s->waitForReadyRead(0);
+    }
     if (!d->socket || d->socket->state() != QLocalSocket::ConnectedState) {
         d->inSend = false;
         d->deferredError = -1;
