@@ -122,6 +122,7 @@ void Marvolt::construct(const QStringList &arguments)
 
     ZAVLOG(DEBUG, kProgramModule) << "Start read profiles";
     Profile::loadProfiles(this);
+    Profile::loadAllPlugins();
     const QList<Profile *> profiles = Profile::getProfiles();
     for (Profile *profile : profiles)
         profile->requestExternalServers();

@@ -27,6 +27,7 @@ private slots:
     void secondStart();
     void firstStartWritesTheInstallationKeys();
     void crashLeavesADumpTheNextStartReports();
+    void testModeStartsTheDefaultProfilesSession();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -189,6 +190,49 @@ void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
     auto next = start({"-TestXML=" + script});
     QCOMPARE(finish(*next), 40);
     QVERIFY(next->readAllStandardOutput().contains(dumps.first().toLocal8Bit()));
+}
+
+void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
+{
+    // A default profile with a complete GUI-session entry, and a loader that notes its command
+    // line and ends with 7.
+    QDir().mkpath(mProgram + "/PLUGINS/Scenor");
+    QFile library(mProgram + "/PLUGINS/Scenor/libScenor.so");
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.close();
+    QFile loader(mProgram + "/Hostlet");
+    QVERIFY(loader.open(QIODevice::WriteOnly));
+    loader.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/loader.args\"\nexit 7\n");
+    loader.close();
+    loader.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(mProgram + "/CONFIGS");
+    {
+        ZAVConfig config(mProgram + "/CONFIGS/Marvolt_CFG.xml");
+        config.setValue("Profiles/PRODV1/Profilname", "PROD");
+        config.setValue("Profiles/PRODV1/Version", "V1");
+        config.setValue("Profiles/PRODV1/DefaultProfile", true);
+        const QString entry = "Profiles/PRODV1/Plugins/Scenor01/";
+        config.setValue(entry + "FilePath", "PLUGINS/Scenor/libScenor.so");
+        for (const char *key : {"Name", "InternalName"})
+            config.setValue(entry + key, "Scenor");
+        for (const char *key : {"Version", "InternalVersion", "PluginInfo", "InstanceLabel"})
+            config.setValue(entry + key, "1");
+        config.setValue(entry + "PluginIcon", QByteArray("x"));
+        config.sync();
+    }
+    const QString script = mDir->path() + "/script.xml";
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto process = start({"-TestXML=" + script, "-Password=geheim", "-UserName=anna"});
+    // The start centre stays hidden; the end of its only loader ends it with the loader's code.
+    QCOMPARE(finish(*process), 7);
+    QFile args(mProgram + "/loader.args");
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QByteArray line = args.readAll();
+    QVERIFY(line.contains("-PluginName=Scenor\n"));
+    QVERIFY(line.contains("-TestXML=" + script.toLocal8Bit()));
+    QVERIFY(!line.contains("geheim"));
 }
 
 QTEST_MAIN(TestMarvoltProgram)
