@@ -379,8 +379,9 @@ void TestPluginInformation::editStartsALoaderOrAsksTheRunningOne()
     plugin->setChannel(channel);
     QVERIFY(plugin->edit());
     QTRY_COMPARE(centre.messages(), QStringList{"CALL=CONFIGDIALOG"});
+    // The stand-in notes its process id once it runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!fakeLoaderPid().isEmpty(), 20000);
     const QString pid = fakeLoaderPid();
-    QVERIFY(!pid.isEmpty());
     ::kill(pid.toInt(), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
 }
