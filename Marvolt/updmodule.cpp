@@ -12,9 +12,11 @@ int UPDModule::cleanupUpdateFiles(const QString &folder)
     QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString path = QFileInfo(it.next()).absoluteFilePath();
-        if (!path.endsWith(QLatin1String("_tempDelete")))
+        it.next();
+        // The name decides; the path is made only for the few that go.
+        if (!it.fileName().endsWith(QLatin1String("_tempDelete")))
             continue;
+        const QString path = it.fileInfo().absoluteFilePath();
         ZAVLOG(DEBUG, QStringLiteral("MARVOLT")) << "UPDATE Cleanup: " << path;
         if (QFile::remove(path))
             ++removed;
