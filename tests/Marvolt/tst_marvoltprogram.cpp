@@ -202,7 +202,8 @@ void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
     library.close();
     QFile loader(mProgram + "/Hostlet");
     QVERIFY(loader.open(QIODevice::WriteOnly));
-    loader.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/loader.args\"\nexit 7\n");
+    loader.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/loader.args\"\n"
+                 "env > \"$(dirname \"$0\")/loader.env\"\nexit 7\n");
     loader.close();
     loader.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(mProgram + "/CONFIGS");
@@ -233,6 +234,17 @@ void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
     QVERIFY(line.contains("-PluginName=Scenor\n"));
     QVERIFY(line.contains("-TestXML=" + script.toLocal8Bit()));
     QVERIFY(!line.contains("geheim"));
+    // The credentials travel in the loader's environment; the program folder leads the search
+    // path and the computer name is set.
+    QFile env(mProgram + "/loader.env");
+    QVERIFY(env.open(QIODevice::ReadOnly));
+    const QStringList variables = QString::fromLocal8Bit(env.readAll()).split('\n');
+    QVERIFY(variables.contains("ZAV_PASSWORD=geheim"));
+    QVERIFY(variables.contains("ZAV_USERNAME=anna"));
+    const QStringList path = variables.filter(QRegularExpression("^PATH="));
+    QCOMPARE(path.size(), 1);
+    QVERIFY2(path.first().startsWith("PATH=" + mProgram + ":"), qPrintable(path.first()));
+    QVERIFY(!variables.filter(QRegularExpression("^COMPUTERNAME=.+")).isEmpty());
 }
 
 QTEST_MAIN(TestMarvoltProgram)
