@@ -8,6 +8,7 @@
 #include "comipcserver.h"
 #include "zavtranslator.h"
 
+#include <QCloseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -320,9 +321,20 @@ void TestStartCentreIpc::broadcastsReachRealLoaders()
     QCOMPARE(seen().filter("report|").first(), QStringLiteral("report|styleSheet=QLabel { color: green; }|base=QFusionStyle"));
     QCOMPARE(seen().count("language|DEU"), 1);
 
-    plugin->closeAllInstances();
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    // Closing the window with Yes closes the loaders; the start centre stays.
     other->setRunning(false);
+    Marvolt::setMessageAnswer([](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+        return QMessageBox::Yes;
+    });
+    int quitWith = -1;
+    Marvolt::setQuitHandler([&quitWith](int code) { quitWith = code; });
+    QCloseEvent close;
+    QCoreApplication::sendEvent(mWindow.get(), &close);
+    QVERIFY(!close.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    Marvolt::setMessageAnswer({});
+    Marvolt::setQuitHandler({});
+    QCOMPARE(quitWith, -1);
 }
 
 QTEST_MAIN(TestStartCentreIpc)
