@@ -177,6 +177,14 @@ void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
     QProcess &first = *mProcesses.back();
     QVERIFY(first.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+    // The lock is taken before the crash handler is installed; the window's first log line (no
+    // task bar under the offscreen platform) comes after it.
+    auto windowLogged = [this] {
+        const QDir logs(mProgram + "/LOGS/MARVOLT");
+        const QFileInfoList files = logs.entryInfoList({"*.log"}, QDir::Files);
+        return !files.isEmpty() && files.first().size() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowLogged(), 30000);
     ::kill(pid_t(first.processId()), SIGSEGV);
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
