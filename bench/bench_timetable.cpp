@@ -1,8 +1,10 @@
 // A planning board of 5,000 and 20,000 tasks in 200 lanes: filling the scene from a tree model
 // (bars, headings, texts and the overlap checks), one repaint of the whole view into a
 // 1920 x 1080 image, and one zoom step; beside the same rectangles added as plain
-// QGraphicsRectItems to a QGraphicsScene and rendered the same way. The counter "KiB" is the
-// growth of the resident set while the scene is filled the first time.
+// QGraphicsRectItems to a QGraphicsScene and rendered the same way. Each fill is followed by the
+// event processing that polishes the new items, as between two fills in a session (without it
+// the scene's list of items to polish grows without end and every removal searches it). The
+// counter "KiB" is the growth of the resident set while the scene is filled the first time.
 
 #include "pairratios.h"
 
@@ -145,9 +147,13 @@ void BM_TimeTableFill(benchmark::State &state)
     Board board(tasks);
     const double before = residentKiB();
     board.scene.setModel(board.model.get());
+    QCoreApplication::processEvents();
     state.counters["KiB"] = residentKiB() - before;
-    for (auto _ : state)
+    for (auto _ : state) {
         board.scene.fill();
+        // The event loop polishes the new items, as it does between two fills of a session.
+        QCoreApplication::processEvents();
+    }
 }
 
 void BM_PlainRectsFill(benchmark::State &state)
@@ -156,12 +162,14 @@ void BM_PlainRectsFill(benchmark::State &state)
     QGraphicsScene scene;
     const double before = residentKiB();
     addPlainRects(scene, tasks);
+    QCoreApplication::processEvents();
     state.counters["KiB"] = residentKiB() - before;
     for (auto _ : state) {
         scene.clear();
         addPlainRects(scene, tasks);
         // The index is built when the scene is first asked, as the board's overlap checks do.
         benchmark::DoNotOptimize(scene.items(QRectF(0, 0, 1, 1)).size());
+        QCoreApplication::processEvents();
     }
 }
 

@@ -16,8 +16,6 @@ public:
     QPersistentModelIndex index;
     QString title;
     QString toolTip;
-    QDateTime start;
-    QDateTime end;
     QDate startDate;
     QDate endDate;
     QTime startTime;
@@ -91,10 +89,8 @@ void ZAVTimeTableGroupItem::refresh()
 
 void ZAVTimeTableGroupItem::relayout()
 {
-    d->start = QDateTime(d->startDate, d->startTime);
-    d->end = QDateTime(d->endDate, d->endTime);
-    d->x = d->scale->minutesFrom(d->start);
-    d->width = d->scale->minutesFrom(d->end) - d->x;
+    d->x = d->scale->minutesFrom(d->startDate, d->startTime);
+    d->width = d->scale->minutesFrom(d->endDate, d->endTime) - d->x;
     if (d->scene) {
         d->y = static_cast<double>(laneRow()) * d->scene->rowGeometry().second + d->scene->rowPaddingTop();
         d->height = d->scene->groupItemHeight();
@@ -140,12 +136,12 @@ QString ZAVTimeTableGroupItem::toolTipText() const
 
 QDateTime ZAVTimeTableGroupItem::start() const
 {
-    return d->start;
+    return QDateTime(d->startDate, d->startTime);
 }
 
 QDateTime ZAVTimeTableGroupItem::end() const
 {
-    return d->end;
+    return QDateTime(d->endDate, d->endTime);
 }
 
 double ZAVTimeTableGroupItem::barWidth() const

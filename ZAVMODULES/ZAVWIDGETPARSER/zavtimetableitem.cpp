@@ -28,8 +28,6 @@ public:
     QColor background;
     QColor foreground;
     int percent = 0;
-    QDateTime start;
-    QDateTime end;
     QDate startDate;
     QDate endDate;
     QTime startTime;
@@ -184,10 +182,8 @@ void ZAVTimeTableItem::refresh()
 
 void ZAVTimeTableItem::relayout()
 {
-    d->start = QDateTime(d->startDate, d->startTime);
-    d->end = QDateTime(d->endDate, d->endTime);
-    d->x = d->scale->minutesFrom(d->start);
-    d->width = d->scale->minutesFrom(d->end) - d->x;
+    d->x = d->scale->minutesFrom(d->startDate, d->startTime);
+    d->width = d->scale->minutesFrom(d->endDate, d->endTime) - d->x;
     if (d->scene) {
         d->paddingTop = d->scene->rowPaddingTop();
         d->height = d->scene->itemHeight();
@@ -292,12 +288,12 @@ int ZAVTimeTableItem::percent() const
 
 QDateTime ZAVTimeTableItem::start() const
 {
-    return d->start;
+    return QDateTime(d->startDate, d->startTime);
 }
 
 QDateTime ZAVTimeTableItem::end() const
 {
-    return d->end;
+    return QDateTime(d->endDate, d->endTime);
 }
 
 double ZAVTimeTableItem::barWidth() const

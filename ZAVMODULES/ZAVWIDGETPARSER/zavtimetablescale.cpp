@@ -83,6 +83,15 @@ double ZAVTimeTableScale::minutesFrom(const QDateTime &t) const
     return minutesBetween(d->start, t);
 }
 
+double ZAVTimeTableScale::minutesFrom(const QDate &date, const QTime &time) const
+{
+    if (!date.isValid())
+        return minutesBetween(d->start, QDateTime());
+    const qint64 days = d->start.date().daysTo(date);
+    const qint64 seconds = d->start.time().msecsTo(time.isValid() ? time : QTime(0, 0)) / 1000;
+    return static_cast<double>(days * 1440 + seconds / 60);
+}
+
 QDateTime ZAVTimeTableScale::dateTimeAt(double minutes) const
 {
     const double whole = std::trunc(minutes);

@@ -34,6 +34,10 @@ public:
     double totalMinutes() const;
     // Whole minutes from start to t: the scene x of t.
     double minutesFrom(const QDateTime &t) const;
+    // The same for a date and a time of day (an invalid time counts as midnight, an invalid date
+    // as no date-time), without building a date-time: computing a local date-time asks the time
+    // zone, which costs more than the whole layout of a bar.
+    double minutesFrom(const QDate &date, const QTime &time) const;
     // The date-time at scene x = minutes (whole minutes, toward zero).
     QDateTime dateTimeAt(double minutes) const;
 

@@ -170,6 +170,23 @@ public:
         }
     }
 
+    // A date and time of a task as one number of milliseconds (wall clock), or -1 without a
+    // valid date; an invalid time counts as midnight, as for a date-time.
+    qint64 taskKey(const ZAVTimeTableScene *scene, const QModelIndex &node, int dateField, int timeField) const
+    {
+        const QDate date = scene->itemField(node, Qt::EditRole, dateField).toDate();
+        if (!date.isValid())
+            return -1;
+        const QTime time = scene->itemField(node, Qt::EditRole, timeField).toTime();
+        return date.toJulianDay() * 86400000LL + (time.isValid() ? time.msecsSinceStartOfDay() : 0);
+    }
+
+    static QDateTime fromKey(qint64 key)
+    {
+        return QDateTime(QDate::fromJulianDay(key / 86400000LL),
+                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(key % 86400000LL)));
+    }
+
     QDateTime taskDateTime(const ZAVTimeTableScene *scene, const QModelIndex &node, int dateField, int timeField) const
     {
         const QDate date = scene->itemField(node, Qt::EditRole, dateField).toDate();
@@ -638,33 +655,28 @@ void ZAVTimeTableScene::setEndDateTime(const QDateTime &t)
 
 QDateTime ZAVTimeTableScene::rangeStart() const
 {
-    QDateTime result;
+    qint64 result = -1;
     d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const QDateTime t = d->taskDateTime(this, node, TimeTableMapping::ItemStartDate,
-                                            TimeTableMapping::ItemStartTime);
-        if (t.isValid() && (!result.isValid() || t < result))
+        const qint64 t = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
+        if (t >= 0 && (result < 0 || t < result))
             result = t;
     });
-    return result.isValid() ? result : d->requestStart;
+    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestStart;
 }
 
 QDateTime ZAVTimeTableScene::rangeEnd() const
 {
-    QDateTime result;
+    // An hour after the latest start at least, and no earlier than the latest end.
+    qint64 result = -1;
     d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const QDateTime start = d->taskDateTime(this, node, TimeTableMapping::ItemStartDate,
-                                                TimeTableMapping::ItemStartTime);
-        if (start.isValid()) {
-            const QDateTime t = start.addSecs(3600);
-            if (!result.isValid() || t > result)
-                result = t;
-        }
-        const QDateTime end = d->taskDateTime(this, node, TimeTableMapping::ItemEndDate,
-                                              TimeTableMapping::ItemEndTime);
-        if (end.isValid() && (!result.isValid() || end > result))
-            result = end;
+        const qint64 start = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
+        if (start >= 0)
+            result = qMax(result, start + 3600000LL);
+        const qint64 end = d->taskKey(this, node, TimeTableMapping::ItemEndDate, TimeTableMapping::ItemEndTime);
+        if (end >= 0)
+            result = qMax(result, end);
     });
-    return result.isValid() ? result : d->requestEnd;
+    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestEnd;
 }
 
 void ZAVTimeTableScene::clearItems()
