@@ -89,13 +89,23 @@ void ZAVTimeTableGroupItem::refresh()
 
 void ZAVTimeTableGroupItem::relayout()
 {
+    const QRectF before = boundingRect();
     d->x = d->scale->minutesFrom(d->startDate, d->startTime);
     d->width = d->scale->minutesFrom(d->endDate, d->endTime) - d->x;
     if (d->scene) {
         d->y = static_cast<double>(laneRow()) * d->scene->rowGeometry().second + d->scene->rowPaddingTop();
         d->height = d->scene->groupItemHeight();
     }
-    prepareGeometryChange();
+    // The scene's index is told only when the size changed; a zoom leaves it alone.
+    if (boundingRect() != before) {
+        const double width = d->width;
+        const double height = d->height;
+        d->width = before.width();
+        d->height = before.height();
+        prepareGeometryChange();
+        d->width = width;
+        d->height = height;
+    }
     setPos(d->x, d->y);
     layoutText();
 }
