@@ -177,6 +177,7 @@ void BM_TimeTableRender(benchmark::State &state)
 {
     Board board(static_cast<int>(state.range(0)));
     board.scene.setModel(board.model.get());
+    QCoreApplication::processEvents();
     board.view.updateSceneRect();
     QImage image(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state)
@@ -199,6 +200,7 @@ void BM_TimeTableZoomStep(benchmark::State &state)
 {
     Board board(static_cast<int>(state.range(0)));
     board.scene.setModel(board.model.get());
+    QCoreApplication::processEvents();
     board.view.updateSceneRect();
     bool in = true;
     for (auto _ : state) {

@@ -68,6 +68,7 @@ public:
     }
 
     bool contains(ZAVTimeTableItem *item) const { return mEntries.contains(item); }
+    QList<ZAVTimeTableItem *> items() const { return mEntries.keys(); }
     quint64 sequence(ZAVTimeTableItem *item) const { return mEntries.value(item).sequence; }
 
     // Bars whose rectangle meets rect (edges included), each once.
@@ -135,6 +136,8 @@ public:
     QHash<ZAVTimeTableItem *, QSet<ZAVTimeTableItem *>> citedBy;
     BarIndex bars;
     quint64 nextSequence = 0;
+    // The group headings, so that layouts and look-ups need not sort every item of the scene.
+    QVector<ZAVTimeTableGroupItem *> groups;
 
     QModelIndex firstChild(const QModelIndex &index) const
     {
@@ -225,6 +228,7 @@ ZAVTimeTableScene::~ZAVTimeTableScene()
     d->markers.clear();
     d->citedBy.clear();
     d->bars.clear();
+    d->groups.clear();
     clear();
 }
 
@@ -405,6 +409,7 @@ ZAVTimeTableGroupItem *ZAVTimeTableScene::createGroupItem(const QPersistentModel
 {
     auto *group = new ZAVTimeTableGroupItem(this, index, d->scale);
     addItem(group);
+    d->groups.append(group);
     return group;
 }
 
@@ -424,22 +429,17 @@ bool ZAVTimeTableScene::removeItemByIndex(const QPersistentModelIndex &index)
 
 bool ZAVTimeTableScene::removeGroupItemByIndex(const QPersistentModelIndex &index)
 {
-    QGraphicsItem *group = nullptr;
-    const auto all = items();
-    for (QGraphicsItem *candidate : all) {
-        if (candidate->type() == ZAVTimeTableGroupItem::Type
-            && sameRow(static_cast<ZAVTimeTableGroupItem *>(candidate)->modelIndex(), index)) {
-            group = candidate;
-            break;
+    for (int i = 0; i < d->groups.size(); ++i) {
+        ZAVTimeTableGroupItem *group = d->groups.at(i);
+        if (sameRow(group->modelIndex(), index)) {
+            d->groups.remove(i);
+            removeItem(group);
+            delete group;
+            return true;
         }
     }
-    if (!group) {
-        qDebug() << "Error: Item doesn't exist";
-        return false;
-    }
-    removeItem(group);
-    delete group;
-    return true;
+    qDebug() << "Error: Item doesn't exist";
+    return false;
 }
 
 void ZAVTimeTableScene::updateItemByIndex(const QPersistentModelIndex &index)
@@ -451,11 +451,9 @@ void ZAVTimeTableScene::updateItemByIndex(const QPersistentModelIndex &index)
 
 void ZAVTimeTableScene::updateGroupItemByIndex(const QPersistentModelIndex &index)
 {
-    const auto all = items();
-    for (QGraphicsItem *candidate : all) {
-        if (candidate->type() == ZAVTimeTableGroupItem::Type
-            && sameRow(static_cast<ZAVTimeTableGroupItem *>(candidate)->modelIndex(), index)) {
-            static_cast<ZAVTimeTableGroupItem *>(candidate)->refresh();
+    for (ZAVTimeTableGroupItem *group : qAsConst(d->groups)) {
+        if (sameRow(group->modelIndex(), index)) {
+            group->refresh();
             return;
         }
     }
@@ -488,39 +486,32 @@ bool ZAVTimeTableScene::sameRow(const QModelIndex &a, const QModelIndex &b)
 
 QGraphicsItem *ZAVTimeTableScene::findItemByIndex(const QPersistentModelIndex &index) const
 {
-    const auto all = items();
-    for (QGraphicsItem *candidate : all) {
-        if (candidate->type() == ZAVTimeTableItem::Type) {
-            if (sameRow(static_cast<ZAVTimeTableItem *>(candidate)->modelIndex(), index))
-                return candidate;
-        } else if (candidate->type() == ZAVTimeTableGroupItem::Type) {
-            if (sameRow(static_cast<ZAVTimeTableGroupItem *>(candidate)->modelIndex(), index))
-                return candidate;
-        }
-    }
+    const QList<ZAVTimeTableItem *> bars = d->bars.items();
+    for (ZAVTimeTableItem *bar : bars)
+        if (sameRow(bar->modelIndex(), index))
+            return bar;
+    for (ZAVTimeTableGroupItem *group : qAsConst(d->groups))
+        if (sameRow(group->modelIndex(), index))
+            return group;
     return nullptr;
 }
 
 bool ZAVTimeTableScene::hasItemForIndex(const QPersistentModelIndex &index) const
 {
-    const auto all = items();
-    for (QGraphicsItem *candidate : all) {
-        if (candidate->type() == ZAVTimeTableItem::Type
-            && sameRow(static_cast<ZAVTimeTableItem *>(candidate)->modelIndex(), index))
+    const QList<ZAVTimeTableItem *> bars = d->bars.items();
+    for (ZAVTimeTableItem *bar : bars)
+        if (sameRow(bar->modelIndex(), index))
             return true;
-    }
     return false;
 }
 
 void ZAVTimeTableScene::updateItems()
 {
-    const auto all = items();
-    for (QGraphicsItem *candidate : all) {
-        if (candidate->type() == ZAVTimeTableItem::Type)
-            static_cast<ZAVTimeTableItem *>(candidate)->relayout();
-        else if (candidate->type() == ZAVTimeTableGroupItem::Type)
-            static_cast<ZAVTimeTableGroupItem *>(candidate)->relayout();
-    }
+    const QList<ZAVTimeTableItem *> bars = d->bars.items();
+    for (ZAVTimeTableItem *bar : bars)
+        bar->relayout();
+    for (ZAVTimeTableGroupItem *group : qAsConst(d->groups))
+        group->relayout();
     for (auto it = d->markers.cbegin(); it != d->markers.cend(); ++it)
         it->pixmap->setPos(it.key()->pos());
 }
@@ -684,6 +675,7 @@ void ZAVTimeTableScene::clearItems()
     d->markers.clear();
     d->citedBy.clear();
     d->bars.clear();
+    d->groups.clear();
     clear();
 }
 
