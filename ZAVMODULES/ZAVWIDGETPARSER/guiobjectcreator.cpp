@@ -4,6 +4,7 @@
 #include "zavaction.h"
 #include "zavboxlayout.h"
 #include "zavbuttonarea.h"
+#include "zavbuttontree.h"
 #include "zavchart.h"
 #include "zavclientaction.h"
 #include "zavcolorcombobox.h"
@@ -16,6 +17,7 @@
 #include "zavlabel.h"
 #include "zavline.h"
 #include "zavloadunitview.h"
+#include "zavmenuview.h"
 #include "zavpanel.h"
 #include "zavpixmap.h"
 #include "zavpixmapext.h"
@@ -34,6 +36,7 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtile.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -92,6 +95,14 @@ ZAVCommonObject *withSessionAndFont(W *widget, const QString &sessionId, const Q
 {
     widget->setSessionID(sessionId);
     widget->QWidget::setFont(font);
+    return widget;
+}
+
+// Rows without further set-up: the session id alone.
+template<typename W>
+ZAVCommonObject *withSession(W *widget, const QString &sessionId)
+{
+    widget->setSessionID(sessionId);
     return widget;
 }
 
@@ -210,14 +221,20 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
     if (name == QLatin1String("PixmapExt"))
         return withSessionAndFont(makeWidget<ZAVPixmapExt>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Menu"))
+        return withSession(makeWidget<ZAVMenuView>(parent), sessionId);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ButtonTree"))
+        return withSession(makeWidget<ZAVButtonTree>(parent), sessionId);
     if (name == QLatin1String("Gauge"))
         return withSessionAndFont(makeWidget<ZAVSvgDialGauge>(parent), sessionId, baseFont);
     if (name == QLatin1String("SvgWidget"))
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Tile"))
+        return withSession(makeWidget<ZAVTile>(parent), sessionId);
     if (name == QLatin1String("StatusBar"))
         return withSessionAndFont(makeWidget<ZAVStatusBar>(parent), sessionId, baseFont);
     if (name == QLatin1String("SignalMapper")) {
