@@ -1,6 +1,7 @@
 #include "guiobjectcreator.h"
 
 #include "fileupload.h"
+#include "webviewelementloader.h"
 #include "zavaction.h"
 #include "zavboxlayout.h"
 #include "zavbuttonarea.h"
@@ -227,6 +228,13 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
     if (name == QLatin1String("ButtonTree"))
         return withSession(makeWidget<ZAVButtonTree>(parent), sessionId);
+    if (name == QLatin1String("WebView")) {
+        auto *parentWidget = qobject_cast<QWidget *>(parent);
+        ZAVCommonObject *view = createWebViewElement(parentWidget);
+        if (view)
+            view->setSessionID(sessionId);
+        return view;
+    }
     if (name == QLatin1String("Gauge"))
         return withSessionAndFont(makeWidget<ZAVSvgDialGauge>(parent), sessionId, baseFont);
     if (name == QLatin1String("SvgWidget"))
