@@ -135,6 +135,7 @@ private:
     std::unique_ptr<Screen> loadScreen(const QString &attributes, ZAVWebView **view);
 
     QTemporaryDir mDir;
+    std::unique_ptr<ScreenTest::LogReader> mLog;
     PageServer mServer;
     PageServer mTlsServer;
     QString mOldCurrent;
@@ -143,6 +144,7 @@ private:
 void TestZAVWebView::initTestCase()
 {
     QVERIFY(mDir.isValid());
+    mLog.reset(new ScreenTest::LogReader);
     QVERIFY(mServer.isListening());
     mServer.pages.insert(QStringLiteral("/web/page.html"), kPage);
     mServer.pages.insert(QStringLiteral("/web/other.html"),
@@ -175,6 +177,7 @@ void TestZAVWebView::initTestCase()
 
 void TestZAVWebView::cleanupTestCase()
 {
+    mLog.reset();
     QDir::setCurrent(mOldCurrent);
 }
 
@@ -301,6 +304,7 @@ void TestZAVWebView::refusedScheme_data()
 void TestZAVWebView::refusedScheme()
 {
     QFETCH(QString, address);
+    const int refusedBefore = mLog->count(QStringLiteral("ZAVWebView"), QStringLiteral("Address refused"));
     ZAVWebView *view = nullptr;
     auto screen = loadScreen(QString(), &view);
     QVERIFY(view);
@@ -325,6 +329,7 @@ void TestZAVWebView::refusedScheme()
     QCoreApplication::processEvents();
     QCOMPARE(view->title(), QStringLiteral("Element page"));
     QVERIFY(plainText(view).contains(QLatin1String("alpha beta")));
+    QVERIFY(mLog->count(QStringLiteral("ZAVWebView"), QStringLiteral("Address refused")) >= refusedBefore + 3);
 }
 
 void TestZAVWebView::ignoreSslErrorOnlyForTheElementsHost()
@@ -350,6 +355,15 @@ void TestZAVWebView::ignoreSslErrorOnlyForTheElementsHost()
     errors.clear();
     view->slotLinkClicked(QUrl(mTlsServer.url(QStringLiteral("/secure.html"), QStringLiteral("localhost"))));
     QTRY_VERIFY_WITH_TIMEOUT(hasErrorStarting(errors, QStringLiteral("Error 6: ")), 20000);
+
+    // Loaded again from the element's host: still accepted, logged once.
+    finished.clear();
+    view->slotLinkClicked(QUrl(mTlsServer.url(QStringLiteral("/secure.html"))));
+    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.last().first().toBool());
+    const QString place = QStringLiteral("127.0.0.1:%1").arg(mTlsServer.serverPort());
+    QCOMPARE(mLog->count(QStringLiteral("ZAVWebView"), QStringLiteral("Certificate errors ignored for ") + place), 1);
+    QCOMPARE(mLog->count(QStringLiteral("ZAVWebView"), QStringLiteral("ignored for localhost")), 0);
 }
 
 void TestZAVWebView::sslErrorsFailWithoutTheFlag()
