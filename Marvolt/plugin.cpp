@@ -4,16 +4,23 @@
 #include "marvolt.h"
 #include "profile.h"
 #include "comipcchannel.h"
+#include "comipcserver.h"
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
+#include "zavtranslator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +32,8 @@ struct PluginRegistry
     int clientCounter = 0;
     Plugin::InformationRunner informationRunner;
     Plugin::ServiceStateCheck serviceCheck;
+    int informationStartMs = 30000;
+    int informationReplyMs = 10000;
 };
 
 PluginRegistry &registry()
@@ -67,7 +76,8 @@ void writeCache(const QString &path, const QHash<QString, QVariant> &info)
         element.appendChild(doc.createTextNode(it.value().toString()));
         root.appendChild(element);
     }
-    QFile file(path);
+    // Written beside and renamed over the old cache, so a reader never sees half a file.
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         ZAVLOG(ERROR, kModule) << "loadPluginInformation: Could not write plugininfo to file.";
         return;
@@ -75,6 +85,130 @@ void writeCache(const QString &path, const QHash<QString, QVariant> &info)
     QTextStream out(&file);
     out.setCodec("UTF-8");
     doc.save(out, 2);
+    out.flush();
+    if (!file.commit())
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: Could not write plugininfo to file.";
+}
+
+// Runs nested event loops without user input until done() holds or ms have passed.
+bool waitWithoutUserInput(QEventLoop &loop, const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
+}
+
+// One information run of the program folder's loader against a private server.
+QHash<QString, QVariant> runInformationLoader(const QString &filePath, Profile *profile)
+{
+    QHash<QString, QVariant> info;
+    const QString serverName = Marvolt::getIPCServerName() + QStringLiteral("_PLUGININFO");
+    const QStringList arguments = Plugin::getInformationArguments(filePath, profile);
+    if (arguments.isEmpty()) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: " << QDir::toNativeSeparators(filePath)
+                               << " lies outside the plug-in and profiles folders.";
+        return info;
+    }
+    COMIPCServer server(COMChannel::COMOptions(COMChannel::LocalServer), serverName, QString());
+    if (server.openChannel() != 0) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: Cannot create temporary localserver " << serverName;
+        return info;
+    }
+    const int startMs = registry().informationStartMs;
+    const int replyMs = registry().informationReplyMs;
+    QEventLoop loop;
+    QObject receiver;
+    QList<COMIPCChannel *> channels;
+    QList<QByteArray> frames;
+    QObject::connect(&server, &COMIPCServer::signalIncomingChannel, &receiver,
+                     [&](COMIPCChannel *channel) {
+                         if (!channels.isEmpty()) {
+                             // Only the loader of this run answers; a further peer is closed.
+                             channel->closeChannel(0);
+                             channel->deleteLater();
+                             return;
+                         }
+                         channels << channel;
+                         QObject::connect(channel, &COMIPCChannel::signalReceiveData, &receiver,
+                                          [&](COMDataContainer::DataStates states, COMData data) {
+                                              if (states.testFlag(COMDataContainer::DataComplete))
+                                                  frames << data.getData();
+                                              loop.quit();
+                                          });
+                         channel->start(QThread::InheritPriority);
+                         loop.quit();
+                     });
+
+    QProcess process;
+    process.setProgram(Plugin::getLoaderProgram());
+    process.setArguments(arguments);
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    // Whatever way the run ends, the loader does not outlive it and the channel is closed.
+    auto finish = [&]() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        for (COMIPCChannel *channel : qAsConst(channels)) {
+            QObject::disconnect(channel, nullptr, &receiver, nullptr);
+            channel->closeChannel(1000);
+            delete channel;
+        }
+        channels.clear();
+        server.closeChannel();
+    };
+
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(startMs)) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: Cannot create plugin process to gather required information.";
+        finish();
+        return info;
+    }
+    const bool answered = waitWithoutUserInput(loop, [&] { return !channels.isEmpty(); }, replyMs)
+                          && waitWithoutUserInput(loop, [&] { return frames.size() >= 1; }, replyMs)
+                          && waitWithoutUserInput(loop, [&] { return frames.size() >= 2; }, replyMs);
+    if (!answered) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: No reply from plugin process within timeout.";
+        finish();
+        return info;
+    }
+    ZAVLOG(DEBUG, kModule) << "loadPluginInformation via Process: discard clientID: "
+                           << QString::fromUtf8(frames.at(0));
+    const QString reply = QString::fromUtf8(frames.at(1));
+    ZAVLOG(DEBUG, kModule) << "loadPluginInformation via Process: received plugininfo: " << reply;
+    static const QList<QPair<QString, QString>> items = {
+        {QStringLiteral("PLUGINNAME"), QStringLiteral("Name")},
+        {QStringLiteral("PLUGININTERNALNAME"), QStringLiteral("InternalName")},
+        {QStringLiteral("PLUGINVERSION"), QStringLiteral("Version")},
+        {QStringLiteral("PLUGININTERNALVERSION"), QStringLiteral("InternalVersion")},
+        {QStringLiteral("PLUGININFO"), QStringLiteral("PluginInfo")},
+        {QStringLiteral("INSTANCELABEL"), QStringLiteral("InstanceLabel")},
+        {QStringLiteral("PLUGINTYPE"), QStringLiteral("PluginType")}};
+    for (const QString &part : reply.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts)) {
+        const QStringList pieces = part.split(QLatin1Char('='), Qt::SkipEmptyParts);
+        if (pieces.size() != 2)
+            continue;
+        for (const auto &item : items) {
+            if (pieces.at(0) == item.first) {
+                info.insert(item.second, pieces.at(1));
+                break;
+            }
+        }
+    }
+    if (!info.contains(QStringLiteral("PluginType")))
+        info.insert(QStringLiteral("PluginType"),
+                    info.value(QStringLiteral("InternalName")).toString() == QLatin1String("Typhor")
+                        ? QStringLiteral("SERVICE")
+                        : QStringLiteral("GUI"));
+    finish();
+    return info;
 }
 
 // A readable regular file is copied in pieces, anything else is written as text.
@@ -102,9 +236,9 @@ Plugin::Plugin(Profile *profile, const QString &key, bool serviceMode)
     , mServiceMode(serviceMode)
 {
     if (mProfile && !serviceMode)
-        mServiceMode = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("ServiceMode"), false).toBool();
+        mServiceMode = Marvolt::getGlobalConfig()->value(getConfigKey() + QStringLiteral("ServiceMode"), false).toBool();
     if (mProfile)
-        mAutoStart = Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("AutoStart"), false).toBool();
+        mAutoStart = Marvolt::getGlobalConfig()->value(getConfigKey() + QStringLiteral("AutoStart"), false).toBool();
     mClientID = QString::number(++registry().clientCounter);
     static const int statesType = qRegisterMetaType<Plugin::States>("Plugin::States");
     Q_UNUSED(statesType)
@@ -116,6 +250,12 @@ Plugin::~Plugin()
     if (mProcess) {
         disconnect(mProcess, nullptr, this, nullptr);
         mProcess->terminate();
+    }
+    // The channel is the entry's: its thread ends with it.
+    if (mChannel) {
+        disconnect(mChannel, nullptr, this, nullptr);
+        mChannel->closeChannel(1000);
+        delete mChannel;
     }
 }
 
@@ -134,8 +274,21 @@ void Plugin::setState(States state)
 
 void Plugin::setAutoStart(bool autoStart)
 {
-    Marvolt::getGlobalConfig()->setValue(getSettingsKey() + QStringLiteral("AutoStart"), autoStart);
+    Marvolt::getGlobalConfig()->setValue(getConfigKey() + QStringLiteral("AutoStart"), autoStart);
     mAutoStart = autoStart;
+}
+
+void Plugin::setVersion(const QString &version)
+{
+    mVersion = version;
+    emit updatePluginInformations();
+}
+
+QString Plugin::getInstanceLabel() const
+{
+    if (mInstanceLabel.contains(QLatin1String("#TR#")))
+        return ZAVTranslator::getInstance()->translate(mInstanceLabel);
+    return mInstanceLabel;
 }
 
 QString Plugin::getLoaderProgram()
@@ -147,7 +300,7 @@ QString Plugin::getLoaderProgram()
 #endif
 }
 
-bool Plugin::insideAllowedFolders(const QString &filePath) const
+bool Plugin::insideAllowedFolders(const QString &filePath)
 {
     const QString file = QFileInfo(filePath).canonicalFilePath();
     if (file.isEmpty())
@@ -274,11 +427,15 @@ bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QStringList args = getStartArguments(mode, instanceArguments, environment);
     const QString program = getLoaderProgram();
+    const auto refuse = [this]() {
+        Marvolt::showMessage(QMessageBox::Warning, nullptr, tr("Loading Plugins"), tr("Couldn't load Plugin: %1").arg(mKey));
+        setState(Idle);
+        return false;
+    };
     if (args.isEmpty()) {
         ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << getFilePath()
                                << " lies outside the plug-in and profiles folders.";
-        setState(Idle);
-        return false;
+        return refuse();
     }
     ZAVLOG(DEBUG, kModule) << "Start plugin with arguments: " << args.join(QLatin1Char(' '));
     if (!mProcess) {
@@ -300,11 +457,16 @@ bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
     mProcess->setProcessEnvironment(environment);
     mProcess->setProgram(program);
     mProcess->setArguments(args);
+    const bool cursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     mProcess->start(QIODevice::ReadWrite);
-    if (!mProcess->waitForStarted(30000)) {
+    const bool started = mProcess->waitForStarted(30000);
+    if (cursor)
+        QApplication::restoreOverrideCursor();
+    if (!started) {
         ZAVLOG(ERROR, kModule) << "Unable to load plugin: " << mKey << " filename: " << program;
-        setState(Idle);
-        return false;
+        return refuse();
     }
     mRunningMode = mode;
     setRunning(true);
@@ -315,6 +477,11 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
                            << " exit state: " << static_cast<int>(exitStatus);
+    // What the loader sent before it ended is handled before its channel goes: the end of the
+    // process may be noticed before the last messages, already read, are delivered.
+    if (QObject *window = Marvolt::getMainWindow())
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (mProcess) {
         mProcess->deleteLater();
         mProcess = nullptr;
@@ -324,6 +491,8 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
         ZAVConfig *config = Marvolt::getGlobalConfig();
         if (registry().running.isEmpty()
             && config->value(QStringLiteral("General/Appearance/AutoCloseVodevEverer"), true).toBool()) {
+            if (auto *window = qobject_cast<Marvolt *>(Marvolt::getMainWindow()))
+                window->setGuiState(Marvolt::Ending);
             ZAVLOG(DEBUG, kModule) << "No more active plugins available, exit program";
             Marvolt::quit(exitCode);
         } else if (config->value(QStringLiteral("General/Appearance/AutoShowVodevEverer"), false).toBool()) {
@@ -364,10 +533,25 @@ bool Plugin::remove()
     for (Plugin *plugin : qAsConst(registry().running)) {
         if (plugin->getKey() == mKey) {
             ZAVLOG(WARNING, kModule) << "remove: the plug-in " << mKey << " runs and is not removed.";
+            Marvolt::showMessage(QMessageBox::Information, nullptr, tr("KRT2099"), tr("KRT2100"));
             return false;
         }
     }
-    Marvolt::getGlobalConfig()->remove(getSettingsKey());
+    Marvolt::getGlobalConfig()->remove(getConfigKey());
+    return true;
+}
+
+bool Plugin::edit()
+{
+    const QString request = QStringLiteral("CALL=CONFIGDIALOG");
+    if (!mProcess) {
+        start(PLUGIN, QStringList{QStringLiteral("-IPCComand=%1#SEP#EXIT").arg(request)});
+        return true;
+    }
+    if (!mChannel)
+        return false;
+    ZAVLOG(DEBUG, kModule) << "Send CALL=CONFIGDIALOG";
+    mChannel->sendData(COMData(request.toUtf8()));
     return true;
 }
 
@@ -397,7 +581,7 @@ void Plugin::handleMsg(COMDataContainer::DataStates states, COMData data)
         for (const Item &item : items) {
             if (key == QLatin1String(item.message)) {
                 *item.field = value;
-                config->setValue(getSettingsKey() + QLatin1String(item.setting), value);
+                config->setValue(getConfigKey() + QLatin1String(item.setting), value);
                 informationChanged = true;
                 handled = true;
                 break;
@@ -418,22 +602,22 @@ void Plugin::handleMsg(COMDataContainer::DataStates states, COMData data)
         emit updatePluginInformations();
 }
 
-QString Plugin::getSettingsKey() const
+QString Plugin::getConfigKey() const
 {
     return (mProfile ? mProfile->getProfileKey() : QString()) + QStringLiteral("Plugins/") + mKey + QLatin1Char('/');
 }
 
 QString Plugin::getFilePath() const
 {
-    return Marvolt::getGlobalConfig()->value(getSettingsKey() + QStringLiteral("FilePath"), QString()).toString();
+    return Marvolt::getGlobalConfig()->value(getConfigKey() + QStringLiteral("FilePath"), QString()).toString();
 }
 
 void Plugin::setFilePath(const QString &path)
 {
-    Marvolt::getGlobalConfig()->setValue(getSettingsKey() + QStringLiteral("FilePath"), path);
+    Marvolt::getGlobalConfig()->setValue(getConfigKey() + QStringLiteral("FilePath"), path);
 }
 
-QString Plugin::getPluginDir() const
+QString Plugin::getFileDir() const
 {
     return QFileInfo(absoluteFromProgramFolder(getFilePath())).absolutePath();
 }
@@ -463,10 +647,14 @@ void Plugin::applyInformation(const QHash<QString, QVariant> &info)
     mInternalVersion = info.value(QStringLiteral("InternalVersion")).toString();
     mPluginInfo = QCoreApplication::translate("Plugin", info.value(QStringLiteral("PluginInfo")).toString().toUtf8().constData());
     mInstanceLabel = info.value(QStringLiteral("InstanceLabel")).toString();
+    const QByteArray iconData = QByteArray::fromBase64(info.value(QStringLiteral("PluginIcon")).toString().toLatin1());
+    mIcon = QPixmap();
+    mIcon.loadFromData(iconData);
+    mDescription = QStringLiteral("<b>%1</b><br>").arg(mName) + tr("KRT2084:") + QLatin1Char(' ') + mVersion
+                   + QStringLiteral("<br><br>%3").arg(mPluginInfo);
     ZAVConfig *config = Marvolt::getGlobalConfig();
-    const QString key = getSettingsKey();
-    config->setValue(key + QStringLiteral("PluginIcon"),
-                     QByteArray::fromBase64(info.value(QStringLiteral("PluginIcon")).toString().toLatin1()));
+    const QString key = getConfigKey();
+    config->setValue(key + QStringLiteral("PluginIcon"), iconData);
     config->setValue(key + QStringLiteral("Name"), mName);
     config->setValue(key + QStringLiteral("InternalName"), mInternalName);
     config->setValue(key + QStringLiteral("Version"), mVersion);
@@ -475,7 +663,7 @@ void Plugin::applyInformation(const QHash<QString, QVariant> &info)
     config->setValue(key + QStringLiteral("InstanceLabel"), mInstanceLabel);
 }
 
-void Plugin::setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon,
+void Plugin::setStoredInformation(const QHash<QString, QVariant> &info, const QPixmap &icon,
                                   const QString &description)
 {
     mName = info.value(QStringLiteral("Name")).toString();
@@ -503,7 +691,7 @@ bool Plugin::initPlugin()
     return true;
 }
 
-QList<Plugin *> Plugin::getRunningPlugins()
+QList<Plugin *> Plugin::getActivePlugins()
 {
     return registry().running;
 }
@@ -525,8 +713,11 @@ QString Plugin::baseName(const QString &fileName)
 QString Plugin::loadCatalogueIcon(const QString &fileName)
 {
     QFile file(Marvolt::getProgramFolder() + QStringLiteral("/ZAVPLUGIN_CFG.xml"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    ZAVLOG(DEBUG, kModule) << "Try to load plugin configuration file: " << QFileInfo(file).absoluteFilePath();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ZAVLOG(ERROR, kModule) << "loadPluginInformation: No icon info from ZAVPLUGIN_CFG.xml file loaded.";
         return QString();
+    }
     QDomDocument doc;
     if (!doc.setContent(&file))
         return QString();
@@ -566,9 +757,7 @@ QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, 
     }
 
     const InformationRunner runner = registry().informationRunner;
-    if (!runner)
-        return info;
-    info = runner(path, profile);
+    info = runner ? runner(path, profile) : runInformationLoader(path, profile);
     if (info.isEmpty())
         return info;
     if (!info.contains(QStringLiteral("PluginType")))
@@ -602,7 +791,7 @@ Plugin *Plugin::addToProfile(Profile *profile, const QString &filePath, bool ser
     auto *plugin = new Plugin(profile, key, serviceMode);
     plugin->setFilePath(relative);
     if (serviceMode)
-        config->setValue(plugin->getSettingsKey() + QStringLiteral("ServiceMode"), true);
+        config->setValue(plugin->getConfigKey() + QStringLiteral("ServiceMode"), true);
 
     const QHash<QString, QVariant> info = loadPluginInformation(fileName, absolute, true, profile);
     if (info.isEmpty())
@@ -612,6 +801,42 @@ Plugin *Plugin::addToProfile(Profile *profile, const QString &filePath, bool ser
         plugin->applyInformation(info);
     config->sync();
     return plugin;
+}
+
+QStringList Plugin::getInformationArguments(const QString &filePath, Profile *profile)
+{
+    const QString path = absoluteFromProgramFolder(filePath);
+    if (!insideAllowedFolders(path))
+        return QStringList();
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
+    auto native = [](const QString &text) { return QDir::toNativeSeparators(text); };
+    QStringList args;
+    args << QStringLiteral("-PluginFileName=") + native(file.absoluteFilePath())
+         << QStringLiteral("-PluginName=") + baseName(file.fileName())
+         << QStringLiteral("-IPCServerID=") + Marvolt::getIPCServerName() + QStringLiteral("_PLUGININFO")
+         << QStringLiteral("-IPCClientID=4711") << QStringLiteral("-StartMode=PLUGIN")
+         << QStringLiteral("-GlobalConfigFile=")
+                + native(QFileInfo(Marvolt::getGlobalConfig()->fileName()).absoluteFilePath())
+         << QStringLiteral("-GlobalPath=") + native(Marvolt::getProgramFolder() + QLatin1Char('/'))
+         << QStringLiteral("-ConfigPrefix=") + Marvolt::getStartParameters().value(QStringLiteral("ConfigPrefix")).toString()
+         // The loader as built loads plug-ins from one folder: that of the plug-in file.
+         << QStringLiteral("-RUVEREPluginPath=") + native(file.absolutePath() + QLatin1Char('/'))
+         << QStringLiteral("-Language=") + Marvolt::getLanguage();
+    if (profile) {
+        args << QStringLiteral("-InstanceConfigPath=") + native(profile->getConfigPath() + QLatin1Char('/'))
+             << QStringLiteral("-InstanceLogPath=") + native(profile->getLogPath() + QLatin1Char('/'))
+             << QStringLiteral("-ProfilePath=") + native(profile->getProfilePath() + QLatin1Char('/'))
+             << QStringLiteral("-Version=") + profile->getVersion()
+             << QStringLiteral("-ProfileName=") + profile->getProfileName();
+    }
+    args << QStringLiteral("-IPCComand=REQUEST=PLUGININFORMATION#SEP#EXIT");
+    return args;
+}
+
+void Plugin::setInformationRunLimits(int startMs, int replyMs)
+{
+    registry().informationStartMs = startMs > 0 ? startMs : 30000;
+    registry().informationReplyMs = replyMs > 0 ? replyMs : 10000;
 }
 
 void Plugin::setInformationRunner(InformationRunner runner)

@@ -7,9 +7,10 @@
 #include "comdatacontainer.h"
 
 #include <QHash>
-#include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QString>
@@ -19,6 +20,7 @@
 
 class COMIPCChannel;
 class Profile;
+class QWidget;
 class UPDOrder;
 
 class Plugin : public QObject
@@ -37,12 +39,15 @@ public:
     Profile *getProfile() const { return mProfile; }
     QString getKey() const { return mKey; }
     // The settings group of the entry: the profile's group, "Plugins/", the key and "/".
-    QString getSettingsKey() const;
+    QString getConfigKey() const;
     // "FilePath": relative to the program folder (or absolute).
     QString getFilePath() const;
     void setFilePath(const QString &path);
     // The absolute folder of the plug-in's file.
-    QString getPluginDir() const;
+    QString getFileDir() const;
+    // The profile-tree row showing the entry (not owned; may be null).
+    QWidget *getRowElement() const { return mRowElement.data(); }
+    void setRowElement(QWidget *row) { mRowElement = row; }
     bool isServiceMode() const { return mServiceMode; }
     // The decimal number this entry got when it was made; unique within one run.
     QString getClientID() const { return mClientID; }
@@ -72,11 +77,21 @@ public:
     QString getVersion() const { return mVersion; }
     QString getInternalVersion() const { return mInternalVersion; }
     QString getPluginInfo() const { return mPluginInfo; }
-    QString getInstanceLabel() const { return mInstanceLabel; }
-    QIcon getIcon() const { return mIcon; }
+    // Text ids ("#TR#") in the label come back translated.
+    QString getInstanceLabel() const;
+    const QPixmap &getIcon() const { return mIcon; }
     QString getDescription() const { return mDescription; }
+    // Setters of the fields only; no setting is written. setVersion announces the change.
+    void setName(const QString &name) { mName = name; }
+    void setInternalName(const QString &name) { mInternalName = name; }
+    void setVersion(const QString &version);
+    void setInternalVersion(const QString &version) { mInternalVersion = version; }
+    void setPluginInfo(const QString &info) { mPluginInfo = info; }
+    void setInstanceLabel(const QString &label) { mInstanceLabel = label; }
+    void setDescription(const QString &description) { mDescription = description; }
+    void setIcon(const QPixmap &icon) { mIcon = icon; }
     // Takes over information kept in the entry's settings group, without writing it back.
-    void setStoredInformation(const QHash<QString, QVariant> &info, const QIcon &icon, const QString &description);
+    void setStoredInformation(const QHash<QString, QVariant> &info, const QPixmap &icon, const QString &description);
     // Refreshes the entry's information by an information run and stores it in its group.
     bool initPlugin();
 
@@ -89,7 +104,7 @@ public:
     // Takes the information over into the entry and its settings.
     void applyInformation(const QHash<QString, QVariant> &info);
 
-    static QList<Plugin *> getRunningPlugins();
+    static QList<Plugin *> getActivePlugins();
     static UPDOrder *getUpdateOrder(const Plugin *plugin);
 
     // The name a plug-in file stands for: the file name up to its first ".", without the "lib"
@@ -106,10 +121,18 @@ public:
     // path and reads its information.
     static Plugin *addToProfile(Profile *profile, const QString &filePath, bool serviceMode);
 
-    // The information run of the loader program; Hostlet's information mode installs itself.
-    // Without one a plug-in whose information is not cached has none.
+    // The loader's command line of an information run ("-IPCComand=REQUEST=PLUGININFORMATION…");
+    // empty when the plug-in file does not lie below the program's "PLUGINS" or the profiles folder.
+    static QStringList getInformationArguments(const QString &filePath, Profile *profile);
+    // How long an information run waits for the loader to start and for each step of its answer
+    // (30000 and 10000 ms); values of 0 or below restore these.
+    static void setInformationRunLimits(int startMs, int replyMs);
+    // Replaces the information run of the program folder's loader (for tests); an empty
+    // function restores it.
     using InformationRunner = std::function<QHash<QString, QVariant>(const QString &filePath, Profile *profile)>;
     static void setInformationRunner(InformationRunner runner);
+    // Whether a plug-in file lies (resolved) below the program's "PLUGINS" or the profiles folder.
+    static bool insideAllowedFolders(const QString &filePath);
     // Whether the Windows service of a service-mode plug-in runs.
     using ServiceStateCheck = std::function<bool(const Plugin *plugin)>;
     static void setServiceStateCheck(ServiceStateCheck check);
@@ -125,6 +148,9 @@ public slots:
     bool start();
     // Removes the entry's settings group; false while an entry with the same key runs.
     bool remove();
+    // Asks the plug-in for its configuration dialog: through the running loader, else by
+    // starting one for it. False while the loader runs without a channel.
+    bool edit();
     void setAutoStart(bool autoStart);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
@@ -134,7 +160,6 @@ signals:
 
 private:
     void setState(States state);
-    bool insideAllowedFolders(const QString &filePath) const;
 
     Profile *mProfile;
     QString mKey;
@@ -146,7 +171,7 @@ private:
     QString mInternalVersion;
     QString mPluginInfo;
     QString mInstanceLabel;
-    QIcon mIcon;
+    QPixmap mIcon;
     QString mDescription;
     QString mClientID;
     States mState = Idle;
@@ -154,4 +179,5 @@ private:
     bool mAutoStart = false;
     QProcess *mProcess = nullptr;
     COMIPCChannel *mChannel = nullptr;
+    QPointer<QWidget> mRowElement;
 };

@@ -223,7 +223,7 @@ bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
     for (const QString &key : keys) {
         // The entry reads its own flags by their full keys, so no group is open meanwhile.
         auto *plugin = new Plugin(this, key, false);
-        config->beginGroup(plugin->getSettingsKey());
+        config->beginGroup(plugin->getConfigKey());
         const QStringList childKeys = config->childKeys();
         ZAVLOG(DEBUG, kModule) << "Create Plugin with Identifier : " << key << " keys: " << "("
                                << childKeys.join(QStringLiteral(", ")) << ")";
@@ -233,10 +233,8 @@ bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
                                         QStringLiteral("Version"), QStringLiteral("InternalVersion"),
                                         QStringLiteral("PluginInfo"), QStringLiteral("InstanceLabel")})
                 info.insert(name, config->value(name, QString()).toString());
-            QPixmap pixmap;
-            QIcon icon;
-            if (pixmap.loadFromData(config->value(QStringLiteral("PluginIcon")).toByteArray(), "PNG"))
-                icon = QIcon(pixmap);
+            QPixmap icon;
+            icon.loadFromData(config->value(QStringLiteral("PluginIcon")).toByteArray(), "PNG");
             plugin->setStoredInformation(info, icon, QString());
             const QString description = QStringLiteral("<b>%1</b><br>").arg(plugin->getName(true))
                                         + tr("KRT2084:") + QLatin1Char(' ')
@@ -283,7 +281,7 @@ bool Profile::hasRunningPlugins() const
 bool Profile::isPluginRunning(const QString &folder) const
 {
     for (Plugin *plugin : mPlugins) {
-        if (plugin->getPluginDir() == folder && plugin->isRunning())
+        if (plugin->getFileDir() == folder && plugin->isRunning())
             return true;
     }
     return false;
@@ -332,7 +330,7 @@ bool Profile::removePlugin(const QString &key)
     Plugin *plugin = findPluginByKey(key);
     if (!plugin)
         return false;
-    const QString filePath = QFileInfo(plugin->getPluginDir() + QLatin1Char('/')
+    const QString filePath = QFileInfo(plugin->getFileDir() + QLatin1Char('/')
                                        + QFileInfo(plugin->getFilePath()).fileName()).absoluteFilePath();
     QStringList pieces = filePath.split(QLatin1Char('/'));
     QString privateFolder;
@@ -369,7 +367,7 @@ bool Profile::removePlugin(const QString &key)
 UPDOrder *Profile::createUpdateOrder(Plugin *plugin) const
 {
     auto *order = new UPDOrder(plugin->getInternalName(), plugin->getInternalVersion(), plugin->getPluginInfo(),
-                               plugin->getPluginDir());
+                               plugin->getFileDir());
     order->properties.insert(QStringLiteral("ProfileId"), mId);
     order->properties.insert(QStringLiteral("PluginId"), plugin->getKey());
     QString name = plugin->getName();
@@ -584,7 +582,7 @@ UPDOrder *Profile::getUpdateOrder(const Plugin *plugin)
 {
     if (!plugin)
         return nullptr;
-    return registry().updateOrders.value(folderKey(plugin->getPluginDir()), nullptr);
+    return registry().updateOrders.value(folderKey(plugin->getFileDir()), nullptr);
 }
 
 QList<UPDOrder *> Profile::getUpdateOrders()

@@ -25,6 +25,12 @@ PACKAGES=(
   unzip
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
+  # spreadsheet workbooks of the table export
+  libxlsxwriter-dev
+  # the run script's display on machines without one, and its screenshot
+  xvfb xauth libxcb1-dev
+  # text of printed PDF files in the print tests
+  poppler-utils
 )
 
 missing=()

@@ -275,8 +275,9 @@ bool ZAVPluginLoader::start()
         }
     }
 
-    if (d->parameters.contains(QStringLiteral("IPCComand"))) {
-        const QString command = d->parameters.value(QStringLiteral("IPCComand")).toString();
+    // A command handed over as instance argument counts as if it stood on the command line.
+    if (creation.contains(QStringLiteral("IPCComand"))) {
+        const QString command = creation.value(QStringLiteral("IPCComand")).toString();
         receivedIpcData(COMDataContainer::DataComplete, COMData(command.toUtf8()));
     }
     return created > 0;

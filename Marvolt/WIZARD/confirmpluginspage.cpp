@@ -159,9 +159,9 @@ bool ConfirmPluginsPage::performPlugins(const QStringList &entries)
 
         if (!failed) {
             bool running = false;
-            const QList<Plugin *> runningPlugins = Plugin::getRunningPlugins();
+            const QList<Plugin *> runningPlugins = Plugin::getActivePlugins();
             for (Plugin *other : runningPlugins) {
-                if (other && other->getPluginDir() == plugin->getPluginDir() && other->isRunning()) {
+                if (other && other->getFileDir() == plugin->getFileDir() && other->isRunning()) {
                     running = true;
                     break;
                 }

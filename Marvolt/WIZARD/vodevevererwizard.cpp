@@ -1,5 +1,7 @@
 #include "vodevevererwizard.h"
 
+#include "marvolt.h"
+
 #include "addpluginspage.h"
 #include "confirmpluginspage.h"
 #include "duravo.h"
@@ -21,6 +23,13 @@ VodevEvererWizard::VodevEvererWizard(QWidget *parent, Qt::WindowFlags flags)
 }
 
 VodevEvererWizard::~VodevEvererWizard() = default;
+
+int VodevEvererWizard::exec()
+{
+    if (Marvolt::hasDialogAnswer())
+        return Marvolt::answerDialog(*this);
+    return QWizard::exec();
+}
 
 int VodevEvererWizard::execfirstStart()
 {

@@ -25,6 +25,8 @@ public:
     AddPluginsPage *getAddPluginsPage() const { return mAddPluginsPage; }
     ConfirmPluginsPage *getConfirmPage() const { return mConfirmPage; }
     int getPreviousPageId() const { return mPreviousPageId; }
+    // Runs modally, or through the start centre's dialog answer when one is installed.
+    int exec() override;
 
 public slots:
     int execfirstStart();

@@ -393,6 +393,16 @@ QWidget *COMGUISES::getCurrentDisplay() const
     return d->currentDisplay.data();
 }
 
+QString COMGUISES::getLastMenuNumber() const
+{
+    return d->lastMenuNumber;
+}
+
+bool COMGUISES::isClientTransformation() const
+{
+    return d->clientTransformation;
+}
+
 int COMGUISES::getSessionControllerState() const
 {
     return d->sessionControllerState;
@@ -1336,7 +1346,10 @@ bool COMGUISES::dispatchDisplay()
 
     QPointer<QWidget> previous = d->currentDisplay;
     d->currentDisplay = display;
-    if (previous && previous != display && !previous->parent())
+    // The receiver of the display change owns the displays it shows and throws away the ones it
+    // replaces; without one the session drops the replaced display itself.
+    if (previous && previous != display && !previous->parent()
+        && !isSignalConnected(QMetaMethod::fromSignal(&COMGUISES::changeWidget)))
         previous->deleteLater();
     collectPasswordFields(display);
     watch->stamp(QStringLiteral("Data receiving finished"));

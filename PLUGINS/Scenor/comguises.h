@@ -86,6 +86,10 @@ public:
 
     // The display shown (the root widget of the last new display), null before the first.
     QWidget *getCurrentDisplay() const;
+    // The menu number of the last menu request sent.
+    QString getLastMenuNumber() const;
+    // Whether displays are transformed on this side (instance setting "EnableLocalXSLTransform").
+    bool isClientTransformation() const;
     // The session-controller state (0 inactive, 1 active, 2 error) and its last message.
     int getSessionControllerState() const;
     QString getSessionControllerMessage() const;

@@ -337,6 +337,30 @@ void NavigationToolBar::clearDisplayActions()
     }
 }
 
+QList<QAction *> NavigationToolBar::removeFunctionKeyActions()
+{
+    QList<QAction *> removed;
+    const QList<QAction *> all = actions();
+    for (QAction *action : all) {
+        if (action == d->directLineAction || action == d->enterAction || action == d->menuButtonAction
+            || action->objectName() == QLatin1String("showDisplayControlDialog"))
+            continue;
+        removeAction(action);
+        removed << action;
+    }
+    return removed;
+}
+
+QList<QAction *> NavigationToolBar::takeFunctionKeyActions()
+{
+    return takeNonToolBarActions();
+}
+
+void NavigationToolBar::setErrorHighlight(bool on)
+{
+    setRedBackground(on);
+}
+
 QLineEdit *NavigationToolBar::getDirectLine() const { return d->directLine; }
 QShortcut *NavigationToolBar::getFieldExitShortcut() const { return d->fieldExit; }
 QShortcut *NavigationToolBar::getBarcodeStartShortcut() const { return d->barcodeStart; }

@@ -41,6 +41,13 @@ public:
     void setEnterActionDisabled(bool disabled);
     QList<QAction *> takeNonToolBarActions();
     void clearDisplayActions();
+    // The function keys of a display leave the bar (every action but the bar's own and the
+    // display-control action); the caller decides about their life.
+    QList<QAction *> removeFunctionKeyActions();
+    // The keys that do not stay in the bar for the display-control dialog (as takeNonToolBarActions).
+    QList<QAction *> takeFunctionKeyActions();
+    // Red background while an error key is shown.
+    void setErrorHighlight(bool on);
 
     QLineEdit *getDirectLine() const;
     QShortcut *getFieldExitShortcut() const;

@@ -190,6 +190,12 @@ bool Scenor::init(QHash<QString, QVariant> parameters)
     GetDefaultComInstance()->initCachedFileDownloader(d->objectSettings);
 
     ZAVTranslator::getInstance()->setBasePath(settings.value(QStringLiteral("ProfilePath")).toString());
+    // New phrases from the host reach the sessions' menus and actions.
+    connect(ZAVTranslator::getInstance(), &ZAVTranslator::finishRequestForLanguage, this,
+            [this](const QString &, bool failed) {
+                if (!failed)
+                    emit languageChanged();
+            });
     ZAVTranslator::getInstance()->setupLanguage(settings.value(QStringLiteral("Language")).toString(),
                                                 QStringLiteral("Scenor"), QString());
     return true;

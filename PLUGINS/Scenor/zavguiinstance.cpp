@@ -1,6 +1,11 @@
 #include "zavguiinstance.h"
+#include "zavguiinstance_p.h"
 
+#include "breakmessagedialog.h"
+#include "breakmessagestatusbarentry.h"
 #include "dockkeyboard.h"
+#include "logdisplay.h"
+#include "zavcombreakmessage.h"
 #include "dockmenu.h"
 #include "duravo.h"
 #include "jobstate.h"
@@ -22,6 +27,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QRegExp>
+#include <QTimer>
 
 #define INSTANCELOG(level) ZAVLOG(level, d->sessionId)
 
@@ -46,34 +52,6 @@ bool isMobileStartType(const QString &startType)
 
 } // namespace
 
-class ZAVGUIInstance::Private
-{
-public:
-    int sessionNumber = 0;
-    QString sessionIdBase;
-    QString sessionId;
-    QString version;
-    QString startType;
-    QString language;
-    bool languagePending = true;
-    State state = Instantiating;
-    QList<WidgetStorage *> windows;
-    QPointer<COMGUISES> session;
-    QPointer<JobState> jobState;
-    QColor sessionColor;
-    QPointer<Scenor> plugin;
-    int exitCode = 1002;
-    QPointer<ZAVKeyboardBuffer> keyboardBuffer;
-    COMGUISES::SessionStates lastSessionState;
-    QHash<QString, QVariant> parameters;
-    QPointer<DockMenu> menuDock;
-    QPointer<QDockWidget> alphaKeyboardDock;
-    QPointer<QDockWidget> numericKeyboardDock;
-    QList<QPointer<QAction>> actions;
-    QPointer<MDEControlDialog> controlDialog;
-    QPointer<LostConnectionDialog> lostConnectionDialog;
-    bool listed = false;
-};
 
 ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString version, Scenor *plugin,
                                QHash<QString, QVariant> parameters)
@@ -111,6 +89,11 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
         d->controlDialog->hide();
     }
 
+    d->breakMessageTimer = new QTimer(this);
+    d->breakMessageTimer->setSingleShot(true);
+    d->breakMessageTimer->setInterval(500);
+    connect(d->breakMessageTimer, &QTimer::timeout, this, &ZAVGUIInstance::slotProcessBreakMessages);
+
     d->session = new COMGUISES(sessionParameters, this);
     d->session->setSessionColor(d->sessionColor);
     processInstances().append(this);
@@ -122,6 +105,8 @@ ZAVGUIInstance::~ZAVGUIInstance()
 {
     processInstances().removeAll(this);
     processInstances().removeAll(nullptr);
+    qDeleteAll(d->pendingBreakMessages);
+    d->pendingBreakMessages.clear();
 }
 
 ZAVInstanceInterface::State ZAVGUIInstance::getState()
@@ -138,7 +123,10 @@ void ZAVGUIInstance::startInstance()
     // The lost-connection notice covers the display while the session recovers, and goes with
     // the next display.
     connect(session, &COMGUISES::signalLostConnection, this, &ZAVGUIInstance::slotLostConnection);
-    connect(session, &COMGUISES::changeWidget, this, &ZAVGUIInstance::hideLostConnectionDialog);
+    connect(session, &COMGUISES::changeWidget, this, &ZAVGUIInstance::incomingDisplay);
+    connect(session, &COMGUISES::breakMessage, this, &ZAVGUIInstance::slotBreakMessage);
+    connect(session, &COMGUISES::updateTableDetailInfo, this, &ZAVGUIInstance::updateTableDetailInfo);
+    connect(session, &COMGUISES::updateTableDetailInfo, this, &ZAVGUIInstance::UpdateTableRowSize);
     if (d->plugin)
         connect(session, &COMGUISES::signalUsageTimeoutActivated, d->plugin.data(), &Scenor::slotStartUsageTimer);
     connect(session, &COMGUISES::signalTransmissionStateChanged, this,
@@ -216,7 +204,40 @@ void ZAVGUIInstance::changeSessionStates(COMGUISES::SessionStates states)
 void ZAVGUIInstance::changedSessionParameters(QString sessionId, QString startType)
 {
     d->sessionId = sessionId;
+    if (d->keyboardBuffer)
+        d->keyboardBuffer->setSessionID(sessionId);
     d->startType = startType;
+    QAction *control = nullptr;
+    for (const QPointer<QAction> &action : qAsConst(d->actions)) {
+        if (action && action->objectName() == QLatin1String("showDisplayControlDialog"))
+            control = action;
+    }
+    if (isMobileStartType(startType)) {
+        if (!d->controlDialog) {
+            d->controlDialog = new MDEControlDialog(QApplication::activeWindow());
+            d->controlDialog->hide();
+        }
+        if (!control && !d->actions.isEmpty()) {
+            control = new QAction(tr("PGM2735"), nullptr);
+            control->setIcon(GetDuravo()->createFunctionKeyIcon(QStringLiteral("Fx"), control->font()));
+            control->setObjectName(QStringLiteral("showDisplayControlDialog"));
+            control->setShortcut(Qt::Key_Escape);
+            d->actions.append(control);
+        }
+        if (control)
+            connect(control, &QAction::triggered, d->controlDialog.data(), &MDEControlDialog::show, Qt::UniqueConnection);
+    } else {
+        if (d->controlDialog) {
+            d->controlDialog->close();
+            d->controlDialog->deleteLater();
+            d->controlDialog.clear();
+        }
+        if (control) {
+            control->setVisible(false);
+            d->actions.removeAll(QPointer<QAction>(control));
+            control->deleteLater();
+        }
+    }
 }
 
 void ZAVGUIInstance::shutdown(ZAVInstanceInterface::ShutdownOptions options)
@@ -260,6 +281,19 @@ void ZAVGUIInstance::terminateSession()
 {
     INSTANCELOG(DEBUG) << "Cleanup session, remove all objects.";
     processInstances().removeAll(this);
+    processInstances().removeAll(nullptr);
+    // The break-message dialog of the process goes with the last session.
+    if (processInstances().isEmpty()) {
+        if (BreakMessageDialog *dialog = breakMessageDialog(false)) {
+            dialog->close();
+            dialog->deleteLater();
+        }
+    }
+    d->breakMessageTimer->stop();
+    qDeleteAll(d->pendingBreakMessages);
+    d->pendingBreakMessages.clear();
+    delete d->logDisplay.data();
+    delete d->breakMessageEntry.data();
     for (const QPointer<QAction> &action : qAsConst(d->actions)) {
         if (action)
             action->deleteLater();
@@ -422,17 +456,32 @@ QColor ZAVGUIInstance::getSessionColor() const
     return d->sessionColor;
 }
 
-void ZAVGUIInstance::slotLanguageChanged()
-{
-}
-
-void ZAVGUIInstance::prepareUpdateStyle()
-{
-}
-
 void ZAVGUIInstance::slotOnSignalTransmissionStateChanged(int state)
 {
-    emit signalTransmissionStateChanged(state == 0);
+    QObject *from = sender();
+    if (!from)
+        return;
+    d->transmissionStates.insert(from, state);
+    if (!d->transmitting && state == Duravo::TransmissionRunning) {
+        d->transmitting = true;
+        emit signalTransmissionStateChanged(true);
+        return;
+    }
+    bool any = false;
+    for (auto it = d->transmissionStates.constBegin(); it != d->transmissionStates.constEnd(); ++it)
+        any = any || it.value() == Duravo::TransmissionRunning;
+    if (any != d->transmitting) {
+        d->transmitting = any;
+        emit signalTransmissionStateChanged(any);
+    }
+    // A sender that ends leaves the table, after it was counted out.
+    if (state == Duravo::SenderGone)
+        d->transmissionStates.remove(from);
+}
+
+bool ZAVGUIInstance::isTransmitting() const
+{
+    return d->transmitting;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,10 +561,14 @@ void ZAVGUIInstance::createActions()
     }
     make(QStringLiteral("DynDSPAction"), QIcon(composed), tr("PGM4073"))->setVisible(false);
 
-    make(QStringLiteral("editColorAction"), icon(QStringLiteral("editcolor.png")), tr("PGM2905"));
-    make(QStringLiteral("editConfigAction"), icon(QStringLiteral("editconfig.png")), tr("PGM2857"));
-    make(QStringLiteral("displayInfoAction"), icon(QStringLiteral("action_info.png")), tr("PGM2804"));
-    make(QStringLiteral("printPreview"), icon(QStringLiteral("action_print.png")), tr("#TR#PGM3038##..."));
+    connect(make(QStringLiteral("editColorAction"), icon(QStringLiteral("editcolor.png")), tr("PGM2905")),
+            &QAction::triggered, this, &ZAVGUIInstance::changeSessionColor);
+    connect(make(QStringLiteral("editConfigAction"), icon(QStringLiteral("editconfig.png")), tr("PGM2857")),
+            &QAction::triggered, this, &ZAVGUIInstance::openConfig);
+    connect(make(QStringLiteral("displayInfoAction"), icon(QStringLiteral("action_info.png")), tr("PGM2804")),
+            &QAction::triggered, this, &ZAVGUIInstance::showDisplayInfo);
+    connect(make(QStringLiteral("printPreview"), icon(QStringLiteral("action_print.png")), tr("#TR#PGM3038##...")),
+            &QAction::triggered, this, &ZAVGUIInstance::printPreview);
     if (isMobileStartType(d->startType)) {
         QAction *control = make(QStringLiteral("showDisplayControlDialog"), QIcon(), tr("PGM2735"));
         control->setShortcut(Qt::Key_Escape);

@@ -4,19 +4,34 @@
 // that follows the session's state from the start to the end. Made by the plug-in object only.
 
 #include "comguises.h"
+#include "duravo.h"
 #include "guiinstanceinterface.h"
 
 #include <QColor>
+#include <QDomDocument>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QProcess>
+#include <QUrl>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 
+class BreakMessageDialog;
+class BreakMessageStatusBarEntry;
 class DockMenu;
 class JobState;
+class LogDisplay;
+class QMenu;
+class QPrinter;
+class QStatusBar;
+class QTimer;
+class WidgetStorage;
+class ZAVCOMBreakMessage;
+class ZAVPopUp;
+class ZAVSubDisplay;
 class LostConnectionDialog;
 class MDEControlDialog;
 class QAction;
@@ -59,6 +74,43 @@ public:
     // A dock of an on-screen keyboard: 0 numeric, 1 alphanumeric.
     QDockWidget *createKeyboardDock(int kind);
 
+    // The windows of the session, bottom (main window) first; at most one window-type display
+    // stands over the main window.
+    QList<WidgetStorage *> getWidgetStack() const;
+    QMenu *getFileMenu() const;
+    QMenu *getEditMenu() const;
+    QMenu *getViewMenu() const;
+    QMenu *getApplicationMenu() const;
+    LogDisplay *getLogDisplay() const;
+    BreakMessageStatusBarEntry *getBreakMessageEntry() const;
+    QList<ZAVCOMBreakMessage *> getPendingBreakMessages() const;
+    QTimer *getBreakMessageTimer() const;
+    // The break-message dialog that all sessions of the process share; made on first use when
+    // create is true, and gone with the last instance.
+    static BreakMessageDialog *breakMessageDialog(bool create);
+    // The descriptor of a new window for the display (menus, docks, tool bars, status bar).
+    WidgetStorage *createWidgetStorage(ZAVSubDisplay *display);
+    // Puts the session's indicators into a status bar.
+    void setupStatusBar(QStatusBar *statusBar, bool windowType);
+    // Whether any sender of host traffic of this session (session object, service objects) is
+    // transmitting.
+    bool isTransmitting() const;
+    // The table of the display-information dialog; every value is escaped for its HTML.
+    static QString displayInfoTable(ZAVSubDisplay *display, const QString &sessionId, const QString &fallbackUser);
+    // Whether the dialog shows the timing details: for the service users and hosts of the
+    // settings "DisplayInfo/ServiceUsers" and "DisplayInfo/ServiceHosts" (comma-separated).
+    static bool displayInfoServiceGate(const QString &user, const QString &host);
+    // The help address of a display (wiki page or static page, after the settings).
+    static QUrl helpUrl(ZAVSubDisplay *display);
+    // The argument list of the external help browser for a display.
+    static QStringList helpBrowserArguments(const QString &helpPath, ZAVSubDisplay *display, const QString &menuNumber);
+    // The XHTML document that printing the last display gives (null without a display).
+    QDomDocument createPrintDocument();
+    // Lays the print document out on a printer, with the margins the printer has.
+    void printDocumentOn(QPrinter *printer);
+    // The status bar with the session's information labels, as a new window gets it.
+    static QStatusBar *createInformationStatusBar(bool windowType, const QString &sessionId);
+
 signals:
     void signalStartSession();
     void signalFunctionIconRessourceChanged();
@@ -76,6 +128,7 @@ public slots:
     void terminateSession();
     QString getSessionID();
     void prepareUpdateStyle();
+    void changeSessionColor();
     void slotOnSignalTransmissionStateChanged(int state);
     // The connection broke while the display was current: the notice covers its window.
     void slotLostConnection(QWidget *display);
@@ -83,6 +136,43 @@ public slots:
     void hideLostConnectionDialog();
     // The host refused the session recovery: the user is told, then this session ends.
     void slotAbortSession(QWidget *display, QString text);
+
+    // A display of the host: into its window, with everything around it brought up to date.
+    void incomingDisplay(QWidget *widget);
+    bool closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag) override;
+    // A message pop-up that came with a display.
+    void slotShowPopup(ZAVPopUp *popup);
+    void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateTableDetailInfo();
+    void UpdateTableRowSize();
+    void updateToolBar(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateToolBar(ZAVSubDisplay *display);
+    void updateToolBar();
+    void updateButtonAreas(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateHelp(ZAVSubDisplay *display, WidgetStorage *window);
+    void slotUpdateDynPanel(ZAVSubDisplay *display, WidgetStorage *window);
+    void slotUpdateDynPanel(ZAVSubDisplay *display);
+    void slotUpdateDynPanel();
+    void startDynDSP();
+    void removeDynDSP();
+    void clipboardAction();
+    void showDisplayInfo();
+    // The plug-in's settings dialog, behind the settings password when one is stored.
+    void openConfig();
+    // The external help browser for the display of the window.
+    void startHelp(WidgetStorage *widgetStorage) override;
+    void showHelpBrowserError(QProcess::ProcessError error);
+    void printDefaultPrinter();
+    void printChoosePrinter();
+    void printPreview();
+    void printPreviewWindow(QPrinter *printer);
+    void slotBreakMessage(ZAVCOMBreakMessage *message);
+    void slotProcessBreakMessages();
+    void slotShowBreakMessageDialog();
+    // A service object of the display reports its host traffic.
+    void slotServiceTransmissionStateChanged(Duravo::TransmissionState state);
 
 private:
     void startCommunication();

@@ -2,11 +2,34 @@
 // The job-list thread of the print manager. The object is moved into the thread it runs; other
 // threads request a state with setState and wait for the stop to be confirmed. State changes
 // requested from outside are queued to this thread, since their actions touch its objects.
+//
+// It owns the connections over which jobs arrive (or the print server that senders connect
+// to), the master copy of every job per output queue, the hand-over of complete jobs to the
+// output queue's transformation thread in the order of arrival, and the queue of status
+// feedback for the host. Connections, transformation threads and the workers are made through
+// replaceable factories, so that each can be built, and tested, on its own.
 
+#include "comdata.h"
+#include "comdatacontainer.h"
+#include "comlistenserver.h"
+#include "commultiserver.h"
+#include "prtjob.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
+
+#include <functional>
+
+class OutqConnection;
+class QTimer;
 
 class ThreadPrtJobList : public QThread
 {
@@ -18,37 +41,110 @@ public:
     enum State { Initialize = 0, Stop = 1, Running = 2, Printing = 3, Hold = 4, WaitAndStop = 5, Reconnect = 6 };
     Q_ENUM(State)
 
+    // Makes a connection: type and names for the three host kinds, the accepted channel for a
+    // print-server connection (type PRTSVR).
+    using ConnectionFactory = std::function<OutqConnection *(int type, const QString &prtMngName,
+                                                             const QByteArray &outq, COMMultiServer *channel,
+                                                             qint64 *jobCounter, ThreadPrtJobList *owner)>;
+    // Makes the (not yet started) transformation thread of an output queue; it takes jobs in its
+    // slot enqueuePrtJob(PrtJob) and may report with signChangePrtJobStatus(PrtJob),
+    // signSendFeedbackData(QByteArray) and signCreateNewSetterly(int).
+    using TransformFactory = std::function<QThread *(const QByteArray &outq, ThreadPrtJobList *owner)>;
+    // Starts the formatting-objects workers (false ends the thread before any connection is
+    // made) and stops them again.
+    struct WorkerHooks
+    {
+        std::function<bool(ThreadPrtJobList *owner)> start;
+        std::function<void(ThreadPrtJobList *owner)> removeAll;
+    };
+
     ThreadPrtJobList(CoreType coreType, const QString &javaDirectory, QObject *parent = nullptr);
     ~ThreadPrtJobList() override;
+
+    // Empty functions restore the built-in ones.
+    static void setConnectionFactory(ConnectionFactory factory);
+    static void setTransformFactory(TransformFactory factory);
+    static void setWorkerHooks(WorkerHooks hooks);
 
     CoreType getCoreType() const;
     QString getJavaDirectory() const;
     static QString stateName(State state);
+    // Copies taken under the lock, for the control window.
+    QString getName() const;
+    int getPort() const;
+
+    // The list as this thread sees it (read from the thread that owns the object).
+    QList<qint64> getPrtJobIds(const QByteArray &outq) const;
+    const PrtJob *getPrtJob(const QByteArray &outq, qint64 id) const;
+    qint64 getJobCounter() const { return mJobCounter; }
+    OutqConnection *getMainConnection() const;
+    OutqConnection *getOutqConnection(const QByteArray &outq) const;
+    QList<QByteArray> getOutqConnectionNames() const;
+    QThread *getTransformThread(const QByteArray &outq) const;
+    int getFeedbackQueueSize() const { return mFeedbackQueue.size(); }
+    COMListenServer *getPrintServer() const;
 
 signals:
     void changeState(ThreadPrtJobList::State state);
     void signState(ThreadPrtJobList::State state);
+    void signTransferPrtJob(PrtJob job);
     void reportCriticalError(QString message, int exitCode);
     void signSendErrorTelegram(QByteArray data);
 
 public slots:
+    void slotConnectionChanged();
     State getCurrentState();
     // Requests the state from any thread and waits until the thread is in Stop or the time-out
     // (ms; 0 waits without limit) has run out. A second caller while one waits returns at once.
     void setState(ThreadPrtJobList::State state, ulong timeout);
     void slotSetState(ThreadPrtJobList::State state);
+    void prtJobDownloadFinish(PrtJob job);
+    void prepareIncomingPrtJob(PrtJob job);
+    void setCurrentPrtJobStatus(PrtJob job);
+    void createPrintSessionOutq(QString outqName);
+    void removePrintSessionOutq(QString outqName);
+    void createPrintServer(int port);
+    void createPrtSvrOutqCon(COMMultiServer *channel);
+    void removePrintServer();
     void reinitializeConnection(QString name);
+    void slotSendFeedbackData(QByteArray data);
+    void mainRoutine();
+    void incomingData(COMDataContainer::DataStates states, COMData data);
+    void createOutqConnections();
 
 protected:
     void run() override;
 
 private:
+    void createTransformThread(const QByteArray &outqName);
+    void removeAllOutqConnections();
+    void removeAllTransformThreads();
+    void startAllTransformThreads();
+    void holdAllTransformThreads();
+    OutqConnection *makeConnection(int type, const QString &prtMngName, const QByteArray &outq,
+                                   COMMultiServer *channel);
+    void wireConnection(OutqConnection *connection, bool withErrorTelegram, bool withFeedback);
+    void dropConnection(OutqConnection *connection);
+    void stopWorkers();
+    bool hasUnfinishedJobs() const;
+
     const CoreType mCoreType;
     const QString mJavaDirectory;
-    QMutex mMutex;
+    mutable QMutex mMutex;
     QWaitCondition mStopped;
     State mState = Initialize;
     bool mCallerWaiting = false;
     QString mName;
+    QHash<QByteArray, QPointer<QThread>> mTransformThreads;
+    QHash<QByteArray, QPointer<OutqConnection>> mOutqConnections;
+    QList<QByteArray> mFeedbackQueue;
+    QPointer<COMListenServer> mPrintServer;
+    QTimer *mHousekeeping = nullptr;
+    QPointer<COMMultiServer> mMainChannel;
+    QPointer<OutqConnection> mMainConnection;
+    QHash<QByteArray, QMap<qint64, PrtJob *> *> mPrtJobList;
+    qint64 mJobCounter = 0;
+    int mPrtSvrPort = 0;
+    int mTicks = 0;
+    int mErroneousSinceSummary = 0;
 };
-

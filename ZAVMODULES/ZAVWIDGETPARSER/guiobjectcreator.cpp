@@ -6,7 +6,9 @@
 #include "zavboxlayout.h"
 #include "zavbuttonarea.h"
 #include "zavbuttontree.h"
+#include "zavcalendar.h"
 #include "zavchart.h"
+#include "zavcheckbox.h"
 #include "zavclientaction.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
@@ -17,18 +19,23 @@
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavlineedit.h"
 #include "zavloadunitview.h"
 #include "zavmenuview.h"
 #include "zavpanel.h"
 #include "zavpixmap.h"
 #include "zavpixmapext.h"
 #include "zavpopup.h"
+#include "zavprogressbar.h"
 #include "zavpushbutton.h"
+#include "zavradiogroup.h"
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
 #include "zavsignalmapper.h"
+#include "zavslider.h"
 #include "zavsound.h"
 #include "zavspeedometer.h"
+#include "zavspinbox.h"
 #include "zavsplitterlayout.h"
 #include "zavstatusbar.h"
 #include "zavsubdisplay.h"
@@ -38,6 +45,8 @@
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
 #include "zavtile.h"
+#include "zavtimetable.h"
+#include "zavtimetableviewportmap.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -135,17 +144,31 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         tableFont = settings->getTableFont();
         language = settings->getLanguage();
     }
-    Q_UNUSED(language)
 
     // The rows of the table in their order; the first that matches decides.
     if (name == QLatin1String("SubDisplay"))
         return withSessionAndFont(makeWidget<ZAVSubDisplay>(parent), sessionId, baseFont);
+    if (name == QLatin1String("LineEdit")) {
+        auto *parentWidget = qobject_cast<QWidget *>(parent);
+        auto *field = new ZAVLineEdit(ZAVDataFormater::NoFieldType, parentWidget);
+        if (parent && !parentWidget)
+            QObject::connect(parent, &QObject::destroyed, field, [field]() { delete field; });
+        return withSessionAndFont(field, sessionId, baseFont);
+    }
+    if (name == QLatin1String("Calendar")) {
+        auto *calendar = makeWidget<ZAVCalendar>(parent);
+        withSessionAndFont(calendar, sessionId, baseFont);
+        calendar->setLanguage(language);
+        return calendar;
+    }
     if (name == QLatin1String("ButtonArea"))
         return withSessionAndFont(makeWidget<ZAVButtonArea>(parent), sessionId, baseFont);
     if (name == QLatin1String("ComboBox"))
         return withSessionAndFont(makeWidget<ZAVComboBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("ColorComboBox"))
         return withSessionAndFont(makeWidget<ZAVColorComboBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("CheckBox"))
+        return withSessionAndFont(makeWidget<ZAVCheckBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("GroupBox"))
         return withSessionAndFont(makeWidget<ZAVGroupBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Label"))
@@ -241,6 +264,14 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("SpinBox"))
+        return withSessionAndFont(makeWidget<ZAVSpinBox>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Slider"))
+        return withSessionAndFont(makeWidget<ZAVSlider>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ProgressBar"))
+        return withSessionAndFont(makeWidget<ZAVProgressBar>(parent), sessionId, baseFont);
+    if (name == QLatin1String("RadioGroup"))
+        return withSessionAndFont(makeWidget<ZAVRadioGroup>(parent), sessionId, baseFont);
     if (name == QLatin1String("Tile"))
         return withSession(makeWidget<ZAVTile>(parent), sessionId);
     if (name == QLatin1String("StatusBar"))
@@ -250,6 +281,10 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         mapper->setSessionID(sessionId);
         return mapper;
     }
+    if (name == QLatin1String("TimeTable"))
+        return withSessionAndFont(makeWidget<ZAVTimeTable>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ViewportMap"))
+        return withSessionAndFont(makeWidget<ZAVTimeTableViewportMap>(parent), sessionId, baseFont);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

@@ -447,6 +447,11 @@ bool ZAVComboBox::isPopupShown() const
     return d->popupShown;
 }
 
+void ZAVComboBox::setModified(bool modified)
+{
+    d->modified = modified;
+}
+
 bool ZAVComboBox::isModified() const
 {
     return d->modified;

@@ -55,6 +55,8 @@ public:
     void setItems(const QStringList &texts, QStringList values);
     // Selects the entry with that value (none when no entry has it) and rebuilds the tool tip.
     void setCurrentValue(QString value);
+    // The cell editor starts modified when its cell is marked.
+    void setModified(bool modified);
     // The recorder that attaches itself to the box while a display is shown; null detaches.
     void setTestManager(TestManagerInterface *manager);
     TestManagerInterface *getTestManager() const;

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QVector>
 #include <QFontInfo>
 #include <QLocale>
 #include <QPixmap>
@@ -76,6 +77,30 @@ int internDateFormat(const QString &format)
     }
     return index;
 }
+
+// The fonts of the process's table cells: a display uses a handful, its cells share them.
+QVector<QFont> &cellFonts()
+{
+    static QVector<QFont> fonts;
+    return fonts;
+}
+
+// 0 when the font is not kept in the shared list (too many fonts seen).
+int internCellFont(const QFont &font)
+{
+    constexpr int maxFonts = 256;
+    QVector<QFont> &fonts = cellFonts();
+    for (int i = fonts.size() - 1; i >= 0; --i) {
+        if (fonts.at(i) == font && fonts.at(i).resolve() == font.resolve())
+            return i + 1;
+    }
+    if (fonts.size() >= maxFonts)
+        return 0;
+    fonts.append(font);
+    return fonts.size();
+}
+
+constexpr quint16 AlignmentKept = 0x8000;
 
 bool isRoleStoreRole(int role)
 {
@@ -223,6 +248,12 @@ QVariant ZAVDataItem::data(int column, int role) const
         role = Qt::DisplayRole;
     if (role == Qt::DisplayRole && column == mColumn && !mText.isNull())
         return mText;
+    if (column == mColumn) {
+        if (role == Qt::FontRole && mFont > 0)
+            return cellFonts().at(mFont - 1);
+        if (role == Qt::TextAlignmentRole && mAlignment != 0)
+            return int(mAlignment & ~AlignmentKept);
+    }
     if (mValues.isEmpty())
         return QVariant();
     return mValues.value(valueKey(column, role));
@@ -239,7 +270,21 @@ void ZAVDataItem::setPlain(int column, int role, const QVariant &value)
         return;
     if (role == Qt::EditRole)
         role = Qt::DisplayRole;
-    if (role == Qt::DisplayRole && column == mColumn) {
+    bool kept = false;
+    if (column == mColumn && role == Qt::FontRole) {
+        const int font = value.userType() == QMetaType::QFont ? internCellFont(value.value<QFont>()) : 0;
+        mFont = quint16(font);
+        kept = font > 0;
+    } else if (column == mColumn && role == Qt::TextAlignmentRole) {
+        bool ok = false;
+        const int alignment = value.toInt(&ok);
+        kept = value.isValid() && ok && alignment >= 0 && alignment < AlignmentKept;
+        mAlignment = kept ? quint16(alignment | AlignmentKept) : 0;
+    }
+    if (kept) {
+        if (!mValues.isEmpty())
+            mValues.remove(valueKey(column, role));
+    } else if (role == Qt::DisplayRole && column == mColumn) {
         mText = value.toString();
         mValues.remove(valueKey(column, role));
     } else if (value.isValid()) {

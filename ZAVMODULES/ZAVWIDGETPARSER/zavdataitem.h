@@ -169,6 +169,11 @@ private:
     // value (the day at midnight, or none) instead of being stored.
     quint16 mDateFormat = 0;
     bool mDerivedDateTime = false;
+    // Normal mode: the font of the item's own column as a number into the fonts seen by the
+    // process (0: none here), and its text alignment with bit 0x8000 set (0: none here). Every
+    // cell of a table gets the table's font and an alignment; kept here they cost no store.
+    quint16 mFont = 0;
+    quint16 mAlignment = 0;
     // Normal mode: the display text of the item's own column (a cell's only text).
     QString mText;
     // Normal mode: the plain values of the other columns and roles, and the custom roles kept

@@ -2,16 +2,33 @@
 
 #include "logmodule.h"
 #include "objectsettings.h"
+#include "duravo.h"
 #include "zavconfig.h"
+#include "zavdatadelegate.h"
+#include "zavfiledownloaderinterface.h"
+#include "zavfooterview.h"
+#include "zavfrozenitemproxymodel.h"
+#include "zavfrozentableview.h"
+#include "zavkeyboardbuffer.h"
+#include "zavlabel.h"
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
 #include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
+#include "tableprofile.h"
+#include "zavtableviewscrollbar.h"
 #include "zavxml.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -39,11 +56,63 @@ bool configBool(ZAVConfig *config, const QString &key, bool fallback)
     return fallback;
 }
 
+// A picture asked for a cell: the cell, the element item that asked and, for a line of the
+// cell, that line.
+struct ZAVTablePendingPicture
+{
+    QPersistentModelIndex index;
+    ZAVDataItem *cellItem = nullptr;
+    ZAVDataItem *subItem = nullptr;
+};
+
+// The cells paint their selection themselves (the delegate decides which cells show it), so the
+// row panel under a cell is never filled with the selection colour.
+class ZAVTableCellStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelItemViewRow && option && (option->state & State_Selected)) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                QStyleOptionViewItem copy(*item);
+                copy.state &= ~State_Selected;
+                QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 class ZAVTableViewPrivate
 {
 public:
+    ZAVDataDelegate *delegate = nullptr;
+    QPointer<QWidget> buttonArea;
+    QPointer<TableProfile> profile;
+    QList<QMetaObject::Connection> profileConnections;
+    ZAVFooterView *footerView = nullptr;
+    ZAVFrozenTableView *frozenView = nullptr;
+    ZAVFrozenItemProxyModel *frozenProxy = nullptr;
+    bool downKeyPressed = false;
+    // Heights of the data model's rows over the visible columns, kept between sorts: a sort
+    // only reorders rows, it does not change them.
+    QHash<int, int> rowHeights;
+    QMultiMap<QUuid, ZAVTablePendingPicture> pendingPictures;
+    bool inputApplied = false;
+    bool footerWanted = false;
+    bool inputRowViewWanted = false;
     ZAVDataModel *dataModel = nullptr;
     ZAVProxyModel *proxyModel = nullptr;
     QLineEdit *quickEdit = nullptr;
@@ -174,6 +243,51 @@ ZAVTableView::ZAVTableView(QWidget *parent)
 
     setRequestType(ZAVCommonObject::IncrementalRequest);
     setIconSize(QSize(24, 24));
+
+    auto *cellStyle = new ZAVTableCellStyle;
+    cellStyle->setParent(this);
+    setStyle(cellStyle);
+
+    d->delegate = new ZAVDataDelegate(this, this);
+    setItemDelegate(d->delegate);
+    connect(d->delegate, &ZAVDataDelegate::signalLostFocus, this, &ZAVTableView::slotDelegateLostFocus);
+    connect(this, &ZAVTableView::signalInvertBlinkProperty, d->delegate, &ZAVDataDelegate::slotInvertBlinkProperty);
+
+    if (ZAVFileDownloaderInterface *downloader = ZAVFileDownloaderInterface::getProcessDownloader())
+        connect(downloader, &ZAVFileDownloaderInterface::signalReceivedPixmap, this,
+                &ZAVTableView::slotOnPixmapReceived);
+    // Entries of cells that go away are dropped with them.
+    auto dropPending = [this]() {
+        for (auto it = d->pendingPictures.begin(); it != d->pendingPictures.end();) {
+            if (!it->index.isValid())
+                it = d->pendingPictures.erase(it);
+            else
+                ++it;
+        }
+    };
+    connect(d->dataModel, &QAbstractItemModel::rowsRemoved, this, dropPending);
+    connect(d->dataModel, &QAbstractItemModel::columnsRemoved, this, dropPending);
+    connect(d->dataModel, &QAbstractItemModel::modelReset, this, [this]() { d->pendingPictures.clear(); });
+
+    auto forgetHeights = [this]() { d->rowHeights.clear(); };
+    connect(d->dataModel, &QAbstractItemModel::rowsInserted, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::rowsRemoved, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::columnsInserted, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::columnsRemoved, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::modelReset, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::layoutChanged, this, forgetHeights);
+    connect(d->dataModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (d->rowHeights.isEmpty())
+                    return;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    d->rowHeights.remove(row);
+            });
+    // A column shown or hidden changes which cells count.
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int oldSize, int newSize) {
+        if ((oldSize == 0) != (newSize == 0))
+            d->rowHeights.clear();
+    });
 }
 
 ZAVTableView::~ZAVTableView() = default;
@@ -324,6 +438,8 @@ void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVData
         }
         d->elementItem = d->currentItem;
         d->elementTypes = int(types);
+        if (types.testFlag(Cache::InputRowItem))
+            d->inputApplied = true;
         d->cellRow = row;
         d->cellColumn = column;
         selectedGiven = ZAVXml::getAttribute(QStringLiteral("s"), attributes, selected)
@@ -393,8 +509,11 @@ void ZAVTableView::applyItemAttributes(const QXmlAttributes &attributes, ZAVData
         int height = 0;
         if (ZAVXml::getAttribute(QStringLiteral("height"), attributes, height))
             verticalHeader()->resizeSection(row, height);
-        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1)
+        if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function == 1) {
             item->setData(0, Qt::EditRole, QString::number(row + 1));
+            if (row == 0)
+                adjustVerticalHeaderWidth(d->announcedRows);
+        }
     } else if (types.testFlag(Cache::FooterItem)) {
         if (ZAVXml::getAttribute(QStringLiteral("fct"), attributes, function) && function != 0) {
             const int position = types.testFlag(Cache::SubItem) && d->elementItem ? d->elementItem->childCount() : 0;
@@ -426,6 +545,9 @@ void ZAVTableView::applyElementToItem(ZAVDataItem *item, const QXmlAttributes &a
         d->largestRecord = qMax(d->largestRecord, item->itemData(column, ZAVDataItemRoleNames::DisplayRowRole).toInt());
     if (item->itemFlags(column) & Qt::ItemIsEditable)
         d->highestEditable = qMax(d->highestEditable, d->cellColumn);
+
+    requestPictures(item, attributes, types, column);
+    applyImages(item, types, column);
 
     // Links open on the user's click only: a screen cannot make the workstation open anything.
     QString link;
@@ -537,8 +659,7 @@ void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, O
         if (ZAVDataItem *item = d->dataModel->getHeaderItem(r, Qt::Vertical))
             fill(item, verticalSize, number(startVertical, d->announcedRows, r, invertVertical));
     }
-    const int width = fontMetrics().horizontalAdvance(QString::number(d->announcedRows)) + 8;
-    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+    adjustVerticalHeaderWidth(d->announcedRows);
 }
 
 void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
@@ -562,6 +683,15 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
     Q_UNUSED(sessionId)
     if (nodeName != getNodeName())
         return;
+    if (!d->finishedOnce) {
+        initTransfer();
+        d->footerWanted = d->footer && d->footerSeen;
+        d->inputRowViewWanted = d->input && d->inputApplied;
+        if (d->footerWanted)
+            createFooter();
+        if (d->inputRowViewWanted)
+            createFrozenTableView();
+    }
     d->finishedOnce = true;
     // The element item belongs to the block just read.
     d->elementItem = nullptr;
@@ -622,6 +752,15 @@ void ZAVTableView::applyTableAttributes(const QXmlAttributes &attributes, Object
     }
 
     d->instanceConfig = settings ? settings->getInstanceConfig() : nullptr;
+    if (settings && settings->getEventFilterHash()) {
+        const QHash<QObject *, QRegExp> *filters = settings->getEventFilterHash();
+        for (auto it = filters->cbegin(); it != filters->cend(); ++it) {
+            if (qobject_cast<ZAVKeyboardBuffer *>(it.key())) {
+                d->delegate->setKeyboardBufferFilter(it.key(), it.value());
+                break;
+            }
+        }
+    }
     ZAVConfig *config = d->instanceConfig;
 
     const QString startType =
@@ -798,6 +937,11 @@ void ZAVTableView::setTableFont(const QFont &font)
 }
 
 ZAVDataModel *ZAVTableView::getDataModel() const { return d->dataModel; }
+ZAVDataDelegate *ZAVTableView::getDataDelegate() const { return d->delegate; }
+int ZAVTableView::getPendingPictureCount() const { return d->pendingPictures.size(); }
+bool ZAVTableView::isFooterWanted() const { return d->footerWanted; }
+bool ZAVTableView::isInputRowViewWanted() const { return d->inputRowViewWanted; }
+ZAVConfig *ZAVTableView::getInstanceConfig() const { return d->instanceConfig; }
 ZAVProxyModel *ZAVTableView::getProxyModel() const { return d->proxyModel; }
 QLineEdit *ZAVTableView::getQuickEditLine() const { return d->quickEdit; }
 int ZAVTableView::getAnnouncedRows() const { return d->announcedRows; }
@@ -843,13 +987,340 @@ QMap<QPair<int, int>, int> ZAVTableView::getFooterFunctions() const { return d->
 
 // Slots whose behaviour comes with later work on the table; they exist so that connections and
 // screen-declared signal/slot pairs resolve.
-void ZAVTableView::resizeRowsToContents(int first, int last)
+void ZAVTableView::resizeRowsToContents(int first, int count)
 {
-    Q_UNUSED(first)
-    Q_UNUSED(last)
+    QAbstractItemModel *view = model();
+    if (!view || count <= 0)
+        return;
+    const int rows = view->rowCount();
+    const int columns = view->columnCount();
+    QHeaderView *header = horizontalHeader();
+    int tallest = 0;
+    for (int row = qMax(0, first); row < first + count && row < rows; ++row) {
+        const int sourceRow = view == d->proxyModel ? d->proxyModel->mapToSource(view->index(row, 0)).row() : -1;
+        auto known = sourceRow >= 0 ? d->rowHeights.constFind(sourceRow) : d->rowHeights.constEnd();
+        int height = 0;
+        if (known != d->rowHeights.constEnd()) {
+            height = known.value();
+        } else {
+            for (int visual = 0; visual < columns; ++visual) {
+                const int column = header->logicalIndex(visual);
+                if (column < 0 || header->isSectionHidden(column))
+                    continue;
+                height = qMax(height, view->index(row, column).data(Qt::SizeHintRole).toSize().height());
+            }
+            if (sourceRow >= 0)
+                d->rowHeights.insert(sourceRow, height);
+        }
+        if (d->uniformSize)
+            tallest = qMax(tallest, height);
+        else if (height != 0 && rowHeight(row) != height)
+            setRowHeight(row, height);
+    }
+    if (d->uniformSize && tallest != 0) {
+        for (int row = 0; row < rows; ++row) {
+            if (rowHeight(row) != tallest)
+                setRowHeight(row, tallest);
+        }
+    }
 }
 
-void ZAVTableView::resizeRowsToContents() {}
+void ZAVTableView::resizeRowsToContents()
+{
+    resizeRowsToContents(0, d->dataModel->rowCount());
+}
+
+void ZAVTableView::updateSizeHintForHeaderSubitems()
+{
+    using Roles = ZAVDataItemRoleNames;
+    QHeaderView *header = horizontalHeader();
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical))
+            continue;
+        ZAVDataItem *item = d->dataModel->getHeaderItem(logical, Qt::Horizontal);
+        if (!item)
+            continue;
+        const int width = sizeHintForColumn(visual);
+        const int column = item->getColumn();
+        const int lines = item->itemData(column, Roles::LineCountRole).toInt();
+        if (lines <= 0) {
+            QRect rect = item->itemData(column, Roles::RectRole).toRect();
+            rect.setRight(width);
+            item->setData(column, Roles::RectRole, rect);
+            continue;
+        }
+        auto lineValue = [item, column](int line, int role) {
+            item->setData(column, Roles::CurrentLineRole, line);
+            const int value = item->itemData(column, role).toInt();
+            item->setData(column, Roles::CurrentLineRole, -1);
+            return value;
+        };
+        // An input line or one with a fill bar keeps its width.
+        auto stretchable = [&lineValue](int line) {
+            return !(lineValue(line, Roles::FieldTypesRole) & 0x2) && !(lineValue(line, Roles::StateRole) & 0x1000000);
+        };
+        QList<int> ends;
+        auto collect = [&](int line) {
+            if (!ends.contains(line) && stretchable(line))
+                ends.append(line);
+        };
+        for (int i = 0; i < lines; ++i) {
+            const int state = lineValue(i, Roles::StateRole);
+            if (i == lines - 1)
+                collect(i);
+            if ((state & ZAVDataItem::BreakBefore) && i > 0)
+                collect(i - 1);
+            if (state & ZAVDataItem::BreakAfter)
+                collect(i);
+        }
+        for (int line : qAsConst(ends)) {
+            item->setData(column, Roles::CurrentLineRole, line);
+            QRect rect = item->itemData(column, Roles::RectRole).toRect();
+            rect.setRight(width);
+            item->setData(column, Roles::RectRole, rect);
+            item->setData(column, Roles::CurrentLineRole, -1);
+        }
+    }
+}
+
+void ZAVTableView::adjustVerticalHeaderWidth(int rows)
+{
+    const int width = QFontMetrics(font()).horizontalAdvance(QString::number(rows)) + 8;
+    verticalHeader()->setMinimumWidth(qMax(verticalHeader()->minimumWidth(), width));
+}
+
+bool ZAVTableView::getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,
+                               ZAVDataItemCache::ItemTypes subType, QRect &rect)
+{
+    using Cache = ZAVDataItemCache;
+    ZAVDataItem *item = nullptr;
+    if (type.testFlag(Cache::HeaderItem)) {
+        item = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        if (!item)
+            return false;
+        QHeaderView *header = horizontalHeader();
+        rect = QRect(header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)),
+                     item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::VerticalHeaderItem)) {
+        item = d->dataModel->getHeaderItem(row, Qt::Vertical);
+        if (!item)
+            return false;
+        QHeaderView *header = verticalHeader();
+        rect = QRect(header->mapTo(this, QPoint(0, header->sectionViewportPosition(row))),
+                     item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::FooterItem)) {
+        item = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        if (!item || !d->footerView)
+            return false;
+        rect = QRect(d->footerView->mapTo(this, QPoint(d->footerView->sectionViewportPosition(column), 0)),
+                     item->calculateSizeHint(item->getColumn()));
+    } else if (type.testFlag(Cache::InputRowItem) && d->frozenView) {
+        const QModelIndex index = d->frozenProxy->index(row, column);
+        item = d->frozenProxy->getItem(index);
+        if (!item)
+            return false;
+        rect = d->frozenView->visualRect(index).translated(d->frozenView->viewport()->mapTo(this, QPoint(0, 0)));
+    } else {
+        // Without an input row view the cell of the list answers.
+        const QModelIndex index = d->proxyModel->index(row, column);
+        item = ZAVDataDelegate::itemFromIndex(index);
+        if (!item)
+            return false;
+        rect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
+    }
+    if (subType != 0 && item->itemData(item->getColumn(), ZAVDataItemRoleNames::LineCountRole).toInt() > 0) {
+        const int column0 = item->getColumn();
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, subItem);
+        const QRect line = item->itemData(column0, ZAVDataItemRoleNames::RectRole).toRect();
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, -1);
+        rect = line.translated(rect.topLeft());
+    }
+    return true;
+}
+
+bool ZAVTableView::getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
+                               ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem)
+{
+    using Cache = ZAVDataItemCache;
+    type = Cache::ItemTypes();
+    subType = Cache::ItemTypes();
+    const QPoint inViewport = viewport()->mapFrom(this, pos);
+    column = columnAt(inViewport.x());
+    ZAVDataItem *item = nullptr;
+    if (horizontalHeader()->isVisible() && horizontalHeader()->geometry().contains(pos) && column >= 0) {
+        row = 0;
+        item = d->dataModel->getHeaderItem(column, Qt::Horizontal);
+        type |= Cache::HeaderItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::HeaderItem, Cache::ItemTypes(), cellRect);
+    } else if (verticalHeader()->isVisible() && verticalHeader()->geometry().contains(pos)) {
+        row = 0;
+        item = d->dataModel->getHeaderItem(0, Qt::Vertical);
+        type |= Cache::VerticalHeaderItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::VerticalHeaderItem, Cache::ItemTypes(), cellRect);
+    } else if (d->footerView && d->footerView->isVisible() && d->footerView->geometry().contains(pos)
+               && column >= 0) {
+        row = 0;
+        item = d->dataModel->getFooterItem(column, Qt::Horizontal);
+        type |= Cache::FooterItem;
+        if (item)
+            getItemRect(column, -1, 0, Cache::FooterItem, Cache::ItemTypes(), cellRect);
+    } else if (column >= 0) {
+        QModelIndex index;
+        if (d->input && d->dataModel->hasInputRow()) {
+            if (!d->frozenView)
+                return false;
+            if (d->frozenView->geometry().contains(pos)) {
+                row = 0;
+                index = d->frozenProxy->index(0, column);
+                item = d->frozenProxy->getItem(index);
+                if (item)
+                    cellRect = d->frozenView->visualRect(index).translated(
+                        d->frozenView->viewport()->mapTo(this, QPoint(0, 0)));
+            }
+        }
+        if (!index.isValid()) {
+            row = rowAt(inViewport.y());
+            if (row < 0)
+                return false;
+            index = d->proxyModel->index(row, column);
+            item = ZAVDataDelegate::itemFromIndex(index);
+            if (item)
+                cellRect = visualRect(index).translated(viewport()->mapTo(this, QPoint(0, 0)));
+        }
+        if (item)
+            type |= Cache::ItemTypes(item->itemData(item->getColumn(), ZAVDataItemRoleNames::ItemTypesRole).toInt());
+    }
+    if (!item) {
+        type = Cache::ItemTypes();
+        subType = Cache::ItemTypes();
+        return false;
+    }
+    const int column0 = item->getColumn();
+    const int lines = item->itemData(column0, ZAVDataItemRoleNames::LineCountRole).toInt();
+    if (lines <= 0)
+        return true;
+    subType |= type;
+    bool hit = false;
+    for (int i = 0; i < lines && !hit; ++i) {
+        item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, i);
+        const QRect line = item->itemData(column0, ZAVDataItemRoleNames::RectRole).toRect().translated(cellRect.topLeft());
+        if (line.contains(pos)) {
+            subRect = line;
+            if (subRect.right() > cellRect.right())
+                subRect.setRight(cellRect.right());
+            subItem = i;
+            subType |= Cache::SubItem;
+            hit = true;
+        }
+    }
+    item->setData(column0, ZAVDataItemRoleNames::CurrentLineRole, -1);
+    return hit;
+}
+
+bool ZAVTableView::getColumnRect(int column, QRect &rect)
+{
+    const int c = column - 1;
+    ZAVDataItem *headerItem = d->dataModel->getHeaderItem(c, Qt::Horizontal);
+    if (!headerItem)
+        return false;
+    const QSize headerHint = headerItem->calculateSizeHint(headerItem->getColumn());
+    int width = headerHint.width();
+    QRect cell;
+    if (getItemRect(c, -1, 0, ZAVDataItemCache::CellItem, ZAVDataItemCache::ItemTypes(), cell))
+        width = qMax(width, cell.width());
+    if (d->footer) {
+        if (ZAVDataItem *footerItem = d->dataModel->getFooterItem(c, Qt::Horizontal))
+            width = qMax(width, footerItem->calculateSizeHint(footerItem->getColumn()).width());
+    }
+    QHeaderView *header = horizontalHeader();
+    const int x = header->sectionViewportPosition(c);
+    rect = QRect(header->mapTo(this, QPoint(x, 0)), header->mapTo(this, QPoint(x + width - 1, headerHint.height() - 1)));
+    // Without a footer view the column reaches down to the bottom of the list.
+    int bottom = rect.top() + height() - 2;
+    if (horizontalScrollBar()->isVisible())
+        bottom -= horizontalScrollBar()->height();
+    rect.setBottom(bottom);
+    return true;
+}
+
+void ZAVTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    QScrollBar *horizontal = horizontalScrollBar();
+    QScrollBar *vertical = verticalScrollBar();
+    const int horizontalBefore = horizontal->value();
+    const int verticalBefore = vertical->value();
+    QTableView::scrollTo(index, hint);
+    if (hint == PositionAtCenter && horizontalScrollMode() == ScrollPerPixel) {
+        horizontal->setValue(horizontalBefore);
+        const int x = columnViewportPosition(index.column());
+        const int w = columnWidth(index.column());
+        if (x < 0)
+            horizontal->setValue(horizontal->value() + x);
+        else if (x + w > viewport()->width())
+            horizontal->setValue(horizontal->value() + qMin(x, x + w - viewport()->width()));
+    }
+    if (verticalScrollMode() == ScrollPerItem && vertical->value() != verticalBefore) {
+        if (d->downKeyPressed)
+            d->downKeyPressed = false;
+        else if (vertical->maximum() > vertical->minimum() && vertical->value() >= vertical->maximum())
+            vertical->setValue(vertical->maximum() - 1);
+    }
+    viewport()->update(visualRect(index));
+}
+
+void ZAVTableView::keyPressEvent(QKeyEvent *event)
+{
+    d->downKeyPressed = event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown;
+    QTableView::keyPressEvent(event);
+    d->downKeyPressed = false;
+}
+
+void ZAVTableView::focusEditableCell(bool first)
+{
+    QAbstractItemModel *view = model();
+    if (!view || view->rowCount() == 0)
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int row = first ? 0 : view->rowCount() - 1;
+    const int columns = view->columnCount();
+    QModelIndex found;
+    for (int n = 0; n < columns && !found.isValid(); ++n) {
+        const int column = header->logicalIndex(first ? n : columns - 1 - n);
+        if (column < 0 || isColumnHidden(column))
+            continue;
+        const QModelIndex index = view->index(row, column);
+        if (index.flags() & Qt::ItemIsEditable)
+            found = index;
+    }
+    if (found.isValid()) {
+        setCurrentIndex(found);
+        if (state() != QAbstractItemView::EditingState)
+            edit(currentIndex());
+        if (found.data(ZAVDataItemRoleNames::LineCountRole).toInt() > 0) {
+            if (first)
+                d->delegate->setFocusToSubItem(0);
+            else
+                QTimer::singleShot(10, d->delegate, &ZAVDataDelegate::setFocusToLastSubItem);
+        }
+    } else {
+        int column = 0;
+        while (column < columns && isColumnHidden(header->logicalIndex(column)))
+            ++column;
+        if (column < columns)
+            setCurrentIndex(view->index(0, header->logicalIndex(column)));
+        setFocus(Qt::OtherFocusReason);
+        // A cell that cannot be edited opens no editor.
+        if (state() != QAbstractItemView::EditingState && (currentIndex().flags() & Qt::ItemIsEditable))
+            edit(currentIndex());
+    }
+    if (currentIndex().row() == 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
 
 void ZAVTableView::showContextMenu(const QPoint &pos)
 {
@@ -880,6 +1351,7 @@ void ZAVTableView::reallyStoreSizeColumn() {}
 void ZAVTableView::slotInvertBlinkProperty()
 {
     emit signalInvertBlinkProperty();
+    viewport()->update();
 }
 
 void ZAVTableView::slotDelegateLostFocus(Qt::FocusReason reason)
@@ -902,4 +1374,571 @@ void ZAVTableView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     emit signalResize();
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+void ZAVTableView::requestPictures(ZAVDataItem *item, const QXmlAttributes &attributes, int types, int column)
+{
+    QString fileName;
+    QString url;
+    const bool hasFile = ZAVXml::getAttribute(QStringLiteral("fd"), attributes, fileName);
+    const bool hasUrl = ZAVXml::getAttribute(QStringLiteral("ic"), attributes, url);
+    if (d->signalImagePath && (hasFile || hasUrl))
+        item->setData(column, ZAVDataItemRoleNames::ImagePathRole, hasUrl ? url : fileName);
+    ZAVFileDownloaderInterface *downloader = ZAVFileDownloaderInterface::getProcessDownloader();
+    if (!downloader || (!hasFile && !hasUrl))
+        return;
+    if (item->itemData(column, ZAVDataItemRoleNames::HiddenRole).toBool())
+        return;
+    auto remember = [this, item, types](const QUuid &id) {
+        if (id.isNull())
+            return;
+        ZAVTablePendingPicture entry;
+        entry.index = QPersistentModelIndex(d->dataModel->index(d->cellRow, d->cellColumn));
+        const bool sub = types & ZAVDataItemCache::SubItem;
+        entry.cellItem = sub ? d->elementItem : item;
+        entry.subItem = sub ? item : nullptr;
+        d->pendingPictures.insert(id, entry);
+    };
+    if (hasFile)
+        remember(downloader->requestFileWithFileDownloader(ZAVFileDownloaderInterface::Pixmap, fileName.trimmed(),
+                                                           getSessionID()));
+    if (hasUrl)
+        remember(downloader->requestFileWithWebAccess(ZAVFileDownloaderInterface::Pixmap, url.trimmed(),
+                                                      getSessionID(), QNetworkRequest::PreferCache));
+}
+
+void ZAVTableView::applyImages(ZAVDataItem *item, int types, int column)
+{
+    if (!d->images || !(types & (ZAVDataItemCache::CellItem | ZAVDataItemCache::InputRowItem)))
+        return;
+    const QString text = item->itemData(column, Qt::DisplayRole).toString().simplified();
+    if (text.isEmpty())
+        return;
+    const QChar first = text.at(0);
+    const bool lower = first == QLatin1Char('-') || first.isLower();
+    QPixmap picture =
+        GetDuravo()->createPixmap(d->imagesPrefix + (lower ? QStringLiteral("_lower.png") : QStringLiteral(".png")),
+                                  QString());
+    if (picture.isNull())
+        return;
+    if (d->imagesPaintText) {
+        QString painted = text;
+        // The choosing character leaves the text painted onto the picture only.
+        if (d->imagesRemoveChar)
+            painted.remove(painted.indexOf(first), 1);
+        QFont font = this->font();
+        font.setPointSize(10);
+        font.setWeight(75);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        const QRect area(5, 2, picture.width() - 10, 12);
+        QRect box = painter.fontMetrics().boundingRect(painted);
+        box.moveCenter(area.center());
+        painter.setPen(Qt::black);
+        painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+        painter.drawRoundedRect(box, 4, 4, Qt::AbsoluteSize);
+        painter.drawText(box, Qt::AlignCenter, painted);
+    }
+    item->setData(column, Qt::DecorationRole, picture);
+    item->setCellText(text);
+    item->setData(column, ZAVDataItemRoleNames::NoTextRole, true);
+}
+
+void ZAVTableView::slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap)
+{
+    const QList<ZAVTablePendingPicture> entries = d->pendingPictures.values(requestId);
+    d->pendingPictures.remove(requestId);
+    if (pixmap.isNull() || entries.isEmpty())
+        return;
+    QPixmap picture = pixmap;
+    // values() lists the latest insertion first; the entries are served in request order.
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        const ZAVTablePendingPicture &entry = entries.at(i);
+        if (!entry.index.isValid())
+            continue;
+        ZAVDataItem *target = entry.subItem ? entry.subItem : entry.cellItem;
+        if (!target)
+            continue;
+        const int column = target->getColumn();
+        const QSize wanted = target->itemData(column, ZAVDataItemRoleNames::IconSizeRole).toSize();
+        if (wanted.width() >= 1 && wanted.height() >= 1 && wanted != picture.size()) {
+            const auto mode =
+                Qt::AspectRatioMode(target->itemData(column, ZAVDataItemRoleNames::IconScaleRole).toInt());
+            picture = picture.scaled(wanted, mode, Qt::SmoothTransformation);
+        }
+        target->setData(column, Qt::DecorationRole, picture);
+        target->storeSizeHint(column, QSize(-1, -1));
+        target->calculateSizeHint(column);
+        if (entry.subItem && entry.cellItem) {
+            // A line is measured under its cell's column.
+            const int cellColumn = entry.cellItem->getColumn();
+            entry.subItem->storeSizeHint(cellColumn, QSize(-1, -1));
+            entry.subItem->calculateSizeHint(cellColumn);
+            entry.cellItem->storeSizeHint(cellColumn, QSize(-1, -1));
+            entry.cellItem->calculateSizeHint(cellColumn);
+        }
+        d->rowHeights.remove(entry.index.row());
+        const QModelIndex shown = d->proxyModel->mapFromSource(entry.index);
+        if (shown.isValid()) {
+            resizeColumnToContents(shown.column());
+            resizeRowToContents(shown.row());
+        }
+    }
+    viewport()->update();
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+void ZAVTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    QPen pen = painter.pen();
+    pen.setColor(Qt::darkBlue);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setWidth(1);
+    painter.setPen(pen);
+
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const int x = columnViewportPosition(current.column());
+        const int y = rowViewportPosition(current.row());
+        const int w = columnWidth(current.column());
+        const int h = rowHeight(current.row());
+        painter.drawRect(QRect(x, y, w - 3, h - 3));
+    }
+
+    if (d->selectionColumns.isEmpty() || !model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    // Rows outside the viewport draw nothing that could be seen.
+    int firstRow = rowAt(0);
+    int lastRow = rowAt(viewport()->height() - 1);
+    if (firstRow < 0)
+        firstRow = 0;
+    if (lastRow < 0)
+        lastRow = rows - 1;
+    for (int column : qAsConst(d->selectionColumns)) {
+        if (column == 0)
+            continue;
+        const int x = columnViewportPosition(column);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int top = rowViewportPosition(row);
+            const int height = rowHeight(row);
+            if (height <= 0)
+                continue;
+            painter.drawLine(QPoint(x, top), QPoint(x, top + height - 1));
+        }
+    }
+}
+
+void ZAVTableView::createFooter()
+{
+    if (d->footerView)
+        return;
+    auto *footer = new ZAVFooterView(Qt::Horizontal, this);
+    footer->setObjectName(QStringLiteral("FooterView"));
+    footer->setSectionResizeMode(QHeaderView::Fixed);
+    footer->setFocusProxy(this);
+    footer->hide();
+    footer->setFont(font());
+    footer->setModel(model());
+    d->footerView = footer;
+    setHorizontalScrollBar(new ZAVTableViewScrollBar(this));
+    // The footer starts as the header stands.
+    QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const int from = footer->visualIndex(logical);
+        if (from != visual)
+            footer->moveSection(from, visual);
+        footer->resizeSection(logical, header->sectionSize(logical));
+    }
+    connectFooter(true);
+    footer->show();
+    footer->setMinimumHeight(int(QFontMetrics(font()).height() * 1.5));
+    updateGeometries();
+}
+
+void ZAVTableView::connectFooter(bool on)
+{
+    ZAVFooterView *footer = d->footerView;
+    if (!footer)
+        return;
+    QHeaderView *header = horizontalHeader();
+    auto *bar = qobject_cast<ZAVTableViewScrollBar *>(horizontalScrollBar());
+    if (on) {
+        connect(header, &QHeaderView::geometriesChanged, footer, &ZAVFooterView::slotGeometriesChanged,
+                Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionCountChanged, footer, &ZAVFooterView::slotSectionCountChanged,
+                Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionMoved, footer, &ZAVFooterView::slotSectionMoved, Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionResized, footer, &ZAVFooterView::slotSectionResized,
+                Qt::UniqueConnection);
+        if (bar)
+            connect(bar, &ZAVTableViewScrollBar::visiblityChanged, footer, &ZAVFooterView::slotGeometriesChanged,
+                    Qt::UniqueConnection);
+        connect(d->proxyModel, &ZAVProxyModel::footerDataChanged, footer, &QHeaderView::headerDataChanged,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(header, nullptr, footer, nullptr);
+        if (bar)
+            disconnect(bar, nullptr, footer, nullptr);
+        disconnect(d->proxyModel, nullptr, footer, nullptr);
+    }
+}
+
+void ZAVTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    ZAVFooterView *footer = d->footerView && d->footer ? d->footerView : nullptr;
+    ZAVFrozenTableView *frozen = d->frozenView;
+    if (!footer && !frozen)
+        return;
+    const int footerHeight = footer ? footer->minimumHeight() : 0;
+    const int frozenHeight = frozen ? frozen->rowHeight(0) + frozen->frameWidth() - 1 : 0;
+    // The margins the base gives the headers, with the input row's and the footer's added; the
+    // same every time, so that the resizes they cause settle at once.
+    int rowHeaderWidth = 0;
+    if (!verticalHeader()->isHidden())
+        rowHeaderWidth = qMin(qMax(verticalHeader()->minimumWidth(), verticalHeader()->sizeHint().width()),
+                              verticalHeader()->maximumWidth());
+    int headerHeight = 0;
+    if (!horizontalHeader()->isHidden())
+        headerHeight = qMin(qMax(horizontalHeader()->minimumHeight(), horizontalHeader()->sizeHint().height()),
+                            horizontalHeader()->maximumHeight());
+    const QMargins wanted = isRightToLeft() ? QMargins(0, headerHeight + frozenHeight, rowHeaderWidth, footerHeight)
+                                            : QMargins(rowHeaderWidth, headerHeight + frozenHeight, 0, footerHeight);
+    if (viewportMargins() != wanted)
+        setViewportMargins(wanted);
+    const QRect area = viewport()->geometry();
+    if (frozen) {
+        // The header stands above the input row, the row above the cells.
+        if (!horizontalHeader()->isHidden())
+            horizontalHeader()->setGeometry(area.left(), area.top() - frozenHeight - headerHeight, area.width(),
+                                            headerHeight);
+        const int rowHeaderWidth = frozen->verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+        frozen->verticalHeader()->setFixedWidth(rowHeaderWidth);
+        frozen->setGeometry(area.left() - rowHeaderWidth, area.top() - frozenHeight, area.width() + rowHeaderWidth,
+                            frozenHeight);
+    }
+    if (footer) {
+        footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
+        footer->setOffset(horizontalHeader()->offset());
+    }
+}
+
+void ZAVTableView::createFrozenTableView()
+{
+    if (d->frozenView)
+        return;
+    auto *frozen = new ZAVFrozenTableView(this);
+    frozen->setObjectName(QStringLiteral("FrozenTableView"));
+    d->frozenProxy = new ZAVFrozenItemProxyModel(getSessionID(), this);
+    d->frozenProxy->setSourceModel(d->dataModel);
+    frozen->setModel(d->frozenProxy);
+    d->proxyModel->setHideFirstRow(true);
+    d->frozenView = frozen;
+    viewport()->stackUnder(frozen);
+
+    // The input row paints its cells as the list does.
+    frozen->setStyle(style());
+    frozen->setSelectionBehavior(QAbstractItemView::SelectItems);
+    frozen->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                            | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    frozen->horizontalHeader()->hide();
+    frozen->horizontalHeader()->setStretchLastSection(false);
+    frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen->setFont(font());
+    const int height = int(QFontMetrics(font()).height() * 1.6);
+    frozen->setMinimumHeight(height);
+    frozen->setRowHeight(0, height);
+    frozen->verticalHeader()->setVisible(verticalHeader()->isVisible());
+    frozen->verticalHeader()->setMinimumWidth(verticalHeader()->minimumWidth());
+    frozen->verticalHeader()->setHighlightSections(verticalHeader()->highlightSections());
+
+    // The row keeps the list's columns.
+    QHeaderView *header = horizontalHeader();
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const int from = frozenHeader->visualIndex(logical);
+        if (from != visual)
+            frozenHeader->moveSection(from, visual);
+        frozen->setColumnWidth(logical, header->sectionSize(logical));
+        frozen->setColumnHidden(logical, header->isSectionHidden(logical));
+    }
+    connect(header, &QHeaderView::sectionResized, frozen,
+            [frozen](int logical, int, int size) { frozen->setColumnWidth(logical, size); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, frozen, [frozen](int logical, int, int size) {
+        if (logical == 0)
+            frozen->setRowHeight(0, size);
+    });
+    connect(header, &QHeaderView::sectionMoved, frozenHeader,
+            [frozenHeader](int, int from, int to) { frozenHeader->moveSection(from, to); });
+    connect(frozen->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(frozen->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &) {
+                if (!selected.isEmpty())
+                    clearSelection();
+            });
+    if (!frozen->hasEditableCell())
+        frozen->setFocusPolicy(Qt::NoFocus);
+    frozen->show();
+    updateGeometries();
+}
+
+ZAVFrozenTableView *ZAVTableView::getFrozenTableView() const
+{
+    return d->frozenView;
+}
+
+QModelIndex nextEditableIndex(const QModelIndex &current, bool forward, QTableView *view, bool *wrapped)
+{
+    if (wrapped)
+        *wrapped = false;
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model)
+        return QModelIndex();
+    const int rows = model->rowCount(view->rootIndex());
+    const int columns = model->columnCount(view->rootIndex());
+    if (rows == 0 || columns == 0)
+        return QModelIndex();
+    QHeaderView *header = view->horizontalHeader();
+    auto cellAt = [&](int row, int visual) { return model->index(row, header->logicalIndex(visual), view->rootIndex()); };
+    auto qualifies = [&](const QModelIndex &index) {
+        return index.isValid() && !header->isSectionHidden(index.column()) && (index.flags() & Qt::ItemIsEditable);
+    };
+    QModelIndex start = current;
+    if (!start.isValid()) {
+        start = forward ? cellAt(0, 0) : cellAt(rows - 1, columns - 1);
+        if (qualifies(start))
+            return start;
+        if (!start.isValid())
+            return QModelIndex();
+    }
+    if (rows == 1 && columns == 1)
+        return start;
+    ZAVDataItem *item = ZAVDataDelegate::itemFromIndex(start);
+    const bool byColumn = item && (int(item->getFieldBehaviors()) & 8);
+    int row = start.row();
+    int visual = header->visualIndex(start.column());
+    const int step = forward ? 1 : -1;
+    for (int n = 0; n < rows * columns + 1; ++n) {
+        if (byColumn) {
+            row += step;
+            if (row >= rows || row < 0) {
+                row = forward ? 0 : rows - 1;
+                visual += step;
+            }
+        } else {
+            visual += step;
+            if (visual >= columns || visual < 0) {
+                visual = forward ? 0 : columns - 1;
+                row += step;
+            }
+        }
+        if (row >= rows || row < 0 || visual >= columns || visual < 0) {
+            if (wrapped) {
+                *wrapped = true;
+                return QModelIndex();
+            }
+            row = forward ? 0 : rows - 1;
+            visual = forward ? 0 : columns - 1;
+        }
+        const QModelIndex index = cellAt(row, visual);
+        if (index == start)
+            return start;
+        if (qualifies(index))
+            return index;
+    }
+    return start;
+}
+
+void ZAVTableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (d->footerView && dx != 0)
+        d->footerView->setOffset(horizontalHeader()->offset());
+}
+
+void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
+{
+    if (!profile || d->profile == profile)
+        return;
+    // The profile bound before no longer hears of sorts and filters.
+    for (const QMetaObject::Connection &connection : qAsConst(d->profileConnections))
+        disconnect(connection);
+    d->profileConnections.clear();
+    d->profile = profile;
+    // The clipboard and export functions offer the profile's workbooks.
+    setTableProfile(profile);
+    profile->setProxyModel(d->proxyModel);
+    d->profileConnections << connect(d->proxyModel, &QAbstractItemModel::layoutChanged, profile,
+                                     &TableProfile::sendSettings);
+    profile->setSortGroups(getDataItemCache());
+    if (profile->hasSettings())
+        ZAVLOG(DEBUG, getSessionID()) << "Customized user profile settings found, apply settings.";
+    if (!getReturnFormatName().isEmpty())
+        profile->setSflFormat(getReturnFormatName());
+    if (d->tableFunctions == 0)
+        return;
+
+    profile->setRestoring(true);
+    QHeaderView *header = horizontalHeader();
+    if (profile->getBaseHeaderState().isEmpty())
+        profile->setBaseHeaderState(header->saveState());
+    const QByteArray state = profile->getHeaderState();
+    if (!state.isEmpty()) {
+        if (header->restoreState(state)) {
+            header->setMinimumSectionSize(header->minimumSectionSize());
+            if (d->frozenView)
+                d->frozenView->horizontalHeader()->restoreState(state);
+            if (d->footerView) {
+                d->footerView->restoreState(state);
+                d->footerView->setSectionResizeMode(QHeaderView::Fixed);
+                d->footerView->setSectionsMovable(false);
+            }
+        } else {
+            // A state of another toolkit version or a broken one: the host's layout stays.
+            ZAVLOG(DEBUG, getSessionID()) << "Table " << objectName()
+                                          << ": stored header state not restored, layout of the display kept";
+        }
+    }
+    if (d->tableType != 1) {
+        const QList<QPair<int, Qt::SortOrder>> columns = profile->getSortColumns();
+        if (!columns.isEmpty()) {
+            d->proxyModel->setEmptyAsLast(profile->isEmptyAsLast());
+            d->proxyModel->setSortColumns(columns);
+            // The proxy orders by its whole sort list; its own sort would rebuild the list.
+            d->proxyModel->setSortRole(Qt::DisplayRole);
+            d->proxyModel->QSortFilterProxyModel::sort(0, columns.first().second);
+            d->proxyModel->setFilterColumnMap(profile->getFilterColumnMap());
+            d->proxyModel->setSearchColumnMap(profile->getSearchColumnMap());
+        }
+    }
+    if (!profile->getFilterColumnMap().isEmpty())
+        d->proxyModel->setFilterColumnMap(profile->getFilterColumnMap());
+    setSortIndicatorVisible(d->tableType != 1 && d->proxyModel->isSortColumn(-1));
+    for (int column : qAsConst(d->selectionColumns)) {
+        if (d->showSelectionColumns) {
+            showColumn(column);
+            if (d->footerView)
+                d->footerView->showSection(column);
+            resizeColumnToContents(column);
+        } else {
+            if (d->footerView)
+                d->footerView->hideSection(column);
+            hideColumn(column);
+        }
+    }
+    profile->setRestoring(false);
+}
+
+void ZAVTableView::setButtonArea(QWidget *area)
+{
+    if (d->buttonArea == area)
+        return;
+    d->buttonArea = area;
+    if (area)
+        collectButtonAreaActions();
+}
+
+QWidget *ZAVTableView::getButtonArea() const
+{
+    return d->buttonArea;
+}
+
+void ZAVTableView::collectButtonAreaActions()
+{
+    // The default action is chosen among the area's actions once the actions of button areas
+    // carry their default flag; until then the table has none.
+}
+
+void ZAVTableView::setCornerButtonCustomized(bool customized)
+{
+    if (!d->cornerButton)
+        return;
+    d->cornerButton->setProperty("customized", customized);
+    d->cornerButton->style()->unpolish(d->cornerButton);
+    d->cornerButton->style()->polish(d->cornerButton);
+    d->cornerButton->update();
+}
+
+void ZAVTableView::setSortIndicatorVisible(bool visible)
+{
+    QHeaderView *header = horizontalHeader();
+    if (!header)
+        return;
+    header->setSortIndicatorShown(visible);
+    if (!visible) {
+        // Only the arrow goes: the view must not take the change as a new sort order.
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    header->style()->unpolish(header);
+    header->style()->polish(header);
+    header->update();
+}
+
+void ZAVTableView::mousePressEvent(QMouseEvent *event)
+{
+    // The editor that this press opens learns where it was pressed.
+    d->delegate->setClickPosition(event->globalPos());
+    QTableView::mousePressEvent(event);
+    d->delegate->setClickPosition(QPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    const QString link = index.data(ZAVDataItemRoleNames::LinkRole).toString();
+    if (link.isEmpty())
+        return;
+    if (!ZAVLabel::isOpenableLink(link)) {
+        ZAVLOG(WARNING, getSessionID()) << "Table " << objectName()
+                                        << ": link refused, only http, https and mailto addresses open: " << link;
+        return;
+    }
+    GetDuravo()->openUrlByDesktopService(link, getSessionID());
+}
+
+// --- focus -------------------------------------------------------------------------------------
+
+int ZAVTableView::getFocusType(const QString &fieldName, Qt::FocusReason &reason)
+{
+    if (!fieldName.isEmpty()) {
+        // The field's cell is made current in the input row's own view.
+        if (!d->input || !d->frozenView)
+            return 0;
+        ZAVDataItemCache::ItemTypes types;
+        int column = -1;
+        int number = 0;
+        if (!getDataItemCache()->getItemData(QString(), fieldName.simplified(), types, column, number))
+            return 0;
+        const QModelIndex cell = d->dataModel->index(0, column);
+        if (!cell.isValid())
+            return 0;
+        d->frozenView->setCurrentIndex(d->frozenProxy->mapFromSource(cell));
+        reason = Qt::TabFocusReason;
+        return 1;
+    }
+    // The focus kept by a table profile is restored by the profile's view.
+    return 0;
+}
+
+int ZAVTableView::checkFocusTarget(const QString &name, Qt::FocusReason &reason)
+{
+    const int answer = getFocusType(name, reason);
+    if (answer != 0)
+        return answer;
+    return ZAVObject::checkFocusTarget(name, reason);
 }

@@ -20,16 +20,35 @@
 
 #include "zavdataitemcache.h"
 
+#include <QPixmap>
 #include <QTableView>
+#include <QUuid>
 
+#include <functional>
 #include <memory>
 
+class QDialog;
+class QHeaderView;
 class QLineEdit;
+class TableProfile;
+class ZAVAutomationObject;
+class ZAVConfig;
+class ZAVDataDelegate;
 class ZAVDataItem;
 class ZAVDataModel;
 class ZAVDataVariable;
+class ZAVFooterView;
+class ZAVFrozenTableView;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
+
+// The next (forward) or previous visible, editable cell of view after current, in the visual
+// column order of its header and row by row (column by column for a field whose behaviours have
+// flag 8). An invalid current starts at the first (last) cell and answers it when it qualifies.
+// Past the end: with wrapped given, *wrapped becomes true and no index is answered; without, the
+// walk goes on from the other end and answers current when no other cell qualifies.
+ZAVWIDGETPARSER_EXPORT QModelIndex nextEditableIndex(const QModelIndex &current, bool forward, QTableView *view,
+                                                     bool *wrapped = nullptr);
 
 class ZAVWIDGETPARSER_EXPORT ZAVTableView : public QTableView, public ZAVObject, public ZAVDataItemCacheInterface
 {
@@ -62,13 +81,23 @@ public:
     void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
     QSet<QString> getObjectNodeNames() override;
     void setSessionID(const QString &sessionId) override;
+    // The display's focus lookup answers through getFocusType.
+    int checkFocusTarget(const QString &name, Qt::FocusReason &reason) override;
 
     // The attribute pass of the table's own element.
     void applyTableAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
 
     void setTableFont(const QFont &font);
+    // The row header is at least as wide as the number of rows in the table's font, plus 8.
+    void adjustVerticalHeaderWidth(int rows);
+    // Makes the first (or last) editable cell current and starts editing it.
+    void focusEditableCell(bool first);
+    // Horizontally a cell is only brought into view, never centred; scrolling per row stops one
+    // short of the end unless the user's last key was Down or Page Down.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     ZAVDataModel *getDataModel() const;
+    ZAVDataDelegate *getDataDelegate() const;
     ZAVProxyModel *getProxyModel() const;
     QLineEdit *getQuickEditLine() const;
 
@@ -115,6 +144,33 @@ public:
     int getLargestRecordNumber() const;
     QList<int> getSelectionColumns() const;
     QMap<QPair<int, int>, int> getFooterFunctions() const;
+    // Pictures requested for cells whose answer has not come yet.
+    int getPendingPictureCount() const;
+    // What the completion of the table decided: whether the footer and the input row view are
+    // wanted (they are built by the footer and frozen-row views).
+    bool isFooterWanted() const;
+    // The input row's own view, made when the table is complete and the host sent input-row
+    // items; null before.
+    ZAVFrozenTableView *getFrozenTableView() const;
+    // Ties the footer to the header, the scroll bar and the footer data (or unties it).
+    void connectFooter(bool connect);
+    bool isInputRowViewWanted() const;
+
+    // The display's button area, bound by the GUI session once it is known; kept guarded. A
+    // new area has its actions collected for the table's default action.
+    void setButtonArea(QWidget *area);
+    QWidget *getButtonArea() const;
+    void collectButtonAreaActions();
+
+    // Binds the user's profile of this table and restores the column layout, sort, filter and
+    // search it keeps; later changes of sort and filter are sent with it. The same profile again
+    // changes nothing; another one replaces the first.
+    void applyUserProfileSettings(TableProfile *profile);
+
+    // The corner button's dynamic property "customized", applied to its style at once.
+    void setCornerButtonCustomized(bool customized);
+    // Shows or hides the header's sort arrow; hiding also clears the sort indicator.
+    void setSortIndicatorVisible(bool visible);
 
 signals:
     void HotkeyEntered(QString text);
@@ -128,8 +184,21 @@ signals:
     void signalUpdateStatusBarMessage(int count, bool memoryLow);
 
 public slots:
-    void resizeRowsToContents(int first, int last);
+    // Each of count rows from first takes the height of its tallest visible cell; with the
+    // uniform size flag every row of the model takes the tallest of them.
+    void resizeRowsToContents(int first, int count);
     void resizeRowsToContents();
+    // Stretches the header items, and the lines of theirs that end a line, to their column's width.
+    void updateSizeHintForHeaderSubitems();
+    // Geometry in the table's own coordinates. The cell (or, with subType, its line subItem) of
+    // the kind type; false when the item does not exist.
+    bool getItemRect(int column, int subItem, int row, ZAVDataItemCache::ItemTypes type,
+                     ZAVDataItemCache::ItemTypes subType, QRect &rect);
+    // The rectangle of column (counted from 1) from the header down to the bottom of the list.
+    bool getColumnRect(int column, QRect &rect);
+    // The hit test: what lies under pos. False when no item, or in a record cell no line, is hit.
+    bool getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
+                     ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
     void showContextMenu(const QPoint &pos);
     void doubleClick(const QModelIndex &index);
     void removeUserSettings(int mode);
@@ -147,8 +216,74 @@ public slots:
     void reallyStoreSizeColumn();
     void slotInvertBlinkProperty();
     void slotDelegateLostFocus(Qt::FocusReason reason);
+    void slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap);
+    // 1: the field's input-row cell became current; 3: the profile's focus holds; 0 otherwise.
+    int getFocusType(const QString &fieldName, Qt::FocusReason &reason);
+
+
+    // Clipboard, CSV files and the spreadsheet export.
+public:
+    // The clipboard text layouts; the separator text "TAB" stands for a tab, and so does an empty one.
+    enum TextClipboardConf { PlainText = 1, FormatedPlainText = 2, TextWithSeparator = 4 };
+    Q_ENUM(TextClipboardConf)
+
+    // Runs every modal dialog and message box of the table's copy, paste and export. Tests replace
+    // it so that nothing blocks; an empty function restores QDialog::exec.
+    using DialogRunner = std::function<int(QDialog *dialog)>;
+    static void setDialogRunner(DialogRunner runner);
+    // Makes the automation application the spreadsheet export drives; an empty function restores
+    // the workbook writer.
+    using AutomationFactory = std::function<std::unique_ptr<ZAVAutomationObject>(const QString &progId)>;
+    static void setAutomationFactory(AutomationFactory factory);
+
+    TextClipboardConf getImportType() const;
+    QString getImportSeparator() const;
+    TextClipboardConf getExportType() const;
+    QString getExportSeparator() const;
+    // The table profile whose Excel targets the export offers; none until a profile is bound.
+    void setTableProfile(TableProfile *profile);
+    TableProfile *getTableProfile() const;
+    ZAVConfig *getInstanceConfig() const;
+    // The footer row view when the table shows one.
+    QHeaderView *getFooterView() const;
+    // The column as the user counts it in messages: without the hidden selection columns.
+    int getDisplayColumnNumber(int column) const;
+    static QString getExcelColumnName(int column);
+    // The clipboard and export actions of the context menu, by object name: "copyselection",
+    // "pasteselection", "excelexport", "opencsvfile", "savecsvfile".
+    QAction *getTransferAction(const QString &name) const;
+
+    bool pasteTextWithSeparator(QString text, QString *errorMessage);
+    bool pasteFormatedPlainText(QString text, QString *errorMessage);
+    bool importXmlSpreadsheet(QByteArray data, QString *errorMessage);
+    bool pasteText(QString text, QString *errorMessage);
+
+public slots:
+    void slotCopySelectionAction();
+    void slotCopySelectionWithSeparator();
+    void slotCopySelectionAsFormatedPlainText();
+    void slotPasteFormatedText();
+    void pasteAction();
+    void slotChangeImportTypeForClipboardText(ZAVTableView::TextClipboardConf type, QString separator);
+    void slotChangeExportTypeForClipboardText(ZAVTableView::TextClipboardConf type, QString separator);
+    bool writeSubfileToFile(QString filePath);
+    void openCSVFile();
+    void saveCSVFile();
+    void exportToExcel();
+
+private:
+    // Reads the clipboard settings and makes the transfer actions; once, at the end of the element.
+    void initTransfer();
+    int runTableDialog(QDialog *dialog);
+    void showTableMessage(int icon, const QString &title, const QString &text);
+    QString copySelectionText(TextClipboardConf layout);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -156,9 +291,13 @@ private:
     // Whether rows x columns cells stay within the configured bound; logs an error when not.
     bool withinCellBound(qint64 rows, qint64 columns) const;
     void resetReaderState();
+    void createFooter();
+    void createFrozenTableView();
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);
+    void requestPictures(ZAVDataItem *item, const QXmlAttributes &attributes, int types, int column);
+    void applyImages(ZAVDataItem *item, int types, int column);
 
     const std::unique_ptr<ZAVTableViewPrivate> d;
 };

@@ -39,7 +39,7 @@ public:
     {
         for (const QString &id : Profile::getProfileIds())
             Profile::deleteProfile(id);
-        for (Plugin *plugin : Plugin::getRunningPlugins())
+        for (Plugin *plugin : Plugin::getActivePlugins())
             plugin->setRunning(false);
         Marvolt::setGlobalConfig(nullptr);
         Marvolt::setProgramFolder(QString());

@@ -62,6 +62,7 @@ private:
     QString loaderEnvironment(const QString &internalName) const;
     std::unique_ptr<Installation> mInst;
     Profile *mProfile = nullptr;
+    QStringList mBoxes;
 };
 
 void TestPluginLaunch::init()
@@ -73,16 +74,23 @@ void TestPluginLaunch::init()
     Profile::addProfile(mProfile);
     mProfile->setProfileName(QStringLiteral("Prod"));
     mProfile->setVersion(QStringLiteral("V2"));
+    mBoxes.clear();
+    Marvolt::setMessageAnswer([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons) {
+        mBoxes << QStringLiteral("%1|%2|%3").arg(int(icon)).arg(title, text);
+        return QMessageBox::Ok;
+    });
 }
 
 void TestPluginLaunch::cleanup()
 {
-    const QList<Plugin *> running = Plugin::getRunningPlugins();
+    const QList<Plugin *> running = Plugin::getActivePlugins();
     for (Plugin *plugin : running)
         QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
     mInst.reset();
     Marvolt::setStartParameters({});
     Marvolt::setSettingsPassword(QString());
+    Marvolt::setMessageAnswer({});
 }
 
 // The loader records, per plug-in name, its arguments and its environment.
@@ -297,7 +305,7 @@ void TestPluginLaunch::fileOutsideThePluginFoldersIsNotStarted()
     QVERIFY(plugin->getStartArguments(Plugin::INSTANCE, {}, environment).isEmpty());
     QVERIFY(!plugin->start());
     QCOMPARE(plugin->getState(), Plugin::Idle);
-    QVERIFY(!Plugin::getRunningPlugins().contains(plugin));
+    QVERIFY(!Plugin::getActivePlugins().contains(plugin));
     QVERIFY(!QFileInfo::exists(mInst->programFolder + "/Scenor.args"));
 }
 
@@ -309,12 +317,12 @@ void TestPluginLaunch::startRunsTheLoaderUntilItEnds()
     QVERIFY(plugin->start());
     QCOMPARE(states.value(0).value(0).value<Plugin::States>(), Plugin::Starting);
     QCOMPARE(plugin->getRunningMode(), 1);
-    QVERIFY(Plugin::getRunningPlugins().contains(plugin));
+    QVERIFY(Plugin::getActivePlugins().contains(plugin));
     // Still starting: a further start is refused.
     QVERIFY(!plugin->start());
     QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
     QCOMPARE(plugin->getRunningMode(), 0);
-    QVERIFY(!Plugin::getRunningPlugins().contains(plugin));
+    QVERIFY(!Plugin::getActivePlugins().contains(plugin));
     QVERIFY(QFileInfo::exists(mInst->programFolder + "/Scenor.args"));
 }
 
@@ -336,9 +344,12 @@ void TestPluginLaunch::loaderThatCannotStart()
     QSignalSpy states(plugin, &Plugin::changeStates);
     QVERIFY(!plugin->start());
     QCOMPARE(states.size(), 2);
+    QCOMPARE(mBoxes, QStringList{QStringLiteral("%1|Loading Plugins|Couldn't load Plugin: %2")
+                                     .arg(int(QMessageBox::Warning))
+                                     .arg(plugin->getKey())});
     QCOMPARE(plugin->getState(), Plugin::Idle);
     QCOMPARE(plugin->getRunningMode(), 0);
-    QVERIFY(!Plugin::getRunningPlugins().contains(plugin));
+    QVERIFY(!Plugin::getActivePlugins().contains(plugin));
 }
 
 void TestPluginLaunch::autoStartSkipsServicesAndOverride_data()
@@ -434,10 +445,10 @@ void TestPluginLaunch::messagesStoreInformation()
     QSignalSpy spy(plugin, &Plugin::updatePluginInformations);
     plugin->handleMsg(COMDataContainer::DataComplete, COMData(message.toUtf8()));
     QCOMPARE(spy.size(), emitted);
-    QCOMPARE(mInst->config->value(plugin->getSettingsKey() + setting).toString(), value);
+    QCOMPARE(mInst->config->value(plugin->getConfigKey() + setting).toString(), value);
     if (message.startsWith("PLUGINNAME=Scenor X")) {
         QCOMPARE(plugin->getName(), QStringLiteral("Scenor X"));
-        QCOMPARE(mInst->config->value(plugin->getSettingsKey() + "Name").toString(), QStringLiteral("Scenor X"));
+        QCOMPARE(mInst->config->value(plugin->getConfigKey() + "Name").toString(), QStringLiteral("Scenor X"));
     }
 }
 
@@ -556,10 +567,11 @@ void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
     QCOMPARE(mine->getKey(), theirs->getKey());
     theirs->setRunning(true);
     QVERIFY(!mine->remove());
-    QVERIFY(mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+    QCOMPARE(mBoxes, QStringList{QStringLiteral("%1|KRT2099|KRT2100").arg(int(QMessageBox::Information))});
+    QVERIFY(mInst->config->contains(mine->getConfigKey() + "FilePath"));
     theirs->setRunning(false);
     QVERIFY(mine->remove());
-    QVERIFY(!mInst->config->contains(mine->getSettingsKey() + "FilePath"));
+    QVERIFY(!mInst->config->contains(mine->getConfigKey() + "FilePath"));
 }
 
 void TestPluginLaunch::realLoaderReportsItsClientId()
@@ -582,7 +594,7 @@ void TestPluginLaunch::realLoaderReportsItsClientId()
     QTRY_VERIFY_WITH_TIMEOUT(centre.messages().contains("CLIENTID=" + plugin->getClientID()), 20000);
     centre.send("CLOSE=ALLINSTANCES");
     QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
-    QVERIFY(!Plugin::getRunningPlugins().contains(plugin));
+    QVERIFY(!Plugin::getActivePlugins().contains(plugin));
 }
 
 void TestPluginLaunch::nameWithServiceMark_data()

@@ -254,7 +254,7 @@ void TestPluginPages::copiesAndEntersThePlugins()
     QVERIFY(QFileInfo(target + "/Typhor/Typhor.so").isFile());
     const QList<Plugin *> plugins = profile->getPlugins();
     QCOMPARE(plugins.size(), 2);
-    QCOMPARE(plugins[0]->getPluginDir(), target + "/Alpha");
+    QCOMPARE(plugins[0]->getFileDir(), target + "/Alpha");
     QVERIFY(!plugins[0]->isServiceMode());
     QVERIFY(plugins[1]->isServiceMode());
     QCOMPARE(mInst->config->value("Profiles/PRODV01/Plugins/Typhor01/ServiceMode").toBool(), true);
@@ -310,7 +310,7 @@ void TestPluginPages::msiModeUsesTheSharedFile()
     QVERIFY(page.performPlugins({entry("Alpha", alpha)}));
     QVERIFY(!QDir(profile->getProfilePath() + "/Alpha").exists());
     QCOMPARE(profile->getPlugins().size(), 1);
-    QCOMPARE(profile->getPlugins().first()->getPluginDir(), mInst->programFolder + "/PLUGINS/Alpha");
+    QCOMPARE(profile->getPlugins().first()->getFileDir(), mInst->programFolder + "/PLUGINS/Alpha");
     QCOMPARE(updates, 0);
     QCOMPARE(texts(page.listInfo), QStringList({" Plugin \"Alpha\".", "PGM2898.", "", "", "PGM3132."}));
 }

@@ -286,7 +286,7 @@ void TestProfile::addPluginCreatesNumberedEntries()
     QVERIFY(!mInst->config->contains("Profiles/PLV01/Plugins/Typhor01/ServiceMode"));
     QCOMPARE(mInst->config->value("Profiles/PLV01/Plugins/Typhor02/ServiceMode").toBool(), true);
     QVERIFY(second->isServiceMode());
-    QCOMPARE(first->getPluginDir(), mInst->programFolder + "/PLUGINS/Typhor");
+    QCOMPARE(first->getFileDir(), mInst->programFolder + "/PLUGINS/Typhor");
     QCOMPARE(profile->getPlugins().size(), 2);
     // One order per folder: the later entry's order replaced the earlier one.
     QCOMPARE(Profile::getUpdateOrders().size(), 1);

@@ -251,7 +251,7 @@ void TestProfileLoad::removeRefusedForUnknownOrRunning()
     QVERIFY(!profile->removePlugin("Nothing01"));
     plugin->setRunning(true);
     QVERIFY(profile->hasRunningPlugins());
-    QVERIFY(profile->isPluginRunning(plugin->getPluginDir()));
+    QVERIFY(profile->isPluginRunning(plugin->getFileDir()));
     QVERIFY(!profile->removePlugin(plugin->getKey()));
     QCOMPARE(profile->getPlugins().size(), 1);
     plugin->setRunning(false);

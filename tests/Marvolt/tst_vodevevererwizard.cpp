@@ -273,7 +273,7 @@ void TestVodevEvererWizard::addPluginsToGivenProfile()
         return;
     QCOMPARE(got, 1);
     QCOMPARE(profile->getPlugins().size(), 1);
-    QCOMPARE(profile->getPlugins().first()->getPluginDir(), profile->getProfilePath() + "/Alpha");
+    QCOMPARE(profile->getPlugins().first()->getFileDir(), profile->getProfilePath() + "/Alpha");
 }
 
 QTEST_MAIN(TestVodevEvererWizard)

@@ -57,6 +57,7 @@ class TestZAVDataItem : public QObject
     Q_OBJECT
 
 private slots:
+    void ownColumnFontAndAlignment();
     void roleNumbers_data();
     void roleNumbers();
     void stateBitRoles_data();
@@ -825,6 +826,42 @@ void TestZAVDataItem::filterAttributes()
 }
 
 QT_WARNING_POP
+
+void TestZAVDataItem::ownColumnFontAndAlignment()
+{
+    ZAVDataItem item;
+    item.setColumn(2);
+    QFont big(QStringLiteral("DejaVu Sans"), 17);
+    big.setBold(true);
+    const QFont small(QStringLiteral("DejaVu Sans"), 9);
+    item.setFont(2, big);
+    item.setFont(3, small);
+    QCOMPARE(item.font(2), big);
+    QCOMPARE(item.font(3), small);
+    QVERIFY(item.font(2).bold());
+    QCOMPARE(item.itemData(2, Qt::FontRole).value<QFont>(), big);
+
+    // Another cell with an equal font shares it; a different one keeps its own.
+    ZAVDataItem other;
+    other.setFont(0, big);
+    QCOMPARE(other.font(0), big);
+    other.setFont(0, small);
+    QCOMPARE(other.font(0), small);
+    QCOMPARE(item.font(2), big);
+
+    item.setTextAlignment(2, Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(item.data(2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignTop));
+    // A mirrored cell swaps left and right.
+    item.setData(2, ZAVDataItem::MirroredRole, 1);
+    QCOMPARE(item.itemData(2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignTop));
+
+    // Cleared values are gone.
+    item.setData(2, Qt::FontRole, QVariant());
+    item.setData(2, Qt::TextAlignmentRole, QVariant());
+    QVERIFY(!item.data(2, Qt::FontRole).isValid());
+    QVERIFY(!item.data(2, Qt::TextAlignmentRole).isValid());
+    QCOMPARE(item.font(3), small);
+}
 
 QTEST_MAIN(TestZAVDataItem)
 #include "tst_zavdataitem.moc"

@@ -13,7 +13,17 @@
 #include "zavtableframe.h"
 #include "zavtableview.h"
 
+#include "duravo.h"
+#include "zavdatadelegate.h"
+#include "zavfiledownloaderinterface.h"
+#include "zavfrozentableview.h"
+#include "tableprofile.h"
+#include "zavobject.h"
+
+#include <QAbstractButton>
+#include <QDomDocument>
 #include <QHeaderView>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -41,6 +51,44 @@ QXmlAttributes xmlAttributes(const QMap<QString, QString> &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         attributes.append(it.key(), QString(), it.key(), it.value());
     return attributes;
+}
+
+// Answers nothing by itself: the test sends the answers. One request text keeps its id, as the
+// process's downloader does.
+class FakeDownloader : public ZAVFileDownloaderInterface
+{
+public:
+    QUuid requestFileWithFileDownloader(const RequestType &type, QString request, QString) override
+    {
+        return idFor(QStringLiteral("file:") + request, type);
+    }
+    QUuid requestFileWithWebAccess(const RequestType &type, const QString &request, const QString &,
+                                   const QNetworkRequest::CacheLoadControl &) override
+    {
+        return idFor(QStringLiteral("web:") + request, type);
+    }
+    QUuid idFor(const QString &key, RequestType type)
+    {
+        types << type;
+        if (!ids.contains(key))
+            ids.insert(key, QUuid::createUuid());
+        return ids.value(key);
+    }
+    void answer(const QString &key, const QPixmap &pixmap) { emit signalReceivedPixmap(ids.value(key), pixmap); }
+    QHash<QString, QUuid> ids;
+    QList<RequestType> types;
+};
+
+QPixmap filled(const QSize &size, const QColor &color)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+QImage grabCells(ZAVTableView *table)
+{
+    return table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -78,7 +126,63 @@ private slots:
     void readerCounters_data();
     void readerCounters();
     void furtherBlockFillsOnlyCells();
+    void picturesOutOfOrder();
+    void nullPictureDropsEntries();
+    void onePictureForTwoSizes();
+    void pictureSizeKeptOrScaled_data();
+    void pictureSizeKeptOrScaled();
+    void subItemPicture();
+    void hiddenCellRequestsNoPicture();
+    void imagePathAndImages();
+    void linkOpensOnLeftClickOnly_data();
+    void linkOpensOnLeftClickOnly();
+    void currentCellFrame();
+    void selectionColumnSeparators();
+    void blinkTickRelayedOnce();
+    void sortIndicatorAndCornerButton();
+    void completionDecidesFooterAndInputRow_data();
+    void completionDecidesFooterAndInputRow();
+    void focusLookup();
+    void verticalHeaderWidth();
+    void rowsToContents_data();
+    void rowsToContents();
+    void rowHeightsFollowSortAndChanges();
+    void headerLinesStretched();
+    void profileApplied_data();
+    void profileApplied();
+    void itemRects();
+    void hitTest();
+    void focusEditableCell_data();
+    void focusEditableCell();
+    void columnRect();
+    void scrollingPerRow();
+    void scrollingHorizontallyNeverCentres();
+    void init();
+    void cleanup();
+
+private:
+    FakeDownloader *mDownloader = nullptr;
+    QList<QUrl> mOpened;
 };
+
+void TestZAVTableView::init()
+{
+    mDownloader = new FakeDownloader;
+    ZAVFileDownloaderInterface::setProcessDownloader(mDownloader);
+    mOpened.clear();
+    Duravo::setUrlOpener([this](const QUrl &url) {
+        mOpened << url;
+        return true;
+    });
+}
+
+void TestZAVTableView::cleanup()
+{
+    Duravo::setUrlOpener({});
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+    delete mDownloader;
+    mDownloader = nullptr;
+}
 
 void TestZAVTableView::creatorMakesFrameWithTable_data()
 {
@@ -777,6 +881,760 @@ void TestZAVTableView::furtherBlockFillsOnlyCells()
     view->applyXMLAttributes(QStringLiteral("SI"), xmlAttributes({{"sz", "8"}, {"T", "sub"}}), &screen.settings,
                              session);
     QCOMPARE(model->getItem(4, 0)->childCount(), 0);
+}
+
+void TestZAVTableView::picturesOutOfOrder()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" fd=" a.png "/><I R="2" C="1" sz="2" T="b" ic="https://h/b.png"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getPendingPictureCount(), 2);
+    QVERIFY(mDownloader->ids.contains(QStringLiteral("file:a.png")));
+    QVERIFY(mDownloader->ids.contains(QStringLiteral("web:https://h/b.png")));
+    for (auto type : qAsConst(mDownloader->types))
+        QCOMPARE(type, ZAVFileDownloaderInterface::Pixmap);
+    mDownloader->answer(QStringLiteral("web:https://h/b.png"), filled(QSize(8, 8), Qt::blue));
+    QCOMPARE(table->getPendingPictureCount(), 1);
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::red));
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    ZAVDataModel *model = table->getDataModel();
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    // A second answer for a consumed id changes nothing.
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::green));
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+void TestZAVTableView::nullPictureDropsEntries()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" fd="a.png"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getPendingPictureCount(), 1);
+    const QModelIndex index = table->getDataModel()->index(0, 0);
+    const QSize hint = index.data(Qt::SizeHintRole).toSize();
+    mDownloader->answer(QStringLiteral("file:a.png"), QPixmap());
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    QVERIFY(!index.data(Qt::DecorationRole).isValid());
+    QCOMPARE(index.data(Qt::SizeHintRole).toSize(), hint);
+    mDownloader->answer(QStringLiteral("file:a.png"), filled(QSize(8, 8), Qt::red));
+    QVERIFY(!index.data(Qt::DecorationRole).isValid());
+}
+
+void TestZAVTableView::onePictureForTwoSizes()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" fd="same" icSize="32#SEP#32"/>)"
+                         R"(<I R="2" C="1" sz="2" T="b" fd="same" icSize="16#SEP#16"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(mDownloader->ids.size(), 1);
+    QCOMPARE(table->getPendingPictureCount(), 2);
+    mDownloader->answer(QStringLiteral("file:same"), filled(QSize(64, 64), Qt::red));
+    QCOMPARE(table->getPendingPictureCount(), 0);
+    ZAVDataModel *model = table->getDataModel();
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(32, 32));
+    QCOMPARE(model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(16, 16));
+    // The rows took the pictures' heights.
+    QVERIFY(table->rowHeight(0) >= 32);
+}
+
+void TestZAVTableView::pictureSizeKeptOrScaled_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QSize>("received");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("equal size stays unscaled") << R"(icSize="20#SEP#20")" << QSize(20, 20) << QSize(20, 20) << true;
+    QTest::newRow("0 by 0 keeps the size") << R"(icSize="0#SEP#0")" << QSize(40, 30) << QSize(40, 30) << true;
+    QTest::newRow("no size keeps the size") << "" << QSize(40, 30) << QSize(40, 30) << true;
+    QTest::newRow("one number is square") << R"(icSize="10")" << QSize(40, 40) << QSize(10, 10) << false;
+    QTest::newRow("aspect kept by default") << R"(icSize="20#SEP#10")" << QSize(40, 40) << QSize(10, 10) << false;
+    QTest::newRow("aspect ignored") << R"(icSize="20#SEP#10" icScale="0")" << QSize(40, 40) << QSize(20, 10) << false;
+}
+
+void TestZAVTableView::pictureSizeKeptOrScaled()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QSize, received);
+    QFETCH(QSize, shown);
+    QFETCH(bool, same);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" fd="p" %1/></Table></SubDisplay>)")
+                             .arg(attributes)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const QPixmap picture = filled(received, Qt::red);
+    mDownloader->answer(QStringLiteral("file:p"), picture);
+    const QPixmap stored = table->getDataModel()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(stored.size(), shown);
+    QCOMPARE(stored.cacheKey() == picture.cacheKey(), same);
+}
+
+void TestZAVTableView::subItemPicture()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><I R="1" C="2" sz="8">)"
+                         R"(<SI sz="2" T="a"/><SI sz="2" T="b" fd="line.png"/></I></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataModel *model = table->getDataModel();
+    const QModelIndex cell = model->index(0, 1);
+    const QSize before = cell.data(Qt::SizeHintRole).toSize();
+    const int widthBefore = table->columnWidth(1);
+    const int otherWidth = table->columnWidth(0);
+    mDownloader->answer(QStringLiteral("file:line.png"), filled(QSize(300, 90), Qt::red));
+    // The model is flat: the line is the cell item's child.
+    auto *line = static_cast<ZAVDataItem *>(model->getItem(0, 1)->child(1));
+    QCOMPARE(line->itemData(line->getColumn(), Qt::DecorationRole).value<QPixmap>().size(), QSize(300, 90));
+    QVERIFY(!cell.data(Qt::DecorationRole).isValid());
+    // The line and its cell measure again; only the cell's column and row follow.
+    QVERIFY(line->storedSizeHint(1).height() >= 90);
+    const QSize after = cell.data(Qt::SizeHintRole).toSize();
+    QVERIFY(after.height() > before.height());
+    QVERIFY(after.width() > before.width() + 250);
+    QVERIFY(table->columnWidth(1) > widthBefore);
+    QVERIFY(table->rowHeight(0) >= 90);
+    QCOMPARE(table->columnWidth(0), otherWidth);
+}
+
+void TestZAVTableView::hiddenCellRequestsNoPicture()
+{
+    Screen screen;
+    const QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1">)"
+                                       R"(<I R="1" C="1" sz="2" T="a" v="0" fd="x" ic="https://h/x"/>)"
+                                       R"(</Table></SubDisplay>)");
+    QVERIFY(screen.parse(xml));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QVERIFY(mDownloader->types.isEmpty());
+    QCOMPARE(table->getPendingPictureCount(), 0);
+}
+
+void TestZAVTableView::imagePathAndImages()
+{
+    GetDuravo()->addPixmapToCache(QStringLiteral("pal.png"), filled(QSize(60, 30), Qt::red));
+    GetDuravo()->addPixmapToCache(QStringLiteral("pal_lower.png"), filled(QSize(60, 30), Qt::blue));
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="4" cols="1" images="1" imagesPrefix="pal" signalSelectedImagePath="1">)"
+                         R"(<I R="1" C="1" sz="4" T=" +A  b "/><I R="2" C="1" sz="4" T="-b"/><I R="3" C="1" sz="4" T="xy"/>)"
+                         R"(<I R="4" C="1" sz="4" T="q" ic="https://h/q.png"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataModel *model = table->getDataModel();
+    auto colour = [model](int row) {
+        return model->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 29);
+    };
+    QCOMPARE(colour(0), QColor(Qt::red));
+    QCOMPARE(colour(1), QColor(Qt::blue));
+    QCOMPARE(colour(2), QColor(Qt::blue));
+    QVERIFY(model->index(0, 0).data(ZAVDataItem::NoTextRole).toBool());
+    QCOMPARE(model->getItem(0, 0)->data(0, Qt::DisplayRole).toString(), QStringLiteral("+A b"));
+    QCOMPARE(model->index(3, 0).data(ZAVDataItem::ImagePathRole).toString(), QStringLiteral("https://h/q.png"));
+    QVERIFY(model->index(0, 0).data(ZAVDataItem::ImagePathRole).toString().isEmpty());
+
+    // With the text painted on: a white box in the picture's top band.
+    Screen painted;
+    QVERIFY(painted.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1" images="1" imagesPrefix="pal" imagesPaintText="1">)"
+                          R"(<I R="1" C="1" sz="4" T="+A"/></Table></SubDisplay>)"));
+    ZAVTableView *second = tableOf(painted);
+    QVERIFY(second);
+    const QImage image = second->getDataModel()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    int white = 0;
+    for (int x = 5; x < 55; ++x)
+        for (int y = 2; y < 14; ++y)
+            white += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    QVERIFY(white > 0);
+    QCOMPARE(image.pixelColor(0, 29), QColor(Qt::red));
+    // The shared picture of the cache is not painted on.
+    QCOMPARE(GetDuravo()->createPixmap(QStringLiteral("pal.png"), QString()).toImage().pixelColor(30, 8), QColor(Qt::red));
+}
+
+void TestZAVTableView::linkOpensOnLeftClickOnly_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("https, left") << "https://example.org/x" << int(Qt::LeftButton) << true;
+    QTest::newRow("mailto, left") << "mailto:desk@example.org" << int(Qt::LeftButton) << true;
+    QTest::newRow("https, right") << "https://example.org/x" << int(Qt::RightButton) << false;
+    QTest::newRow("file refused") << "file:///etc/passwd" << int(Qt::LeftButton) << false;
+    QTest::newRow("script refused") << "javascript:alert(1)" << int(Qt::LeftButton) << false;
+}
+
+void TestZAVTableView::linkOpensOnLeftClickOnly()
+{
+    QFETCH(QString, link);
+    QFETCH(int, button);
+    QFETCH(bool, opened);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="2" T="a" link="%1" linkAutoOpen="1"/></Table></SubDisplay>)")
+                             .arg(link)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    // Nothing opens by itself.
+    QVERIFY(mOpened.isEmpty());
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::MouseButton(button), Qt::NoModifier, cell.center());
+    QCOMPARE(mOpened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(mOpened.first(), QUrl(link));
+}
+
+void TestZAVTableView::currentCellFrame()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="2" NoSel="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    table->setColumnWidth(1, 80);
+    table->setRowHeight(1, 30);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->selectionModel()->clearCurrentIndex();
+    const QImage none = grabCells(table);
+    const QColor blue(Qt::darkBlue);
+    table->setCurrentIndex(table->model()->index(1, 1));
+    const QImage image = grabCells(table);
+    const int x = table->columnViewportPosition(1);
+    const int y = table->rowViewportPosition(1);
+    QCOMPARE(image.pixelColor(x, y + 15), blue);
+    QCOMPARE(image.pixelColor(x + 77, y + 15), blue);
+    QCOMPARE(image.pixelColor(x + 40, y), blue);
+    QCOMPARE(image.pixelColor(x + 40, y + 27), blue);
+    QVERIFY(image.pixelColor(x + 78, y + 15) != blue);
+    QVERIFY(image.pixelColor(x + 40, y + 28) != blue);
+    for (int px = 0; px < none.width(); ++px)
+        for (int py = 0; py < none.height(); ++py)
+            QVERIFY(none.pixelColor(px, py) != blue);
+}
+
+void TestZAVTableView::selectionColumnSeparators()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="5"><H C="1" selCol="1" sz="2" T="s"/>)"
+                         R"(<H C="4" Ausw="" sz="2" T="t"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getSelectionColumns(), (QList<int>{0, 3}));
+    table->resize(600, 200);
+    for (int c = 0; c < 5; ++c)
+        table->setColumnWidth(c, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->selectionModel()->clearCurrentIndex();
+    const QImage image = grabCells(table);
+    const QColor blue(Qt::darkBlue);
+    for (int row = 0; row < 3; ++row) {
+        const int top = table->rowViewportPosition(row);
+        const int bottom = top + table->rowHeight(row) - 1;
+        QCOMPARE(image.pixelColor(table->columnViewportPosition(3), top), blue);
+        QCOMPARE(image.pixelColor(table->columnViewportPosition(3), bottom), blue);
+        QVERIFY(image.pixelColor(table->columnViewportPosition(0), top + 2) != blue);
+        QVERIFY(image.pixelColor(table->columnViewportPosition(1), top + 2) != blue);
+    }
+    // Below the last row nothing is drawn.
+    const int below = table->rowViewportPosition(2) + table->rowHeight(2) + 3;
+    QVERIFY(below < image.height());
+    QVERIFY(image.pixelColor(table->columnViewportPosition(3), below) != blue);
+}
+
+void TestZAVTableView::blinkTickRelayedOnce()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a" bl="1"/><I R="2" C="1" sz="2" T="b" bl="1"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QTimer *clock = ZAVObject::getBlinkTimer();
+    QVERIFY(clock);
+    QCOMPARE(clock->interval(), 500);
+    QSignalSpy relayed(table, &ZAVTableView::signalInvertBlinkProperty);
+    QSignalSpy ticks(clock, &QTimer::timeout);
+    const bool phase = table->getDataDelegate()->getBlinkPhase();
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(relayed.count(), ticks.count());
+    QCOMPARE(table->getDataDelegate()->getBlinkPhase(), ticks.count() % 2 ? !phase : phase);
+}
+
+void TestZAVTableView::sortIndicatorAndCornerButton()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="1" sortCol="0" sortOrder="1">)"
+                         R"(<I R="1" C="1" sz="2" T="a"/><I R="2" C="1" sz="2" T="b"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getProxyModel()->sortColumn(), 0);
+    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    table->setSortIndicatorVisible(false);
+    QVERIFY(!table->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), -1);
+    // The list stays sorted; only the arrow goes.
+    QCOMPARE(table->getProxyModel()->sortColumn(), 0);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("b"));
+    table->setSortIndicatorVisible(true);
+    QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+
+    QAbstractButton *corner = nullptr;
+    for (QAbstractButton *button : table->findChildren<QAbstractButton *>())
+        if (QLatin1String(button->metaObject()->className()) == QLatin1String("QTableCornerButton"))
+            corner = button;
+    QVERIFY(corner);
+    table->setCornerButtonCustomized(true);
+    QCOMPARE(corner->property("customized"), QVariant(true));
+    table->setCornerButtonCustomized(false);
+    QCOMPARE(corner->property("customized"), QVariant(false));
+}
+
+void TestZAVTableView::completionDecidesFooterAndInputRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<bool>("inputRow");
+
+    QTest::newRow("footer with F") << R"(footer="1")" << R"(<F C="1" sz="2" T="s"/>)" << true << false;
+    QTest::newRow("footer without F") << R"(footer="1")" << "" << false << false;
+    QTest::newRow("F without footer") << "" << R"(<F C="1" sz="2" T="s"/>)" << false << false;
+    QTest::newRow("input with IR") << R"(input="1")" << R"(<IR C="1" sz="2" T="i"/>)" << false << true;
+    QTest::newRow("input without IR") << R"(input="1")" << "" << false << false;
+    QTest::newRow("IR without input") << "" << R"(<IR C="1" sz="2" T="i"/>)" << false << false;
+}
+
+void TestZAVTableView::completionDecidesFooterAndInputRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QFETCH(bool, footer);
+    QFETCH(bool, inputRow);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="1" cols="1" %1>%2</Table></SubDisplay>)")
+                             .arg(table, children)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QCOMPARE(view->isFooterWanted(), footer);
+    QCOMPARE(view->isInputRowViewWanted(), inputRow);
+    // A further block decides nothing again.
+    view->applyXMLAttributes(QStringLiteral("Table"), xmlAttributes({{"incRows", "1"}}), &screen.settings,
+                             QStringLiteral("TESTSESSION"));
+    view->finishElement(QStringLiteral("Table"), &screen.settings, QStringLiteral("TESTSESSION"));
+    QCOMPARE(view->isFooterWanted(), footer);
+    QCOMPARE(view->isInputRowViewWanted(), inputRow);
+}
+
+void TestZAVTableView::focusLookup()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1" input="1"><IR C="1" sz="2" fmt="F" fld="QTY"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    Qt::FocusReason reason = Qt::NoFocusReason;
+    // Without a profile the table names no focus of its own; an unknown field neither.
+    QCOMPARE(table->getFocusType(QString(), reason), 0);
+    QCOMPARE(table->getFocusType(QStringLiteral("OTHER"), reason), 0);
+    QCOMPARE(reason, Qt::NoFocusReason);
+    // A field of the input row: its cell becomes current in the input row's view.
+    QVERIFY(table->getFrozenTableView());
+    QCOMPARE(table->getFocusType(QStringLiteral(" QTY "), reason), 1);
+    QCOMPARE(reason, Qt::TabFocusReason);
+    QCOMPARE(table->getFrozenTableView()->currentIndex().column(), 0);
+}
+
+void TestZAVTableView::verticalHeaderWidth()
+{
+    Screen screen;
+    const QFont tableFont(QStringLiteral("DejaVu Sans"), 20);
+    screen.settings.setTableFont(tableFont);
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="12345" cols="1"><AutoHeader/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int width = QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("12345")) + 8;
+    QVERIFY(width > 20);
+    QVERIFY(table->verticalHeader()->minimumWidth() >= width);
+    // A smaller count never narrows it.
+    table->adjustVerticalHeaderWidth(3);
+    QVERIFY(table->verticalHeader()->minimumWidth() >= width);
+}
+
+void TestZAVTableView::rowsToContents_data()
+{
+    QTest::addColumn<bool>("uniform");
+    QTest::newRow("each row its own") << false;
+    QTest::newRow("uniform size") << true;
+}
+
+void TestZAVTableView::rowsToContents()
+{
+    QFETCH(bool, uniform);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="3" cols="2" ugsz="%1">)"
+                                        R"(<I R="1" C="1" sz="5" T="a&#10;b&#10;c"/><I R="1" C="2" sz="1" T="x"/>)"
+                                        R"(<I R="2" C="1" sz="1" T="y"/><I R="3" C="1" sz="1" T="z"/></Table></SubDisplay>)")
+                             .arg(uniform ? 1 : 0)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int tall = table->model()->index(0, 0).data(Qt::SizeHintRole).toSize().height();
+    const int low = table->model()->index(1, 0).data(Qt::SizeHintRole).toSize().height();
+    QVERIFY(tall > low);
+    for (int row = 0; row < 3; ++row)
+        table->setRowHeight(row, 150);
+    // A block of the first two rows.
+    table->resizeRowsToContents(0, 2);
+    QCOMPARE(table->rowHeight(0), tall);
+    QCOMPARE(table->rowHeight(1), uniform ? tall : low);
+    QCOMPARE(table->rowHeight(2), uniform ? tall : 150);
+    // A hidden column does not count.
+    table->setRowHeight(0, 150);
+    table->setColumnHidden(0, true);
+    table->resizeRowsToContents(0, 1);
+    QCOMPARE(table->rowHeight(0), table->model()->index(0, 1).data(Qt::SizeHintRole).toSize().height());
+}
+
+void TestZAVTableView::rowHeightsFollowSortAndChanges()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="1">)"
+                         R"(<I R="1" C="1" sz="5" T="a&#10;b&#10;c"/><I R="2" C="1" sz="1" T="m"/><I R="3" C="1" sz="1" T="z"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resizeRowsToContents();
+    const int tall = table->rowHeight(0);
+    const int low = table->rowHeight(1);
+    QVERIFY(tall > low);
+    // Sorted down the tall row goes last, and its height with it.
+    table->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(table->model()->index(2, 0).data().toString().left(1), QStringLiteral("a"));
+    QCOMPARE(table->rowHeight(2), tall);
+    QCOMPARE(table->rowHeight(0), low);
+    // A changed cell is measured again.
+    table->getDataModel()->setData(table->getDataModel()->index(2, 0), QStringLiteral("1\n2\n3\n4\n5"), Qt::DisplayRole);
+    table->getDataModel()->getItem(2, 0)->storeSizeHint(0, QSize(-1, -1));
+    table->getDataModel()->getItem(2, 0)->setDisplaySize(9);
+    table->resizeRowsToContents();
+    QVERIFY(table->rowHeight(0) > low);
+}
+
+void TestZAVTableView::headerLinesStretched()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="2"><H C="1" sz="8"><SI sz="2" T="a" br="2"/>)"
+                         R"(<SI sz="2" T="b"/><SI sz="2" T="c" type="2"/></H><H C="2" sz="2" T="x"/>)"
+                         R"(<I R="1" C="1" sz="30" T="wide"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataItem *header = table->getDataModel()->getHeaderItem(0, Qt::Horizontal);
+    QVERIFY(header);
+    QCOMPARE(header->childCount(), 3);
+    header->calculateSizeHint(header->getColumn());
+    auto lineRight = [header](int line) {
+        auto *sub = static_cast<ZAVDataItem *>(header->child(line));
+        return sub->itemData(sub->getColumn(), ZAVDataItem::RectRole).toRect().right();
+    };
+    const int secondBefore = lineRight(1);
+    const int thirdBefore = lineRight(2);
+    table->updateSizeHintForHeaderSubitems();
+    // The line that breaks after itself is stretched; the middle one is not; the last is an
+    // input line and keeps its width.
+    QVERIFY(lineRight(0) > secondBefore);
+    QCOMPARE(lineRight(1), secondBefore);
+    QCOMPARE(lineRight(2), thirdBefore);
+    QCOMPARE(header->itemData(header->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    // A header item without lines takes the width too.
+    ZAVDataItem *plain = table->getDataModel()->getHeaderItem(1, Qt::Horizontal);
+    QVERIFY(plain->itemData(plain->getColumn(), ZAVDataItem::RectRole).toRect().right() > 0);
+}
+
+void TestZAVTableView::profileApplied_data()
+{
+    QTest::addColumn<QString>("tableAttributes");
+    QTest::addColumn<bool>("brokenState");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("applied") << "" << false << true << true;
+    QTest::newRow("no table functions") << R"(tableFunctions="0")" << false << false << false;
+    QTest::newRow("table of type 1 is not sorted") << R"(tableType="1")" << false << true << false;
+    QTest::newRow("broken header state keeps the layout") << "" << true << false << true;
+}
+
+void TestZAVTableView::profileApplied()
+{
+    QFETCH(QString, tableAttributes);
+    QFETCH(bool, brokenState);
+    QFETCH(bool, applied);
+    QFETCH(bool, sorted);
+    const QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="3" cols="3" %1>)"
+                                       R"(<I R="1" C="1" type="8" sz="2" T="b" fmt="F" fld="QTY"/>)"
+                                       R"(<I R="2" C="1" type="8" sz="2" T="c"/><I R="3" C="1" type="8" sz="2" T="a"/>)"
+                                       R"(</Table></SubDisplay>)")
+                            .arg(tableAttributes);
+    // The user's layout: the third column hidden, the first 123 wide.
+    QByteArray state;
+    {
+        Screen reference;
+        QVERIFY(reference.parse(xml));
+        ZAVTableView *view = tableOf(reference);
+        view->setColumnWidth(0, 123);
+        view->setColumnHidden(2, true);
+        state = view->horizontalHeader()->saveState();
+    }
+    if (brokenState)
+        state = QByteArray("not a header state");
+    QDomDocument document;
+    QVERIFY(document.setContent(QStringLiteral(R"(<TABLE name="T"><COLSORT fld="QTY:DESC" emptyAsLast="1"/>)"
+                                               R"(<HEADERSTATE>@BASE64(%1)</HEADERSTATE></TABLE>)")
+                                    .arg(QString::fromLatin1(state.toBase64()))));
+    TableProfile profile(nullptr, QStringLiteral("TESTSESSION"), document.documentElement());
+    profile.setFilterColumnMap({{1, QStringLiteral("x")}});
+    profile.setFilterColumnMap({});
+
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    const int widthBefore = table->columnWidth(0);
+    table->applyUserProfileSettings(&profile);
+    QCOMPARE(table->getTableProfile(), &profile);
+    QVERIFY(!profile.isRestoring());
+    QCOMPARE(table->isColumnHidden(2), applied);
+    QCOMPARE(table->columnWidth(0), applied ? 123 : widthBefore);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), sorted ? QStringLiteral("c") : QStringLiteral("b"));
+    if (table->getTableFunctions() != 0)
+        QCOMPARE(table->horizontalHeader()->isSortIndicatorShown(), sorted);
+    if (!brokenState && table->getTableFunctions() != 0)
+        QVERIFY(!profile.getBaseHeaderState().isEmpty());
+    // The same profile again changes nothing.
+    table->setColumnWidth(0, 77);
+    table->applyUserProfileSettings(&profile);
+    QCOMPARE(table->columnWidth(0), 77);
+}
+
+namespace {
+const char *const kThreeLines = R"(<SubDisplay><Table Name="T" rows="2" cols="2" vertHeader="1"><H C="1" sz="4" T="Head"/>)"
+                                R"(<VI R="1" sz="2" T="1"/><I R="1" C="1" sz="20"><SI sz="2" T="aa"/><SI sz="3" T="bbb"/>)"
+                                R"(<SI sz="2" T="cc"/></I><I R="1" C="2" sz="2" T="p"/></Table></SubDisplay>)";
+}
+
+void TestZAVTableView::itemRects()
+{
+    Screen screen;
+    QVERIFY(screen.parse(kThreeLines));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(500, 300);
+    // Measuring the cell lays its lines out.
+    table->resizeRowsToContents();
+    table->setColumnWidth(0, 200);
+    table->setRowHeight(0, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    using Cache = ZAVDataItemCache;
+    QRect rect;
+    const QRect cell = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::CellItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect, cell);
+    auto *item = table->getDataModel()->getItem(0, 0);
+    auto *second = static_cast<ZAVDataItem *>(item->child(1));
+    const QRect line = second->itemData(second->getColumn(), ZAVDataItem::RectRole).toRect();
+    QVERIFY(line.left() > 0 && line.width() > 0);
+    QVERIFY(table->getItemRect(0, 1, 0, Cache::CellItem, Cache::SubItem, rect));
+    QCOMPARE(rect, line.translated(cell.topLeft()));
+    QCOMPARE(item->itemData(item->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::HeaderItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect.topLeft(), table->horizontalHeader()->pos());
+    QVERIFY(table->getItemRect(0, -1, 0, Cache::VerticalHeaderItem, Cache::ItemTypes(), rect));
+    QCOMPARE(rect.topLeft(), table->verticalHeader()->pos());
+    QVERIFY(!table->getItemRect(7, -1, 0, Cache::CellItem, Cache::ItemTypes(), rect));
+}
+
+void TestZAVTableView::hitTest()
+{
+    Screen screen;
+    QVERIFY(screen.parse(kThreeLines));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(500, 300);
+    // Measuring the cell lays its lines out.
+    table->resizeRowsToContents();
+    table->setColumnWidth(0, 200);
+    table->setRowHeight(0, 60);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    using Cache = ZAVDataItemCache;
+    auto *item = table->getDataModel()->getItem(0, 0);
+    auto *second = static_cast<ZAVDataItem *>(item->child(1));
+    const QRect line = second->itemData(second->getColumn(), ZAVDataItem::RectRole).toRect();
+    const QRect cell = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+
+    QRect cellRect;
+    QRect subRect;
+    Cache::ItemTypes type;
+    Cache::ItemTypes subType;
+    int column = -1;
+    int row = -1;
+    int subItem = -1;
+    // On the second line.
+    QVERIFY(table->getItemRect(cell.topLeft() + line.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(cellRect, cell);
+    QCOMPARE(subRect, line.translated(cell.topLeft()));
+    QCOMPARE(subItem, 1);
+    QCOMPARE(int(type), int(Cache::CellItem));
+    QCOMPARE(int(subType), int(Cache::CellItem | Cache::SubItem));
+    QCOMPARE(row, 0);
+    QCOMPARE(column, 0);
+    // Below the lines, inside the cell: no line, but the cell is known.
+    subItem = -1;
+    QVERIFY(!table->getItemRect(QPoint(cell.left() + 5, cell.bottom() - 2), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::CellItem));
+    QCOMPARE(cellRect, cell);
+    QCOMPARE(subItem, -1);
+    QCOMPARE(item->itemData(item->getColumn(), ZAVDataItem::CurrentLineRole).toInt(), -1);
+    // A plain cell.
+    const QRect plain = table->visualRect(table->model()->index(0, 1)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(plain.center(), cellRect, subRect, type, subType, column, row, subItem));
+    QCOMPARE(column, 1);
+    QCOMPARE(int(subType), 0);
+    // The row header always answers row 0.
+    const QRect rowHeader = table->verticalHeader()->geometry();
+    QVERIFY(table->getItemRect(QPoint(rowHeader.center().x(), rowHeader.bottom() - 2), cellRect, subRect, type,
+                               subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::VerticalHeaderItem));
+    QCOMPARE(row, 0);
+    // The header.
+    QVERIFY(table->getItemRect(QPoint(cell.center().x(), table->horizontalHeader()->geometry().center().y()), cellRect,
+                               subRect, type, subType, column, row, subItem));
+    QCOMPARE(int(type), int(Cache::HeaderItem));
+    QCOMPARE(column, 0);
+    // A line wider than a narrow cell is cut at the cell's right edge.
+    table->setColumnWidth(0, line.left() + 6);
+    const QRect narrow = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
+    QVERIFY(table->getItemRect(narrow.topLeft() + QPoint(line.left() + 2, line.center().y()), cellRect, subRect, type,
+                               subType, column, row, subItem));
+    QCOMPARE(subItem, 1);
+    QCOMPARE(subRect.right(), narrow.right());
+}
+
+void TestZAVTableView::focusEditableCell_data()
+{
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("editing");
+
+    const QString cells = QStringLiteral(R"(<I R="1" C="1" sz="2" T="a"/><I R="1" C="2" type="2" sz="2" T="b"/>)"
+                                         R"(<I R="1" C="3" type="2" sz="2" T="c"/><I R="2" C="1" type="2" sz="2" T="d"/>)"
+                                         R"(<I R="2" C="3" sz="2" T="e"/>)");
+    QTest::newRow("first editable of row 0") << cells << true << 0 << 1 << true;
+    QTest::newRow("last editable of the last row") << cells << false << 1 << 0 << true;
+    QTest::newRow("none editable: first visible column")
+        << R"(<I R="1" C="1" sz="2" T="a"/><I R="2" C="1" sz="2" T="b"/>)" << true << 0 << 0 << false;
+}
+
+void TestZAVTableView::focusEditableCell()
+{
+    QFETCH(QString, cells);
+    QFETCH(bool, first);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, editing);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="2" cols="3">%1</Table></SubDisplay>)").arg(cells)));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    table->focusEditableCell(first);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(table->currentIndex().column(), column);
+    QCOMPARE(table->getDataDelegate()->getCurrentEditor() != nullptr, editing);
+}
+
+void TestZAVTableView::columnRect()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="2"><H C="1" sz="2" T="H"/><H C="2" sz="2" T="K"/>)"
+                         R"(<I R="1" C="1" sz="2" T="a"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(400, 200);
+    table->setColumnWidth(0, 150);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QRect rect;
+    QVERIFY(table->getColumnRect(1, rect));
+    // As wide as the widest of header item and first cell; from the header to the list's bottom.
+    QCOMPARE(rect.topLeft(), table->horizontalHeader()->pos());
+    QCOMPARE(rect.width(), table->visualRect(table->model()->index(0, 0)).width());
+    int bottom = rect.top() + table->height() - 2;
+    if (table->horizontalScrollBar()->isVisible())
+        bottom -= table->horizontalScrollBar()->height();
+    QCOMPARE(rect.bottom(), bottom);
+    QVERIFY(!table->getColumnRect(3, rect));
+    QVERIFY(!table->getColumnRect(0, rect));
+}
+
+void TestZAVTableView::scrollingPerRow()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="60" cols="1"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QScrollBar *bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 2);
+    const QModelIndex last = table->model()->index(59, 0);
+    table->scrollTo(last, QAbstractItemView::PositionAtBottom);
+    QCOMPARE(bar->value(), bar->maximum() - 1);
+    // After Down the end is reached.
+    table->setFocus();
+    bar->setValue(0);
+    table->setCurrentIndex(table->model()->index(58, 0));
+    bar->setValue(0);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 59);
+    QCOMPARE(bar->value(), bar->maximum());
+    // A row in the middle is placed as the hint asks.
+    table->scrollTo(table->model()->index(20, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(bar->value(), 20);
+}
+
+void TestZAVTableView::scrollingHorizontallyNeverCentres()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="12"/></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    table->resize(300, 200);
+    for (int c = 0; c < 12; ++c)
+        table->setColumnWidth(c, 100);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QScrollBar *bar = table->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    table->scrollTo(table->model()->index(0, 6), QAbstractItemView::PositionAtCenter);
+    // The column ends at the viewport's right edge instead of standing in its middle.
+    const int x = table->columnViewportPosition(6);
+    QCOMPARE(x + 100, table->viewport()->width());
+    // A visible column does not move.
+    const int value = bar->value();
+    table->scrollTo(table->model()->index(0, 5), QAbstractItemView::PositionAtCenter);
+    QCOMPARE(bar->value(), value);
 }
 
 QTEST_MAIN(TestZAVTableView)

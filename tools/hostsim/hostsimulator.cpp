@@ -193,7 +193,7 @@ private:
         if (t.keepAlive) {
             if (!options.answerKeepAlive)
                 return;
-            if (options.family == Family::Envelope)
+            if (options.family == Family::Envelope || options.envelopeReplies)
                 write(c, Codec::keepAliveAnswer(), options.closeAfterReply);
             else
                 write(c, frame("<Control type=\"KeepAlive\" direction=\"SRV2CLI\"/>", options), options.closeAfterReply);
@@ -226,7 +226,7 @@ private:
 
     static QByteArray frame(const QByteArray &payload, const Options &options)
     {
-        if (options.family == Family::Envelope)
+        if (options.family == Family::Envelope || options.envelopeReplies)
             return Codec::envelope(payload, options.envelope);
         return Codec::multiServer(Codec::compress(payload, options.compression), options.telegramLength,
                                   options.stxEtx);

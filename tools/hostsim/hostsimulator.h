@@ -36,6 +36,8 @@ struct Options
     bool answerKeepAlive = true;
     bool rawReplies = false; // replies are written as they are, without framing
     bool silent = false;     // read and record, never answer (with closeAfterReply: hang up instead)
+    // Multi-server telegrams in, "KRTSRVRQS" envelopes out, as the host's output queues answer.
+    bool envelopeReplies = false;
 };
 
 // Answers to one telegram: zero or more reply payloads.

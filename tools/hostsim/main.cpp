@@ -1,6 +1,7 @@
 // hostsim: a stand-in host on a loopback port, for trying the workstation's channels by hand.
 // It prints the port it listens on, then one line per telegram it receives.
 
+#include "demohost.h"
 #include "hostsimulator.h"
 #include "screenhost.h"
 
@@ -70,9 +71,35 @@ int main(int argc, char *argv[])
                                                    "options except --port do not apply."));
     const QCommandLineOption exitTelegram(QStringLiteral("exit"),
                                           QStringLiteral("Screen protocol: send an Exit telegram before hanging up."));
-    parser.addOptions({port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Run the demonstration host of the GUI session with the screens of "
+                                                 "the folder."),
+                                  QStringLiteral("folder"));
+    parser.addOptions({demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
                        replies, cert, key, screen, exitTelegram});
     parser.process(app);
+
+    if (parser.isSet(demo)) {
+        QTextStream err(stderr);
+        DemoHost logic(parser.value(demo));
+        QString error;
+        if (!logic.load(&error)) {
+            err << error << '\n';
+            return 2;
+        }
+        SessionHost host;
+        logic.install(&host);
+        if (!host.start(static_cast<quint16>(parser.value(port).toUInt()))) {
+            err << "Cannot listen on port " << parser.value(port) << '\n';
+            return 1;
+        }
+        QTextStream out(stdout);
+        out << "hostsim (demo host) listening on 127.0.0.1:" << host.port() << Qt::endl;
+        QObject::connect(&host, &SessionHost::loginReceived, &app, [&out](const LoginRecord &record) {
+            out << "logon of " << record.userName.trimmed() << " as session " << record.sessionId.trimmed() << Qt::endl;
+        });
+        return app.exec();
+    }
 
     if (parser.isSet(screen)) {
         ScreenHost host;

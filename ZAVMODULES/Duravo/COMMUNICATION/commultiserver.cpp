@@ -545,14 +545,19 @@ void COMMultiServerPrivate::receiverFinished(const COMData &data)
 {
     const COMDataContainer::DataStates states = data.getDataStates();
     if (states == COMDataContainer::DataKeepAlive) {
-        // The host's keep-alive answer: nobody gets it, also not a caller that waits.
-        QMutexLocker locker(&waitLock);
-        for (int i = 0; i < received.size(); ++i) {
-            if (received.at(i).sharesRecordWith(data)) {
-                received.removeAt(i);
-                break;
+        // The host's keep-alive answer: never a waiting caller's answer; the owner gets it only
+        // when it asked for it.
+        {
+            QMutexLocker locker(&waitLock);
+            for (int i = 0; i < received.size(); ++i) {
+                if (received.at(i).sharesRecordWith(data)) {
+                    received.removeAt(i);
+                    break;
+                }
             }
         }
+        if (deliverKeepAlive)
+            emit q->signalReceiveData(states, data);
         return;
     }
     if (actionState == Idle) {
@@ -1075,6 +1080,16 @@ bool COMMultiServer::getBlockDataLogging() const
 void COMMultiServer::setBlockDataLogging(bool on)
 {
     d->blockDataLogging = on;
+}
+
+void COMMultiServer::setDeliverKeepAlive(bool on)
+{
+    d->deliverKeepAlive = on;
+}
+
+bool COMMultiServer::getDeliverKeepAlive() const
+{
+    return d->deliverKeepAlive;
 }
 
 bool COMMultiServer::getUseLargeDataSupport() const

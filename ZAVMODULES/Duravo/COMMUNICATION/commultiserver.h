@@ -75,6 +75,10 @@ public:
     void setMD5(const QString &md5);
     bool getBlockDataLogging() const;
     void setBlockDataLogging(bool on);
+    // Hands the host's keep-alive answers (0x800 alone) to the owner's signal as well; a caller
+    // waiting in a synchronous send never takes one as its answer. Off by default.
+    void setDeliverKeepAlive(bool on);
+    bool getDeliverKeepAlive() const;
     bool getUseLargeDataSupport() const;
     void setUseLargeDataSupport(bool on);
     bool getDisableProcessEvents() const;

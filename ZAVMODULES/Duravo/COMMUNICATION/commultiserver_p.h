@@ -106,6 +106,7 @@ public:
     std::atomic<bool> deleteZipFlag{false};
     std::atomic<bool> initialTelegram{true};
     std::atomic<bool> blockDataLogging{false};
+    std::atomic<bool> deliverKeepAlive{false};
     qintptr socketDescriptor = -1;
     QTimer *keepAliveTimer = nullptr;
     int keepAliveInterval = -1;

@@ -1,5 +1,7 @@
 #include "comipcchannel.h"
 
+#include <poll.h>
+
 #include "comframedchannelcore.h"
 #include "comframereader.h"
 #include "comipcdump.h"
@@ -349,6 +351,22 @@ void COMIPCChannel::slotSendData(COMData data)
                                                          .arg(payload.size()));
     if (payload.isEmpty()) {
         d->inSend = false;
+        return;
+    }
+    // What the peer wrote before it closed is read first: a write to a closed peer ends the
+    // socket and would take the unread frames with it.
+    if (s->state() == QLocalSocket::ConnectedState && s->socketDescriptor() >= 0) {
+        pollfd pending{int(s->socketDescriptor()), POLLIN, 0};
+        if (::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLIN | POLLHUP)))
+            s->waitForReadyRead(0);
+    }
+    if (!d->socket || d->socket->state() != QLocalSocket::ConnectedState) {
+        d->inSend = false;
+        d->deferredError = -1;
+        const QString text = QStringLiteral("Connection error, the peer has closed the connection. Name: %1").arg(name);
+        slotSignalInfo(COMDataContainer::InfoError, text);
+        if (synchronous)
+            d->core.endOfFrame(COMDataContainer::DataError, text);
         return;
     }
     const bool written = d->writeFrame(payload);

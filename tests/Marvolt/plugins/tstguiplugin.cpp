@@ -136,7 +136,14 @@ TstGuiPlugin::~TstGuiPlugin() = default;
 
 void TstGuiPlugin::event(const QString &line)
 {
-    TestPlugins::appendEvent(flag(mParameters, "TestEventFile"), line);
+    TestPlugins::appendEvent(eventFile(), line);
+}
+
+// A loader started by the start centre gets no test parameters: the environment names the file.
+QString TstGuiPlugin::eventFile() const
+{
+    const QString file = flag(mParameters, "TestEventFile");
+    return file.isEmpty() ? QString::fromLocal8Bit(qgetenv("ZAV_TEST_EVENT_FILE")) : file;
 }
 
 QString TstGuiPlugin::getPluginName()
@@ -209,7 +216,7 @@ ZAVInstanceInterface *TstGuiPlugin::createInstance(QHash<QString, QVariant> para
               .arg(flag(parameters, "InstanceKey"), kind,
                    parameters.contains(QStringLiteral("InstanceArguments")) ? QStringLiteral("args")
                                                                               : QStringLiteral("noargs")));
-    const QString events = flag(mParameters, "TestEventFile");
+    const QString events = eventFile();
     if (kind == QLatin1String("null"))
         return nullptr;
     if (kind == QLatin1String("other"))

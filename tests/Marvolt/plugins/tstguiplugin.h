@@ -107,6 +107,7 @@ public slots:
 
 private:
     void event(const QString &line);
+    QString eventFile() const;
     TstGuiInstance *instanceByKey(const QString &key) const;
     QObject *loader() const;
 

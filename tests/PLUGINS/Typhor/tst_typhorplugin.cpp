@@ -1,6 +1,7 @@
 // The print-manager plug-in object and its instance: answers before and after init, captions per
 // start type, the single instance, the plug-in file, and the instance's start and stop with the
 // dialogs replaced by recorders.
+#include "fakeoutqconnection.h"
 #include "srvinstanceinterface.h"
 #include "threadprtjoblist.h"
 #include "typhor.h"
@@ -13,6 +14,7 @@
 #include <QPluginLoader>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +63,7 @@ private:
     QTemporaryDir mJava;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
+    std::unique_ptr<FakeConnections> mConnections;
     QList<Box> mBoxes;
     int mConfigRuns = 0;
     QString mLastGroup;
@@ -85,6 +88,14 @@ void tst_TyphorPlugin::init()
     mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/") + QLatin1String(kKey));
     TyphorCTRL plugin;
     plugin.setConfig(mGlobal.get(), mInstance.get());
+    // Every start type finds what it needs; the host side is left out.
+    mConnections = std::make_unique<FakeConnections>();
+    if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("instanceLabel")) {
+        setSetting(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::Any, 0));
+        setSetting(QStringLiteral("PRTSRVPort"), QString::number(probe.serverPort()));
+    }
     mBoxes.clear();
     mConfigRuns = 0;
     qputenv("JAVA_HOME", mJava.path().toLocal8Bit());
@@ -94,6 +105,7 @@ void tst_TyphorPlugin::init()
 
 void tst_TyphorPlugin::cleanup()
 {
+    mConnections.reset();
     Typhor::setDialogHooks(Typhor::DialogHooks());
 }
 

@@ -1,0 +1,446 @@
+#include "handlingjobdata.h"
+
+#include "logmodule.h"
+#include "prtjob.h"
+#include "saximghandler.h"
+#include "typhorctrl.h"
+#include "typhorsettings.h"
+#include "zavconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
+#define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
+
+QT_WARNING_DISABLE_DEPRECATED
+
+namespace {
+
+const char kDataStart[] = "### DATA START";
+const char kDataEnd[] = "### DATA  END";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArray trimmedBytes(const QByteArray &bytes)
+{
+    int from = 0;
+    int to = bytes.size();
+    while (from < to && isBlank(bytes.at(from)))
+        ++from;
+    while (to > from && isBlank(bytes.at(to - 1)))
+        --to;
+    return bytes.mid(from, to - from);
+}
+
+// An unsigned decimal 32-bit number: leading white space and one "+" allowed, nothing after.
+bool readUnsigned(const QByteArray &bytes, quint32 *value)
+{
+    int i = 0;
+    while (i < bytes.size() && isBlank(bytes.at(i)))
+        ++i;
+    if (i < bytes.size() && bytes.at(i) == '+')
+        ++i;
+    if (i >= bytes.size())
+        return false;
+    quint64 n = 0;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + quint64(c - '0');
+        if (n > 0xffffffffULL)
+            return false;
+    }
+    *value = quint32(n);
+    return true;
+}
+
+bool readSigned(const QString &text, int *value)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        *value = n;
+    return ok;
+}
+
+} // namespace
+
+QByteArray HandlingJobData::maskPassword(const QByteArray &payload)
+{
+    static const QByteArray start("<MAILAUTHPWD>");
+    static const QByteArray end("</MAILAUTHPWD>");
+    QByteArray masked = payload;
+    for (int from = 0;;) {
+        const int s = masked.indexOf(start, from);
+        if (s < 0)
+            break;
+        const int e = masked.indexOf(end, s + start.size());
+        if (e < 0)
+            break;
+        const int valueStart = s + start.size();
+        if (e > valueStart) {
+            masked.replace(valueStart, e - valueStart, "********");
+            from = valueStart + 8 + end.size();
+        } else {
+            from = e + end.size();
+        }
+    }
+    return masked;
+}
+
+HandlingJobData::HandlingJobData() = default;
+
+HandlingJobData::~HandlingJobData() = default;
+
+QByteArray HandlingJobData::extractTag(const QByteArray &data, const QString &tag, int &position,
+                                       bool decodeEntities)
+{
+    const QByteArray start = QStringLiteral("<%1>").arg(tag).toUtf8();
+    const int s = data.indexOf(start, qMax(0, position));
+    if (s < 0) {
+        position = -1;
+        return QByteArray();
+    }
+    const QByteArray end = QStringLiteral("</%1>").arg(tag).toUtf8();
+    const int e = data.indexOf(end, s + start.size());
+    if (e < 0) {
+        position = -2;
+        return QByteArray();
+    }
+    position = e;
+    QByteArray value = data.mid(s + start.size(), e - s - start.size());
+    if (decodeEntities) {
+        value.replace("&lt;", "<");
+        value.replace("&gt;", ">");
+        value.replace("&apos;", "'");
+        value.replace("&quot;", "\"");
+        value.replace("&amp;", "&");
+    }
+    return value;
+}
+
+QString HandlingJobData::getTagText(const QByteArray &data, const QString &tag)
+{
+    int position = 0;
+    return QString::fromUtf8(extractTag(data, tag, position, true));
+}
+
+QByteArray HandlingJobData::getTagBytes(const QByteArray &data, const QString &tag)
+{
+    int position = 0;
+    return extractTag(data, tag, position, true);
+}
+
+HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
+{
+    TYPHORLOG(DEBUG) << "##### parseSettings was called...";
+    const QByteArray payload = data.getData();
+    const bool printServer = mHandlingKind == KindPrtSvr;
+    const bool printSession = mHandlingKind == KindPrintSession;
+    if (!printServer && !payload.contains("<PRTJOB>"))
+        return NoPrtJob;
+    const QByteArray endTag("</SETTINGS>");
+    const int end = payload.indexOf(endTag);
+    if (end < 0)
+        return Incomplete;
+    const QByteArray settings = payload.left(end + endTag.size());
+    TYPHORLOG(DEBUG) << "Received settings: START>>" << maskPassword(settings) << "<<END";
+    PrtJob *job = mPrtJob;
+    if (!job)
+        return NoPrtJob;
+
+    auto bytes = [&settings](const char *tag) { return getTagBytes(settings, QLatin1String(tag)); };
+    auto text = [&settings](const char *tag) { return getTagText(settings, QLatin1String(tag)); };
+    auto latin1 = [&bytes](const char *tag) { return QString::fromLatin1(trimmedBytes(bytes(tag))); };
+
+    job->setOutq(trimmedBytes(bytes("OUTQ")));
+    if (!printSession) {
+        job->setPrinter(latin1("PRINTER"));
+        job->setPrinterIp(latin1("PRINTERIP"));
+        quint32 port = 0;
+        job->setPrinterPort(readUnsigned(bytes("PRINTERPORT"), &port) ? port : 0);
+    }
+    if (printServer) {
+        QByteArray outq = trimmedBytes(bytes("PRINTER"));
+        outq.replace("\\\\", "");
+        outq.replace('\\', '_');
+        outq.replace('/', '_');
+        outq.replace(':', '_');
+        job->setOutq(outq);
+    }
+    job->setUser(trimmedBytes(bytes("USER")));
+    job->setLayout(trimmedBytes(bytes("LAYOUT")));
+    job->setVersion(latin1("VERSION"));
+    quint32 number = 0;
+    job->setSequenceNumber(readUnsigned(bytes("LFDN"), &number) ? number : 0);
+    job->setCharset(trimmedBytes(bytes("CHARSET")));
+    const QString id = job->getIdText();
+    number = 0;
+    if (readUnsigned(bytes("FOPGEN"), &number) && (number == 1 || number == 2)) {
+        job->setFopGeneration(int(number));
+    } else {
+        job->setFopGeneration(1);
+        TYPHORLOG(INFO) << id << "Could not find valid FOPGEN in settings, using Generation1 as default.";
+    }
+    number = 0;
+    if (readUnsigned(bytes("COPIES"), &number)) {
+        job->setCopies(number);
+    } else {
+        job->setCopies(1);
+        TYPHORLOG(WARNING) << id << "Warning: Copies node not valid, set copies to 1";
+    }
+    job->setPrintChain(text("PRINTCHAIN"));
+    job->setFitPage(text("FITPAGE"), true);
+    job->setOrientation(text("ORIENTATION"), true);
+    job->setPaperSize(text("PAPERSIZE"), true);
+    job->setRotate(text("ROTATE"), true);
+    job->setDuplex(text("DUPLEX"));
+    TYPHORLOG(DEBUG) << id << "Incoming print job: " << job->getLayout() << " OUTQ: " << job->getOutq()
+                     << " PRT: " << job->getPrinter() << " Ver.: " << job->getVersion();
+    job->setOutputFormat(text("OUTPUT"));
+    job->setPrintFlag(text("PRINT"));
+    job->setMailFlag(text("MAIL"));
+    job->setCopyToFlag(text("CPYTO"));
+    QList<QByteArray> attachments;
+    for (int position = 0; position >= 0;) {
+        const QByteArray name = extractTag(settings, QStringLiteral("ATTACHMENT"), position, true);
+        if (position < 0)
+            break;
+        if (!name.isEmpty()) {
+            TYPHORLOG(DEBUG) << id << "Add filename to attachment list: " << name;
+            attachments.append(name);
+        }
+    }
+    if (!attachments.isEmpty())
+        job->setAttachedFiles(attachments);
+    int merge = 0;
+    job->setMergeAttachedPdfs(readSigned(text("MERGEATTACHEDPDFS"), &merge) ? merge : 0);
+    if (job->getOutputFlags() & PrtJob::Mail) {
+        job->setMailTo(text("MAILTO"));
+        job->setMailToCc(text("MAILTOCC"));
+        job->setMailToBcc(text("MAILTOBCC"));
+        job->setMailFrom(text("MAILFROM"));
+        job->setMailSubject(text("MAILSUBJECT"));
+        job->setMailMessage(text("MAILMESSAGE"));
+        job->setMailServerIp(text("MAILSERVERIP"));
+        int n = 0;
+        job->setMailServerPort(readSigned(text("MAILSERVERPORT"), &n) ? n : 0);
+        n = 0;
+        job->setMailAuthMode(readSigned(text("MAILAUTHMODE"), &n) ? n : 0);
+        job->setMailAuthUser(text("MAILAUTHUSER"));
+        job->setMailAuthPwd(text("MAILAUTHPWD"));
+    }
+    job->setCpyToDir(text("CPYTODIR"));
+    job->setCpyToFile(text("CPYTOFILE"));
+
+    QStringList lines;
+    const QString idNow = job->getIdText();
+    auto settingsError = [&](const QString &message) {
+        lines.append(message);
+        job->setError(PrtJob::SettingsError, message);
+    };
+    if (job->getOutq().isEmpty())
+        settingsError(QStringLiteral("OUTQ is empty! Print job canceled."));
+    if (!printSession && job->getPrinter().isEmpty()) {
+        const bool printPdf = TyphorSettings::value(mConfig, TyphorSettings::PrintPdf).toBool();
+        const bool printRaw = TyphorSettings::value(mConfig, TyphorSettings::PrintRaw).toBool();
+        if (job->getPrinterIp().isEmpty() && (printPdf || printRaw)) {
+            TYPHORLOG(FATAL) << idNow << "Printer name or ip is empty.";
+            settingsError(QStringLiteral("Printer name or ip is empty."));
+        }
+        if (!job->getPrinterIp().isEmpty() && (job->getPrinterPort() == 0 || job->getPrinterPort() > 65535)) {
+            TYPHORLOG(FATAL) << idNow << "Printer port is wrong, port has to be in range of 1 - 65535.";
+            settingsError(QStringLiteral("Printer port is wrong, port has to be in range of 1 - 65535."));
+        }
+    }
+    if (printSession) {
+        TyphorSettings::sync();
+        const QString printer =
+            QString::fromLatin1(TyphorSettings::value(mConfig, TyphorSettings::PRTSESSPrinterName).toString().toLatin1());
+        const bool printPdf = TyphorSettings::value(mConfig, TyphorSettings::PrintPdf).toBool();
+        if (printer.isEmpty() && printPdf) {
+            TYPHORLOG(FATAL) << idNow << "Printer name / printer ip is empty";
+            lines.append(QStringLiteral("Printer in Vovevovivaru configuration not set, result will not be printed out."));
+        }
+        job->setPrinter(printer);
+    }
+    if (job->getCopies() == 0)
+        job->setCopies(1);
+    if (job->getSequenceNumber() == 0)
+        settingsError(QStringLiteral("Sequence number is wrong. Zero not allowed."));
+
+    if (job->getErrorTypes() & PrtJob::SettingsError) {
+        lines.prepend(QStringLiteral("### ERROR : Setting Error detected "));
+        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
+        TYPHORLOG(FATAL) << idNow << "ERROR : Setting Error detected";
+        job->writeJobLogEntry(lines, true);
+        return InvalidSettings;
+    }
+    return Complete;
+}
+
+HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
+{
+    TYPHORLOG(DEBUG) << "Load PRTJOB Data";
+    const QByteArray payload = data.getData();
+    const bool printServer = mHandlingKind == KindPrtSvr;
+    PrtJob *job = mPrtJob;
+    if (!job)
+        return InvalidData;
+    if (!payload.contains("</PRTJOB>") && !(printServer && payload.contains("</SETTINGS>"))) {
+        TYPHORLOG(FATAL) << "!!! Could not find a prtjob !!!";
+        job->setError(PrtJob::DownloadError, QStringLiteral("Could not find a prtjob"));
+        job->writeLastErrorToJobLog();
+        return InvalidData;
+    }
+    TyphorSettings::sync();
+    QStringList lines;
+    const int chain = job->getPrintChain();
+    const QString base = job->getFileSafeIdText();
+    auto saveXml = [&]() {
+        if (TyphorSettings::value(mConfig, TyphorSettings::SaveXML).toBool() && chain == 0)
+            PrtJob::writeToFile(base + QStringLiteral(".xml"), job->getXmlData().data(),
+                                TyphorSettings::value(mConfig, TyphorSettings::SaveXMLOutputPath).toString(),
+                                QStringLiteral("XML"));
+    };
+    auto dataError = [&](const char *header) {
+        TYPHORLOG(FATAL) << header << job->getLogMessages().join(QStringLiteral(", "));
+        lines.prepend(QLatin1String(header));
+        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
+        job->writeJobLogEntry(lines, true);
+        return InvalidData;
+    };
+
+    const int format = job->getOutputFormat();
+    if (format == PrtJob::Pdf) {
+        int xslPos = 0;
+        int xmlPos = 0;
+        int imgPos = 0;
+        job->getXslData().setData(extractTag(payload, QStringLiteral("XSL"), xslPos, false));
+        job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
+        parseImages(extractTag(payload, QStringLiteral("IMAGES"), imgPos, false));
+        if (job->getXslData().isEmpty()) {
+            if (printServer) {
+                job->getXslData().setData(loadXSLFromDisk());
+                if (job->getXslData().isEmpty()) {
+                    job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XSL> data node not found."));
+                    lines << QStringLiteral("Valid <XSL> data node not found. <%1>").arg(xslPos);
+                }
+            } else if (chain > 0) {
+                lines << QStringLiteral("Valid <XSL> not found <%1>. Continuing because a printchain was found (Chains: %2)")
+                             .arg(xslPos)
+                             .arg(chain);
+            } else {
+                job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XSL> data node not found."));
+                lines << QStringLiteral("Valid <XSL> not found <%1>").arg(xslPos);
+            }
+            if (!(printServer && !job->getXslData().isEmpty()))
+                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XSL")));
+        }
+        if (job->getXmlData().isEmpty()) {
+            if (printServer) {
+                job->getXmlData().setData(payload);
+            } else {
+                if (chain > 0) {
+                    lines << QStringLiteral(
+                                 "Valid <XML> not found <%1>. Continuing because a printchain was found (Chains: %2)")
+                                 .arg(xmlPos)
+                                 .arg(chain);
+                } else {
+                    job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> data not found."));
+                    lines << QStringLiteral("Valid <XML> data not found. <%1>").arg(xmlPos);
+                }
+                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
+            }
+        }
+        saveXml();
+        if (!printServer && !job->getXslData().isEmpty() && chain == 0 &&
+            TyphorSettings::value(mConfig, TyphorSettings::SaveXSL).toBool())
+            PrtJob::writeToFile(base + QStringLiteral(".xsl"), job->getXslData().data(),
+                                TyphorSettings::value(mConfig, TyphorSettings::SaveXSLOutputPath).toString(),
+                                QStringLiteral("XSL"));
+        if (job->getErrorTypes() & PrtJob::DownloadError)
+            return dataError("### ERROR : Data download error detected ");
+    } else if (format == PrtJob::Raw || format == PrtJob::ExtPdf) {
+        // An external PDF travels in the data section like raw printer data.
+        int xmlPos = 0;
+        job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
+        if (job->getXmlData().isEmpty()) {
+            if (printServer) {
+                job->getXmlData().setData(payload);
+            } else {
+                job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> with rawprint data not found."));
+                lines << QStringLiteral("Valid <XML> with rawprint data not found. <%1>").arg(xmlPos)
+                      << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
+            }
+        }
+        saveXml();
+        if (job->getErrorTypes() & PrtJob::DownloadError)
+            return dataError("### ERROR : Data download error detected with raw print ");
+    } else {
+        TYPHORLOG(FATAL) << "!! Could not identify a valid output format !!";
+        job->setError(PrtJob::DownloadError, QStringLiteral("Could not identify a valid output format"));
+        job->writeLastErrorToJobLog();
+    }
+    TYPHORLOG(DEBUG) << "COM COMPLETE";
+    return Complete;
+}
+
+QByteArray HandlingJobData::loadXSLFromDisk()
+{
+    QString folder = TyphorSettings::value(mConfig, TyphorSettings::PRTSRVXSLPath).toString();
+    // Relative folders lie below the plug-in folder, whichever program loaded the plug-in.
+    if (QDir::isRelativePath(folder))
+        folder = QDir::cleanPath(TyphorCTRL::pluginPath() + QLatin1Char('/') + folder);
+    const QString layout = mPrtJob ? QString::fromLatin1(mPrtJob->getLayout()) : QString();
+    const QString path = folder + QLatin1Char('/') + layout + QStringLiteral(".xsl");
+    // The layout comes from the sender: it names one file inside the folder and nothing else.
+    QString reason;
+    if (layout.isEmpty())
+        reason = QStringLiteral("no layout");
+    else if (layout.contains(QLatin1Char('/')) || layout.contains(QLatin1Char('\\')) ||
+             layout.contains(QLatin1String("..")))
+        reason = QStringLiteral("the layout names another folder");
+    else
+        PrtJob::resolveInside(folder, layout + QStringLiteral(".xsl"), &reason);
+    if (!reason.isEmpty()) {
+        TYPHORLOG(FATAL) << "loadXSLFromDisk(): Error Reading '" << path << "': refused, " << reason;
+        return QByteArray();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TYPHORLOG(FATAL) << "loadXSLFromDisk(): Error Reading '" << path << "': " << file.errorString();
+        return QByteArray();
+    }
+    QByteArray all;
+    while (!file.atEnd())
+        all += file.readLine();
+    return all;
+}
+
+void HandlingJobData::parseImages(const QByteArray &images)
+{
+    if (images.isEmpty())
+        return;
+    SaxImgHandler handler(TyphorCTRL::pluginPath());
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><IMAGES>" + images + "</IMAGES>";
+    QXmlInputSource source;
+    source.setData(document);
+    if (reader.parse(&source)) {
+        TYPHORLOG(DEBUG) << "Parsing image data successful...";
+        return;
+    }
+    const QString error = handler.errorString();
+    TYPHORLOG(FATAL) << "ERROR : Parsing image data error detected: "
+                     << (error.isEmpty() ? QStringLiteral("Unknown error.") : error);
+    TYPHORLOG(DEBUG) << "Parsed data was: " << document;
+}

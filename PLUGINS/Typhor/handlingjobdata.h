@@ -1,0 +1,46 @@
+#pragma once
+// Turns a received print-job document into a print job: the settings stretch up to the first
+// "</SETTINGS>" is searched key by key as plain bytes, the data sections are taken verbatim, and
+// embedded images are written below the plug-in folder. The output-queue connection derives from
+// it and creates the job before each call.
+
+#include "comdata.h"
+
+#include <QByteArray>
+#include <QString>
+
+class PrtJob;
+class ZAVConfig;
+
+class HandlingJobData
+{
+public:
+    enum JobDataResult { Complete = 0, Incomplete = 1, InvalidSettings = 2, InvalidData = 3, NoPrtJob = 4 };
+    // The kinds of connection, as the output-queue connection numbers them.
+    enum ConnectionKind { KindPrtMng = 0, KindPrtMngOutq = 1, KindPrintSession = 2, KindPrtSvr = 3 };
+
+    HandlingJobData();
+    virtual ~HandlingJobData();
+    virtual void handlingJobDataHook() = 0;
+
+    // The value between "<tag>" and the first "</tag>" after it, searched from position; position
+    // ends on the end tag (-1: no start tag, -2: no end tag).
+    static QByteArray extractTag(const QByteArray &data, const QString &tag, int &position, bool decodeEntities);
+    static QString getTagText(const QByteArray &data, const QString &tag);
+    static QByteArray getTagBytes(const QByteArray &data, const QString &tag);
+
+    JobDataResult parseSettings(COMData data);
+    JobDataResult loadData(COMData data);
+    QByteArray loadXSLFromDisk();
+    static void parseImages(const QByteArray &images);
+    // The payload with the value of every MAILAUTHPWD element replaced, for logs and dumps.
+    static QByteArray maskPassword(const QByteArray &payload);
+    void setPrtJob(PrtJob *job) { mPrtJob = job; }
+    void setConfig(ZAVConfig *config) { mConfig = config; }
+    void setHandlingKind(int kind) { mHandlingKind = kind; }
+
+protected:
+    PrtJob *mPrtJob = nullptr;
+    ZAVConfig *mConfig = nullptr;
+    int mHandlingKind = KindPrtMng;
+};

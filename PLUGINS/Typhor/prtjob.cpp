@@ -1,0 +1,854 @@
+#include "prtjob.h"
+
+#include "logmodule.h"
+#include "typhorctrl.h"
+#include "typhorsettings.h"
+#include "zavclock.h"
+#include "zavconfig.h"
+#include "zavxml.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cerrno>
+#include <limits>
+#include <unistd.h>
+
+#define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
+
+namespace {
+
+const char kEntryBanner[] = "### PRTJOB ENTRY ####################################################################";
+const char kValuesBanner[] = "### PRTJOB VALUES ###################################################################";
+const char kMessageBanner[] = "### Log Message #####################################################################";
+const char kXmlBanner[] = "### XML CONTENT #####################################################################";
+const char kXslBanner[] = "### XSL CONTENT #####################################################################";
+const char kResultBanner[] = "### Result Data CONTENT #############################################################";
+const char kEndBanner[] = "### PRTJOB END ENTRY ################################################################";
+const QString kCopyToKind = QStringLiteral("COPYTO");
+const QString kPasswordMask = QStringLiteral("********");
+
+QObject *parentForCopy(const PrtJob &other)
+{
+    // Qt refuses a parent that lives in another thread; such a copy stands alone.
+    QObject *parent = other.parent();
+    if (parent && parent->thread() == QThread::currentThread())
+        return parent;
+    return nullptr;
+}
+
+bool readSignedNumber(const QString &value, int *number)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok, 10);
+    if (ok)
+        *number = n;
+    return ok;
+}
+
+QString pluginFolderPath(const QString &folder, const QString &defaultSub)
+{
+    const QString plugin = TyphorCTRL::pluginPath();
+    if (folder.isEmpty())
+        return plugin + QLatin1Char('/') + defaultSub;
+    if (QDir::isRelativePath(folder))
+        return QDir::cleanPath(plugin + QLatin1Char('/') + folder);
+    return folder;
+}
+
+// Where a copy-to number goes: before the first ".pdf" (else ".txt") of the file name itself,
+// never into a folder name; -1 when the name has neither.
+int numberPosition(const QString &fullName)
+{
+    const int nameStart = fullName.lastIndexOf(QLatin1Char('/')) + 1;
+    const QStringRef name = fullName.midRef(nameStart);
+    int at = name.indexOf(QLatin1String(".pdf"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        at = name.indexOf(QLatin1String(".txt"), 0, Qt::CaseInsensitive);
+    return at < 0 ? -1 : nameStart + at;
+}
+
+QString numberedName(const QString &fullName, int position, int counter)
+{
+    QString name = fullName;
+    name.insert(position, QStringLiteral("__%1").arg(counter, 5, 10, QLatin1Char('0')));
+    return QDir::cleanPath(name);
+}
+
+void logWriteFailure(const QString &fileName, int error)
+{
+    TYPHORLOG(FATAL) << "File couldn't be written: " << fileName << " Error: " << error;
+}
+
+// Replaces an existing file atomically; a failed or short write leaves it as it was.
+bool replaceFile(const QString &fullName, const QByteArray &data)
+{
+    QSaveFile file(fullName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logWriteFailure(fullName, int(file.error()));
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        const int error = int(file.error());
+        file.cancelWriting();
+        logWriteFailure(fullName, error);
+        return false;
+    }
+    if (!file.commit()) {
+        logWriteFailure(fullName, int(file.error()));
+        return false;
+    }
+    return true;
+}
+
+// Creates the first free name of base, base__00001, ... exclusively: the bytes are written to a
+// temporary file first and then linked under the name, which fails when the name is taken.
+QString createNumbered(const QString &fullName, const QByteArray &data)
+{
+    const int position = numberPosition(fullName);
+    QTemporaryFile temp(QFileInfo(fullName).absolutePath() + QStringLiteral("/.copyto_XXXXXX"));
+    if (!temp.open()) {
+        logWriteFailure(fullName, int(temp.error()));
+        return QString();
+    }
+    if (temp.write(data) != data.size() || !temp.flush()) {
+        logWriteFailure(fullName, int(temp.error()));
+        return QString();
+    }
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    for (int counter = 0;; ++counter) {
+        QString candidate = fullName;
+        if (counter > 0) {
+            if (position < 0) {
+                // No number fits into the name: the existing file is replaced, atomically.
+                temp.close();
+                if (::rename(tempName.constData(), QFile::encodeName(fullName).constData()) != 0) {
+                    logWriteFailure(fullName, QFileDevice::RenameError);
+                    return QString();
+                }
+                temp.setAutoRemove(false);
+                return fullName;
+            }
+            candidate = numberedName(fullName, position, counter);
+        }
+        if (::link(tempName.constData(), QFile::encodeName(candidate).constData()) == 0)
+            return candidate;
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: create the name exclusively and write it.
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.write(data) != data.size()) {
+                const int error = int(file.error());
+                file.remove();
+                logWriteFailure(candidate, error);
+                return QString();
+            }
+            file.close();
+            return candidate;
+        }
+        if (QFileInfo::exists(candidate))
+            continue;
+        logWriteFailure(candidate, int(file.error()));
+        return QString();
+    }
+}
+
+QString writeResolved(const QString &folderPath, const QString &fileName, const QByteArray &data,
+                      const QString &kind)
+{
+    QDir dir(folderPath);
+    if (!dir.exists()) {
+        const bool made = QDir().mkpath(dir.absolutePath());
+        TYPHORLOG(DEBUG) << "MKDIR " << made << " " << folderPath;
+    }
+    const QString fullName = QDir::cleanPath(QDir::toNativeSeparators(dir.absolutePath() + QLatin1Char('/') + fileName));
+    QString written;
+    if (kind == kCopyToKind) {
+        written = createNumbered(fullName, data);
+    } else if (replaceFile(fullName, data)) {
+        written = fullName;
+    }
+    if (written.isEmpty())
+        return QString();
+    TYPHORLOG(DEBUG) << "File written: " << written;
+    return QDir::toNativeSeparators(written);
+}
+
+bool isInside(const QString &path, const QString &root)
+{
+    return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared parts
+
+SharedByteArray::SharedByteArray() : d(QSharedPointer<Bytes>::create()) {}
+
+QByteArray SharedByteArray::data() const
+{
+    return d->data;
+}
+
+void SharedByteArray::setData(const QByteArray &data)
+{
+    d->data = data;
+}
+
+void SharedByteArray::append(const QByteArray &data)
+{
+    d->data.append(data);
+}
+
+void SharedByteArray::clear()
+{
+    d->data.clear();
+}
+
+bool SharedByteArray::isEmpty() const
+{
+    return d->data.isEmpty();
+}
+
+int SharedByteArray::size() const
+{
+    return d->data.size();
+}
+
+bool SharedByteArray::sharesWith(const SharedByteArray &other) const
+{
+    return d == other.d;
+}
+
+void FeedbackRecord::add(int state, const QString &message, const QString &timestamp)
+{
+    QMutexLocker lock(&mMutex);
+    if (state != 2 && mGlobalState != 1)
+        mGlobalState = state;
+    mEntries.append(FeedbackEntry{state, message, timestamp});
+}
+
+bool FeedbackRecord::take(int *globalState, QList<FeedbackEntry> *entries)
+{
+    QMutexLocker lock(&mMutex);
+    if (mGlobalState == -1 || mEntries.isEmpty())
+        return false;
+    *globalState = mGlobalState;
+    entries->swap(mEntries);
+    mEntries.clear();
+    return true;
+}
+
+int FeedbackRecord::globalState() const
+{
+    QMutexLocker lock(&mMutex);
+    return mGlobalState;
+}
+
+int FeedbackRecord::entryCount() const
+{
+    QMutexLocker lock(&mMutex);
+    return mEntries.size();
+}
+
+struct PrtJob::LogFile
+{
+    QMutex mutex;
+    QFile file;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+PrtJob::PrtJob(bool feedbackActive, QObject *parent)
+    : QObject(parent),
+      mCreated(ZAVClock::currentDateTime()),
+      mTimer(ZAVClock::monotonicMsecs()),
+      mConfig(TyphorCTRL::instanceConfig()),
+      mFeedback(QSharedPointer<FeedbackRecord>::create()),
+      mFeedbackActive(feedbackActive)
+{
+    static const int metaTypeId = qRegisterMetaType<PrtJob>("PrtJob");
+    Q_UNUSED(metaTypeId)
+}
+
+PrtJob::PrtJob(const PrtJob &other)
+    : QObject(parentForCopy(other)),
+      mOutq(other.mOutq),
+      mLayout(other.mLayout),
+      mCharset(other.mCharset),
+      mUser(other.mUser),
+      mJobNumber(other.mJobNumber),
+      mXmlData(other.mXmlData),
+      mXslData(other.mXslData),
+      mResultData(other.mResultData),
+      mOutputFlags(other.mOutputFlags),
+      mPrinter(other.mPrinter),
+      mPrinterIp(other.mPrinterIp),
+      mPrinterPort(other.mPrinterPort),
+      mVersion(other.mVersion),
+      mCopies(other.mCopies),
+      mAttachedFiles(other.mAttachedFiles),
+      mOutputFormat(other.mOutputFormat),
+      mSequenceNumber(other.mSequenceNumber),
+      mChainPart(other.mChainPart),
+      mFopGeneration(other.mFopGeneration),
+      mFileName(other.mFileName),
+      mCreated(other.mCreated),
+      mFinished(other.mFinished),
+      mPrintTime(),
+      mTimer(other.mTimer),
+      mDownloadMs(other.mDownloadMs),
+      mWaitMs(other.mWaitMs),
+      mTransformMs(other.mTransformMs),
+      mPrintMs(other.mPrintMs),
+      mState(other.mState),
+      mErrorTypes(other.mErrorTypes),
+      mLastError(other.mLastError),
+      mLogMessages(other.mLogMessages),
+      mLogFile(other.mLogFile),
+      mXmlLogged(other.mXmlLogged),
+      mXslLogged(other.mXslLogged),
+      mResultLogged(other.mResultLogged),
+      mConfig(other.mConfig),
+      mMailTo(other.mMailTo),
+      mMailToCc(other.mMailToCc),
+      mMailToBcc(other.mMailToBcc),
+      mMailFrom(other.mMailFrom),
+      mMailSubject(other.mMailSubject),
+      mMailMessage(other.mMailMessage),
+      mMailServerIp(other.mMailServerIp),
+      mMailServerPort(other.mMailServerPort),
+      mMailAuthMode(other.mMailAuthMode),
+      mMailAuthUser(other.mMailAuthUser),
+      mMailAuthPwd(other.mMailAuthPwd),
+      mMergeAttachedPdfs(other.mMergeAttachedPdfs),
+      mCpyToDir(other.mCpyToDir),
+      mCpyToFile(other.mCpyToFile),
+      mOrientation(other.mOrientation),
+      mPaperSize(other.mPaperSize),
+      mRotate(other.mRotate),
+      mPrintChain(other.mPrintChain),
+      mFitPage(other.mFitPage),
+      mDefaultOrientation(other.mDefaultOrientation),
+      mDefaultPaperSize(other.mDefaultPaperSize),
+      mDefaultRotate(other.mDefaultRotate),
+      mDefaultFitPage(other.mDefaultFitPage),
+      mDuplex(other.mDuplex),
+      mPrintSettingsFromJob(other.mPrintSettingsFromJob),
+      mFeedback(other.mFeedback),
+      mFeedbackActive(other.mFeedbackActive),
+      mUnauthenticated(other.mUnauthenticated)
+{
+}
+
+PrtJob::~PrtJob() = default;
+
+QString PrtJob::getLogFileName() const
+{
+    return mLogFile ? mLogFile->file.fileName() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setters with the document's rules
+
+void PrtJob::setFitPage(const QString &value, bool asDefault)
+{
+    if (value.contains(QLatin1String("true"), Qt::CaseInsensitive) ||
+        value.contains(QLatin1String("false"), Qt::CaseInsensitive)) {
+        const bool on = value.contains(QLatin1String("true"), Qt::CaseInsensitive);
+        mFitPage = on;
+        mPrintSettingsFromJob = true;
+        if (asDefault)
+            mDefaultFitPage = on;
+        return;
+    }
+    mFitPage = mDefaultFitPage;
+}
+
+void PrtJob::setNumberSetting(const QString &value, bool asDefault, int &field, int &defaultField)
+{
+    if (value.isEmpty())
+        return;
+    int number = 0;
+    if (readSignedNumber(value, &number)) {
+        field = number;
+        mPrintSettingsFromJob = true;
+        if (asDefault)
+            defaultField = number;
+        return;
+    }
+    field = defaultField;
+}
+
+void PrtJob::setOrientation(const QString &value, bool asDefault)
+{
+    setNumberSetting(value, asDefault, mOrientation, mDefaultOrientation);
+}
+
+void PrtJob::setPaperSize(const QString &value, bool asDefault)
+{
+    setNumberSetting(value, asDefault, mPaperSize, mDefaultPaperSize);
+}
+
+void PrtJob::setRotate(const QString &value, bool asDefault)
+{
+    setNumberSetting(value, asDefault, mRotate, mDefaultRotate);
+}
+
+void PrtJob::setDuplex(const QString &value)
+{
+    int number = 0;
+    if (readSignedNumber(value, &number)) {
+        mDuplex = number;
+        mPrintSettingsFromJob = true;
+    }
+}
+
+void PrtJob::setPrintChain(const QString &value)
+{
+    int number = 0;
+    if (readSignedNumber(value, &number))
+        mPrintChain = number;
+}
+
+void PrtJob::setOutputFormat(const QString &value)
+{
+    if (value.contains(QLatin1String("EXTPDF"), Qt::CaseInsensitive))
+        mOutputFormat = ExtPdf;
+    else if (value.contains(QLatin1String("PDF"), Qt::CaseInsensitive))
+        mOutputFormat = Pdf;
+    else if (value.contains(QLatin1String("P-LANG"), Qt::CaseInsensitive))
+        mOutputFormat = Raw;
+}
+
+void PrtJob::setPrintFlag(const QString &value)
+{
+    if (value.contains(QLatin1String("ENABLED"), Qt::CaseInsensitive))
+        mOutputFlags |= Print;
+    else if (value.contains(QLatin1String("DISABLED"), Qt::CaseInsensitive))
+        mOutputFlags |= PrintDisabled;
+}
+
+void PrtJob::setMailFlag(const QString &value)
+{
+    if (value.contains(QLatin1String("ENABLED"), Qt::CaseInsensitive))
+        mOutputFlags |= Mail;
+}
+
+void PrtJob::setCopyToFlag(const QString &value)
+{
+    const bool enabled = value.contains(QLatin1String("ENABLED"), Qt::CaseInsensitive);
+    if (enabled || TyphorSettings::value(mConfig, TyphorSettings::AlwaysCpyTo).toBool())
+        mOutputFlags |= CopyTo;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State, identity, errors
+
+void PrtJob::setState(const State &state)
+{
+    mState = state;
+    const qint64 now = ZAVClock::monotonicMsecs();
+    const int elapsed = int(qBound<qint64>(0, now - mTimer, std::numeric_limits<int>::max()));
+    switch (state) {
+    case Ready:
+        mDownloadMs = elapsed;
+        mTimer = now;
+        break;
+    case Transforming:
+        mWaitMs = elapsed;
+        mTimer = now;
+        break;
+    case Printing:
+        mTransformMs = elapsed;
+        mTimer = now;
+        break;
+    case Finished:
+    case FinishedWithError:
+        mPrintMs = elapsed;
+        mFinished = ZAVClock::currentDateTime();
+        break;
+    default:
+        break;
+    }
+}
+
+QString PrtJob::stateName(int state)
+{
+    switch (state) {
+    case Downloading:
+        return QStringLiteral("Downloading");
+    case Ready:
+        return QStringLiteral("Ready");
+    case WaitForHandling:
+        return QStringLiteral("WaitForHandling");
+    case Handling:
+        return QStringLiteral("Handling");
+    case Transforming:
+        return QStringLiteral("Transforming");
+    case Printing:
+        return QStringLiteral("Printing");
+    case SendingMail:
+        return QStringLiteral("SendingMail");
+    case CopyingTo:
+        return QStringLiteral("CopyingTo");
+    case PartiallyFinished:
+        return QStringLiteral("Partially Finished");
+    case Finished:
+        return QStringLiteral("Finished");
+    case FinishedWithError:
+        return QStringLiteral("Finished with Error");
+    default:
+        return QStringLiteral("Undefined");
+    }
+}
+
+QString PrtJob::getStateName() const
+{
+    return stateName(mState);
+}
+
+QString PrtJob::getIdText() const
+{
+    const QString base = QStringLiteral("%1-%2-ID%3")
+                             .arg(QString::fromLatin1(mLayout), QString::fromLatin1(mOutq))
+                             .arg(mSequenceNumber);
+    if (mChainPart == 0)
+        return base + QLatin1Char(' ');
+    return base + QStringLiteral("-%1 ").arg(mChainPart, 3, 10, QLatin1Char('0'));
+}
+
+QString PrtJob::getFileSafeIdText() const
+{
+    QString id = getIdText().trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:]"));
+    id.replace(unsafe, QStringLiteral("_"));
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        id.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return id;
+}
+
+QString PrtJob::getTimingText() const
+{
+    const quint64 total = quint64(uint(mDownloadMs)) + uint(mTransformMs) + uint(mPrintMs);
+    return QStringLiteral("Total %1ms Download %2ms Handling/Transform %3ms Print %4ms")
+        .arg(total)
+        .arg(uint(mDownloadMs))
+        .arg(uint(mTransformMs))
+        .arg(uint(mPrintMs));
+}
+
+QString PrtJob::errorTypesText(int errorTypes)
+{
+    static const char *const names[] = {"Download Error", "Settings Error",    "Handling Error",
+                                        "Transformation Error", "Print Error", "Mail Error",
+                                        "CopyToOrder Error",    "Merge PDF Error"};
+    QStringList parts;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (errorTypes & (1 << bit))
+            parts.append(QString::fromLatin1(names[bit]));
+    }
+    return parts.isEmpty() ? QStringLiteral("No Error") : parts.join(QStringLiteral(" / "));
+}
+
+QString PrtJob::getErrorTypesText() const
+{
+    return errorTypesText(mErrorTypes);
+}
+
+void PrtJob::setError(ErrorType type, const QString &message)
+{
+    mErrorTypes |= type;
+    mLastError = message;
+    if (!message.isEmpty())
+        addFeedbackEntry(1, message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job files
+
+QString PrtJob::writeToFile(QString fileName, QByteArray data, QString folder, QString kind)
+{
+    return writeResolved(pluginFolderPath(folder, kind), fileName, data, kind);
+}
+
+QString PrtJob::resolveInside(const QString &root, const QString &path, QString *reason)
+{
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    const QString rootAbs = QDir::cleanPath(QDir(root).absolutePath());
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(p).hasMatch())
+        return refuse(QStringLiteral("a drive letter is not allowed: ") + path);
+    const QString candidate =
+        QDir::cleanPath(QDir::isAbsolutePath(p) ? p : rootAbs + QLatin1Char('/') + p);
+    if (!isInside(candidate, rootAbs))
+        return refuse(QStringLiteral("the path leaves the folder ") + rootAbs + QStringLiteral(": ") + path);
+    // Links: the deepest part of the path that exists must lie inside the real root.
+    QString existing = candidate;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink() && existing != rootAbs &&
+           existing.contains(QLatin1Char('/')))
+        existing = QFileInfo(existing).path();
+    const QString realRoot = QFileInfo(rootAbs).exists() ? QFileInfo(rootAbs).canonicalFilePath() : rootAbs;
+    const QString realExisting = QFileInfo(existing).canonicalFilePath();
+    if (QFileInfo(existing).isSymLink() && realExisting.isEmpty())
+        return refuse(QStringLiteral("a link in the path leads nowhere: ") + path);
+    if (!realExisting.isEmpty() && !isInside(realExisting, realRoot))
+        return refuse(QStringLiteral("a link in the path leads out of the folder ") + rootAbs + QStringLiteral(": ") +
+                      path);
+    return candidate;
+}
+
+QString PrtJob::writeToFileInside(const QString &root, QString fileName, QByteArray data, QString folder,
+                                  QString kind, QString *reason)
+{
+    const QString folderPath = resolveInside(root, folder, reason);
+    if (folderPath.isEmpty())
+        return QString();
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.trimmed().isEmpty() || QDir::isAbsolutePath(name)) {
+        if (reason)
+            *reason = QStringLiteral("the file name is empty or absolute: ") + fileName;
+        return QString();
+    }
+    if (resolveInside(folderPath, name, reason).isEmpty())
+        return QString();
+    return writeResolved(folderPath, name, data, kind);
+}
+
+QString PrtJob::copyToRoot()
+{
+    const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
+    const QString plugin = TyphorCTRL::pluginPath();
+    if (configured.isEmpty())
+        return plugin;
+    if (QDir::isRelativePath(configured))
+        return QDir::cleanPath(plugin + QLatin1Char('/') + configured);
+    return QDir::cleanPath(configured);
+}
+
+QString PrtJob::writeCopyToOutput()
+{
+    const QString id = getIdText();
+    if (mCpyToDir.isEmpty()) {
+        TYPHORLOG(INFO) << id << "CopyTo Order skipped, no path was given";
+        return QString();
+    }
+    QString name = mCpyToFile.trimmed();
+    if (name.isEmpty())
+        name = getFileSafeIdText();
+    name += (mOutputFormat == Pdf || mOutputFormat == ExtPdf) ? QStringLiteral(".pdf") : QStringLiteral(".txt");
+    QString reason;
+    const QString path = writeToFileInside(copyToRoot(), name, mResultData.data(), mCpyToDir, kCopyToKind, &reason);
+    if (path.isEmpty()) {
+        if (!reason.isEmpty())
+            TYPHORLOG(ERROR) << id << "CopyTo target refused: " << reason;
+        TYPHORLOG(INFO) << id << "CopyTo Order failed";
+        setError(CopyToOrderError, QStringLiteral("Saving PDF (CopyTo order) for print job %1 failed.").arg(id));
+        return QString();
+    }
+    addFeedbackEntry(2, QStringLiteral("Successfully saved print job to file %1.").arg(path));
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job log
+
+bool PrtJob::openPrtJobLogFile(QString folder)
+{
+    if (mLogFile)
+        return true;
+    const QString folderPath = pluginFolderPath(folder, QStringLiteral("PRTJOBLOG"));
+    QDir dir(folderPath);
+    if (!dir.exists()) {
+        const bool made = QDir().mkpath(dir.absolutePath());
+        TYPHORLOG(DEBUG) << "MKPATH " << made << " " << folderPath;
+    }
+    const QString fileName =
+        QDir::cleanPath(QDir::toNativeSeparators(dir.absolutePath() + QLatin1Char('/') + getFileSafeIdText() +
+                                                 QStringLiteral(".log")));
+    mLogFile = QSharedPointer<LogFile>::create();
+    QMutexLocker lock(&mLogFile->mutex);
+    mLogFile->file.setFileName(fileName);
+    if (!mLogFile->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        TYPHORLOG(FATAL) << getIdText() << "Could not open print job log file: " << fileName
+                         << " Error: " << int(mLogFile->file.error());
+        return false;
+    }
+    const QByteArray first = "### PRT JOB LOB CREATED: " +
+                             ZAVClock::currentDateTime().toString(Qt::TextDate).toLatin1() + "\n";
+    if (mLogFile->file.write(first) != first.size() || !mLogFile->file.flush()) {
+        TYPHORLOG(FATAL) << getIdText() << "Could not write to print job log file: " << fileName
+                         << " Error: " << int(mLogFile->file.error());
+        return false;
+    }
+    return true;
+}
+
+QByteArray PrtJob::buildJobLogEntry(const QStringList &lines)
+{
+    const QByteArray password = mMailAuthPwd.toLatin1();
+    auto mask = [&password](QByteArray bytes) {
+        if (!password.isEmpty())
+            bytes.replace(password, kPasswordMask.toLatin1());
+        return bytes;
+    };
+    QByteArray block;
+    auto line = [&block, &mask](const QString &text) { block += mask(text.toLatin1()) + '\n'; };
+    const QString created = ZAVClock::currentDateTime().toString(Qt::TextDate);
+
+    line(QLatin1String(kEntryBanner));
+    line(QStringLiteral("Entry created: ") + created);
+    line(QLatin1String(kValuesBanner));
+    line(QStringLiteral("ErrorTypes  : %1").arg(getErrorTypesText()));
+    line(QStringLiteral("State       : %1").arg(getStateName()));
+    line(QStringLiteral("FOP Gen.    : %1").arg(mFopGeneration, 10));
+    line(QStringLiteral("Layout      : %1 Info      : %2").arg(QString::fromLatin1(mLayout), 10).arg(getIdText()));
+    line(QStringLiteral("OUTQ        : %1 Printer   : %2").arg(QString::fromLatin1(mOutq), 10).arg(mPrinter));
+    line(QStringLiteral("ID          : %1 ID-KRT    : %2").arg(mJobNumber, 10).arg(mSequenceNumber));
+    line(QStringLiteral("Order       : %1 Output    : %2").arg(mOutputFlags, 10).arg(mOutputFormat));
+    line(QStringLiteral("Copy        : %1 Version   : %2").arg(mCopies, 10).arg(mVersion));
+    line(QStringLiteral("Orientation : %1 Fit       : %2").arg(mOrientation, 10).arg(mFitPage ? 1 : 0));
+    line(QStringLiteral("Page rotate : %1 PaperSize : %2").arg(mRotate, 10).arg(mPaperSize));
+    line(QStringLiteral("Created : %1").arg(mCreated.toString(Qt::TextDate), 15));
+    for (const QByteArray &attached : qAsConst(mAttachedFiles))
+        line(QStringLiteral("mAttachedFiles: ") + QString::fromLatin1(attached));
+    line(QLatin1String(kMessageBanner));
+    for (const QString &text : lines)
+        line(text);
+    line(QStringLiteral("Total %1ms Download %2ms Handling/Transform %3ms Print %4ms")
+             .arg(quint64(uint(mTransformMs)) + uint(mPrintMs))
+             .arg(uint(mDownloadMs))
+             .arg(uint(mTransformMs))
+             .arg(uint(mPrintMs)));
+    auto section = [&block, &mask](const char *banner, const SharedByteArray &data, bool &logged,
+                                   const char *already) {
+        block += QByteArray(banner) + '\n';
+        if (data.isEmpty())
+            return;
+        if (!logged) {
+            block += mask(data.data()) + '\n';
+            logged = true;
+        } else {
+            block += QByteArray(already) + '\n';
+        }
+    };
+    section(kXmlBanner, mXmlData, mXmlLogged, "XML already logged above.");
+    section(kXslBanner, mXslData, mXslLogged, "XSL already logged above.");
+    section(kResultBanner, mResultData, mResultLogged, "Result Data already logged above.");
+    line(QLatin1String(kEndBanner));
+    return block;
+}
+
+void PrtJob::writeJobLogEntry(QStringList lines, bool openIfNeeded)
+{
+    mLogMessages.append(lines);
+    if (!mLogFile) {
+        if (!openIfNeeded)
+            return;
+        if (!openPrtJobLogFile(TyphorSettings::value(mConfig, TyphorSettings::SaveJobLogOutputPath).toString()))
+            return;
+    }
+    const QByteArray block = buildJobLogEntry(lines);
+    QMutexLocker lock(&mLogFile->mutex);
+    QFile &file = mLogFile->file;
+    if (!file.isOpen() || file.write(block) != block.size() || !file.flush()) {
+        TYPHORLOG(FATAL) << getIdText() << "Could not write print job log file: " << file.fileName()
+                         << " Error: " << int(file.error());
+    }
+}
+
+void PrtJob::writeLastErrorToJobLog()
+{
+    writeJobLogEntry(QStringList{mLastError}, true);
+}
+
+void PrtJob::closePrtJobLogFile()
+{
+    TYPHORLOG(DEBUG) << "void PrtJob::closePrtJobLogFile()";
+    if (!mLogFile) {
+        TYPHORLOG(FATAL) << getIdText() << "Instance of print job log is unvalid, file: ";
+        return;
+    }
+    {
+        QMutexLocker lock(&mLogFile->mutex);
+        if (mLogFile->file.isOpen()) {
+            mLogFile->file.write("File closure: " + ZAVClock::currentDateTime().toString(Qt::TextDate).toLatin1() +
+                                 "\n");
+            mLogFile->file.close();
+        }
+    }
+    mLogFile.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status feedback
+
+void PrtJob::addFeedbackEntry(int state, QString message)
+{
+    if (!mFeedbackActive)
+        return;
+    if (!mMailAuthPwd.isEmpty())
+        message.replace(mMailAuthPwd, kPasswordMask);
+    mFeedback->add(state, getIdText().trimmed() + QStringLiteral(": ") + message,
+                   ZAVClock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+QByteArray PrtJob::getStatusFeedbackData()
+{
+    int globalState = -1;
+    QList<FeedbackEntry> entries;
+    if (!mFeedback->take(&globalState, &entries))
+        return QByteArray();
+    QDomDocument doc = ZAVXml::createDomDocument(QString(), QStringLiteral("KRTSRVRQS"), QStringLiteral("utf-8"));
+    QDomElement status = ZAVXml::createElement(
+        ZAVXml::createElement(doc.documentElement(), QStringLiteral("RESPONSE")), QStringLiteral("PRTJOBSTATUS"));
+    ZAVXml::setValue(ZAVXml::createElement(status, QStringLiteral("PRTJOBID")), QString::number(mSequenceNumber));
+    ZAVXml::setValue(ZAVXml::createElement(status, QStringLiteral("OUTQ")), QString::fromLatin1(mOutq));
+    ZAVXml::setValue(ZAVXml::createElement(status, QStringLiteral("GLOBALSTATE")), QString::number(globalState));
+    for (const FeedbackEntry &entry : qAsConst(entries)) {
+        QDomElement log = ZAVXml::createElement(status, QStringLiteral("LOGENTRY"));
+        ZAVXml::setValue(ZAVXml::createElement(log, QStringLiteral("TIMESTAMP")), entry.timestamp);
+        ZAVXml::setValue(ZAVXml::createElement(log, QStringLiteral("STATE")), QString::number(entry.state));
+        ZAVXml::setValue(ZAVXml::createElement(log, QStringLiteral("MESSAGE")), entry.message);
+    }
+    return doc.toByteArray(1);
+}
+
+void PrtJob::triggerStatusFeedback()
+{
+    if (mFeedbackActive) {
+        TYPHORLOG(DEBUG) << "Feedback Channel is supported and active. Trigger status feedback.";
+        emit signSendFeedbackData(getStatusFeedbackData());
+        return;
+    }
+    TYPHORLOG(INFO) << "Feedback Channel is not supported or deactivated. Do not send data to KRT.";
+}
+
+int PrtJob::getFeedbackGlobalState() const
+{
+    return mFeedback->globalState();
+}
+
+int PrtJob::getFeedbackEntryCount() const
+{
+    return mFeedback->entryCount();
+}

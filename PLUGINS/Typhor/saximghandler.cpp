@@ -1,0 +1,93 @@
+#include "saximghandler.h"
+
+#include "logmodule.h"
+#include "prtjob.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
+
+QT_WARNING_DISABLE_DEPRECATED
+
+SaxImgHandler::SaxImgHandler(const QString &folder) : mImageDir(folder) {}
+
+bool SaxImgHandler::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
+{
+    if (qName == QLatin1String("IMAGE")) {
+        mImageName = atts.value(QStringLiteral("name"));
+        mHasImageName = !mImageName.isEmpty();
+        mImageText.clear();
+    }
+    return true;
+}
+
+bool SaxImgHandler::endElement(const QString &, const QString &, const QString &qName)
+{
+    if (qName != QLatin1String("IMAGE"))
+        return true;
+    if (mHasImageName && !mImageText.isEmpty()) {
+        const QString path = QDir::cleanPath(QFileInfo(mImageDir + QLatin1Char('/') + mImageName).absoluteFilePath());
+        TYPHORLOG(DEBUG) << "Saving image: " << path;
+        const QByteArray bytes = QByteArray::fromBase64(mImageText.toUtf8());
+        // The name comes from the host: the image stays below the image folder.
+        QString reason;
+        QString written;
+        // A job must not replace what the print manager and its workers load.
+        const QString lower = mImageName.toLower();
+        const QString relative = QDir(mImageDir).relativeFilePath(path);
+        if (lower.endsWith(QLatin1String(".so")) || lower.endsWith(QLatin1String(".jar")) ||
+            lower.endsWith(QLatin1String(".class")) ||
+            relative.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("FOPLIBS"), Qt::CaseInsensitive) == 0)
+            reason = QStringLiteral("the name would replace a program file: ") + mImageName;
+        else
+        {
+            // The folder part of the name is created below the image folder when missing.
+            QString name = mImageName;
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const int slash = name.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash < 0 ? QString() : name.left(slash);
+            const QString file = name.mid(slash + 1);
+            written = PrtJob::writeToFileInside(mImageDir, file, bytes, folder.isEmpty() ? mImageDir : folder,
+                                                QString(), &reason);
+        }
+        if (!written.isEmpty())
+            ++mWritten;
+        else if (!reason.isEmpty())
+            TYPHORLOG(ERROR) << "Image refused: " << reason;
+    }
+    mHasImageName = false;
+    return true;
+}
+
+bool SaxImgHandler::characters(const QString &ch)
+{
+    mImageText += ch;
+    return true;
+}
+
+QString SaxImgHandler::errorString() const
+{
+    return QXmlDefaultHandler::errorString();
+}
+
+bool SaxImgHandler::warning(const QXmlParseException &exception)
+{
+    TYPHORLOG(WARNING) << "SaxImgHandler::warning: " << exception.message() << " in line " << exception.lineNumber()
+                       << " column " << exception.columnNumber();
+    return true;
+}
+
+bool SaxImgHandler::error(const QXmlParseException &exception)
+{
+    TYPHORLOG(FATAL) << "SaxImgHandler::error: " << exception.message() << " in line " << exception.lineNumber()
+                     << " column " << exception.columnNumber();
+    return true;
+}
+
+bool SaxImgHandler::fatalError(const QXmlParseException &exception)
+{
+    TYPHORLOG(FATAL) << "SaxImgHandler::fatalError: " << exception.message() << " in line "
+                     << exception.lineNumber() << " column " << exception.columnNumber();
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Writes the images of a print job's images section while the section is parsed: one file per
+// "IMAGE" element, named by its "name" attribute below the given folder, from its base64 text.
+// Names come from the host and stay inside the folder.
+
+#include <QXmlDefaultHandler>
+
+// Qt 5.15 marks the SAX classes deprecated; the images section is read through them on purpose.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+class SaxImgHandler : public QXmlDefaultHandler
+{
+public:
+    explicit SaxImgHandler(const QString &folder);
+
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &atts) override;
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
+    bool characters(const QString &ch) override;
+    QString errorString() const override;
+    bool warning(const QXmlParseException &exception) override;
+    bool error(const QXmlParseException &exception) override;
+    bool fatalError(const QXmlParseException &exception) override;
+
+    int writtenCount() const { return mWritten; }
+
+private:
+    QString mImageDir;
+    QString mImageName;
+    bool mHasImageName = false;
+    QString mImageText;
+    int mWritten = 0;
+};
+
+QT_WARNING_POP

@@ -1,0 +1,173 @@
+#include "testmanager.h"
+
+#include "logmodule.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace {
+
+const QString kTestModule = QStringLiteral("Scenor");
+
+QString entryName(QString text)
+{
+    return text.remove(QLatin1Char('#'));
+}
+
+} // namespace
+
+TestManager::TestManager(QObject *parent) : QObject(parent)
+{
+    mRecord.appendChild(mRecord.createElement(QStringLiteral("TestScript")));
+}
+
+TestManager::~TestManager() = default;
+
+int TestManager::getState() const
+{
+    return mState;
+}
+
+void TestManager::setState(int state)
+{
+    mState = state;
+}
+
+bool TestManager::isRecording() const
+{
+    return mState == RecordingState;
+}
+
+QMap<QString, QString> &TestManager::getClipboard()
+{
+    return mClipboard;
+}
+
+const QMap<QString, QString> &TestManager::getClipboard() const
+{
+    return mClipboard;
+}
+
+bool TestManager::getF5Display() const
+{
+    return mF5Display;
+}
+
+void TestManager::setF5Display(bool on)
+{
+    mF5Display = on;
+}
+
+void TestManager::startUserInput()
+{
+    ++mInputNumber;
+    mCurrentInput = mRecord.createElement(QStringLiteral("UserInput_%1").arg(mInputNumber));
+    mRecord.documentElement().appendChild(mCurrentInput);
+}
+
+QDomElement TestManager::currentUserInput() const
+{
+    return mCurrentInput;
+}
+
+QDomElement TestManager::inputRecord()
+{
+    if (mCurrentInput.isNull())
+        startUserInput();
+    return mCurrentInput;
+}
+
+bool TestManager::addClipboardInputField(const QString &name, const QString &id, const QString &value,
+                                         bool numericOnly)
+{
+    const QString key = id.trimmed();
+    if (key.isEmpty() || key.contains(QLatin1Char(' '))) {
+        ZAVLOG(WARNING, kTestModule) << "Clipboard id refused for field " << name;
+        return false;
+    }
+    QString stored = value;
+    if (numericOnly)
+        stored.remove(QRegExp(QStringLiteral("[^0-9]")));
+    mClipboard.insert(key, stored);
+    QDomElement entry = mRecord.createElement(QStringLiteral("ClipboardInput"));
+    entry.setAttribute(QStringLiteral("field"), name);
+    entry.setAttribute(QStringLiteral("id"), key);
+    entry.setAttribute(QStringLiteral("numeric"), numericOnly ? 1 : 0);
+    inputRecord().appendChild(entry);
+    return true;
+}
+
+QString TestManager::addClipboardOutput(const QString &kind, const QString &name, const QString &id,
+                                        const QString &text, const QString &compare)
+{
+    QDomElement entry = mRecord.createElement(QStringLiteral("ClipboardOutput"));
+    entry.setAttribute(QStringLiteral("kind"), kind);
+    entry.setAttribute(QStringLiteral("field"), name);
+    entry.setAttribute(QStringLiteral("id"), id);
+    if (!compare.isEmpty())
+        entry.setAttribute(QStringLiteral("compare"), compare);
+    inputRecord().appendChild(entry);
+    if (kind == QLatin1String("TestClipboardParameter"))
+        return id.trimmed().isEmpty() ? QStringLiteral("empty id") : QString();
+    if (kind == QLatin1String("TestClipboardSystem"))
+        return QApplication::clipboard() ? QApplication::clipboard()->text() : text;
+    if (kind == QLatin1String("TestPutInFromClipboard") || kind.startsWith(QLatin1String("add_checkdigit")))
+        return mClipboard.value(id.trimmed(), text);
+    return text;
+}
+
+void TestManager::addPopUp(const QString &text)
+{
+    if (!isRecording())
+        return;
+    QDomElement entry = mRecord.createElement(QStringLiteral("PopUp"));
+    entry.appendChild(mRecord.createTextNode(text));
+    inputRecord().appendChild(entry);
+}
+
+bool TestManager::getTestValue(const QString &name, QString &value, int &check, int &wait)
+{
+    if (mCurrentInput.isNull())
+        return false;
+    const QDomElement entry = mCurrentInput.firstChildElement(name);
+    if (entry.isNull())
+        return false;
+    value = entry.text();
+    check = entry.attribute(QStringLiteral("check")).toInt();
+    wait = entry.attribute(QStringLiteral("wait")).toInt();
+    return true;
+}
+
+void TestManager::removeTestValue(const QString &entry, const QString &name)
+{
+    if (mCurrentInput.isNull())
+        return;
+    const QString tag = entryName(entry);
+    const QString field = entryName(name);
+    QDomElement child = mCurrentInput.firstChildElement(tag);
+    while (!child.isNull()) {
+        QDomElement next = child.nextSiblingElement(tag);
+        if (child.attribute(QStringLiteral("field")) == field)
+            mCurrentInput.removeChild(child);
+        child = next;
+    }
+}
+
+void TestManager::setTestValue(const QString &name, const QString &value, int check, int wait,
+                               const QString &substring)
+{
+    if (name.isEmpty())
+        return;
+    QDomElement record = inputRecord();
+    const QDomElement former = record.firstChildElement(name);
+    if (!former.isNull())
+        record.removeChild(former);
+    QDomElement entry = mRecord.createElement(name);
+    entry.setAttribute(QStringLiteral("check"), check);
+    entry.setAttribute(QStringLiteral("wait"), wait);
+    if (!substring.isEmpty())
+        entry.setAttribute(QStringLiteral("substr"), substring);
+    entry.appendChild(mRecord.createTextNode(value));
+    record.appendChild(entry);
+    ZAVLOG(DEBUG, kTestModule) << "setTestValue Name:" << name << " Value:" << value;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The test recorder of a GUI session as the widgets of a display see it: its state (5 while a
+// recording runs), the test clipboard, the flag of a display with an "F5" action, and the entries
+// a widget writes into the user-input record being recorded. Every operation is virtual, so that
+// the recorder proper and the tests' recording fake build on this class.
+
+#include "testmanagerinterface.h"
+#include "zavwidgetparser_export.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
+{
+    Q_OBJECT
+
+public:
+    // The state while a recording runs.
+    static constexpr int RecordingState = 5;
+
+    explicit TestManager(QObject *parent = nullptr);
+    ~TestManager() override;
+
+    int getState() const;
+    virtual void setState(int state);
+    bool isRecording() const override;
+
+    // Clipboard ids and their values, in key order.
+    QMap<QString, QString> &getClipboard();
+    const QMap<QString, QString> &getClipboard() const;
+
+    bool getF5Display() const;
+    void setF5Display(bool on);
+
+    // Records that the field's value goes into the test clipboard under id; false for an id
+    // that cannot be used (empty or with blanks).
+    virtual bool addClipboardInputField(const QString &name, const QString &id, const QString &value,
+                                        bool numericOnly);
+    // Records a clipboard-output entry of kind for the field. Put-in kinds and
+    // "TestClipboardSystem" answer the text the field then shows; "TestClipboardParameter"
+    // answers empty when accepted.
+    virtual QString addClipboardOutput(const QString &kind, const QString &name, const QString &id,
+                                       const QString &text, const QString &compare);
+    virtual void addPopUp(const QString &text);
+    // The recorded entry of name in the current user-input record.
+    virtual bool getTestValue(const QString &name, QString &value, int &check, int &wait);
+    virtual void removeTestValue(const QString &entry, const QString &name);
+    void setTestValue(const QString &name, const QString &value, int check, int wait,
+                      const QString &substring) override;
+
+    // The user-input record being written ("UserInput_" and its number); a new one each call.
+    void startUserInput();
+    QDomElement currentUserInput() const;
+
+private:
+    QDomElement inputRecord();
+
+    int mState = 0;
+    bool mF5Display = false;
+    int mInputNumber = 0;
+    QMap<QString, QString> mClipboard;
+    QDomDocument mRecord;
+    QDomElement mCurrentInput;
+};

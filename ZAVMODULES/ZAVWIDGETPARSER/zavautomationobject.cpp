@@ -1,0 +1,3 @@
+#include "zavautomationobject.h"
+
+ZAVAutomationObject::~ZAVAutomationObject() = default;

@@ -1,0 +1,611 @@
+// The table's list taken out: CSV files saved where the user chooses or opened in the desktop's
+// spreadsheet program, and the export into a spreadsheet workbook through the automation calls of
+// the spreadsheet application.
+
+#include "zavtableview.h"
+
+#include "duravo.h"
+#include "logmodule.h"
+#include "tableprofile.h"
+#include "zavautomationobject.h"
+#include "zavconfig.h"
+#include "zavdataitem.h"
+#include "zavdatamodel.h"
+#include "zavexcelfiledialog.h"
+#include "zavexportfolder.h"
+#include "zavproxymodel.h"
+#include "zavtabletransfer_p.h"
+#include "zavxlsxautomation.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <new>
+#include <stdexcept>
+
+using ZAVWidgetParserInternal::ExportFolder;
+using ZAVWidgetParserInternal::TableTransferState;
+
+namespace ZAVTableExportInternal {
+
+const QString kScenorTag = QStringLiteral("Scenor");
+
+ZAVTableView::AutomationFactory &automationFactory()
+{
+    static ZAVTableView::AutomationFactory factory;
+    return factory;
+}
+
+// The wait cursor of a long table operation, taken back on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { release(); }
+    void release()
+    {
+        if (mActive)
+            QApplication::restoreOverrideCursor();
+        mActive = false;
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool mActive = true;
+};
+
+// The user's clipboard, lent to the export's paste and given back however the export ends.
+class BorrowedClipboard
+{
+public:
+    BorrowedClipboard() = default;
+    ~BorrowedClipboard() { giveBack(); }
+    BorrowedClipboard(const BorrowedClipboard &) = delete;
+    BorrowedClipboard &operator=(const BorrowedClipboard &) = delete;
+
+    void lend(const QString &text)
+    {
+        QClipboard *clipboard = QApplication::clipboard();
+        if (!mSaved) {
+            mSaved = true;
+            const QMimeData *current = clipboard->mimeData(QClipboard::Clipboard);
+            if (current) {
+                for (const QString &format : current->formats())
+                    mFormats.append(qMakePair(format, current->data(format)));
+            }
+        }
+        clipboard->setText(text, QClipboard::Clipboard);
+    }
+
+    void giveBack()
+    {
+        if (!mSaved)
+            return;
+        mSaved = false;
+        QClipboard *clipboard = QApplication::clipboard();
+        if (mFormats.isEmpty()) {
+            clipboard->clear(QClipboard::Clipboard);
+            return;
+        }
+        auto *data = new QMimeData;
+        for (const auto &format : qAsConst(mFormats))
+            data->setData(format.first, format.second);
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    }
+
+private:
+    bool mSaved = false;
+    QList<QPair<QString, QByteArray>> mFormats;
+};
+
+QVariant valueOf(ZAVDataItem *item, int role)
+{
+    return item ? item->itemData(item->getColumn(), role) : QVariant();
+}
+
+ZAVDataItem *childOf(ZAVDataItem *item, int k)
+{
+    return item && k < item->childCount() ? dynamic_cast<ZAVDataItem *>(item->child(k)) : nullptr;
+}
+
+int lineCount(ZAVDataItem *item)
+{
+    return item ? valueOf(item, ZAVDataItem::LineCountRole).toInt() : 0;
+}
+
+// The header text of a column: the header's text, or the texts of its visible lines.
+QString headerText(ZAVProxyModel *proxy, int column)
+{
+    ZAVDataItem *item = proxy->getHeaderItem(column, Qt::Horizontal);
+    const int lines = lineCount(item);
+    if (lines <= 0)
+        return proxy->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString text;
+    const int own = item->getColumn();
+    for (int k = 0; k < lines; ++k) {
+        item->setData(own, ZAVDataItem::CurrentLineRole, k);
+        if (!item->itemData(own, ZAVDataItem::HiddenRole).toBool())
+            text += item->itemData(own, Qt::DisplayRole).toString() + QLatin1Char(' ');
+        item->setData(own, ZAVDataItem::CurrentLineRole, -1);
+    }
+    return text;
+}
+
+QString tabsAsBlanks(QString text)
+{
+    return text.replace(QLatin1Char('\t'), QLatin1String("    "));
+}
+
+// The Excel number format of a numeric field, in the workbook's own notation whatever the
+// workstation's locale: "," groups, "." before the decimals.
+QString excelNumberFormat(ZAVDataItem *item)
+{
+    const int settings = valueOf(item, ZAVDataItem::FieldTypeSettingsRole).toInt();
+    const int decimals = valueOf(item, ZAVDataItem::DecimalsRole).toInt();
+    QString digits = (settings & ZAVDataFormater::GroupSeparatorShown) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        digits += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return QStringLiteral("%1;%2%1;%3;@")
+        .arg(digits, (settings & ZAVDataFormater::SignedEditCode) ? QStringLiteral("-") : QString(),
+             (settings & ZAVDataFormater::ZeroShown) ? digits : QString());
+}
+
+} // namespace ZAVTableExportInternal
+
+using namespace ZAVTableExportInternal;
+
+void ZAVTableView::setAutomationFactory(AutomationFactory factory)
+{
+    automationFactory() = std::move(factory);
+}
+
+void ZAVTableView::setTableProfile(TableProfile *profile)
+{
+    TableTransferState::of(this)->profile = profile;
+}
+
+TableProfile *ZAVTableView::getTableProfile() const
+{
+    return TableTransferState::of(this)->profile.data();
+}
+
+QHeaderView *ZAVTableView::getFooterView() const
+{
+    const QList<QHeaderView *> headers = findChildren<QHeaderView *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QHeaderView *header : headers) {
+        if (header->inherits("ZAVFooterView") || header->objectName() == QLatin1String("FooterView"))
+            return header;
+    }
+    return nullptr;
+}
+
+QString ZAVTableView::getExcelColumnName(int column)
+{
+    if (column < 0)
+        return QStringLiteral("@");
+    QString letters;
+    int n = column;
+    while (n >= 26) {
+        letters.prepend(QChar(QLatin1Char('A').unicode() + n % 26));
+        n = n / 26 - 1;
+    }
+    letters.prepend(QChar(QLatin1Char('A').unicode() + n));
+    return letters;
+}
+
+namespace ZAVTableExportInternal {
+
+// The source columns that an export writes, in the order the header shows them.
+QList<int> exportColumns(ZAVTableView *table, bool withoutSelectionColumns)
+{
+    QList<int> columns;
+    QHeaderView *header = table->horizontalHeader();
+    ZAVProxyModel *proxy = table->getProxyModel();
+    const QList<int> selection = withoutSelectionColumns ? table->getSelectionColumns() : QList<int>();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || table->isColumnHidden(logical)
+            || proxy->headerData(logical, Qt::Horizontal, ZAVDataItem::HiddenRole).toBool()
+            || selection.contains(logical) || columns.contains(logical))
+            continue;
+        columns.append(logical);
+    }
+    return columns;
+}
+
+} // namespace ZAVTableExportInternal
+
+// ---------------------------------------------------------------------------------------------
+// CSV
+
+bool ZAVTableView::writeSubfileToFile(QString filePath)
+{
+    WaitCursor wait;
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
+        return false;
+    }
+    ZAVConfig *config = getInstanceConfig();
+    const QString separator = config ? config->valueDefault(QStringLiteral("Misc/TableView/csvSeparator"),
+                                                            QStringLiteral(";")).toString()
+                                     : QStringLiteral(";");
+    const QString delimiter = config ? config->valueDefault(QStringLiteral("Misc/TableView/csvTextDelimiter"),
+                                                            QStringLiteral("\"")).toString()
+                                     : QStringLiteral("\"");
+    const QString doubled = delimiter + delimiter;
+    auto delimited = [&](QString text) {
+        if (delimiter.isEmpty())
+            return text;
+        return delimiter + text.replace(delimiter, doubled) + delimiter;
+    };
+
+    QTextStream stream(&file);
+    stream.setCodec(QTextCodec::codecForName("UTF-8"));
+    stream.setGenerateByteOrderMark(true);
+
+    ZAVProxyModel *proxy = getProxyModel();
+    ZAVDataModel *data = getDataModel();
+    const QList<int> columns = exportColumns(this, true);
+
+    // Header line.
+    for (int column : columns)
+        stream << delimited(headerText(proxy, column)) << separator;
+    stream << '\n';
+
+    // Appends one field of a data or footer line.
+    auto appendDelimited = [&](QString &line, const QString &value) {
+        line += delimiter;
+        if (!delimiter.isEmpty() && value.contains(delimiter))
+            line += QString(value).replace(delimiter, doubled);
+        else
+            line += value;
+        line += delimiter;
+    };
+    auto appendField = [&](QString &line, ZAVDataItem *item, bool footer) {
+        if (!item)
+            return;
+        const int lines = lineCount(item);
+        if (lines <= 0) {
+            if (item->getState(item->getColumn()) & ZAVDataItem::Hidden)
+                return;
+            QString value = item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString();
+            if (value.contains(QLatin1Char('\t')))
+                value = tabsAsBlanks(value);
+            if (value.contains(QLatin1Char('\n')))
+                value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            // A number that holds the separator or the delimiter goes between delimiters too.
+            if (!(item->getFieldTypes() & ZAVDataFormater::NumericField)
+                || (!separator.isEmpty() && value.contains(separator))
+                || (!delimiter.isEmpty() && value.contains(delimiter)))
+                appendDelimited(line, value);
+            else
+                line += value;
+            return;
+        }
+        QString value;
+        for (int k = 0; k < lines; ++k) {
+            ZAVDataItem *sub = childOf(item, k);
+            if (!sub || sub->itemData(sub->getColumn(), ZAVDataItem::HiddenRole).toBool())
+                continue;
+            const QString text = sub->itemData(sub->getColumn(), ZAVDataItem::FieldValueRole).toString();
+            value += footer ? text : tabsAsBlanks(text);
+            if (k < lines - 1)
+                value += QLatin1Char(' ');
+        }
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!value.isEmpty())
+            appendDelimited(line, value);
+    };
+
+    const int rows = data->rowCount();
+    QString line;
+    for (int row = 0; row < rows; ++row) {
+        line.clear();
+        for (int column : columns) {
+            appendField(line, data->getItem(row, column), false);
+            line += separator;
+        }
+        line += QLatin1Char('\n');
+        stream << line;
+    }
+    QHeaderView *footer = getFooterView();
+    if (footer && !footer->isHidden()) {
+        line.clear();
+        for (int column : columns) {
+            appendField(line, proxy->getFooterItem(column, Qt::Horizontal), true);
+            line += separator;
+        }
+        line += QLatin1Char('\n');
+        stream << line;
+    }
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit()) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ZAVTableView::openCSVFile()
+{
+    ZAVLOG(INFO, kScenorTag) << "Open subfile as CSV file...";
+    ExportFolder::removeOldFiles();
+    QString error;
+    const QString path = ExportFolder::reserveFile(
+        QStringLiteral("export_temp_%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))),
+        QStringLiteral("csv"), &error);
+    if (path.isEmpty()) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
+        return;
+    }
+    if (!writeSubfileToFile(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
+        return;
+    if (!GetDuravo()->openUrlByDesktopService(QDir::toNativeSeparators(path), QString()))
+        showTableMessage(QMessageBox::Information, tr("PGM2703"), tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533"));
+}
+
+void ZAVTableView::saveCSVFile()
+{
+    ZAVLOG(INFO, kScenorTag) << "Save subfile as CSV file...";
+    const QString proposed =
+        QStringLiteral("export_%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
+    QFileDialog dialog(this, tr("PGM3029"), QDir::current().filePath(proposed), QStringLiteral("*.csv"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(proposed);
+    if (runTableDialog(&dialog) != QDialog::Accepted)
+        return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    writeSubfileToFile(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spreadsheet export
+
+namespace ZAVTableExportInternal {
+
+// Ends the export early: the caller shows the failure box.
+struct ExportFailed
+{
+};
+
+template<typename T>
+T *required(const std::unique_ptr<T> &object)
+{
+    if (!object)
+        throw ExportFailed();
+    return object.get();
+}
+
+} // namespace ZAVTableExportInternal
+
+void ZAVTableView::exportToExcel()
+{
+    ZAVLOG(INFO, kScenorTag) << "Export to Excel started...";
+    TableTransferState *state = TableTransferState::of(this);
+    TableProfile *profile = state->profile.data();
+    QList<ExcelWorkbookInfo> targets = profile ? profile->getExcelWorkbooks() : QList<ExcelWorkbookInfo>();
+    ExcelWorkbookInfo target;
+    bool withFooter = false;
+    {
+        ZAVExcelFileDialog dialog(&targets);
+        const int accepted = runTableDialog(&dialog);
+        // The dialog edits the profile's list in place.
+        if (profile)
+            profile->setExcelWorkbooks(targets);
+        if (!accepted)
+            return;
+        target = dialog.getSelectedWorkbookInfo();
+        withFooter = dialog.isFooterTextChecked();
+    }
+    if (profile && !(getTableFunctions() & NoSettingsToHostFunction))
+        profile->sendSettings();
+
+    WaitCursor wait;
+    BorrowedClipboard clipboard;
+    try {
+        using Object = std::unique_ptr<ZAVAutomationObject>;
+        Object application = automationFactory() ? automationFactory()(QStringLiteral("Excel.Application"))
+                                                 : ZAVXlsxAutomation::createApplication(target.worksheet);
+        ZAVAutomationObject *app = required(application);
+        Object workbooks = app->querySubObject(QStringLiteral("Workbooks()"));
+        Object workbook = target.fileName.isEmpty()
+                              ? required(workbooks)->querySubObject(QStringLiteral("Add()"))
+                              : required(workbooks)->querySubObject(QStringLiteral("Open(QString)"), {target.fileName});
+        Object sheets = required(workbook)->querySubObject(QStringLiteral("Worksheets"));
+        const int sheetCount = required(sheets)->dynamicCall(QStringLiteral("Count()")).toInt();
+        Object sheet;
+        for (int i = 1; i <= sheetCount; ++i) {
+            Object item = sheets->querySubObject(QStringLiteral("Item(int)"), {i});
+            if (!item)
+                continue;
+            const QString name = item->dynamicCall(QStringLiteral("Name()")).toString();
+            if (name == target.worksheet || name == QLatin1String("KRTINPUT")) {
+                sheet = std::move(item);
+                break;
+            }
+        }
+        if (!sheet) {
+            sheet = workbook->querySubObject(QStringLiteral("Sheets(int)"), {1});
+            if (sheet)
+                sheet->dynamicCall(QStringLiteral("SetName(QString)"), {QStringLiteral("KRTINPUT")});
+        }
+        if (sheet)
+            sheet->dynamicCall(QStringLiteral("Select()"));
+        app->dynamicCall(QStringLiteral("Calculation"), {-4135});
+        app->dynamicCall(QStringLiteral("ScreenUpdating"), {false});
+
+        ZAVProxyModel *proxy = getProxyModel();
+        ZAVDataModel *data = getDataModel();
+        const int rows = data->rowCount();
+        // Without row filtering: a list filtered to no row still has its columns.
+        const QList<int> columns = exportColumns(this, false);
+        auto subColumns = [&](int column) { return rows > 0 ? lineCount(data->getItem(0, column)) : 0; };
+        auto alignmentValue = [](int alignment) {
+            if (alignment & Qt::AlignHCenter)
+                return -4108;
+            if (alignment & Qt::AlignRight)
+                return -4152;
+            return -4131;
+        };
+        // One cell of the header or footer row, merged over the column's sub-columns.
+        auto writeCell = [&](Object cell, int column, const QString &text, int alignment, int &counter) {
+            if (!cell)
+                return;
+            const int width = subColumns(column);
+            if (width > 0) {
+                Object resized = cell->querySubObject(QStringLiteral("Resize(int, int)"), {1, width});
+                if (resized) {
+                    Object merged = resized->querySubObject(QStringLiteral("Merge()"));
+                }
+                counter += width - 1;
+            }
+            cell->setProperty(QStringLiteral("Value"), text.trimmed());
+            if (alignment != 0)
+                cell->setProperty(QStringLiteral("HorizontalAlignment"), alignmentValue(alignment));
+        };
+
+        int counter = 0;
+        for (int column : columns) {
+            ++counter;
+            ZAVDataItem *headerItem = proxy->getHeaderItem(column, Qt::Horizontal);
+            const int alignment = valueOf(headerItem, Qt::TextAlignmentRole).toInt();
+            const QString text = headerText(proxy, column);
+            writeCell(app->querySubObject(QStringLiteral("Cells(1, int)"), {counter}), column, text, alignment,
+                      counter);
+        }
+        const QString lastLetters = getExcelColumnName(counter - 1);
+        Object headerRange = app->querySubObject(QStringLiteral("Range(A%1:%2%3)").arg(1).arg(lastLetters).arg(1));
+        required(headerRange);
+        if (Object font = headerRange->querySubObject(QStringLiteral("Font")))
+            font->setProperty(QStringLiteral("Bold"), 1);
+        if (Object border = headerRange->querySubObject(QStringLiteral("Borders(int)"), {9}))
+            border->setProperty(QStringLiteral("LineStyle"), 1);
+        if (Object border = headerRange->querySubObject(QStringLiteral("Borders(int)"), {9}))
+            border->setProperty(QStringLiteral("Weight"), -4138);
+
+        // The data rows travel as tab-separated text, in the data model's order.
+        QString text;
+        for (int row = 0; row < rows; ++row) {
+            for (int column : columns) {
+                ZAVDataItem *item = data->getItem(row, column);
+                const int lines = lineCount(item);
+                QString cell;
+                if (lines <= 0) {
+                    if (item && !valueOf(item, ZAVDataItem::HiddenRole).toBool())
+                        cell = tabsAsBlanks(valueOf(item, ZAVDataItem::FieldValueRole).toString());
+                } else {
+                    for (int k = 0; k < lines; ++k) {
+                        ZAVDataItem *line = childOf(item, k);
+                        if (line && !line->itemData(line->getColumn(), ZAVDataItem::HiddenRole).toBool())
+                            cell += tabsAsBlanks(line->itemData(line->getColumn(), ZAVDataItem::FieldValueRole).toString());
+                        if (k < lines - 1)
+                            cell += QLatin1Char('\t');
+                    }
+                }
+                if (cell.contains(QLatin1Char('"')))
+                    cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+                cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                text += cell;
+                text += QLatin1Char('\t');
+            }
+            if (text.endsWith(QLatin1Char('\t')))
+                text[text.size() - 1] = QLatin1Char('\n');
+        }
+
+        int lastRow = rows + 1;
+        QHeaderView *footer = getFooterView();
+        if (withFooter && footer && !footer->isHidden()) {
+            lastRow = rows + 2;
+            int footerCounter = 0;
+            for (int column : columns) {
+                ++footerCounter;
+                ZAVDataItem *item = proxy->getFooterItem(column, Qt::Horizontal);
+                const int lines = lineCount(item);
+                QString footerText;
+                if (lines <= 0) {
+                    if (item && !valueOf(item, ZAVDataItem::HiddenRole).toBool())
+                        footerText = valueOf(item, ZAVDataItem::FieldValueRole).toString();
+                } else {
+                    for (int k = 0; k < lines; ++k) {
+                        ZAVDataItem *line = childOf(item, k);
+                        if (line && !line->itemData(line->getColumn(), ZAVDataItem::HiddenRole).toBool())
+                            footerText += line->itemData(line->getColumn(), ZAVDataItem::FieldValueRole).toString()
+                                          + QLatin1Char(' ');
+                    }
+                }
+                writeCell(app->querySubObject(QStringLiteral("Cells(int, int)"), {lastRow, footerCounter}), column,
+                          footerText, valueOf(item, Qt::TextAlignmentRole).toInt(), footerCounter);
+            }
+            if (Object footerRange = app->querySubObject(
+                    QStringLiteral("Range(A%1:%2%3)").arg(lastRow).arg(lastLetters).arg(lastRow))) {
+                if (Object font = footerRange->querySubObject(QStringLiteral("Font")))
+                    font->setProperty(QStringLiteral("Bold"), 1);
+                if (Object border = footerRange->querySubObject(QStringLiteral("Borders(int)"), {8}))
+                    border->setProperty(QStringLiteral("LineStyle"), -4119);
+            }
+        }
+
+        clipboard.lend(text);
+        Object pasteTarget = app->querySubObject(QStringLiteral("Range(A2)"));
+        int k = 0;
+        for (int column : columns) {
+            ZAVDataItem *cell = rows > 0 ? data->getItem(0, column) : nullptr;
+            const int lines = lineCount(cell);
+            for (int i = 0; i < qMax(1, lines); ++i) {
+                ZAVDataItem *sub = lines > 0 ? childOf(cell, i) : cell;
+                const QString letters = getExcelColumnName(k++);
+                Object range =
+                    app->querySubObject(QStringLiteral("Range(%1%2:%3%4)").arg(letters).arg(2).arg(letters).arg(lastRow));
+                if (!range)
+                    continue;
+                const bool numeric =
+                    sub && (valueOf(sub, ZAVDataItem::FieldTypesRole).toInt() & ZAVDataFormater::NumericField);
+                const QString format = numeric ? excelNumberFormat(sub) : QStringLiteral("@");
+                range->setProperty(QStringLiteral("NumberFormat"), format.toLocal8Bit());
+            }
+        }
+        if (pasteTarget)
+            pasteTarget->dynamicCall(QStringLiteral("PasteSpecial()"));
+        clipboard.giveBack();
+
+        if (Object range = app->querySubObject(
+                QStringLiteral("Range(%1%2:%3%4)").arg(QStringLiteral("A")).arg(2).arg(lastLetters).arg(lastRow))) {
+            if (Object entire = range->querySubObject(QStringLiteral("EntireColumn")))
+                entire->dynamicCall(QStringLiteral("AutoFit()"));
+        }
+        if (Object first = app->querySubObject(QStringLiteral("Range(A1)")))
+            first->dynamicCall(QStringLiteral("Select()"));
+        app->dynamicCall(QStringLiteral("SetVisible(bool)"), {true});
+        app->dynamicCall(QStringLiteral("ScreenUpdating"), {true});
+        app->dynamicCall(QStringLiteral("Calculation"), {-4105});
+    } catch (const ExportFailed &) {
+        clipboard.giveBack();
+        wait.release();
+        showTableMessage(QMessageBox::Critical, tr("KRT2053"), tr("PGM3167"));
+    } catch (const std::bad_alloc &) {
+        clipboard.giveBack();
+        wait.release();
+        ZAVLOG(FATAL, kScenorTag) << "Export to Excel failed: Out of memory exception.";
+        showTableMessage(QMessageBox::Critical, tr("KRT2053"), QStringLiteral("Export to Excel failed: Out of memory."));
+    } catch (const std::exception &e) {
+        clipboard.giveBack();
+        const QString description = QString::fromLocal8Bit(e.what());
+        ZAVLOG(FATAL, kScenorTag) << "Export to Excel failed: Exception occurred: " << description;
+        showTableMessage(QMessageBox::Critical, tr("KRT2053"),
+                         QStringLiteral("Export to Excel failed: Exception occurred: %1").arg(description));
+    }
+}

@@ -1,0 +1,167 @@
+// Reading a print-job document: parseSettings plus loadData of the print manager on a small
+// document and on a large one (10 MB of XML data and ten embedded images of 0.8 MB base64 each),
+// beside one QXmlStreamReader pass over the same bytes. Besides the time it reports the peak
+// resident memory of one pass as a multiple of the payload.
+
+#include "pairratios.h"
+
+#include "handlingjobdata.h"
+#include "prtjob.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace {
+
+class Reader : public HandlingJobData
+{
+public:
+    void handlingJobDataHook() override {}
+};
+
+QByteArray makeDocument(bool large)
+{
+    QByteArray doc = "<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ><PRINTER>P1</PRINTER><LFDN>5</LFDN><LAYOUT>INV</LAYOUT>"
+                     "<OUTPUT>PDF</OUTPUT><PRINT>ENABLED</PRINT><COPIES>1</COPIES><FOPGEN>2</FOPGEN>"
+                     "<ORIENTATION>1</ORIENTATION><PAPERSIZE>9</PAPERSIZE></SETTINGS>";
+    QByteArray xsl = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    xsl += "<xsl:template match=\"/\"><fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"/></xsl:template>";
+    xsl += "</xsl:stylesheet>";
+    doc += "<XSL>" + xsl + "</XSL>";
+    const QByteArray row = "<row><item>4711</item><text>Screws M4 x 20, zinc plated</text><qty>12</qty></row>";
+    const int xmlBytes = large ? 10 * 1024 * 1024 : 1300;
+    QByteArray xml = "<data>";
+    while (xml.size() < xmlBytes)
+        xml += row;
+    xml += "</data>";
+    doc += "<XML>" + xml + "</XML>";
+    if (large) {
+        doc += "<IMAGES>";
+        const QByteArray image(600 * 1024, 'x');
+        const QByteArray b64 = image.toBase64();
+        for (int i = 0; i < 10; ++i)
+            doc += "<IMAGE name=\"img/logo" + QByteArray::number(i) + ".png\">" + b64 + "</IMAGE>";
+        doc += "</IMAGES>";
+    }
+    doc += "</PRTJOB>";
+    return doc;
+}
+
+const QByteArray &document(int which)
+{
+    static const QByteArray small = makeDocument(false);
+    static const QByteArray large = makeDocument(true);
+    return which == 0 ? small : large;
+}
+
+// Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset through clear_refs).
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+qint64 peakBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+qint64 currentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+template <typename F>
+void measure(benchmark::State &state, const QByteArray &payload, F pass)
+{
+    double peakMultiple = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const qint64 before = currentBytes();
+        state.ResumeTiming();
+        pass();
+        state.PauseTiming();
+        peakMultiple = std::max(peakMultiple, double(peakBytes() - before) / double(payload.size()));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * payload.size());
+    state.counters["peak_x_payload"] = peakMultiple;
+}
+
+void BM_JobDocument_Intake(benchmark::State &state)
+{
+    const QByteArray &payload = document(int(state.range(0)));
+    measure(state, payload, [&payload] {
+        PrtJob job;
+        Reader reader;
+        reader.setPrtJob(&job);
+        reader.setConfig(TyphorCTRL::instanceConfig());
+        const COMData data(payload, false);
+        if (reader.parseSettings(data) != HandlingJobData::Complete || reader.loadData(data) != HandlingJobData::Complete)
+            std::abort();
+        benchmark::DoNotOptimize(job.getXmlData().size());
+    });
+}
+
+void BM_JobDocument_StreamReader(benchmark::State &state)
+{
+    const QByteArray &payload = document(int(state.range(0)));
+    measure(state, payload, [&payload] {
+        QXmlStreamReader reader(payload);
+        int tokens = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+        if (reader.hasError())
+            std::abort();
+        benchmark::DoNotOptimize(tokens);
+    });
+}
+
+} // namespace
+
+#define JOBDOC(f) BENCHMARK(f)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(5)
+JOBDOC(BM_JobDocument_Intake);
+JOBDOC(BM_JobDocument_StreamReader);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir plugin;
+    TyphorCTRL ctrl;
+    ctrl.setPluginPath(plugin.path());
+    ZAVConfig global(plugin.filePath(QStringLiteral("global.xml")));
+    ZAVConfig instance(plugin.filePath(QStringLiteral("instance.xml")));
+    instance.setDefaultGroupPrefix(QStringLiteral("Instances/B"));
+    ctrl.setConfig(&global, &instance);
+    document(0);
+    document(1);
+    const int result = BenchPairs::run(argc, argv,
+                                       {{"BM_JobDocument_Intake", "BM_JobDocument_StreamReader", ""},
+                                        {"BM_JobDocument_Intake", "BM_JobDocument_StreamReader", "peak_x_payload"}});
+    ctrl.setConfig(nullptr, nullptr);
+    return result;
+}

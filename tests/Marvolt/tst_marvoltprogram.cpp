@@ -1,0 +1,251 @@
+// The start-centre program in a scratch installation: test-mode exits, a second start beside a
+// running one (message, test mode, restart taking the lock), the keys of the first start and the
+// clean-up of replaced update files.
+
+#include "zavconfig.h"
+
+#include <QDir>
+
+#include <signal.h>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestMarvoltProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void testModeExits_data();
+    void testModeExits();
+    void secondStart();
+    void firstStartWritesTheInstallationKeys();
+    void crashLeavesADumpTheNextStartReports();
+    void testModeStartsTheDefaultProfilesSession();
+
+private:
+    std::unique_ptr<QProcess> start(const QStringList &arguments);
+    static int finish(QProcess &process);
+    QString lockHolder() const;
+    QTemporaryDir mRuntime;
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mProgram;
+    std::vector<std::unique_ptr<QProcess>> mProcesses;
+};
+
+void TestMarvoltProgram::initTestCase()
+{
+    QVERIFY(mRuntime.isValid());
+    QFile::setPermissions(mRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestMarvoltProgram::init()
+{
+    // Locks that killed start centres of earlier cases left behind name other installations.
+    for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt-*.lock"}, QDir::Files))
+        QFile::remove(mRuntime.path() + "/" + name);
+    mDir = std::make_unique<QTemporaryDir>();
+    mProgram = mDir->path() + "/RUVERE";
+    QDir().mkpath(mProgram + "/PLUGINS");
+    QDir().mkpath(mProgram + "/LANG");
+    QVERIFY(QFile::copy(QStringLiteral(MARVOLT_BINARY), mProgram + "/Marvolt"));
+    QFile::setPermissions(mProgram + "/Marvolt", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestMarvoltProgram::cleanup()
+{
+    for (auto &process : mProcesses) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+    mProcesses.clear();
+}
+
+std::unique_ptr<QProcess> TestMarvoltProgram::start(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", mRuntime.path());
+    process->setProcessEnvironment(environment);
+    process->start(mProgram + "/Marvolt", arguments);
+    return process;
+}
+
+int TestMarvoltProgram::finish(QProcess &process)
+{
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+// The process id in the instance lock of this installation (empty while nobody holds it).
+QString TestMarvoltProgram::lockHolder() const
+{
+    const QStringList locks = QDir(mRuntime.path()).entryList({"Marvolt-*.lock"}, QDir::Files);
+    for (const QString &name : locks) {
+        QFile file(mRuntime.path() + "/" + name);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromLatin1(file.readLine()).trimmed();
+    }
+    return QString();
+}
+
+void TestMarvoltProgram::testModeExits_data()
+{
+    QTest::addColumn<bool>("scriptExists");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("missing script") << false << "TestManager: File %1 not found - cancel start";
+    QTest::newRow("nothing to start") << true << "TestManager: No profile found - cancel start";
+}
+
+void TestMarvoltProgram::testModeExits()
+{
+    QFETCH(bool, scriptExists);
+    QFETCH(QString, output);
+    const QString script = mDir->path() + "/script.xml";
+    if (scriptExists) {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto process = start({"-TestXML=" + script});
+    QCOMPARE(finish(*process), 40);
+    QVERIFY2(process->readAllStandardOutput().contains(output.arg(script).toLocal8Bit()), qPrintable(output));
+}
+
+void TestMarvoltProgram::secondStart()
+{
+    mProcesses.push_back(start({}));
+    QProcess &first = *mProcesses.back();
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+
+    auto tested = start({"-TestXML=" + mDir->path() + "/none.xml"});
+    QCOMPARE(finish(*tested), 40);
+    QVERIFY(tested->readAllStandardOutput().contains("Application is already running. Program abort."));
+    auto plain = start({});
+    QCOMPARE(finish(*plain), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // A restart runs beside the old start centre and holds the lock once that one has ended.
+    mProcesses.push_back(start({"-RestartCleanup", "-RestartNoUpdate"}));
+    QProcess &restarted = *mProcesses.back();
+    QVERIFY(restarted.waitForStarted());
+    QCOMPARE(lockHolder(), QString::number(first.processId()));
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(restarted.processId()), 30000);
+    QCOMPARE(restarted.state(), QProcess::Running);
+}
+
+void TestMarvoltProgram::firstStartWritesTheInstallationKeys()
+{
+    QFile leftover(mProgram + "/PLUGINS/libScenor.so_tempDelete");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    QDir().mkpath(mDir->path() + "/PROFILES/A");
+    QFile profileLeftover(mDir->path() + "/PROFILES/A/x_tempDelete");
+    QVERIFY(profileLeftover.open(QIODevice::WriteOnly));
+    profileLeftover.close();
+    mProcesses.push_back(start({"-MSIUpdate", "-ConfigPrefix=T"}));
+    QProcess &process = *mProcesses.back();
+    const QString configFile = mProgram + "/CONFIGS/T_Marvolt_CFG.xml";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(configFile) && !QFileInfo::exists(leftover.fileName())
+                                 && !QFileInfo::exists(profileLeftover.fileName()),
+                             30000);
+    QCOMPARE(process.state(), QProcess::Running);
+    process.kill();
+    QVERIFY(process.waitForFinished(10000));
+    ZAVConfig config(configFile);
+    QCOMPARE(config.value("General/MSIUpdate").toBool(), true);
+    QCOMPARE(config.value("General/Device").toString(), QStringLiteral("%COMPUTERNAME%"));
+    QCOMPARE(config.value("General/UUID").toString().size(), 36);
+    QVERIFY(QStringList({"DEU", "ENU"}).contains(config.value("General/Language").toString()));
+}
+
+void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
+{
+    mProcesses.push_back(start({}));
+    QProcess &first = *mProcesses.back();
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+    ::kill(pid_t(first.processId()), SIGSEGV);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    const QStringList dumps = QDir(mProgram).entryList({"Marvolt_*.dmp"}, QDir::Files);
+    QCOMPARE(dumps.size(), 1);
+    // The next start tells about it once its event loop runs (in test mode on standard output).
+    const QString script = mDir->path() + "/script.xml";
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto next = start({"-TestXML=" + script});
+    QCOMPARE(finish(*next), 40);
+    QVERIFY(next->readAllStandardOutput().contains(dumps.first().toLocal8Bit()));
+}
+
+void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
+{
+    // A default profile with a complete GUI-session entry, and a loader that notes its command
+    // line and ends with 7.
+    QDir().mkpath(mProgram + "/PLUGINS/Scenor");
+    QFile library(mProgram + "/PLUGINS/Scenor/libScenor.so");
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.close();
+    QFile loader(mProgram + "/Hostlet");
+    QVERIFY(loader.open(QIODevice::WriteOnly));
+    loader.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/loader.args\"\n"
+                 "env > \"$(dirname \"$0\")/loader.env\"\nexit 7\n");
+    loader.close();
+    loader.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(mProgram + "/CONFIGS");
+    {
+        ZAVConfig config(mProgram + "/CONFIGS/Marvolt_CFG.xml");
+        config.setValue("Profiles/PRODV1/Profilname", "PROD");
+        config.setValue("Profiles/PRODV1/Version", "V1");
+        config.setValue("Profiles/PRODV1/DefaultProfile", true);
+        const QString entry = "Profiles/PRODV1/Plugins/Scenor01/";
+        config.setValue(entry + "FilePath", "PLUGINS/Scenor/libScenor.so");
+        for (const char *key : {"Name", "InternalName"})
+            config.setValue(entry + key, "Scenor");
+        for (const char *key : {"Version", "InternalVersion", "PluginInfo", "InstanceLabel"})
+            config.setValue(entry + key, "1");
+        config.setValue(entry + "PluginIcon", QByteArray("x"));
+        config.sync();
+    }
+    const QString script = mDir->path() + "/script.xml";
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto process = start({"-TestXML=" + script, "-Password=geheim", "-UserName=anna"});
+    // The start centre stays hidden; the end of its only loader ends it with the loader's code.
+    QCOMPARE(finish(*process), 7);
+    QFile args(mProgram + "/loader.args");
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QByteArray line = args.readAll();
+    QVERIFY(line.contains("-PluginName=Scenor\n"));
+    QVERIFY(line.contains("-TestXML=" + script.toLocal8Bit()));
+    QVERIFY(!line.contains("geheim"));
+    // The credentials travel in the loader's environment; the program folder leads the search
+    // path and the computer name is set.
+    QFile env(mProgram + "/loader.env");
+    QVERIFY(env.open(QIODevice::ReadOnly));
+    const QStringList variables = QString::fromLocal8Bit(env.readAll()).split('\n');
+    QVERIFY(variables.contains("ZAV_PASSWORD=geheim"));
+    QVERIFY(variables.contains("ZAV_USERNAME=anna"));
+    const QStringList path = variables.filter(QRegularExpression("^PATH="));
+    QCOMPARE(path.size(), 1);
+    QVERIFY2(path.first().startsWith("PATH=" + mProgram + ":"), qPrintable(path.first()));
+    QVERIFY(!variables.filter(QRegularExpression("^COMPUTERNAME=.+")).isEmpty());
+}
+
+QTEST_MAIN(TestMarvoltProgram)
+#include "tst_marvoltprogram.moc"

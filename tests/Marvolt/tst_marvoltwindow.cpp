@@ -1,0 +1,242 @@
+// The start centre's window: actions by installer update and administrator mode, the tray menu
+// and its stand-in without a tray, menu bar, tool bar and title, retranslation before and after
+// the first show, and the answers of the close dialog.
+
+#include "startcentretestsupport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTranslator>
+#include <QtTest>
+
+using StartCentreTest::Installation;
+
+namespace {
+
+class IdTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        const QString id = QString::fromLatin1(sourceText);
+        return id.startsWith("PGM") || id.startsWith("SFT") ? "T:" + id : QString();
+    }
+};
+
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (QAction *action : actions)
+        list << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    return list;
+}
+
+} // namespace
+
+class TestMarvoltWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void actionsByMode_data();
+    void actionsByMode();
+    void trayMenuOrder_data();
+    void trayMenuOrder();
+    void title_data();
+    void title();
+    void retranslation();
+    void closeAnswers_data();
+    void closeAnswers();
+
+private:
+    std::unique_ptr<Marvolt> makeWindow(const QStringList &arguments);
+    std::unique_ptr<Installation> mInst;
+};
+
+void TestMarvoltWindow::init()
+{
+    mInst = std::make_unique<Installation>();
+}
+
+void TestMarvoltWindow::cleanup()
+{
+    Marvolt::setSystemTrayCheck({});
+    Marvolt::setMessageAnswer({});
+    Marvolt::setQuitHandler({});
+    QString none;
+    Marvolt::readStartParameters(QStringList{"Marvolt"}, none);
+    Marvolt::setStartParameters({});
+    mInst.reset();
+}
+
+std::unique_ptr<Marvolt> TestMarvoltWindow::makeWindow(const QStringList &arguments)
+{
+    QString error;
+    Marvolt::readStartParameters(QStringList{"Marvolt"} + arguments, error);
+    auto window = std::make_unique<Marvolt>();
+    window->createActions();
+    window->createTrayIcon();
+    return window;
+}
+
+void TestMarvoltWindow::actionsByMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("settingsMenu");
+    QTest::addColumn<QStringList>("toolBar");
+    QTest::newRow("plain") << QStringList() << QStringList{"PGM2857", "|", "PGM3063"}
+                           << QStringList{"PGM2766", "PGM2857", "PGM2519", "|", "PGM3063"};
+    QTest::newRow("installer update") << QStringList{"-MSIUpdate"} << QStringList{"PGM2857"}
+                                      << QStringList{"PGM2766", "PGM2857", "PGM2519"};
+    QTest::newRow("admin") << QStringList{"-AdminMode"} << QStringList{"PGM2857", "|", "PGM3063", "PGM4409"}
+                           << QStringList{"PGM2766", "PGM2857", "PGM2519", "|", "PGM3063"};
+    QTest::newRow("admin, installer update") << QStringList{"-AdminMode", "-ExpertRuvEre"}
+                                             << QStringList{"PGM2857", "|", "PGM4409"}
+                                             << QStringList{"PGM2766", "PGM2857", "PGM2519"};
+}
+
+void TestMarvoltWindow::actionsByMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, settingsMenu);
+    QFETCH(QStringList, toolBar);
+    auto window = makeWindow(arguments);
+    QCOMPARE(window->getUpdateAction() != nullptr, settingsMenu.contains("PGM3063"));
+    QCOMPARE(window->getExportAction() != nullptr, settingsMenu.contains("PGM4409"));
+    if (window->getUpdateAction())
+        QCOMPARE(window->getUpdateAction()->objectName(), QStringLiteral("Action_StartUpdate"));
+    window->initVisuals();
+    QCOMPARE(window->getGuiState(), Marvolt::Built);
+    QVERIFY(window->isVisible());
+    const QList<QAction *> menus = window->menuBar()->actions();
+    QVERIFY(menus.size() >= 3);
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("PGM2706"));
+    QCOMPARE(texts(menus.at(1)->menu()->actions()), settingsMenu);
+    QCOMPARE(menus.last()->text(), Marvolt::applicationVersionText());
+    const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(texts(bars.first()->actions()), toolBar);
+    QVERIFY(window->getHideAction()->isVisible());
+    QVERIFY(!window->getShowAction()->isVisible());
+}
+
+void TestMarvoltWindow::trayMenuOrder_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void TestMarvoltWindow::trayMenuOrder()
+{
+    QFETCH(bool, tray);
+    Marvolt::setSystemTrayCheck([tray] { return tray; });
+    auto window = makeWindow({});
+    QCOMPARE(window->getTrayIcon() != nullptr, tray);
+    window->addSysTrayContextMenuEntry("First");
+    window->addSysTrayContextMenuEntry("Second");
+    QCOMPARE(texts(window->getTrayMenu()->actions()), QStringList({"PGM3056", "PGM3058", "First", "Second", "|", "PGM2519"}));
+    window->initVisuals();
+    const QStringList fileMenu = texts(window->menuBar()->actions().first()->menu()->actions());
+    const QStringList expectedFileMenu = tray ? QStringList{"PGM2519"}
+                                              : QStringList{"PGM3056", "PGM3058", "First", "Second", "|", "PGM2519"};
+    QCOMPARE(fileMenu, expectedFileMenu);
+    // Hiding offers show, showing offers hide.
+    window->hide();
+    QVERIFY(Marvolt::isWindowHidden());
+    QVERIFY(window->getShowAction()->isVisible());
+    QVERIFY(!window->getHideAction()->isVisible());
+    window->getShowAction()->trigger();
+    QVERIFY(window->isVisible());
+    QVERIFY(!Marvolt::isWindowHidden());
+    QVERIFY(!window->getShowAction()->isVisible());
+}
+
+void TestMarvoltWindow::title_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << QStringList() << "Zavira Vodev Everer";
+    QTest::newRow("prefix") << QStringList{"-ConfigPrefix=TEST"} << "Zavira Vodev Everer - TEST";
+    QTest::newRow("expert") << QStringList{"-ExpertRuvEre"} << "Zavira Vodev Everer [Expert default environment mode]";
+}
+
+void TestMarvoltWindow::title()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, title);
+    auto window = makeWindow(arguments);
+    // The first show builds the window parts.
+    window->show();
+    QTRY_COMPARE(window->getGuiState(), Marvolt::Built);
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->maximumWidth(), 639);
+}
+
+void TestMarvoltWindow::retranslation()
+{
+    auto window = makeWindow({});
+    IdTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QTRY_COMPARE(window->getHideAction()->text(), QStringLiteral("T:PGM3056"));
+    QCOMPARE(window->getUpdateAction()->text(), QStringLiteral("T:PGM3063"));
+    QCoreApplication::removeTranslator(&translator);
+    QTRY_COMPARE(window->getHideAction()->text(), QStringLiteral("PGM3056"));
+    window->initVisuals();
+    QCoreApplication::installTranslator(&translator);
+    QTRY_COMPARE(window->menuBar()->actions().first()->text(), QStringLiteral("T:PGM2889"));
+    QCOMPARE(window->menuBar()->windowTitle(), QStringLiteral("T:SFT0058A"));
+    QCOMPARE(window->getExitAction()->text(), QStringLiteral("T:PGM2519"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestMarvoltWindow::closeAnswers_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("quitCode");
+    QTest::newRow("nothing runs") << false << 0 << true << 2001;
+    QTest::newRow("yes") << true << int(QMessageBox::Yes) << false << -1;
+    QTest::newRow("no") << true << int(QMessageBox::No) << false << -1;
+    QTest::newRow("reset") << true << int(QMessageBox::Reset) << true << 2003;
+}
+
+void TestMarvoltWindow::closeAnswers()
+{
+    QFETCH(bool, active);
+    QFETCH(int, answer);
+    QFETCH(bool, accepted);
+    QFETCH(int, quitCode);
+    auto window = makeWindow({});
+    auto *profile = new Profile("A", nullptr);
+    Profile::addProfile(profile);
+    Plugin::setInformationRunner([](const QString &, Profile *) { return QHash<QString, QVariant>{{"Name", "S"}}; });
+    Plugin *plugin = profile->addPlugin(mInst->installPlugin("Scenor", "libScenor.so"), false);
+    QVERIFY(plugin);
+    plugin->setRunning(active);
+    int asked = 0;
+    Marvolt::setMessageAnswer([&](QMessageBox::Icon, const QString &, const QString &text,
+                                  QMessageBox::StandardButtons buttons) {
+        ++asked;
+        return buttons.testFlag(QMessageBox::Reset) && text == "PGM2983" ? QMessageBox::StandardButton(answer)
+                                                                          : QMessageBox::NoButton;
+    });
+    int quitWith = -1;
+    Marvolt::setQuitHandler([&quitWith](int code) { quitWith = code; });
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window.get(), &event);
+    plugin->setRunning(false);
+    QCOMPARE(event.isAccepted(), accepted);
+    QCOMPARE(quitWith, quitCode);
+    QCOMPARE(asked, active ? 1 : 0);
+}
+
+QTEST_MAIN(TestMarvoltWindow)
+#include "tst_marvoltwindow.moc"

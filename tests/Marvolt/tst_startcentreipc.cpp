@@ -1,0 +1,341 @@
+// The start centre's IPC server: the greeting of a new channel, the mapping of a channel to its
+// plug-in entry by the client id, what an unmapped channel may still do (balloon messages, the
+// call to the front), and language, style and style sheet reaching real loaders.
+
+#include "startcentretestsupport.h"
+
+#include "comipcchannel.h"
+#include "comipcserver.h"
+#include "zavtranslator.h"
+
+#include <QCloseEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+using StartCentreTest::Installation;
+
+namespace {
+
+// A loader's end of a channel to the start centre, keeping what it receives.
+class Peer : public QObject
+{
+public:
+    Peer()
+        : channel(std::make_unique<COMIPCChannel>(COMChannel::COMOptions(COMChannel::LocalClient),
+                                                  QStringLiteral("SERVERNAME=") + Marvolt::getIPCServerName()))
+    {
+        connect(channel.get(), &COMIPCChannel::signalReceiveData, this,
+                [this](COMDataContainer::DataStates states, COMData data) {
+                    if (states.testFlag(COMDataContainer::DataComplete))
+                        received << QString::fromUtf8(data.getData());
+                });
+        channel->start(QThread::InheritPriority);
+    }
+    ~Peer() override { channel->closeChannel(1000); }
+    void send(const QString &text) { channel->sendData(COMData(text.toUtf8())); }
+
+    std::unique_ptr<COMIPCChannel> channel;
+    QStringList received;
+};
+
+} // namespace
+
+class TestStartCentreIpc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void greetingCarriesStyleAndSheet();
+    void clientIdMapsTheChannel_data();
+    void clientIdMapsTheChannel();
+    void secondChannelReplacesTheFirst();
+    void balloonMessages_data();
+    void balloonMessages();
+    void unmappedChannelCallsTheWindow();
+    void styleSheetFallback_data();
+    void styleSheetFallback();
+    void broadcastsReachRealLoaders();
+
+private:
+    Plugin *addEntry(const QString &name);
+    // Sends a balloon the dispatcher shows and waits for it: all sent before has been handled.
+    bool settle(Peer &peer, QSignalSpy &balloons);
+    QTemporaryDir mRuntime;
+    std::unique_ptr<Installation> mInst;
+    std::unique_ptr<Marvolt> mWindow;
+    Profile *mProfile = nullptr;
+    int mSettles = 0;
+};
+
+void TestStartCentreIpc::initTestCase()
+{
+    QVERIFY(mRuntime.isValid());
+    QFile::setPermissions(mRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZAVTranslator::setLanguageChangeEventTime(0);
+}
+
+void TestStartCentreIpc::init()
+{
+    mInst = std::make_unique<Installation>();
+    mProfile = new Profile(QStringLiteral("A"), nullptr);
+    Profile::addProfile(mProfile);
+    mWindow = std::make_unique<Marvolt>();
+    QVERIFY(mWindow->createIPCServer());
+    Plugin::setInformationRunner([](const QString &filePath, Profile *) {
+        const QString name = Plugin::baseName(QFileInfo(filePath).fileName());
+        return QHash<QString, QVariant>{{"Name", name}, {"InternalName", name}};
+    });
+}
+
+void TestStartCentreIpc::cleanup()
+{
+    const QList<Plugin *> active = Plugin::getActivePlugins();
+    for (Plugin *plugin : active) {
+        if (plugin->getRunningMode() != 0)
+            QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+        else
+            plugin->setRunning(false);
+    }
+    mWindow.reset();
+    mInst.reset();
+    Marvolt::setLanguage(QString());
+    qunsetenv("ZAV_TEST_EVENT_FILE");
+}
+
+Plugin *TestStartCentreIpc::addEntry(const QString &name)
+{
+    return mProfile->addPlugin(mInst->installPlugin(name, "lib" + name + ".so"), false);
+}
+
+bool TestStartCentreIpc::settle(Peer &peer, QSignalSpy &balloons)
+{
+    const QString title = QStringLiteral("settle%1").arg(++mSettles);
+    peer.send("BALLOONMSG=" + title + "#SEP#t#SEP#0#SEP#1");
+    return QTest::qWaitFor([&] {
+        return !balloons.isEmpty() && balloons.last().value(0).toString() == title;
+    }, 10000);
+}
+
+void TestStartCentreIpc::greetingCarriesStyleAndSheet()
+{
+    Peer first;
+    QTRY_COMPARE(first.received, QStringList{"STYLE=#CMD#STYLESHEET="});
+    mWindow->styleChanged("windowsvista");
+    const QString sheet = mInst->dir.path() + "/sheet.css";
+    QVERIFY(Installation::writeFile(sheet, "QLabel { color: red; }"));
+    mWindow->loadStyleSheet(sheet, true);
+    QCOMPARE(mWindow->getStyleSheetText(), QStringLiteral("QLabel { color: red; }"));
+    Peer second;
+    QTRY_COMPARE(second.received, QStringList{"STYLE=windowsvista#CMD#STYLESHEET=QLabel { color: red; }"});
+    // Broadcasts go to mapped channels only.
+    QCOMPARE(first.received.size(), 1);
+}
+
+void TestStartCentreIpc::clientIdMapsTheChannel_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("own id") << "CLIENTID=%1" << true;
+    QTest::newRow("unknown id") << "CLIENTID=9999" << false;
+    QTest::newRow("no id") << "CLIENTID=" << false;
+    QTest::newRow("id holding equals") << "CLIENTID=%1=8" << false;
+    QTest::newRow("lower case key") << "clientid=%1" << false;
+}
+
+void TestStartCentreIpc::clientIdMapsTheChannel()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, mapped);
+    Plugin *plugin = addEntry("Scenor");
+    QVERIFY(plugin);
+    plugin->setRunning(true);
+    QSignalSpy balloons(mWindow.get(), &Marvolt::balloonMessage);
+    QSignalSpy states(plugin, &Plugin::changeStates);
+    Peer peer;
+    peer.send(message.arg(plugin->getClientID()));
+    if (mapped) {
+        QTRY_COMPARE(plugin->getState(), Plugin::Connected);
+        QVERIFY(plugin->getChannel());
+        // Balloons on a mapped channel are the entry's and show nothing.
+        peer.send("BALLOONMSG=a#SEP#b#SEP#1#SEP#100");
+        peer.send("PLUGINNAME=Mapped");
+        QTRY_COMPARE(plugin->getName(), QStringLiteral("Mapped"));
+        QVERIFY(balloons.isEmpty());
+    } else {
+        QVERIFY(settle(peer, balloons));
+        QVERIFY(states.isEmpty());
+        QVERIFY(!plugin->getChannel());
+    }
+}
+
+void TestStartCentreIpc::secondChannelReplacesTheFirst()
+{
+    Plugin *plugin = addEntry("Scenor");
+    plugin->setRunning(true);
+    Peer first;
+    first.send("CLIENTID=" + plugin->getClientID());
+    QTRY_VERIFY(plugin->getChannel());
+    QPointer<COMIPCChannel> old = plugin->getChannel();
+    Peer second;
+    second.send("CLIENTID=" + plugin->getClientID());
+    QTRY_VERIFY(plugin->getChannel() && plugin->getChannel() != old.data());
+    QTRY_VERIFY(old.isNull());
+    QCOMPARE(plugin->getState(), Plugin::Connected);
+    // A record no longer running maps nothing.
+    plugin->setRunning(false);
+    Peer third;
+    QSignalSpy balloons(mWindow.get(), &Marvolt::balloonMessage);
+    third.send("CLIENTID=" + plugin->getClientID());
+    QVERIFY(settle(third, balloons));
+    QVERIFY(plugin->getChannel() != nullptr);
+}
+
+void TestStartCentreIpc::balloonMessages_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("four items") << "Print#SEP#Done#SEP#2#SEP#3000" << true << "Print" << "Done" << 2 << 3000;
+    QTest::newRow("icon no number") << "T#SEP#x#SEP#abc#SEP#5000" << true << "T" << "x" << 0 << 5000;
+    QTest::newRow("empty title and text") << "#SEP##SEP#1#SEP#10" << true << "" << "" << 1 << 10;
+    QTest::newRow("text holding equals") << "T#SEP#a=b#SEP#1#SEP#10" << true << "T" << "a=b" << 1 << 10;
+    QTest::newRow("empty time") << "T#SEP#x#SEP#1#SEP#" << false << "" << "" << 0 << 0;
+    QTest::newRow("three items") << "T#SEP#x#SEP#1" << false << "" << "" << 0 << 0;
+    QTest::newRow("five items") << "T#SEP#x#SEP#1#SEP#2#SEP#3" << false << "" << "" << 0 << 0;
+}
+
+void TestStartCentreIpc::balloonMessages()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, shown);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    QFETCH(int, ms);
+    QSignalSpy balloons(mWindow.get(), &Marvolt::balloonMessage);
+    Peer peer;
+    peer.send("BALLOONMSG=" + value);
+    QVERIFY(settle(peer, balloons));
+    QCOMPARE(balloons.size(), shown ? 2 : 1);
+    if (shown) {
+        QCOMPARE(balloons.first().value(0).toString(), title);
+        QCOMPARE(balloons.first().value(1).toString(), text);
+        QCOMPARE(balloons.first().value(2).toInt(), icon);
+        QCOMPARE(balloons.first().value(3).toInt(), ms);
+    }
+}
+
+void TestStartCentreIpc::unmappedChannelCallsTheWindow()
+{
+    QVERIFY(!mWindow->isVisible());
+    QSignalSpy balloons(mWindow.get(), &Marvolt::balloonMessage);
+    Peer peer;
+    peer.send("CALL=OTHER");
+    peer.send("ADDSYSTRAYENTRY=x");
+    QVERIFY(settle(peer, balloons));
+    QVERIFY(!mWindow->isVisible());
+    peer.send("CALL=SHOWSTRCTR");
+    QTRY_VERIFY(mWindow->isVisible());
+}
+
+void TestStartCentreIpc::styleSheetFallback_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("useGiven");
+    QTest::addColumn<bool>("builtIn");
+    QTest::newRow("given file") << "sheet.css" << true << false;
+    QTest::newRow("given file not used") << "sheet.css" << false << true;
+    QTest::newRow("missing file") << "missing.css" << true << true;
+    QTest::newRow("empty path") << "" << true << true;
+}
+
+void TestStartCentreIpc::styleSheetFallback()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, useGiven);
+    QFETCH(bool, builtIn);
+    QVERIFY(Installation::writeFile(mInst->dir.path() + "/sheet.css", "QWidget { margin: 2px; }"));
+    QFile resource(":/defaultStyle.css");
+    QVERIFY(resource.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString builtInText = QString::fromLatin1(resource.readAll());
+    QVERIFY(!builtInText.isEmpty());
+    mWindow->loadStyleSheet(file.isEmpty() ? QString() : mInst->dir.path() + "/" + file, useGiven);
+    QCOMPARE(mWindow->getStyleSheetText(), builtIn ? builtInText : QStringLiteral("QWidget { margin: 2px; }"));
+    // Shown windows take the sheet at once; a hidden one leaves it for later.
+    QVERIFY(mWindow->styleSheet().isEmpty());
+    mWindow->show();
+    mWindow->loadStyleSheet(file.isEmpty() ? QString() : mInst->dir.path() + "/" + file, useGiven);
+    QCOMPARE(mWindow->styleSheet(), mWindow->getStyleSheetText());
+    // A sheet that cannot be read changes nothing.
+    const QString locked = mInst->dir.path() + "/locked.css";
+    QVERIFY(Installation::writeFile(locked, "QLabel {}"));
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (!QFile(locked).open(QIODevice::ReadOnly)) {
+        const QString before = mWindow->getStyleSheetText();
+        mWindow->loadStyleSheet(locked, true);
+        QCOMPARE(mWindow->getStyleSheetText(), before);
+    }
+}
+
+void TestStartCentreIpc::broadcastsReachRealLoaders()
+{
+    QVERIFY(QFile::copy(QStringLiteral(HOSTLET_BINARY), Plugin::getLoaderProgram()));
+    QFile::setPermissions(Plugin::getLoaderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = mInst->programFolder + "/PLUGINS/tstguiplugin";
+    QDir().mkpath(folder);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/tstguiplugin.so"), folder + "/tstguiplugin.so"));
+    const QString events = mInst->dir.path() + "/events.txt";
+    qputenv("ZAV_TEST_EVENT_FILE", QFile::encodeName(events));
+    const auto seen = [&events] {
+        QFile file(events);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    Plugin *plugin = mProfile->addPlugin(folder + "/tstguiplugin.so", false);
+    QVERIFY(plugin);
+    Plugin *other = addEntry("Scenor");
+    QVERIFY(other);
+    other->setRunning(true); // active, but never connected: skipped by broadcasts
+    QVERIFY(plugin->start());
+    QTRY_COMPARE_WITH_TIMEOUT(plugin->getState(), Plugin::Connected, 20000);
+
+    mWindow->setCurrentLanguage("DEU");
+    QTRY_VERIFY_WITH_TIMEOUT(seen().contains("language|DEU"), 20000);
+    mWindow->styleChanged("windowsvista");
+    const QString sheet = mInst->dir.path() + "/sheet.css";
+    QVERIFY(Installation::writeFile(sheet, "QLabel { color: green; }"));
+    mWindow->loadStyleSheet(sheet, true);
+    // The same language again sends nothing.
+    mWindow->setCurrentLanguage("DEU");
+    plugin->getChannel()->sendData(COMData(QByteArray("SYSTRAYENTRYCLICKED=report")));
+    QTRY_VERIFY_WITH_TIMEOUT(seen().filter("report|").size() == 1, 20000);
+    QCOMPARE(seen().filter("report|").first(), QStringLiteral("report|styleSheet=QLabel { color: green; }|base=QFusionStyle"));
+    QCOMPARE(seen().count("language|DEU"), 1);
+
+    // Closing the window with Yes closes the loaders; the start centre stays.
+    other->setRunning(false);
+    Marvolt::setMessageAnswer([](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons) {
+        return QMessageBox::Yes;
+    });
+    int quitWith = -1;
+    Marvolt::setQuitHandler([&quitWith](int code) { quitWith = code; });
+    QCloseEvent close;
+    QCoreApplication::sendEvent(mWindow.get(), &close);
+    QVERIFY(!close.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    Marvolt::setMessageAnswer({});
+    Marvolt::setQuitHandler({});
+    QCOMPARE(quitWith, -1);
+}
+
+QTEST_MAIN(TestStartCentreIpc)
+#include "tst_startcentreipc.moc"

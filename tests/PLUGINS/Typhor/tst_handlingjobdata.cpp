@@ -1,0 +1,511 @@
+// Reading a print-job document into a job: every way a settings value is read, the results per
+// connection kind, the validation, the dumps, the data sections, saved copies and the images.
+#include "handlingjobdata.h"
+#include "logfilethread.h"
+#include "logmodule.h"
+#include "prtjob.h"
+#include "testsupport.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class Reader : public HandlingJobData
+{
+public:
+    void handlingJobDataHook() override {}
+};
+
+const QByteArray kBase = "<OUTQ>Q1</OUTQ><PRINTER>P1</PRINTER><LFDN>7</LFDN><LAYOUT>LAY</LAYOUT>";
+
+QByteArray document(const QByteArray &settings, const QByteArray &after = QByteArray(),
+                    const QByteArray &output = "<OUTPUT>PDF</OUTPUT>")
+{
+    return "<PRTJOB><SETTINGS>" + settings + kBase + output + "</SETTINGS>" + after +
+           "<XSL>xsl</XSL><XML>xml</XML></PRTJOB>";
+}
+
+} // namespace
+
+class tst_HandlingJobData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void readings_data();
+    void readings();
+    void results_data();
+    void results();
+    void validation_data();
+    void validation();
+    void settingsErrorDump();
+    void loading_data();
+    void loading();
+    void printServerData();
+    void printServerLayoutRefused_data();
+    void printServerLayoutRefused();
+    void savedCopies();
+    void images();
+    void malformedImages();
+    void refusedImageNames_data();
+    void refusedImageNames();
+
+private:
+    QString logText();
+    HandlingJobData::JobDataResult parse(const QByteArray &payload, int kind = 0);
+    void setSetting(const QString &key, const QVariant &value) { mInstance->setDefaultValue(key, value); }
+
+    QTemporaryDir mDir;
+    QTemporaryDir mLogs;
+    QString mPlugin;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    std::unique_ptr<PrtJob> mJob;
+    Reader mReader;
+};
+
+void tst_HandlingJobData::initTestCase()
+{
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), 4}});
+}
+
+void tst_HandlingJobData::init()
+{
+    static int number = 0;
+    ++number;
+    mPlugin = mDir.filePath(QStringLiteral("plugin%1").arg(number));
+    QVERIFY(QDir().mkpath(mPlugin));
+    TyphorCTRL plugin;
+    plugin.setPluginPath(mPlugin);
+    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
+    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/PRT1"));
+    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mJob = std::make_unique<PrtJob>();
+    mJob->setJobNumber(quint64(number));
+    mReader.setPrtJob(mJob.get());
+    mReader.setConfig(mInstance.get());
+    mReader.setHandlingKind(0);
+}
+
+void tst_HandlingJobData::cleanup()
+{
+    mReader.setPrtJob(nullptr);
+    mJob.reset();
+    TyphorCTRL plugin;
+    plugin.setConfig(nullptr, nullptr);
+    mInstance.reset();
+    mGlobal.reset();
+}
+
+QString tst_HandlingJobData::logText()
+{
+    if (!LogFileThread::getInstance()->waitForFlushed())
+        return QString();
+    QString all;
+    QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all += QString::fromUtf8(ZavTest::readFile(it.next()));
+    return all;
+}
+
+HandlingJobData::JobDataResult tst_HandlingJobData::parse(const QByteArray &payload, int kind)
+{
+    mReader.setHandlingKind(kind);
+    return mReader.parseSettings(COMData(payload, false));
+}
+
+void tst_HandlingJobData::readings_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const QByteArray &settings, const char *field, const char *expected, int kind = 0,
+                  const QByteArray &after = QByteArray()) {
+        QTest::newRow(name) << kind << settings << after << QString::fromLatin1(field)
+                            << QString::fromUtf8(expected);
+    };
+    row("output queue with blanks", "<OUTQ> Q2 \t</OUTQ>", "outq", "Q2");
+    row("printer port with a trailing blank", "<PRINTERPORT>9100 </PRINTERPORT>", "printerport", "0");
+    row("printer port with a plus", "<PRINTERPORT> +9100</PRINTERPORT>", "printerport", "9100");
+    row("mail port with blanks", "<MAIL>ENABLED</MAIL><MAILSERVERPORT> 25 </MAILSERVERPORT>", "mailport", "25");
+    row("mail port not a number", "<MAIL>ENABLED</MAIL><MAILSERVERPORT>x</MAILSERVERPORT>", "mailport", "0");
+    row("mail port without the mail flag", "<MAILSERVERPORT>25</MAILSERVERPORT>", "mailport", "-1");
+    row("copies not a number", "<COPIES>two</COPIES>", "copies", "1");
+    row("copies 0", "<COPIES>0</COPIES>", "copies", "1");
+    row("copies 3", "<COPIES>3</COPIES>", "copies", "3");
+    row("generation 3", "<FOPGEN>3</FOPGEN>", "fopgen", "1");
+    row("generation missing", "", "fopgen", "1");
+    row("generation 2", "<FOPGEN>2</FOPGEN>", "fopgen", "2");
+    row("output in lower case", "<OUTPUT>p-lang</OUTPUT>", "output", "1");
+    row("output in mixed case", "<OUTPUT>ExtPdf</OUTPUT>", "output", "2");
+    row("output unknown", "<OUTPUT>zpl</OUTPUT>", "output", "-1");
+    row("print disabled", "<PRINT>DISABLED</PRINT>", "flags", "4");
+    row("print, mail and copy-to", "<PRINT>ENABLED</PRINT><MAIL>enabled</MAIL><CPYTO>ENABLED</CPYTO>", "flags", "11");
+    row("entity decoded once", "<MAIL>ENABLED</MAIL><MAILSUBJECT>a &amp;lt; b &lt; c</MAILSUBJECT>", "subject",
+        "a &lt; b < c");
+    row("attachments around an empty one",
+        "<ATTACHMENT>a.pdf</ATTACHMENT><ATTACHMENT></ATTACHMENT><ATTACHMENT>b.pdf</ATTACHMENT>", "attachments",
+        "a.pdf,b.pdf");
+    row("keys after the settings are not seen", "", "user", "", 0, "<USER>late</USER>");
+    row("mail recipient without the mail flag", "<MAILTO>x@y</MAILTO>", "mailto", "");
+    row("mail recipient with the mail flag", "<MAIL>ENABLED</MAIL><MAILTO>x@y</MAILTO>", "mailto", "x@y");
+    row("merge attached PDFs 1", "<MERGEATTACHEDPDFS> 1 </MERGEATTACHEDPDFS>", "merge", "1");
+    row("merge attached PDFs 2", "<MERGEATTACHEDPDFS>2</MERGEATTACHEDPDFS>", "merge", "0");
+    row("print server queue from the printer", "<PRINTER>\\\\srv\\q</PRINTER>", "outq", "srv_q", 3);
+    row("orientation also the default", "<ORIENTATION>3</ORIENTATION>", "orientation", "3/3");
+    row("fit page", "<FITPAGE>TRUE</FITPAGE>", "fitpage", "1");
+    row("user as trimmed bytes", "<USER> bob </USER>", "user", "bob");
+    row("print session ignores the printer", "<PRINTER>HOSTPRN</PRINTER>", "printer", "CFGPRN", 2);
+}
+
+void tst_HandlingJobData::readings()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    setSetting(QStringLiteral("PRTSESSPrinterName"), QStringLiteral("CFGPRN"));
+    QCOMPARE(parse(document(settings, after), kind), HandlingJobData::Complete);
+    const PrtJob &j = *mJob;
+    QStringList attachments;
+    for (const QByteArray &a : j.getAttachedFiles())
+        attachments << QString::fromLatin1(a);
+    const QHash<QString, QString> values{
+        {"outq", QString::fromLatin1(j.getOutq())},
+        {"printerport", QString::number(j.getPrinterPort())},
+        {"mailport", QString::number(j.getMailServerPort())},
+        {"copies", QString::number(j.getCopies())},
+        {"fopgen", QString::number(j.getFopGeneration())},
+        {"output", QString::number(j.getOutputFormat())},
+        {"flags", QString::number(j.getOutputFlags())},
+        {"subject", j.getMailSubject()},
+        {"attachments", attachments.join(QLatin1Char(','))},
+        {"user", QString::fromLatin1(j.getUser())},
+        {"mailto", j.getMailTo()},
+        {"merge", QString::number(j.getMergeAttachedPdfs())},
+        {"orientation", QStringLiteral("%1/%2").arg(j.getOrientation()).arg(j.getDefaultOrientation())},
+        {"fitpage", QString::number(j.getFitPage())},
+        {"printer", j.getPrinter()}};
+    QVERIFY(values.contains(field));
+    QCOMPARE(values.value(field), expected);
+}
+
+void tst_HandlingJobData::results_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("result");
+    const QByteArray plain = "<SETTINGS>" + kBase + "</SETTINGS><XML>x</XML>";
+    for (int kind : {0, 1, 2}) {
+        QTest::newRow(qPrintable(QStringLiteral("kind %1 without PRTJOB").arg(kind)))
+            << kind << plain << int(HandlingJobData::NoPrtJob);
+        QTest::newRow(qPrintable(QStringLiteral("kind %1 settings not closed").arg(kind)))
+            << kind << QByteArray("<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ>") << int(HandlingJobData::Incomplete);
+        QTest::newRow(qPrintable(QStringLiteral("kind %1 complete").arg(kind)))
+            << kind << document(QByteArray()) << int(HandlingJobData::Complete);
+        QTest::newRow(qPrintable(QStringLiteral("kind %1 invalid").arg(kind)))
+            << kind << QByteArray("<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ><PRINTER>P</PRINTER></SETTINGS></PRTJOB>")
+            << int(HandlingJobData::InvalidSettings);
+    }
+    QTest::newRow("print server without PRTJOB") << 3 << plain << int(HandlingJobData::Complete);
+    QTest::newRow("print server settings not closed")
+        << 3 << QByteArray("<SETTINGS><OUTQ>Q1</OUTQ>") << int(HandlingJobData::Incomplete);
+}
+
+void tst_HandlingJobData::results()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, result);
+    setSetting(QStringLiteral("PRTSESSPrinterName"), QStringLiteral("CFGPRN"));
+    QCOMPARE(int(parse(payload, kind)), result);
+    if (result == HandlingJobData::NoPrtJob || result == HandlingJobData::Incomplete)
+        QVERIFY(mJob->getOutq().isEmpty());
+    QCOMPARE(mJob->getErrorTypes() == PrtJob::SettingsError, result == HandlingJobData::InvalidSettings);
+}
+
+void tst_HandlingJobData::validation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QVariantList>("printPdfRawName"); // empty: defaults
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("error");
+    const QByteArray rest = "<OUTQ>Q1</OUTQ><LFDN>1</LFDN>";
+    QTest::newRow("address and port 65535") << 0 << rest + "<PRINTERIP>10.0.0.1</PRINTERIP><PRINTERPORT>65535</PRINTERPORT>"
+                                            << QVariantList() << int(HandlingJobData::Complete) << "";
+    QTest::newRow("address and port 65536")
+        << 0 << rest + "<PRINTERIP>10.0.0.1</PRINTERIP><PRINTERPORT>65536</PRINTERPORT>" << QVariantList()
+        << int(HandlingJobData::InvalidSettings) << "Printer port is wrong, port has to be in range of 1 - 65535.";
+    QTest::newRow("address and port 0") << 0 << rest + "<PRINTERIP>10.0.0.1</PRINTERIP><PRINTERPORT>0</PRINTERPORT>"
+                                        << QVariantList() << int(HandlingJobData::InvalidSettings)
+                                        << "Printer port is wrong, port has to be in range of 1 - 65535.";
+    QTest::newRow("no printer, printing on") << 1 << rest << QVariantList() << int(HandlingJobData::InvalidSettings)
+                                             << "Printer name or ip is empty.";
+    QTest::newRow("no printer, PDF printing only") << 1 << rest << QVariantList{true, false, ""}
+                                                   << int(HandlingJobData::InvalidSettings)
+                                                   << "Printer name or ip is empty.";
+    QTest::newRow("no printer, printing off") << 0 << rest << QVariantList{false, false, ""}
+                                              << int(HandlingJobData::Complete) << "";
+    QTest::newRow("print session without configured printer")
+        << 2 << rest << QVariantList{true, true, ""} << int(HandlingJobData::Complete) << "";
+    QTest::newRow("print session printer from the configuration")
+        << 2 << rest + "<PRINTER>HOST</PRINTER>" << QVariantList{true, true, "SESSPRN"} << int(HandlingJobData::Complete)
+        << "";
+    QTest::newRow("sequence number 0") << 0 << QByteArray("<OUTQ>Q1</OUTQ><PRINTER>P</PRINTER><LFDN>0</LFDN>")
+                                       << QVariantList() << int(HandlingJobData::InvalidSettings)
+                                       << "Sequence number is wrong. Zero not allowed.";
+}
+
+void tst_HandlingJobData::validation()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, settings);
+    QFETCH(QVariantList, printPdfRawName);
+    QFETCH(int, result);
+    QFETCH(QString, error);
+    if (!printPdfRawName.isEmpty()) {
+        setSetting(QStringLiteral("PrintPdf"), printPdfRawName.at(0));
+        setSetting(QStringLiteral("PrintRaw"), printPdfRawName.at(1));
+        setSetting(QStringLiteral("PRTSESSPrinterName"), printPdfRawName.at(2));
+        mInstance->sync();
+    }
+    QCOMPARE(int(parse("<PRTJOB><SETTINGS>" + settings + "</SETTINGS></PRTJOB>", kind)), result);
+    QCOMPARE(mJob->getLastError(), error);
+    if (kind == 2)
+        QCOMPARE(mJob->getPrinter(), printPdfRawName.value(2).toString());
+}
+
+void tst_HandlingJobData::settingsErrorDump()
+{
+    const QByteArray payload = "<PRTJOB><SETTINGS><OUTQ></OUTQ><LAYOUT>DUMPX</LAYOUT><PRINTER>P</PRINTER><LFDN>0</LFDN>"
+                               "<MAIL>ENABLED</MAIL><MAILAUTHPWD>s3cret&amp;x</MAILAUTHPWD></SETTINGS></PRTJOB>";
+    QCOMPARE(parse(payload), HandlingJobData::InvalidSettings);
+    QCOMPARE(mJob->getMailAuthPwd(), QStringLiteral("s3cret&x"));
+    const QByteArray file = ZavTest::readFile(mJob->getLogFileName());
+    const QByteArray start = "### Log Message #####################################################################\n";
+    const int from = file.indexOf(start) + start.size();
+    const QByteArray section = file.mid(from, file.indexOf("Total ", from) - from);
+    QCOMPARE(section, QByteArray("### ERROR : Setting Error detected \n"
+                                 "OUTQ is empty! Print job canceled.\n"
+                                 "Sequence number is wrong. Zero not allowed.\n"
+                                 "### DATA START\n"
+                                 "<PRTJOB><SETTINGS><OUTQ></OUTQ><LAYOUT>DUMPX</LAYOUT><PRINTER>P</PRINTER><LFDN>0</LFDN>"
+                                 "<MAIL>ENABLED</MAIL><MAILAUTHPWD>********</MAILAUTHPWD></SETTINGS></PRTJOB>\n"
+                                 "### DATA  END\n"));
+    QVERIFY(!file.contains("s3cret"));
+    const QString log = logText();
+    QVERIFY(!log.contains(QStringLiteral("s3cret")));
+    QCOMPARE(log.count(QStringLiteral("DUMPX--ID0 ERROR : Setting Error detected")), 1);
+}
+
+void tst_HandlingJobData::loading_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("sections");
+    QTest::addColumn<int>("chain");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<QStringList>("lines"); // lines the job's messages must contain
+    QTest::newRow("pdf") << QByteArray("PDF") << QByteArray("<XSL>s</XSL><XML>d</XML>") << 0
+                         << int(HandlingJobData::Complete) << QByteArray("d") << QByteArray("s") << QStringList();
+    QTest::newRow("p-lang") << QByteArray("P-LANG") << QByteArray("<XSL>s</XSL><XML>^XA</XML>") << 0
+                            << int(HandlingJobData::Complete) << QByteArray("^XA") << QByteArray() << QStringList();
+    QTest::newRow("external pdf") << QByteArray("EXTPDF") << QByteArray("<XML><PDF>JVBERi0=</PDF></XML>") << 0
+                                  << int(HandlingJobData::Complete) << QByteArray("<PDF>JVBERi0=</PDF>")
+                                  << QByteArray() << QStringList();
+    QTest::newRow("no output format") << QByteArray("ZPL") << QByteArray("<XML>d</XML>") << 0
+                                      << int(HandlingJobData::Complete) << QByteArray() << QByteArray()
+                                      << QStringList{"Could not identify a valid output format"};
+    QTest::newRow("print chain without sections") << QByteArray("PDF") << QByteArray() << 2
+                                                  << int(HandlingJobData::Complete) << QByteArray() << QByteArray()
+                                                  << QStringList();
+    QTest::newRow("stylesheet missing") << QByteArray("PDF") << QByteArray("<XML>d</XML>") << 0
+                                        << int(HandlingJobData::InvalidData) << QByteArray("d") << QByteArray()
+                                        << QStringList{"### ERROR : Data download error detected ",
+                                                       "Valid <XSL> not found <-1>"};
+    QTest::newRow("stylesheet not closed") << QByteArray("PDF") << QByteArray("<XML>d</XML><XSL>s") << 0
+                                           << int(HandlingJobData::InvalidData) << QByteArray("d") << QByteArray()
+                                           << QStringList{"Valid <XSL> not found <-2>"};
+    QTest::newRow("empty data section: the end tag's index")
+        << QByteArray("PDF") << QByteArray("<XSL>s</XSL><XML></XML>") << 0 << int(HandlingJobData::InvalidData)
+        << QByteArray() << QByteArray("s") << QStringList{"Valid <XML> data not found. <@>"};
+    QTest::newRow("both missing, one dump") << QByteArray("PDF") << QByteArray() << 0
+                                            << int(HandlingJobData::InvalidData) << QByteArray() << QByteArray()
+                                            << QStringList{"Valid <XSL> not found <-1>",
+                                                           "Valid <XML> data not found. <-1>"};
+    QTest::newRow("raw data missing") << QByteArray("P-LANG") << QByteArray() << 0
+                                      << int(HandlingJobData::InvalidData) << QByteArray() << QByteArray()
+                                      << QStringList{"### ERROR : Data download error detected with raw print ",
+                                                     "Valid <XML> with rawprint data not found. <-1>"};
+}
+
+void tst_HandlingJobData::loading()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, sections);
+    QFETCH(int, chain);
+    QFETCH(int, result);
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+    QFETCH(QStringList, lines);
+    setSetting(QStringLiteral("SaveXML"), true);
+    setSetting(QStringLiteral("SaveXSL"), true);
+    const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>" + output + "</OUTPUT><PRINTCHAIN>" +
+                               QByteArray::number(chain) + "</PRINTCHAIN></SETTINGS>" + sections + "</PRTJOB>";
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(int(mReader.loadData(COMData(payload, false))), result);
+    QCOMPARE(mJob->getXmlData().data(), xml);
+    QCOMPARE(mJob->getXslData().data(), xsl);
+    const QString endIndex = QString::number(payload.indexOf("</XML>"));
+    const QStringList messages = mJob->getLogMessages();
+    for (QString line : lines) {
+        line.replace(QLatin1Char('@'), endIndex);
+        QVERIFY2(messages.contains(line), qPrintable(line + QStringLiteral(" in ") + messages.join('|')));
+    }
+    if (result == HandlingJobData::InvalidData)
+        QVERIFY(ZavTest::readFile(mJob->getLogFileName()).contains("### DATA  END"));
+    if (chain > 0) {
+        QVERIFY(!mJob->hasLogFile());
+        QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/XML")));
+    }
+}
+
+void tst_HandlingJobData::printServerData()
+{
+    QVERIFY(ZavTest::writeFile(mPlugin + QStringLiteral("/xsl/LAY.xsl"), "<xsl:stylesheet/>\r\n<!-- x -->\n"));
+    const QByteArray payload = "<SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>some data";
+    QCOMPARE(parse(payload, 3), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    QCOMPARE(mJob->getXmlData().data(), payload);
+    QCOMPARE(mJob->getXslData().data(), QByteArray("<xsl:stylesheet/>\n<!-- x -->\n"));
+    QCOMPARE(mJob->getOutq(), QByteArray("P1"));
+}
+
+void tst_HandlingJobData::printServerLayoutRefused_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::newRow("dots") << QByteArray("../LAY");
+    QTest::newRow("separator") << QByteArray("sub/LAY");
+    QTest::newRow("backslash") << QByteArray("sub\\LAY");
+    QTest::newRow("link out") << QByteArray("OUT");
+}
+
+void tst_HandlingJobData::printServerLayoutRefused()
+{
+    QFETCH(QByteArray, layout);
+    QVERIFY(ZavTest::writeFile(mPlugin + QStringLiteral("/LAY.xsl"), "<outside/>"));
+    QVERIFY(ZavTest::writeFile(mPlugin + QStringLiteral("/xsl/sub/LAY.xsl"), "<inside/>"));
+    QVERIFY(ZavTest::writeFile(mDir.filePath(QStringLiteral("elsewhere.xsl")), "<linked/>"));
+    QVERIFY(QFile::link(mDir.filePath(QStringLiteral("elsewhere.xsl")), mPlugin + QStringLiteral("/xsl/OUT.xsl")));
+    const QByteArray payload = "<SETTINGS><LAYOUT>" + layout + "</LAYOUT>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>";
+    QCOMPARE(parse(payload, 3), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::InvalidData);
+    QVERIFY(mJob->getXslData().isEmpty());
+    QCOMPARE(mJob->getLastError(), QStringLiteral("Valid <XSL> data node not found."));
+    QVERIFY(logText().contains(QStringLiteral("': refused, ")));
+}
+
+void tst_HandlingJobData::savedCopies()
+{
+    setSetting(QStringLiteral("SaveXML"), true);
+    setSetting(QStringLiteral("SaveXSL"), true);
+    setSetting(QStringLiteral("SaveXSLOutputPath"), QStringLiteral("styles"));
+    for (const QByteArray &data : {QByteArray("first"), QByteArray("second")}) {
+        PrtJob job;
+        mReader.setPrtJob(&job);
+        const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s-" + data +
+                                   "</XSL><XML>" + data + "</XML></PRTJOB>";
+        QCOMPARE(parse(payload), HandlingJobData::Complete);
+        QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+        mReader.setPrtJob(mJob.get());
+    }
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/XML/LAY-Q1-ID7.xml")), QByteArray("second"));
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/styles/LAY-Q1-ID7.xsl")), QByteArray("s-second"));
+    // A print-server job keeps no stylesheet copy.
+    QCOMPARE(QDir(mPlugin + QStringLiteral("/styles")).entryList(QDir::Files).size(), 1);
+}
+
+void tst_HandlingJobData::images()
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n-image-bytes", 21);
+    const QByteArray b64 = png.toBase64();
+    QByteArray spread;
+    for (int i = 0; i < b64.size(); i += 8)
+        spread += b64.mid(i, 8) + "\n  ";
+    const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML>"
+                               "<IMAGES><IMAGE name=\"img/sub/a.png\">" + b64 + "</IMAGE><IMAGE>" + b64 +
+                               "</IMAGE><IMAGE name=\"b.png\">" + spread + "</IMAGE></IMAGES></PRTJOB>";
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/img/sub/a.png")), png);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/b.png")), png);
+    QCOMPARE(QDir(mPlugin).entryList(QDir::Files).size(), 1);
+}
+
+void tst_HandlingJobData::malformedImages()
+{
+    const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML>"
+                               "<IMAGES><IMAGE name=\"ok.png\">QUJD</IMAGE><IMAGE name=\"bad.png\">QUJD</IMAG>"
+                               "<IMAGE name=\"late.png\">QUJD</IMAGE></IMAGES></PRTJOB>";
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/ok.png")), QByteArray("ABC"));
+    QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/late.png")));
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("SaxImgHandler::fatalError: ")));
+    QVERIFY(log.contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
+}
+
+void tst_HandlingJobData::refusedImageNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("dots") << "../escape.png";
+    QTest::newRow("absolute") << "@dir/abs.png";
+    QTest::newRow("drive letter") << "C:\\abs.png";
+    QTest::newRow("formatter libraries") << "FOPLIBS/gen2/x.png";
+    QTest::newRow("shared library") << "libTyphor.so";
+    QTest::newRow("java archive") << "lib/fop.jar";
+    QTest::newRow("java class") << "A.CLASS";
+    QTest::newRow("link out") << "out/x.png";
+}
+
+void tst_HandlingJobData::refusedImageNames()
+{
+    QFETCH(QString, name);
+    name.replace(QLatin1String("@dir"), mDir.path());
+    const QString outside = mDir.filePath(QStringLiteral("outside%1").arg(QTest::currentDataTag()).remove(' '));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside, mPlugin + QStringLiteral("/out")));
+    const QByteArray images = "<IMAGE name=\"" + name.toUtf8() + "\">QUJD</IMAGE><IMAGE name=\"kept.png\">QUJD</IMAGE>";
+    HandlingJobData::parseImages(images);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/kept.png")), QByteArray("ABC"));
+    QDirIterator it(mPlugin, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    QCOMPARE(files, QStringList{mPlugin + QStringLiteral("/kept.png")});
+    QCOMPARE(QDir(outside).entryList(QDir::Files).size(), 0);
+    QVERIFY(!QFileInfo::exists(mDir.filePath(QStringLiteral("abs.png"))));
+    QVERIFY(!QFileInfo::exists(mDir.filePath(QStringLiteral("escape.png"))));
+    QVERIFY(logText().contains(QStringLiteral("Image refused: ")));
+}
+
+QTEST_GUILESS_MAIN(tst_HandlingJobData)
+#include "tst_handlingjobdata.moc"

@@ -1,0 +1,703 @@
+// An output-queue connection against the host simulator: connection string and header, the
+// LOGIN per kind, logon answers, retries and give-up, socket loss, watchdog, closing, and the
+// intake of jobs with confirmations, errors and print-server senders. Built twice: as a console
+// and as a GUI process, which differ where a refused first logon is concerned.
+#include "handlingjobdata.h"
+#include "outqhost.h"
+#include "logfilethread.h"
+#include "logmodule.h"
+#include "outqconnection.h"
+#include "testsupport.h"
+#include "threadprtjoblist.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ZavHostSim;
+
+namespace {
+
+// The owner that a connection reports to; a print manager's own connection hands it its data.
+class Owner : public QObject
+{
+    Q_OBJECT
+public:
+    QPointer<OutqConnection> connection;
+    int changes = 0;
+public slots:
+    void slotConnectionChanged() { ++changes; }
+    void incomingData(COMDataContainer::DataStates states, COMData data)
+    {
+        if (connection)
+            connection->incomingData(states, data);
+    }
+};
+
+// Records the order of what the intake does.
+class RecordingConnection : public OutqConnection
+{
+    Q_OBJECT
+public:
+    using OutqConnection::OutqConnection;
+    QStringList *events = nullptr;
+    bool sendConfirmation() override
+    {
+        if (events)
+            events->append(QStringLiteral("confirm"));
+        return OutqConnection::sendConfirmation();
+    }
+};
+
+QByteArray loginAnswer(const QByteArray &status, bool endTag = true)
+{
+    return "<RESPONSE><LOGINSTATUS><STATUS>" + status + (endTag ? "</STATUS></LOGINSTATUS>" : "") + "</RESPONSE>";
+}
+
+QByteArray jobDocument(const QByteArray &extra = QByteArray(), const QByteArray &sections = "<XSL>s</XSL><XML>d</XML>")
+{
+    return "<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ><PRINTER>P1</PRINTER><LFDN>5</LFDN><LAYOUT>INV</LAYOUT>"
+           "<OUTPUT>PDF</OUTPUT>" +
+           extra + "</SETTINGS>" + sections + "</PRTJOB>";
+}
+
+bool isGui()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+class tst_OutqConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void connectionString_data();
+    void connectionString();
+    void loginPerKind_data();
+    void loginPerKind();
+    void logonAnswers_data();
+    void logonAnswers();
+    void refusedFirstLogon_data();
+    void refusedFirstLogon();
+    void outqGivesUpAfterTenFailures();
+    void unansweredLogin();
+    void socketLoss_data();
+    void socketLoss();
+    void watchdogExpiry();
+    void closeInStates();
+    void keepAlives_data();
+    void keepAlives();
+    void keepAlivesAtAnInterval();
+    void jobIntake_data();
+    void jobIntake();
+    void invalidSettingsAndNoJob();
+    void failedData();
+    void channelErrorJob();
+    void errorJobsOfTwoThreads();
+    void printServerSender();
+    void jobReachesTheJobList();
+    void printServerClientEndToEnd();
+
+private:
+    RecordingConnection *openConnection(int kind, const QString &name = QStringLiteral("MGR"),
+                                 const QByteArray &outq = QByteArray("Q1"));
+    QList<Telegram> logins() const;
+    int confirmations() const;
+    void push(const QByteArray &payload, bool zipped = false) { mHost->pushJob(payload, zipped); }
+    QString logText();
+
+    QTemporaryDir mDir;
+    QTemporaryDir mLogs;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    std::unique_ptr<OutqHost> mHost;
+    std::unique_ptr<Owner> mOwner;
+    QPointer<RecordingConnection> mConnection;
+    QByteArray mStatus;
+    bool mAnswerLogin = true;
+    QStringList mEvents;
+};
+
+void tst_OutqConnection::initTestCase()
+{
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), 4}});
+    qRegisterMetaType<PrtJob>("PrtJob");
+}
+
+void tst_OutqConnection::init()
+{
+    static int number = 0;
+    ++number;
+    OutqConnection::Timings t;
+    t.watchdog = 400;
+    t.reconnect = 100;
+    t.closeRetry = 50;
+    t.loginRetry = 20;
+    t.loginAnswer = 400;
+    OutqConnection::setTimings(t);
+    const QString plugin = mDir.filePath(QStringLiteral("plugin%1").arg(number));
+    QDir().mkpath(plugin);
+    TyphorCTRL ctrl;
+    ctrl.setPluginPath(plugin);
+    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
+    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/PRT1"));
+    ctrl.setConfig(mGlobal.get(), mInstance.get());
+
+    mHost = std::make_unique<OutqHost>();
+    mStatus = "4";
+    mAnswerLogin = true;
+    QVERIFY(mHost->start());
+    mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost->port()));
+    mGlobal->setValue(QStringLiteral("Version"), QStringLiteral("V9"));
+    mOwner = std::make_unique<Owner>();
+    mEvents.clear();
+}
+
+void tst_OutqConnection::cleanup()
+{
+    delete mConnection.data();
+    mOwner.reset();
+    mHost->stop();
+    mHost.reset();
+    TyphorCTRL ctrl;
+    ctrl.setConfig(nullptr, nullptr);
+    mInstance.reset();
+    mGlobal.reset();
+}
+
+QString tst_OutqConnection::logText()
+{
+    if (!LogFileThread::getInstance()->waitForFlushed())
+        return QString();
+    QString all;
+    QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all += QString::fromUtf8(ZavTest::readFile(it.next()));
+    return all;
+}
+
+RecordingConnection *tst_OutqConnection::openConnection(int kind, const QString &name, const QByteArray &outq)
+{
+    static qint64 counter = 100;
+    if (!mAnswerLogin)
+        mHost->setLoginReply(OutqHost::LoginReply::Silence);
+    else if (mStatus == "noend")
+        mHost->setLoginReply(OutqHost::LoginReply::MissingEndTag, '4');
+    else
+        mHost->setLoginReply(OutqHost::LoginReply::Status, mStatus.at(0));
+    RecordingConnection *c = nullptr;
+    if (kind == OutqConnection::PrtMngConnection)
+        c = new RecordingConnection(&counter, mOwner.get());
+    else
+        c = new RecordingConnection(kind, name, outq, &counter, mOwner.get());
+    c->events = &mEvents;
+    mOwner->connection = c;
+    mConnection = c;
+    QObject::connect(c, &OutqConnection::signPreparePrtJob, this, [this] { mEvents << QStringLiteral("prepare"); });
+    QObject::connect(c, &OutqConnection::signFinishedPrtJob, this, [this] { mEvents << QStringLiteral("finished"); });
+    QObject::connect(c, &OutqConnection::signChangePrtJobStatus, this, [this] { mEvents << QStringLiteral("status"); });
+    if (kind == OutqConnection::PrtMngConnection) {
+        // The job list creates the main channel itself and starts it through the connection.
+        COMMultiServer *channel = c->createMultiServer(OutqConnection::PrtMngConnection, name, name.toLatin1());
+        QObject::connect(channel, &COMMultiServer::signalReceiveData, mOwner.get(), &Owner::incomingData,
+                         Qt::QueuedConnection);
+        QObject::connect(channel, &COMMultiServer::signalInfo, c, &OutqConnection::comInfo, Qt::QueuedConnection);
+        QObject::connect(channel, &COMMultiServer::signalSocketStateChanged, c, &OutqConnection::stateChanged,
+                         Qt::QueuedConnection);
+        c->startMultiServer();
+    } else {
+        c->establishConnection();
+    }
+    return c;
+}
+
+QList<Telegram> tst_OutqConnection::logins() const
+{
+    return mHost->logins();
+}
+
+int tst_OutqConnection::confirmations() const
+{
+    return mHost->confirmationCount();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void tst_OutqConnection::connectionString_data()
+{
+    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("ssl") << true << false;
+    QTest::newRow("settings missing") << false << true;
+}
+
+void tst_OutqConnection::connectionString()
+{
+    QFETCH(bool, ssl);
+    QFETCH(bool, missing);
+    if (ssl)
+        mGlobal->setValue(QStringLiteral("UseSSL"), true);
+    if (missing)
+        mGlobal->remove(QString());
+    qint64 counter = 0;
+    OutqConnection c(1, QStringLiteral("MGR"), QByteArray("Q1"), &counter, mOwner.get());
+    COMMultiServer *channel = c.createMultiServer(OutqConnection::PrtMngOutq, QStringLiteral("MGR"), "Q1");
+    QVERIFY(channel);
+    QCOMPARE(c.getConState(), int(OutqConnection::ConNotConnected));
+    QCOMPARE(channel->getSsl(), ssl);
+    QCOMPARE(channel->getConnectionTimeout(), 5000);
+    QCOMPARE(channel->getTransferTimeout(), 5000);
+    QVERIFY(channel->getDeleteZipFlag());
+    QCOMPARE(channel->getUrl().host(), missing ? QString() : QStringLiteral("127.0.0.1"));
+    const QString expected = missing ? QStringLiteral("Start multiserver connection: HOST= PORT= SESSION=MGR CUSTOMER= ")
+                                     : QStringLiteral("Start multiserver connection: HOST=127.0.0.1 PORT=%1 SESSION=MGR "
+                                                      "CUSTOMER=V9 CONNECTIONTIMEOUT=5000 TRANSFERTIMEOUT=5000 SRVUSRJOB "
+                                                      "DELZIPFLAG%2")
+                                           .arg(mHost->port())
+                                           .arg(ssl ? QStringLiteral(" SSL") : QString());
+    QVERIFY2(logText().contains(expected), qPrintable(expected));
+}
+
+void tst_OutqConnection::loginPerKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("outq");
+    QTest::addColumn<QByteArray>("login");
+    const QByteArray head = "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"";
+    QTest::newRow("print manager") << 0 << "MGR" << QByteArray()
+                                   << head + "MGR\" date=\"2009\"><REQUEST><LOGIN><TYP>0</TYP><PRTMNG>MGR</PRTMNG>"
+                                             "<OUTQID></OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
+    QTest::newRow("output queue") << 1 << "MGR" << QByteArray("Q1")
+                                  << head + "Q1\" date=\"2009\"><REQUEST><LOGIN><TYP>1</TYP><PRTMNG>MGR</PRTMNG>"
+                                            "<OUTQID>Q1</OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
+    QTest::newRow("print session") << 2 << "IGNORED" << QByteArray("SQ")
+                                   << head + "SQ\" date=\"2009\"><REQUEST><LOGIN><TYP>2</TYP><PRTMNG>SQ</PRTMNG>"
+                                             "<OUTQID>SQ</OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
+    QTest::newRow("names escaped") << 1 << "M&G" << QByteArray("Q\"<1")
+                                   << head + "Q&quot;&lt;1\" date=\"2009\"><REQUEST><LOGIN><TYP>1</TYP>"
+                                             "<PRTMNG>M&amp;G</PRTMNG><OUTQID>Q&quot;&lt;1</OUTQID></LOGIN>"
+                                             "</REQUEST></KRTSRVRQS>";
+}
+
+void tst_OutqConnection::loginPerKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, outq);
+    QFETCH(QByteArray, login);
+    openConnection(kind, name, outq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    const QList<Telegram> sent = logins();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().header, Codec::header("KRTPRT", "PRTMNG", "V01R01M01", "PRTOUTQ"));
+    QVERIFY(mHost->headersValid());
+    QCOMPARE(sent.first().payload, login);
+}
+
+void tst_OutqConnection::logonAnswers_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("features");
+    QTest::newRow("status 0 fails") << QByteArray("0") << int(OutqConnection::ConNotConnected) << 0;
+    QTest::newRow("status 1: no features") << QByteArray("1") << int(OutqConnection::ConConnected) << 0;
+    QTest::newRow("status 2: feedback") << QByteArray("2") << int(OutqConnection::ConConnected) << 1;
+    QTest::newRow("status 3: confirmations") << QByteArray("3") << int(OutqConnection::ConConnected) << 2;
+    QTest::newRow("status 4: both") << QByteArray("4") << int(OutqConnection::ConConnected) << 3;
+    QTest::newRow("missing end tag fails") << QByteArray("noend") << int(OutqConnection::ConNotConnected) << 3;
+}
+
+void tst_OutqConnection::logonAnswers()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(int, state);
+    QFETCH(int, features);
+    mStatus = status;
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_VERIFY(mOwner->changes >= 1);
+    QCOMPARE(mConnection->getConState(), state);
+    QCOMPARE(mConnection->getServerFeatures(), features);
+    QCOMPARE(mConnection->isWatchdogActive(), state == OutqConnection::ConConnected && (features & 2));
+    if (state == OutqConnection::ConConnected) {
+        QCOMPARE(mOwner->changes, 1);
+        QVERIFY(!mConnection->isReconnectPending());
+    } else {
+        // A refused output queue tries again after the reconnect pause.
+        QTRY_VERIFY(logins().size() >= 2);
+    }
+}
+
+void tst_OutqConnection::refusedFirstLogon_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("print manager") << int(OutqConnection::PrtMngConnection);
+    QTest::newRow("print session") << int(OutqConnection::PrintSessionOutq);
+}
+
+void tst_OutqConnection::refusedFirstLogon()
+{
+    QFETCH(int, kind);
+    mStatus = "0";
+    openConnection(kind);
+    QSignalSpy telegrams(mConnection.data(), &OutqConnection::signSendErrorTelegram);
+    QTRY_VERIFY(mOwner->changes >= 1);
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
+    if (isGui()) {
+        // The user chooses another name; the connection does not retry by itself.
+        QTRY_COMPARE(telegrams.count(), 1);
+        QVERIFY(telegrams.at(0).at(0).toByteArray().contains("<LOGINSTATUS><STATUS>0"));
+        QVERIFY(!mConnection->isReconnectPending());
+    } else {
+        QCOMPARE(telegrams.count(), 0);
+        QTRY_VERIFY(logins().size() >= 2);
+    }
+}
+
+void tst_OutqConnection::outqGivesUpAfterTenFailures()
+{
+    mStatus = "0";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE_WITH_TIMEOUT(mConnection->getConState(), int(OutqConnection::ConRemoved), 20000);
+    QCOMPARE(logins().size(), 10);
+    QVERIFY(!mConnection->isReconnectPending());
+}
+
+void tst_OutqConnection::unansweredLogin()
+{
+    OutqConnection::Timings t = OutqConnection::timings();
+    t.reconnect = 600000;
+    OutqConnection::setTimings(t);
+    mAnswerLogin = false;
+    openConnection(OutqConnection::PrintSessionOutq);
+    QTRY_COMPARE(logins().size(), 1);
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConConnecting));
+    // A close during the logon waits; the unanswered logon ends it.
+    mConnection->closeConnection();
+    QVERIFY(mConnection->getMultiServer());
+    QTRY_VERIFY(!mConnection->getMultiServer());
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
+}
+
+void tst_OutqConnection::socketLoss_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("logins");
+    QTest::newRow("print manager logs on again at once") << int(OutqConnection::PrtMngConnection)
+                                                          << int(OutqConnection::ConConnected) << 2;
+    QTest::newRow("output queue is given up") << int(OutqConnection::PrtMngOutq) << int(OutqConnection::ConRemoved)
+                                              << 1;
+    QTest::newRow("print session keeps its state and logs on again by its timer")
+        << int(OutqConnection::PrintSessionOutq) << int(OutqConnection::ConConnected) << 2;
+}
+
+void tst_OutqConnection::socketLoss()
+{
+    QFETCH(int, kind);
+    QFETCH(int, state);
+    QFETCH(int, logins);
+    mStatus = "1";
+    openConnection(kind);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    mHost->closeConnections();
+    if (state == OutqConnection::ConRemoved) {
+        QTRY_COMPARE(mConnection->getConState(), state);
+        QCOMPARE(this->logins().size(), 1);
+        return;
+    }
+    QTRY_COMPARE(this->logins().size(), logins);
+    QTRY_COMPARE(mConnection->getConState(), state);
+    QCOMPARE(mHost->connectionCount(), 2);
+}
+
+void tst_OutqConnection::watchdogExpiry()
+{
+    mStatus = "3";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QVERIFY(mConnection->isWatchdogActive());
+    // Nothing confirmed arrives: the connection is built anew.
+    QTRY_VERIFY(logins().size() >= 2);
+    QTRY_VERIFY(mHost->connectionCount() >= 2);
+    QVERIFY(logText().contains(QStringLiteral("Warning: Timeout on connection to KRT for Outq Q1 detected.")));
+}
+
+void tst_OutqConnection::closeInStates()
+{
+    mStatus = "1";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    mConnection->closeConnection();
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConDisconnected));
+    QVERIFY(!mConnection->getMultiServer());
+    // Disconnected: no logon is tried.
+    QVERIFY(!mConnection->tryConnection());
+    mConnection->closeConnection();
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConDisconnected));
+
+    // Not connected: the channel goes, the state stays for a later logon.
+    mStatus = "0";
+    delete mConnection.data();
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
+    mConnection->closeConnection();
+    QVERIFY(!mConnection->getMultiServer());
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
+
+    // Destroyed while logging on: the channel is closed and dropped at once.
+    mAnswerLogin = false;
+    delete mConnection.data();
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnecting));
+    QPointer<COMMultiServer> channel = mConnection->getMultiServer();
+    delete mConnection.data();
+    QTRY_VERIFY(!channel);
+}
+
+void tst_OutqConnection::keepAlives_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<int>("confirmed");
+    QTest::newRow("with confirmations") << QByteArray("3") << 1;
+    QTest::newRow("without confirmations") << QByteArray("2") << 0;
+}
+
+void tst_OutqConnection::keepAlives()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(int, confirmed);
+    mStatus = status;
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    mHost->pushKeepAlive();
+    // A job behind it marks the point by which the keep-alive was handled.
+    push(jobDocument());
+    QTRY_VERIFY(mEvents.contains(QStringLiteral("finished")));
+    QCOMPARE(mEvents.count(QStringLiteral("confirm")), confirmed + confirmed);
+    QTRY_COMPARE(confirmations(), confirmed * 2);
+}
+
+void tst_OutqConnection::keepAlivesAtAnInterval()
+{
+    OutqConnection::Timings t = OutqConnection::timings();
+    t.watchdog = 1500;
+    OutqConnection::setTimings(t);
+    mStatus = "3";
+    openConnection(OutqConnection::PrtMngOutq, QStringLiteral("MGR"), QByteArray("KAQ"));
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    // Confirmed keep-alives keep the watchdog from expiring.
+    mHost->setKeepAliveInterval(100);
+    QTRY_VERIFY_WITH_TIMEOUT(confirmations() >= 30, 20000);
+    mHost->setKeepAliveInterval(0);
+    QCOMPARE(logins().size(), 1);
+    QCOMPARE(mHost->connectionCount(), 1);
+    QVERIFY(!logText().contains(QStringLiteral("Warning: Timeout on connection to KRT for Outq KAQ")));
+}
+
+void tst_OutqConnection::jobIntake_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("feedback");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("zipped");
+    QTest::newRow("confirmations and feedback") << QByteArray("4") << true
+                                                << QStringList{"prepare", "confirm", "finished"} << false;
+    QTest::newRow("feedback only") << QByteArray("2") << true << QStringList{"prepare", "finished"} << false;
+    QTest::newRow("neither") << QByteArray("1") << false << QStringList{"prepare", "finished"} << false;
+    QTest::newRow("zip-coded document") << QByteArray("4") << true << QStringList{"prepare", "confirm", "finished"}
+                                        << true;
+}
+
+void tst_OutqConnection::jobIntake()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(bool, feedback);
+    QFETCH(QStringList, events);
+    QFETCH(bool, zipped);
+    mStatus = status;
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy finished(mConnection.data(), &OutqConnection::signFinishedPrtJob);
+    push(jobDocument(), zipped);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(mEvents, events);
+    const PrtJob job = finished.at(0).at(0).value<PrtJob>();
+    QCOMPARE(job.getOutq(), QByteArray("Q1"));
+    QCOMPARE(job.getJobNumber(), quint64(100));
+    QCOMPARE(job.getXslData().data(), QByteArray("s"));
+    QCOMPARE(job.getFeedbackActive(), feedback);
+    QCOMPARE(job.getState(), int(PrtJob::Downloading));
+    QVERIFY(mConnection->isPrtJobReceived());
+    QCOMPARE(mConnection->getPrtJobOutq(), QByteArray("Q1"));
+}
+
+void tst_OutqConnection::invalidSettingsAndNoJob()
+{
+    mStatus = "3";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
+    push("<NOJOB/>");
+    push("<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ><PRINTER>P</PRINTER><LFDN>0</LFDN></SETTINGS></PRTJOB>");
+    QVERIFY(prepared.wait(10000));
+    QTRY_COMPARE(confirmations(), 2);
+    QCOMPARE(mEvents, (QStringList{"confirm", "prepare", "confirm"}));
+    const PrtJob job = prepared.at(0).at(0).value<PrtJob>();
+    QCOMPARE(job.getState(), int(PrtJob::FinishedWithError));
+    QCOMPARE(job.getErrorTypes(), int(PrtJob::SettingsError));
+    QCOMPARE(mConnection->getReceiveState(), 1);
+}
+
+void tst_OutqConnection::failedData()
+{
+    mStatus = "1";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy status(mConnection.data(), &OutqConnection::signChangePrtJobStatus);
+    push(jobDocument(QByteArray(), "<XML>d</XML>"));
+    QVERIFY(status.wait(10000));
+    QCOMPARE(mEvents, (QStringList{"prepare", "status"}));
+    QCOMPARE(status.at(0).at(0).value<PrtJob>().getState(), int(PrtJob::FinishedWithError));
+    QCOMPARE(mConnection->getReceiveState(), 4);
+}
+
+void tst_OutqConnection::channelErrorJob()
+{
+    mStatus = "1";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
+    COMData error(QByteArray("<broken<MAILAUTHPWD>pw1</MAILAUTHPWD>"), false);
+    error.setDataStates(COMDataContainer::DataError);
+    error.setMessage(QStringLiteral("wrong telegram format"));
+    mConnection->incomingData(COMDataContainer::DataError, error);
+    QCOMPARE(prepared.count(), 1);
+    const PrtJob job = prepared.at(0).at(0).value<PrtJob>();
+    QCOMPARE(job.getLayout(), QByteArray("ERROR"));
+    QCOMPARE(job.getOutq(), QByteArray("Q1"));
+    QCOMPARE(job.getErrorTypes(), int(PrtJob::DownloadError));
+    QCOMPARE(job.getLastError(), QStringLiteral("Error: wrong telegram format"));
+    const QByteArray log = ZavTest::readFile(job.getLogFileName());
+    QVERIFY(log.contains("### ERROR : Communication failed \nError : wrong telegram format\n### DATA START\n"
+                         "<broken<MAILAUTHPWD>********</MAILAUTHPWD>\n### DATA  END\n"));
+    QVERIFY(!logText().contains(QStringLiteral("pw1")));
+}
+
+void tst_OutqConnection::errorJobsOfTwoThreads()
+{
+    QList<quint64> numbers;
+    QMutex mutex;
+    auto run = [&] {
+        qint64 counter = 0;
+        OutqConnection c(1, QStringLiteral("MGR"), QByteArray("QT"), &counter, nullptr);
+        QObject::connect(&c, &OutqConnection::signPreparePrtJob, [&](PrtJob job) {
+            QMutexLocker lock(&mutex);
+            numbers << job.getJobNumber();
+        });
+        COMData error(QByteArray("x"), false);
+        error.setDataStates(COMDataContainer::DataError);
+        c.incomingData(COMDataContainer::DataError, error);
+    };
+    std::unique_ptr<QThread> a(QThread::create(run));
+    std::unique_ptr<QThread> b(QThread::create(run));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(20000) && b->wait(20000));
+    QCOMPARE(numbers.size(), 2);
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers.at(1), numbers.at(0) + 1);
+}
+
+void tst_OutqConnection::printServerSender()
+{
+    qint64 counter = 7;
+    QPointer<OutqConnection> c = new OutqConnection(static_cast<COMMultiServer *>(nullptr), &counter, mOwner.get());
+    QSignalSpy prepared(c.data(), &OutqConnection::signPreparePrtJob);
+    QSignalSpy finished(c.data(), &OutqConnection::signFinishedPrtJob);
+    const auto complete = COMDataContainer::DataStates(COMDataContainer::DataComplete);
+    c->incomingData(complete, COMData(QByteArray("close connection"), false));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(c);
+    QCOMPARE(prepared.count(), 0);
+    c->incomingData(complete, COMData(QByteArray("<SETTINGS><PRINTER>\\\\srv\\q</PRINTER><LFDN>3</LFDN>"
+                                                 "<OUTPUT>P-LANG</OUTPUT></SETTINGS>^XA^XZ"),
+                                      false));
+    QCOMPARE(prepared.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    const PrtJob job = finished.at(0).at(0).value<PrtJob>();
+    QCOMPARE(job.getOutq(), QByteArray("srv_q"));
+    QCOMPARE(job.getJobNumber(), quint64(7));
+    QTRY_VERIFY(!c);
+}
+
+void tst_OutqConnection::jobReachesTheJobList()
+{
+    mHost->setLoginReply(OutqHost::LoginReply::Status, '4');
+    mInstance->setDefaultValue(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
+    mInstance->setDefaultValue(QStringLiteral("PRTSESSPrinterName"), QStringLiteral("PRN"));
+    ThreadPrtJobList list(ThreadPrtJobList::PRTSESSION, QStringLiteral("/jre"));
+    list.createOutqConnections();
+    OutqConnection *session = list.getMainConnection();
+    QVERIFY(session);
+    QTRY_COMPARE(session->getConState(), int(OutqConnection::ConConnected));
+    QTRY_COMPARE(list.getCurrentState(), ThreadPrtJobList::Running);
+    push(jobDocument());
+    QTRY_VERIFY(list.getPrtJob("Q1", 0));
+    QCOMPARE(list.getPrtJob("Q1", 0)->getState(), int(PrtJob::WaitForHandling));
+    QCOMPARE(list.getPrtJob("Q1", 0)->getPrinter(), QStringLiteral("PRN"));
+    QCOMPARE(list.getJobCounter(), 1);
+    // The finished job's status feedback travels back on the session's channel.
+    PrtJob done(*list.getPrtJob("Q1", 0));
+    done.addFeedbackEntry(0, QStringLiteral("Print job was successfully finished."));
+    done.setState(PrtJob::Finished);
+    list.setCurrentPrtJobStatus(done);
+    QTRY_COMPARE(mHost->feedback().size(), 1);
+    const QByteArray feedback = mHost->feedback().first();
+    QVERIFY(feedback.contains("<GLOBALSTATE>0</GLOBALSTATE>"));
+    QVERIFY(feedback.contains("INV-Q1-ID5: Print job was successfully received. Output type is PDF."));
+    list.slotSetState(ThreadPrtJobList::Stop);
+    QVERIFY(!list.getMainConnection());
+}
+
+void tst_OutqConnection::printServerClientEndToEnd()
+{
+    ThreadPrtJobList list(ThreadPrtJobList::PRTSVR, QStringLiteral("/jre"));
+    list.createPrintServer(0);
+    QVERIFY(list.getPrintServer());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(list.getPort()));
+    QVERIFY(client.waitForConnected(10000));
+    const QByteArray doc = "<SETTINGS><PRINTER>\\\\srv\\q</PRINTER><LFDN>3</LFDN><LAYOUT>RAW</LAYOUT>"
+                           "<OUTPUT>P-LANG</OUTPUT></SETTINGS>^XA^XZ";
+    client.write(Codec::multiServer(doc, 7, true));
+    QTRY_VERIFY_WITH_TIMEOUT(list.getPrtJob("srv_q", 0), 10000);
+    const PrtJob *job = list.getPrtJob("srv_q", 0);
+    QVERIFY(job->isUnauthenticated());
+    QCOMPARE(job->getXmlData().data(), doc);
+    QCOMPARE(job->getState(), int(PrtJob::WaitForHandling));
+    // One job per sender: the connection ends itself.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 10000);
+}
+
+#ifdef OUTQ_GUI
+QTEST_MAIN(tst_OutqConnection)
+#else
+QTEST_GUILESS_MAIN(tst_OutqConnection)
+#endif
+#include "tst_outqconnection.moc"

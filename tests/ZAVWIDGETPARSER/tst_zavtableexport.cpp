@@ -1,0 +1,637 @@
+// The table's list taken out: CSV files byte for byte, the private folder of opened files, the
+// save dialog, and the spreadsheet export driven through the automation calls, on a recording
+// application and on the workbook writer read back from its file. Runs under a decimal-comma
+// and a decimal-point system locale.
+
+#include "tablefixture_testsupport.h"
+
+#include "duravo.h"
+#include "tableprofile.h"
+#include "zavautomationobject.h"
+#include "zavconfig.h"
+#include "zavexcelfiledialog.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtGui/private/qzipreader_p.h>
+
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using TableTest::point;
+using TableTest::Table;
+
+namespace {
+
+const QString kText5 = QStringLiteral(R"(type="8" sz="5")");
+const QString kNumber2 = QStringLiteral(R"(type="4" sz="5" d="2")");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An automation application that records every call and answers with objects of its own.
+class Recorder
+{
+public:
+    QString throwAt; // a call that throws, as a failing automation binding does
+    QStringList calls;
+    QStringList sheetNames{QStringLiteral("Sheet1")};
+    QString pasted;
+    bool noWorkbooks = false;
+};
+
+class RecordingObject : public ZAVAutomationObject
+{
+public:
+    RecordingObject(std::shared_ptr<Recorder> recorder, QString name) : mRecorder(std::move(recorder)), mName(std::move(name)) {}
+
+    std::unique_ptr<ZAVAutomationObject> querySubObject(const QString &call, const QVariantList &arguments) override
+    {
+        mRecorder->calls.append(QStringLiteral("%1.query %2%3").arg(mName, call, args(arguments)));
+        if (call == QLatin1String("Workbooks()") && mRecorder->noWorkbooks)
+            return nullptr;
+        if (call == QLatin1String("Range(A1:@1)"))
+            return nullptr;
+        QString name = call.section(QLatin1Char('('), 0, 0);
+        if (call == QLatin1String("Item(int)"))
+            name = QStringLiteral("sheet%1").arg(arguments.value(0).toInt());
+        return std::make_unique<RecordingObject>(mRecorder, name);
+    }
+    QVariant dynamicCall(const QString &call, const QVariantList &arguments) override
+    {
+        mRecorder->calls.append(QStringLiteral("%1.call %2%3").arg(mName, call, args(arguments)));
+        if (call == mRecorder->throwAt)
+            throw std::runtime_error("automation call failed");
+        if (call == QLatin1String("Count()"))
+            return mRecorder->sheetNames.size();
+        if (call == QLatin1String("Name()"))
+            return mRecorder->sheetNames.value(mName.mid(5).toInt() - 1);
+        if (call == QLatin1String("PasteSpecial()"))
+            mRecorder->pasted = QApplication::clipboard()->text();
+        return QVariant();
+    }
+    bool setProperty(const QString &name, const QVariant &value) override
+    {
+        mRecorder->calls.append(QStringLiteral("%1.set %2=%3").arg(mName, name, value.toString()));
+        return true;
+    }
+
+private:
+    static QString args(const QVariantList &arguments)
+    {
+        QStringList texts;
+        for (const QVariant &a : arguments)
+            texts.append(a.toString());
+        return texts.isEmpty() ? QString() : QStringLiteral(" [") + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    std::shared_ptr<Recorder> mRecorder;
+    QString mName;
+};
+
+QString zipEntry(const QString &path, const QString &entry)
+{
+    QZipReader reader(path);
+    return QString::fromUtf8(reader.fileData(entry));
+}
+
+} // namespace
+
+class TestZAVTableExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void excelColumnName_data();
+    void excelColumnName();
+
+    void csvBytes_data();
+    void csvBytes();
+    void csvColumnsAndFooter();
+    void csvWriteFailureReported();
+    void openCsvInPrivateFolder();
+    void openCsvRefusesPlantedLink();
+    void saveCsvThroughDialog_data();
+    void saveCsvThroughDialog();
+
+    void excelCalls();
+    void excelNumberFormats_data();
+    void excelNumberFormats();
+    void excelSheetChoice_data();
+    void excelSheetChoice();
+    void excelCancelledAndFailures();
+    void excelWorkbookReadBack();
+
+private:
+    // The recording application of the next export.
+    std::shared_ptr<Recorder> useRecorder();
+    // Answers the export's target dialog: accept, with the footer box as given.
+    void answerExcelDialog(bool accept, bool footer, int row = -1);
+
+    QStringList mShown;
+    QList<QUrl> mOpened;
+    bool mOpenResult = true;
+    std::function<int(QDialog *)> mDialogAnswer;
+    QTemporaryDir mDir;
+};
+
+void TestZAVTableExport::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(mDir.isValid());
+}
+
+void TestZAVTableExport::init()
+{
+    mShown.clear();
+    mOpened.clear();
+    mOpenResult = true;
+    mDialogAnswer = nullptr;
+    ZAVTableView::setDialogRunner([this](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            mShown.append(box->windowTitle() + QLatin1Char('|') + box->text());
+            return int(QDialog::Rejected);
+        }
+        return mDialogAnswer ? mDialogAnswer(dialog) : int(QDialog::Rejected);
+    });
+    Duravo::setUrlOpener([this](const QUrl &url) {
+        mOpened.append(url);
+        return mOpenResult;
+    });
+}
+
+void TestZAVTableExport::cleanup()
+{
+    ZAVTableView::setDialogRunner({});
+    ZAVTableView::setAutomationFactory({});
+    Duravo::setUrlOpener({});
+}
+
+std::shared_ptr<Recorder> TestZAVTableExport::useRecorder()
+{
+    auto recorder = std::make_shared<Recorder>();
+    ZAVTableView::setAutomationFactory([recorder](const QString &progId) -> std::unique_ptr<ZAVAutomationObject> {
+        recorder->calls.append(QStringLiteral("new ") + progId);
+        return std::make_unique<RecordingObject>(recorder, QStringLiteral("app"));
+    });
+    return recorder;
+}
+
+void TestZAVTableExport::answerExcelDialog(bool accept, bool footer, int row)
+{
+    mDialogAnswer = [accept, footer, row](QDialog *dialog) {
+        auto *targets = qobject_cast<ZAVExcelFileDialog *>(dialog);
+        if (!targets)
+            return int(QDialog::Rejected);
+        targets->setFooterTextChecked(footer);
+        if (row >= 0)
+            targets->setCurrentRow(row);
+        return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+}
+
+void TestZAVTableExport::excelColumnName_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("0") << 0 << "A";
+    QTest::newRow("25") << 25 << "Z";
+    QTest::newRow("26") << 26 << "AA";
+    QTest::newRow("27") << 27 << "AB";
+    QTest::newRow("701") << 701 << "ZZ";
+    QTest::newRow("702") << 702 << "AAA";
+    QTest::newRow("negative") << -1 << "@";
+}
+
+void TestZAVTableExport::excelColumnName()
+{
+    QFETCH(int, column);
+    QFETCH(QString, letters);
+    QCOMPARE(ZAVTableView::getExcelColumnName(column), letters);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSV
+
+void TestZAVTableExport::csvBytes_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("expected");
+    const QString p = point();
+    QTest::newRow("defaults") << ";" << "\"" << QStringList{"ab", "12.5"}
+                              << QString("\"A\";\"B\";\n\"ab   \";12" + p + "50;\n");
+    QTest::newRow("no delimiter, bar separator")
+        << "|" << "" << QStringList{"ab", "12.5"} << QString("A|B|\nab   |12" + p + "50|\n");
+    QTest::newRow("a delimiter inside a field is doubled")
+        << ";" << "\"" << QStringList{"a\"b", "1"} << QString("\"A\";\"B\";\n\"a\"\"b  \";1" + p + "00;\n");
+    QTest::newRow("a number holding the separator is delimited")
+        << p << "\"" << QStringList{"x", "1.5"}
+        << QString("\"A\"" + p + "\"B\"" + p + "\n\"x    \"" + p + "\"1" + p + "50\"" + p + "\n");
+    QTest::newRow("a tab becomes four blanks")
+        << ";" << "'" << QStringList{"a\tb", "0"} << QString("'A';'B';\n'a    b  ';0" + p + "00;\n");
+}
+
+void TestZAVTableExport::csvBytes()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, delimiter);
+    QFETCH(QStringList, values);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("settings.xml")));
+    config.setValue(QStringLiteral("Misc/TableView/csvSeparator"), separator);
+    config.setValue(QStringLiteral("Misc/TableView/csvTextDelimiter"), delimiter);
+    Table t;
+    t.screen.settings.setInstanceConfig(&config);
+    QVERIFY(t.build({kText5, kNumber2}, {values}, QStringLiteral(R"(<H C="1" sz="8" T="A"/><H C="2" sz="8" T="B"/>)")));
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(t.table->writeSubfileToFile(path));
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+}
+
+void TestZAVTableExport::csvColumnsAndFooter()
+{
+    Table t;
+    // Column 0 is a selection column, column 2 hidden by the user, column 3 hidden by its header;
+    // column 4 holds sub-items; the footer shows; columns 1 and 4 change places.
+    QString extra = QStringLiteral(R"(<H C="1" selCol="1" sz="8" T="S"/><H C="2" sz="8" T="P"/><H C="3" sz="8" T="Q"/><H C="4" sz="8" T="R"/><H C="5" sz="8" T="M"/>)");
+    QVERIFY(t.build({kText5, kText5, kText5, kText5, kText5}, {{"s", "b", "c", "d", ""}, {"s", "b2", "c", "d", ""}},
+                    extra, QStringLiteral(R"(footer="1")")));
+    t.table->setColumnHidden(2, true);
+    t.table->getProxyModel()->getHeaderItem(3, Qt::Horizontal)->setCellData(ZAVDataItem::HiddenRole, true);
+    ZAVDataItem *multi = t.cell(0, 4);
+    for (const char *text : {"x", "y", "z"}) {
+        auto *line = new ZAVDataItem(multi);
+        line->setItemFlags(Qt::ItemIsEnabled, 0);
+        line->setCellText(QString::fromLatin1(text));
+        line->setCellData(ZAVDataItem::MaxSizeRole, 1);
+        line->setOriginalSize(1);
+    }
+    multi->setCellData(ZAVDataItem::LineCountRole, 3);
+    static_cast<ZAVDataItem *>(multi->child(1))->setCellData(ZAVDataItem::HiddenRole, true);
+    t.table->horizontalHeader()->moveSection(4, 1);
+    t.cell(1, 1)->setCellData(ZAVDataItem::HiddenRole, true);
+    // Sorted and filtered views do not change the file: every model row in model order.
+    t.table->getProxyModel()->sort(1, Qt::DescendingOrder);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(t.table->writeSubfileToFile(path));
+    QByteArray expected = "\xEF\xBB\xBF\"M\";\"P\";\n\"x z\";\"b    \";\n\"     \";;\n";
+    QCOMPARE(readAll(path), expected);
+
+    auto *footer = new QHeaderView(Qt::Horizontal, t.table);
+    footer->setObjectName(QStringLiteral("FooterView"));
+    QVERIFY(t.table->getFooterView());
+    QVERIFY(t.table->writeSubfileToFile(path));
+    QVERIFY(readAll(path).startsWith(expected));
+    QCOMPARE(readAll(path).count('\n'), 4);
+    footer->hide();
+    QVERIFY(t.table->writeSubfileToFile(path));
+    QCOMPARE(readAll(path), expected);
+}
+
+void TestZAVTableExport::csvWriteFailureReported()
+{
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(!t.table->writeSubfileToFile(blocker + QStringLiteral("/out.csv")));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestZAVTableExport::openCsvInPrivateFolder()
+{
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("export");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = QDir(folder).filePath(QStringLiteral("old.csv"));
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::WriteOnly));
+    oldFile.close();
+    QVERIFY(oldFile.open(QIODevice::ReadWrite));
+    QVERIFY(oldFile.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    oldFile.close();
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+    t.table->openCSVFile();
+    t.table->openCSVFile();
+    QCOMPARE(mOpened.size(), 2);
+    QVERIFY(mOpened.at(0) != mOpened.at(1));
+    for (const QUrl &url : qAsConst(mOpened)) {
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(QFileInfo(url.toLocalFile()).absolutePath(), folder);
+        QVERIFY(QFileInfo(url.toLocalFile()).fileName().startsWith(QLatin1String("export_temp_")));
+        QVERIFY(readAll(url.toLocalFile()).endsWith("\"a    \";\n"));
+    }
+    QVERIFY(!QFile::exists(old));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0700);
+
+    mOpenResult = false;
+    t.table->openCSVFile();
+    QCOMPARE(mShown, QStringList{QStringLiteral("PGM2703|PGM3023: KRT0533")});
+}
+
+void TestZAVTableExport::openCsvRefusesPlantedLink()
+{
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("export");
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), folder));
+    t.table->openCSVFile();
+    QVERIFY(mOpened.isEmpty());
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QFile::remove(folder));
+}
+
+void TestZAVTableExport::saveCsvThroughDialog_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("chosen file written") << true;
+    QTest::newRow("cancel writes nothing") << false;
+}
+
+void TestZAVTableExport::saveCsvThroughDialog()
+{
+    QFETCH(bool, accept);
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("chosen.csv"));
+    QString proposed;
+    QString title;
+    mDialogAnswer = [&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        title = files->windowTitle();
+        proposed = files->selectedFiles().value(0);
+        files->selectFile(target);
+        return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    t.table->saveCSVFile();
+    QCOMPARE(title, QStringLiteral("PGM3029"));
+    QVERIFY2(QFileInfo(proposed).fileName().contains(QRegularExpression(QStringLiteral("^export_\\d{14}\\.csv$"))),
+             qPrintable(proposed));
+    QCOMPARE(QFile::exists(target), accept);
+    if (accept)
+        QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF\"\";\n\"a    \";\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spreadsheet export
+
+void TestZAVTableExport::excelCalls()
+{
+    auto recorder = useRecorder();
+    Table t;
+    QVERIFY(t.build({kText5, kNumber2}, {{"a\"b", "1.5"}, {"c\td", "-2"}},
+                    QStringLiteral(R"(<H C="1" sz="8" T=" Name "/><H C="2" sz="8" T="Qty"/>)")));
+    t.table->getProxyModel()->getHeaderItem(0, Qt::Horizontal)->setCellData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("user text"));
+    mime->setData(QStringLiteral("application/x-user"), QByteArray("\x01\x02", 2));
+    QApplication::clipboard()->setMimeData(mime);
+    answerExcelDialog(true, false);
+    t.table->exportToExcel();
+    QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+
+    const QString p = point();
+    const QStringList expected{
+        "new Excel.Application",
+        "app.query Workbooks()",
+        "Workbooks.query Add()",
+        "Add.query Worksheets",
+        "Worksheets.call Count()",
+        "Worksheets.query Item(int) [1]",
+        "sheet1.call Name()",
+        "Add.query Sheets(int) [1]",
+        "Sheets.call SetName(QString) [KRTINPUT]",
+        "Sheets.call Select()",
+        "app.call Calculation [-4135]",
+        "app.call ScreenUpdating [false]",
+        "app.query Cells(1, int) [1]",
+        "Cells.set Value=Name",
+        "Cells.set HorizontalAlignment=-4108",
+        "app.query Cells(1, int) [2]",
+        "Cells.set Value=Qty",
+        "Cells.set HorizontalAlignment=-4131",
+        "app.query Range(A1:B1)",
+        "Range.query Font",
+        "Font.set Bold=1",
+        "Range.query Borders(int) [9]",
+        "Borders.set LineStyle=1",
+        "Range.query Borders(int) [9]",
+        "Borders.set Weight=-4138",
+        "app.query Range(A2)",
+        "app.query Range(A2:A3)",
+        "Range.set NumberFormat=@",
+        "app.query Range(B2:B3)",
+        "Range.set NumberFormat=0.00;0.00;;@",
+        "Range.call PasteSpecial()",
+        "app.query Range(A2:B3)",
+        "Range.query EntireColumn",
+        "EntireColumn.call AutoFit()",
+        "app.query Range(A1)",
+        "Range.call Select()",
+        "app.call SetVisible(bool) [true]",
+        "app.call ScreenUpdating [true]",
+        "app.call Calculation [-4105]",
+    };
+    for (int i = 0; i < qMax(expected.size(), recorder->calls.size()); ++i)
+        QCOMPARE(recorder->calls.value(i), expected.value(i));
+    QCOMPARE(recorder->pasted,
+             QString("\"a\"\"b  \"\t1" + p + "50\nc    d  \t-2" + p + "00\n"));
+    const QMimeData *after = QApplication::clipboard()->mimeData();
+    QCOMPARE(after->text(), QStringLiteral("user text"));
+    QCOMPARE(after->data(QStringLiteral("application/x-user")), QByteArray("\x01\x02", 2));
+}
+
+void TestZAVTableExport::excelNumberFormats_data()
+{
+    QTest::addColumn<int>("settings");
+    QTest::addColumn<QString>("format");
+    const int groups = 0x10, minus = 0x4, zero = 0x20, pointShown = 0x1000;
+    QTest::newRow("groups, minus, zero, point") << (groups | minus | zero | pointShown)
+                                                << "#,##0.00;-#,##0.00;#,##0.00;@";
+    QTest::newRow("without zero") << (groups | minus | pointShown) << "#,##0.00;-#,##0.00;;@";
+    QTest::newRow("without the point shown the decimals still follow a point")
+        << (groups | minus | zero) << "#,##0.00;-#,##0.00;#,##0.00;@";
+    QTest::newRow("without minus") << (groups | zero | pointShown) << "#,##0.00;#,##0.00;#,##0.00;@";
+}
+
+void TestZAVTableExport::excelNumberFormats()
+{
+    QFETCH(int, settings);
+    QFETCH(QString, format);
+    auto recorder = useRecorder();
+    Table t;
+    QVERIFY(t.build({kNumber2}, {{"1"}}));
+    t.cell(0, 0)->setCellData(ZAVDataItem::FieldTypeSettingsRole, settings);
+    answerExcelDialog(true, false);
+    t.table->exportToExcel();
+    QVERIFY(recorder->calls.contains(QStringLiteral("Range.set NumberFormat=") + format));
+}
+
+void TestZAVTableExport::excelSheetChoice_data()
+{
+    QTest::addColumn<QString>("worksheet");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QString>("chosen"); // the object that is selected; "Sheets": renamed first sheet
+    QTest::newRow("the target's sheet") << "Data" << QStringList{"x", "Data"} << "sheet2";
+    QTest::newRow("KRTINPUT when no sheet bears the name") << "" << QStringList{"x", "KRTINPUT"} << "sheet2";
+    QTest::newRow("letter case counts") << "data" << QStringList{"Data"} << "Sheets";
+}
+
+void TestZAVTableExport::excelSheetChoice()
+{
+    QFETCH(QString, worksheet);
+    QFETCH(QStringList, sheets);
+    QFETCH(QString, chosen);
+    auto recorder = useRecorder();
+    recorder->sheetNames = sheets;
+    TableProfile profile(nullptr, QStringLiteral("S"), QDomElement());
+    profile.setExcelWorkbooks({ExcelWorkbookInfo(QStringLiteral("W"), worksheet, QStringLiteral("/srv/book.xlsx"))});
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    t.table->setTableProfile(&profile);
+    answerExcelDialog(true, false, 0);
+    t.table->exportToExcel();
+    QVERIFY(recorder->calls.contains(QStringLiteral("Workbooks.query Open(QString) [/srv/book.xlsx]")));
+    QVERIFY2(recorder->calls.contains(chosen + QStringLiteral(".call Select()")), qPrintable(recorder->calls.join('\n')));
+    QCOMPARE(recorder->calls.contains(QStringLiteral("Sheets.call SetName(QString) [KRTINPUT]")),
+             chosen == QLatin1String("Sheets"));
+}
+
+void TestZAVTableExport::excelCancelledAndFailures()
+{
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    // Cancelled: no application.
+    auto recorder = useRecorder();
+    answerExcelDialog(false, false);
+    t.table->exportToExcel();
+    QVERIFY(recorder->calls.isEmpty());
+    QVERIFY(mShown.isEmpty());
+    // No workbooks object: the failure box, the clipboard untouched.
+    QApplication::clipboard()->setText(QStringLiteral("mine"));
+    recorder = useRecorder();
+    recorder->noWorkbooks = true;
+    answerExcelDialog(true, false);
+    t.table->exportToExcel();
+    QCOMPARE(mShown, QStringList{QStringLiteral("KRT2053|PGM3167")});
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    QVERIFY(!QApplication::overrideCursor());
+    // Every column hidden: no header range, the failure box, the clipboard still the user's.
+    mShown.clear();
+    t.table->setColumnHidden(0, true);
+    recorder = useRecorder();
+    t.table->exportToExcel();
+    QCOMPARE(mShown, QStringList{QStringLiteral("KRT2053|PGM3167")});
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    // An exception in the middle of the paste: the box names it, the clipboard and cursor come back.
+    mShown.clear();
+    t.table->setColumnHidden(0, false);
+    recorder = useRecorder();
+    recorder->throwAt = QStringLiteral("PasteSpecial()");
+    t.table->exportToExcel();
+    QCOMPARE(mShown,
+             QStringList{QStringLiteral("KRT2053|Export to Excel failed: Exception occurred: automation call failed")});
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    QVERIFY(!QApplication::overrideCursor());
+    // Filtered to no row: the columns are still exported.
+    mShown.clear();
+    t.table->setColumnHidden(0, false);
+    t.table->getProxyModel()->setFilterColumnMap({{0, QStringLiteral("nothing matches")}});
+    QCOMPARE(t.table->model()->rowCount(), 0);
+    recorder = useRecorder();
+    t.table->exportToExcel();
+    QVERIFY(mShown.isEmpty());
+    QVERIFY(recorder->calls.contains(QStringLiteral("app.query Range(A1:A1)")));
+}
+
+void TestZAVTableExport::excelWorkbookReadBack()
+{
+    Table t;
+    QVERIFY(t.build({kText5, QStringLiteral(R"(type="4" sz="7" d="2")"), kText5},
+                    {{"abc", "1234.5", "x"}, {"d\"e", "-2", "y"}},
+                    QStringLiteral(R"(<H C="1" sz="8" T="Name"/><H C="2" sz="8" T="Sum"/><H C="3" sz="8" T="Wide"/><F C="1" sz="5" T="Total"/>)"),
+                    QStringLiteral(R"(footer="1")")));
+    t.cell(0, 1)->setCellData(ZAVDataItem::FieldTypeSettingsRole, 0x10 | 0x4 | 0x20 | 0x1000);
+    t.table->getProxyModel()->getHeaderItem(1, Qt::Horizontal)->setCellData(Qt::TextAlignmentRole, int(Qt::AlignRight));
+    // The last column stands for two sub-columns: its header merges over them.
+    ZAVDataItem *multi = t.cell(0, 2);
+    for (const char *text : {"p", "q"}) {
+        auto *line = new ZAVDataItem(multi);
+        line->setCellText(QString::fromLatin1(text));
+        line->setOriginalSize(1);
+    }
+    multi->setCellData(ZAVDataItem::LineCountRole, 2);
+    auto *footer = new QHeaderView(Qt::Horizontal, t.table);
+    footer->setObjectName(QStringLiteral("FooterView"));
+    TableProfile profile(nullptr, QStringLiteral("S"), QDomElement());
+    profile.setExcelWorkbooks({ExcelWorkbookInfo(QStringLiteral("W"), QStringLiteral("Liste"), QStringLiteral("/srv/x.xlsx"))});
+    t.table->setTableProfile(&profile);
+    QApplication::clipboard()->setText(QStringLiteral("mine"));
+    answerExcelDialog(true, true, 0);
+    t.table->exportToExcel();
+    QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("mine"));
+    QCOMPARE(mOpened.size(), 1);
+    const QString path = mOpened.first().toLocalFile();
+    QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^export_\\d{14}(_\\d+)?\\.xlsx$"))));
+    QVERIFY(!QFile::exists(QStringLiteral("/srv/x.xlsx")));
+
+    const QString workbook = zipEntry(path, QStringLiteral("xl/workbook.xml"));
+    QVERIFY2(workbook.contains(QStringLiteral("name=\"Liste\"")), qPrintable(workbook));
+    const QString sheet = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains(QStringLiteral("<mergeCell ref=\"C1:D1\"/>")), qPrintable(sheet));
+    QVERIFY(sheet.contains(QStringLiteral("<t>Name</t>")));
+    QVERIFY2(sheet.contains(QStringLiteral(">d&quot;e  </t>")) || sheet.contains(QStringLiteral(">d\"e  </t>")),
+             qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral("<v>1234.5</v>")), qPrintable(sheet));
+    QVERIFY(sheet.contains(QStringLiteral("<v>-2</v>")));
+    QVERIFY(sheet.contains(QStringLiteral("<t>Total</t>")));
+    QVERIFY(sheet.contains(QStringLiteral("<mergeCell ref=\"C4:D4\"/>")));
+    QVERIFY(sheet.contains(QStringLiteral("r=\"A4\"")));
+    const QString styles = zipEntry(path, QStringLiteral("xl/styles.xml"));
+    QVERIFY2(styles.contains(QStringLiteral("formatCode=\"#,##0.00;-#,##0.00;#,##0.00;@\"")), qPrintable(styles));
+    QVERIFY(styles.contains(QStringLiteral("<b/>")));
+    QVERIFY(styles.contains(QStringLiteral("<bottom style=\"medium\">")));
+    QVERIFY(styles.contains(QStringLiteral("<top style=\"double\">")));
+    QVERIFY(styles.contains(QStringLiteral("horizontal=\"right\"")));
+}
+
+int main(int argc, char **argv)
+{
+    return TableTest::runUnderLocales<TestZAVTableExport>(argc, argv, {QStringLiteral("de_DE"), QStringLiteral("en_US")});
+}
+
+#include "tst_zavtableexport.moc"
