@@ -1,9 +1,11 @@
 #include "guiobjectcreator.h"
 
 #include "fileupload.h"
+#include "webviewelementloader.h"
 #include "zavaction.h"
 #include "zavboxlayout.h"
 #include "zavbuttonarea.h"
+#include "zavbuttontree.h"
 #include "zavcalendar.h"
 #include "zavchart.h"
 #include "zavcheckbox.h"
@@ -19,6 +21,7 @@
 #include "zavline.h"
 #include "zavlineedit.h"
 #include "zavloadunitview.h"
+#include "zavmenuview.h"
 #include "zavpanel.h"
 #include "zavpixmap.h"
 #include "zavpixmapext.h"
@@ -41,6 +44,7 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtile.h"
 #include "zavtimetable.h"
 #include "zavtimetableviewportmap.h"
 #include "zavuniformgridlayout.h"
@@ -101,6 +105,14 @@ ZAVCommonObject *withSessionAndFont(W *widget, const QString &sessionId, const Q
 {
     widget->setSessionID(sessionId);
     widget->QWidget::setFont(font);
+    return widget;
+}
+
+// Rows without further set-up: the session id alone.
+template<typename W>
+ZAVCommonObject *withSession(W *widget, const QString &sessionId)
+{
+    widget->setSessionID(sessionId);
     return widget;
 }
 
@@ -233,8 +245,19 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
     if (name == QLatin1String("PixmapExt"))
         return withSessionAndFont(makeWidget<ZAVPixmapExt>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Menu"))
+        return withSession(makeWidget<ZAVMenuView>(parent), sessionId);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ButtonTree"))
+        return withSession(makeWidget<ZAVButtonTree>(parent), sessionId);
+    if (name == QLatin1String("WebView")) {
+        auto *parentWidget = qobject_cast<QWidget *>(parent);
+        ZAVCommonObject *view = createWebViewElement(parentWidget);
+        if (view)
+            view->setSessionID(sessionId);
+        return view;
+    }
     if (name == QLatin1String("Gauge"))
         return withSessionAndFont(makeWidget<ZAVSvgDialGauge>(parent), sessionId, baseFont);
     if (name == QLatin1String("SvgWidget"))
@@ -249,6 +272,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVProgressBar>(parent), sessionId, baseFont);
     if (name == QLatin1String("RadioGroup"))
         return withSessionAndFont(makeWidget<ZAVRadioGroup>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Tile"))
+        return withSession(makeWidget<ZAVTile>(parent), sessionId);
     if (name == QLatin1String("StatusBar"))
         return withSessionAndFont(makeWidget<ZAVStatusBar>(parent), sessionId, baseFont);
     if (name == QLatin1String("SignalMapper")) {

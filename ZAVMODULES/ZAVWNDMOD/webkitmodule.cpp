@@ -52,3 +52,11 @@ extern "C" ZAVWNDWEB_EXPORT WndModInternal::WebModule *zavWndWebModule()
     static WndModInternal::WebKitModule module;
     return &module;
 }
+
+// The screen element "WebView", created for the GUI session's object creator.
+extern "C" ZAVWNDWEB_EXPORT ZAVCommonObject *zavWebViewElement(QWidget *parent)
+{
+    auto *view = new ZAVWebView(1, parent);
+    view->setScreenElement(true);
+    return view;
+}

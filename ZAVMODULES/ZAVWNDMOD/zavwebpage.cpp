@@ -1,5 +1,7 @@
 #include "zavwebpage.h"
 
+#include "logmodule.h"
+
 #include <QNetworkRequest>
 #include <QWebFrame>
 
@@ -35,7 +37,17 @@ bool ZAVWebPage::isPageAddress(const QUrl &url) const
 
 bool ZAVWebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
 {
+    // The view's own error pages come without an address; everything else must be a web,
+    // file or resource address.
+    const QUrl url = request.url();
+    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                     QStringLiteral("qrc")};
+    if (!url.isEmpty() && url != QUrl(QStringLiteral("about:blank")) && !allowed.contains(url.scheme().toLower())) {
+        ZAVLOG(WARNING, QStringLiteral("ZAVWebView")) << "Address refused, only http, https, file and qrc are shown: "
+                                                      << url.toString();
+        return false;
+    }
     if (frame && frame == mainFrame())
-        mNavigationUrl = request.url();
+        mNavigationUrl = url;
     return QWebPage::acceptNavigationRequest(frame, request, type);
 }

@@ -1,6 +1,10 @@
 #include "zavwebview.h"
 
 #include "duravo.h"
+#include "defaultcominstance.h"
+#include "logmodule.h"
+#include "webaccess.h"
+#include "zavxml.h"
 #include "wndmoddialogs.h"
 #include "zavkeyfilter.h"
 #include "zavwebpage.h"
@@ -20,6 +24,7 @@
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebSettings>
+#include <QXmlAttributes>
 
 namespace {
 
@@ -34,6 +39,13 @@ void applyGlobalSettings(bool javaScript)
         settings->setAttribute(QWebSettings::JavascriptEnabled, true);
 }
 
+const QString kWebLog = QStringLiteral("ZAVWebView");
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
+}
+
 QIcon imageIcon(const char *name)
 {
     return GetDuravo()->createIcon(QLatin1String(name), QString());
@@ -43,6 +55,7 @@ QIcon imageIcon(const char *name)
 
 ZAVWebView::ZAVWebView(int mode, QWidget *parent)
     : QWebView(parent)
+    , ZAVObject()
     , mMode(mode)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -166,8 +179,21 @@ void ZAVWebView::openLocation(const QUrl &url)
     loadRequestedUrl(url);
 }
 
+bool ZAVWebView::isAllowedScheme(const QUrl &url)
+{
+    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                     QStringLiteral("qrc")};
+    return allowed.contains(url.scheme().toLower());
+}
+
 void ZAVWebView::loadRequestedUrl(const QUrl &url)
 {
+    if (!isAllowedScheme(url)) {
+        ZAVLOG(WARNING, kWebLog) << "Address refused, only http, https, file and qrc are shown: "
+                                 << url.toString();
+        adjustLocation();
+        return;
+    }
     mPage->setRequestedUrl(url);
     load(url);
 }
@@ -256,8 +282,19 @@ void ZAVWebView::finishedLoadingSlot(QNetworkReply *reply)
     mSslErrorText.clear();
 }
 
-void ZAVWebView::slotSslErrors(QNetworkReply *, QList<QSslError> errors)
+void ZAVWebView::slotSslErrors(QNetworkReply *reply, QList<QSslError> errors)
 {
+    if (mIgnoreSslErrors && reply && !mSslExceptionHost.isEmpty()
+        && reply->url().host().compare(mSslExceptionHost, Qt::CaseInsensitive) == 0
+        && portOf(reply->url()) == mSslExceptionPort) {
+        const QString place = QStringLiteral("%1:%2").arg(mSslExceptionHost).arg(mSslExceptionPort);
+        if (!mSslExceptionLogged.contains(place)) {
+            mSslExceptionLogged.insert(place);
+            ZAVLOG(WARNING, kWebLog) << "Certificate errors ignored for " << place << " as the screen asks";
+        }
+        reply->ignoreSslErrors();
+        return;
+    }
     for (const QSslError &error : errors)
         mSslErrorText += error.errorString() + QStringLiteral(". ");
 }
@@ -347,3 +384,55 @@ void ZAVWebView::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Screen element
+
+void ZAVWebView::setScreenElement(bool element)
+{
+    mScreenElement = element;
+    if (element)
+        mToolBar->hide();
+}
+
+bool ZAVWebView::isScreenElement() const
+{
+    return mScreenElement;
+}
+
+bool ZAVWebView::getIgnoreSslErrors() const
+{
+    return mIgnoreSslErrors;
+}
+
+void ZAVWebView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
+                                    ObjectSettings *settings, const QString &sessionId)
+{
+    ZAVObject::interpretXMLAttributes(attributes, settings, sessionId);
+    if (nodeName != getNodeName() && nodeName != QLatin1String("Data"))
+        return;
+    bool showToolBar = false;
+    if (ZAVXml::getAttribute(QStringLiteral("showToolBar"), attributes, showToolBar))
+        mToolBar->setVisible(showToolBar);
+    QString address;
+    if (ZAVXml::getAttribute(QStringLiteral("Url"), attributes, address)) {
+        QUrl url(address.trimmed());
+        if (WebAccess *web = GetDefaultComInstance()->getWebAccess())
+            url = web->resolveUrl(url);
+        bool ignore = false;
+        ZAVXml::getAttribute(QStringLiteral("ignoreSSLError"), attributes, ignore);
+        mIgnoreSslErrors = ignore;
+        mSslExceptionHost = url.host();
+        mSslExceptionPort = portOf(url);
+        openLocation(url);
+    }
+}
+
+void ZAVWebView::applyXMLCharacters(const QString &, const QString &, ObjectSettings *, const QString &) {}
+
+bool ZAVWebView::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *)
+{
+    return true;
+}
+
+void ZAVWebView::finishElement(const QString &, ObjectSettings *, const QString &) {}
