@@ -41,6 +41,7 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtreeview.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -121,7 +122,6 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
                                                 ObjectSettings *settings, const QString &sessionId,
                                                 QObject *parent) const
 {
-    Q_UNUSED(attributes)
     QFont baseFont;
     QFont tableFont;
     QString language = QStringLiteral("ENU");
@@ -201,6 +201,15 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         frame->setSessionID(sessionId);
         frame->setTableFont(tableFont);
         return frame;
+    }
+    if (name == QLatin1String("TreeView")) {
+        // A menu tree takes the base font, every other tree the table font.
+        auto *tree = makeWidget<ZAVTreeView>(parent);
+        tree->setSessionID(sessionId);
+        bool menuTree = false;
+        ZAVXml::getAttribute(QStringLiteral("isMenu"), attributes, menuTree);
+        tree->QWidget::setFont(menuTree ? baseFont : tableFont);
+        return tree;
     }
     if (name == QLatin1String("ContextMenu")) {
         auto *menu = makeWidget<ZAVContextMenu>(parent);
