@@ -2,7 +2,8 @@
 //
 // - Build: a tree of 10,000 rows x 3 columns on five levels, each row three "TI" elements (one
 //   per column, the first with an ID), parsed into a display through the GUI object creator;
-//   beside it a QTreeWidget filled with the same texts in code.
+//   beside it a QTreeWidget filled with the same texts in code, and the reading of the document
+//   alone (reader and a handler that does nothing), a share the reference does not have.
 // - Filter: 50,000 rows on five levels, every row with an ID; filterRowsByValue hides every row
 //   whose subtree does not hold the value; beside it a QSortFilterProxyModel with recursive
 //   filtering over a QStandardItemModel of the same rows, shown in a QTreeView. Each iteration
@@ -23,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QXmlDefaultHandler>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
@@ -140,6 +142,21 @@ void BM_TreeBuildParsed(benchmark::State &state)
     }
 }
 
+// The share of reading the screen text: the same document through the reader with a handler that
+// does nothing.
+void BM_TreeScreenSaxOnly(benchmark::State &state)
+{
+    const QString xml = treeXml(buildRows());
+    for (auto _ : state) {
+        QXmlDefaultHandler handler;
+        QXmlSimpleReader reader;
+        reader.setContentHandler(&handler);
+        QXmlInputSource source;
+        source.setData(xml);
+        benchmark::DoNotOptimize(reader.parse(&source, false));
+    }
+}
+
 void BM_TreeBuildQTreeWidget(benchmark::State &state)
 {
     const QVector<Row> &rows = buildRows();
@@ -212,6 +229,7 @@ void BM_TreeFilterProxyModel(benchmark::State &state)
 
 BENCHMARK(BM_TreeBuildParsed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeBuildQTreeWidget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeScreenSaxOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeFilterByValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeFilterProxyModel)->Unit(benchmark::kMillisecond);
 

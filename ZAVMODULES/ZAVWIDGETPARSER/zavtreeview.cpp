@@ -101,6 +101,10 @@ public:
     bool finished = false;
     // Menu-icon lookups of this build: picture name -> path found (empty: none).
     QHash<QString, QString> menuIconPaths;
+    // Filter keys of the rows (the parts of the ID, then the TextID, of column 0), made on the
+    // first filtering: the keys are fixed once the tree is built.
+    QHash<const ZAVDataItem *, QStringList> filterKeys;
+    bool filterKeysValid = false;
 };
 
 ZAVTreeView::ZAVTreeView(QWidget *parent) : QTreeView(parent), d(new ZAVTreeViewPrivate)
@@ -142,6 +146,7 @@ void ZAVTreeView::applyXMLAttributes(const QString &nodeName, const QXmlAttribut
                                      ObjectSettings *settings, const QString &sessionId)
 {
     const QString element = localNameOf(nodeName);
+    d->filterKeysValid = false;
     if (element == QLatin1String("TreeView") || (!getNodeName().isEmpty() && nodeName == getNodeName()))
         applyTreeAttributes(attributes, settings, sessionId);
     else if (element == QLatin1String("TI") || element == QLatin1String("I"))
@@ -976,6 +981,10 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
 {
     if (value.isEmpty())
         return false;
+    if (!d->filterKeysValid && !parent.isValid()) {
+        d->filterKeys.clear();
+        d->filterKeysValid = d->finished;
+    }
     bool found = false;
     const int rows = d->model->rowCount(parent);
     for (int row = 0; row < rows; ++row) {
@@ -983,13 +992,18 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
         ZAVDataItem *item = d->model->itemFromIndex(index);
         bool visible = false;
         if (item) {
-            const QString id = item->itemData(0, ZAVTreeItemRoles::IdRole).toString();
-            const QString textId = item->itemData(0, ZAVTreeItemRoles::TextIdRole).toString();
-            QStringList keys;
-            if (!id.isEmpty())
-                keys = id.split(kSep);
-            if (!textId.isEmpty())
-                keys.append(textId);
+            auto known = d->filterKeysValid ? d->filterKeys.constFind(item) : d->filterKeys.cend();
+            if (known == d->filterKeys.cend()) {
+                const QString id = item->itemData(0, ZAVTreeItemRoles::IdRole).toString();
+                const QString textId = item->itemData(0, ZAVTreeItemRoles::TextIdRole).toString();
+                QStringList made;
+                if (!id.isEmpty())
+                    made = id.split(kSep);
+                if (!textId.isEmpty())
+                    made.append(textId);
+                known = d->filterKeys.insert(item, made);
+            }
+            const QStringList &keys = *known;
             if (keys.contains(value))
                 visible = true;
             // The child rows of a row with a key are visited once (their result does not depend
@@ -998,7 +1012,9 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
                 visible = true;
             found = found || visible;
         }
-        setRowHidden(row, parent, !visible);
+        // Only changes reach the view: each one costs it a persistent index and a new layout.
+        if (isRowHidden(row, parent) == visible)
+            setRowHidden(row, parent, !visible);
     }
     return found;
 }
