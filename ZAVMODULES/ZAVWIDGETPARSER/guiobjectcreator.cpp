@@ -47,6 +47,7 @@
 #include "zavtile.h"
 #include "zavtimetable.h"
 #include "zavtimetableviewportmap.h"
+#include "zavtreeview.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -135,7 +136,6 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
                                                 ObjectSettings *settings, const QString &sessionId,
                                                 QObject *parent) const
 {
-    Q_UNUSED(attributes)
     QFont baseFont;
     QFont tableFont;
     QString language = QStringLiteral("ENU");
@@ -215,6 +215,15 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         frame->setSessionID(sessionId);
         frame->setTableFont(tableFont);
         return frame;
+    }
+    if (name == QLatin1String("TreeView")) {
+        // A menu tree takes the base font, every other tree the table font.
+        auto *tree = makeWidget<ZAVTreeView>(parent);
+        tree->setSessionID(sessionId);
+        bool menuTree = false;
+        ZAVXml::getAttribute(QStringLiteral("isMenu"), attributes, menuTree);
+        tree->QWidget::setFont(menuTree ? baseFont : tableFont);
+        return tree;
     }
     if (name == QLatin1String("ContextMenu")) {
         auto *menu = makeWidget<ZAVContextMenu>(parent);

@@ -552,6 +552,9 @@ void ZAVLineEdit::addTestMenu(QMenu *menu)
         action->setChecked(entry.checked);
         group->addAction(action);
     }
+    // A password field offers the checks alone: its value never reaches a test script.
+    if (echoMode() != QLineEdit::Normal)
+        return;
     test->addSeparator();
 
     if (recorded && manager->getF5Display()) {
@@ -657,6 +660,7 @@ void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &x
     if (!manager || command.isEmpty())
         return;
     const QString field = objectName();
+    const bool secret = echoMode() != QLineEdit::Normal;
     const QString raw = unFormatText(text(), QLocale::system());
     const QString title = lineEditText("PGM3317");
     auto actionProperty = [action](const QString &name) {
@@ -668,9 +672,11 @@ void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &x
         const int check = command == QLatin1String("TestValueNotRequired") ? TestManagerInterface::ValueNotRequired
                           : command == QLatin1String("TestValueTheSame") ? TestManagerInterface::ValueTheSame
                                                                           : TestManagerInterface::ValueFilled;
-        manager->setTestValue(field, raw, check, 0, QString());
+        manager->setTestValue(field, secret ? QString() : raw, check, 0, QString());
         return;
     }
+    if (secret)
+        return;
     if (command == QLatin1String("TestAddToClipboard") || command == QLatin1String("TestAddToClipboard(0-9)")) {
         for (;;) {
             bool ok = false;

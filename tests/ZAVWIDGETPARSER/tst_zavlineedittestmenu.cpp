@@ -63,6 +63,7 @@ private slots:
     void checkDigits_data();
     void checkDigits();
     void checkEntries();
+    void passwordRecordsNoValue();
     void waiting();
     void clipboardIdAskedAgain();
     void parameterAndPutIn();
@@ -144,6 +145,7 @@ void TestZAVLineEditTestMenu::entries_data()
                                 "TestClipboardParameter", "TestPutInFromClipboard", "TestClipboardCompare",
                                 "TestClipboardCompare"}
                + system;
+    QTest::newRow("password: the checks alone") << R"(type="2" pwd="1" T="secret")" << checks;
     QTest::newRow("read only: compare and checks remain")
         << R"(type="2" ro="1" T="A1")"
         << checks + QStringList{"TestAddToClipboard", "TestAddToClipboard(0-9)", "TestClipboardCompare",
@@ -215,6 +217,23 @@ void TestZAVLineEditTestMenu::checkEntries()
     // The test manager's shortcut reaches the same command.
     line->testManagerMenuAction(QStringLiteral("TestValueTheSame"));
     QCOMPARE(mManager->calls.last(), QStringLiteral("setTestValue|ART|12.50|2|0|"));
+}
+
+void TestZAVLineEditTestMenu::passwordRecordsNoValue()
+{
+    ZAVLineEdit *line = field(QStringLiteral(R"(type="2" pwd="1" T="secret")"));
+    QVERIFY(line);
+    mManager->getClipboard().insert(QStringLiteral("LOC"), QStringLiteral("A-12"));
+    line->testManagerMenuAction(QStringLiteral("TestValueTheSame"));
+    QCOMPARE(mManager->calls.last(), QStringLiteral("setTestValue|ART||2|0|"));
+    // Commands the test manager's shortcuts could reach do nothing for a password.
+    const int before = mManager->calls.size();
+    mAnswers = QStringList{QStringLiteral("LOC")};
+    line->testManagerMenuAction(QStringLiteral("TestAddToClipboard"));
+    line->testManagerMenuAction(QStringLiteral("TestPutInFromClipboard"), QStringLiteral("LOC"));
+    QCOMPARE(mManager->calls.size(), before);
+    QVERIFY(mQuestions.isEmpty());
+    QCOMPARE(line->text(), QStringLiteral("secret"));
 }
 
 void TestZAVLineEditTestMenu::waiting()
