@@ -5,6 +5,7 @@
 
 #include "duravo.h"
 #include "logmodule.h"
+#include "mainctrldlg.h"
 #include "plugin.h"
 #include "proxystyle.h"
 #include "stylefactory.h"
@@ -153,9 +154,11 @@ void Marvolt::initVisuals()
     auto *grid = new QGridLayout(central);
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto *tree = new QWidget(central);
+    auto *tree = new MainCtrlDlg(central);
     tree->setObjectName(QStringLiteral("profileTree"));
     grid->addWidget(tree, 0, 0, 2, 1);
+    tree->buildProfileView();
+    tree->focusFirstRow();
     grid->addItem(new QSpacerItem(20, 63, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 1);
     auto *right = new QLabel(central);
     right->setObjectName(QStringLiteral("picRight"));
@@ -299,7 +302,8 @@ void Marvolt::showSettingsDlg()
 
 void Marvolt::showProfileDlg()
 {
-    checkSettingsPassword();
+    if (checkSettingsPassword() && MainCtrlDlg::instance)
+        MainCtrlDlg::instance->createNewProfile();
 }
 
 void Marvolt::slotSetWebbrowserEnabled(bool enabled)
