@@ -481,6 +481,29 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
                            << " exit state: " << static_cast<int>(exitStatus);
+    // The end of the loader can be noticed before its channel has read the loader's last
+    // messages, or before the window has handed the channel over: wait a little for the hand-over
+    // and until the channel has seen the loader close its end.
+    {
+        QEventLoop loop;
+        const QMetaObject::Connection mapped = connect(this, &Plugin::changeStates, &loop, &QEventLoop::quit);
+        QMetaObject::Connection closed;
+        auto drained = [this, &loop, &closed]() {
+            if (!mChannel)
+                return true;
+            if (!closed)
+                closed = connect(mChannel, &COMIPCChannel::signalSocketStateChanged, &loop, &QEventLoop::quit);
+            return mChannel->getSocketState() == QLocalSocket::UnconnectedState;
+        };
+        const auto *window = qobject_cast<Marvolt *>(Marvolt::getMainWindow());
+        if (mState == Starting && window && window->getIPCServer())
+            waitWithoutUserInput(loop, [this]() { return mChannel != nullptr; }, 1000);
+        if (mChannel && !waitWithoutUserInput(loop, drained, 3000))
+            ZAVLOG(WARNING, kModule) << "The ended loader's channel is still open; its last messages may be lost.";
+        disconnect(mapped);
+        if (closed)
+            disconnect(closed);
+    }
     // What the loader sent before it ended is handled before its channel goes: the end of the
     // process may be noticed before the last messages, already read, are delivered.
     if (QObject *window = Marvolt::getMainWindow())
