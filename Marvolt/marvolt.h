@@ -128,6 +128,9 @@ public slots:
     void show();
     void addSysTrayContextMenuEntry(const QString &text);
     void showSettingsDlg();
+    // The about box: name, version, maker and acknowledgements; its extra button shows Qt's box.
+    void showAboutKRT();
+    QAction *getAboutAction() const { return mAboutAction; }
     void showProfileDlg();
     void slotSetWebbrowserEnabled(bool enabled);
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -135,6 +136,7 @@ void Marvolt::createMenuBar()
         mSettingsMenu->addAction(mExportAction);
     bar->addSeparator();
     mAboutAction = bar->addAction(applicationVersionText());
+    connect(mAboutAction, &QAction::triggered, this, &Marvolt::showAboutKRT);
     setMenuBar(bar);
 }
 
@@ -298,6 +300,32 @@ void Marvolt::showSettingsDlg()
 {
     // The settings dialog comes with the global settings; until then only the password guards.
     checkSettingsPassword();
+}
+
+void Marvolt::showAboutKRT()
+{
+    const QString text = QStringLiteral("<h2>%1</h2>").arg(QStringLiteral("Zavira Vodev Everer"))
+        + QStringLiteral("Version %1<br><hr>").arg(applicationVersionText())
+        + QStringLiteral("<br><b>%1</b><br>").arg(QStringLiteral("Zavira Systems"))
+        + QStringLiteral("%1<br><br>").arg(QStringLiteral("Zavira Warehouse Workstation"))
+        + QStringLiteral("<a href=\"https://www.zavira.example\">https://www.zavira.example</a><br>")
+        + QStringLiteral("<hr><br>This product includes software developed by the OpenSSL Project<br>"
+                         "for use in the OpenSSL Toolkit<br>(http://www.openssl.org/)");
+    QMessageBox box(this);
+    box.setWindowTitle(tr("PGM2973"));
+    box.setText(text);
+    box.setIconPixmap(QPixmap(GetDuravo()->checkImagePath(QStringLiteral("marvolt.png"), QString())));
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QPushButton *qt = box.addButton(tr("PGM2973") + QStringLiteral(" Qt"), QMessageBox::ActionRole);
+    qt->setObjectName(QStringLiteral("aboutQtButton"));
+    if (hasDialogAnswer())
+        answerDialog(box);
+    else if (!isHeadless())
+        box.exec();
+    if (box.clickedButton() == qt && qobject_cast<QApplication *>(QCoreApplication::instance()) && !isHeadless())
+        QApplication::aboutQt();
 }
 
 void Marvolt::showProfileDlg()

@@ -8,6 +8,11 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "mainctrldlg.h"
+#include "rowelement.h"
 #include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
@@ -53,6 +58,7 @@ private slots:
     void retranslation();
     void closeAnswers_data();
     void closeAnswers();
+    void aboutBoxAndTreeInTheWindow();
 
 private:
     std::unique_ptr<Marvolt> makeWindow(const QStringList &arguments);
@@ -236,6 +242,41 @@ void TestMarvoltWindow::closeAnswers()
     QCOMPARE(event.isAccepted(), accepted);
     QCOMPARE(quitWith, quitCode);
     QCOMPARE(asked, active ? 1 : 0);
+}
+
+void TestMarvoltWindow::aboutBoxAndTreeInTheWindow()
+{
+    auto *profile = new Profile(QStringLiteral("A"), nullptr);
+    Profile::addProfile(profile);
+    profile->setProfileName(QStringLiteral("Lager"));
+    auto window = makeWindow({});
+    window->initVisuals();
+    // The central widget holds the profile tree, built, with the first row current.
+    auto *tree = window->findChild<MainCtrlDlg *>();
+    QVERIFY(tree);
+    QCOMPARE(tree, MainCtrlDlg::instance.data());
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(RowElement::getCurrentRow(), RowElement::firstRow());
+
+    QStringList seen;
+    Marvolt::setDialogAnswer([&seen](QDialog &dialog) {
+        auto *box = qobject_cast<QMessageBox *>(&dialog);
+        if (!box)
+            return 0;
+        seen << box->windowTitle() << box->text();
+        for (QAbstractButton *button : box->buttons())
+            seen << button->text();
+        box->findChild<QPushButton *>(QStringLiteral("aboutQtButton"))->click();
+        return 0;
+    });
+    window->getAboutAction()->trigger();
+    Marvolt::setDialogAnswer({});
+    QCOMPARE(window->getAboutAction()->text(), Marvolt::applicationVersionText());
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.at(0), QStringLiteral("PGM2973"));
+    QVERIFY(seen.at(1).startsWith(QStringLiteral("<h2>Zavira Vodev Everer</h2>Version ") + Marvolt::applicationVersionText()));
+    QVERIFY(seen.at(1).contains(QStringLiteral("OpenSSL")));
+    QVERIFY(seen.contains(QStringLiteral("PGM2973 Qt")));
 }
 
 QTEST_MAIN(TestMarvoltWindow)
