@@ -3,6 +3,8 @@
 
 #include "marvolt.h"
 
+#include <sys/resource.h>
+
 #include "duravo.h"
 #include "logmodule.h"
 #include "mainctrldlg.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSystemTrayIcon>
@@ -337,4 +340,55 @@ void Marvolt::showProfileDlg()
 void Marvolt::slotSetWebbrowserEnabled(bool enabled)
 {
     setWebbrowserEnabled(enabled);
+}
+
+QStringList Marvolt::memoryStatusLines(const QString &tag)
+{
+    if (LogModule::getCurrentLevel() < DEBUG)
+        return QStringList();
+    // Physical memory from /proc/meminfo; the virtual memory is the process's address space (its
+    // limit, else the 47-bit user space) and what of it is not yet mapped.
+    quint64 totalKb = 0;
+    quint64 availableKb = 0;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = meminfo.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2)
+                continue;
+            if (parts.at(0) == "MemTotal:")
+                totalKb = parts.at(1).toULongLong();
+            else if (parts.at(0) == "MemAvailable:")
+                availableKb = parts.at(1).toULongLong();
+        }
+    }
+    quint64 virtualTotalKb = (quint64(1) << 47) / 1024;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        virtualTotalKb = quint64(limit.rlim_cur) / 1024;
+    quint64 mappedKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("VmSize:"))
+                mappedKb = line.mid(7).simplified().split(' ').value(0).toULongLong();
+        }
+    }
+    const quint64 load = totalKb ? (100 * (totalKb - qMin(availableKb, totalKb))) / totalKb : 0;
+    return QStringList{
+        QStringLiteral("Marvolt(%2): memory usage: %1 %").arg(load).arg(tag),
+        QStringLiteral("Marvolt(%3): total physical memory: %1 kb / free: %2 kb").arg(totalKb).arg(availableKb).arg(tag),
+        QStringLiteral("Marvolt(%3): total virtual memory: %1 kb / free: %2 kb")
+            .arg(virtualTotalKb)
+            .arg(virtualTotalKb - qMin(mappedKb, virtualTotalKb))
+            .arg(tag)};
+}
+
+void Marvolt::logMemoryStatus(const QString &tag)
+{
+    const QStringList lines = memoryStatusLines(tag);
+    for (const QString &line : lines)
+        ZAVLOG(DEBUG, kWindowModule) << line;
 }

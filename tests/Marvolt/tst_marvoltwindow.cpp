@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "logmodule.h"
 #include "mainctrldlg.h"
 #include "rowelement.h"
 #include <QToolBar>
@@ -59,6 +60,7 @@ private slots:
     void closeAnswers_data();
     void closeAnswers();
     void aboutBoxAndTreeInTheWindow();
+    void memoryStatus();
 
 private:
     std::unique_ptr<Marvolt> makeWindow(const QStringList &arguments);
@@ -277,6 +279,25 @@ void TestMarvoltWindow::aboutBoxAndTreeInTheWindow()
     QVERIFY(seen.at(1).startsWith(QStringLiteral("<h2>Zavira Vodev Everer</h2>Version ") + Marvolt::applicationVersionText()));
     QVERIFY(seen.at(1).contains(QStringLiteral("OpenSSL")));
     QVERIFY(seen.contains(QStringLiteral("PGM2973 Qt")));
+}
+
+void TestMarvoltWindow::memoryStatus()
+{
+    const int before = LogModule::getCurrentLevel();
+    LogModule::setCurrentLevel(INFO);
+    QVERIFY(Marvolt::memoryStatusLines(QStringLiteral("t")).isEmpty());
+    LogModule::setCurrentLevel(DEBUG);
+    const QStringList lines = Marvolt::memoryStatusLines(QStringLiteral("start"));
+    LogModule::setCurrentLevel(LOGLEVEL(before));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(QRegularExpression(QStringLiteral("^Marvolt\\(start\\): memory usage: \\d{1,3} %$")).match(lines.at(0)).hasMatch());
+    const QRegularExpression amounts(QStringLiteral("^Marvolt\\(start\\): total (physical|virtual) memory: (\\d+) kb / free: (\\d+) kb$"));
+    for (int i = 1; i < 3; ++i) {
+        const QRegularExpressionMatch match = amounts.match(lines.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(i)));
+        QVERIFY(match.captured(2).toULongLong() > 0);
+        QVERIFY(match.captured(3).toULongLong() <= match.captured(2).toULongLong());
+    }
 }
 
 QTEST_MAIN(TestMarvoltWindow)
