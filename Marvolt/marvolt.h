@@ -108,6 +108,10 @@ public:
     // The program's version texts.
     static QString applicationVersionText();
     static QString productVersion();
+    // The memory status as three DEBUG lines under the tag (load, physical and virtual memory);
+    // nothing below the DEBUG level. memoryStatusLines gives the lines it would write.
+    static void logMemoryStatus(const QString &tag);
+    static QStringList memoryStatusLines(const QString &tag);
 
 public slots:
     // Before the event loop: test script check, IPC server, clean-up of replaced update files.
@@ -128,6 +132,9 @@ public slots:
     void show();
     void addSysTrayContextMenuEntry(const QString &text);
     void showSettingsDlg();
+    // The about box: name, version, maker and acknowledgements; its extra button shows Qt's box.
+    void showAboutKRT();
+    QAction *getAboutAction() const { return mAboutAction; }
     void showProfileDlg();
     void slotSetWebbrowserEnabled(bool enabled);
 

@@ -5,6 +5,7 @@
 
 #include "dumpwriter.h"
 #include "logmodule.h"
+#include "mainctrldlg.h"
 #include "passworddialog.h"
 #include "zavlaunchsecrets.h"
 #include "plugin.h"
@@ -238,6 +239,8 @@ int Marvolt::startProfiles()
             VodevEvererWizard wizard(QApplication::activeWindow(), Qt::WindowFlags());
             wizard.execfirstStart();
         }
+        if (MainCtrlDlg::instance)
+            MainCtrlDlg::instance->refreshProfileView();
     }
     ZAVLOG(INFO, kProgramModule) << "Show the marvolt";
     if (mHideAction) {

@@ -3,8 +3,11 @@
 
 #include "marvolt.h"
 
+#include <sys/resource.h>
+
 #include "duravo.h"
 #include "logmodule.h"
+#include "mainctrldlg.h"
 #include "plugin.h"
 #include "proxystyle.h"
 #include "stylefactory.h"
@@ -16,6 +19,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -134,6 +139,7 @@ void Marvolt::createMenuBar()
         mSettingsMenu->addAction(mExportAction);
     bar->addSeparator();
     mAboutAction = bar->addAction(applicationVersionText());
+    connect(mAboutAction, &QAction::triggered, this, &Marvolt::showAboutKRT);
     setMenuBar(bar);
 }
 
@@ -153,9 +159,11 @@ void Marvolt::initVisuals()
     auto *grid = new QGridLayout(central);
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto *tree = new QWidget(central);
+    auto *tree = new MainCtrlDlg(central);
     tree->setObjectName(QStringLiteral("profileTree"));
     grid->addWidget(tree, 0, 0, 2, 1);
+    tree->buildProfileView();
+    tree->focusFirstRow();
     grid->addItem(new QSpacerItem(20, 63, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 1);
     auto *right = new QLabel(central);
     right->setObjectName(QStringLiteral("picRight"));
@@ -297,12 +305,90 @@ void Marvolt::showSettingsDlg()
     checkSettingsPassword();
 }
 
+void Marvolt::showAboutKRT()
+{
+    const QString text = QStringLiteral("<h2>%1</h2>").arg(QStringLiteral("Zavira Vodev Everer"))
+        + QStringLiteral("Version %1<br><hr>").arg(applicationVersionText())
+        + QStringLiteral("<br><b>%1</b><br>").arg(QStringLiteral("Zavira Systems"))
+        + QStringLiteral("%1<br><br>").arg(QStringLiteral("Zavira Warehouse Workstation"))
+        + QStringLiteral("<a href=\"https://www.zavira.example\">https://www.zavira.example</a><br>")
+        + QStringLiteral("<hr><br>This product includes software developed by the OpenSSL Project<br>"
+                         "for use in the OpenSSL Toolkit<br>(http://www.openssl.org/)");
+    QMessageBox box(this);
+    box.setWindowTitle(tr("PGM2973"));
+    box.setText(text);
+    box.setIconPixmap(QPixmap(GetDuravo()->checkImagePath(QStringLiteral("marvolt.png"), QString())));
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QPushButton *qt = box.addButton(tr("PGM2973") + QStringLiteral(" Qt"), QMessageBox::ActionRole);
+    qt->setObjectName(QStringLiteral("aboutQtButton"));
+    if (hasDialogAnswer())
+        answerDialog(box);
+    else if (!isHeadless())
+        box.exec();
+    if (box.clickedButton() == qt && qobject_cast<QApplication *>(QCoreApplication::instance()) && !isHeadless())
+        QApplication::aboutQt();
+}
+
 void Marvolt::showProfileDlg()
 {
-    checkSettingsPassword();
+    if (checkSettingsPassword() && MainCtrlDlg::instance)
+        MainCtrlDlg::instance->createNewProfile();
 }
 
 void Marvolt::slotSetWebbrowserEnabled(bool enabled)
 {
     setWebbrowserEnabled(enabled);
+}
+
+QStringList Marvolt::memoryStatusLines(const QString &tag)
+{
+    if (LogModule::getCurrentLevel() < DEBUG)
+        return QStringList();
+    // Physical memory from /proc/meminfo; the virtual memory is the process's address space (its
+    // limit, else the 47-bit user space) and what of it is not yet mapped.
+    quint64 totalKb = 0;
+    quint64 availableKb = 0;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = meminfo.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2)
+                continue;
+            if (parts.at(0) == "MemTotal:")
+                totalKb = parts.at(1).toULongLong();
+            else if (parts.at(0) == "MemAvailable:")
+                availableKb = parts.at(1).toULongLong();
+        }
+    }
+    quint64 virtualTotalKb = (quint64(1) << 47) / 1024;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        virtualTotalKb = quint64(limit.rlim_cur) / 1024;
+    quint64 mappedKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("VmSize:"))
+                mappedKb = line.mid(7).simplified().split(' ').value(0).toULongLong();
+        }
+    }
+    const quint64 load = totalKb ? (100 * (totalKb - qMin(availableKb, totalKb))) / totalKb : 0;
+    return QStringList{
+        QStringLiteral("Marvolt(%2): memory usage: %1 %").arg(load).arg(tag),
+        QStringLiteral("Marvolt(%3): total physical memory: %1 kb / free: %2 kb").arg(totalKb).arg(availableKb).arg(tag),
+        QStringLiteral("Marvolt(%3): total virtual memory: %1 kb / free: %2 kb")
+            .arg(virtualTotalKb)
+            .arg(virtualTotalKb - qMin(mappedKb, virtualTotalKb))
+            .arg(tag)};
+}
+
+void Marvolt::logMemoryStatus(const QString &tag)
+{
+    const QStringList lines = memoryStatusLines(tag);
+    for (const QString &line : lines)
+        ZAVLOG(DEBUG, kWindowModule) << line;
 }

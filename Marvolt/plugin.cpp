@@ -8,6 +8,7 @@
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
 #include "zavtranslator.h"
+#include "qtstewardo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cerrno>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
@@ -477,6 +481,29 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     ZAVLOG(DEBUG, kModule) << "Plugin process finished, exit code: " << exitCode
                            << " exit state: " << static_cast<int>(exitStatus);
+    // The end of the loader can be noticed before its channel has read the loader's last
+    // messages, or before the window has handed the channel over: wait a little for the hand-over
+    // and until the channel has seen the loader close its end.
+    {
+        QEventLoop loop;
+        const QMetaObject::Connection mapped = connect(this, &Plugin::changeStates, &loop, &QEventLoop::quit);
+        QMetaObject::Connection closed;
+        auto drained = [this, &loop, &closed]() {
+            if (!mChannel)
+                return true;
+            if (!closed)
+                closed = connect(mChannel, &COMIPCChannel::signalSocketStateChanged, &loop, &QEventLoop::quit);
+            return mChannel->getSocketState() == QLocalSocket::UnconnectedState;
+        };
+        const auto *window = qobject_cast<Marvolt *>(Marvolt::getMainWindow());
+        if (mState == Starting && window && window->getIPCServer())
+            waitWithoutUserInput(loop, [this]() { return mChannel != nullptr; }, 1000);
+        if (mChannel && !waitWithoutUserInput(loop, drained, 3000))
+            ZAVLOG(WARNING, kModule) << "The ended loader's channel is still open; its last messages may be lost.";
+        disconnect(mapped);
+        if (closed)
+            disconnect(closed);
+    }
     // What the loader sent before it ended is handled before its channel goes: the end of the
     // process may be noticed before the last messages, already read, are delivered.
     if (QObject *window = Marvolt::getMainWindow())
@@ -626,7 +653,7 @@ bool Plugin::isRunning() const
 {
     if (mServiceMode) {
         const ServiceStateCheck check = registry().serviceCheck;
-        return check ? check(this) : false;
+        return check ? check(this) : QtStewardo(getServiceName()).isRunning();
     }
     return mRunning;
 }
@@ -847,4 +874,83 @@ void Plugin::setInformationRunner(InformationRunner runner)
 void Plugin::setServiceStateCheck(ServiceStateCheck check)
 {
     registry().serviceCheck = std::move(check);
+}
+
+QString Plugin::getServiceName() const
+{
+    return getName(false) + QLatin1Char(' ') + (mProfile ? mProfile->getVersion() : QString()) + QLatin1Char('@')
+        + (mProfile ? mProfile->getProfileName() : QString()) + QLatin1Char(' ') + mKey;
+}
+
+QString Plugin::getServiceControllerProgram()
+{
+    return Marvolt::getProgramFolder() + QStringLiteral("/Stewardo");
+}
+
+QStringList Plugin::getServiceArguments() const
+{
+    if (!mProfile)
+        return QStringList();
+    auto forward = [](const QString &path) { return QDir::fromNativeSeparators(path); };
+    const QString filePath = absoluteFromProgramFolder(getFilePath());
+    QStringList args;
+    args << QStringLiteral("-ServiceName=") + getServiceName()
+         << QStringLiteral("-ServiceFilePath=") + forward(Marvolt::getProgramFolder() + QStringLiteral("/Daemonet"))
+         << QStringLiteral("-PluginFileName=") + forward(filePath)
+         << QStringLiteral("-PluginName=") + mInternalName
+         << QStringLiteral("-InstanceKey=") + mKey
+         << QStringLiteral("-IPCServerID=") + Marvolt::getIPCServerName()
+         << QStringLiteral("-IPCClientID=") + mClientID
+         << QStringLiteral("-GlobalConfigFile=")
+                + forward(QFileInfo(Marvolt::getGlobalConfig()->fileName()).absoluteFilePath())
+         << QStringLiteral("-GlobalConfigKey=") + mProfile->getProfileKey()
+         << QStringLiteral("-InstanceConfigPath=") + forward(mProfile->getConfigPath() + QLatin1Char('/'))
+         << QStringLiteral("-InstanceLogPath=") + forward(mProfile->getLogPath() + QLatin1Char('/'))
+         << QStringLiteral("-ProfilePath=") + forward(mProfile->getProfilePath() + QLatin1Char('/'))
+         << QStringLiteral("-GlobalPath=") + forward(Marvolt::getProgramFolder() + QLatin1Char('/'));
+    const QString prefix = Marvolt::getStartParameters().value(QStringLiteral("ConfigPrefix")).toString();
+    if (!prefix.isEmpty())
+        args << QStringLiteral("-ConfigPrefix=") + prefix;
+    // As for the loader: the folder of the plug-in file.
+    args << QStringLiteral("-RUVEREPluginPath=") + forward(QFileInfo(filePath).absolutePath() + QLatin1Char('/'))
+         << QStringLiteral("-Language=") + Marvolt::getLanguage()
+         << QStringLiteral("-Version=") + mProfile->getVersion()
+         << QStringLiteral("-ProfileName=") + mProfile->getProfileName();
+    return args;
+}
+
+void Plugin::serviceManage()
+{
+    // Each item is one argument: no shell, no quoting, so no name can split into more.
+    const QString controller = getServiceControllerProgram();
+    const QString elevation = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    int error = 0;
+    QString failed;
+    if (elevation.isEmpty()) {
+        error = ENOENT;
+        failed = QStringLiteral("pkexec");
+    } else if (!QFileInfo(controller).isExecutable()) {
+        error = QFileInfo::exists(controller) ? EACCES : ENOENT;
+        failed = QStringLiteral("Stewardo");
+    } else {
+        QProcess process;
+        process.setProgram(elevation);
+        process.setArguments(QStringList{controller} + getServiceArguments());
+        process.setWorkingDirectory(Marvolt::getProgramFolder());
+        qint64 pid = 0;
+        if (!process.startDetached(&pid)) {
+            error = process.error() == QProcess::FailedToStart ? ENOENT : EIO;
+            failed = QStringLiteral("pkexec");
+        } else {
+            ZAVLOG(INFO, kModule) << "Service controller started for " << getServiceName() << ", process " << pid;
+        }
+    }
+    if (error == 0)
+        return;
+    ZAVLOG(ERROR, kModule) << "Cannot start " << failed << " for the service controller, error " << error;
+    Marvolt::showMessage(QMessageBox::Information, QApplication::activeWindow(), tr("KRT2053"),
+                         QStringLiteral("Error: File \"%1\" cannot be started. Errorcode: %2")
+                             .arg(failed)
+                             .arg(error),
+                         QMessageBox::Ok);
 }

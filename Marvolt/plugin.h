@@ -133,7 +133,15 @@ public:
     static void setInformationRunner(InformationRunner runner);
     // Whether a plug-in file lies (resolved) below the program's "PLUGINS" or the profiles folder.
     static bool insideAllowedFolders(const QString &filePath);
-    // Whether the Windows service of a service-mode plug-in runs.
+    // The service of a service-mode entry: display name without marker, " ", "Version", "@",
+    // "Profilname", " ", key; computed from the current values at every call.
+    QString getServiceName() const;
+    // The service controller's command line for the entry, one item per argument.
+    QStringList getServiceArguments() const;
+    // The service controller: the program folder's "Stewardo".
+    static QString getServiceControllerProgram();
+    // Whether the service of a service-mode plug-in runs; asks the service framework unless a
+    // test replaced the check.
     using ServiceStateCheck = std::function<bool(const Plugin *plugin)>;
     static void setServiceStateCheck(ServiceStateCheck check);
 
@@ -152,6 +160,9 @@ public slots:
     // starting one for it. False while the loader runs without a channel.
     bool edit();
     void setAutoStart(bool autoStart);
+    // Starts the service controller for the entry as administrator (pkexec) without waiting;
+    // a box when neither can be started.
+    void serviceManage();
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 signals:

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QMap>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -177,7 +178,26 @@ QColor Profile::getColor() const
 void Profile::setColor(const QColor &color)
 {
     write(QStringLiteral("Color"), color.name());
+    if (mRowElement) {
+        if (color.name() == QLatin1String("#ffffff"))
+            mRowElement->setStyleSheet(QString());
+        else
+            mRowElement->setStyleSheet(QStringLiteral("RowElement {background-color: qlineargradient(x1:0, y1:0, "
+                                                      "x2:1, y2:0.0, stop: 0 %1, stop: 1.0  #ECECEA);}")
+                                           .arg(color.name()));
+    }
     emit signalColorChanged(color);
+}
+
+QWidget *Profile::getRowElement() const
+{
+    return mRowElement.data();
+}
+
+void Profile::setRowElement(QWidget *row)
+{
+    mRowElement = row;
+    setColor(getColor());
 }
 
 bool Profile::isDefaultProfile() const

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 class Plugin;
 class UPDOrder;
+class QWidget;
 
 class Profile : public QObject
 {
@@ -74,7 +76,12 @@ public:
     QString getAutoLoginPassword() const;
     void setAutoLoginPassword(const QString &value);
     QColor getColor() const;
+    // Also gives the profile's row its background: the colour's gradient, or the style sheet's
+    // own rule for white.
     void setColor(const QColor &color);
+    // The profile-tree row showing the profile (not owned); setting it applies the colour.
+    QWidget *getRowElement() const;
+    void setRowElement(QWidget *row);
     bool isDefaultProfile() const;
 
     QList<Plugin *> getPlugins() const;
@@ -150,4 +157,5 @@ private:
     QString mProfileKey;
     QString mProfilePath;
     QList<Plugin *> mPlugins;
+    QPointer<QWidget> mRowElement;
 };

@@ -8,6 +8,12 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "logmodule.h"
+#include "mainctrldlg.h"
+#include "rowelement.h"
 #include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
@@ -53,6 +59,8 @@ private slots:
     void retranslation();
     void closeAnswers_data();
     void closeAnswers();
+    void aboutBoxAndTreeInTheWindow();
+    void memoryStatus();
 
 private:
     std::unique_ptr<Marvolt> makeWindow(const QStringList &arguments);
@@ -236,6 +244,60 @@ void TestMarvoltWindow::closeAnswers()
     QCOMPARE(event.isAccepted(), accepted);
     QCOMPARE(quitWith, quitCode);
     QCOMPARE(asked, active ? 1 : 0);
+}
+
+void TestMarvoltWindow::aboutBoxAndTreeInTheWindow()
+{
+    auto *profile = new Profile(QStringLiteral("A"), nullptr);
+    Profile::addProfile(profile);
+    profile->setProfileName(QStringLiteral("Lager"));
+    auto window = makeWindow({});
+    window->initVisuals();
+    // The central widget holds the profile tree, built, with the first row current.
+    auto *tree = window->findChild<MainCtrlDlg *>();
+    QVERIFY(tree);
+    QCOMPARE(tree, MainCtrlDlg::instance.data());
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(RowElement::getCurrentRow(), RowElement::firstRow());
+
+    QStringList seen;
+    Marvolt::setDialogAnswer([&seen](QDialog &dialog) {
+        auto *box = qobject_cast<QMessageBox *>(&dialog);
+        if (!box)
+            return 0;
+        seen << box->windowTitle() << box->text();
+        for (QAbstractButton *button : box->buttons())
+            seen << button->text();
+        box->findChild<QPushButton *>(QStringLiteral("aboutQtButton"))->click();
+        return 0;
+    });
+    window->getAboutAction()->trigger();
+    Marvolt::setDialogAnswer({});
+    QCOMPARE(window->getAboutAction()->text(), Marvolt::applicationVersionText());
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.at(0), QStringLiteral("PGM2973"));
+    QVERIFY(seen.at(1).startsWith(QStringLiteral("<h2>Zavira Vodev Everer</h2>Version ") + Marvolt::applicationVersionText()));
+    QVERIFY(seen.at(1).contains(QStringLiteral("OpenSSL")));
+    QVERIFY(seen.contains(QStringLiteral("PGM2973 Qt")));
+}
+
+void TestMarvoltWindow::memoryStatus()
+{
+    const int before = LogModule::getCurrentLevel();
+    LogModule::setCurrentLevel(INFO);
+    QVERIFY(Marvolt::memoryStatusLines(QStringLiteral("t")).isEmpty());
+    LogModule::setCurrentLevel(DEBUG);
+    const QStringList lines = Marvolt::memoryStatusLines(QStringLiteral("start"));
+    LogModule::setCurrentLevel(LOGLEVEL(before));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(QRegularExpression(QStringLiteral("^Marvolt\\(start\\): memory usage: \\d{1,3} %$")).match(lines.at(0)).hasMatch());
+    const QRegularExpression amounts(QStringLiteral("^Marvolt\\(start\\): total (physical|virtual) memory: (\\d+) kb / free: (\\d+) kb$"));
+    for (int i = 1; i < 3; ++i) {
+        const QRegularExpressionMatch match = amounts.match(lines.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(i)));
+        QVERIFY(match.captured(2).toULongLong() > 0);
+        QVERIFY(match.captured(3).toULongLong() <= match.captured(2).toULongLong());
+    }
 }
 
 QTEST_MAIN(TestMarvoltWindow)
