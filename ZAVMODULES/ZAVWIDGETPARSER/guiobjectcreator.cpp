@@ -12,9 +12,11 @@
 #include "zavcombobox.h"
 #include "zavcontextmenu.h"
 #include "zavflowlayout.h"
+#include "zavfunctionkeyboardbutton.h"
 #include "zavfontbasedlayout.h"
 #include "zavgridlayout.h"
 #include "zavgroupbox.h"
+#include "zavkeyboardbutton.h"
 #include "zavlabel.h"
 #include "zavline.h"
 #include "zavlineedit.h"
@@ -29,6 +31,7 @@
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
 #include "zavsignalmapper.h"
+#include "zavsignature.h"
 #include "zavslider.h"
 #include "zavsound.h"
 #include "zavspeedometer.h"
@@ -41,6 +44,7 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtextbox.h"
 #include "zavuniformgridlayout.h"
 
 #include "logmodule.h"
@@ -159,6 +163,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVGroupBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Label"))
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Signature"))
+        return withSessionAndFont(makeWidget<ZAVSignature>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
     if (name == QLatin1String("Pixmap"))
@@ -239,6 +245,12 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("KeyboardButton"))
+        return withSessionAndFont(makeWidget<ZAVKeyboardButton>(parent), sessionId, baseFont);
+    if (name == QLatin1String("FunctionKeyboardButton"))
+        return withSessionAndFont(makeWidget<ZAVFunctionKeyboardButton>(parent), sessionId, baseFont);
+    if (name == QLatin1String("TextBox"))
+        return withSessionAndFont(makeWidget<ZAVTextBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("SpinBox"))
         return withSessionAndFont(makeWidget<ZAVSpinBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Slider"))
