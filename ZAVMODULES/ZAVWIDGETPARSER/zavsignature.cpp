@@ -44,8 +44,18 @@ ZAVSignature::ZAVSignature(QWidget *parent)
 ZAVSignature::~ZAVSignature()
 {
     delete mPicture;
-    if (mChannel)
-        mChannel->deleteLater();
+    closeChannel();
+}
+
+void ZAVSignature::closeChannel()
+{
+    // The channel object belongs to its own thread: it is closed and joined here instead of being
+    // left to an event loop, which would destroy the thread from inside itself.
+    if (!mChannel)
+        return;
+    mChannel->closeChannel(2000, false);
+    delete mChannel;
+    mChannel = nullptr;
 }
 
 int ZAVSignature::boundedSide(const QString &name, int value) const
@@ -191,7 +201,7 @@ void ZAVSignature::createServiceRequest(const QString &host, const QString &port
     if (connection == mConnectionString && mChannel)
         return;
     mConnectionString = connection;
-    delete mChannel;
+    closeChannel();
     mChannel = new COMServiceRequest(COMChannel::COMOptions(COMChannel::ServiceRequest), connection);
     mChannel->start(QThread::InheritPriority);
     mChannel->setDisableProcessEvents(true);

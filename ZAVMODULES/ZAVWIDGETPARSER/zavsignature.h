@@ -76,6 +76,7 @@ protected:
 
 private:
     void createResetButton();
+    void closeChannel();
     void drawTo(const QPoint &point, bool line);
     int boundedSide(const QString &name, int value) const;
 
