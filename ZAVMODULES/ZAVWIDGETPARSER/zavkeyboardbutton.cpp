@@ -276,8 +276,9 @@ void ZAVKeyboardButton::slotPictureDataError(QUuid, QUrl xUrl, QNetworkReply::Ne
     ZAVLOG(ERROR, kKeyboardModule) << "KeyboardButton unable to load image. " << address << " | Reqest Error: "
                                    << int(xNetworkError);
     mPendingPictures.remove(address);
+    // Pictures that arrived before this failure are shown now.
     if (mPendingPictures.isEmpty())
-        update();
+        refreshKey(false);
 }
 
 void ZAVKeyboardButton::slotSetFunctionKey(bool xActivate, int xModifier)
