@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,6 +89,7 @@ private slots:
     void clickWithoutDefinitionOrFocusSendsNothing();
     void modifierKeyCycle();
     void modifierKeysWiredBySignalMapper();
+    void builtInAlphaKeyboard();
     void picturesFromTheCache();
     void picturesFromTheWebServer();
 
@@ -397,6 +400,43 @@ void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
     QTRY_COMPARE(line->text(), QStringLiteral("BBBB"));
 }
 
+void TestZAVKeyboardButton::builtInAlphaKeyboard()
+{
+    // The keyboard dock's own description, as the object parser builds it for the dock.
+    QFile file(QStringLiteral(ZAV_KEYBOARD_XML_DIR "/Keyboard_alpha.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString description = QString::fromUtf8(file.readAll());
+    description.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*>")));
+    Screen screen;
+    screen.settings.setLanguage(QStringLiteral("DEU"));
+    QVERIFY(screen.parse(keyScreen(description)));
+    auto *shift = screen.find<ZAVFunctionKeyboardButton>(QStringLiteral("Key_05_01_Fnct"));
+    auto *keyW = screen.find<ZAVKeyboardButton>(QStringLiteral("Key_02_03"));
+    auto *line = screen.find<ZAVLineEdit>(QStringLiteral("L"));
+    QVERIFY(shift && keyW && line);
+    QCOMPARE(shift->modifier(), 1);
+    QCOMPARE(keyW->text(), QStringLiteral("w"));
+    QWidget *window = screen.rootWidget();
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    line->setFocus();
+    QTRY_VERIFY(line->hasFocus());
+    shift->click();
+    QCOMPARE(keyW->text(), QStringLiteral("W"));
+    keyW->click();
+    QCOMPARE(shift->lockState(), 0);
+    QCOMPARE(keyW->text(), QStringLiteral("w"));
+    QTRY_COMPARE(line->text(), QStringLiteral("W"));
+    // Every key of the description reacts to the language of the dock.
+    const QList<ZAVKeyboardButton *> keys = screen.root->findChildren<ZAVKeyboardButton *>();
+    QVERIFY(keys.size() > 40);
+    for (ZAVKeyboardButton *key : keys)
+        key->slotSetLanguage(QStringLiteral("ENU"));
+    QCOMPARE(keyW->text(), QStringLiteral("w"));
+    QVERIFY(keyW->isEnabled());
+}
+
 void TestZAVKeyboardButton::picturesFromTheCache()
 {
     // The pictures of the library's resources are found through the picture cache at once.
@@ -445,6 +485,10 @@ void TestZAVKeyboardButton::picturesFromTheWebServer()
                                  pngBytes(Qt::red));
     QCOMPARE(key->pendingPictures().size(), 3);
     QVERIFY(key->icon().isNull());
+    // A function key takes only the answer to its own request.
+    shift->slotPictureDataReceived(QUuid::createUuid(), QUrl(server.baseUrl() + QStringLiteral("/k/shift.png")),
+                                   pngBytes(Qt::red));
+    QVERIFY(shift->icon().isNull());
 
     QTRY_VERIFY_WITH_TIMEOUT(key->pendingPictures().isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!shift->icon().isNull(), 20000);
