@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace WidgetTest;
@@ -88,6 +89,7 @@ private slots:
     void keySequenceForms();
     void clickWithoutDefinitionOrFocusSendsNothing();
     void modifierKeyCycle();
+    void modifierCaptionFollowsTheTranslation();
     void modifierKeysWiredBySignalMapper();
     void builtInAlphaKeyboard();
     void picturesFromTheCache();
@@ -352,6 +354,40 @@ void TestZAVKeyboardButton::modifierKeyCycle()
     QCOMPARE(shift->lockState(), 0);
     QVERIFY(!shift->isChecked());
     QCOMPARE(spy.last(), (QList<QVariant>{false, 1}));
+}
+
+namespace {
+
+// Translates the captions of modifier keys, as a language file does.
+class CaptionTexts : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (QByteArray(context) == "ZAVFunctionKeyboardButton" && QByteArray(sourceText) == "Strg")
+            return QStringLiteral("Ctrl");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void TestZAVKeyboardButton::modifierCaptionFollowsTheTranslation()
+{
+    Screen screen;
+    QVERIFY(screen.parse(keyScreen(QStringLiteral(R"(<FunctionKeyboardButton Name="F" T="Strg" modifier="4"/>)"))));
+    auto *control = screen.find<ZAVFunctionKeyboardButton>(QStringLiteral("F"));
+    QVERIFY(control);
+    QCOMPARE(control->text(), QStringLiteral("Strg"));
+    CaptionTexts texts;
+    QCoreApplication::installTranslator(&texts);
+    control->slotRefreshText();
+    QCOMPARE(control->text(), QStringLiteral("Ctrl"));
+    QCoreApplication::removeTranslator(&texts);
+    control->slotRefreshText();
+    QCOMPARE(control->caption(), QStringLiteral("Strg"));
+    QCOMPARE(control->text(), QStringLiteral("Strg"));
 }
 
 void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
