@@ -14,9 +14,11 @@
 #include "zavcombobox.h"
 #include "zavcontextmenu.h"
 #include "zavflowlayout.h"
+#include "zavfunctionkeyboardbutton.h"
 #include "zavfontbasedlayout.h"
 #include "zavgridlayout.h"
 #include "zavgroupbox.h"
+#include "zavkeyboardbutton.h"
 #include "zavlabel.h"
 #include "zavline.h"
 #include "zavlineedit.h"
@@ -32,6 +34,7 @@
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
 #include "zavsignalmapper.h"
+#include "zavsignature.h"
 #include "zavslider.h"
 #include "zavsound.h"
 #include "zavspeedometer.h"
@@ -44,6 +47,7 @@
 #include "zavtabpage.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
+#include "zavtextbox.h"
 #include "zavtile.h"
 #include "zavtimetable.h"
 #include "zavtimetableviewportmap.h"
@@ -173,6 +177,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVGroupBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Label"))
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Signature"))
+        return withSessionAndFont(makeWidget<ZAVSignature>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
     if (name == QLatin1String("Pixmap"))
@@ -273,6 +279,12 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("KeyboardButton"))
+        return withSessionAndFont(makeWidget<ZAVKeyboardButton>(parent), sessionId, baseFont);
+    if (name == QLatin1String("FunctionKeyboardButton"))
+        return withSessionAndFont(makeWidget<ZAVFunctionKeyboardButton>(parent), sessionId, baseFont);
+    if (name == QLatin1String("TextBox"))
+        return withSessionAndFont(makeWidget<ZAVTextBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("SpinBox"))
         return withSessionAndFont(makeWidget<ZAVSpinBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("Slider"))

@@ -60,13 +60,22 @@ void ZAVSignalMapper::applyXMLAttributes(const QString &nodeName, const QXmlAttr
         return;
 
     Connection connection;
-    const QList<QPair<const char *, QString *>> required = {{"send", &connection.sender},
-                                                            {"rcvr", &connection.receiver},
-                                                            {"sig", &connection.signal},
-                                                            {"slot", &connection.slot}};
-    for (const auto &field : required) {
-        const QString name = QString::fromLatin1(field.first);
-        if (!ZAVXml::getAttribute(name, attributes, *field.second) || field.second->isEmpty()) {
+    // The keyboard descriptions write the names out ("sender", "receiver", "signal"); the short
+    // names win when both are given.
+    struct Field
+    {
+        const char *name;
+        const char *longName;
+        QString *value;
+    };
+    const QList<Field> required = {{"send", "sender", &connection.sender},
+                                   {"rcvr", "receiver", &connection.receiver},
+                                   {"sig", "signal", &connection.signal},
+                                   {"slot", "slot", &connection.slot}};
+    for (const Field &field : required) {
+        const QString name = QString::fromLatin1(field.name);
+        if (!ZAVXml::getAttribute(QStringList{name, QString::fromLatin1(field.longName)}, attributes, *field.value)
+            || field.value->isEmpty()) {
             const QString error = QStringLiteral("The Attribut ") + mapperQuoted(name) + QStringLiteral(" is empty or not available");
             ZAVLOG(ERROR, kMapperModule) << "SignalMapper Attritbut Error! " << error;
             return;

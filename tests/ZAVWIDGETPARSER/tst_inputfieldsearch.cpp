@@ -11,6 +11,7 @@
 #include "zavlineedit.h"
 #include "zavmdiarea.h"
 #include "zavmdisubwindow.h"
+#include "zavtextbox.h"
 #include "zavwindowtemplate.h"
 
 #include <QLineEdit>
@@ -35,6 +36,7 @@ class TestInputFieldSearch : public QObject
 private slots:
     void initTestCase();
     void searchMovesThroughTheFields();
+    void searchStaysInATextBoxWhileItFinds();
 };
 
 void TestInputFieldSearch::initTestCase()
@@ -85,6 +87,53 @@ void TestInputFieldSearch::searchMovesThroughTheFields()
     bar->getSearchField()->setText(QStringLiteral("rat"));
     QCoreApplication::processEvents();
     QVERIFY(highlighted(crate));
+
+    delete window.data();
+    delete screen;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestInputFieldSearch::searchStaysInATextBoxWhileItFinds()
+{
+    WndModTest::FakePlugin plugin;
+    auto *screen = new Screen;
+    QVERIFY(screen->parse(QStringLiteral(R"(<SubDisplay Name="D" layout="v">)"
+                                         R"(<LineEdit Name="A" type="2" T="Pallet 7"/>)"
+                                         R"(<TextBox Name="B" T="one pallet, two pallets"/>)"
+                                         R"(<LineEdit Name="C" type="2" T="Crate"/></SubDisplay>)")));
+    auto *first = screen->find<ZAVLineEdit>(QStringLiteral("A"));
+    auto *box = screen->find<ZAVTextBox>(QStringLiteral("B"));
+    QVERIFY(first && box);
+
+    WidgetStorage storage;
+    storage.setWidget(screen->rootWidget());
+    storage.getToolBarActions() |= WidgetStorage::SearchAction;
+    QPointer<ZAVWindowTemplate> window =
+        new ZAVWindowTemplate(nullptr, &plugin, &storage, nullptr, nullptr, Qt::WindowFlags());
+    ZAVMdiSubWindow *subWindow = window->addSubWindow(&storage, nullptr);
+    window->resize(800, 600);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->getMdiArea()->setActiveSubWindow(subWindow);
+    SearchToolBar *bar = window->getSearchToolBar();
+    QVERIFY(bar);
+    bar->requestSearch();
+    QTRY_VERIFY(first->isVisible());
+
+    bar->getSearchField()->setText(QStringLiteral("pallet"));
+    QCoreApplication::processEvents();
+    QVERIFY(highlighted(first));
+    // The text box marks each match itself, one after the other.
+    bar->nextSearch();
+    QVERIFY(!highlighted(first));
+    QCOMPARE(box->textCursor().selectionStart(), 4);
+    QCOMPARE(box->textCursor().selectedText(), QStringLiteral("pallet"));
+    bar->nextSearch();
+    QCOMPARE(box->textCursor().selectionStart(), 16);
+    // No third match: on to the next field that holds one, round to the first.
+    bar->nextSearch();
+    QVERIFY(highlighted(first));
 
     delete window.data();
     delete screen;
