@@ -122,14 +122,14 @@ void TestGuiObjectCreator::withoutSettings()
 
 void TestGuiObjectCreator::missingClassLogsOnceAndSkipsChildren()
 {
-    // "Signature" has no widget in this build.
+    // "TableDropHandler" has no widget in this build.
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Signature Name="T1"><SubDisplay Name="Inner"/></Signature>)"
-                         R"(<Signature Name="T2"/><SubDisplay Name="After"/></SubDisplay>)"));
+    QVERIFY(screen.parse(R"(<SubDisplay><TableDropHandler Name="T1"><SubDisplay Name="Inner"/></TableDropHandler>)"
+                         R"(<TableDropHandler Name="T2"/><SubDisplay Name="After"/></SubDisplay>)"));
     QVERIFY(screen.find<QObject>(QStringLiteral("After")));
     QVERIFY(!screen.find<QObject>(QStringLiteral("T1")));
     QVERIFY(!screen.find<QObject>(QStringLiteral("Inner")));
-    QCOMPARE(mLog->count(QStringLiteral("ZAVWIDGETPARSER"), QStringLiteral("Screen element Signature not available")),
+    QCOMPARE(mLog->count(QStringLiteral("ZAVWIDGETPARSER"), QStringLiteral("Screen element TableDropHandler not available")),
              1);
 }
 
