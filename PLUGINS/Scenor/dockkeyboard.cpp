@@ -204,6 +204,10 @@ QByteArray DockKeyboard::keyboardDescription(int kind)
             return data;
         }
     }
+    // The host is asked once per process: a host without the file (or without an answer) would
+    // otherwise hold up every new window for the whole download time-out.
     QFile builtIn(QStringLiteral(":/XML/") + file);
-    return builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    const QByteArray data = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    downloaded.insert(kind, data);
+    return data;
 }
