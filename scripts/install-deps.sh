@@ -31,6 +31,10 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   # text of printed PDF files in the print tests
   poppler-utils
+  # merging attached PDFs into print results
+  libqpdf-dev
+  # a loopback mail server for the mail module's tests
+  python3-aiosmtpd
 )
 
 missing=()
