@@ -31,6 +31,16 @@ void PrintToPrinter::deInitPdf()
         mKit->uninitialize();
 }
 
+bool PrintToPrinter::isOptionText(const QByteArray &block)
+{
+    for (char c : block) {
+        const uchar u = uchar(c);
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return block.contains('=');
+}
+
 bool PrintToPrinter::isLocalPrinter(const QString &printerName)
 {
     if (!printerName.startsWith(QLatin1String("\\\\")))
@@ -133,7 +143,13 @@ bool PrintToPrinter::printPdf(PrtJob &job, const QString &printerName, const QSt
     }
     const QString startType = TyphorSettings::value(TyphorSettings::StartType).toString();
     const QByteArray devMode = TyphorSettings::value(TyphorSettings::PRTSESSDevModeSettings).toByteArray();
-    if (startType == QLatin1String("PRTSESSION") && !devMode.isEmpty()) {
+    bool useBlock = startType == QLatin1String("PRTSESSION") && !devMode.isEmpty();
+    if (useBlock && !isOptionText(devMode)) {
+        // A block stored by an older configuration holds driver data, not printer options.
+        TYPHORLOG(WARNING) << tag << "Stored print-session printer settings are not printer options; the job's settings apply.";
+        useBlock = false;
+    }
+    if (useBlock) {
         mKit->setDevMode(devMode);
     } else {
         mKit->setCopies(int(job.getCopies()));

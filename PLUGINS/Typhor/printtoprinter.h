@@ -21,6 +21,8 @@ public:
     PdfPrintKit *kit() const { return mKit; }
 
     static bool isLocalPrinter(const QString &printerName);
+    // Whether a print session's stored printer block is printer option text ("name=value ...").
+    static bool isOptionText(const QByteArray &block);
 
     // Waits of the TCP road (connect, write, disconnect), 30000 ms unless a test shortens them.
     void setSendTimeout(int ms) { mSendTimeout = ms; }

@@ -189,6 +189,7 @@ void tst_PrintToPrinter::sessionBlock_data()
     QTest::newRow("session with block") << "PRTSESSION" << QByteArray("media=A4") << true;
     QTest::newRow("session without block") << "PRTSESSION" << QByteArray() << false;
     QTest::newRow("other start type") << "Typhor" << QByteArray("media=A4") << false;
+    QTest::newRow("stored driver data ignored") << "PRTSESSION" << QByteArray("\x01\x04\0\0media=A4", 10) << false;
 }
 
 void tst_PrintToPrinter::sessionBlock()
