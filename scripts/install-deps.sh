@@ -31,6 +31,12 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   # text of printed PDF files in the print tests
   poppler-utils
+  # merging attached PDFs into print results, counting pages of printed PDFs
+  libqpdf-dev
+  # printing through CUPS; a loopback cupsd with a PDF queue for the print tests
+  libcups2-dev cups-daemon printer-driver-cups-pdf
+  # a loopback mail server for the mail module's tests
+  python3-aiosmtpd
 )
 
 missing=()
