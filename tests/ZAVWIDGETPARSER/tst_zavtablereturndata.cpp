@@ -6,6 +6,8 @@
 
 #include "duravo.h"
 #include "objectsettings.h"
+#include "tableprofile.h"
+#include "userprofile.h"
 #include "zavaction.h"
 #include "zavbuttonarea.h"
 
@@ -94,6 +96,8 @@ private slots:
     void defaultActionFromAllowedValues();
     void defaultActionMenu();
     void quickEntryTextClearedOnFocusLoss();
+    void storedChoiceWinsAndResets_data();
+    void storedChoiceWinsAndResets();
 };
 
 void TestZAVTableReturnData::changedCellsInViewOrder()
@@ -464,6 +468,61 @@ void TestZAVTableReturnData::quickEntryTextClearedOnFocusLoss()
     other.setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), &other);
     QCOMPARE(t.table->getQuickEntryText(), QString());
+}
+
+void TestZAVTableReturnData::storedChoiceWinsAndResets_data()
+{
+    QTest::addColumn<int>("functions");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("telegrams");
+    // The choice itself sends "set" unless bit 32 keeps the settings local.
+    QTest::newRow("kind 2 deletes the emptied profile") << 16 << 2 << QStringList{"set", "delete"};
+    QTest::newRow("kind 2 with bit 32") << 48 << 2 << QStringList{"delete"};
+    QTest::newRow("kind 0 deletes also with bit 32") << 48 << 0 << QStringList{"delete"};
+    QTest::newRow("kind 1 sends what is left") << 16 << 1 << QStringList{"set", "set"};
+    QTest::newRow("kind 1 with bit 32 sends nothing") << 48 << 1 << QStringList{};
+    QTest::newRow("other kinds do nothing") << 16 << 5 << QStringList{"set"};
+}
+
+void TestZAVTableReturnData::storedChoiceWinsAndResets()
+{
+    QFETCH(int, functions);
+    QFETCH(int, kind);
+    QFETCH(QStringList, telegrams);
+    UserProfile user(QStringLiteral("TESTSESSION"), nullptr);
+    TableProfile *profile = user.getTableProfile(QStringLiteral("ANNA"), QStringLiteral("D"), QStringLiteral("C"),
+                                                 QStringLiteral("SFL01"), QStringLiteral("T"));
+    QVERIFY(profile);
+    QStringList sent;
+    connect(&user, &UserProfile::sendControlTelegram, this,
+            [&sent](QString, QHash<QString, QString> values, QByteArray) { sent << values.value("action"); });
+    TableTest::Table t;
+    QVERIFY(t.build({kQty}, {{"1"}}, QString(), QStringLiteral(R"(tableFunctions="%1")").arg(functions)));
+    t.table->setTableProfile(profile);
+    ZAVButtonArea area;
+    ZAVAction *first = optionAction(&area, QStringLiteral("OB1"), true);
+    ZAVAction *second = optionAction(&area, QStringLiteral("OB2"));
+    optionAction(&area, QStringLiteral("OB2"));
+    t.table->setButtonArea(&area);
+    QCOMPARE(t.table->getDefaultAction(), first);
+    // A stored choice that two actions carry: the first of them.
+    t.table->defaultActionTriggered(QStringLiteral("2"));
+    QCOMPARE(t.table->getDefaultAction(), second);
+    QVERIFY(profile->isOverrideDefaultSelection());
+    t.table->removeUserSettings(kind);
+    QCOMPARE(sent, telegrams);
+    if (kind == 0 || kind == 2) {
+        QCOMPARE(t.table->getDefaultAction(), first);
+        QVERIFY(!profile->isOverrideDefaultSelection() || kind == 0);
+    }
+    // The next display of the list reads the stored choice when it binds its area.
+    if (kind == 1) {
+        TableTest::Table next;
+        QVERIFY(next.build({kQty}, {{"1"}}));
+        next.table->setTableProfile(profile);
+        next.table->setButtonArea(&area);
+        QCOMPARE(next.table->getDefaultAction(), second);
+    }
 }
 
 QTEST_MAIN(TestZAVTableReturnData)
