@@ -70,6 +70,24 @@ QDomElement TestManager::currentUserInput() const
     return mCurrentInput;
 }
 
+void TestManager::addTableSelection(int row, int column)
+{
+    QDomElement selection = inputRecord().firstChildElement(QStringLiteral("TableSelection"));
+    if (selection.isNull()) {
+        selection = mRecord.createElement(QStringLiteral("TableSelection"));
+        inputRecord().appendChild(selection);
+    }
+    QDomElement model = selection.firstChildElement(QStringLiteral("SelectionModel"));
+    if (model.isNull()) {
+        model = mRecord.createElement(QStringLiteral("SelectionModel"));
+        selection.appendChild(model);
+    }
+    QDomElement index = mRecord.createElement(QStringLiteral("Index"));
+    index.setAttribute(QStringLiteral("Row"), row);
+    index.setAttribute(QStringLiteral("Col"), column);
+    model.appendChild(index);
+}
+
 QDomElement TestManager::inputRecord()
 {
     if (mCurrentInput.isNull())

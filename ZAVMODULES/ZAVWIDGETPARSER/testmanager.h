@@ -52,6 +52,9 @@ public:
                       const QString &substring) override;
 
     // The user-input record being written ("UserInput_" and its number); a new one each call.
+    // A cell the user chose in a matrix list, as a "TableSelection" entry of the current step.
+    virtual void addTableSelection(int row, int column);
+
     void startUserInput();
     QDomElement currentUserInput() const;
 

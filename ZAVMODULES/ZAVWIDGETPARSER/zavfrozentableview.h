@@ -26,6 +26,7 @@ public:
     void closeEditorAndClearSelection();
     void commitCurrentEditor();
     bool hasEditableCell() const;
+    bool isEditing() const { return state() == EditingState; }
     void focusEditableCell(bool first);
 
 protected:

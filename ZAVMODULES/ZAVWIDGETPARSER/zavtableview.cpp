@@ -22,6 +22,7 @@
 #include "zavxml.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,6 +174,11 @@ public:
     bool verticalHeaderSeen = false;
     bool quickEditInUse = false;
     bool delegateLostFocus = false;
+    QPointer<QTableView> editorView;
+    bool loadingFinished = false;
+    bool inFocusIn = false;
+    bool closingEditor = false;
+    int lastPassRows = 0;
 };
 
 ZAVTableView::ZAVTableView(QWidget *parent)
@@ -180,6 +186,7 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     , d(std::make_unique<ZAVTableViewPrivate>())
 {
     qRegisterMetaType<ZAVCommonObject::RequestType>("ZAVCommonObject::RequestType");
+    qRegisterMetaType<ZAVTableView::TextClipboardConf>("TextClipboardConf");
     QTableView::setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     d->dataModel = new ZAVDataModel(ZAVDataModel::CellMode, getSessionID(), this);
@@ -203,6 +210,15 @@ ZAVTableView::ZAVTableView(QWidget *parent)
 
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setProperty("searchAllowed", true);
+
+    // A typed option that was not sent must not reach a later request: it goes with the focus,
+    // also when the focus sat in a cell editor.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const bool wasInside = old && (old == this || isAncestorOf(old));
+        const bool isInside = now && (now == this || isAncestorOf(now));
+        if (wasInside && !isInside)
+            setQuickEntryText(QString());
+    });
 
     d->quickEdit = new QLineEdit(this);
     d->quickEdit->hide();
@@ -672,30 +688,139 @@ void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &ch
     d->currentItem->applyItemCharacters(nodeName, characters, settings, sessionId, d->currentItem->getColumn());
 }
 
-bool ZAVTableView::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *)
-{
-    return true;
-}
-
 void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId)
 {
     Q_UNUSED(settings)
     Q_UNUSED(sessionId)
     if (nodeName != getNodeName())
         return;
-    if (!d->finishedOnce) {
+    // The element item belongs to the block just read.
+    d->elementItem = nullptr;
+    d->elementTypes = 0;
+    if (getRequestType() == ZAVCommonObject::IncrementalRequest)
+        checkIncrementalLoading();
+    if (d->finishedOnce) {
+        // A further block: sort and select as before.
+        QList<QPair<int, int>> kept;
+        const QModelIndexList selected = selectionMode() == NoSelection ? selectionModel()->selectedIndexes()
+                                                                        : selectionModel()->selectedRows(0);
+        for (const QModelIndex &index : selected)
+            kept << qMakePair(index.row(), index.column());
+        d->proxyModel->invalidate();
+        if (d->descendingRowIndex) {
+            d->proxyModel->setSortByRowIndex(true);
+            d->proxyModel->sort(0, Qt::DescendingOrder);
+        }
+        const QItemSelectionModel::SelectionFlags flags =
+            selectionMode() == NoSelection
+                ? QItemSelectionModel::Select | QItemSelectionModel::Current
+                : QItemSelectionModel::Select | QItemSelectionModel::Current | QItemSelectionModel::Rows;
+        // By position: the kept view rows are selected again, whatever rows the sort put there.
+        selectionModel()->clearSelection();
+        for (const auto &position : kept)
+            selectionModel()->select(model()->index(position.first, position.second), flags);
+        slotRowsFiltered(0);
+        return;
+    }
+    {
         initTransfer();
+        // The exports offer the whole list only.
+        for (const char *name : {"excelexport", "opencsvfile", "savecsvfile"}) {
+            if (QAction *action = getTransferAction(QLatin1String(name)))
+                action->setEnabled(isLoadingComplete() || d->loadingFinished);
+        }
+        if (d->descendingRowIndex) {
+            d->proxyModel->setSortByRowIndex(true);
+            d->proxyModel->sort(0, Qt::DescendingOrder);
+        }
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZAVTableView::slotSelectionChanged,
+                Qt::UniqueConnection);
         d->footerWanted = d->footer && d->footerSeen;
         d->inputRowViewWanted = d->input && d->inputApplied;
         if (d->footerWanted)
             createFooter();
         if (d->inputRowViewWanted)
             createFrozenTableView();
+        slotRowsFiltered(0);
+        connect(d->proxyModel, &ZAVProxyModel::rowsFiltered, this, &ZAVTableView::slotRowsFiltered,
+                Qt::UniqueConnection);
     }
     d->finishedOnce = true;
-    // The element item belongs to the block just read.
-    d->elementItem = nullptr;
-    d->elementTypes = 0;
+}
+
+namespace {
+std::function<qint64()> &memoryProbe()
+{
+    static std::function<qint64()> probe;
+    return probe;
+}
+constexpr qint64 kIncrementalMemoryLimit = 0x60000000;
+} // namespace
+
+void ZAVTableView::setMemoryProbe(std::function<qint64()> probe)
+{
+    memoryProbe() = std::move(probe);
+}
+
+bool ZAVTableView::isLoadingComplete() const
+{
+    const bool inputRow = d->input && d->dataModel->hasInputRow();
+    return d->loadedRows >= d->announcedRows || (inputRow && d->loadedRows + 1 >= d->announcedRows);
+}
+
+bool ZAVTableView::isLoadingFinished() const
+{
+    return d->loadingFinished;
+}
+
+void ZAVTableView::setLoadingFinished()
+{
+    d->loadingFinished = true;
+}
+
+void ZAVTableView::sendDisplayRequest()
+{
+    emit triggerDisplayRequest(ZAVCommonObject::IncrementalRequest);
+}
+
+void ZAVTableView::checkIncrementalLoading()
+{
+    auto enableExports = [this]() {
+        for (const char *name : {"excelexport", "opencsvfile", "savecsvfile"}) {
+            if (QAction *action = getTransferAction(QLatin1String(name)))
+                action->setEnabled(true);
+        }
+    };
+    const bool inputRow = d->input && d->dataModel->hasInputRow();
+    if (isLoadingComplete() || d->loadedRows == 0) {
+        ZAVLOG(INFO, getSessionID()) << "Finished incremental request";
+        setRequestType(ZAVCommonObject::NormalRequest);
+        enableExports();
+        d->loadingFinished = true;
+    } else {
+        qint64 workingSet = 0;
+        if (memoryProbe())
+            workingSet = memoryProbe()();
+        else
+            workingSet = Duravo::retrieveProcessMemoryInfo().value(QStringLiteral("WorkingSetSize"));
+        if (workingSet > kIncrementalMemoryLimit) {
+            // The rows held so far stay; the list counts as loaded so that nobody waits for more.
+            ZAVLOG(ERROR, getSessionID()) << "Memory is low, stop incremental request.";
+            emit signalUpdateStatusBarMessage(-1, true);
+            enableExports();
+            d->loadingFinished = true;
+        } else {
+            ZAVLOG(INFO, getSessionID()) << "Call incremental request: " << d->loadedRows << "/"
+                                         << (inputRow ? d->announcedRows - 1 : d->announcedRows);
+            QTimer::singleShot(20, this, &ZAVTableView::sendDisplayRequest);
+        }
+    }
+    const int count = d->rowsAdded;
+    const int start = d->loadedRows - count + (inputRow ? 1 : 0);
+    if (count > 0)
+        resizeRowsToContents(start, count);
+    d->lastPassRows = count;
+    d->rowsAdded = 0;
 }
 
 QSet<QString> ZAVTableView::getObjectNodeNames()
@@ -979,9 +1104,10 @@ ZAVDataVariable *ZAVTableView::getSelectionColumnVariable() const { return d->se
 ZAVDataVariable *ZAVTableView::getSelectionRowVariable() const { return d->selectionRowVariable; }
 ZAVDataVariable *ZAVTableView::getDCVariable() const { return d->dcVariable; }
 int ZAVTableView::getLoadedRows() const { return d->loadedRows; }
-int ZAVTableView::getRowsAddedInPass() const { return d->rowsAdded; }
+int ZAVTableView::getRowsAddedInPass() const { return d->rowsAdded > 0 ? d->rowsAdded : d->lastPassRows; }
 int ZAVTableView::getHighestEditableColumn() const { return d->highestEditable; }
 int ZAVTableView::getLargestRecordNumber() const { return d->largestRecord; }
+int ZAVTableView::bumpLargestRecordNumber() { return ++d->largestRecord; }
 QList<int> ZAVTableView::getSelectionColumns() const { return d->selectionColumns; }
 QMap<QPair<int, int>, int> ZAVTableView::getFooterFunctions() const { return d->footerFunctions; }
 
@@ -1273,11 +1399,285 @@ void ZAVTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
     viewport()->update(visualRect(index));
 }
 
+namespace {
+
+// The option a key types in the quick option entry; empty for keys that end the entry.
+QString quickOptionText(int key)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar('0' + (key - Qt::Key_0)));
+    if (key < Qt::Key_A || key > Qt::Key_Z)
+        return QString();
+    switch (key) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_F:
+    case Qt::Key_V:
+    case Qt::Key_X:
+        return QString();
+    default:
+        return QString(QChar('A' + (key - Qt::Key_A)));
+    }
+}
+
+const char *const kAvoidRecursion = "AvoidKeyPressEventRecursion";
+const char *const kAcceptByKeyPress = "AcceptEventByKeyPress";
+
+} // namespace
+
 void ZAVTableView::keyPressEvent(QKeyEvent *event)
 {
+    if (property(kAvoidRecursion).isValid()) {
+        event->accept();
+        return;
+    }
     d->downKeyPressed = event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown;
+    if (d->tableType == 2) {
+        QTableView::keyPressEvent(event);
+        d->downKeyPressed = false;
+        return;
+    }
+    if (!d->selectionColumns.isEmpty()) {
+        if (!d->quickEditInUse && state() != EditingState) {
+            if (event->modifiers().testFlag(Qt::ControlModifier) || event->key() == Qt::Key_Control) {
+                d->quickEdit->show();
+                d->quickEditInUse = true;
+                event->accept();
+                return;
+            }
+        } else if (d->quickEditInUse) {
+            QString text = getQuickEntryText();
+            if (event->key() == Qt::Key_Backspace) {
+                text.chop(1);
+            } else {
+                const QString option = quickOptionText(event->key());
+                if (option.isEmpty()) {
+                    // A key without an option ends the entry and keeps its own meaning (Ctrl+C).
+                    d->quickEditInUse = false;
+                    d->quickEdit->clear();
+                    setQuickEntryText(QString());
+                    d->quickEdit->hide();
+                    QTableView::keyPressEvent(event);
+                    d->downKeyPressed = false;
+                    return;
+                }
+                text += option;
+            }
+            setQuickEntryText(text);
+            d->quickEdit->setText(text);
+            event->accept();
+            return;
+        }
+    }
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Right || event->key() == Qt::Key_Backtab
+         || event->key() == Qt::Key_Left)
+        && current.isValid() && state() == EditingState) {
+        ZAVDataItem *item = d->proxyModel->getItem(current);
+        int editableLines = 0;
+        for (int k = 0; item && k < item->childCount(); ++k) {
+            auto *line = dynamic_cast<ZAVDataItem *>(item->child(k));
+            if (line && (line->itemFlags(line->getColumn()) & Qt::ItemIsEditable))
+                ++editableLines;
+        }
+        const bool forward = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Right;
+        if (editableLines >= 2
+            && d->delegate->focusSubItem(forward ? ZAVDataDelegate::NextSubItem : ZAVDataDelegate::PreviousSubItem)) {
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Up && d->input && d->frozenView && current.isValid()) {
+        if (current.row() == 0) {
+            const QModelIndex cell = d->frozenView->model()->index(0, current.column());
+            if (cell.isValid()) {
+                selectionModel()->clearCurrentIndex();
+                clearFocus();
+                d->frozenView->setFocus(Qt::OtherFocusReason);
+                d->frozenView->setCurrentIndex(cell);
+            }
+            event->accept();
+            return;
+        }
+        if (current.row() == 1)
+            verticalScrollBar()->setValue(0);
+    }
+    // The cursor movement of this key press may ask for the event to be accepted; the wish lasts
+    // for this key press only.
+    setProperty(kAcceptByKeyPress, QVariant());
+    setProperty(kAvoidRecursion, true);
     QTableView::keyPressEvent(event);
+    setProperty(kAvoidRecursion, QVariant());
+    if (property(kAcceptByKeyPress).isValid())
+        event->accept();
+    setProperty(kAcceptByKeyPress, QVariant());
     d->downKeyPressed = false;
+}
+
+void ZAVTableView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (d->selectionColumns.isEmpty() || d->tableType == 2 || !d->quickEditInUse || event->key() != Qt::Key_Control) {
+        QTableView::keyReleaseEvent(event);
+        return;
+    }
+    d->quickEditInUse = false;
+    const QString text = getQuickEntryText();
+    if (!text.isEmpty()) {
+        const QModelIndexList selected = selectionBehavior() == SelectItems ? selectionModel()->selectedIndexes()
+                                                                            : selectionModel()->selectedRows(0);
+        bool taken = false;
+        for (const QModelIndex &index : selected) {
+            const int column = nearestSelectionColumn(d->proxyModel->mapToSource(index).column());
+            if (column < 0)
+                continue;
+            const QModelIndex cell = d->proxyModel->mapToSource(d->proxyModel->index(index.row(), column));
+            ZAVDataItem *item = d->dataModel->getItem(cell.row(), cell.column());
+            if (!item || !item->containsValue(text))
+                continue;
+            item->setCellText(text);
+            item->setMarked(true, item->getColumn());
+            viewport()->update(visualRect(index));
+            taken = true;
+        }
+        // Any row that took the option sends the display; the return data reads the typed option
+        // to find the button it stands for, so the text goes only after the request.
+        if (taken)
+            emit triggerDisplayRequest(ZAVCommonObject::NormalRequest);
+        d->quickEdit->clear();
+        setQuickEntryText(QString());
+    }
+    d->quickEdit->hide();
+    event->accept();
+}
+
+void ZAVTableView::focusInEvent(QFocusEvent *event)
+{
+    // The item view's own focus handling asks for a cursor movement when there is no current
+    // cell; that is not the user's Tab and must not hand the focus on.
+    auto standard = [this, event]() {
+        const bool was = d->inFocusIn;
+        d->inFocusIn = true;
+        QTableView::focusInEvent(event);
+        d->inFocusIn = was;
+    };
+    // The focus that a closing editor hands back does not open an editor again.
+    if (property("FocusInDisabled").isValid() || d->closingEditor) {
+        standard();
+        return;
+    }
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason && model()) {
+        QHeaderView *header = horizontalHeader();
+        int visual = 0;
+        while (visual < header->count() && header->isSectionHidden(header->logicalIndex(visual)))
+            ++visual;
+        const QModelIndex first = model()->index(0, header->logicalIndex(visual));
+        if (first.isValid()) {
+            if (first.flags() & Qt::ItemIsEditable) {
+                setCurrentIndex(first);
+            } else {
+                const QModelIndex next = nextEditableIndex(first, true, this);
+                if (next.isValid() && ((next.flags() & Qt::ItemIsEditable) || next == first))
+                    setCurrentIndex(next);
+            }
+        }
+        if (currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable))
+            edit(currentIndex());
+    } else if (reason == Qt::BacktabFocusReason) {
+        focusEditableCell(false);
+    } else if (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason) {
+        if (currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)
+            && state() != EditingState)
+            edit(currentIndex());
+    }
+    standard();
+}
+
+void ZAVTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool was = d->closingEditor;
+    d->closingEditor = true;
+    QTableView::closeEditor(editor, hint);
+    d->closingEditor = was;
+}
+
+QModelIndex ZAVTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (d->inFocusIn)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    if (cursorAction != MoveNext && cursorAction != MovePrevious) {
+        const QModelIndex result = QTableView::moveCursor(cursorAction, modifiers);
+        if (cursorAction == MoveUp && d->input && d->frozenView && result.row() > 0) {
+            const int top = visualRect(result).top();
+            const int inputHeight = d->frozenView->rowHeight(0);
+            if (top < inputHeight)
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + top - inputHeight);
+        } else if (cursorAction == MoveLeft && result.data(ZAVDataItem::LineCountRole).toInt() != 0) {
+            setProperty("FocusLastSubItem", true);
+        }
+        if (result.row() == 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        return result;
+    }
+    const bool forward = cursorAction == MoveNext;
+    if (d->input && d->frozenView && QApplication::focusWidget() == d->frozenView && !forward) {
+        selectionModel()->clearCurrentIndex();
+        return QModelIndex();
+    }
+    bool wrapped = false;
+    const QModelIndex next = nextEditableIndex(currentIndex(), forward, this, &wrapped);
+    if (!wrapped && next.isValid()) {
+        if (next.row() == 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        if (!forward && next.data(ZAVDataItem::LineCountRole).toInt() != 0)
+            setProperty("FocusLastSubItem", true);
+        return next;
+    }
+    const bool editing = state() == EditingState;
+    // Leaving the list: the focus goes back to it without the focus-in rules, then on to the
+    // neighbouring widget when an editor was open.
+    auto leave = [this](bool moveOn, bool forwardMove) {
+        selectionModel()->clearCurrentIndex();
+        clearFocus();
+        setProperty("FocusInDisabled", true);
+        setFocus(Qt::OtherFocusReason);
+        setProperty("FocusInDisabled", QVariant());
+        if (moveOn)
+            focusNextPrevChild(forwardMove);
+    };
+    if (!forward && d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus) {
+        if (editing)
+            selectionModel()->clearCurrentIndex();
+        else
+            setProperty(kAcceptByKeyPress, true);
+        d->frozenView->setFocus(Qt::OtherFocusReason);
+        d->frozenView->focusEditableCell(false);
+        return QModelIndex();
+    }
+    if (!forward && !(d->input && d->frozenView)) {
+        leave(editing, false);
+        return QModelIndex();
+    }
+    if (d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus) {
+        const Qt::FocusPolicy policy = d->frozenView->focusPolicy();
+        d->frozenView->setFocusPolicy(Qt::NoFocus);
+        focusNextPrevChild(forward);
+        d->frozenView->setFocusPolicy(policy);
+        if (!editing)
+            setProperty(kAcceptByKeyPress, true);
+        return QModelIndex();
+    }
+    leave(editing, forward);
+    return QModelIndex();
+}
+
+void ZAVTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    const QModelIndex index = indexAt(event->pos());
+    const bool link = index.isValid() && !index.data(Qt::DisplayRole).toString().isEmpty()
+                      && !index.data(ZAVDataItemRoleNames::LinkRole).toString().isEmpty();
+    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void ZAVTableView::focusEditableCell(bool first)
@@ -1327,25 +1727,6 @@ void ZAVTableView::showContextMenu(const QPoint &pos)
     Q_UNUSED(pos)
 }
 
-void ZAVTableView::doubleClick(const QModelIndex &index)
-{
-    Q_UNUSED(index)
-}
-
-void ZAVTableView::removeUserSettings(int mode)
-{
-    Q_UNUSED(mode)
-}
-
-void ZAVTableView::removeUserSettings() { removeUserSettings(0); }
-
-void ZAVTableView::searchInColumn(int column, QString text, bool forward)
-{
-    Q_UNUSED(column)
-    Q_UNUSED(text)
-    Q_UNUSED(forward)
-}
-
 void ZAVTableView::reallyStoreSizeColumn() {}
 
 void ZAVTableView::slotInvertBlinkProperty()
@@ -1356,8 +1737,26 @@ void ZAVTableView::slotInvertBlinkProperty()
 
 void ZAVTableView::slotDelegateLostFocus(Qt::FocusReason reason)
 {
-    Q_UNUSED(reason)
+    if (reason != Qt::ActiveWindowFocusReason)
+        return;
     d->delegateLostFocus = true;
+    QObject *source = sender() ? sender()->parent() : nullptr;
+    d->editorView = qobject_cast<QTableView *>(source);
+}
+
+bool ZAVTableView::restoreEditorAfterActivation()
+{
+    if (!d->delegateLostFocus)
+        return false;
+    d->delegateLostFocus = false;
+    QTableView *view = d->editorView.data();
+    if (!view || !view->currentIndex().isValid())
+        view = (d->input && d->frozenView && d->frozenView->currentIndex().isValid()) ? d->frozenView : nullptr;
+    if (!view)
+        return false;
+    view->setFocus(Qt::OtherFocusReason);
+    view->edit(view->currentIndex());
+    return true;
 }
 
 void ZAVTableView::focusOutEvent(QFocusEvent *event)
@@ -1366,6 +1765,9 @@ void ZAVTableView::focusOutEvent(QFocusEvent *event)
         d->quickEdit->hide();
         d->quickEditInUse = false;
     }
+    // A typed option that was not sent must not reach a later request.
+    setQuickEntryText(QString());
+    d->quickEdit->clear();
     d->delegateLostFocus = false;
     QTableView::focusOutEvent(event);
 }
@@ -1686,10 +2088,7 @@ void ZAVTableView::createFrozenTableView()
     connect(frozen->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(), &QScrollBar::setValue);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen->horizontalScrollBar(), &QScrollBar::setValue);
     connect(frozen->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected, const QItemSelection &) {
-                if (!selected.isEmpty())
-                    clearSelection();
-            });
+            &ZAVTableView::slotFrozenTableSelectionChanged);
     if (!frozen->hasEditableCell())
         frozen->setFocusPolicy(Qt::NoFocus);
     frozen->show();
@@ -1855,12 +2254,6 @@ void ZAVTableView::setButtonArea(QWidget *area)
 QWidget *ZAVTableView::getButtonArea() const
 {
     return d->buttonArea;
-}
-
-void ZAVTableView::collectButtonAreaActions()
-{
-    // The default action is chosen among the area's actions once the actions of button areas
-    // carry their default flag; until then the table has none.
 }
 
 void ZAVTableView::setCornerButtonCustomized(bool customized)

@@ -30,7 +30,10 @@
 class QDialog;
 class QHeaderView;
 class QLineEdit;
+class QMenu;
 class TableProfile;
+class TestManager;
+class ZAVAction;
 class ZAVAutomationObject;
 class ZAVConfig;
 class ZAVDataDelegate;
@@ -75,7 +78,9 @@ public:
                             const QString &sessionId) override;
     void applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
                             const QString &sessionId) override;
-    // The return data of the rows comes with the completion of the table; nothing yet.
+    // The table's part of the return document: its child objects, the changed cells as records
+    // per format, the option of an option button, the position variables and the view state.
+    // False (with the first message in errors) when a changed cell fails its check.
     bool appendObjectData(QDomNode node, bool flag, QStringList &errors, ObjectSettings *settings,
                           QString sessionId, QObject *requester) override;
     void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
@@ -131,6 +136,15 @@ public:
     QString getSubfileXFieldName() const;
     QString getSubfileYFieldName() const;
     bool isFinishedOnce() const;
+    // Every announced row is here (the input row takes one announced position).
+    bool isLoadingComplete() const;
+    // Set when no further block will be asked for (all rows loaded, or memory ran short); the
+    // test manager waits for it and may set it itself.
+    bool isLoadingFinished() const;
+    void setLoadingFinished();
+    // The process's resident bytes that the block loading checks; tests replace it, an empty
+    // function restores the system's figure.
+    static void setMemoryProbe(std::function<qint64()> probe);
 
     // The state of the child-element readers.
     ZAVDataItem *getCurrentDataItem() const;
@@ -139,6 +153,7 @@ public:
     ZAVDataVariable *getSelectionRowVariable() const;
     ZAVDataVariable *getDCVariable() const;
     int getLoadedRows() const;
+    // The rows of the pass being read, or of the pass completed last when none arrived since.
     int getRowsAddedInPass() const;
     int getHighestEditableColumn() const;
     int getLargestRecordNumber() const;
@@ -161,6 +176,25 @@ public:
     void setButtonArea(QWidget *area);
     QWidget *getButtonArea() const;
     void collectButtonAreaActions();
+    // The action that Enter (with the focus in the table) and a double click stand for; may be null.
+    ZAVAction *getDefaultAction() const;
+    // Adds the sub-menu that chooses the default action (when an area is bound and the table
+    // functions allow it).
+    void addDefaultActionMenu(QPointer<QMenu> menu);
+
+    // The view state (scroll positions, focus, last visible row) into the table profile, which
+    // then sends its temporary data.
+    void saveViewState();
+    // The option column of a column: see the selection columns.
+    int nearestSelectionColumn(int column) const;
+    int columnWithoutSelectionColumns(int column) const;
+    // The option typed with Ctrl held, until the display request it started has been built.
+    QString getQuickEntryText() const;
+    void setQuickEntryText(const QString &text);
+    bool isDoubleClicked() const;
+    // Matrix selections are recorded while the test manager records.
+    void setTestManager(TestManager *manager);
+    TestManager *getTestManager() const;
 
     // Binds the user's profile of this table and restores the column layout, sort, filter and
     // search it keeps; later changes of sort and filter are sent with it. The same profile again
@@ -184,6 +218,8 @@ signals:
     void signalUpdateStatusBarMessage(int count, bool memoryLow);
 
 public slots:
+    // Asks the GUI session for the next block of rows.
+    void sendDisplayRequest();
     // Each of count rows from first takes the height of its tallest visible cell; with the
     // uniform size flag every row of the model takes the tallest of them.
     void resizeRowsToContents(int first, int count);
@@ -201,9 +237,26 @@ public slots:
                      ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
     void showContextMenu(const QPoint &pos);
     void doubleClick(const QModelIndex &index);
+    // 0 everything, 1 sorting and filters, 2 the default action.
     void removeUserSettings(int mode);
     void removeUserSettings();
+    // The selection recorded in the table profile; the list and the input row select exclusively.
+    void slotSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void slotFrozenTableSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    // After a new display: the host's position, else the stored state, else the first cell.
+    void updateSelection();
+    // Makes the rows whose ID is id current (the last one wins); select false only clears.
+    void slotSelection(QString id, bool select);
+    void defaultActionTriggered(QString option);
+    void resetDefaultSelection();
     void searchInColumn(int column, QString text, bool forward);
+    // The window's find bar: a pass starts before the first (after the last) cell; each call
+    // highlights the next cell containing text, false at the end of a pass.
+    void initializeFindText(bool forward);
+    bool findText(const QString &text, bool forward, bool &handled);
+    // One footer cell computed over the rows shown (subItem counts from 1, 0 is the cell).
+    void calculateFooterFunction(int column, int subItem, int function);
+    void slotRowsFiltered(int rows);
     void applyItemAttributes(const QXmlAttributes &attributes, ZAVDataItemCache::ItemTypes types,
                              ObjectSettings *settings, const QString &nameSpace);
     void applyActionAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &nameSpace);
@@ -259,6 +312,9 @@ public:
     bool pasteText(QString text, QString *errorMessage);
 
 public slots:
+    // The current cell's text to the clipboard; cut also empties an editable cell.
+    void copyAction();
+    void cutAction();
     void slotCopySelectionAction();
     void slotCopySelectionWithSeparator();
     void slotCopySelectionAsFormatedPlainText();
@@ -279,11 +335,18 @@ private:
     QString copySelectionText(TextClipboardConf layout);
 
 protected:
+    bool event(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -298,6 +361,14 @@ private:
                             ObjectSettings *settings, const QString &nameSpace);
     void requestPictures(ZAVDataItem *item, const QXmlAttributes &attributes, int types, int column);
     void applyImages(ZAVDataItem *item, int types, int column);
+    // Re-opens the editor that lost the focus with the window; false when there was none.
+    bool restoreEditorAfterActivation();
+    // Decides after each block whether the next one is asked for.
+    void checkIncrementalLoading();
+    // The largest record number raised by one for a matrix cell without a record; answers it.
+    int bumpLargestRecordNumber();
+    // Hands the session start of a changed cell to the start centre.
+    void startSessionFromCell(ZAVDataItem *item, const QString &argument, ObjectSettings *settings);
 
     const std::unique_ptr<ZAVTableViewPrivate> d;
 };

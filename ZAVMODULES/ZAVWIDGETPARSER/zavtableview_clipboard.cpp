@@ -5,6 +5,7 @@
 #include "zavtableview.h"
 
 #include "duravo.h"
+#include "zavclipboardimportexportmenu.h"
 #include "logmodule.h"
 #include "zavconfig.h"
 #include "zavdataitem.h"
@@ -23,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -268,6 +270,33 @@ void ZAVTableView::initTransfer()
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     paste->setShortcutContext(Qt::WidgetShortcut);
     connect(paste, &QAction::triggered, this, &ZAVTableView::slotPasteFormatedText, Qt::UniqueConnection);
+    // The clipboard configuration: copy, paste and the kinds of import and export.
+    QAction *configuration = makeAction(QStringLiteral("clipboardconf"), QString(), QStringLiteral("PGM3325"));
+    configuration->setIcon(GetDuravo()->createIcon(QStringLiteral("clipboard_conf.png"), QString()));
+    if (!configuration->menu()) {
+        auto *menu = new QMenu(this);
+        menu->addAction(copy);
+        menu->addAction(paste);
+        menu->addSeparator();
+        auto *importMenu = new ZAVClipboardImportExportMenu(PlainText | FormatedPlainText | TextWithSeparator,
+                                                            tr("PGM2902"), state->importType, state->importSeparator,
+                                                            menu);
+        importMenu->setObjectName(QStringLiteral("clipboardimport"));
+        auto *exportMenu = new ZAVClipboardImportExportMenu(FormatedPlainText | TextWithSeparator, tr("PGM0229"),
+                                                            state->exportType, state->exportSeparator, menu);
+        exportMenu->setObjectName(QStringLiteral("clipboardexport"));
+        menu->addMenu(importMenu);
+        menu->addMenu(exportMenu);
+        connect(importMenu,
+                static_cast<void (ZAVClipboardImportExportMenu::*)(TextClipboardConf, QString)>(
+                    &ZAVClipboardImportExportMenu::signalTypeChanged),
+                this, &ZAVTableView::slotChangeImportTypeForClipboardText);
+        connect(exportMenu,
+                static_cast<void (ZAVClipboardImportExportMenu::*)(TextClipboardConf, QString)>(
+                    &ZAVClipboardImportExportMenu::signalTypeChanged),
+                this, &ZAVTableView::slotChangeExportTypeForClipboardText);
+        configuration->setMenu(menu);
+    }
     connect(makeAction(QStringLiteral("excelexport"), QStringLiteral("table_excelexport.png"),
                        QStringLiteral("PGM3059")),
             &QAction::triggered, this, &ZAVTableView::exportToExcel, Qt::UniqueConnection);
@@ -279,6 +308,26 @@ void ZAVTableView::initTransfer()
 
 // ---------------------------------------------------------------------------------------------
 // Copy
+
+void ZAVTableView::copyAction()
+{
+    const QModelIndex cell = getProxyModel()->mapToSource(currentIndex());
+    ZAVDataItem *item = cell.isValid() ? getDataModel()->getItem(cell.row(), cell.column()) : nullptr;
+    if (!item)
+        return;
+    QApplication::clipboard()->setText(item->childText(false), QClipboard::Clipboard);
+}
+
+void ZAVTableView::cutAction()
+{
+    const QModelIndex cell = getProxyModel()->mapToSource(currentIndex());
+    ZAVDataItem *item = cell.isValid() ? getDataModel()->getItem(cell.row(), cell.column()) : nullptr;
+    if (!item || !(item->itemFlags(0) & Qt::ItemIsEditable))
+        return;
+    QApplication::clipboard()->setText(item->childText(false), QClipboard::Clipboard);
+    item->setCellText(QString());
+    viewport()->update(visualRect(currentIndex()));
+}
 
 void ZAVTableView::slotCopySelectionAction()
 {
@@ -718,9 +767,89 @@ bool ZAVTableView::pasteFormatedPlainText(QString text, QString *errorMessage)
 
 bool ZAVTableView::pasteText(QString text, QString *errorMessage)
 {
-    // Plain text flows into the editable cells in the table's traversal order; until that order
-    // is in place the text is pasted as separated fields.
-    return pasteTextWithSeparator(text, errorMessage);
+    // Plain text flows into the editable cells in the table's traversal order, from the current
+    // cell on. All or nothing: every piece is checked before the first cell is written.
+    QAbstractItemModel *view = model();
+    QModelIndex cell = currentIndex();
+    if (!cell.isValid() || !getProxyModel()->getItem(cell) || !(cell.flags() & Qt::ItemIsEditable)) {
+        const QModelIndex next = nextEditableIndex(cell, true, this);
+        if (!next.isValid() || next == cell || !(next.flags() & Qt::ItemIsEditable))
+            return false;
+        cell = next;
+    }
+    auto refuse = [errorMessage](const QString &why) {
+        if (errorMessage)
+            *errorMessage = why;
+        return false;
+    };
+    auto cellMessage = [this](const QModelIndex &at, const QString &value) {
+        return QStringLiteral("%1\n\n%2: %3")
+            .arg(withPlaces(tr("KRT2234"), horizontalHeader()->visualIndex(at.column()) + 1, at.row() + 1),
+                 tr("KRT2053"), value);
+    };
+    const QLocale system = clipboardLocale();
+    std::vector<PendingValue> pending;
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("(\r\n|\n|\r)")));
+    const int cells = view->rowCount() * view->columnCount();
+    for (const QString &line : lines) {
+        QString remaining = line;
+        int skipped = 0;
+        while (!remaining.isEmpty()) {
+            if (!cell.isValid())
+                // More text than editable cells after the start: nothing is poured over cells
+                // already filled.
+                return refuse(tr("KRT2236"));
+            ZAVDataItem *item = getProxyModel()->getItem(cell);
+            const int length = item ? item->getMaxSize() : 0;
+            bool wrapped = false;
+            if (length <= 0) {
+                // A field without length takes nothing; the text goes on in the next cell.
+                if (++skipped > cells)
+                    return refuse(tr("KRT2236"));
+                cell = nextEditableIndex(cell, true, this, &wrapped);
+                if (wrapped)
+                    cell = QModelIndex();
+                continue;
+            }
+            skipped = 0;
+            const QStringList pieces = GetDuravo()->splitText(remaining.left(length + 1), length);
+            QString value = pieces.isEmpty() ? remaining : pieces.first();
+            if (value.isEmpty())
+                value = remaining.left(length);
+            PendingValue entry;
+            entry.item = item;
+            entry.row = cell.row();
+            entry.column = cell.column();
+            switch (kindOf(item)) {
+            case CellKind::Numeric: {
+                bool ok = false;
+                const double number = system.toDouble(value.trimmed(), &ok);
+                if (!ok)
+                    return refuse(cellMessage(cell, value));
+                entry.numeric = true;
+                entry.number = number;
+                entry.text = QLocale::c().toString(number, 'f', qMax(0, item->getDecimalDigitNumber()));
+                break;
+            }
+            case CellKind::Date:
+                if (value.length() < length
+                    || !readsAsDate(value, itemValue(item, ZAVDataItem::DateFormatRole).toString()))
+                    return refuse(cellMessage(cell, value));
+                entry.text = value;
+                break;
+            case CellKind::Text:
+                entry.text = (lowerCaseAllowed(item) ? value : value.toUpper()).left(length);
+                break;
+            }
+            pending.push_back(entry);
+            remaining.remove(0, value.length());
+            cell = nextEditableIndex(cell, true, this, &wrapped);
+            if (wrapped)
+                cell = QModelIndex();
+        }
+    }
+    PasteGrid(this).write(pending, false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
