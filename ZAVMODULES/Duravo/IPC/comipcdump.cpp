@@ -5,7 +5,7 @@
 namespace ComInternal {
 
 namespace {
-const QLatin1String kMask("********");
+const QLatin1String kDumpMask("********");
 
 bool mayHoldSecret(const QString &text)
 {
@@ -31,8 +31,8 @@ QString maskIpcSecrets(const QString &text)
                                               QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     // Attributes first: their quoted values would otherwise be taken for the value of an item.
-    out.replace(attribute, QStringLiteral("\\1\"%1\"").arg(kMask));
-    out.replace(element, QStringLiteral("\\1%1\\3").arg(kMask));
+    out.replace(attribute, QStringLiteral("\\1\"%1\"").arg(kDumpMask));
+    out.replace(element, QStringLiteral("\\1%1\\3").arg(kDumpMask));
     QString result;
     result.reserve(out.size());
     int last = 0;
@@ -43,7 +43,7 @@ QString maskIpcSecrets(const QString &text)
         if (m.captured(2).startsWith(QLatin1Char('"')))
             continue;
         result += out.midRef(last, m.capturedStart(2) - last);
-        result += kMask;
+        result += kDumpMask;
         last = m.capturedEnd(2);
     }
     result += out.midRef(last);

@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr qint64 kMiB = 1048576;
+constexpr qint64 kLogMiB = 1048576;
 // Lines made before init has named the log folder are held back, up to this many bytes, and
 // written once the folder is known.
-constexpr qint64 kPreInitHoldLimit = 4 * kMiB;
+constexpr qint64 kPreInitHoldLimit = 4 * kLogMiB;
 std::atomic<int> sFirstCleanupDelayMs{500};
 // After a small batch the writer waits this long before it takes the next one, so that a thread
 // that logs steadily hands over many lines at once and posts no wake-up meanwhile. After a batch
@@ -163,8 +163,8 @@ public:
     // Settings, written by init/setParams in any thread, read by the writer thread.
     mutable QMutex configMutex;
     QHash<QString, QVariant> params;
-    qint64 maxFileSize = kMiB;
-    qint64 maxDirSize = 10 * kMiB;
+    qint64 maxFileSize = kLogMiB;
+    qint64 maxDirSize = 10 * kLogMiB;
     int maxFileAge = 5;
     std::atomic<bool> paramsGiven{false};
     // Set when the log root or prefix changed: the writer forgets its current files.
@@ -553,7 +553,7 @@ void LogFileThread::setParams(QHash<QString, QVariant> params)
     auto mib = [&params](const char *key, int def) -> qint64 {
         bool ok = false;
         const qint64 v = params.value(QLatin1String(key)).toLongLong(&ok);
-        return (ok ? v : def) * kMiB;
+        return (ok ? v : def) * kLogMiB;
     };
     QMutexLocker locker(&d->configMutex);
     for (const char *key : {"InstanceLogPath", "ConfigPrefix"}) {

@@ -27,7 +27,7 @@ namespace ObjectParserInternal {
 
 const QString kSubDisplay = QStringLiteral("SubDisplay");
 const QString kDynamicPanel = QStringLiteral("DynamicPanel");
-const QString kName = QStringLiteral("Name");
+const QString kParserNameAttribute = QStringLiteral("Name");
 
 // Names every object reads itself besides its own getObjectNodeNames.
 QSet<QString> standardConsumedNames()
@@ -596,7 +596,7 @@ bool ObjectParser::startIncrementalElement(const QString &, const QString &local
         return true;
     }
 
-    const QString name = attributes.value(kName);
+    const QString name = attributes.value(kParserNameAttribute);
     if (!d->displayRoot && !name.isEmpty()) {
         if (!d->unknownDisplayReported) {
             ZAVLOG(WARNING, d->sessionId) << "Incremental data for an unknown display ignored, object: " << name;
@@ -616,11 +616,11 @@ bool ObjectParser::startIncrementalElement(const QString &, const QString &local
 bool ObjectParser::startDynamicElement(const QString &namespaceURI, const QString &localName,
                                        const QString &qName, const QXmlAttributes &attributes)
 {
-    QObject *existing = findObject(d->displayRoot, attributes.value(kName));
+    QObject *existing = findObject(d->displayRoot, attributes.value(kParserNameAttribute));
 
     if (qName == kSubDisplay) {
         if (!d->displayRoot)
-            ZAVLOG(WARNING, d->sessionId) << "Dynamic update for an unknown display: " << attributes.value(kName);
+            ZAVLOG(WARNING, d->sessionId) << "Dynamic update for an unknown display: " << attributes.value(kParserNameAttribute);
         if (d->settings)
             d->settings->setRootObject(d->displayRoot);
         if (existing) {

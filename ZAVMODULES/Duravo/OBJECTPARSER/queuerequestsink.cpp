@@ -5,14 +5,14 @@
 namespace ScreenProtocolInternal {
 
 namespace {
-const char kObjectName[] = "ScreenProtocolRequestSink";
+const char kSinkObjectName[] = "ScreenProtocolRequestSink";
 }
 
 QueueRequestSink::QueueRequestSink(MultiCOMUIXML *queue)
     : ZAVScreenRequestSink(queue)
     , mQueue(queue)
 {
-    setObjectName(QLatin1String(kObjectName));
+    setObjectName(QLatin1String(kSinkObjectName));
     connect(queue, &MultiCOMUIXML::responseCOMUIXML, this, &QueueRequestSink::slotResponse);
 }
 
@@ -22,7 +22,7 @@ QueueRequestSink *QueueRequestSink::forQueue(MultiCOMUIXML *queue)
 {
     if (!queue)
         return nullptr;
-    auto *sink = queue->findChild<QueueRequestSink *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly);
+    auto *sink = queue->findChild<QueueRequestSink *>(QLatin1String(kSinkObjectName), Qt::FindDirectChildrenOnly);
     return sink ? sink : new QueueRequestSink(queue);
 }
 
