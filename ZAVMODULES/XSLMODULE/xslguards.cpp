@@ -30,7 +30,7 @@ namespace {
 
 thread_local CallContext *tCurrent = nullptr;
 
-QString fromXmlCh(const XMLCh *text)
+QString guardText(const XMLCh *text)
 {
     if (!text)
         return QString();
@@ -77,14 +77,14 @@ CallContext *CallScope::current()
 
 xercesc::InputSource *RefusingEntityResolver::resolveEntity(const XMLCh *const publicId, const XMLCh *const systemId)
 {
-    const QString system = fromXmlCh(systemId);
+    const QString system = guardText(systemId);
     CallContext *context = tCurrent;
     if (context && context->selfRequested && system == QLatin1String(kSelfUrl)) {
         // The buffer stays with the context, which outlives the parse it serves.
         return new xercesc::MemBufInputSource(reinterpret_cast<const XMLByte *>(context->selfStylesheet.constData()),
                                               XMLSize_t(context->selfStylesheet.size()), systemId, false);
     }
-    const QString what = system.isEmpty() ? fromXmlCh(publicId) : system;
+    const QString what = system.isEmpty() ? guardText(publicId) : system;
     noteRefusal(what);
     // Thrown through the parser: the transformation stops with this text as its error.
     const QByteArray message = QByteArrayLiteral("External document refused: ") + what.toUtf8();
@@ -98,7 +98,7 @@ void collectParserMessage(const xercesc::SAXParseException &exception)
     if (!tCurrent)
         return;
     tCurrent->parserMessages.append(QStringLiteral("%1 (Occurred in entity '%2', at line %3, column %4.)")
-                                        .arg(fromXmlCh(exception.getMessage()), fromXmlCh(exception.getSystemId()))
+                                        .arg(guardText(exception.getMessage()), guardText(exception.getSystemId()))
                                         .arg(exception.getLineNumber())
                                         .arg(exception.getColumnNumber()));
 }
