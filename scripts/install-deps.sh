@@ -25,6 +25,8 @@ PACKAGES=(
   unzip
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
+  # the formatting-objects worker: a Java VM (JNI headers, javac) and Apache FOP
+  default-jdk-headless fop libfop-java
 )
 
 missing=()

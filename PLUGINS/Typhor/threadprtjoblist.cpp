@@ -1,6 +1,7 @@
 #include "threadprtjoblist.h"
 
 #include "logmodule.h"
+#include "setterlylist.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,6 +81,9 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     TYPHORLOG(DEBUG) << "Print job set state to: " << stateName(state) << ". Old state was: " << stateName(old);
     if (state == old)
         return;
+    // The workers end before the stop is confirmed.
+    if (state == Stop && mSetterlyList)
+        mSetterlyList->removeAllSetterlys();
     emit signState(state);
     {
         QMutexLocker lock(&mMutex);
@@ -101,7 +105,15 @@ void ThreadPrtJobList::reinitializeConnection(QString name)
 void ThreadPrtJobList::run()
 {
     emit signState(getCurrentState());
+    // The formatting-objects workers: pool, listen server, the configured workers.
+    if (!setUpSetterlys()) {
+        cleanUp();
+        if (QCoreApplication::instance())
+            moveToThread(QCoreApplication::instance()->thread());
+        return;
+    }
     exec();
+    cleanUp();
     // Hand the object back to the application thread, where it is deleted once finished.
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
