@@ -409,6 +409,7 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
             continue;
         SetterlySemaphore *semaphore = semaphoreOf(entry->getGeneration());
         bool holdsPermit = false;
+        bool killed = false;
         SetterlyEntry::FopStatus status;
         {
             QMutexLocker lock(&mTakeMutex);
@@ -443,10 +444,7 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
                 SETTERLYLISTLOG(WARNING) << "Unable to send KeepAlive, remove fop channel entry with id "
                                          << entry->getId();
                 entry->closeChannel(1000);
-                if (endProcess(entry)) {
-                    SETTERLYLISTLOG(INFO) << "Now signaling to start a new setterly.";
-                    emit signalSetterlyKilled(entry->getGeneration());
-                }
+                killed = endProcess(entry);
                 mProcessListGen1.removeAll(entry);
                 mProcessListGen2.removeAll(entry);
                 entry->deleteLater();
@@ -466,6 +464,11 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
         if (holdsPermit) {
             SETTERLYLISTLOG(DEBUG) << "Release semaphore after connection test.";
             semaphore->release();
+        }
+        // Outside the mutex: the replacement is added to this pool at once.
+        if (killed) {
+            SETTERLYLISTLOG(INFO) << "Now signaling to start a new setterly.";
+            emit signalSetterlyKilled(entry->getGeneration());
         }
     }
     return removed;

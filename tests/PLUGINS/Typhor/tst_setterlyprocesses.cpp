@@ -3,7 +3,9 @@
 // and connections that cannot prove themselves.
 #include "comdatachannel.h"
 #include "logmodule.h"
+#include "ipccmd.h"
 #include "setterlylist.h"
+#include "threadprtjobtrnsfrm.h"
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
@@ -19,6 +21,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 const char kKey[] = "TEST";
@@ -41,6 +46,9 @@ private slots:
     void socketErrorRemovesWorker();
     void strangersRefused_data();
     void strangersRefused();
+    void answerNamingAnotherWorkerRefused();
+    void keepAliveTestEndsSilentWorker_data();
+    void keepAliveTestEndsSilentWorker();
 
 private:
     void setSetting(const QString &key, const QVariant &value);
@@ -332,6 +340,68 @@ void tst_SetterlyProcesses::strangersRefused()
                              20000);
     QCOMPARE(stranger.readAll(), QByteArray());
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 2);
+}
+
+void tst_SetterlyProcesses::answerNamingAnotherWorkerRefused()
+{
+    // The worker shows its own token but its answer names another worker id.
+    setHostArguments({QStringLiteral("-FakeAnswerId=999999")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    // Its channel is closed, so it ends with 1 and waits for its restart; it was never usable.
+    QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 1; }, 20000));
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen1), 0);
+    QVERIFY(!pool->findById(999999));
+}
+
+void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("replacements");
+    QTest::newRow("a stopped worker is killed and replaced") << true << 1;
+    QTest::newRow("a busy worker ends on the terminate request and is not replaced") << false << 0;
+}
+
+void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker()
+{
+    QFETCH(bool, stopped);
+    QFETCH(int, replacements);
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.keepAliveAnswer = 300;
+    waits.terminate = 1000;
+    SetterlyList::setDefaultWaits(waits);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    SetterlyEntry *entry = pool->takeProcess(SetterlyEntry::Gen1);
+    QVERIFY(entry);
+    const uint id = entry->getId();
+    const qint64 pid = entry->getProcess()->processId();
+    if (stopped) {
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    } else {
+        // Busy formatting without keep-alive frames: the keep-alive goes unanswered.
+        IpcCmd job;
+        job.setJobName(QStringLiteral("long"));
+        job.setXmlData("<fake-delay ms=\"20000\"/>");
+        job.setXmlChecksum(qint16(IpcCmd::checksum(job.getXmlData())));
+        IpcCmd none;
+        QVERIFY(ThreadPrtJobTrnsfrm::sendDataToProcess(entry->getDataChannel(), job, none, 0));
+    }
+    pool->giveProcess(entry);
+    QSignalSpy killed(pool, &SetterlyList::signalSetterlyKilled);
+    pool->testEntries();
+    QVERIFY(!pool->findById(id));
+    QCOMPARE(killed.count(), replacements);
+    if (replacements) {
+        QCOMPARE(killed.at(0).at(0).value<SetterlyEntry::FopGen>(), SetterlyEntry::Gen1);
+        QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+        QVERIFY(!pool->findById(id));
+    } else {
+        QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SetterlyProcesses)

@@ -10,6 +10,7 @@
 //   -FakeInitExit=N    the formatter's start fails with N
 //   -FakeInitDelay=N   the formatter's start takes N ms (a silent worker)
 //   -FakeWatchdog=N, -FakeReconnect=N, -FakeChecksumPause=N   shorter worker waits
+//   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: arguments, PATH, JAVA_HOME, the working
 //                      folder and whether a token was there (its value only with -FakeRecordToken=1)
 #include "dumpwriter.h"
@@ -27,6 +28,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -150,9 +152,18 @@ int main(int argc, char **argv)
     else
         formatter = std::make_unique<FakeFormatter>(argument(arguments, QStringLiteral("FakeInitExit")).toInt(),
                                                     argument(arguments, QStringLiteral("FakeInitDelay")).toInt());
+    // A worker id of its own goes in front, where the worker's parameter search finds it first.
+    std::vector<QByteArray> storage;
+    std::vector<char *> workerArgv(argv, argv + argc);
+    const QString answerId = argument(arguments, QStringLiteral("FakeAnswerId"));
+    if (!answerId.isEmpty()) {
+        storage.push_back(QByteArray("-FOPID=") + answerId.toLatin1());
+        workerArgv.insert(workerArgv.begin() + 1, storage.back().data());
+    }
+    const int workerArgc = int(workerArgv.size());
     int code = 0;
     {
-        Setterly worker(argc, argv, std::move(formatter), waits);
+        Setterly worker(workerArgc, workerArgv.data(), std::move(formatter), waits);
         code = worker.earlyExitCode() != 0 ? worker.earlyExitCode() : app.exec();
         if (!record.isEmpty()) {
             QFile file(QDir(record).filePath(
