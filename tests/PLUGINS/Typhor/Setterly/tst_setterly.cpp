@@ -8,7 +8,9 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QDirIterator>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +34,7 @@ private slots:
     void keepAliveFramesWhileFormatting();
     void brokenRecordIgnored();
     void watchdogRestartedByKeepAlive();
+    void logLevelFollowsCommands();
 
 private:
     std::unique_ptr<QProcess> startWorker(int port, const QStringList &extra, bool withHost = true);
@@ -324,6 +327,46 @@ void tst_Setterly::watchdogRestartedByKeepAlive()
     QVERIFY(answered >= 4);
     QCOMPARE(worker->state(), QProcess::Running);
     QCOMPARE(exitOf(*worker), 1);
+}
+
+void tst_Setterly::logLevelFollowsCommands()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    WorkerPeer peer;
+    auto worker = startWorker(peer.port(), {QStringLiteral("-InstanceLogPath=%1").arg(logs.path()),
+                                            QStringLiteral("-logLevel=2")});
+    QVERIFY(initialise(peer, *worker));
+    IpcCmd keepAlive;
+    keepAlive.setCommand(IpcCmd::KeepAlive);
+    keepAlive.setJobName(QStringLiteral("KeepAlive"));
+    IpcCmd reply;
+    // At WARNING the keep-alive's DEBUG line is not written; a command carrying DEBUG raises the
+    // level for itself and what follows.
+    QVERIFY(peer.exchange(keepAlive, reply, 20000));
+    keepAlive.setLogLevel(4);
+    QVERIFY(peer.exchange(keepAlive, reply, 20000));
+    keepAlive.setLogLevel(-1);
+    QVERIFY(peer.exchange(keepAlive, reply, 20000));
+    IpcCmd close;
+    close.setCommand(IpcCmd::Close);
+    peer.send(close);
+    QCOMPARE(exitOf(*worker), 0);
+
+    QByteArray text;
+    QStringList files;
+    QDirIterator it(logs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+        QFile file(files.last());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        text += file.readAll();
+    }
+    QVERIFY2(text.contains("* Starting Setterly Version: 01.06.10.24 *"), text.left(2000).constData());
+    // The worker's module of its generation names its log folder.
+    QVERIFY2(files.filter(QStringLiteral("/Setterly_GEN2/")).size() == files.size(), qPrintable(files.join(QLatin1Char(' '))));
+    QCOMPARE(text.count("Incoming keepalive"), 2);
+    QVERIFY(!text.contains(kToken));
 }
 
 QTEST_GUILESS_MAIN(tst_Setterly)
