@@ -1,7 +1,8 @@
 // Jobs per minute of warm formatting-objects workers (1 and 4, through the print manager's pool)
 // beside the fop command line started once per job (1 and 4 at a time), for documents of 1, 10
 // and 100 pages made from the same XML and XSL. One iteration formats a batch of jobs; the pair
-// is compared on the time per batch. The workers' start-up and memory are reported as counters.
+// is compared on the time per batch, after one untimed batch; the fop command line has no warm
+// state to keep. The workers' start-up (all of them at once) and resident memory are counters.
 #include "pairratios.h"
 
 #include "comdatachannel.h"
@@ -208,6 +209,9 @@ void BM_SetterlyPool(benchmark::State &state)
     PrintManager &pm = manager(workers);
     const QByteArray xml = document(pages);
     const QByteArray xsl = kSheet;
+    // Warm means warm: one untimed batch per document size lets each worker's JIT see the job.
+    if (!batch(workers, [&]() { return pm.format(xml, xsl); }))
+        state.SkipWithError("the warm-up job failed");
     for (auto _ : state) {
         if (!batch(workers, [&]() { return pm.format(xml, xsl); })) {
             state.SkipWithError("a job failed");
