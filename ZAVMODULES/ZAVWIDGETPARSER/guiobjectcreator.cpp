@@ -1,23 +1,33 @@
 #include "guiobjectcreator.h"
 
 #include "fileupload.h"
+#include "zavaction.h"
 #include "zavboxlayout.h"
+#include "zavbuttonarea.h"
 #include "zavchart.h"
+#include "zavclientaction.h"
 #include "zavcolorcombobox.h"
 #include "zavcombobox.h"
+#include "zavcontextmenu.h"
 #include "zavflowlayout.h"
 #include "zavfontbasedlayout.h"
 #include "zavgridlayout.h"
 #include "zavgroupbox.h"
 #include "zavlabel.h"
 #include "zavline.h"
+#include "zavloadunitview.h"
 #include "zavpanel.h"
+#include "zavpixmap.h"
+#include "zavpixmapext.h"
+#include "zavpopup.h"
 #include "zavpushbutton.h"
 #include "zavscrollarea.h"
 #include "zavserviceobject.h"
+#include "zavsignalmapper.h"
 #include "zavsound.h"
 #include "zavspeedometer.h"
 #include "zavsplitterlayout.h"
+#include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavsvgdialgauge.h"
 #include "zavsvgwidget.h"
@@ -118,6 +128,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     // The rows of the table in their order; the first that matches decides.
     if (name == QLatin1String("SubDisplay"))
         return withSessionAndFont(makeWidget<ZAVSubDisplay>(parent), sessionId, baseFont);
+    if (name == QLatin1String("ButtonArea"))
+        return withSessionAndFont(makeWidget<ZAVButtonArea>(parent), sessionId, baseFont);
     if (name == QLatin1String("ComboBox"))
         return withSessionAndFont(makeWidget<ZAVComboBox>(parent), sessionId, baseFont);
     if (name == QLatin1String("ColorComboBox"))
@@ -128,6 +140,10 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVLabel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Line"))
         return withSessionAndFont(makeWidget<ZAVLine>(parent), sessionId, baseFont);
+    if (name == QLatin1String("Pixmap"))
+        return withSessionAndFont(makeWidget<ZAVPixmap>(parent), sessionId, baseFont);
+    if (name == QLatin1String("LoadUnitView"))
+        return withSessionAndFont(makeWidget<ZAVLoadUnitView>(parent), sessionId, baseFont);
     if ((name == QLatin1String("Button") || name == QLatin1String("AlphaButton"))
         && !(parent && parent->inherits("ZAVButtonArea"))) {
         // The font first, then the session id.
@@ -136,6 +152,24 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         button->setSessionID(sessionId);
         return button;
     }
+    if (name == QLatin1String("Button") || name == QLatin1String("AlphaButton")) {
+        // Inside a button area: an action of the area (key caps are drawn in its font).
+        auto *action = new ZAVAction(parent);
+        action->setFont(baseFont);
+        action->setSessionID(sessionId);
+        return action;
+    }
+    if (name == QLatin1String("ClientAction")) {
+        // Client functions exist only as actions of a button area.
+        if (!(parent && parent->inherits("ZAVButtonArea")))
+            return nullptr;
+        auto *action = new ZAVClientAction(parent);
+        action->setFont(baseFont);
+        action->setSessionID(sessionId);
+        return action;
+    }
+    if (name == QLatin1String("Popup"))
+        return withSessionAndFont(makeWidget<ZAVPopUp>(parent), sessionId, baseFont);
     if (name == QLatin1String("Table4") || name == QLatin1String("Table")) {
         LogTime *stopwatch = GetLogTime(sessionId);
         if (stopwatch)
@@ -146,6 +180,12 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         frame->setSessionID(sessionId);
         frame->setTableFont(tableFont);
         return frame;
+    }
+    if (name == QLatin1String("ContextMenu")) {
+        auto *menu = makeWidget<ZAVContextMenu>(parent);
+        menu->setSessionID(sessionId);
+        menu->setFont(baseFont);
+        return menu;
     }
     if (name == QLatin1String("TabWidget"))
         return withSessionAndFont(makeWidget<ZAVTabWidget>(parent), sessionId, baseFont);
@@ -168,6 +208,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
     }
     if (name == QLatin1String("FileUpload"))
         return withSessionAndFont(makeWidget<FileUpload>(parent), sessionId, baseFont);
+    if (name == QLatin1String("PixmapExt"))
+        return withSessionAndFont(makeWidget<ZAVPixmapExt>(parent), sessionId, baseFont);
     if (name == QLatin1String("Chart"))
         return withSessionAndFont(makeWidget<ZAVChart>(parent), sessionId, baseFont);
     if (name == QLatin1String("Gauge"))
@@ -176,6 +218,13 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVSvgWidget>(parent), sessionId, baseFont);
     if (name == QLatin1String("Speedometer"))
         return withSessionAndFont(makeWidget<ZAVSpeedometer>(parent), sessionId, baseFont);
+    if (name == QLatin1String("StatusBar"))
+        return withSessionAndFont(makeWidget<ZAVStatusBar>(parent), sessionId, baseFont);
+    if (name == QLatin1String("SignalMapper")) {
+        auto *mapper = new ZAVSignalMapper(parent);
+        mapper->setSessionID(sessionId);
+        return mapper;
+    }
 
     if (mObjectNames.contains(name))
         notAvailable(name);

@@ -167,8 +167,13 @@ bool ZAVPushButtonHelp::isClicked() const
 void ZAVPushButtonHelp::click()
 {
     d->clicked = true;
-    if (d->type == LN && !d->link.isEmpty())
+    if (d->type == LN && !d->link.isEmpty() && mayOpenLink(d->link))
         GetDuravo()->openUrlByDesktopService(d->link, d->logId);
+}
+
+bool ZAVPushButtonHelp::mayOpenLink(const QString &) const
+{
+    return true;
 }
 
 QObject *ZAVPushButtonHelp::getHelper() const

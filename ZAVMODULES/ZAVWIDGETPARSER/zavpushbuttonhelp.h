@@ -93,6 +93,11 @@ public:
     // (Return, then the keypad's Enter), else the text in portable form.
     static QList<QKeySequence> getShortcutList(const QString &shortcut);
 
+protected:
+    // Asked before a clicked LN button opens its link; a button class that opens fewer kinds of
+    // address than the desktop service answers false (and logs why).
+    virtual bool mayOpenLink(const QString &link) const;
+
 private:
     const std::unique_ptr<ZAVPushButtonHelpPrivate> d;
 };

@@ -1,0 +1,26 @@
+#include "widgetparserdialogs.h"
+
+namespace WidgetParserInternal {
+
+namespace {
+BoxRunner &boxRunner()
+{
+    static BoxRunner runner;
+    return runner;
+}
+} // namespace
+
+void setBoxRunner(BoxRunner runner)
+{
+    boxRunner() = std::move(runner);
+}
+
+void runBox(QMessageBox &box)
+{
+    if (boxRunner())
+        boxRunner()(box);
+    else
+        box.exec();
+}
+
+} // namespace WidgetParserInternal

@@ -1,0 +1,941 @@
+#include "zavloadunitview.h"
+
+#include "defaultcominstance.h"
+#include "duravo.h"
+#include "logmodule.h"
+#include "objectsettings.h"
+#include "picturenamecheck.h"
+#include "webaccess.h"
+#include "zavconfig.h"
+#include "zavdatacontainer.h"
+#include "zavdataformater.h"
+#include "zavxml.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QXmlAttributes>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+namespace {
+
+const QString kLoadUnitModule = QStringLiteral("Scenor");
+constexpr int kDefaultMaxHeaderPoints = 400;
+
+QString cellRawText(const ZAVGenericTableModel *model, const QString &field, int row)
+{
+    return model->getTextValueByFieldName(field, row).toString().trimmed();
+}
+
+QString cellDisplayText(const ZAVGenericTableModel *model, const QString &field, int row)
+{
+    const int column = model->mapFieldNameToColumnIndex(field, row);
+    if (column < 0)
+        return QString();
+    return model->data(model->index(row, column), Qt::DisplayRole).toString();
+}
+
+} // namespace
+
+ZAVLoadUnitView::ZAVLoadUnitView(QWidget *parent) : QAbstractItemView(parent)
+{
+    mMargins.insert(QStringLiteral("MinMarginTop"), 5);
+    mMargins.insert(QStringLiteral("MinMarginRight"), 5);
+    mMargins.insert(QStringLiteral("MinMarginBottom"), 5);
+    mMargins.insert(QStringLiteral("MinMarginLeft"), 5);
+    mLensPixmap = GetDuravo()->createPixmap(QStringLiteral("lens.png"), QString());
+    setAttribute(Qt::WA_MouseTracking);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setStyleSheet(QStringLiteral("border: none; background-color: transparent;"));
+    qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+    connect(this, qOverload<>(&ZAVLoadUnitView::triggerDisplayRequest), this,
+            [this]() { emit triggerDisplayRequest(ZAVCommonObject::NormalRequest); });
+}
+
+ZAVLoadUnitView::~ZAVLoadUnitView() = default;
+
+// --- attributes ------------------------------------------------------------------------------------
+
+void ZAVLoadUnitView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
+                                         ObjectSettings *settings, const QString &sessionId)
+{
+    invalidateShapes();
+    if (nodeName == QLatin1String("HeaderText") || nodeName == QLatin1String("H")) {
+        QString text;
+        ZAVXml::getAttribute(QStringList{QStringLiteral("Text"), QStringLiteral("T")}, attributes, text);
+        text = text.trimmed();
+        if (text.isEmpty())
+            return;
+        mHeaderText = text;
+        int size = 0;
+        if (ZAVXml::getAttribute(QStringList{QStringLiteral("fontsize"), QStringLiteral("fs")}, attributes, size)
+            && size > 0) {
+            int limit = kDefaultMaxHeaderPoints;
+            if (settings && settings->getInstanceConfig())
+                limit = settings->getInstanceConfig()
+                            ->valueDefault(QStringLiteral("Styles/Objects/LoadUnitView/MaxFontSize"), limit)
+                            .toInt();
+            if (size > limit) {
+                ZAVLOG(WARNING, kLoadUnitModule) << "LoadUnitView " << objectName() << ": header font size " << size
+                                                 << " cut to " << limit;
+                size = limit;
+            }
+            QFont font = this->font();
+            font.setPointSize(size);
+            setFont(font);
+        }
+        int flags = 0;
+        if (ZAVXml::getAttribute(QStringLiteral("flags"), attributes, flags) && flags != 0)
+            mHeaderFlags = flags ^ 0xE0;
+        return;
+    }
+    if (nodeName != getNodeName())
+        return;
+
+    ZAVObject::interpretXMLAttributes(attributes, settings, sessionId);
+    mWebAccess = GetDefaultComInstance()->getWebAccess();
+
+    // The unit sizes are read as host numbers: only a numeric field type gives them a value.
+    ZAVDataFormater sizes;
+    sizes.applyFormatAttribute(attributes, settings, sessionId);
+    auto readSize = [&sizes, &attributes](const QString &name, double &value, int &truncated) {
+        QString text;
+        if (!ZAVXml::getAttribute(name, attributes, text))
+            return;
+        sizes.setDataValue(QVariant());
+        sizes.formatText(text, true, true, QLocale::c());
+        const QVariant stored = sizes.getDataValue();
+        if (!stored.isValid())
+            return;
+        value = stored.toDouble();
+        truncated = int(qBound(-2147483648.0, value, 2147483647.0));
+    };
+
+    bool flag = false;
+    if (ZAVXml::getAttribute(QStringLiteral("stc"), attributes, flag) && flag)
+        mYAxisUp = false;
+    readSize(QStringLiteral("szx"), mUnitWidth, mUnitWidthInt);
+    readSize(QStringLiteral("szy"), mUnitHeight, mUnitHeightInt);
+
+    QString text;
+    if (ZAVXml::getAttribute(QStringLiteral("borderColorOut"), attributes, text) && !text.isEmpty()) {
+        const QColor colour(text);
+        if (colour.isValid())
+            mOuterColor = colour;
+    }
+    QColor inner = mOuterColor;
+    if (ZAVXml::getAttribute(QStringLiteral("borderColorIn"), attributes, text) && !text.isEmpty()) {
+        const QColor colour(text);
+        if (colour.isValid())
+            inner = colour;
+    }
+    mInnerColor = inner.darker(110);
+
+    if (ZAVXml::getAttribute(QStringLiteral("contentConfig"), attributes, text) && !text.isEmpty()) {
+        static const QRegularExpression hex(QStringLiteral("^0x[0-9A-Fa-f]{1,8}$"));
+        bool ok = false;
+        if (hex.match(text).hasMatch())
+            mContentFlags = int(text.mid(2).toUInt(&ok, 16));
+        else
+            mContentFlags = text.toInt(&ok, 10);
+        if (!ok)
+            mContentFlags = 0;
+    }
+    if (ZAVXml::getAttribute(QStringLiteral("showPics"), attributes, flag) && flag)
+        mContentFlags |= ShowPictures;
+    if (ZAVXml::getAttribute(QStringLiteral("showText"), attributes, flag) && flag)
+        mContentFlags |= ShowTexts;
+    // Text only clears every other bit, quantity only included.
+    if (mContentFlags & TextOnly)
+        mContentFlags = TextOnly;
+    else if (mContentFlags & QuantityOnly)
+        mContentFlags = QuantityOnly;
+    if (ZAVXml::getAttribute(QStringLiteral("ro"), attributes, flag) && flag)
+        setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void ZAVLoadUnitView::applyXMLCharacters(const QString &, const QString &, ObjectSettings *, const QString &) {}
+
+QSet<QString> ZAVLoadUnitView::getObjectNodeNames()
+{
+    return {QStringLiteral("HeaderText"), QStringLiteral("H")};
+}
+
+void ZAVLoadUnitView::finishElement(const QString &, ObjectSettings *, const QString &)
+{
+    invalidateShapes();
+    mDataContainer = findChild<ZAVDataContainer *>();
+    if (mDataContainer) {
+        mDataContainer->forceRecordElement(true);
+        setModel(mDataContainer);
+        for (int row = 0; row < mDataContainer->rowCount(); ++row) {
+            const QModelIndex index = selectionIndex(row);
+            if (index.isValid() && !cellRawText(mDataContainer, QStringLiteral("AUSW"), row).isEmpty())
+                selectionModel()->select(index, QItemSelectionModel::Select);
+        }
+        requestCellPicture();
+    }
+    viewport()->update();
+}
+
+bool ZAVLoadUnitView::appendObjectData(QDomNode node, bool flag, QStringList &errors, ObjectSettings *settings,
+                                       QString sessionId, QObject *requester)
+{
+    // A container that refuses the send stops it: the host would otherwise get a display
+    // without the picked cell.
+    if (!mDataContainer)
+        return true;
+    return mDataContainer->appendObjectData(node, flag, errors, settings, sessionId, requester);
+}
+
+// --- geometry ----------------------------------------------------------------------------------------
+
+int ZAVLoadUnitView::margin(const QString &name) const
+{
+    return mMargins.value(name, 0);
+}
+
+QRect ZAVLoadUnitView::headerRect() const
+{
+    const int left = margin(QStringLiteral("MinMarginLeft"));
+    const int width = viewport()->width() - left - margin(QStringLiteral("MinMarginRight"));
+    return fontMetrics().boundingRect(QRect(left, margin(QStringLiteral("MinMarginTop")), width, 10000), mHeaderFlags,
+                                      mHeaderText);
+}
+
+QRect ZAVLoadUnitView::loadUnitRect() const
+{
+    const int left = margin(QStringLiteral("MinMarginLeft"));
+    const int top = margin(QStringLiteral("MinMarginTop"));
+    const int availableWidth = viewport()->width() - left - margin(QStringLiteral("MinMarginRight"))
+                               - (mMainView ? mLensPixmap.width() : 0);
+    const int availableHeight = viewport()->height() - margin(QStringLiteral("MinMarginBottom")) - top;
+    const QRect box(QPoint(left, top + headerRect().height()), QPoint(left + availableWidth - 1, top + availableHeight - 1));
+    if (mUnitWidthInt <= 0 || mUnitHeightInt <= 0 || !box.isValid())
+        return QRect();
+    QSize size(mUnitWidthInt, mUnitHeightInt);
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    QRect unit(QPoint(0, 0), size);
+    unit.moveCenter(QPoint((box.left() + box.right()) / 2, (box.top() + box.bottom()) / 2));
+    return unit;
+}
+
+QRect ZAVLoadUnitView::gridRect() const
+{
+    const QRect unit = loadUnitRect();
+    if (!unit.isValid())
+        return unit;
+    const QRect inner = unit.adjusted(mDepth, mDepth, 0, 0);
+    QSize size(mUnitWidthInt, mUnitHeightInt);
+    size.scale(inner.size(), Qt::KeepAspectRatio);
+    QRect grid(QPoint(0, 0), size);
+    grid.moveBottomRight(unit.bottomRight());
+    return grid;
+}
+
+QRect ZAVLoadUnitView::readCellGeometry(int row) const
+{
+    auto *table = qobject_cast<ZAVGenericTableModel *>(model());
+    if (!table)
+        return QRect();
+    double values[4] = {0, 0, 0, 0};
+    const char *const fields[4] = {"LDXSTP", "LDYSTP", "LDXEXP", "LDYEXP"};
+    for (int i = 0; i < 4; ++i) {
+        const QVariant value = table->getTextValueByFieldName(QString::fromLatin1(fields[i]), row);
+        if (!value.isValid())
+            return QRect();
+        values[i] = value.toString().trimmed().toDouble();
+    }
+    if (!(mUnitWidth > 0.0) || !(mUnitHeight > 0.0))
+        return QRect();
+    const QRect grid = gridRect();
+    const double scale = grid.width() / mUnitWidth;
+    auto map = [&](double x, double y) {
+        return mYAxisUp ? QPointF(grid.left() + scale * x, grid.bottom() - scale * y)
+                        : QPointF(grid.left() + scale * x, grid.top() + scale * y);
+    };
+    const QRectF mapped = QRectF(map(values[0], values[1]), map(values[0] + values[2], values[1] + values[3])).normalized();
+    return QRect(qRound(mapped.x()), qRound(mapped.y()), qRound(mapped.width()), qRound(mapped.height()));
+}
+
+QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainterPath *outerArea) const
+{
+    if (!model())
+        return QList<QPainterPath>();
+    // Shapes only change with the geometry, the data or the size: a paint and every mouse move
+    // reuse them until then.
+    const QSize size = viewport()->size();
+    if (!mShapeCache.valid || mShapeCache.size != size || mShapeCache.generation != mGeneration
+        || mShapeCache.font != font()) {
+        ShapeCache cache;
+        cache.size = size;
+        cache.font = font();
+        cache.generation = mGeneration;
+        const int rows = model()->rowCount();
+        QList<QRect> rects;
+        QRect united;
+        // The cells are axis-aligned integer rectangles: region arithmetic gives the same areas as
+        // path arithmetic, at a fraction of the cost for many cells.
+        QRegion cells;
+        for (int row = 0; row < rows; ++row) {
+            const QRect rect = readCellGeometry(row);
+            rects << rect;
+            if (rect.isNull())
+                continue;
+            united = united.isNull() ? rect : united.united(rect);
+            cells += rect;
+        }
+        cache.rects = rects;
+        cache.grid = gridRect();
+        const QRegion grid(cache.grid);
+        const QRegion outer = grid.subtracted(united.isNull() ? QRegion() : QRegion(united));
+        const QRegion free = grid.subtracted(cells);
+        cache.freeArea.addRegion(free);
+        cache.outerArea.addRegion(outer);
+        const QRegion freeMoved = free.translated(-mInnerStep, -mInnerStep);
+        const QRegion outerMoved = outer.translated(1 - mDepth, 1 - mDepth);
+        for (const QRect &rect : qAsConst(rects)) {
+            QPainterPath shape;
+            if (!rect.isNull())
+                shape.addRegion(QRegion(rect).subtracted(freeMoved).subtracted(outerMoved));
+            cache.shapes << shape;
+        }
+        cache.valid = true;
+        mShapeCache = cache;
+        mTextCache.valid = false;
+    }
+    if (freeArea)
+        *freeArea = mShapeCache.freeArea;
+    if (outerArea)
+        *outerArea = mShapeCache.outerArea;
+    return mShapeCache.shapes;
+}
+
+void ZAVLoadUnitView::invalidateShapes()
+{
+    ++mGeneration;
+    mShapeCache.valid = false;
+    mTextCache.valid = false;
+}
+
+void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
+{
+    if (newModel == model())
+        return;
+    if (model()) {
+        disconnect(model(), &QAbstractItemModel::dataChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::modelReset, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
+    }
+    QAbstractItemView::setModel(newModel);
+    if (newModel) {
+        // A changed cell may move or recolour it; any change starts the shapes and texts anew.
+        connect(newModel, &QAbstractItemModel::dataChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::modelReset, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
+    }
+    invalidateShapes();
+}
+
+QRect ZAVLoadUnitView::lensRect() const
+{
+    const QRect grid = gridRect();
+    return QRect(QPoint(grid.right() + 1, grid.top()), mLensPixmap.size());
+}
+
+QModelIndex ZAVLoadUnitView::selectionIndex(int row) const
+{
+    auto *table = qobject_cast<ZAVGenericTableModel *>(model());
+    if (!table)
+        return QModelIndex();
+    const int column = table->mapFieldNameToColumnIndex(QStringLiteral("AUSW"), row);
+    return column < 0 ? QModelIndex() : table->index(row, column);
+}
+
+QRect ZAVLoadUnitView::visualRect(const QModelIndex &index) const
+{
+    if (!model() || index.row() < 0 || index.column() < 0)
+        return QRect();
+    return readCellGeometry(index.row());
+}
+
+void ZAVLoadUnitView::scrollTo(const QModelIndex &, ScrollHint) {}
+
+QModelIndex ZAVLoadUnitView::indexAt(const QPoint &point) const
+{
+    if (!model())
+        return QModelIndex();
+    // The cell rectangles of the current shapes (the same readCellGeometry gives), computed once.
+    cellShapes(nullptr, nullptr);
+    const QList<QRect> &rects = mShapeCache.rects;
+    for (int row = 0; row < rects.size(); ++row) {
+        if (rects.at(row).contains(point))
+            return selectionIndex(row);
+    }
+    return QModelIndex();
+}
+
+QModelIndex ZAVLoadUnitView::moveCursor(CursorAction, Qt::KeyboardModifiers)
+{
+    return QModelIndex();
+}
+
+int ZAVLoadUnitView::horizontalOffset() const
+{
+    return 0;
+}
+
+int ZAVLoadUnitView::verticalOffset() const
+{
+    return 0;
+}
+
+bool ZAVLoadUnitView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+QRegion ZAVLoadUnitView::visualRegionForSelection(const QItemSelection &) const
+{
+    return QRegion();
+}
+
+void ZAVLoadUnitView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel() || selectionModel()->hasSelection() || command == QItemSelectionModel::NoUpdate)
+        return;
+    const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
+    QModelIndex index;
+    for (const QPainterPath &shape : shapes) {
+        if (shape.contains(QRectF(rect))) {
+            index = indexAt(rect.topLeft());
+            break;
+        }
+    }
+    if (index.isValid()) {
+        selectionModel()->select(QItemSelection(index, index), command);
+        model()->setData(index, (command & QItemSelectionModel::Select) ? QStringLiteral("1") : QStringLiteral(" "),
+                         Qt::EditRole);
+        emit triggerDisplayRequest(ZAVCommonObject::NormalRequest);
+    }
+    viewport()->update();
+}
+
+// --- mouse ---------------------------------------------------------------------------------------------
+
+void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (mMainView) {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (selectionMode() != QAbstractItemView::NoSelection) {
+            const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
+            const QList<QRect> &rects = mShapeCache.rects;
+            for (int row = 0; row < shapes.size(); ++row) {
+                // The cell's rectangle holds its shape: a cheap test first.
+                if (row < rects.size() && !rects.at(row).adjusted(0, 0, 1, 1).contains(event->pos()))
+                    continue;
+                if (shapes.at(row).contains(QPointF(event->pos()))) {
+                    shape = Qt::PointingHandCursor;
+                    break;
+                }
+            }
+        }
+        if (shape != Qt::PointingHandCursor && lensRect().contains(event->pos()))
+            shape = Qt::PointingHandCursor;
+        setCursor(shape);
+    }
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void ZAVLoadUnitView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!mMainView) {
+        if (mPopup)
+            mPopup->accept();
+        return;
+    }
+    if (lensRect().contains(event->pos())
+        || (selectionMode() == QAbstractItemView::NoSelection && gridRect().contains(event->pos())))
+        showPicturePopup();
+}
+
+// --- drawing ---------------------------------------------------------------------------------------------
+
+QList<QColor> ZAVLoadUnitView::darkerRamp(const QColor &colour, int a, int b, int n)
+{
+    QList<QColor> ramp;
+    if (n < 1)
+        return ramp;
+    const int lo = qMin(a, b);
+    const int hi = qMax(a, b);
+    for (int k = 0; k < n; ++k) {
+        int factor = lo;
+        if (k == n - 1 && n >= 2)
+            factor = hi;
+        else if (k > 0)
+            factor = lo + k * ((hi - lo) / (n - 1));
+        ramp << colour.darker(factor);
+    }
+    return ramp;
+}
+
+ZAVLoadUnitView::CellTexts ZAVLoadUnitView::prepareCellTexts(const QList<QPainterPath> &shapes) const
+{
+    CellTexts texts;
+    auto *table = qobject_cast<ZAVGenericTableModel *>(model());
+    if (!table)
+        return texts;
+    int smallest = 0xFFFFFF;
+    for (const QPainterPath &shape : shapes)
+        smallest = qMin(smallest, int(shape.boundingRect().height()));
+    QFont font = this->font();
+    int &bandA = texts.bandA;
+    int &bandB = texts.bandB;
+    QStringList &textsA = texts.textsA;
+    QStringList &textsB = texts.textsB;
+    int &sizeA = texts.sizeA;
+    int &sizeB = texts.sizeB;
+    int &flagsA = texts.flagsA;
+    int &flagsB = texts.flagsB;
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(1);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    auto cellWidth = [&shapes](int row) { return int(shapes.at(row).boundingRect().width() - 6); };
+    auto fit = [&](const QString &text, int row, int height, int flags, QRect *bounds) {
+        return GetDuravo()->getMaxFontPointSize(text, font, height, cellWidth(row), flags, bounds);
+    };
+    if (mContentFlags & ShowTexts) {
+        bandA = int((smallest / 100.0) * 20.0);
+        bandB = (mContentFlags & ShowPictures) ? int((smallest / 100.0) * 20.0) : int((smallest / 100.0) * 50.0);
+        flagsA = Qt::AlignLeft;
+        flagsB = (mContentFlags & ShowPictures) ? int(Qt::AlignLeft) : int(Qt::AlignLeft | Qt::TextWordWrap);
+        for (int row = 0; row < shapes.size(); ++row) {
+            const QString a = cellDisplayText(table, QStringLiteral("BMEN"), row) + QLatin1Char(' ')
+                              + cellDisplayText(table, QStringLiteral("BMEN_ME"), row);
+            QRect bounds;
+            const int size = fit(a, row, bandA, flagsA, &bounds);
+            if (size < sizeA) {
+                sizeA = size;
+                bandA = bounds.height();
+            }
+            QString b = cellRawText(table, QStringLiteral("LDCELL"), row);
+            const QString cellText = cellRawText(table, QStringLiteral("TEXT"), row);
+            if (!cellText.isEmpty())
+                b += QStringLiteral(" - ") + cellText;
+            if (mContentFlags & OwnTopBandSize) {
+                QRect boundsB;
+                const int sizeOfB = fit(b, row, bandB, flagsB, &boundsB);
+                if (sizeOfB < sizeB) {
+                    sizeB = sizeOfB;
+                    bandB = boundsB.height();
+                }
+            } else {
+                sizeB = sizeA;
+            }
+            textsA << a;
+            textsB << b;
+        }
+    } else if (mContentFlags & QuantityOnly) {
+        bandB = smallest;
+        flagsB = Qt::AlignHCenter | Qt::AlignVCenter;
+        const QString point = QLocale::system().decimalPoint();
+        const QRegularExpression zeros(QLatin1Char('(') + QRegularExpression::escape(point)
+                                       + QStringLiteral("0+|0+)(?=\\D*$)"));
+        for (int row = 0; row < shapes.size(); ++row) {
+            QString b;
+            const QVariant raw = table->getTextValueByFieldName(QStringLiteral("BMEN"), row);
+            bool number = false;
+            const double quantity = raw.toString().trimmed().toDouble(&number);
+            if (raw.isValid() && number && quantity > 0) {
+                b = cellDisplayText(table, QStringLiteral("BMEN"), row);
+                if (b.contains(point))
+                    b.remove(zeros);
+                QRect bounds;
+                sizeB = qMin(sizeB, fit(b, row, bandB, flagsB, &bounds));
+            }
+            textsB << b;
+        }
+    } else if (mContentFlags & TextOnly) {
+        bandB = smallest;
+        flagsB = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+        for (int row = 0; row < shapes.size(); ++row) {
+            const QString b = cellRawText(table, QStringLiteral("TEXT"), row);
+            if (!b.isEmpty()) {
+                QRect bounds;
+                sizeB = qMin(sizeB, fit(b, row, bandB, flagsB, &bounds));
+            }
+            textsB << b;
+        }
+    }
+
+    texts.font = font;
+    return texts;
+}
+
+QColor ZAVLoadUnitView::textColorFor(const QColor &cellColour)
+{
+    const double luminance =
+        (299.0 * cellColour.red() + 587.0 * cellColour.green() + 114.0 * cellColour.blue()) / 1000.0;
+    return luminance < 127 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void ZAVLoadUnitView::paintEvent(QPaintEvent *)
+{
+    auto *table = qobject_cast<ZAVGenericTableModel *>(model());
+    if (!table)
+        return;
+    QPainter painter(viewport());
+    const QRect grid = gridRect();
+    QPainterPath freeArea;
+    QPainterPath outerArea;
+    const QList<QPainterPath> shapes = cellShapes(&freeArea, &outerArea);
+    QPainterPath gridPath;
+    gridPath.addRect(grid);
+    QList<QColor> shadow = darkerRamp(QColor(QStringLiteral("#a6a6a6")), 100, 200, mDepth - 1);
+    std::reverse(shadow.begin(), shadow.end());
+    QLinearGradient mainGradient;
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    QPainterPath path;
+    QBrush brush(Qt::NoBrush);
+
+    for (int i = 0; i < mDepth; ++i) {
+        if (i == mDepth - 1) {
+            QLinearGradient outer(grid.left() - mDepth, grid.top() - mDepth, grid.right() - mDepth,
+                                  grid.bottom() - mDepth);
+            outer.setColorAt(0, mOuterColor.darker(75));
+            outer.setColorAt(1, mOuterColor.darker(110));
+            brush = QBrush(outer);
+        } else if (i == mInnerStep) {
+            QLinearGradient inner(grid.left() - 2, grid.top() - 2, grid.right() - 2, grid.bottom() - 2);
+            inner.setColorAt(0, mInnerColor.darker(75));
+            inner.setColorAt(1, mInnerColor.darker(110));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(inner);
+            painter.drawPath(path);
+            for (int row = 0; row < shapes.size(); ++row) {
+                const QModelIndex index = selectionIndex(row);
+                if (index.isValid() && selectionModel()->isSelected(index)) {
+                    painter.setBrush(QBrush(Qt::white, Qt::Dense3Pattern));
+                    painter.drawPath(shapes.at(row));
+                }
+            }
+            path = outerArea.translated(-2, -2);
+            brush = QBrush(shadow.value(2));
+        } else if (i == 0) {
+            path = freeArea;
+            mainGradient.setStart(grid.topLeft());
+            mainGradient.setFinalStop(grid.bottomRight());
+            if (mMainView)
+                painter.drawPixmap(grid.right() + 1, grid.top(), mLensPixmap);
+
+            if (!mTextCache.valid || mTextCache.font != this->font()) {
+                mTextCache.texts = prepareCellTexts(shapes);
+                mTextCache.font = this->font();
+                mTextCache.valid = true;
+            }
+            const CellTexts &texts = mTextCache.texts;
+            const QFont &font = texts.font;
+            const int bandA = texts.bandA;
+            const int bandB = texts.bandB;
+            const int sizeA = texts.sizeA;
+            const int sizeB = texts.sizeB;
+            const int flagsA = texts.flagsA;
+            const int flagsB = texts.flagsB;
+            const QStringList &textsA = texts.textsA;
+            const QStringList &textsB = texts.textsB;
+
+            // Cells.
+            for (int row = 0; row < shapes.size(); ++row) {
+                const QRectF bounds = shapes.at(row).boundingRect();
+                const QRect cell(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
+                QColor colour(cellRawText(table, QStringLiteral("BC"), row));
+                if (!colour.isValid())
+                    colour = mOuterColor;
+                mainGradient.setStops({{0.0, colour.darker(75)}, {1.0, colour}});
+                painter.save();
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(mainGradient);
+                QPainterPath cellPath;
+                cellPath.addRect(cell);
+                painter.drawPath(gridPath.intersected(cellPath));
+                painter.restore();
+
+                if (mPicturesReady && (mContentFlags & ShowPictures) && row < mCellPictures.size()
+                    && !mCellPictures.at(row).isNull()) {
+                    const QPixmap picture =
+                        mCellPictures.at(row).scaled(QSize(cell.width() - 6, cell.height() - (bandA + bandB)),
+                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    QRect place(QPoint(0, 0), picture.size());
+                    place.moveCenter(QPoint((cell.left() + cell.right()) / 2, (cell.top() + cell.bottom()) / 2));
+                    painter.drawPixmap(place.topLeft(), picture);
+                }
+                if (mContentFlags & (ShowTexts | QuantityOnly | TextOnly)) {
+                    const QRect box(QPoint(cell.left() + 3, cell.top()), QPoint(cell.right() - 3, cell.bottom()));
+                    painter.save();
+                    painter.setRenderHint(QPainter::TextAntialiasing, true);
+                    painter.setPen(textColorFor(colour));
+                    const QString b = textsB.value(row);
+                    if (!b.isEmpty()) {
+                        QFont bandFont = font;
+                        bandFont.setPointSize(qMax(1, sizeB));
+                        painter.setFont(bandFont);
+                        painter.drawText(QRect(QPoint(box.left(), cell.top()), QPoint(box.right(), cell.top() + bandB)),
+                                         flagsB, b);
+                    }
+                    const QString a = textsA.value(row);
+                    if (!a.isEmpty()) {
+                        QFont bandFont = font;
+                        bandFont.setPointSize(qMax(1, sizeA));
+                        painter.setFont(bandFont);
+                        painter.drawText(
+                            QRect(QPoint(box.left(), cell.bottom() - bandA), QPoint(box.right(), cell.bottom())), flagsA,
+                            a);
+                    }
+                    painter.restore();
+                }
+            }
+            brush = QBrush(shadow.value(0));
+        } else {
+            brush = QBrush(shadow.value(i));
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawPath(path);
+        path.translate(-1, -1);
+    }
+    painter.restore();
+
+    if (!mHeaderText.isEmpty()) {
+        painter.save();
+        painter.setFont(this->font());
+        painter.drawText(headerRect(), mHeaderFlags, mHeaderText);
+        painter.restore();
+    }
+}
+
+// --- cell pictures and pop-up ----------------------------------------------------------------------------
+
+void ZAVLoadUnitView::requestCellPicture()
+{
+    mCellPictures.clear();
+    mPendingPictures.clear();
+    const int rows = mDataContainer ? mDataContainer->rowCount() : 0;
+    for (int row = 0; row < rows; ++row) {
+        QPixmap picture;
+        const QString source = cellRawText(mDataContainer, QStringLiteral("Picture"), row);
+        if (source.endsWith(QLatin1Char('='))) {
+            picture.loadFromData(QByteArray::fromBase64(source.toLatin1()));
+        } else if (!source.isEmpty() && PictureNameCheck::checkAndLog(source, objectName(), kLoadUnitModule)) {
+            picture = GetDuravo()->createPixmap(source, QString());
+            if (picture.isNull()) {
+                QUrl url(source);
+                if (url.isValid() && mWebAccess) {
+                    if (!mWebAccessConnected) {
+                        connect(mWebAccess, &WebAccess::signalDataReceived, this, &ZAVLoadUnitView::slotIncomingFile,
+                                Qt::QueuedConnection);
+                        connect(mWebAccess, &WebAccess::signalError, this, &ZAVLoadUnitView::slotRequestError,
+                                Qt::QueuedConnection);
+                        mWebAccessConnected = true;
+                    }
+                    url = mWebAccess->resolveUrl(url);
+                    mPendingPictures.insert(url, row);
+                }
+            }
+        }
+        mCellPictures << picture;
+    }
+    if (mPendingPictures.isEmpty()) {
+        mPicturesReady = true;
+        return;
+    }
+    for (auto it = mPendingPictures.cbegin(); it != mPendingPictures.cend(); ++it)
+        mWebAccess->requestFile(it.key(), QUuid::createUuid(), QNetworkRequest::PreferCache);
+}
+
+void ZAVLoadUnitView::finishPictureAnswer()
+{
+    if (mPendingPictures.isEmpty()) {
+        mPicturesReady = true;
+        viewport()->update();
+    }
+}
+
+void ZAVLoadUnitView::slotIncomingFile(QUuid, QUrl url, QByteArray data)
+{
+    mTextCache.valid = false;
+    if (mPendingPictures.contains(url)) {
+        QPixmap picture;
+        if (picture.loadFromData(data)) {
+            const QList<int> rows = mPendingPictures.values(url);
+            for (int row : rows) {
+                if (row >= 0 && row < mCellPictures.size())
+                    mCellPictures[row] = picture;
+            }
+        } else {
+            ZAVLOG(ERROR, kLoadUnitModule) << "LoadUnitView unable to load image : " << url.toString();
+        }
+        mPendingPictures.remove(url);
+    }
+    finishPictureAnswer();
+}
+
+void ZAVLoadUnitView::slotRequestError(QUuid, QUrl url, QNetworkReply::NetworkError error)
+{
+    if (mPendingPictures.contains(url)) {
+        ZAVLOG(ERROR, kLoadUnitModule) << "LoadUnitView unable to load image. " << url.toString()
+                                       << " | Reqest Error: " << int(error);
+        mPendingPictures.remove(url);
+    }
+    finishPictureAnswer();
+}
+
+void ZAVLoadUnitView::showPicturePopup()
+{
+    auto *dialog = new QDialog(parentWidget(), Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    mPopup = dialog;
+    dialog->setWindowTitle(QStringLiteral("Viskor"));
+    dialog->setModal(true);
+    dialog->installEventFilter(this);
+    auto *layout = new QVBoxLayout(dialog);
+
+    auto *copy = new ZAVLoadUnitView(nullptr);
+    copy->setMouseTracking(false);
+    copy->setAttribute(Qt::WA_MouseTracking, false);
+    copy->mMargins = mMargins;
+    copy->mDataContainer = mDataContainer;
+    copy->mWebAccess = mWebAccess;
+    copy->mOuterColor = mOuterColor;
+    copy->mInnerColor = mInnerColor;
+    copy->mPopup = dialog;
+    copy->mYAxisUp = mYAxisUp;
+    copy->mPicturesReady = mPicturesReady;
+    copy->mUnitHeight = mUnitHeight;
+    copy->mUnitWidth = mUnitWidth;
+    copy->mUnitHeightInt = mUnitHeightInt;
+    copy->mUnitWidthInt = mUnitWidthInt;
+    copy->mDepth = mDepth;
+    copy->mInnerStep = mInnerStep;
+    copy->mCellPictures = mCellPictures;
+    copy->mLensPixmap = mLensPixmap;
+    copy->mHeaderText = mHeaderText;
+    copy->mContentFlags = mContentFlags;
+    copy->setFont(font());
+    copy->mMainView = false;
+    copy->setModel(model());
+    copy->setSelectionMode(QAbstractItemView::NoSelection);
+
+    auto *label = new QLabel(QStringLiteral("Click or press any key to close."), dialog);
+    label->setFont(font());
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    layout->addWidget(label);
+    layout->addWidget(copy);
+    copy->setParent(dialog);
+
+    dialog->setWindowState(Qt::WindowFullScreen);
+    dialog->update();
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+bool ZAVLoadUnitView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (mPopup && watched == mPopup
+        && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)) {
+        mPopup->accept();
+        return true;
+    }
+    return QAbstractItemView::eventFilter(watched, event);
+}
+
+// --- state ---------------------------------------------------------------------------------------------
+
+ZAVDataContainer *ZAVLoadUnitView::getDataContainer() const
+{
+    return mDataContainer;
+}
+
+int ZAVLoadUnitView::getContentFlags() const
+{
+    return mContentFlags;
+}
+
+QColor ZAVLoadUnitView::getOuterColor() const
+{
+    return mOuterColor;
+}
+
+QColor ZAVLoadUnitView::getInnerColor() const
+{
+    return mInnerColor;
+}
+
+double ZAVLoadUnitView::getUnitWidth() const
+{
+    return mUnitWidth;
+}
+
+double ZAVLoadUnitView::getUnitHeight() const
+{
+    return mUnitHeight;
+}
+
+int ZAVLoadUnitView::getUnitWidthInt() const
+{
+    return mUnitWidthInt;
+}
+
+int ZAVLoadUnitView::getUnitHeightInt() const
+{
+    return mUnitHeightInt;
+}
+
+bool ZAVLoadUnitView::isYAxisUp() const
+{
+    return mYAxisUp;
+}
+
+QString ZAVLoadUnitView::getHeaderText() const
+{
+    return mHeaderText;
+}
+
+int ZAVLoadUnitView::getHeaderFlags() const
+{
+    return mHeaderFlags;
+}
+
+QList<QPixmap> ZAVLoadUnitView::getCellPictures() const
+{
+    return mCellPictures;
+}
+
+bool ZAVLoadUnitView::arePicturesReady() const
+{
+    return mPicturesReady;
+}
+
+bool ZAVLoadUnitView::isMainView() const
+{
+    return mMainView;
+}
+
+QDialog *ZAVLoadUnitView::getPopup() const
+{
+    return mPopup;
+}
+
+QT_WARNING_POP

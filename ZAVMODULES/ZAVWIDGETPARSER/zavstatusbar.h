@@ -1,0 +1,35 @@
+#pragma once
+// The status bar of a display window. createLabels makes the standard bar the session fills
+// (holding, company, user, language, session, display, and outside window displays host and
+// date/time), each a ZAVLabel found again by its object name and hidden while empty. A display's
+// own "StatusBar" element holds the host's widgets instead: at its end they all become
+// permanent widgets of the bar. The bar returns no data.
+
+#include "zavwidgetparser_export.h"
+
+#include "zavobject.h"
+
+#include <QStatusBar>
+
+class ZAVWIDGETPARSER_EXPORT ZAVStatusBar : public QStatusBar, public ZAVObject
+{
+    Q_OBJECT
+
+public:
+    ZAVOBJECT_USE_WIDGET_NAMES(QStatusBar)
+
+    explicit ZAVStatusBar(QWidget *parent = nullptr);
+    ~ZAVStatusBar() override;
+
+    void applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes, ObjectSettings *settings,
+                            const QString &sessionId) override;
+    void applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
+                            const QString &sessionId) override;
+    bool appendObjectData(QDomNode node, bool flag, QStringList &errors, ObjectSettings *settings,
+                          QString sessionId, QObject *requester) override;
+    void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
+
+    // A new bar with the standard labels; a window display has no host and date/time labels.
+    // The caller owns the bar.
+    static ZAVStatusBar *createLabels(bool isWindow, const QString &sessionText, QWidget *parent = nullptr);
+};
