@@ -35,6 +35,7 @@ public:
     jclass formatterClass = nullptr;
     jclass stringClass = nullptr;
     jmethodID runMethod = nullptr;
+    bool warmUp = true;
 };
 
 JavaFormatter::JavaFormatter() : d(new JavaFormatterPrivate)
@@ -201,6 +202,8 @@ int JavaFormatter::start(const IpcCmd &init, int generation, const QString &maxM
         if (!initFont || d->env->ExceptionCheck()) {
             d->env->ExceptionClear();
             JAVALOG(FATAL) << "Cannot find needed static method initFont!";
+            d->warmUp = false;
+            return 0;
         } else {
             d->env->CallStaticVoidMethod(d->formatterClass, initFont);
             if (d->env->ExceptionCheck())
@@ -210,6 +213,11 @@ int JavaFormatter::start(const IpcCmd &init, int generation, const QString &maxM
     }
     JAVALOG(DEBUG) << "Found needed static method ID for fop generation: " << generation;
     return 0;
+}
+
+bool JavaFormatter::warmUpWanted() const
+{
+    return d->warmUp;
 }
 
 SetterlyFormatter::RunResult JavaFormatter::run(const QByteArray &xml, const QByteArray &xsl, QByteArray *result)

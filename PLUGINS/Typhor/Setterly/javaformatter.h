@@ -20,6 +20,7 @@ public:
     void setLogModule(const QString &module) override;
     int start(const IpcCmd &init, int generation, const QString &maxMemSize) override;
     RunResult run(const QByteArray &xml, const QByteArray &xsl, QByteArray *result) override;
+    bool warmUpWanted() const override;
 
     // The places where the VM library is looked for, in order.
     static QStringList libraryCandidates();

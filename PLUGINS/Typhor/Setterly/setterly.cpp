@@ -173,6 +173,8 @@ void Setterly::initJavaVM(IpcCmd &cmd)
         return;
     }
     formatterReady = true;
+    if (!formatter->warmUpWanted())
+        return;
     QFile resource(generation == 1 ? QStringLiteral(":/init205.xsl") : QStringLiteral(":/init1x.xsl"));
     if (!resource.open(QIODevice::ReadOnly | QIODevice::Text)) {
         WORKERLOG(ERROR) << "Warm-up stylesheet missing: " << resource.fileName();

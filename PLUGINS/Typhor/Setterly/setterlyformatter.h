@@ -22,5 +22,8 @@ public:
     // 0 when the formatter is ready, else the worker's exit code (-1 to -6: the runtime's
     // creation failed; -201: formatter class missing; -202: its entry method missing).
     virtual int start(const IpcCmd &init, int generation, const QString &maxMemSize) = 0;
+    // False when the started formatter should not be warmed up (a generation-1 formatter without
+    // its font set-up still formats, but is left cold).
+    virtual bool warmUpWanted() const { return true; }
     virtual RunResult run(const QByteArray &xml, const QByteArray &xsl, QByteArray *result) = 0;
 };

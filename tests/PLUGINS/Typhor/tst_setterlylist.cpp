@@ -29,7 +29,7 @@ std::atomic<int> gSequence{0};
 class ScriptedWorker : public QObject
 {
 public:
-    enum Mode { Answer, ForeignName, Silent, KeepAliveThenAnswer };
+    enum Mode { Answer, ForeignName, Silent, KeepAliveThenAnswer, Truncated };
 
     explicit ScriptedWorker(Mode mode) : mMode(mode)
     {
@@ -66,6 +66,9 @@ public:
             Qt::BlockingQueuedConnection);
     }
     int closeSequence() const { return mCloseSequence; }
+    // Evaluated when the close command arrives (from the worker's thread).
+    void setCloseProbe(std::function<int()> probe) { mCloseProbe = std::move(probe); }
+    int closeProbeResult() const { return mCloseProbeResult; }
     int commands() const { return mCommands; }
 
 private:
@@ -78,6 +81,8 @@ private:
             return;
         ++mCommands;
         if (cmd.getCommand() == IpcCmd::Close) {
+            if (mCloseProbe)
+                mCloseProbeResult = mCloseProbe();
             mCloseSequence = ++gSequence;
             return;
         }
@@ -91,6 +96,8 @@ private:
             cmd.setJobName(QStringLiteral("another job"));
         auto answer = std::make_shared<COMData>(false);
         *answer << cmd;
+        if (mMode == Truncated)
+            answer->getDataArray().chop(2);
         if (mMode == KeepAliveThenAnswer) {
             // Formats for three waits of the sender, sending keep-alives meanwhile.
             mClient->startKeepAlive(50);
@@ -108,6 +115,8 @@ private:
     COMDataChannel *mClient = nullptr;
     std::atomic<int> mCloseSequence{0};
     std::atomic<int> mCommands{0};
+    std::function<int()> mCloseProbe;
+    std::atomic<int> mCloseProbeResult{-1};
 };
 
 // A listen server whose accepted channels are handed out in order.
@@ -206,6 +215,7 @@ void tst_SetterlyList::sendAndReceive_data()
     QTest::newRow("an answer with the request's name") << int(ScriptedWorker::Answer) << 2000 << true;
     QTest::newRow("an answer with a foreign job name") << int(ScriptedWorker::ForeignName) << 2000 << false;
     QTest::newRow("no answer within the time-out") << int(ScriptedWorker::Silent) << 200 << false;
+    QTest::newRow("an answer cut short") << int(ScriptedWorker::Truncated) << 2000 << false;
     QTest::newRow("keep-alives stretch the wait until the answer")
         << int(ScriptedWorker::KeepAliveThenAnswer) << 200 << true;
 }
@@ -404,6 +414,8 @@ void tst_SetterlyList::endingAllWorkers()
     addFree(pool, SetterlyEntry::Gen1, source.connectWorker(&gen1b));
     pool.add(nullptr, SetterlyEntry::Gen1, mNextId++); // never connected
     pool.add(nullptr, SetterlyEntry::Gen2, mNextId++);
+    // Gen1 before Gen2: when the Gen2 worker is told to close, no Gen1 worker is left.
+    gen2.setCloseProbe([&pool]() { return pool.entryCount(SetterlyEntry::Gen1); });
 
     // A transformation holds one Gen1 worker and gives it back once the ending has begun (the
     // unconnected workers leave first).
@@ -420,8 +432,7 @@ void tst_SetterlyList::endingAllWorkers()
     QCOMPARE(pool.entryCount(SetterlyEntry::Gen1), 0);
     QCOMPARE(pool.entryCount(SetterlyEntry::Gen2), 0);
     QTRY_VERIFY(gen1a.closeSequence() > 0 && gen1b.closeSequence() > 0 && gen2.closeSequence() > 0);
-    QVERIFY(gen2.closeSequence() > gen1a.closeSequence());
-    QVERIFY(gen2.closeSequence() > gen1b.closeSequence());
+    QCOMPARE(gen2.closeProbeResult(), 0);
 }
 
 void tst_SetterlyList::waitersWokenByShutdown()
