@@ -31,6 +31,8 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   # text of printed PDF files in the print tests
   poppler-utils
+  # the formatting-objects worker: a Java VM (JNI headers, javac) and Apache FOP
+  default-jdk-headless fop libfop-java
 )
 
 missing=()
