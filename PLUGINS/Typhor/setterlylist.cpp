@@ -83,6 +83,12 @@ int SetterlySemaphore::available() const
     return mPermits;
 }
 
+bool SetterlySemaphore::isClosed() const
+{
+    QMutexLocker lock(&mMutex);
+    return mClosed;
+}
+
 void SetterlySemaphore::close()
 {
     QMutexLocker lock(&mMutex);
@@ -495,6 +501,17 @@ void SetterlyList::testEntries()
         SETTERLYLISTLOG(WARNING) << "Test channel failed, " << removed << " entrys removed, residual entrys: " << left;
     if (left > 0)
         emit signalStartKeepAliveTimer();
+}
+
+bool SetterlyList::isEnding(int generation) const
+{
+    if (mEnding.load())
+        return true;
+    if (generation == SetterlyEntry::Gen1)
+        return mSemaphoreGen1.isClosed();
+    if (generation == SetterlyEntry::Gen2)
+        return mSemaphoreGen2.isClosed();
+    return false;
 }
 
 void SetterlyList::removeAllSetterlys()

@@ -48,6 +48,7 @@ public:
     bool tryAcquire();
     void release();
     int available() const;
+    bool isClosed() const;
     void close();
     void open();
 
@@ -84,6 +85,9 @@ public:
     // Permits of a generation that no taker holds (for tests and diagnostics).
     int freePermits(int generation) const;
     bool isKeepAliveTimerActive() const;
+    // True while the pool ends its workers, and after it ended them until a worker is added again:
+    // takers of the generation come back empty-handed.
+    bool isEnding(int generation) const;
 
 signals:
     void signalSetterlyKilled(SetterlyEntry::FopGen generation);

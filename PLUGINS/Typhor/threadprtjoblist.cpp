@@ -5,6 +5,7 @@
 #include "logmodule.h"
 #include "outqconnection.h"
 #include "setterlylist.h"
+#include "threadprtjobtrnsfrm.h"
 #include "typhorsettings.h"
 #include "zavclock.h"
 
@@ -713,13 +714,21 @@ void ThreadPrtJobList::createTransformThread(const QByteArray &outqName)
         QMutexLocker lock(&factoryMutex());
         factory = transformFactory();
     }
-    if (!factory) {
+    QThread *thread = nullptr;
+    if (factory) {
+        thread = factory(outqName, this);
+    } else {
+        auto *transform = new ThreadPrtJobTrnsfrm;
+        transform->setSetterlyList(mSetterlyList.data());
+        // A job whose generation has no worker asks for one.
+        connect(transform, &ThreadPrtJobTrnsfrm::signCreateNewSetterly, this, &ThreadPrtJobList::createSetterly,
+                Qt::QueuedConnection);
+        thread = transform;
+    }
+    if (!thread) {
         TYPHORLOG(ERROR) << "No transformation available for OUTQ: " << outqName;
         return;
     }
-    QThread *thread = factory(outqName, this);
-    if (!thread)
-        return;
     thread->setObjectName(QString::fromLatin1(outqName));
     connectByName(thread, "signSendFeedbackData(QByteArray)", this, "slotSendFeedbackData(QByteArray)",
                   Qt::AutoConnection);

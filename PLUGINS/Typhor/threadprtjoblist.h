@@ -54,7 +54,8 @@ public:
                                                              qint64 *jobCounter, ThreadPrtJobList *owner)>;
     // Makes the (not yet started) transformation thread of an output queue; it takes jobs in its
     // slot enqueuePrtJob(PrtJob) and may report with signChangePrtJobStatus(PrtJob),
-    // signSendFeedbackData(QByteArray) and signCreateNewSetterly(int).
+    // signSendFeedbackData(QByteArray) and signCreateNewSetterly(int). Without a factory the
+    // thread is a ThreadPrtJobTrnsfrm on this thread's worker pool.
     using TransformFactory = std::function<QThread *(const QByteArray &outq, ThreadPrtJobList *owner)>;
     // Starts the formatting-objects workers (false ends the thread before any connection is
     // made) and stops them again; without hooks the thread's own pool does both
