@@ -37,6 +37,8 @@ PACKAGES=(
   libcups2-dev cups-daemon printer-driver-cups-pdf
   # a loopback mail server for the mail module's tests
   python3-aiosmtpd
+  # the formatting-objects worker: a Java VM (JNI headers, javac) and Apache FOP
+  default-jdk-headless fop libfop-java
 )
 
 missing=()

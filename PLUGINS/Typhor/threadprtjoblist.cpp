@@ -4,6 +4,8 @@
 #include "commultiserver.h"
 #include "logmodule.h"
 #include "outqconnection.h"
+#include "setterlylist.h"
+#include "threadprtjobtrnsfrm.h"
 #include "typhorsettings.h"
 #include "zavclock.h"
 
@@ -213,6 +215,9 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     TYPHORLOG(DEBUG) << "Print job set state to: " << stateName(state) << ". Old state was: " << stateName(old);
     if (state == old)
         return;
+    // The workers end before the stop is confirmed.
+    if (state == Stop)
+        stopWorkers();
     emit signState(state);
     {
         QMutexLocker lock(&mMutex);
@@ -224,7 +229,6 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     case Stop:
         removeAllOutqConnections();
         removeAllTransformThreads();
-        stopWorkers();
         break;
     case Running:
     case Printing:
@@ -294,8 +298,11 @@ void ThreadPrtJobList::run()
         QMutexLocker lock(&factoryMutex());
         hooks = workerHooks();
     }
-    if (hooks.start && !hooks.start(this)) {
+    // The formatting-objects workers: pool, listen server, the configured workers.
+    const bool workersUp = hooks.start ? hooks.start(this) : setUpSetterlys();
+    if (!workersUp) {
         TYPHORLOG(FATAL) << "The formatting-objects workers could not be set up";
+        cleanUp();
         if (QCoreApplication::instance())
             moveToThread(QCoreApplication::instance()->thread());
         return;
@@ -318,6 +325,7 @@ void ThreadPrtJobList::run()
         delete mPrintServer.data();
     }
     stopWorkers();
+    cleanUp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Hand the object back to the application thread, where it is deleted once finished.
     if (QCoreApplication::instance())
@@ -333,6 +341,8 @@ void ThreadPrtJobList::stopWorkers()
     }
     if (hooks.removeAll)
         hooks.removeAll(this);
+    else if (mSetterlyList)
+        mSetterlyList->removeAllSetterlys();
 }
 
 OutqConnection *ThreadPrtJobList::makeConnection(int type, const QString &prtMngName, const QByteArray &outq,
@@ -704,13 +714,21 @@ void ThreadPrtJobList::createTransformThread(const QByteArray &outqName)
         QMutexLocker lock(&factoryMutex());
         factory = transformFactory();
     }
-    if (!factory) {
+    QThread *thread = nullptr;
+    if (factory) {
+        thread = factory(outqName, this);
+    } else {
+        auto *transform = new ThreadPrtJobTrnsfrm;
+        transform->setSetterlyList(mSetterlyList.data());
+        // A job whose generation has no worker asks for one.
+        connect(transform, &ThreadPrtJobTrnsfrm::signCreateNewSetterly, this, &ThreadPrtJobList::createSetterly,
+                Qt::QueuedConnection);
+        thread = transform;
+    }
+    if (!thread) {
         TYPHORLOG(ERROR) << "No transformation available for OUTQ: " << outqName;
         return;
     }
-    QThread *thread = factory(outqName, this);
-    if (!thread)
-        return;
     thread->setObjectName(QString::fromLatin1(outqName));
     connectByName(thread, "signSendFeedbackData(QByteArray)", this, "slotSendFeedbackData(QByteArray)",
                   Qt::AutoConnection);

@@ -14,6 +14,7 @@
 #include "comlistenserver.h"
 #include "commultiserver.h"
 #include "prtjob.h"
+#include "setterlyentry.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -22,14 +23,19 @@
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QThread>
+#include <QUrl>
 #include <QWaitCondition>
 
 #include <functional>
 
+class COMDataChannel;
 class OutqConnection;
 class QTimer;
+class SetterlyList;
 
 class ThreadPrtJobList : public QThread
 {
@@ -48,10 +54,12 @@ public:
                                                              qint64 *jobCounter, ThreadPrtJobList *owner)>;
     // Makes the (not yet started) transformation thread of an output queue; it takes jobs in its
     // slot enqueuePrtJob(PrtJob) and may report with signChangePrtJobStatus(PrtJob),
-    // signSendFeedbackData(QByteArray) and signCreateNewSetterly(int).
+    // signSendFeedbackData(QByteArray) and signCreateNewSetterly(int). Without a factory the
+    // thread is a ThreadPrtJobTrnsfrm on this thread's worker pool.
     using TransformFactory = std::function<QThread *(const QByteArray &outq, ThreadPrtJobList *owner)>;
     // Starts the formatting-objects workers (false ends the thread before any connection is
-    // made) and stops them again.
+    // made) and stops them again; without hooks the thread's own pool does both
+    // (setUpSetterlys, and removeAllSetterlys of its pool).
     struct WorkerHooks
     {
         std::function<bool(ThreadPrtJobList *owner)> start;
@@ -84,6 +92,26 @@ public:
     int getFeedbackQueueSize() const { return mFeedbackQueue.size(); }
     COMListenServer *getPrintServer() const;
 
+    // --- formatting-objects workers ---
+    // Creates the worker pool, its listen server and the configured workers; false when the
+    // listen server cannot listen (reported as a critical error).
+    bool setUpSetterlys();
+    SetterlyList *getSetterlyList() const;
+    // Restarts of ended workers that wait for their pause.
+    int pendingSetterlyRestarts() const;
+    QUrl getIpcServerUrl() const;
+    // The worker program, by absolute path: "Setterly" in the plug-in folder unless a test set another.
+    static QString setterlyProgram();
+    static void setSetterlyProgram(const QString &path);
+    // The arguments that lead every worker's command line: the host's own command line unless a
+    // test set others.
+    static QStringList hostArguments();
+    static void setHostArguments(const QStringList &arguments);
+    // Exit codes arrive as their low 8 bits: 250 to 255 stand for -6 to -1, 55 and 54 for -201 and -202.
+    static int workerExitCode(int exitCode);
+    // The environment variable that hands a worker the token it proves itself with.
+    static const char *workerTokenVariable();
+
 signals:
     void changeState(ThreadPrtJobList::State state);
     void signState(ThreadPrtJobList::State state);
@@ -111,6 +139,21 @@ public slots:
     void mainRoutine();
     void incomingData(COMDataContainer::DataStates states, COMData data);
     void createOutqConnections();
+
+    bool createIpcServer();
+    void createSetterly(SetterlyEntry::FopGen generation);
+    void startedSetterly();
+    void finishedSetterly(int exitCode, QProcess::ExitStatus exitStatus);
+    void printProcessError(QProcess::ProcessError error);
+    void slotReadSetterlyStdOutput();
+    void incomingChannel(COMDataChannel *channel);
+    void socketError(QAbstractSocket::SocketError error);
+    void stateChanged(QAbstractSocket::SocketState state);
+    void writeIPCServerInfoToLog(COMDataContainer::InfoState info, QString message);
+    void cleanUp();
+
+private slots:
+    void slotSetterlyToken(COMDataContainer::DataStates states, COMData data);
 
 protected:
     void run() override;
@@ -147,4 +190,17 @@ private:
     int mPrtSvrPort = 0;
     int mTicks = 0;
     int mErroneousSinceSummary = 0;
+
+    // Worker side.
+    void initialiseSetterly(COMDataChannel *channel, uint id);
+    void refuseChannel(COMDataChannel *channel, const QString &reason);
+    QPointer<SetterlyList> mSetterlyList;
+    QPointer<COMListenServer> mIpcServer;
+    QUrl mIpcServerUrl;
+    // Tokens of started workers whose channel has not proved itself yet, by worker id.
+    QHash<uint, QByteArray> mSetterlyTokens;
+    QList<QPointer<COMDataChannel>> mChannelsAwaitingToken;
+    // The pause before restarting a worker that ended soon after its start, per generation.
+    QHash<int, int> mRestartPause;
+    int mPendingRestarts = 0;
 };

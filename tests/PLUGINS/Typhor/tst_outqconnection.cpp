@@ -138,6 +138,8 @@ void tst_OutqConnection::initTestCase()
 
 void tst_OutqConnection::init()
 {
+    // Intake only: complete jobs stay with the job list, no transformation thread takes them.
+    ThreadPrtJobList::setTransformFactory([](const QByteArray &, ThreadPrtJobList *) -> QThread * { return nullptr; });
     static int number = 0;
     ++number;
     OutqConnection::Timings t;
@@ -169,6 +171,7 @@ void tst_OutqConnection::init()
 
 void tst_OutqConnection::cleanup()
 {
+    ThreadPrtJobList::setTransformFactory({});
     delete mConnection.data();
     mOwner.reset();
     mHost->stop();

@@ -88,7 +88,9 @@ void tst_TyphorPlugin::init()
     mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/") + QLatin1String(kKey));
     TyphorCTRL plugin;
     plugin.setConfig(mGlobal.get(), mInstance.get());
-    // Every start type finds what it needs; the host side is left out.
+    // Every start type finds what it needs; the host side and the formatting workers are left out.
+    setSetting(QStringLiteral("FOPNumber"), 0);
+    setSetting(QStringLiteral("FOPNumberGen2"), 0);
     mConnections = std::make_unique<FakeConnections>();
     if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("instanceLabel")) {
         setSetting(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));

@@ -1,0 +1,571 @@
+#include "setterlylist.h"
+
+#include "comdatachannel.h"
+#include "ipccmd.h"
+#include "logmodule.h"
+#include "threadprtjobtrnsfrm.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#define SETTERLYLISTLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
+
+using TyphorInternal::SetterlySemaphore;
+
+namespace {
+
+QMutex &waitsGuard()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+SetterlyWaits &waitsStore()
+{
+    static SetterlyWaits waits;
+    return waits;
+}
+
+QString threadIdText()
+{
+    return QString::number(quintptr(QThread::currentThreadId()));
+}
+
+} // namespace
+
+// --- SetterlySemaphore -----------------------------------------------------------------------
+
+SetterlySemaphore::Result SetterlySemaphore::acquire(int ms, bool ignoreClosed)
+{
+    QMutexLocker lock(&mMutex);
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (mClosed && !ignoreClosed)
+            return Closed;
+        if (mPermits > 0) {
+            --mPermits;
+            return Acquired;
+        }
+        if (!mCondition.wait(&mMutex, deadline)) {
+            if (mClosed && !ignoreClosed)
+                return Closed;
+            if (mPermits > 0) {
+                --mPermits;
+                return Acquired;
+            }
+            return TimedOut;
+        }
+    }
+}
+
+bool SetterlySemaphore::tryAcquire()
+{
+    QMutexLocker lock(&mMutex);
+    if (mPermits <= 0)
+        return false;
+    --mPermits;
+    return true;
+}
+
+void SetterlySemaphore::release()
+{
+    QMutexLocker lock(&mMutex);
+    ++mPermits;
+    mCondition.wakeAll();
+}
+
+int SetterlySemaphore::available() const
+{
+    QMutexLocker lock(&mMutex);
+    return mPermits;
+}
+
+bool SetterlySemaphore::isClosed() const
+{
+    QMutexLocker lock(&mMutex);
+    return mClosed;
+}
+
+void SetterlySemaphore::close()
+{
+    QMutexLocker lock(&mMutex);
+    mClosed = true;
+    mCondition.wakeAll();
+}
+
+void SetterlySemaphore::open()
+{
+    QMutexLocker lock(&mMutex);
+    mClosed = false;
+}
+
+// --- SetterlyList ----------------------------------------------------------------------------
+
+SetterlyWaits SetterlyList::defaultWaits()
+{
+    QMutexLocker lock(&waitsGuard());
+    return waitsStore();
+}
+
+void SetterlyList::setDefaultWaits(const SetterlyWaits &waits)
+{
+    QMutexLocker lock(&waitsGuard());
+    waitsStore() = waits;
+}
+
+SetterlyList::SetterlyList(QObject *parent)
+    : QObject(parent), mKeepAliveTimer(new QTimer(this)), mWaits(defaultWaits())
+{
+    qRegisterMetaType<SetterlyEntry::FopGen>("SetterlyEntry::FopGen");
+    mKeepAliveTimer->setInterval(mWaits.testInterval);
+    // Started and stopped only in the pool's own thread, whoever asks.
+    connect(this, &SetterlyList::signalStartKeepAliveTimer, mKeepAliveTimer, QOverload<>::of(&QTimer::start),
+            Qt::QueuedConnection);
+    connect(this, &SetterlyList::signalStopKeepAliveTimer, mKeepAliveTimer, &QTimer::stop, Qt::QueuedConnection);
+    connect(mKeepAliveTimer, &QTimer::timeout, this, &SetterlyList::testEntries);
+}
+
+SetterlyList::~SetterlyList()
+{
+    // Takers still waiting go away empty-handed; the entries die with the pool as its children.
+    mSemaphoreGen1.close();
+    mSemaphoreGen2.close();
+}
+
+QList<QPointer<SetterlyEntry>> *SetterlyList::setOf(int generation)
+{
+    if (generation == SetterlyEntry::Gen1)
+        return &mProcessListGen1;
+    if (generation == SetterlyEntry::Gen2)
+        return &mProcessListGen2;
+    return nullptr;
+}
+
+SetterlySemaphore *SetterlyList::semaphoreOf(int generation)
+{
+    if (generation == SetterlyEntry::Gen1)
+        return &mSemaphoreGen1;
+    if (generation == SetterlyEntry::Gen2)
+        return &mSemaphoreGen2;
+    return nullptr;
+}
+
+int SetterlyList::totalEntries() const
+{
+    return mProcessListGen1.size() + mProcessListGen2.size();
+}
+
+void SetterlyList::lockTake()
+{
+    SETTERLYLISTLOG(DEBUG) << "Locking mTakeMutex...";
+    mTakeMutex.lock();
+    SETTERLYLISTLOG(DEBUG) << "Locking mTakeMutex done...";
+}
+
+void SetterlyList::unlockTake()
+{
+    SETTERLYLISTLOG(DEBUG) << "Unlocking mTakeMutex...";
+    mTakeMutex.unlock();
+    SETTERLYLISTLOG(DEBUG) << "Unlocking mTakeMutex done...";
+}
+
+SetterlyEntry *SetterlyList::add(QProcess *process, SetterlyEntry::FopGen generation, uint id)
+{
+    auto *entry = new SetterlyEntry(process, generation, id, this);
+    int total;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        (generation == SetterlyEntry::Gen1 ? mProcessListGen1 : mProcessListGen2).append(entry);
+        total = totalEntries();
+    }
+    // A pool that ended its workers serves takers again once it has workers again.
+    semaphoreOf(generation == SetterlyEntry::Gen1 ? SetterlyEntry::Gen1 : SetterlyEntry::Gen2)->open();
+    SETTERLYLISTLOG(DEBUG) << "SetterlyEntry created, total entrys: " << total;
+    emit signalStartKeepAliveTimer();
+    return entry;
+}
+
+SetterlyEntry *SetterlyList::findById(uint id)
+{
+    QMutexLocker lock(&mTakeMutex);
+    for (const auto *set : {&mProcessListGen1, &mProcessListGen2})
+        for (const QPointer<SetterlyEntry> &entry : *set)
+            if (entry && entry->getId() == id)
+                return entry;
+    return nullptr;
+}
+
+SetterlyEntry *SetterlyList::findByChannel(const COMDataChannel *channel)
+{
+    if (!channel)
+        return nullptr;
+    QMutexLocker lock(&mTakeMutex);
+    for (const auto *set : {&mProcessListGen1, &mProcessListGen2})
+        for (const QPointer<SetterlyEntry> &entry : *set)
+            if (entry && entry->getDataChannel() == channel)
+                return entry;
+    return nullptr;
+}
+
+SetterlyEntry *SetterlyList::findByProcess(const QProcess *process)
+{
+    if (!process)
+        return nullptr;
+    QMutexLocker lock(&mTakeMutex);
+    for (const auto *set : {&mProcessListGen1, &mProcessListGen2})
+        for (const QPointer<SetterlyEntry> &entry : *set)
+            if (entry && entry->getProcess() == process)
+                return entry;
+    return nullptr;
+}
+
+int SetterlyList::entryCount(int generation)
+{
+    QMutexLocker lock(&mTakeMutex);
+    const auto *set = setOf(generation);
+    return set ? set->size() : -1;
+}
+
+int SetterlyList::freePermits(int generation) const
+{
+    if (generation == SetterlyEntry::Gen1)
+        return mSemaphoreGen1.available();
+    if (generation == SetterlyEntry::Gen2)
+        return mSemaphoreGen2.available();
+    return -1;
+}
+
+bool SetterlyList::isKeepAliveTimerActive() const
+{
+    return mKeepAliveTimer->isActive();
+}
+
+SetterlyEntry *SetterlyList::takeProcess(int generation)
+{
+    return take(generation, false);
+}
+
+SetterlyEntry *SetterlyList::take(int generation, bool forShutdown)
+{
+    QList<QPointer<SetterlyEntry>> *set = setOf(generation);
+    SetterlySemaphore *semaphore = semaphoreOf(generation);
+    if (!set)
+        return nullptr;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        SETTERLYLISTLOG(DEBUG) << "Try to take a SetterlyEntry. Entries Gen 1: " << mProcessListGen1.size()
+                               << " / Gen 2: " << mProcessListGen2.size();
+    }
+    const QString gen = QString::number(generation);
+    for (;;) {
+        SetterlySemaphore::Result result = semaphore->acquire(mWaits.take, forShutdown);
+        while (result != SetterlySemaphore::Acquired) {
+            if (result == SetterlySemaphore::Closed) {
+                SETTERLYLISTLOG(INFO) << "The workers of Gen" << gen << " are being ended, no SetterlyEntry handed out.";
+                return nullptr;
+            }
+            bool empty;
+            {
+                QMutexLocker lock(&mTakeMutex);
+                empty = set->isEmpty();
+            }
+            if (empty) {
+                SETTERLYLISTLOG(ERROR) << "mProcessListGen" << gen << " is empty. Stop trying to take process for Gen"
+                                       << gen << ".";
+                return nullptr;
+            }
+            SETTERLYLISTLOG(DEBUG) << "mSemaphoreGen" << gen
+                                   << " has no resources free. Tries to acquire for 30sec again THREAD_ID: "
+                                   << threadIdText();
+            result = semaphore->acquire(mWaits.take, forShutdown);
+        }
+        SETTERLYLISTLOG(DEBUG) << "The executing transform thread has acquired the semaphore THREAD_ID: "
+                               << threadIdText();
+        SetterlyEntry *found = nullptr;
+        lockTake();
+        for (const QPointer<SetterlyEntry> &entry : *set) {
+            if (!entry || entry->getGeneration() != generation)
+                continue;
+            const SetterlyEntry::FopStatus status = entry->getStatus();
+            // While the workers are ended, a defect worker given back is ended like a free one.
+            if (status == SetterlyEntry::ProcessFree || (forShutdown && status == SetterlyEntry::ProcessDefect)) {
+                entry->setStatus(SetterlyEntry::ProcessInUse);
+                found = entry;
+                break;
+            }
+        }
+        unlockTake();
+        if (found)
+            return found;
+        // The permit's entry left the pool meanwhile: the permit is dropped and the wait goes on.
+        SETTERLYLISTLOG(WARNING) << "!!! takeProcess() found no free SetterlyEntry for its permit, waiting again !!!";
+    }
+}
+
+void SetterlyList::giveProcess(SetterlyEntry *entry)
+{
+    SetterlySemaphore *semaphore = nullptr;
+    bool release = false;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        SETTERLYLISTLOG(DEBUG) << "Give process, release semaphore. Entries Gen 1: " << mProcessListGen1.size()
+                               << " / Gen 2: " << mProcessListGen2.size();
+        int generation = 0;
+        if (entry && mProcessListGen1.contains(entry))
+            generation = SetterlyEntry::Gen1;
+        else if (entry && mProcessListGen2.contains(entry))
+            generation = SetterlyEntry::Gen2;
+        if (generation == 0) {
+            SETTERLYLISTLOG(WARNING) << "!!! Could not find processEntry in the ProcessEntryList !!!";
+            return;
+        }
+        semaphore = semaphoreOf(generation);
+        const SetterlyEntry::FopStatus status = entry->getStatus();
+        if (status == SetterlyEntry::ProcessFree) {
+            // A second return of a free worker would mint a permit without a worker behind it.
+            SETTERLYLISTLOG(WARNING) << "SetterlyEntry with id " << entry->getId() << " was given back twice";
+        } else if (status == SetterlyEntry::ProcessDefect) {
+            SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
+                                  << " given back defect; it is removed by the next connection test";
+            // While the workers are ended, the ending waits for this one too.
+            release = mEnding;
+        } else {
+            entry->setStatus(SetterlyEntry::ProcessFree);
+            release = true;
+        }
+    }
+    if (release)
+        semaphore->release();
+}
+
+bool SetterlyList::endProcess(SetterlyEntry *entry)
+{
+    QProcess *process = entry->getProcess();
+    if (!process) {
+        SETTERLYLISTLOG(INFO) << "No setterly found for setterlyEntry with id " << entry->getId();
+        return false;
+    }
+    // The pool ends this worker: its end is no news for the job list, which would restart it.
+    process->disconnect();
+    const QString pid = QString::number(process->processId());
+    SETTERLYLISTLOG(INFO) << "Trying to terminate setterly with pid " << pid;
+    bool killed = false;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(mWaits.terminate) && process->state() != QProcess::NotRunning) {
+            SETTERLYLISTLOG(INFO) << "Terminating setterly with pid " << pid
+                                  << " not successful within timeout, kill it now.";
+            process->kill();
+            process->waitForFinished(mWaits.terminate);
+            killed = true;
+        } else {
+            SETTERLYLISTLOG(INFO) << "setterly was already stopped.";
+        }
+    } else {
+        SETTERLYLISTLOG(INFO) << "setterly was already stopped.";
+    }
+    entry->setProcess(nullptr);
+    process->deleteLater();
+    return killed;
+}
+
+void SetterlyList::remove(SetterlyEntry *entry)
+{
+    bool member = false;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        member = entry && (mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry));
+        if (member) {
+            SETTERLYLISTLOG(INFO) << "Remove SetterlyEntry with id " << entry->getId()
+                                  << ". Current entrys: " << totalEntries();
+            // A free worker's permit leaves with it; when a taker holds it already, that taker
+            // finds no free worker and drops it.
+            if (entry->getStatus() == SetterlyEntry::ProcessFree)
+                semaphoreOf(entry->getGeneration())->tryAcquire();
+            mProcessListGen1.removeAll(entry);
+            mProcessListGen2.removeAll(entry);
+        }
+        mProcessListGen1.removeAll(nullptr);
+        mProcessListGen2.removeAll(nullptr);
+    }
+    if (member) {
+        entry->closeChannel(1000);
+        endProcess(entry);
+        entry->deleteLater();
+    }
+    int left;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        left = totalEntries();
+    }
+    SETTERLYLISTLOG(INFO) << "Remove setterlyEntry, residual entrys: " << left;
+    if (left == 0)
+        emit signalStopKeepAliveTimer();
+}
+
+int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
+{
+    int removed = 0;
+    for (const QPointer<SetterlyEntry> &guarded : entries) {
+        SetterlyEntry *entry = guarded.data();
+        if (!entry)
+            continue;
+        SetterlySemaphore *semaphore = semaphoreOf(entry->getGeneration());
+        bool holdsPermit = false;
+        bool killed = false;
+        SetterlyEntry::FopStatus status;
+        {
+            QMutexLocker lock(&mTakeMutex);
+            status = entry->getStatus();
+        }
+        if (status == SetterlyEntry::ProcessFree) {
+            SETTERLYLISTLOG(DEBUG) << "Aquire semaphore for connection test.";
+            // Never waits: a worker taken meanwhile is tested in the next round.
+            if (!semaphore->tryAcquire()) {
+                SETTERLYLISTLOG(DEBUG) << "setterly with ID " << entry->getId() << " is not free for checks.";
+                continue;
+            }
+            holdsPermit = true;
+        }
+        lockTake();
+        status = entry->getStatus();
+        if (status == SetterlyEntry::ProcessFree || status == SetterlyEntry::ProcessDefect) {
+            COMDataChannel *channel = entry->getDataChannel();
+            SETTERLYLISTLOG(DEBUG) << "check setterly with ID " << entry->getId() << " and channel "
+                                   << static_cast<const void *>(channel);
+            bool passed = channel && channel->getSocketState() != QAbstractSocket::UnconnectedState
+                          && status != SetterlyEntry::ProcessDefect;
+            if (passed) {
+                IpcCmd send;
+                IpcCmd receive;
+                send.setCommand(IpcCmd::KeepAlive);
+                send.setJobName(QStringLiteral("KeepAlive"));
+                passed = ThreadPrtJobTrnsfrm::sendDataToProcess(channel, send, receive, mWaits.keepAliveAnswer)
+                         && receive.getCommand() == IpcCmd::KeepAliveAnswer;
+            }
+            if (!passed) {
+                SETTERLYLISTLOG(WARNING) << "Unable to send KeepAlive, remove fop channel entry with id "
+                                         << entry->getId();
+                entry->closeChannel(1000);
+                killed = endProcess(entry);
+                mProcessListGen1.removeAll(entry);
+                mProcessListGen2.removeAll(entry);
+                entry->deleteLater();
+                if (holdsPermit) {
+                    SETTERLYLISTLOG(DEBUG)
+                        << "Semaphore will not be released after connection test, because the process was deleted.";
+                    holdsPermit = false;
+                }
+                ++removed;
+            }
+        } else {
+            SETTERLYLISTLOG(DEBUG) << "setterly with ID " << entry->getId() << " is not free for checks.";
+        }
+        SETTERLYLISTLOG(DEBUG) << "Unlocking mTakeMutex...";
+        mTakeMutex.unlock();
+        SETTERLYLISTLOG(DEBUG) << "unlocking mTakeMutex done...";
+        if (holdsPermit) {
+            SETTERLYLISTLOG(DEBUG) << "Release semaphore after connection test.";
+            semaphore->release();
+        }
+        // Outside the mutex: the replacement is added to this pool at once.
+        if (killed) {
+            SETTERLYLISTLOG(INFO) << "Now signaling to start a new setterly.";
+            emit signalSetterlyKilled(entry->getGeneration());
+        }
+    }
+    return removed;
+}
+
+void SetterlyList::testEntries()
+{
+    SETTERLYLISTLOG(DEBUG) << "testEntries() called...";
+    emit signalStopKeepAliveTimer();
+    QList<QPointer<SetterlyEntry>> gen1;
+    QList<QPointer<SetterlyEntry>> gen2;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        gen1 = mProcessListGen1;
+        gen2 = mProcessListGen2;
+    }
+    const int removed = testEntrySet(gen1) + testEntrySet(gen2);
+    int left;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        left = totalEntries();
+    }
+    if (removed >= 1)
+        SETTERLYLISTLOG(WARNING) << "Test channel failed, " << removed << " entrys removed, residual entrys: " << left;
+    if (left > 0)
+        emit signalStartKeepAliveTimer();
+}
+
+bool SetterlyList::isEnding(int generation) const
+{
+    if (mEnding.load())
+        return true;
+    if (generation == SetterlyEntry::Gen1)
+        return mSemaphoreGen1.isClosed();
+    if (generation == SetterlyEntry::Gen2)
+        return mSemaphoreGen2.isClosed();
+    return false;
+}
+
+void SetterlyList::removeAllSetterlys()
+{
+    QList<SetterlyEntry *> unusable;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        SETTERLYLISTLOG(INFO) << "Remove and delete all Setterlys (Entries Gen 1: " << mProcessListGen1.size()
+                              << "/ Gen 2: " << mProcessListGen2.size() << ")";
+        mEnding = true;
+        // Workers that never connected, or were given back defect, hold no permit a taker could
+        // wait for: they are removed at once.
+        for (const auto *set : {&mProcessListGen1, &mProcessListGen2})
+            for (const QPointer<SetterlyEntry> &entry : *set)
+                if (entry
+                    && (entry->getStatus() == SetterlyEntry::ProcessUninitialized
+                        || entry->getStatus() == SetterlyEntry::ProcessDefect))
+                    unusable.append(entry);
+    }
+    // Transformation threads waiting for a worker go away empty-handed.
+    mSemaphoreGen1.close();
+    mSemaphoreGen2.close();
+    for (SetterlyEntry *entry : unusable)
+        remove(entry);
+
+    auto endGeneration = [this](SetterlyEntry::FopGen generation) {
+        for (;;) {
+            {
+                QMutexLocker lock(&mTakeMutex);
+                if (setOf(generation)->isEmpty())
+                    return;
+            }
+            if (generation == SetterlyEntry::Gen1)
+                SETTERLYLISTLOG(INFO) << "Try to end Setterly Generation 1";
+            // Waits for workers busy with jobs to be given back.
+            SetterlyEntry *entry = take(generation, true);
+            if (!entry)
+                continue;
+            QProcess *process = entry->getProcess();
+            SETTERLYLISTLOG(INFO) << "Send end command to Setterly with ID " << entry->getId() << " and PID "
+                                  << QString::number(process ? process->processId() : 0);
+            IpcCmd send;
+            IpcCmd receive;
+            send.setCommand(IpcCmd::Close);
+            ThreadPrtJobTrnsfrm::sendDataToProcess(entry->getDataChannel(), send, receive, 0);
+            if (generation == SetterlyEntry::Gen1 && process && process->state() != QProcess::NotRunning) {
+                process->disconnect();
+                process->waitForFinished(mWaits.closeAwait);
+            }
+            remove(entry);
+        }
+    };
+    endGeneration(SetterlyEntry::Gen1);
+    endGeneration(SetterlyEntry::Gen2);
+    mEnding = false;
+    SETTERLYLISTLOG(INFO) << "Remove FOP Sockets finished";
+}

@@ -1,0 +1,578 @@
+// The job-list thread's side of the formatting-objects workers: the loopback listen server the
+// workers connect back to, starting a worker process, proving and initialising a connecting
+// worker, and what a worker's end means.
+
+#include "threadprtjoblist.h"
+
+#include "comdata.h"
+#include "comdatachannel.h"
+#include "comlistenserver.h"
+#include "duravo.h"
+#include "ipccmd.h"
+#include "logmodule.h"
+#include "setterlylist.h"
+#include "typhorctrl.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QMutexLocker>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+
+// Lines of the job list carry its source name, whichever file writes them.
+#define JOBLISTLOG(level)                                                                                      \
+    for (bool jobListLogOnce_ = LogModule::mCurrentLevel.load(std::memory_order_relaxed) >= static_cast<int>(level); \
+         jobListLogOnce_; jobListLogOnce_ = false)                                                             \
+    zavGlobalLogInternal((level), QStringLiteral("Typhor"), QStringLiteral("threadprtjoblist.cpp"), __LINE__, false)
+#define FOPTRANSFORMLOG(level) ZAVLOG(level, QStringLiteral("FOP_TRANSFORM"))
+
+namespace {
+
+// Worker ids: one counter for the life of the loaded plug-in, never reused.
+std::atomic<uint> gNextSetterlyId{0};
+
+struct SetterlyLaunch
+{
+    QMutex mutex;
+    QString program;
+    QStringList hostArguments;
+    bool hostArgumentsSet = false;
+};
+
+SetterlyLaunch &launch()
+{
+    static SetterlyLaunch l;
+    return l;
+}
+
+const char kInitName[] = "Init and Setup command";
+const char kStartedAtProperty[] = "zavSetterlyStartedAt";
+const char kGenerationProperty[] = "zavSetterlyGeneration";
+
+QString exitCodeText(int code)
+{
+    switch (code) {
+    case -1:
+        return QStringLiteral("\n\nUnknown error initializing Java VM.");
+    case -2:
+        return QStringLiteral("\n\nThread detached from the Java VM.");
+    case -3:
+        return QStringLiteral("\n\nJNI version error.");
+    case -4:
+        return QStringLiteral("\n\nNot enough memory available to initialize Java VM.");
+    case -5:
+        return QStringLiteral("\n\nJava VM already created.");
+    case -6:
+        return QStringLiteral("\n\nInvalid arguments to Java VM.");
+    default:
+        return QString();
+    }
+}
+
+// A list in the log: "(" items separated by ", " ")".
+QString listText(const QStringList &items)
+{
+    return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString processIdText(const QProcess *process)
+{
+    return process ? QString::number(process->processId()) : QStringLiteral("0");
+}
+
+// A text id with one argument; without a translation the id is followed by the argument.
+QString translatedWithArgument(const char *id, const QString &argument)
+{
+    const QString text = QCoreApplication::translate("ThreadPrtJobList", id);
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(argument);
+    return argument.isEmpty() ? text : text + QLatin1Char(' ') + argument;
+}
+
+} // namespace
+
+QString ThreadPrtJobList::setterlyProgram()
+{
+    QMutexLocker lock(&launch().mutex);
+    if (!launch().program.isEmpty())
+        return launch().program;
+    lock.unlock();
+    // Never found through PATH or the working folder: without a plug-in folder there is none.
+    const QString folder = TyphorCTRL::pluginPath();
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).absoluteFilePath(QStringLiteral("Setterly"));
+}
+
+void ThreadPrtJobList::setSetterlyProgram(const QString &path)
+{
+    QMutexLocker lock(&launch().mutex);
+    launch().program = path;
+}
+
+QStringList ThreadPrtJobList::hostArguments()
+{
+    QMutexLocker lock(&launch().mutex);
+    if (launch().hostArgumentsSet)
+        return launch().hostArguments;
+    return QCoreApplication::arguments();
+}
+
+void ThreadPrtJobList::setHostArguments(const QStringList &arguments)
+{
+    QMutexLocker lock(&launch().mutex);
+    launch().hostArguments = arguments;
+    launch().hostArgumentsSet = !arguments.isEmpty();
+}
+
+int ThreadPrtJobList::workerExitCode(int exitCode)
+{
+    if (exitCode >= 250 && exitCode <= 255)
+        return exitCode - 256;
+    if (exitCode == 55)
+        return -201;
+    if (exitCode == 54)
+        return -202;
+    return exitCode;
+}
+
+const char *ThreadPrtJobList::workerTokenVariable()
+{
+    return "ZAV_WORKER_TOKEN";
+}
+
+SetterlyList *ThreadPrtJobList::getSetterlyList() const
+{
+    return mSetterlyList.data();
+}
+
+int ThreadPrtJobList::pendingSetterlyRestarts() const
+{
+    return mPendingRestarts;
+}
+
+QUrl ThreadPrtJobList::getIpcServerUrl() const
+{
+    return mIpcServerUrl;
+}
+
+bool ThreadPrtJobList::setUpSetterlys()
+{
+    qRegisterMetaType<SetterlyEntry::FopGen>("SetterlyEntry::FopGen");
+    if (!mSetterlyList) {
+        mSetterlyList = new SetterlyList(this);
+        connect(mSetterlyList.data(), &SetterlyList::signalSetterlyKilled, this, &ThreadPrtJobList::createSetterly);
+    }
+    if (!createIpcServer())
+        return false;
+    for (int i = 0; i < TyphorCTRL::instanceSetting(QStringLiteral("FOPNumber"), 0).toInt(); ++i)
+        createSetterly(SetterlyEntry::Gen1);
+    for (int i = 0; i < TyphorCTRL::instanceSetting(QStringLiteral("FOPNumberGen2"), 1).toInt(); ++i)
+        createSetterly(SetterlyEntry::Gen2);
+    return true;
+}
+
+bool ThreadPrtJobList::createIpcServer()
+{
+    if (mIpcServer) {
+        mIpcServer->closeChannel(true);
+        mIpcServer.clear();
+    }
+    auto *server = new COMListenServer(COMChannel::COMOptions(2), QStringLiteral("DATACHANNEL LOCALHOST PORT=0"));
+    mIpcServer = server;
+    if (server->isListening()) {
+        mIpcServerUrl = server->getConnectionUrl();
+        JOBLISTLOG(DEBUG) << "New IPC server is listening: " << mIpcServerUrl.host() << ":" << mIpcServerUrl.port();
+        connect(server, &COMListenServer::signalIncomingDataChannel, this, &ThreadPrtJobList::incomingChannel);
+        connect(server, &COMListenServer::signalInfo, this, &ThreadPrtJobList::writeIPCServerInfoToLog);
+        JOBLISTLOG(DEBUG) << "New IPC Server was created successfully.";
+        return true;
+    }
+    const QString text = QCoreApplication::translate("ThreadPrtJobList", "KRT2119");
+    JOBLISTLOG(ERROR) << text;
+    emit reportCriticalError(text, -1);
+    return false;
+}
+
+void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
+{
+    if (mIpcServer && mIpcServer->isListening()) {
+        JOBLISTLOG(DEBUG) << "createSetterly: IPC server is listening.";
+    } else {
+        JOBLISTLOG(DEBUG) << "createSetterly: IPC server is NOT listening. Recreate it.";
+        createIpcServer();
+    }
+    if (!mSetterlyList) {
+        mSetterlyList = new SetterlyList(this);
+        connect(mSetterlyList.data(), &SetterlyList::signalSetterlyKilled, this, &ThreadPrtJobList::createSetterly);
+    }
+    const QString program = setterlyProgram();
+    if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
+        JOBLISTLOG(ERROR) << "createSetterly: no plug-in folder known, the worker program cannot be started.";
+        return;
+    }
+
+    auto *process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process, &QProcess::started, this, &ThreadPrtJobList::startedSetterly);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &ThreadPrtJobList::finishedSetterly);
+    connect(process, &QProcess::errorOccurred, this, &ThreadPrtJobList::printProcessError);
+    if (TyphorCTRL::instanceSetting(QStringLiteral("FOPSaveTransformationLog"), false).toBool()) {
+        JOBLISTLOG(WARNING) << "Writing FOP transformation log to logfile \"FOP_TRANSFORM\". This may affect "
+                               "performance negatively.";
+        connect(process, &QProcess::readyReadStandardOutput, this, &ThreadPrtJobList::slotReadSetterlyStdOutput);
+    }
+
+    const uint id = gNextSetterlyId.fetch_add(1);
+
+    // Environment: the Java folder's programs and the plug-in's "GlobalPath" in front of PATH,
+    // JAVA_HOME on the Java folder, and the token the worker proves itself with.
+    QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+    environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                     [](const QString &entry) {
+                                         return entry.startsWith(QLatin1String(workerTokenVariable()) + QLatin1Char('='))
+                                                || entry.startsWith(QLatin1String("JAVA_HOME="));
+                                     }),
+                      environment.end());
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const QString &e) { return e.startsWith(QLatin1String("PATH=")); }))
+        environment.append(QStringLiteral("PATH="));
+    const QString javaDirectory = getJavaDirectory();
+    if (!javaDirectory.isEmpty()) {
+        GetDuravo()->addEnvironmentPath(environment, QDir(javaDirectory).filePath(QStringLiteral("bin")), true);
+        environment.append(QStringLiteral("JAVA_HOME=") + javaDirectory);
+    }
+    const QString globalPath = TyphorCTRL::pluginProperties().value(QStringLiteral("GlobalPath")).toString();
+    if (!globalPath.isEmpty())
+        GetDuravo()->addEnvironmentPath(environment, globalPath, true);
+    const QByteArray token = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                                 .rightJustified(16, '0')
+                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
+                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
+                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+    QStringList loggedEnvironment = environment;
+    environment.append(QLatin1String(workerTokenVariable()) + QLatin1Char('=') + QString::fromLatin1(token));
+    loggedEnvironment.append(QLatin1String(workerTokenVariable()) + QLatin1String("=********"));
+
+    const QString pluginDirectory = TyphorCTRL::pluginPath();
+    process->setEnvironment(environment);
+    process->setWorkingDirectory(pluginDirectory);
+
+    const int maxMemory = generation == SetterlyEntry::Gen1
+                              ? TyphorCTRL::instanceSetting(QStringLiteral("FOPMaxMemSize"), 512).toInt()
+                              : TyphorCTRL::instanceSetting(QStringLiteral("FOPMaxMemSizeGen2"), 512).toInt();
+    QStringList arguments = hostArguments();
+    arguments << QStringLiteral("-IPCHost=") + mIpcServerUrl.host()
+              << QStringLiteral("-IPCPort=%1").arg(mIpcServerUrl.port())
+              << QStringLiteral("-FOPID=%1").arg(id)
+              << QStringLiteral("-ConfigFileName=%1").arg(QStringLiteral("Typhor_CFG.xml"))
+              << QStringLiteral("-MaxMemSize=%1").arg(maxMemory)
+              << QStringLiteral("-FOPGeneration=%1").arg(int(generation))
+              << QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel())
+              << QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge());
+    // The program path leads the host's arguments; the process gets the rest as its arguments.
+    const QStringList processArguments = arguments.mid(1);
+
+    mSetterlyList->add(process, generation, id);
+    mSetterlyTokens.insert(id, token);
+    process->setProperty(kGenerationProperty, int(generation));
+
+    JOBLISTLOG(INFO) << "Create and Start Setterly with application path: " << pluginDirectory;
+    JOBLISTLOG(INFO) << "Create and Start Setterly with environment: " << listText(loggedEnvironment);
+    JOBLISTLOG(INFO) << "Start parameter: " << listText(arguments);
+    JOBLISTLOG(INFO) << "Start environment: " << listText(loggedEnvironment);
+
+    process->setProperty(kStartedAtProperty, QDateTime::currentMSecsSinceEpoch());
+    process->start(program, processArguments, QIODevice::ReadWrite);
+}
+
+void ThreadPrtJobList::startedSetterly()
+{
+    if (auto *process = qobject_cast<QProcess *>(sender()))
+        JOBLISTLOG(INFO) << "Started setterly with pid " << processIdText(process);
+}
+
+void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    auto *process = qobject_cast<QProcess *>(sender());
+    const int code = exitStatus == QProcess::NormalExit ? workerExitCode(exitCode) : exitCode;
+    const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(int(exitStatus));
+    if (exitStatus == QProcess::NormalExit && code < 0) {
+        JOBLISTLOG(FATAL) << "FATAL: " << text;
+        JOBLISTLOG(FATAL) << "FATAL: Could not initialize a Setterly -> Program abort";
+        emit reportCriticalError(translatedWithArgument("KRT2121", text + exitCodeText(code)), -1);
+        if (mSetterlyList)
+            mSetterlyList->removeAllSetterlys();
+        return;
+    }
+    if (!process || !mSetterlyList) {
+        JOBLISTLOG(WARNING) << "Unknown setterly signaled error: " << text;
+        return;
+    }
+    SetterlyEntry *entry = mSetterlyList->findByProcess(process);
+    if (!entry) {
+        JOBLISTLOG(WARNING) << "No setterlyEntry for process " << processIdText(process) << " found. Delete it anyway.";
+        process->deleteLater();
+        return;
+    }
+    const SetterlyEntry::FopGen generation = entry->getGeneration();
+    mSetterlyTokens.remove(entry->getId());
+    const qint64 ranFor = QDateTime::currentMSecsSinceEpoch() - process->property(kStartedAtProperty).toLongLong();
+    mSetterlyList->remove(entry);
+    // A crash (a signal ended the worker) calls for a restart like an error code does.
+    if (code == 0 && exitStatus == QProcess::NormalExit) {
+        JOBLISTLOG(DEBUG) << text;
+        return;
+    }
+    JOBLISTLOG(WARNING) << text << ". Restarting it.";
+    const SetterlyWaits waits = SetterlyList::defaultWaits();
+    if (ranFor >= waits.quickEnd) {
+        mRestartPause.remove(generation);
+        createSetterly(generation);
+        return;
+    }
+    // A worker that dies right after its start would die again at once: the restarts of its
+    // generation wait longer each time, until a worker of that generation has run for a while.
+    const int pause = mRestartPause.value(generation, 0) == 0
+                          ? waits.restartPauseFirst
+                          : qMin(mRestartPause.value(generation) * 2, waits.restartPauseMax);
+    mRestartPause.insert(generation, pause);
+    JOBLISTLOG(WARNING) << "Setterly ended " << ranFor << " ms after its start, restarting it in " << pause << " ms.";
+    ++mPendingRestarts;
+    QTimer::singleShot(pause, this, [this, generation]() {
+        --mPendingRestarts;
+        createSetterly(generation);
+    });
+}
+
+void ThreadPrtJobList::printProcessError(QProcess::ProcessError error)
+{
+    auto *process = qobject_cast<QProcess *>(sender());
+    const QString pid = processIdText(process);
+    QString text;
+    switch (error) {
+    case QProcess::FailedToStart:
+        text = QStringLiteral("Setterly Error: The process %1 failed to start").arg(pid);
+        break;
+    case QProcess::Crashed:
+        text = QStringLiteral("Setterly Error: The process %1 crashed").arg(pid);
+        break;
+    case QProcess::Timedout:
+        text = QStringLiteral("Setterly Error: The process %1 timed out").arg(pid);
+        break;
+    case QProcess::ReadError:
+        text = QStringLiteral("Setterly Error: There was a problem reading from the process %1").arg(pid);
+        break;
+    case QProcess::WriteError:
+        text = QStringLiteral("Setterly Error: There was a problem writing to the process %1").arg(pid);
+        break;
+    default:
+        text = QStringLiteral("Setterly Error: An unknown error with process %1 occured").arg(pid);
+        break;
+    }
+    JOBLISTLOG(FATAL) << text;
+    const QByteArray output = process ? process->readAllStandardOutput() : QByteArray();
+    const QByteArray errors = process ? process->readAllStandardError() : QByteArray();
+    JOBLISTLOG(FATAL) << "Standard-Output of process " << pid << ": " << output;
+    JOBLISTLOG(FATAL) << "Standard-Error of process " << pid << " : " << errors;
+}
+
+void ThreadPrtJobList::slotReadSetterlyStdOutput()
+{
+    auto *process = qobject_cast<QProcess *>(sender());
+    if (!process || LogModule::getCurrentLevel() < DEBUG)
+        return;
+    FOPTRANSFORMLOG(DEBUG) << "Setterly: " << process->readAllStandardOutput();
+}
+
+void ThreadPrtJobList::incomingChannel(COMDataChannel *channel)
+{
+    JOBLISTLOG(INFO) << "Incoming ipc channel";
+    if (!channel)
+        return;
+    connect(channel, &COMDataChannel::signalSocketError, this, &ThreadPrtJobList::socketError);
+    connect(channel, &COMDataChannel::signalSocketStateChanged, this, &ThreadPrtJobList::stateChanged,
+            Qt::QueuedConnection);
+    // The first frame must be a started worker's token; until it comes nothing waits for it.
+    connect(channel, &COMDataChannel::signalReceiveData, this, &ThreadPrtJobList::slotSetterlyToken,
+            Qt::QueuedConnection);
+    mChannelsAwaitingToken.append(channel);
+    channel->start(QThread::InheritPriority);
+    const QPointer<COMDataChannel> guarded(channel);
+    QTimer::singleShot(SetterlyList::defaultWaits().initAnswer, this, [this, guarded]() {
+        if (guarded && mChannelsAwaitingToken.contains(guarded))
+            refuseChannel(guarded, QStringLiteral("no worker token within the time-out"));
+    });
+}
+
+void ThreadPrtJobList::refuseChannel(COMDataChannel *channel, const QString &reason)
+{
+    mChannelsAwaitingToken.removeAll(channel);
+    mChannelsAwaitingToken.removeAll(nullptr);
+    JOBLISTLOG(WARNING) << "Worker connection refused: " << reason;
+    channel->disconnect(this);
+    channel->closeChannel(1000);
+    channel->deleteLater();
+}
+
+void ThreadPrtJobList::slotSetterlyToken(COMDataContainer::DataStates states, COMData data)
+{
+    auto *channel = qobject_cast<COMDataChannel *>(sender());
+    if (!channel || !mChannelsAwaitingToken.contains(channel))
+        return;
+    if (states & COMDataContainer::DataError) {
+        refuseChannel(channel, QStringLiteral("channel error before the worker token"));
+        return;
+    }
+    if (!(states & COMDataContainer::DataComplete) || (states & COMDataContainer::DataKeepAlive))
+        return;
+    disconnect(channel, &COMDataChannel::signalReceiveData, this, &ThreadPrtJobList::slotSetterlyToken);
+    mChannelsAwaitingToken.removeAll(channel);
+    const QByteArray frame = data.getData();
+    uint id = 0;
+    bool found = false;
+    for (auto it = mSetterlyTokens.constBegin(); it != mSetterlyTokens.constEnd(); ++it) {
+        if (it.value() == frame) {
+            id = it.key();
+            found = true;
+            break;
+        }
+    }
+    SetterlyEntry *entry = found && mSetterlyList ? mSetterlyList->findById(id) : nullptr;
+    if (!entry || entry->getDataChannel()) {
+        refuseChannel(channel, QStringLiteral("the first frame is not the token of a started worker"));
+        return;
+    }
+    // One channel per token.
+    mSetterlyTokens.remove(id);
+    initialiseSetterly(channel, id);
+}
+
+void ThreadPrtJobList::initialiseSetterly(COMDataChannel *channel, uint id)
+{
+    IpcCmd request;
+    request.setCommand(IpcCmd::Init);
+    request.setJobName(QLatin1String(kInitName));
+    request.setXmlData(TyphorCTRL::instanceSetting(QStringLiteral("FOPParams"), QByteArray()).toByteArray());
+    request.setLogLevel(LogModule::getCurrentLevel());
+    COMData data(false);
+    data << request;
+    const COMData reply =
+        channel->sendData(data, ulong(SetterlyList::defaultWaits().initAnswer), QEventLoop::ExcludeUserInputEvents);
+    IpcCmd answer;
+    if (!(reply.getDataStates() & COMDataContainer::DataError))
+        answer.decode(reply.getData());
+    else
+        answer.setJobName(QString());
+    const bool usable =
+        answer.getJobName() == request.getJobName() && channel->getSocketState() == QAbstractSocket::ConnectedState;
+    if (!usable) {
+        channel->closeChannel(1000);
+        channel->deleteLater();
+        JOBLISTLOG(FATAL) << "Unable to use incoming channel, setup: " << request.getJobName()
+                          << " return: " << answer.getJobName();
+        return;
+    }
+    SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(uint(answer.getFopId())) : nullptr;
+    if (!entry || uint(answer.getFopId()) != id) {
+        JOBLISTLOG(ERROR) << "Init command returned, but error adding channel to the fopentrylist; Setterly ID: "
+                          << answer.getFopId();
+        // A channel that names another worker than the one whose token it showed is not used.
+        channel->disconnect(this);
+        channel->closeChannel(1000);
+        channel->deleteLater();
+        return;
+    }
+    entry->setDataChannel(channel);
+    mSetterlyList->giveProcess(entry);
+    JOBLISTLOG(INFO) << "Init command returned, added channel " << static_cast<const void *>(channel)
+                     << " to the fopentrylist; Setterly ID: " << answer.getFopId();
+}
+
+void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
+{
+    QString text;
+    switch (error) {
+    case QAbstractSocket::UnknownSocketError:
+        text = QStringLiteral("An unidentified error occurred.");
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        text = QStringLiteral("The connection was refused by the peer. Make sure the opposite side is running!");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        text = QStringLiteral("The connection was closed by the peer.");
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        text = QStringLiteral("The host was not found. Please check the host name and port settings.");
+        break;
+    case QAbstractSocket::SocketAccessError:
+        text = QStringLiteral("The socket operation failed because the application lacked the required privileges.");
+        break;
+    case QAbstractSocket::SocketResourceError:
+        text = QStringLiteral("The local system ran out of resources (e.g., too many sockets).");
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        break;
+    case QAbstractSocket::DatagramTooLargeError:
+        text = QStringLiteral(
+            "The datagram was larger than the operating system's limit (which can be as low as 8192 bytes).");
+        break;
+    case QAbstractSocket::NetworkError:
+        text = QStringLiteral("An error occurred with the connection.");
+        break;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        text = QStringLiteral("The requested socket operation is not supported by the local operating system.");
+        break;
+    default:
+        text = QStringLiteral("!!! An undefined QTcpSocket error has occured !!!");
+        break;
+    }
+    if (!text.isEmpty())
+        JOBLISTLOG(DEBUG) << text;
+    auto *channel = qobject_cast<COMDataChannel *>(sender());
+    if (!channel || !mSetterlyList)
+        return;
+    if (SetterlyEntry *entry = mSetterlyList->findByChannel(channel))
+        mSetterlyList->remove(entry);
+}
+
+void ThreadPrtJobList::stateChanged(QAbstractSocket::SocketState state)
+{
+    if (state == QAbstractSocket::UnconnectedState)
+        JOBLISTLOG(FATAL) << "LocalSocket connection changed to UnconnectedState";
+}
+
+void ThreadPrtJobList::writeIPCServerInfoToLog(COMDataContainer::InfoState info, QString message)
+{
+    const QString line = QStringLiteral("Received IPC server signal: %1 // message: %2").arg(int(info)).arg(message);
+    switch (int(info)) {
+    case 0:
+        JOBLISTLOG(FATAL) << line;
+        break;
+    case 1:
+        JOBLISTLOG(ERROR) << line;
+        break;
+    case 2:
+        JOBLISTLOG(WARNING) << line;
+        break;
+    case 3:
+        JOBLISTLOG(INFO) << line;
+        break;
+    default:
+        JOBLISTLOG(DEBUG) << line;
+        break;
+    }
+}
+
+void ThreadPrtJobList::cleanUp()
+{
+    JOBLISTLOG(DEBUG) << "ThreadPrtJobList::cleanUp() aufgerufen";
+    delete mSetterlyList.data();
+    delete mIpcServer.data();
+}

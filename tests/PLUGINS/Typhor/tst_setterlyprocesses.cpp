@@ -1,0 +1,408 @@
+// The job list's worker side with real worker processes (the test tree's scripted worker): ids,
+// command line, environment, the token and the initialisation exchange, what an exit code means,
+// and connections that cannot prove themselves.
+#include "comdatachannel.h"
+#include "logmodule.h"
+#include "ipccmd.h"
+#include "setterlylist.h"
+#include "threadprtjobtrnsfrm.h"
+#include "threadprtjoblist.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+const char kKey[] = "TEST";
+}
+
+class tst_SetterlyProcesses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void idsCommandLineAndEnvironment();
+    void initAnswerTimeOut();
+    void restartAfterErrorWithGrowingPause();
+    void noRestartAfterClose();
+    void fatalExitCodes_data();
+    void fatalExitCodes();
+    void socketErrorRemovesWorker();
+    void strangersRefused_data();
+    void strangersRefused();
+    void answerNamingAnotherWorkerRefused();
+    void keepAliveTestEndsSilentWorker_data();
+    void keepAliveTestEndsSilentWorker();
+
+private:
+    void setSetting(const QString &key, const QVariant &value);
+    void setHostArguments(const QStringList &extra);
+    QHash<QString, QStringList> record(uint id) const;
+    bool waitForFree(int generation, int count, int ms = 20000);
+    static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
+
+    QTemporaryDir mPluginDir;
+    QTemporaryDir mJavaDir;
+    std::unique_ptr<ZAVConfig> mGlobal;
+    std::unique_ptr<ZAVConfig> mInstance;
+    std::unique_ptr<ThreadPrtJobList> mList;
+};
+
+void tst_SetterlyProcesses::initTestCase()
+{
+    QVERIFY(mPluginDir.isValid());
+    QVERIFY(mJavaDir.isValid());
+    TyphorCTRL plugin;
+    plugin.setPluginPath(mPluginDir.path());
+    QHash<QString, QVariant> parameters;
+    parameters.insert(QStringLiteral("GlobalPath"), mPluginDir.filePath(QStringLiteral("global")));
+    plugin.init(parameters);
+    ThreadPrtJobList::setSetterlyProgram(QStringLiteral(FAKE_SETTERLY));
+}
+
+void tst_SetterlyProcesses::init()
+{
+    static int number = 0;
+    mGlobal = std::make_unique<ZAVConfig>(mPluginDir.filePath(QStringLiteral("global.xml")));
+    mInstance = std::make_unique<ZAVConfig>(mPluginDir.filePath(QStringLiteral("instance%1.xml").arg(++number)));
+    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/") + QLatin1String(kKey));
+    TyphorCTRL plugin;
+    plugin.setConfig(mGlobal.get(), mInstance.get());
+    setSetting(QStringLiteral("FOPNumber"), 0);
+    setSetting(QStringLiteral("FOPNumberGen2"), 0);
+    SetterlyWaits waits;
+    waits.take = 2000;
+    waits.testInterval = 600000;
+    waits.initAnswer = 5000;
+    waits.restartPauseFirst = 300;
+    waits.restartPauseMax = 1200;
+    SetterlyList::setDefaultWaits(waits);
+    setHostArguments({});
+    mList = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTMNG, mJavaDir.path());
+}
+
+void tst_SetterlyProcesses::cleanup()
+{
+    if (mList && mList->getSetterlyList())
+        mList->getSetterlyList()->removeAllSetterlys();
+    mList.reset();
+    TyphorCTRL plugin;
+    plugin.setConfig(nullptr, nullptr);
+}
+
+void tst_SetterlyProcesses::setSetting(const QString &key, const QVariant &value)
+{
+    mInstance->setDefaultValue(key, value);
+}
+
+void tst_SetterlyProcesses::setHostArguments(const QStringList &extra)
+{
+    ThreadPrtJobList::setHostArguments(QStringList{QStringLiteral("/opt/host/Hostlet"),
+                                                   QStringLiteral("-InstanceKey=%1").arg(QLatin1String(kKey)),
+                                                   QStringLiteral("-FakeRecord=%1").arg(mPluginDir.path()),
+                                                   QStringLiteral("-FakeWatchdog=60000")}
+                                       + extra);
+}
+
+QHash<QString, QStringList> tst_SetterlyProcesses::record(uint id) const
+{
+    QHash<QString, QStringList> values;
+    QFile file(mPluginDir.filePath(QStringLiteral("worker_%1.txt").arg(id)));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int blank = line.indexOf(' ');
+        if (blank > 0)
+            values[QString::fromUtf8(line.left(blank))] << QString::fromUtf8(line.mid(blank + 1));
+    }
+    return values;
+}
+
+bool tst_SetterlyProcesses::waitForFree(int generation, int count, int ms)
+{
+    return QTest::qWaitFor(
+        [&]() { return mList->getSetterlyList() && mList->getSetterlyList()->freePermits(generation) >= count; }, ms);
+}
+
+void tst_SetterlyProcesses::sendFrame(QTcpSocket &socket, const QByteArray &payload)
+{
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
+    socket.write(frame + payload);
+    socket.flush();
+}
+
+void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
+{
+    setSetting(QStringLiteral("FOPNumber"), 1);
+    setSetting(QStringLiteral("FOPNumberGen2"), 1);
+    setSetting(QStringLiteral("FOPMaxMemSize"), 256);
+    QVERIFY(mList->setUpSetterlys());
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    SetterlyList *pool = mList->getSetterlyList();
+    // The first workers of the loaded plug-in: Gen1 gets 0, Gen2 1.
+    QVERIFY(pool->findById(0));
+    QCOMPARE(pool->findById(0)->getGeneration(), SetterlyEntry::Gen1);
+    QCOMPARE(pool->findById(1)->getGeneration(), SetterlyEntry::Gen2);
+    QVERIFY(pool->findById(0)->getDataChannel());
+
+    const QUrl server = mList->getIpcServerUrl();
+    QCOMPARE(server.host(), QStringLiteral("127.0.0.1"));
+    for (uint id : {0u, 1u}) {
+        const QHash<QString, QStringList> values = record(id);
+        const QStringList args = values.value(QStringLiteral("ARG"));
+        // The worker's own path, then the host's arguments behind its program path, then eight.
+        QCOMPARE(args.size(), 1 + 3 + 8);
+        QCOMPARE(args.mid(1, 3), ThreadPrtJobList::hostArguments().mid(1));
+        const QStringList expected{QStringLiteral("-IPCHost=127.0.0.1"),
+                                   QStringLiteral("-IPCPort=%1").arg(server.port()),
+                                   QStringLiteral("-FOPID=%1").arg(id),
+                                   QStringLiteral("-ConfigFileName=Typhor_CFG.xml"),
+                                   QStringLiteral("-MaxMemSize=%1").arg(id == 0 ? 256 : 512),
+                                   QStringLiteral("-FOPGeneration=%1").arg(id == 0 ? 1 : 2),
+                                   QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel()),
+                                   QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge())};
+        QCOMPARE(args.mid(4), expected);
+        const QString path = values.value(QStringLiteral("PATH")).value(0);
+        const QStringList folders = path.split(QLatin1Char(':'));
+        QCOMPARE(folders.value(0), mPluginDir.filePath(QStringLiteral("global")));
+        QCOMPARE(folders.value(1), QDir(mJavaDir.path()).filePath(QStringLiteral("bin")));
+        QCOMPARE(values.value(QStringLiteral("JAVA_HOME")).value(0), mJavaDir.path());
+        QCOMPARE(QDir(values.value(QStringLiteral("CWD")).value(0)).canonicalPath(),
+                 QDir(mPluginDir.path()).canonicalPath());
+        QCOMPARE(values.value(QStringLiteral("TOKEN")).value(0), QStringLiteral("present"));
+        QVERIFY(!values.contains(QStringLiteral("TOKENVALUE")));
+    }
+    // The token never reaches the command line.
+    for (const QString &arg : record(0).value(QStringLiteral("ARG")))
+        QVERIFY(!arg.contains(QLatin1String("TOKEN"), Qt::CaseInsensitive));
+
+    // Closed on request: both leave the pool, no restart; the Gen1 worker, awaited, ended by itself.
+    pool->removeAllSetterlys();
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QTRY_VERIFY(record(0).value(QStringLiteral("TOKEN_AFTER")).value(0) == QLatin1String("cleared"));
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+}
+
+void tst_SetterlyProcesses::initAnswerTimeOut()
+{
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.initAnswer = 300;
+    SetterlyList::setDefaultWaits(waits);
+    setHostArguments({QStringLiteral("-FakeInitDelay=3000")});
+    QVERIFY(mList->setUpSetterlys());
+    mList->createSetterly(SetterlyEntry::Gen1);
+    SetterlyList *pool = mList->getSetterlyList();
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+    // The worker answers too late: its channel is closed and its entry stays without one until
+    // the worker, seeing the channel gone, ends with 1 and is replaced.
+    QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() > 0 || pool->entryCount(1) == 0; }, 20000));
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen1), 0);
+}
+
+void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()
+{
+    setHostArguments({QStringLiteral("-FakeExit=1")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen2);
+    QList<qint64> gaps;
+    QElapsedTimer timer;
+    for (int round = 0; round < 3; ++round) {
+        // Ended and waiting for its restart...
+        QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 1; }, 20000));
+        QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+        timer.start();
+        // ...then started again under a new id.
+        QVERIFY(QTest::qWaitFor([&]() { return pool->entryCount(SetterlyEntry::Gen2) == 1; }, 20000));
+        gaps << timer.elapsed();
+    }
+    // 300, 600, 1200 ms: each pause at least the one before doubled (lower bounds only).
+    QVERIFY2(gaps[0] >= 250, qPrintable(QString::number(gaps[0])));
+    QVERIFY2(gaps[1] >= 550, qPrintable(QString::number(gaps[1])));
+    QVERIFY2(gaps[2] >= 1150, qPrintable(QString::number(gaps[2])));
+}
+
+void tst_SetterlyProcesses::noRestartAfterClose()
+{
+    setHostArguments({QStringLiteral("-FakeExit=0")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+    QVERIFY(QTest::qWaitFor([&]() { return pool->entryCount(SetterlyEntry::Gen1) == 0; }, 20000));
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+}
+
+void tst_SetterlyProcesses::fatalExitCodes_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("-4: the runtime lacks memory")
+        << QStringLiteral("-FakeInitExit=-4")
+        << QStringLiteral("Exit Setterly exit code = [-4] state = [0]\n\nNot enough memory available to initialize Java VM.");
+    QTest::newRow("-201: the formatter class is missing")
+        << QStringLiteral("-FakeInitExit=-201") << QStringLiteral("Exit Setterly exit code = [-201] state = [0]");
+    QTest::newRow("-1 before the connection: no server") << QStringLiteral("-FakeExit=-1")
+        << QStringLiteral("Exit Setterly exit code = [-1] state = [0]\n\nUnknown error initializing Java VM.");
+}
+
+void tst_SetterlyProcesses::fatalExitCodes()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, report);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    QSignalSpy critical(mList.get(), &ThreadPrtJobList::reportCriticalError);
+    setHostArguments({argument});
+    mList->createSetterly(SetterlyEntry::Gen2);
+    QVERIFY(critical.wait(20000));
+    QCOMPARE(critical.count(), 1);
+    QVERIFY2(critical.at(0).at(0).toString().endsWith(report), qPrintable(critical.at(0).at(0).toString()));
+    QCOMPARE(critical.at(0).at(1).toInt(), -1);
+    // Every worker is told to end, the healthy one too; nothing is restarted.
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+}
+
+void tst_SetterlyProcesses::socketErrorRemovesWorker()
+{
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    SetterlyEntry *entry = pool->takeProcess(SetterlyEntry::Gen1);
+    QVERIFY(entry);
+    const uint id = entry->getId();
+    QProcess *process = entry->getProcess();
+    pool->giveProcess(entry);
+    process->kill();
+    QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 20000));
+}
+
+void tst_SetterlyProcesses::strangersRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a connection whose first frame is no token") << QStringLiteral("notoken");
+    QTest::newRow("a connection with a worker's token that is used") << QStringLiteral("usedtoken");
+    QTest::newRow("a connection that stays silent") << QStringLiteral("silent");
+}
+
+void tst_SetterlyProcesses::strangersRefused()
+{
+    QFETCH(QString, kind);
+    setHostArguments({QStringLiteral("-FakeRecordToken=1")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    const uint firstId = pool->takeProcess(SetterlyEntry::Gen1)->getId();
+    pool->giveProcess(pool->findById(firstId));
+
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress::LocalHost, quint16(mList->getIpcServerUrl().port()));
+    QVERIFY(stranger.waitForConnected(5000));
+    if (kind == QLatin1String("notoken"))
+        sendFrame(stranger, QByteArrayLiteral("hello"));
+    else if (kind == QLatin1String("usedtoken"))
+        sendFrame(stranger, record(firstId).value(QStringLiteral("TOKENVALUE")).value(0).toLatin1());
+
+    // The job list goes on meanwhile: another worker starts and is initialised.
+    setHostArguments({});
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 2));
+    if (kind == QLatin1String("silent"))
+        QCOMPARE(stranger.state(), QAbstractSocket::ConnectedState);
+
+    // The stranger gets no initialisation command and is closed.
+    QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState
+                                 || (stranger.waitForDisconnected(100), stranger.state() == QAbstractSocket::UnconnectedState),
+                             20000);
+    QCOMPARE(stranger.readAll(), QByteArray());
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 2);
+}
+
+void tst_SetterlyProcesses::answerNamingAnotherWorkerRefused()
+{
+    // The worker shows its own token but its answer names another worker id.
+    setHostArguments({QStringLiteral("-FakeAnswerId=999999")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    // Its channel is closed, so it ends with 1 and waits for its restart; it was never usable.
+    QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 1; }, 20000));
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen1), 0);
+    QVERIFY(!pool->findById(999999));
+}
+
+void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("replacements");
+    QTest::newRow("a stopped worker is killed and replaced") << true << 1;
+    QTest::newRow("a busy worker ends on the terminate request and is not replaced") << false << 0;
+}
+
+void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker()
+{
+    QFETCH(bool, stopped);
+    QFETCH(int, replacements);
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.keepAliveAnswer = 300;
+    waits.terminate = 1000;
+    SetterlyList::setDefaultWaits(waits);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+    SetterlyEntry *entry = pool->takeProcess(SetterlyEntry::Gen1);
+    QVERIFY(entry);
+    const uint id = entry->getId();
+    const qint64 pid = entry->getProcess()->processId();
+    if (stopped) {
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    } else {
+        // Busy formatting without keep-alive frames: the keep-alive goes unanswered.
+        IpcCmd job;
+        job.setJobName(QStringLiteral("long"));
+        job.setXmlData("<fake-delay ms=\"20000\"/>");
+        job.setXmlChecksum(qint16(IpcCmd::checksum(job.getXmlData())));
+        IpcCmd none;
+        QVERIFY(ThreadPrtJobTrnsfrm::sendDataToProcess(entry->getDataChannel(), job, none, 0));
+    }
+    pool->giveProcess(entry);
+    QSignalSpy killed(pool, &SetterlyList::signalSetterlyKilled);
+    pool->testEntries();
+    QVERIFY(!pool->findById(id));
+    QCOMPARE(killed.count(), replacements);
+    if (replacements) {
+        QCOMPARE(killed.at(0).at(0).value<SetterlyEntry::FopGen>(), SetterlyEntry::Gen1);
+        QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
+        QVERIFY(!pool->findById(id));
+    } else {
+        QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_SetterlyProcesses)
+#include "tst_setterlyprocesses.moc"
