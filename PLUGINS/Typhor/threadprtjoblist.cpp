@@ -1,5 +1,7 @@
 #include "threadprtjoblist.h"
 
+#include "trnsfrmthreadsteps.h"
+
 #include "comlistenserver.h"
 #include "commultiserver.h"
 #include "logmodule.h"
@@ -718,6 +720,8 @@ void ThreadPrtJobList::createTransformThread(const QByteArray &outqName)
     if (factory) {
         thread = factory(outqName, this);
     } else {
+        // Printing, storing and mailing go through the threads' own output steps.
+        TrnsfrmThreadSteps::installDefault();
         auto *transform = new ThreadPrtJobTrnsfrm;
         transform->setSetterlyList(mSetterlyList.data());
         // A job whose generation has no worker asks for one.
