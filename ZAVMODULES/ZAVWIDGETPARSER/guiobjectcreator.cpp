@@ -298,6 +298,22 @@ QList<ZAVStructureObject *> GuiObjectCreator::createStructureObject(const QStrin
 {
     auto *widget = qobject_cast<QWidget *>(parent);
 
+    if (widget && widget->inherits("ZAVTableFrame")) {
+        // The frame always stacks its bars over the table; a layout of the element is not used.
+        QString unused;
+        if (ZAVXml::getAttribute(QStringLiteral("layout"), attributes, unused))
+            ZAVLOG(WARNING, kModule) << "Table element with layout \"" << unused
+                                     << "\": the table frame keeps its own box layout";
+        auto *box = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
+        const QObjectList kids = widget->children();
+        for (QObject *kid : kids) {
+            // The table menu is a pop-up window and takes no place in the box.
+            if (kid->isWidgetType() && !static_cast<QWidget *>(kid)->isWindow())
+                box->analyzeChildObject(name, attributes, settings, sessionId, kid);
+        }
+        return {box};
+    }
+
     QString layout;
     if (ZAVXml::getAttribute(QStringLiteral("layout"), attributes, layout)) {
         if (!widget)
@@ -323,15 +339,6 @@ QList<ZAVStructureObject *> GuiObjectCreator::createStructureObject(const QStrin
         return {};
     }
 
-    if (widget && widget->inherits("ZAVTableFrame")) {
-        auto *box = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
-        const QObjectList kids = widget->children();
-        for (QObject *kid : kids) {
-            if (kid->isWidgetType())
-                box->analyzeChildObject(name, attributes, settings, sessionId, kid);
-        }
-        return {box};
-    }
 
     int rows = 0;
     int columns = 0;
