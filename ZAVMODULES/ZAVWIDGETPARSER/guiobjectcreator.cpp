@@ -42,6 +42,7 @@
 #include "zavsvgdialgauge.h"
 #include "zavsvgwidget.h"
 #include "zavtabpage.h"
+#include "zavdynamicpanel.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
 #include "zavtile.h"
@@ -232,6 +233,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         area->setSessionID(sessionId);
         return area;
     }
+    if (name == QLatin1String("DynamicPanel"))
+        return withSessionAndFont(makeWidget<ZAVDynamicPanel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Panel"))
         return withSessionAndFont(makeWidget<ZAVPanel>(parent), sessionId, baseFont);
     if (name == QLatin1String("ServiceObject"))
