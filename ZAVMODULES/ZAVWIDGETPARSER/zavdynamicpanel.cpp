@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSignalMapper>
 #include <QSplitter>
@@ -327,21 +329,105 @@ void ZAVDynamicPanel::slotWidgetResize(QSize size, QToolBar *strip)
     strip->adjustSize();
 }
 
-// The save/clear menu and the in-place chart editor come with the dynamic display.
+ZAVDynamicPanel::MenuRunner &dynamicPanelMenuRunner()
+{
+    static ZAVDynamicPanel::MenuRunner runner;
+    return runner;
+}
+
+void ZAVDynamicPanel::setMenuRunner(MenuRunner runner)
+{
+    dynamicPanelMenuRunner() = std::move(runner);
+}
+
 void ZAVDynamicPanel::createContextMenu(QPoint pos)
 {
-    Q_UNUSED(pos)
+    auto *object = qobject_cast<QWidget *>(sender());
+    if (!mSuperUser || !object)
+        return;
+    Duravo *duravo = GetDuravo();
+    auto icon = [duravo](const char *name) {
+        return duravo ? duravo->createIcon(QString::fromLatin1(name), QString()) : QIcon();
+    };
+    auto *menu = new QMenu(object);
+    QMenu *save = menu->addMenu(icon("filesave.png"), tr("PGM3037"));
+    save->setObjectName(QStringLiteral("save"));
+    QAction *saveDefault = save->addAction(icon("agt_family.png"), tr("PGM2987"));
+    saveDefault->setObjectName(QStringLiteral("DEFAULT"));
+    QAction *saveUser = save->addAction(icon("edit_user.png"), tr("SFT0052"));
+    saveUser->setObjectName(QStringLiteral("USER"));
+    QAction *saveDevice = save->addAction(icon("app_display.png"), tr("PGM2379"));
+    saveDevice->setObjectName(QStringLiteral("DEVICE"));
+    QAction *clear = menu->addAction(icon("trash_empty.png"), tr("PGM4063"));
+    clear->setObjectName(QStringLiteral("clear"));
+    const bool onEditor = object->objectName().contains(QLatin1String("Editor"));
+    QAction *editor = onEditor ? menu->addAction(icon("window_close.png"), tr("PGM4064"))
+                               : menu->addAction(icon("log_debug.png"), tr("PGM4065"));
+    editor->setObjectName(onEditor ? QStringLiteral("closeEditor") : QStringLiteral("openEditor"));
+
+    const QPoint global = object->mapToGlobal(pos);
+    QPointer<ZAVDynamicPanel> self(this);
+    QAction *chosen = dynamicPanelMenuRunner() ? dynamicPanelMenuRunner()(menu, global) : menu->exec(global);
+    menu->deleteLater();
+    if (!self || !chosen)
+        return;
+    if (chosen == saveDefault || chosen == saveUser || chosen == saveDevice) {
+        emit signalSaveDynDSP(chosen->objectName());
+    } else if (chosen == clear) {
+        mModified = false;
+        emit signalClearDynDSP();
+        emit signalReload();
+    } else if (chosen == editor) {
+        if (onEditor)
+            emit signalCloseEditor();
+        else
+            openEditor(object);
+    }
 }
 
 void ZAVDynamicPanel::openEditor(QWidget *chart)
 {
-    Q_UNUSED(chart)
+    if (!chart)
+        return;
+    const bool modified = emit signalGetModelModified();
+    const QString name = emit signalGetNewItemName(QStringLiteral("DiagrelEditor"));
+    emit signalInsertItem(QStringLiteral("DIAGREL:DiagrelEditor"), name, objectName(), QString());
+    emit signalChangeToModel(name, QStringLiteral("xmlns:DIAGREL"), QStringLiteral("DIAGRELEDITOR"));
+    emit signalChangeToModel(name, QStringLiteral("dataModel"), mIncludedObject);
+    emit signalMoveItem(name, chart->objectName());
+    for (QToolBar *strip : chart->findChildren<QToolBar *>(QString::fromLatin1(kStripName)))
+        strip->hide();
+    if (mMode == QLatin1String("Fullscreen"))
+        emit signalChangeToModel(objectName(), QStringLiteral("fullscreen"), name);
+    emit signalSetModelModified(modified);
+    emit signalRefreshDynDSP();
 }
 
 void ZAVDynamicPanel::closeEditor(QWidget *chart)
 {
-    Q_UNUSED(chart)
-    emit signalCloseEditor();
+    const bool modified = emit signalGetModelModified();
+    QWidget *editor = chart ? chart->parentWidget() : nullptr;
+    QWidget *home = editor ? editor->parentWidget() : nullptr;
+    if (!home)
+        return;
+    emit signalSaveSetting();
+    emit signalMoveItem(objectName(), chart->objectName());
+    if (mMode == QLatin1String("Fullscreen"))
+        emit signalChangeToModel(objectName(), QStringLiteral("fullscreen"), chart->objectName());
+    if (auto *splitter = qobject_cast<QSplitter *>(home))
+        splitter->insertWidget(splitter->indexOf(editor), chart);
+    else
+        chart->setParent(home);
+    chart->show();
+    mSenderName = chart->objectName();
+    updateLayoutActions(chart->objectName());
+    mSenderName.clear();
+    editor->hide();
+    editor->setParent(nullptr);
+    editor->deleteLater();
+    emit signalRemoveItem(editor->objectName());
+    emit signalRestoreSetting();
+    emit signalSetModelModified(modified);
 }
 
 void ZAVDynamicPanel::modelModified(bool modified)

@@ -10,9 +10,12 @@
 #include "zavpanel.h"
 
 #include <QSize>
+
+#include <functional>
 #include <QString>
 
 class QAction;
+class QMenu;
 class QSignalMapper;
 class QToolBar;
 
@@ -56,6 +59,11 @@ public:
     void setSuperUser(bool superUser) { mSuperUser = superUser; }
     QString getIncludedObject() const { return mIncludedObject; }
     QList<QAction *> getLayoutActions() const;
+
+    // Runs the superuser's context menu at a global position and returns the chosen entry;
+    // tests replace it, empty restores QMenu::exec.
+    using MenuRunner = std::function<QAction *(QMenu *, const QPoint &)>;
+    static void setMenuRunner(MenuRunner runner);
 
 signals:
     void signalChangeToModel(QString item, QString attribute, QString value);

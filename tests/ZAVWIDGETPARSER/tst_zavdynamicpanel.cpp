@@ -9,6 +9,8 @@
 #include "zavtableview.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QXmlAttributes>
 #include <QtTest>
@@ -43,6 +45,19 @@ private:
     QWidget *mActions;
 };
 
+// The chart editor element that wraps a chart once the composition is applied.
+class FakeEditor : public QWidget, public ZAVCommonObject
+{
+public:
+    explicit FakeEditor(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("DiagrelEditor1")); }
+    void applyXMLAttributes(const QString &, const QXmlAttributes &, ObjectSettings *, const QString &) override {}
+    void applyXMLCharacters(const QString &, const QString &, ObjectSettings *, const QString &) override {}
+    bool appendObjectData(QDomNode, bool, QStringList &, ObjectSettings *, QString, QObject *) override
+    {
+        return true;
+    }
+};
+
 // Records the model signals and answers the two direct-connection questions.
 class ModelRecorder : public QObject
 {
@@ -60,6 +75,24 @@ public:
         connect(panel, &ZAVDynamicPanel::signalGetNewItemName, this, &ModelRecorder::newName, Qt::DirectConnection);
         connect(panel, &ZAVDynamicPanel::signalSaveSetting, this, [this]() { changes << QStringLiteral("save"); });
         connect(panel, &ZAVDynamicPanel::signalRestoreSetting, this, [this]() { changes << QStringLiteral("restore"); });
+        connect(panel, &ZAVDynamicPanel::signalInsertItem, this,
+                [this](const QString &tag, const QString &item, const QString &parentItem, const QString &before) {
+                    changes << QStringLiteral("insert ") + tag + QLatin1Char(' ') + item + QLatin1Char(' ')
+                                   + parentItem + QLatin1Char(' ') + before;
+                });
+        connect(panel, &ZAVDynamicPanel::signalMoveItem, this, [this](const QString &to, const QString &item) {
+            changes << QStringLiteral("move ") + item + QStringLiteral(" to ") + to;
+        });
+        connect(panel, &ZAVDynamicPanel::signalRemoveItem, this,
+                [this](const QString &item) { changes << QStringLiteral("remove ") + item; });
+        connect(panel, &ZAVDynamicPanel::signalSetModelModified, this,
+                [this](bool value) { changes << QStringLiteral("modified %1").arg(value); });
+        connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, this, [this]() { changes << QStringLiteral("refresh"); });
+        connect(panel, &ZAVDynamicPanel::signalSaveDynDSP, this,
+                [this](const QString &scope) { changes << QStringLiteral("store ") + scope; });
+        connect(panel, &ZAVDynamicPanel::signalClearDynDSP, this, [this]() { changes << QStringLiteral("clear"); });
+        connect(panel, &ZAVDynamicPanel::signalReload, this, [this]() { changes << QStringLiteral("reload"); });
+        connect(panel, &ZAVDynamicPanel::signalCloseEditor, this, [this]() { changes << QStringLiteral("close"); });
     }
     QStringList changes;
     bool modifiedAnswer = false;
@@ -72,6 +105,7 @@ public slots:
         return modifiedAnswer;
     }
     QString newName(const QString &base) { return base + QStringLiteral("1"); }
+    bool modifiedValue() const { return modifiedAnswer; }
 };
 
 namespace {
@@ -133,6 +167,10 @@ private slots:
     void chartStrip();
     void onlyChartGivesNoLayoutActions();
     void actionsInOwnFrameOnly();
+    void contextMenu_data();
+    void contextMenu();
+    void openAndCloseEditor_data();
+    void openAndCloseEditor();
 };
 
 void TestZAVDynamicPanel::creatorMakesPanel()
@@ -306,6 +344,106 @@ void TestZAVDynamicPanel::actionsInOwnFrameOnly()
     // Elsewhere the frame's tool bar stays as it is.
     Composition c(Qt::Horizontal, QString(), false);
     QCOMPARE(frame->getToolBar()->actions().size(), before + 5);
+}
+
+void TestZAVDynamicPanel::contextMenu_data()
+{
+    QTest::addColumn<bool>("superUser");
+    QTest::addColumn<bool>("onEditor");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList chartEntries{"save", "clear", "openEditor"};
+    const QStringList editorEntries{"save", "clear", "closeEditor"};
+    QTest::newRow("user") << false << false << "clear" << QStringList{} << QStringList{};
+    QTest::newRow("store for everybody") << true << false << "DEFAULT" << QStringList{"store DEFAULT"} << chartEntries;
+    QTest::newRow("store for the device") << true << false << "DEVICE" << QStringList{"store DEVICE"} << chartEntries;
+    QTest::newRow("clear") << true << false << "clear" << QStringList{"clear", "reload"} << chartEntries;
+    QTest::newRow("close on editor") << true << true << "closeEditor" << QStringList{"close"} << editorEntries;
+}
+
+void TestZAVDynamicPanel::contextMenu()
+{
+    QFETCH(bool, superUser);
+    QFETCH(bool, onEditor);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, entries);
+    Composition c(Qt::Horizontal, QString(), superUser);
+    c.recorder->modifiedAnswer = true;
+    c.panel->applyXMLAttributes(QStringLiteral("X"), QXmlAttributes(), nullptr, QString());
+    QVERIFY(c.panel->isModified());
+    if (onEditor)
+        c.chart->setObjectName(QStringLiteral("DiagrelEditor1"));
+    QStringList shown;
+    ZAVDynamicPanel::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            const QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+            shown << name;
+            if (name == entry)
+                chosen = action;
+            if (action->menu())
+                for (QAction *inner : action->menu()->actions())
+                    if (inner->objectName() == entry)
+                        chosen = inner;
+        }
+        return chosen;
+    });
+    c.recorder->changes.clear();
+    emit c.chart->customContextMenuRequested(QPoint(3, 3));
+    ZAVDynamicPanel::setMenuRunner({});
+    QCOMPARE(shown, entries);
+    QCOMPARE(c.recorder->changes, changes);
+    QCOMPARE(c.panel->isModified(), entry != QLatin1String("clear") || !superUser);
+}
+
+void TestZAVDynamicPanel::openAndCloseEditor_data()
+{
+    QTest::addColumn<QString>("fullscreen");
+    QTest::addColumn<QStringList>("opening");
+    QTest::addColumn<QStringList>("closing");
+    const QStringList open{"insert DIAGREL:DiagrelEditor DiagrelEditor1 DP ",
+                           "DiagrelEditor1:xmlns:DIAGREL=DIAGRELEDITOR", "DiagrelEditor1:dataModel=T",
+                           "move C to DiagrelEditor1"};
+    QTest::newRow("side by side") << "" << open + QStringList{"modified 1", "refresh"}
+                                  << QStringList{"save", "move C to DP", "remove DiagrelEditor1", "restore",
+                                                 "modified 1"};
+    QTest::newRow("chart alone") << "C" << open + QStringList{"DP:fullscreen=DiagrelEditor1", "modified 1", "refresh"}
+                                 << QStringList{"save", "move C to DP", "DP:fullscreen=C", "remove DiagrelEditor1",
+                                                "restore", "modified 1"};
+}
+
+void TestZAVDynamicPanel::openAndCloseEditor()
+{
+    QFETCH(QString, fullscreen);
+    QFETCH(QStringList, opening);
+    QFETCH(QStringList, closing);
+    Composition c(Qt::Horizontal, fullscreen, true);
+    c.recorder->modifiedAnswer = true;
+    QXmlAttributes attributes;
+    attributes.append(QStringLiteral("includeObject"), QString(), QStringLiteral("includeObject"), QStringLiteral("T"));
+    c.panel->applyXMLAttributes(QStringLiteral("X"), attributes, nullptr, QString());
+    c.recorder->changes.clear();
+    auto *strip = c.chart->findChild<QToolBar *>(QStringLiteral("DynamicControl"));
+    QVERIFY(strip);
+    QAction *opener = strip->actions().first();
+    QCOMPARE(opener->objectName(), QStringLiteral("FChart"));
+    opener->trigger();
+    QCOMPARE(c.recorder->changes, opening);
+    QVERIFY(strip->isHidden());
+
+    // The session applies the composition: the editor wraps the chart inside the splitter.
+    auto *editor = new FakeEditor(c.panel);
+    c.splitter->insertWidget(c.splitter->indexOf(c.chart), editor);
+    c.chart->setParent(editor);
+    QPointer<FakeEditor> editorGuard(editor);
+    c.recorder->changes.clear();
+    c.panel->closeEditor(c.chart);
+    QCOMPARE(c.recorder->changes, closing);
+    QCOMPARE(c.chart->parentWidget(), static_cast<QWidget *>(c.splitter));
+    QVERIFY(!editor->parent());
+    QTRY_VERIFY(editorGuard.isNull());
 }
 
 QT_WARNING_POP
