@@ -288,6 +288,9 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
     slotUpdateDynPanel(display, window);
     updateToolBar(display, window);
     updateButtonAreas(display, window);
+    // The tables' frames take the button areas and context menus now bound to their tables.
+    for (ZAVTableFrame *frame : display->findChildren<ZAVTableFrame *>())
+        frame->updateToolBar();
 
     if (d->session)
         display->restoreObjectSettings(d->session->getObjectSettings(), display->getDisplayFileName(),

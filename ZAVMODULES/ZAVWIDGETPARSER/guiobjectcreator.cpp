@@ -45,6 +45,7 @@
 #include "zavsvgdialgauge.h"
 #include "zavsvgwidget.h"
 #include "zavtabpage.h"
+#include "zavdynamicpanel.h"
 #include "zavtableframe.h"
 #include "zavtabwidget.h"
 #include "zavtextbox.h"
@@ -247,6 +248,8 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         area->setSessionID(sessionId);
         return area;
     }
+    if (name == QLatin1String("DynamicPanel"))
+        return withSessionAndFont(makeWidget<ZAVDynamicPanel>(parent), sessionId, baseFont);
     if (name == QLatin1String("Panel"))
         return withSessionAndFont(makeWidget<ZAVPanel>(parent), sessionId, baseFont);
     if (name == QLatin1String("ServiceObject"))
@@ -319,6 +322,22 @@ QList<ZAVStructureObject *> GuiObjectCreator::createStructureObject(const QStrin
 {
     auto *widget = qobject_cast<QWidget *>(parent);
 
+    if (widget && widget->inherits("ZAVTableFrame")) {
+        // The frame always stacks its bars over the table; a layout of the element is not used.
+        QString unused;
+        if (ZAVXml::getAttribute(QStringLiteral("layout"), attributes, unused))
+            ZAVLOG(WARNING, kModule) << "Table element with layout \"" << unused
+                                     << "\": the table frame keeps its own box layout";
+        auto *box = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
+        const QObjectList kids = widget->children();
+        for (QObject *kid : kids) {
+            // The table menu is a pop-up window and takes no place in the box.
+            if (kid->isWidgetType() && !static_cast<QWidget *>(kid)->isWindow())
+                box->analyzeChildObject(name, attributes, settings, sessionId, kid);
+        }
+        return {box};
+    }
+
     QString layout;
     if (ZAVXml::getAttribute(QStringLiteral("layout"), attributes, layout)) {
         if (!widget)
@@ -344,15 +363,6 @@ QList<ZAVStructureObject *> GuiObjectCreator::createStructureObject(const QStrin
         return {};
     }
 
-    if (widget && widget->inherits("ZAVTableFrame")) {
-        auto *box = new ZAVBoxLayout(attributes, QBoxLayout::TopToBottom, widget);
-        const QObjectList kids = widget->children();
-        for (QObject *kid : kids) {
-            if (kid->isWidgetType())
-                box->analyzeChildObject(name, attributes, settings, sessionId, kid);
-        }
-        return {box};
-    }
 
     int rows = 0;
     int columns = 0;
