@@ -140,6 +140,8 @@ void TestZAVFrozenTableView::placedUnderHeaderKeptInStep()
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, 250);
     QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+    // The row lays out its own scroll range after the widths arrive.
+    QTRY_VERIFY(frozen->horizontalScrollBar()->maximum() >= 100);
     table->horizontalScrollBar()->setValue(100);
     QCOMPARE(frozen->horizontalScrollBar()->value(), 100);
     // A selection in the row clears the list's.
