@@ -172,6 +172,14 @@ int Marvolt::runUpdateOrders(QList<UPDOrder *> &orders, int flags)
     ZAVConfig *config = getGlobalConfig();
     const QHash<QString, QVariant> parameters = getStartParameters();
 
+    // The host offers the packages of the platform the orders name: this build's.
+    const QString environment =
+        config ? config->value(QStringLiteral("Update/Environment"), QStringLiteral("linux-x86_64_RELEASE")).toString()
+               : QStringLiteral("linux-x86_64_RELEASE");
+    UPDOrder::setDefaultEnvironment(environment);
+    for (UPDOrder *order : qAsConst(orders))
+        order->environment = environment;
+
     auto display = std::make_unique<UPDGuiDisplay>();
     auto module = std::make_unique<UPDModule>(display.get(), UPDModule::ModulConfigs(flags));
     QStringList arguments;

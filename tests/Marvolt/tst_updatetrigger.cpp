@@ -42,6 +42,8 @@ private slots:
     void collection_data();
     void collection();
     void versionsWrittenForEveryRecordOfAFolder();
+    void ordersNameThisBuildsPlatform_data();
+    void ordersNameThisBuildsPlatform();
     void results_data();
     void results();
     void startFailureShowsTheBox();
@@ -239,6 +241,29 @@ void tst_UpdateTrigger::versionsWrittenForEveryRecordOfAFolder()
              QStringLiteral("1.0"));
     QCOMPARE(Profile::findProfile(QStringLiteral("A"))->findPluginByKey(QStringLiteral("Scenor01"))->getVersion(),
              QStringLiteral("2.1"));
+}
+
+void tst_UpdateTrigger::ordersNameThisBuildsPlatform_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("environment");
+    QTest::newRow("default") << QString() << "linux-x86_64_RELEASE";
+    QTest::newRow("set") << "linux-arm64_RELEASE" << "linux-arm64_RELEASE";
+}
+
+void tst_UpdateTrigger::ordersNameThisBuildsPlatform()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, environment);
+    if (!setting.isNull())
+        mInst->config->setValue(QStringLiteral("Update/Environment"), setting);
+    auto order = std::make_unique<UPDOrder>(QStringLiteral("Scenor"), QStringLiteral("01.00.00.00"),
+                                            QStringLiteral("Scenor"), QStringLiteral("/opt/Scenor"));
+    order->environment = QStringLiteral("win32-msvc2010_RELEASE");
+    QList<UPDOrder *> orders{order.get()};
+    QCOMPARE(Marvolt::runUpdateOrders(orders, Marvolt::Automatic | Marvolt::UpdateCheckOnly), 2);
+    QCOMPARE(order->environment, environment);
+    UPDOrder::setDefaultEnvironment(QStringLiteral("linux-x86_64_RELEASE"));
 }
 
 void tst_UpdateTrigger::results_data()
