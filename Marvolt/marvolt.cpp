@@ -409,15 +409,9 @@ void Marvolt::setMainWindow(QObject *window)
     state().mainWindow = window;
 }
 
-void Marvolt::startUpdate(QList<UPDOrder *> &orders, int flags)
+Marvolt::UpdateRunner Marvolt::updateRunner()
 {
-    const UpdateRunner runner = state().updateRunner;
-    if (!runner) {
-        ZAVLOG(WARNING, QStringLiteral("MARVOLT")) << "startUpdate: no update run available, "
-                                                   << orders.size() << " orders left unchanged";
-        return;
-    }
-    runner(orders, flags);
+    return state().updateRunner;
 }
 
 void Marvolt::setUpdateRunner(UpdateRunner runner)

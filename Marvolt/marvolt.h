@@ -255,11 +255,19 @@ public:
     using QuitHandler = std::function<void(int exitCode)>;
     static void setQuitHandler(QuitHandler handler);
 
-    enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2 };
-    // Runs the update of the orders and returns when it has ended, each order then in its
-    // final state. Flag 1: look for updates (else downgrades); flag 2: close at the end.
-    static void startUpdate(QList<UPDOrder *> &orders, int flags);
-    // The update run behind startUpdate; the update dialog installs itself here.
+    // Update runs; the flags are UPDModule's (1 check only for updates, 2 automatic, 4 only when
+    // some profile requests updates).
+    enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2, OnlyRequested = 4 };
+    // Collects the start centre's own order and one per plug-in folder and runs them: 0 nothing
+    // run, 1 restart needed, 2 done, 3 the start centre went back to an older version.
+    int startUpdate(int flags);
+    // startUpdate with every profile's "RequestUpdates" on for the duration; restarts if needed.
+    void startManualUpdate();
+    // One update run over the caller's orders, each then in its final state: 0 the update
+    // process did not start or answer, 1 an order requires a restart, 2 otherwise.
+    static int runUpdateOrders(QList<UPDOrder *> &orders, int flags);
+    // Replaces the update run of runUpdateOrders (which then gives 2), for tests of its callers.
     using UpdateRunner = std::function<void(QList<UPDOrder *> &orders, int flags)>;
     static void setUpdateRunner(UpdateRunner runner);
+    static UpdateRunner updateRunner();
 };

@@ -70,6 +70,7 @@ void Marvolt::createActions()
         mUpdateAction = make("PGM3063", QStringLiteral("action_update.png"));
         mUpdateAction->setObjectName(QStringLiteral("Action_StartUpdate"));
         mUpdateAction->setProperty("PGTID", QStringLiteral("PGM3063"));
+        connect(mUpdateAction, &QAction::triggered, this, &Marvolt::startManualUpdate);
     }
     if (isAdminMode()) {
         mExportAction = make("PGM4409", QString());

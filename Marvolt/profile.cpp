@@ -224,7 +224,7 @@ Plugin *Profile::addPlugin(const QString &filePath, bool serviceMode)
     if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
         UPDOrder *order = createUpdateOrder(plugin);
         // The newest order of a folder replaces an older one, which goes.
-        UPDOrder *&slot = registry().updateOrders[folderKey(order->componentPath)];
+        UPDOrder *&slot = registry().updateOrders[folderKey(order->installPath)];
         if (slot != order)
             delete slot;
         slot = order;
@@ -274,7 +274,7 @@ bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
     if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
         for (Plugin *plugin : qAsConst(mPlugins)) {
             UPDOrder *order = createUpdateOrder(plugin);
-            updateOrders.insert(folderKey(order->componentPath), order);
+            updateOrders.insert(folderKey(order->installPath), order);
         }
     }
     return true;
@@ -394,7 +394,7 @@ UPDOrder *Profile::createUpdateOrder(Plugin *plugin) const
     if (name.isEmpty())
         name = Plugin::baseName(QFileInfo(plugin->getFilePath()).fileName());
     order->properties.insert(QStringLiteral("PluginName"), name);
-    order->connection = QStringLiteral(" HOST=") + getServerHost() + QStringLiteral(" PORT=") + getServerPort()
+    order->connectionString = QStringLiteral(" HOST=") + getServerHost() + QStringLiteral(" PORT=") + getServerPort()
                         + QStringLiteral(" SRVCLDJOB ");
     return order;
 }

@@ -186,7 +186,7 @@ bool ConfirmPluginsPage::performPlugins(const QStringList &entries)
 
     if (mProfile->isRequestUpdates() && !msiUpdate && !orders.isEmpty()) {
         appendLine(tr("PGM3063") + QStringLiteral("..."), QStringLiteral("action_update.png"), false);
-        Marvolt::startUpdate(orders, Marvolt::UpdateCheckOnly | Marvolt::Automatic);
+        Marvolt::runUpdateOrders(orders, Marvolt::UpdateCheckOnly | Marvolt::Automatic);
         for (UPDOrder *order : qAsConst(orders)) {
             QString stateText;
             QString icon;

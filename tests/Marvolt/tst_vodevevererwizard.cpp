@@ -78,6 +78,8 @@ void TestVodevEvererWizard::init()
     mInst = std::make_unique<Installation>();
     mServerRequests.clear();
     Profile::setExternalServerRequester([this](Profile *profile) { mServerRequests << profile; });
+    // The wizard's update run stands in for the update process here; its exchange has tests of its own.
+    Marvolt::setUpdateRunner([](QList<UPDOrder *> &, int) {});
     mInst->installPlugin("Alpha", "Alpha.so");
     mInst->writeCatalogue({"Alpha"});
 }

@@ -7,6 +7,12 @@ namespace {
 
 QAtomicInt gOrderCounter;
 
+QString &environmentSetting()
+{
+    static QString environment = QStringLiteral("linux-x86_64_RELEASE");
+    return environment;
+}
+
 int nextOrderId()
 {
     return gOrderCounter.fetchAndAddOrdered(1) + 1;
@@ -64,7 +70,7 @@ UPDOrder::UPDOrder(const QString &program_, const QString &currentVersion_, cons
                    const QString &installPath_)
     : type(12)
     , program(program_)
-    , environment(QStringLiteral("win32-msvc2010_RELEASE"))
+    , environment(defaultEnvironment())
     , name(name_)
     , currentVersion(currentVersion_)
     , installPath(installPath_)
@@ -100,7 +106,18 @@ UPDOrder::UPDOrder(const UPDOrder &other)
     , connectionString(other.connectionString)
     , requirements(other.requirements)
     , downgradeRequirements(other.downgradeRequirements)
+    , properties(other.properties)
 {
+}
+
+QString UPDOrder::defaultEnvironment()
+{
+    return environmentSetting();
+}
+
+void UPDOrder::setDefaultEnvironment(const QString &environment)
+{
+    environmentSetting() = environment;
 }
 
 UPDOrder &UPDOrder::operator=(const UPDOrder &other)
@@ -173,7 +190,7 @@ bool UPDOrder::checkRequirements(int which, const QHash<QString, QString> &versi
     if (check.contains(QStringLiteral("Marvolt"))) {
         const QString required = check.value(QStringLiteral("Marvolt"));
         if (!versionMatches(required, versions.value(QStringLiteral("Marvolt")))) {
-            errorText = QStringLiteral("Marvolt ") + required;
+            errorText = QStringLiteral("Zavira Vodev Everer ") + required;
             return false;
         }
     }

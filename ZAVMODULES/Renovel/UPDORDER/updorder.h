@@ -2,23 +2,32 @@
 // One update order between the start centre's update side and the update process: the component
 // (program, environment, name, versions, install folder), what the host offered, the order's type,
 // state, progress and status text and the host connection. Both sides exchange it as the byte
-// image of a data stream of version 11 inside a COMData payload.
+// image of a data stream of version 11 inside a COMData payload. The start centre keeps local
+// properties ("ProfileId", "PluginId", "PluginName", "UpdateDisabled", "Text") beside the record;
+// they are never sent.
 
 #include "comdata.h"
 
 #include <QDataStream>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 class UPDOrder
 {
 public:
     UPDOrder();
+    // Sets the environment to this build's platform (defaultEnvironment()) and the type to 12.
     UPDOrder(const QString &program, const QString &currentVersion, const QString &name, const QString &installPath);
     // Copies everything but the container, which starts empty.
     UPDOrder(const UPDOrder &other);
-    // Copies everything but the container and the install path, which keep the target's values.
+    // Copies everything but the container, the install path and the local properties, which keep
+    // the target's values.
     UPDOrder &operator=(const UPDOrder &other);
+
+    // The platform text new orders name towards the host ("linux-x86_64_RELEASE" unless set).
+    static QString defaultEnvironment();
+    static void setDefaultEnvironment(const QString &environment);
 
     static void toCOMData(COMData &data, const UPDOrder &order);
     static void fromCOMData(const COMData &data, UPDOrder &order);
@@ -91,6 +100,8 @@ public:
     QString connectionString;
     QHash<QString, QString> requirements;
     QHash<QString, QString> downgradeRequirements;
+    // Kept only on the start centre's side; not part of the stream.
+    QHash<QString, QVariant> properties;
 };
 
 // The version text with every single-digit part given a leading "0", the parts joined without
