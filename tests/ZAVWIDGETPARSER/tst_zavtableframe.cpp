@@ -55,6 +55,8 @@ class TestZAVTableFrame : public QObject
     Q_OBJECT
 
 private slots:
+    void searchDirections_data();
+    void searchDirections();
     void childrenAndOrder_data();
     void childrenAndOrder();
     void bars_data();
@@ -272,6 +274,48 @@ void TestZAVTableFrame::returnIsConsumedByTheField()
     QCOMPARE(returns.count(), 0);
     QCOMPARE(searches.count(), 0);
     QCOMPARE(search->text(), QStringLiteral("abc"));
+}
+
+void TestZAVTableFrame::searchDirections_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    // From row 3 ("apple") the next "apple" downwards is row 5, upwards row 0.
+    QTest::newRow("Return") << QStringLiteral("return") << 5;
+    QTest::newRow("Shift+Return") << QStringLiteral("shiftreturn") << 0;
+    QTest::newRow("next hit button") << QStringLiteral("next") << 5;
+    QTest::newRow("previous hit button") << QStringLiteral("previous") << 0;
+}
+
+void TestZAVTableFrame::searchDirections()
+{
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    Screen screen;
+    QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="6" cols="1">)");
+    const QStringList values{"apple", "kiwi", "plum", "apple", "pear", "apple"};
+    for (int r = 0; r < values.size(); ++r)
+        xml += QStringLiteral(R"(<I R="%1" C="1" type="10" sz="5" T="%2"/>)").arg(r + 1).arg(values.at(r));
+    xml += QStringLiteral("</Table></SubDisplay>");
+    QVERIFY(screen.parse(xml));
+    ZAVTableFrame *frame = frameOf(screen);
+    QVERIFY(frame);
+    ZAVTableView *table = frame->getTableView();
+    table->selectionModel()->setCurrentIndex(table->model()->index(3, 0), QItemSelectionModel::NoUpdate);
+    SearchLineEdit *search = frame->getSearchLine();
+    search->setText(QStringLiteral("apple"));
+    const auto step = [&] {
+        if (how == QLatin1String("return"))
+            QTest::keyClick(search, Qt::Key_Return);
+        else if (how == QLatin1String("shiftreturn"))
+            QTest::keyClick(search, Qt::Key_Return, Qt::ShiftModifier);
+        else
+            frame->findChild<QToolButton *>(how == QLatin1String("next") ? QStringLiteral("nextHit")
+                                                                         : QStringLiteral("previousHit"))
+                ->click();
+    };
+    step();
+    QCOMPARE(table->selectionModel()->currentIndex().row(), row);
 }
 
 void TestZAVTableFrame::keysLeadIntoSearchField_data()
