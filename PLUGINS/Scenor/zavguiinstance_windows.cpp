@@ -30,12 +30,14 @@
 #include "zavbuttonarea.h"
 #include "zavlabel.h"
 #include "zavpixmap.h"
+#include "zavmenuview.h"
 #include "zavpopup.h"
 #include "zavstatusbar.h"
 #include "zavserviceobject.h"
 #include "zavsubdisplay.h"
 #include "zavtableframe.h"
 #include "zavtableview.h"
+#include "zavtreeview.h"
 #include "zavtranslator.h"
 
 #include <QAction>
@@ -1010,29 +1012,20 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
             connect(view, SIGNAL(createNewSession(QHash<QString,QVariant>)), this,
                     SIGNAL(createNewSession(QHash<QString,QVariant>)), Qt::UniqueConnection);
     };
-    auto *menuView = display->findChild<QWidget *>(QStringLiteral("MenuView"));
-    if (menuView && menuView->inherits("ZAVMenuView")) {
+    auto *menuView = qobject_cast<ZAVMenuView *>(display->findChild<QWidget *>(QStringLiteral("MenuView")));
+    if (menuView) {
         dock->setWindowTitle(menuView->windowTitle());
-        if (NavigationToolBar *navigation = navigationBarOf(window)) {
-            QAbstractItemModel *model = nullptr;
-            QMetaObject::invokeMethod(menuView, "getMenuModel", Qt::DirectConnection,
-                                      Q_RETURN_ARG(QAbstractItemModel *, model));
-            if (model)
-                navigation->setCompleterModel(model);
-        }
+        if (NavigationToolBar *navigation = navigationBarOf(window))
+            navigation->setCompleterModel(menuView->getMenuModel());
         dock->addPage(menuView);
         relay(menuView);
     }
-    auto *tree = display->findChild<QWidget *>(QStringLiteral("TreeView"));
-    if (tree && tree->inherits("ZAVTreeView")) {
-        bool isMenu = false;
-        QMetaObject::invokeMethod(tree, "isMenu", Qt::DirectConnection, Q_RETURN_ARG(bool, isMenu));
-        if (isMenu) {
-            dock->setWindowTitle(tree->windowTitle());
-            dock->addPage(tree);
-            relay(tree);
-            dock->showTrigger(true);
-        }
+    auto *tree = qobject_cast<ZAVTreeView *>(display->findChild<QWidget *>(QStringLiteral("TreeView")));
+    if (tree && tree->isMenu()) {
+        dock->setWindowTitle(tree->windowTitle());
+        dock->addPage(tree);
+        relay(tree);
+        dock->showTrigger(true);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "zavaction.h"
 #include "zavbuttonarea.h"
 #include "zavlabel.h"
+#include "zavmenuview.h"
 #include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavtranslator.h"
@@ -1438,6 +1439,19 @@ void tst_SessionWindows::demoHostRound()
     auto idle = [session]() { return !session->getSessionState().testFlag(COMGUISES::Transmitting); };
     QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP975MAINMENU"}), 10000);
     QCOMPARE(instance->getWidgetStack().first()->getWidget()->windowTitle(), QStringLiteral("Main menu"));
+    // The display's menu goes into the menu dock and feeds the direct-input line's completer.
+    DockMenu *dock = instance->getMenuDock();
+    QVERIFY(dock && dock->hasPages());
+    auto *menuView = dock->findChild<ZAVMenuView *>();
+    QVERIFY(menuView);
+    NavigationToolBar *navigation = nullptr;
+    for (const QPointer<QToolBar> &bar : instance->getWidgetStack().first()->getToolBars())
+        navigation = navigation ? navigation : qobject_cast<NavigationToolBar *>(bar.data());
+    QVERIFY(navigation);
+    auto *completer = navigation->findChild<QCompleter *>();
+    QVERIFY(completer && completer->model());
+    QCOMPARE(completer->model()->rowCount(), menuView->getMenuModel()->rowCount());
+    QCOMPARE(completer->model()->rowCount(), 4);
     QTRY_VERIFY(idle());
     session->sendReturnData();
     QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
