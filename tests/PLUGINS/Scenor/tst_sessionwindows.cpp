@@ -1453,8 +1453,17 @@ void tst_SessionWindows::demoHostRound()
     QCOMPARE(completer->model()->rowCount(), menuView->getMenuModel()->rowCount());
     QCOMPARE(completer->model()->rowCount(), 4);
     QTRY_VERIFY(idle());
-    session->sendReturnData();
+    // A menu choice goes to the host as a menu request with its number.
+    auto *choice = menuView->findChild<ZAVAction *>(QStringLiteral("1"));
+    QVERIFY(choice);
+    choice->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
+    bool menuRequest = false;
+    for (const auto &telegram : mHost.telegrams())
+        menuRequest = menuRequest
+            || (telegram.controlType == QLatin1String("MenuRequest")
+                && telegram.attributes.value(QStringLiteral("mnu")).trimmed() == QLatin1String("1"));
+    QVERIFY(menuRequest);
     QTRY_VERIFY(idle());
     int breakDialogs = 0;
     onNextModal([&breakDialogs](QWidget *modal) {
