@@ -5,6 +5,7 @@
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
+#include "typhorconfigfixture.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
 
@@ -43,8 +44,7 @@ private:
     std::unique_ptr<QProcess> mCupsd;
     QString mServer;
     QString mSkip;
-    std::unique_ptr<ZAVConfig> mGlobal;
-    std::unique_ptr<ZAVConfig> mInstance;
+    TyphorConfigFixture mConfig;
 };
 
 void tst_CupsPdfPrintKit::initTestCase()
@@ -115,22 +115,12 @@ void tst_CupsPdfPrintKit::init()
     if (!mSkip.isEmpty())
         QSKIP(qPrintable(mSkip));
     cupsSetServer(mServer.toUtf8().constData());
-    static int number = 0;
-    ++number;
-    TyphorCTRL plugin;
-    plugin.setPluginPath(mDir.path());
-    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
-    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
-    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
-    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mConfig.setUp(mDir.path(), mDir.path());
 }
 
 void tst_CupsPdfPrintKit::cleanup()
 {
-    TyphorCTRL plugin;
-    plugin.setConfig(nullptr, nullptr);
-    mInstance.reset();
-    mGlobal.reset();
+    mConfig.tearDown();
 }
 
 int tst_CupsPdfPrintKit::lastJobId()

@@ -5,6 +5,7 @@
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
+#include "typhorconfigfixture.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavconfig.h"
@@ -48,8 +49,7 @@ private:
 
     QTemporaryDir mDir;
     QTemporaryDir mLogs;
-    std::unique_ptr<ZAVConfig> mGlobal;
-    std::unique_ptr<ZAVConfig> mInstance;
+    TyphorConfigFixture mConfig;
 };
 
 void tst_PrintToPrinter::initTestCase()
@@ -59,22 +59,12 @@ void tst_PrintToPrinter::initTestCase()
 
 void tst_PrintToPrinter::init()
 {
-    static int number = 0;
-    ++number;
-    TyphorCTRL plugin;
-    plugin.setPluginPath(mDir.path());
-    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
-    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
-    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
-    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mConfig.setUp(mDir.path(), mDir.path());
 }
 
 void tst_PrintToPrinter::cleanup()
 {
-    TyphorCTRL plugin;
-    plugin.setConfig(nullptr, nullptr);
-    mInstance.reset();
-    mGlobal.reset();
+    mConfig.tearDown();
 }
 
 std::unique_ptr<PrtJob> tst_PrintToPrinter::newJob()

@@ -4,6 +4,7 @@
 #include "prtjob.h"
 #include "scriptedsmtpserver.h"
 #include "trnsfrmoutputsteps.h"
+#include "typhorconfigfixture.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavconfig.h"
@@ -32,8 +33,7 @@ private:
 
     QTemporaryDir mDir;
     QTemporaryDir mLogs;
-    std::unique_ptr<ZAVConfig> mGlobal;
-    std::unique_ptr<ZAVConfig> mInstance;
+    TyphorConfigFixture mConfig;
 };
 
 void tst_TrnsfrmMail::initTestCase()
@@ -43,22 +43,12 @@ void tst_TrnsfrmMail::initTestCase()
 
 void tst_TrnsfrmMail::init()
 {
-    static int number = 0;
-    ++number;
-    TyphorCTRL plugin;
-    plugin.setPluginPath(mDir.path());
-    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
-    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
-    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
-    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mConfig.setUp(mDir.path(), mDir.path());
 }
 
 void tst_TrnsfrmMail::cleanup()
 {
-    TyphorCTRL plugin;
-    plugin.setConfig(nullptr, nullptr);
-    mInstance.reset();
-    mGlobal.reset();
+    mConfig.tearDown();
 }
 
 std::unique_ptr<PrtJob> tst_TrnsfrmMail::newJob()
@@ -153,7 +143,7 @@ void tst_TrnsfrmMail::attachmentsAndTexts()
     set(TyphorSettings::MailServerPort, int(port));
     set(TyphorSettings::MailRecipients, QStringLiteral("a@x.org"));
     set(TyphorSettings::MailBCCRecipients, QStringLiteral("hidden@x.org"));
-    mGlobal->setValue(QStringLiteral("Profilname"), QStringLiteral("PROD"));
+    mConfig.global()->setValue(QStringLiteral("Profilname"), QStringLiteral("PROD"));
     auto job = newJob();
     job->setMailAuthMode(0);
     job->setCpyToFile(QStringLiteral(" report "));

@@ -6,6 +6,7 @@
 #include "printtoprinter.h"
 #include "prtjob.h"
 #include "trnsfrmoutputsteps.h"
+#include "typhorconfigfixture.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavconfig.h"
@@ -137,8 +138,7 @@ private:
     QTemporaryDir mDir;
     QTemporaryDir mLogs;
     QString mPlugin;
-    std::unique_ptr<ZAVConfig> mGlobal;
-    std::unique_ptr<ZAVConfig> mInstance;
+    TyphorConfigFixture mConfig;
     QList<QUrl> mOpened;
 };
 
@@ -154,26 +154,16 @@ void tst_TrnsfrmOutputSteps::initTestCase()
 
 void tst_TrnsfrmOutputSteps::init()
 {
-    static int number = 0;
-    ++number;
-    mPlugin = mDir.filePath(QStringLiteral("plugin%1").arg(number));
+    mPlugin = mDir.filePath(QStringLiteral("plugin%1").arg(mConfig.number() + 1));
     QVERIFY(QDir().mkpath(mPlugin));
-    TyphorCTRL plugin;
-    plugin.setPluginPath(mPlugin);
-    mGlobal = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("global%1.xml").arg(number)));
-    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance%1.xml").arg(number)));
-    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
-    plugin.setConfig(mGlobal.get(), mInstance.get());
+    mConfig.setUp(mDir.path(), mPlugin);
     mOpened.clear();
     TrnsfrmOutputSteps::setDesktopCheck(TrnsfrmOutputSteps::DesktopCheck());
 }
 
 void tst_TrnsfrmOutputSteps::cleanup()
 {
-    TyphorCTRL plugin;
-    plugin.setConfig(nullptr, nullptr);
-    mInstance.reset();
-    mGlobal.reset();
+    mConfig.tearDown();
 }
 
 std::unique_ptr<PrtJob> tst_TrnsfrmOutputSteps::newJob(int format)
@@ -219,7 +209,7 @@ void tst_TrnsfrmOutputSteps::placeholders()
     QFETCH(QString, profil);
     QFETCH(QString, expected);
     if (!profil.isEmpty())
-        mGlobal->setValue(QStringLiteral("Profilname"), profil);
+        mConfig.global()->setValue(QStringLiteral("Profilname"), profil);
     auto job = newJob(format);
     job->setPrinter(QStringLiteral("P1"));
     job->setPrinterIp(QStringLiteral("10.0.0.1"));
