@@ -318,7 +318,12 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     });
 }
 
-ZAVTableView::~ZAVTableView() = default;
+ZAVTableView::~ZAVTableView()
+{
+    // The widget base gives the focus away while it is destroyed: its report must not reach the
+    // members that are gone by then.
+    disconnect(qApp, SIGNAL(focusChanged(QWidget*,QWidget*)), this, nullptr);
+}
 
 void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                       ObjectSettings *settings, const QString &sessionId)
@@ -1797,6 +1802,9 @@ void ZAVTableView::connectHeader(bool on)
     if (profile) {
         header->setSortFunctionEnabled(d->tableFunctions & SortColumnFunction);
         header->setUserFunctionsEnabled(d->tableFunctions != 0);
+        // A table without sorting shows no sort indicator, whatever the functions say.
+        if (d->tableType == 1)
+            header->showSortIndicator(false);
         connect(header, &ZAVHeaderView::filterColumnMapChanged, profile, &TableProfile::setFilterColumnMap,
                 Qt::UniqueConnection);
         connect(header, &ZAVHeaderView::searchColumnMapChanged, profile, &TableProfile::setSearchColumnMap,

@@ -207,6 +207,7 @@ private slots:
     void columnChangesStored();
     void resizesSentOnce();
     void resetBringsBackTheHostLayout();
+    void hidingClearsTheFilter();
     void secondProfileTakesTheMaps();
     void hostHiddenColumnsAndUniformWidths();
     void cornerButtons();
@@ -705,6 +706,25 @@ void TestZAVHeaderView::resetBringsBackTheHostLayout()
     QVERIFY(!t.profile->isRestoring());
 }
 
+void TestZAVHeaderView::hidingClearsTheFilter()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    t.header->setFilter(1, QStringLiteral("2"));
+    t.header->setFilter(2, QStringLiteral("y"));
+    QCOMPARE(t.table->model()->rowCount(), 0);
+    t.table->hideSection(1);
+    QCOMPARE(t.proxy()->getFilterColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.profile->getFilterColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.table->model()->rowCount(), 1);
+    // Negative columns and tables without a profile are left alone.
+    t.table->hideSection(-1);
+    HeaderTable unbound;
+    QVERIFY(unbound.build(QString(), false));
+    unbound.table->hideSection(0);
+    QVERIFY(!unbound.table->isColumnHidden(0));
+}
+
 void TestZAVHeaderView::secondProfileTakesTheMaps()
 {
     HeaderTable t;
@@ -784,6 +804,11 @@ void TestZAVHeaderView::focusEntersInputRow()
     QVERIFY(table);
     ZAVFrozenTableView *frozen = table->getFrozenTableView();
     QVERIFY(frozen);
+    // The input row hides what the list hides.
+    table->hideColumn(2);
+    QVERIFY(frozen->isColumnHidden(2));
+    table->showColumn(2);
+    frozen->setColumnHidden(2, false);
     QWidget window;
     auto *before = new QLineEdit(&window);
     before->setGeometry(0, 0, 100, 20);
