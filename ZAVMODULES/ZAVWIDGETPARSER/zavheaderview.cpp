@@ -769,17 +769,18 @@ QSize ZAVHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     ZAVProxyModel *proxy = proxyModel();
     ZAVDataItem *item = proxy ? proxy->getHeaderItem(logicalIndex, orientation()) : nullptr;
-    if (!item)
+    // An item the host never described measures nothing: the base decides.
+    const QSize s = item ? item->calculateSizeHint(item->getColumn()) : QSize();
+    if (!item || s.width() < 0 || s.height() < 0)
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     ZAVTableView *table = tableView();
     if (table && table->getTableType() == 2)
-        return item->calculateSizeHint(item->getColumn());
+        return s;
     const QSize marks = sectionMarksSize(logicalIndex);
     QStyleOptionHeader option;
     initStyleOption(&option);
     const int m = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
     const int extra = marks.width() != 0 ? marks.width() + m : 0;
-    const QSize s = item->calculateSizeHint(item->getColumn());
     return QSize(s.width() + extra + 2 * m, s.height());
 }
 

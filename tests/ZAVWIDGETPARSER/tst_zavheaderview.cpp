@@ -201,6 +201,7 @@ private slots:
     void marksPainted();
     void sortPriorityNumbers();
     void headerLinesPainted();
+    void searchWords();
     void sectionSizes_data();
     void sectionSizes();
     void columnChangesStored_data();
@@ -369,6 +370,11 @@ void TestZAVHeaderView::filterEditorFiltersAsTyped()
         QVERIFY(editor);
         QAction *clear = entry(menu, QStringLiteral("PGM4244"));
         QVERIFY(clear);
+        // A mouse move over the editor keeps the keyboard with it.
+        menu->setActiveAction(clear);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QVERIFY(QApplication::sendEvent(editor, &move));
+        QCOMPARE(menu->activeAction(), nullptr);
         QTest::keyClicks(editor, QStringLiteral("y"));
         rowsWhileTyping << t.table->model()->rowCount();
         clearEnabled << clear->isEnabled();
@@ -566,6 +572,25 @@ void TestZAVHeaderView::headerLinesPainted()
     // The last line of a row reaches the section's right side.
     const int right = left + header->sectionSize(0) - 2;
     QCOMPARE(image.pixelColor(right, third.center().y()), colors.at(2));
+}
+
+void TestZAVHeaderView::searchWords()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    QSignalSpy search(t.header, &ZAVHeaderView::searchInColumn);
+    t.header->setCurrentColumn(2);
+    // No word for the column: nothing is searched.
+    t.header->startSearch(true);
+    QCOMPARE(search.count(), 0);
+    t.header->setSearchWord(QStringLiteral("y"));
+    QCOMPARE(t.proxy()->getSearchColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.profile->getSearchColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    t.header->startSearch(false);
+    QCOMPARE(search.count(), 1);
+    QCOMPARE(search.first(), (QVariantList{2, QStringLiteral("y"), false}));
+    t.header->setSearchWord(QString(), 2);
+    QVERIFY(t.proxy()->getSearchColumnMap().isEmpty());
 }
 
 void TestZAVHeaderView::sectionSizes_data()
