@@ -212,6 +212,9 @@ private slots:
     void secondProfileTakesTheMaps();
     void hostHiddenColumnsAndUniformWidths();
     void cornerButtons();
+    void layoutWithFooterAndInputRow_data();
+    void layoutWithFooterAndInputRow();
+    void shiftClickAddsSortColumn();
     void focusEntersInputRow();
     void initTestCase();
     void cleanup();
@@ -816,6 +819,71 @@ void TestZAVHeaderView::cornerButtons()
     // The footer corner paints as one header section does: like the top corner of the same size.
     footerCorner->resize(corner->size());
     QCOMPARE(footerCorner->grab().toImage(), corner->grab().toImage());
+}
+
+void TestZAVHeaderView::layoutWithFooterAndInputRow_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("children");
+    QTest::newRow("footer") << R"(footer="1")" << R"(<F C="1" sz="3" T="sum"/>)";
+    QTest::newRow("input row") << R"(input="1")" << R"(<IR C="1" type="2" sz="3" T=""/>)";
+    QTest::newRow("both") << R"(footer="1" input="1")" << R"(<F C="1" sz="3" T="sum"/><IR C="1" type="2" sz="3" T=""/>)";
+}
+
+void TestZAVHeaderView::layoutWithFooterAndInputRow()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, children);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="20" cols="3" vertHeader="1" %1>)"
+                                        R"(<H C="1" sz="4" T="Head"/>%2<I R="1" C="1" type="8" sz="4" T="a"/>)"
+                                        R"(</Table></SubDisplay>)")
+                             .arg(attributes, children)));
+    auto *table = screen.root->findChild<ZAVTableView *>(QStringLiteral("T"));
+    QVERIFY(table);
+    table->resize(400, 250);
+    screen.rootWidget()->resize(420, 270);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QHeaderView *header = table->horizontalHeader();
+    QHeaderView *rows = table->verticalHeader();
+    ZAVFrozenTableView *frozen = table->getFrozenTableView();
+    QHeaderView *footer = table->getFooterView();
+    const int frozenHeight = frozen ? frozen->rowHeight(0) + frozen->frameWidth() - 1 : 0;
+    const int footerHeight = footer ? footer->minimumHeight() : 0;
+    const QRect viewport = table->viewport()->geometry();
+    // The header on top, then the input row, the cells and the footer.
+    QTRY_COMPARE(viewport.top(), header->geometry().bottom() + 1 + frozenHeight);
+    if (frozen)
+        QCOMPARE(frozen->geometry().top(), header->geometry().bottom() + 1);
+    if (footer)
+        QCOMPARE(footer->geometry().top(), viewport.bottom() + 1);
+    QCOMPARE(table->contentsRect().bottom() - viewport.bottom() - footerHeight, 0);
+    // The top corner stands beside the header, above the row header.
+    QCOMPARE(table->getCornerButton()->geometry(), QRect(rows->x(), header->y(), rows->width(), header->height()));
+    QVERIFY(table->getCornerButton()->isVisible());
+    if (footer)
+        QCOMPARE(table->getFooterCornerButton()->geometry(), QRect(rows->x(), footer->y(), rows->width(), footerHeight));
+}
+
+void TestZAVHeaderView::shiftClickAddsSortColumn()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    QVERIFY(t.show());
+    auto click = [&](int section, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(t.header->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(t.header->sectionViewportPosition(section) + 4, t.header->height() / 2));
+    };
+    click(0, Qt::NoModifier);
+    QCOMPARE(t.proxy()->getSortPriority(0), 1);
+    click(2, Qt::ShiftModifier);
+    QCOMPARE(t.proxy()->getSortPriority(0), 1);
+    QCOMPARE(t.proxy()->getSortPriority(2), 2);
+    // Without Shift a click starts a new sort list.
+    click(1, Qt::NoModifier);
+    QCOMPARE(t.proxy()->getSortColumns().size(), 1);
+    QCOMPARE(t.proxy()->getSortPriority(1), 1);
 }
 
 void TestZAVHeaderView::focusEntersInputRow()
