@@ -37,13 +37,14 @@ QIcon headerImageIcon(const QString &name)
 // The filter and search icons, scaled once to the size of the first mark painted.
 const QPixmap &headerMarkIcon(const QString &name, const QSize &size)
 {
-    static QMap<QString, QPixmap> icons;
-    auto it = icons.find(name);
-    if (it == icons.end()) {
+    // Kept until the process ends, never destroyed after the application object.
+    static auto *icons = new QMap<QString, QPixmap>;
+    auto it = icons->find(name);
+    if (it == icons->end()) {
         QPixmap image(GetDuravo()->checkImagePath(name, QString()));
         if (!image.isNull() && size.width() > 0 && size.height() > 0)
             image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        it = icons.insert(name, image);
+        it = icons->insert(name, image);
     }
     return it.value();
 }
