@@ -687,7 +687,6 @@ void ConfigDialog::openPrinterSettings()
             mPrinterDevMode = kit->getDevMode();
             mForm->labelPrinterUserSettings->show();
         }
-        kit->closePrinter();
     }
     kit->destroyObject();
     kit->uninitialize();
