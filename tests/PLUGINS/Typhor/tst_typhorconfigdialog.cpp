@@ -3,6 +3,8 @@
 // the start types and the print session's printer settings, and the lookups of print managers
 // and print sessions against the host simulator.
 #include "configdialog.h"
+#include "cupsdevmodeeditor.h"
+#include "cupspdfprintkit.h"
 #include "fakepdfprintkit.h"
 #include "logmodule.h"
 #include "logsettings.h"
@@ -80,6 +82,8 @@ private slots:
     void printerEditor();
     void resetPrinterSettings_data();
     void resetPrinterSettings();
+    void cupsPrinterEditor_data();
+    void cupsPrinterEditor();
 
     void connectionString_data();
     void connectionString();
@@ -658,6 +662,55 @@ void tst_TyphorConfigDialog::resetPrinterSettings()
     } else {
         QVERIFY(mBoxes.isEmpty());
     }
+}
+
+void tst_TyphorConfigDialog::cupsPrinterEditor_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("choices"); // media, sides, orientation; "-" leaves the entry
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("from the printer's defaults")
+        << QByteArray() << QStringList{"A4", "two-sided-long-edge", "4"} << true
+        << QByteArray("media=A4 sides=two-sided-long-edge orientation-requested=4");
+    QTest::newRow("other options kept") << QByteArray("media=Letter number-up=2") << QStringList{"-", "-", "-"}
+                                        << true << QByteArray("media=Letter number-up=2");
+    QTest::newRow("back to the printer's default")
+        << QByteArray("media=A4 sides=one-sided") << QStringList{"", "-", "-"} << true << QByteArray("sides=one-sided");
+    QTest::newRow("unknown value kept") << QByteArray("media=Custom.10x20cm") << QStringList{"-", "-", "3"} << true
+                                        << QByteArray("media=Custom.10x20cm orientation-requested=3");
+    QTest::newRow("cancelled") << QByteArray("media=A4") << QStringList{"A3", "-", "-"} << false << QByteArray();
+}
+
+void tst_TyphorConfigDialog::cupsPrinterEditor()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, choices);
+    QFETCH(bool, confirm);
+    QFETCH(QByteArray, expected);
+    mOnDialog = [&](QDialog &d) {
+        auto *editor = qobject_cast<CupsDevModeEditor *>(&d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        QComboBox *boxes[3] = {editor->mediaBox(), editor->sidesBox(), editor->orientationBox()};
+        for (int i = 0; i < 3; ++i) {
+            if (choices.at(i) != QLatin1String("-"))
+                boxes[i]->setCurrentIndex(boxes[i]->findData(choices.at(i)));
+        }
+        if (!confirm) {
+            d.reject();
+            return int(QDialog::Rejected);
+        }
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    CupsPdfPrintKit kit;
+    kit.createObject();
+    if (!stored.isEmpty())
+        kit.setDevMode(stored);
+    QCOMPARE(kit.editDevMode(nullptr), confirm);
+    QCOMPARE(mDialogsSeen, QStringList{QStringLiteral("CupsDevModeEditor")});
+    QCOMPARE(kit.getDevMode(), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
