@@ -1,6 +1,8 @@
 #include "testmanager.h"
 
 #include "logmodule.h"
+#include "zavdatamodel.h"
+#include "zavtableview.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -293,4 +295,32 @@ QWidget *TestManager::getCurrentDisplay() const
 QDomDocument TestManager::getScript() const
 {
     return mRecord;
+}
+
+void TestManager::connectDisplayObjects(QWidget *display)
+{
+    if (!display)
+        return;
+    setCurrentDisplay(display);
+    const QList<ZAVTableView *> tables = display->findChildren<ZAVTableView *>();
+    for (ZAVTableView *table : tables) {
+        table->setTestManager(this);
+        if (isRecording())
+            table->setSelectionBehavior(QAbstractItemView::SelectItems);
+        ZAVDataModel *model = table->getDataModel();
+        if (!model)
+            continue;
+        // Only sections the host described: the model would add a header item for any other.
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->getHeaderItem(column, Qt::Horizontal))
+                model->setHeaderData(column, Qt::Horizontal, table->getColumnFieldNames(0, column), Qt::ToolTipRole);
+    }
+}
+
+void TestManager::slotForwardTestManagerShortCut()
+{
+    const QString command = sender() ? sender()->objectName() : QString();
+    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
+    if (table && !command.isEmpty())
+        table->testManagerMenuAction(command);
 }

@@ -75,6 +75,16 @@ public:
     void setCurrentDisplay(QWidget *display);
     QWidget *getCurrentDisplay() const;
     QDomDocument getScript() const;
+    // Binds the recorder to the tables of a display being shown: each keeps it, shows its
+    // columns' field names as header tool tips and, while recording, selects single cells.
+    void connectDisplayObjects(QWidget *display);
+
+public slots:
+    // The recorder's key commands: the sending shortcut's (or action's) object name is the
+    // command; a table with the focus executes it.
+    void slotForwardTestManagerShortCut();
+
+public:
 
     void startUserInput();
     QDomElement currentUserInput() const;

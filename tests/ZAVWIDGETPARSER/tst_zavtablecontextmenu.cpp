@@ -105,6 +105,7 @@ private slots:
     void specialCheckOnlyOnItsDisplay();
     void commands_data();
     void commands();
+    void recorderBindsTablesAndForwardsKeys();
 
 private:
     bool build(Table &t, const QString &display = QString());
@@ -380,6 +381,9 @@ void TestZAVTableContextMenu::commands_data()
     QTest::newRow("select all: the last editable selected cell")
         << QStringList{"TestSelectAll"} << "0,0" << "0,0;1,2;2,0" << "" << QStringList{}
         << step + "[TableSelection[ART{a2}]]" << QStringList{};
+    QTest::newRow("select count: the last editable cell, count of the others")
+        << QStringList{"TestSelectCount"} << "0,0" << "1,0;2,2;2,0" << "" << QStringList{}
+        << step + "[TableSelection[ART(count=2 sel=ART=a1){a2}]]" << QStringList{};
     QTest::newRow("select count of non-editable cells records nothing")
         << QStringList{"TestSelectCount"} << "0,0" << "0,2;1,2" << "" << QStringList{} << step
         << QStringList{};
@@ -454,8 +458,41 @@ void TestZAVTableContextMenu::commands()
         action.trigger();
     }
     QCOMPARE(canonical(mManager->currentUserInput()), expected);
+    // A parameter of the selection makes the script hand its clipboard on.
+    QCOMPARE(mManager->getScript().documentElement().firstChildElement(QStringLiteral("TransferClipboard")).text(),
+             expected.contains(QLatin1String("parameter=1")) ? QStringLiteral("1") : QString());
     QCOMPARE(mMessages, messages);
     QVERIFY2(mAnswers.isEmpty() || mAnswers == QStringList{"<cancel>"}, qPrintable(mAnswers.join('|')));
+}
+
+void TestZAVTableContextMenu::recorderBindsTablesAndForwardsKeys()
+{
+    Table t;
+    // Cells that open no editor, so that the focus stays with the table.
+    QVERIFY(t.screen.parse(QStringLiteral(
+        R"(<SubDisplay><Table Name="T" rows="1" cols="2"><H C="1" sz="3" T="Art"/><H C="2" sz="3" T="Qty"/>)"
+        R"(<I R="1" C="1" fmt="F" fld="ART" type="8" sz="4" T="a1"/><I R="1" C="2" fmt="F" fld="QTY" type="8" sz="5" T="7"/>)"
+        R"(</Table></SubDisplay>)")));
+    auto *table = t.screen.root->findChild<ZAVTableView *>(QStringLiteral("T"));
+    QVERIFY(table);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mManager->connectDisplayObjects(t.screen.rootWidget());
+    QCOMPARE(table->getTestManager(), mManager);
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectItems);
+    QCOMPARE(table->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("QTY"));
+    QCOMPARE(mManager->getCurrentDisplay(), t.screen.rootWidget());
+
+    QWidget *window = t.screen.rootWidget();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    table->setCurrentIndex(table->model()->index(0, 0));
+    table->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+    QAction key;
+    key.setObjectName(QStringLiteral("TestValueTheSame"));
+    connect(&key, &QAction::triggered, mManager, &TestManager::slotForwardTestManagerShortCut);
+    key.trigger();
+    QCOMPARE(canonical(mManager->currentUserInput()), QStringLiteral("UserInput_1[row_1_col_ART(check=2 wait=0){a1}]"));
 }
 
 QTEST_MAIN(TestZAVTableContextMenu)
