@@ -1722,11 +1722,6 @@ void ZAVTableView::focusEditableCell(bool first)
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
-void ZAVTableView::showContextMenu(const QPoint &pos)
-{
-    Q_UNUSED(pos)
-}
-
 void ZAVTableView::reallyStoreSizeColumn() {}
 
 void ZAVTableView::slotInvertBlinkProperty()
