@@ -366,7 +366,17 @@ OutqConnection *ThreadPrtJobList::makeConnection(int type, const QString &prtMng
 
 void ThreadPrtJobList::wireConnection(OutqConnection *connection, bool withErrorTelegram, bool withFeedback)
 {
-    connect(connection, &OutqConnection::signPreparePrtJob, this, &ThreadPrtJobList::prepareIncomingPrtJob);
+    if (connection->getConnectionType() == OutqConnection::PrtSvrConnection) {
+        // Senders on the print-server port are not authenticated: their jobs are marked here,
+        // where the connection is known. Asking for the sender of every job would walk all
+        // connections made to this object, and every listed job holds one.
+        connect(connection, &OutqConnection::signPreparePrtJob, this, [this](PrtJob job) {
+            job.setUnauthenticated(true);
+            prepareIncomingPrtJob(job);
+        });
+    } else {
+        connect(connection, &OutqConnection::signPreparePrtJob, this, &ThreadPrtJobList::prepareIncomingPrtJob);
+    }
     connect(connection, &OutqConnection::signFinishedPrtJob, this, &ThreadPrtJobList::prtJobDownloadFinish);
     connect(connection, &OutqConnection::signChangePrtJobStatus, this, &ThreadPrtJobList::setCurrentPrtJobStatus);
     if (withFeedback)
@@ -539,9 +549,6 @@ void ThreadPrtJobList::prepareIncomingPrtJob(PrtJob job)
     }
     auto *copy = new PrtJob(job);
     copy->setParent(nullptr);
-    auto *from = qobject_cast<OutqConnection *>(sender());
-    if (from && from->getConnectionType() == OutqConnection::PrtSvrConnection)
-        copy->setUnauthenticated(true);
     connect(copy, &PrtJob::signSendFeedbackData, this, &ThreadPrtJobList::slotSendFeedbackData);
     QMap<qint64, PrtJob *> *&jobs = mPrtJobList[outq];
     if (!jobs)
