@@ -148,6 +148,7 @@ struct PrintManager
     std::unique_ptr<ZAVConfig> global;
     std::unique_ptr<ZAVConfig> instance;
     ThreadPrtJobList *list = nullptr;
+    HostSide *host = nullptr; // this list's main connection
     int workers = 0;
 
     explicit PrintManager(int count) : workers(count)
@@ -172,6 +173,7 @@ struct PrintManager
                 break;
             QThread::msleep(20);
         }
+        host = gHost;
     }
 
     ~PrintManager()
@@ -186,14 +188,13 @@ struct PrintManager
 
     bool ready() const
     {
-        return gHost && list->getSetterlyList() && list->getSetterlyList()->freePermits(SetterlyEntry::Gen2) == workers;
+        return host && list->getSetterlyList() && list->getSetterlyList()->freePermits(SetterlyEntry::Gen2) == workers;
     }
 
     // Hands a batch of jobs to the list as a connection does (settings known, then complete) and
     // waits for their final statuses at the host side.
     bool runBatch(quint64 &nextId)
     {
-        HostSide *host = gHost;
         const QByteArray xml = jobXml();
         for (int i = 0; i < kBatch; ++i) {
             const quint64 id = ++nextId;
