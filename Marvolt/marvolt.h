@@ -163,6 +163,10 @@ signals:
 
 private:
     void construct(const QStringList &arguments);
+    // The process's default screen-request queue to the default profile's host (none without a
+    // default profile); ended again with the window.
+    static void initDefaultScreenRequestQueue();
+    static void endDefaultScreenRequestQueue();
     // Ends the event loop with code once it runs.
     void endEventLoop(int code);
 
