@@ -163,10 +163,6 @@ signals:
 
 private:
     void construct(const QStringList &arguments);
-    // The process's default screen-request queue to the default profile's host (none without a
-    // default profile); ended again with the window.
-    static void initDefaultScreenRequestQueue();
-    static void endDefaultScreenRequestQueue();
     // Ends the event loop with code once it runs.
     void endEventLoop(int code);
 
@@ -258,6 +254,11 @@ public:
     static void quit(int exitCode);
     using QuitHandler = std::function<void(int exitCode)>;
     static void setQuitHandler(QuitHandler handler);
+
+    // The process's default screen-request queue to the default profile's host, port and SSL (one
+    // conversation; none without a default profile). The window's end ends it again.
+    static void initDefaultScreenRequestQueue();
+    static void endDefaultScreenRequestQueue();
 
     // Update runs; the flags are UPDModule's (1 check only for updates, 2 automatic, 4 only when
     // some profile requests updates).
