@@ -57,6 +57,7 @@ private slots:
     void serviceControllerMissing_data();
     void serviceControllerMissing();
     void newProfileAndPluginsThroughTheWizard();
+    void buildReadsEachProfileSettingOnceAndWritesNothing();
     void doubleClickStartsTheLoader();
 
 private:
@@ -684,6 +685,58 @@ void TestProfileTree::newProfileAndPluginsThroughTheWizard()
     QCOMPARE(names, (QStringList{"LAGER (PGM3207)", "Alpha", "Beta"}));
     QCOMPARE(profile->getPlugins().size(), 2);
     Marvolt::setUpdateRunner({});
+}
+
+// A build reads a profile's settings once, however many plug-in rows it has, and leaves the
+// settings file as it was (an unchanged colour is not written back). Writes during a snapshot are
+// read back.
+void TestProfileTree::buildReadsEachProfileSettingOnceAndWritesNothing()
+{
+    Profile *a = addProfile("A", "Lager", "2.6");
+    Profile *b = addProfile("B", "Test", "1");
+    b->setColor(QColor("#ff0000"));
+    addPlugin(a, "Scenor", false);
+    Profile::setDefaultProfile(a); // else the build makes the first profile the default one
+    mInst->config->sync();
+    QFile file(mInst->config->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    quint64 reads = Profile::settingsReadCount();
+    mTree->buildProfileView();
+    const quint64 fewRows = Profile::settingsReadCount() - reads;
+    QVERIFY(fewRows > 0);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    for (const QString name : {"Picker", "Tally", "Loader"})
+        addPlugin(b, name, false);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray withPlugins = file.readAll();
+    file.close();
+    reads = Profile::settingsReadCount();
+    mTree->refreshProfileView();
+    QCOMPARE(Profile::settingsReadCount() - reads, fewRows);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), withPlugins);
+    file.close();
+    QVERIFY(before.contains("ff0000"));
+    QCOMPARE(qobject_cast<RowElement *>(b->getRowElement())->styleSheet().contains("#ff0000"), true);
+
+    {
+        const Profile::SettingsSnapshot snapshot;
+        QCOMPARE(a->getProfileName(), QStringLiteral("Lager"));
+        a->setProfileName(QStringLiteral("Halle"));
+        QCOMPARE(a->getProfileName(), QStringLiteral("Halle"));
+        QCOMPARE(a->getVersion(), QStringLiteral("2.6"));
+        mInst->config->setValue("Profiles/A/Version", "9"); // behind the profile's back
+        QCOMPARE(a->getVersion(), QStringLiteral("2.6"));
+    }
+    QCOMPARE(a->getVersion(), QStringLiteral("9")); // the snapshot is gone
 }
 
 // A double click on a plug-in row starts the real loader with the test plug-in; it reports its
