@@ -182,8 +182,18 @@ void Marvolt::endEventLoop(int code)
 
 void Marvolt::triggerUpdateAndInitProfiles()
 {
-    // Template import and the update trigger come with the update dialog; until then there is
-    // nothing to import and the update lets the start go on.
+    QString importError;
+    if (importTemplateProfile(importError)) {
+        // The imported settings take effect in a new start centre.
+        if (startNewVodevEvererInstance(false) == 0) {
+            endEventLoop(0);
+            return;
+        }
+    } else if (!importError.isEmpty()) {
+        showMessage(QMessageBox::Critical, this, tr("PGM3551"), tr("PGM4411") + QLatin1Char('\n') + tr("PGM4410"));
+        ZAVLOG(ERROR, kProgramModule) << "Import Template Error: " << importError;
+    }
+    // The update trigger comes with the update dialog; until then the update lets the start go on.
     if (isRestartNoUpdate()) {
         ZAVLOG(INFO, kProgramModule) << "No update after restart shall be done.";
         setRestartNoUpdate(false);

@@ -13,10 +13,14 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 #include <QVariant>
+
+#include "comuixmldata.h"
 
 #include <functional>
 
+class MultiCOMUIXML;
 class Plugin;
 class UPDOrder;
 class QWidget;
@@ -108,6 +112,13 @@ public:
     UPDOrder *createUpdateOrder(Plugin *plugin) const;
     // Asks the host for the profile's further servers; the answer arrives later.
     void requestExternalServers();
+    // Moves the further-server keys of older settings ("Server/WikiSrvHost" and its kin) to
+    // "Server/<id>/Path" and "Server/<id>/CustomEntry"; nothing once they are gone.
+    void migrateServerKeys();
+    // The further servers a profile knows: "KRTWIKI", "QANHUB", "LOGCOLAPP", "LOGCOLDTA".
+    static QStringList getFurtherServerIds();
+    // The id of the latest further-server request; only its reply is merged.
+    QUuid getPendingServerRequest() const { return pendingServerRequest; }
 
     // Class-wide -------------------------------------------------------------------------------
 
@@ -143,6 +154,11 @@ public:
     using ExternalServerRequester = std::function<void(Profile *profile)>;
     static void setExternalServerRequester(ExternalServerRequester requester);
 
+public slots:
+    // Merges the host's further-server list (a reply to the latest request) into the paths that
+    // the user did not enter by hand.
+    void slotResponseCOMUIXML(COMUIXMLData response);
+
 signals:
     // The colour or the default mark changed; a row that shows the profile follows them.
     void signalColorChanged(const QColor &color);
@@ -152,10 +168,14 @@ private:
     QVariant read(const QString &key, const QVariant &defaultValue) const;
     void write(const QString &key, const QVariant &value);
     void writeDefaultMark(bool mark);
+    void sendExternalServerRequest();
 
     QString mId;
     QString mProfileKey;
     QString mProfilePath;
     QList<Plugin *> mPlugins;
     QPointer<QWidget> mRowElement;
+    // The process's screen-request pool the further-server request went through (not owned).
+    QPointer<MultiCOMUIXML> requestPool;
+    QUuid pendingServerRequest;
 };
