@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QDialog;
 class QDomElement;
 class QHeaderView;
@@ -43,6 +44,7 @@ class ZAVDataModel;
 class ZAVDataVariable;
 class ZAVFooterView;
 class ZAVFrozenTableView;
+class ZAVHeaderView;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -221,6 +223,29 @@ public:
     // Shows or hides the header's sort arrow; hiding also clears the sort indicator.
     void setSortIndicatorVisible(bool visible);
 
+    // Columns, header and corner buttons.
+    ZAVHeaderView *getHeaderView() const;
+    // The corner buttons left of the header, the footer row and the input row (null until made).
+    QAbstractButton *getCornerButton() const;
+    QAbstractButton *getFooterCornerButton() const;
+    QAbstractButton *getFrozenCornerButton() const;
+    // A bound profile holds settings.
+    bool hasProfileSettings() const;
+    bool hasUserSettings() const;
+    // Ties the header's column moves and resizes to the bound profile (or unties them) and sets
+    // the header's sort and user functions from the table functions.
+    void connectHeader(bool connect);
+    // Restores a header state into the header, the input row and the footer; an empty or broken
+    // state leaves them as they are (false).
+    bool applyHeaderState(const QByteArray &state);
+    // The header menu's column entries (hiding the column) and table entries (default action).
+    void addColumnActions(QPointer<QMenu> menu, int column);
+    void addTableActions(QPointer<QMenu> menu);
+    void addHideColumnAction(QMenu *menu, int column);
+    // How long after the last column resize the profile is sent (500 ms).
+    void setSizeStoreDelay(int milliseconds);
+    static QString columnLetters(int column);
+
 signals:
     void HotkeyEntered(QString text);
     void triggerDisplayRequest(ZAVCommonObject::RequestType type = ZAVCommonObject::NormalRequest);
@@ -284,6 +309,25 @@ public slots:
     void applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
                                    const QString &nameSpace);
     void reallyStoreSizeColumn();
+    void storeMoveColumn(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void storeSizeColumn(int logicalIndex, int oldSize, int newSize);
+    // Hides a column in the list and the input row, clears its filter and leaves it out of the
+    // filter's any-column search.
+    void hideColumn(int column);
+    // The user's hide command: hidden, stored in the profile and sent.
+    void hideSection(int column);
+    // The columns the host hid, and the selection columns unless they are to be shown.
+    void hideColumns();
+    // Back to the layout the host gave before any profile was applied.
+    void resetColumnMove();
+    void resetColumnResize();
+    void resetColumnHide();
+    void slotRefreshCornerButton();
+    void updateFrozenSectionWidth(int logicalIndex, int oldSize, int newSize);
+    void updateFrozenSectionHeight(int logicalIndex, int oldSize, int newSize);
+    void frozenSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    // With the uniform size flag every visible column takes the widest hint.
+    void resizeColumnsToContents();
     void slotInvertBlinkProperty();
     void slotDelegateLostFocus(Qt::FocusReason reason);
     void slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap);
@@ -366,6 +410,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    int sizeHintForColumn(int column) const override;
 
 private:
     // Whether rows x columns cells stay within the configured bound; logs an error when not.
@@ -373,6 +418,8 @@ private:
     void resetReaderState();
     void createFooter();
     void createFrozenTableView();
+    // The columns at the first completion: hidden ones, sizes, stretch and the table functions.
+    void finishColumns();
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);
