@@ -1756,11 +1756,6 @@ void ZAVTableView::focusEditableCell(bool first)
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
-void ZAVTableView::showContextMenu(const QPoint &pos)
-{
-    Q_UNUSED(pos)
-}
-
 void ZAVTableView::storeSizeColumn(int logicalIndex, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize)

@@ -29,6 +29,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QDomElement;
 class QHeaderView;
 class QLineEdit;
 class QMenu;
@@ -198,6 +199,20 @@ public:
     void setTestManager(TestManager *manager);
     TestManager *getTestManager() const;
 
+    // The session's menu for this table, kept guarded; a separator is appended to it. The
+    // context menu shows the button area's actions, then this menu's, then (while recording)
+    // the recorder's sub-menu; buildContextMenu answers null when it would be empty.
+    void setContextMenu(QMenu *menu);
+    QMenu *getContextMenu() const;
+    QMenu *buildContextMenu();
+    // The host field names of a data-model column (cells, else the lines of record cells), joined.
+    QString getColumnFieldNames(int row, int column) const;
+    // The table's part of a printed display: one HTML table as the user sees it.
+    bool appendHtmlPrintData(QDomNode parent) const override;
+    void htmlCellFormat(QDomElement cell, ZAVDataItem *item, int column, bool headerOrFooter, bool bold,
+                        const QString &defaultBackground) const;
+    QString htmlCellText(ZAVDataItem *item, bool headerOrFooter) const;
+
     // Binds the user's profile of this table and restores the column layout, sort, filter and
     // search it keeps; later changes of sort and filter are sent with it. The same profile again
     // changes nothing; another one replaces the first.
@@ -261,6 +276,8 @@ public slots:
     bool getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
                      ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
     void showContextMenu(const QPoint &pos);
+    // One recording command; without argument the sending action's object name is the command.
+    void testManagerMenuAction(const QString &command = QString());
     void doubleClick(const QModelIndex &index);
     // 0 everything, 1 sorting and filters, 2 the default action.
     void removeUserSettings(int mode);
