@@ -442,21 +442,24 @@ void ZAVHeaderView::createContextMenu(const QPoint &point)
 
 void ZAVHeaderView::showSortMenu(const QPoint &point)
 {
-    auto *menu = new QMenu(this);
+    // The menu runs its own event loop: the header (and the menu with it) may be gone after it.
+    QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("SortContextMenu"));
     createSortMenu(menu, logicalIndexAt(point));
     runMenu(menu, mapToGlobal(point));
-    menu->deleteLater();
+    if (menu)
+        menu->deleteLater();
 }
 
 void ZAVHeaderView::showFilterMenu(const QPoint &point)
 {
     mCurrentColumn = logicalIndexAt(point);
-    auto *menu = new QMenu(this);
+    QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("FilterContextMenu"));
     createFilterEditor(menu, mCurrentColumn);
     runMenu(menu, mapToGlobal(point));
-    menu->deleteLater();
+    if (menu)
+        menu->deleteLater();
 }
 
 // --- input -------------------------------------------------------------------------------------
