@@ -650,6 +650,9 @@ void TestZAVHeaderView::columnChangesStored_data()
     QTest::newRow("move without the move function") << R"(tableFunctions="29")" << "move" << false << 0;
     QTest::newRow("hide through the menu, sent") << R"(tableFunctions="31")" << "hide" << true << 1;
     QTest::newRow("hide through the menu with 0x20") << R"(tableFunctions="63")" << "hide" << true << 0;
+    QTest::newRow("resize stored, sent after the delay") << R"(tableFunctions="31")" << "resize" << true << 1;
+    QTest::newRow("resize only stored with 0x20") << R"(tableFunctions="63")" << "resize" << true << 0;
+    QTest::newRow("resize without the resize function") << R"(tableFunctions="27")" << "resize" << false << 0;
     QTest::newRow("last section of a stretched table")
         << R"(tableFunctions="31" StretchLastSection="1")" << "resize last" << false << 0;
 }
@@ -672,6 +675,12 @@ void TestZAVHeaderView::columnChangesStored()
         rightClick(t.header, 1);
         QVERIFY(t.table->isColumnHidden(1));
         QVERIFY(t.proxy()->getHiddenColumns().contains(1));
+    } else if (change == QLatin1String("resize")) {
+        t.header->resizeSection(0, t.header->sectionSize(0) + 30);
+        if (sends > 0)
+            QTRY_COMPARE(t.sent.size(), sends);
+        else if (stored)
+            t.table->reallyStoreSizeColumn(); // what the end of the delay does
     } else {
         t.header->resizeSection(2, t.header->sectionSize(2) + 30);
     }
@@ -684,6 +693,7 @@ void TestZAVHeaderView::columnChangesStored()
         next.table->applyUserProfileSettings(t.profile);
         QCOMPARE(next.header->visualIndex(0), t.header->visualIndex(0));
         QCOMPARE(next.table->isColumnHidden(1), t.table->isColumnHidden(1));
+        QCOMPARE(next.header->sectionSize(0), t.header->sectionSize(0));
     }
 }
 
