@@ -19,6 +19,7 @@
 #include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
+#include "zavproxysortsource.h"
 #include "tableprofile.h"
 #include "zavtableviewscrollbar.h"
 #include "zavxml.h"
@@ -2286,7 +2287,8 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
     d->profile = profile;
     // The clipboard and export functions offer the profile's workbooks.
     setTableProfile(profile);
-    profile->setProxyModel(d->proxyModel);
+    // The profile reads the user's sort columns through the proxy's sort source.
+    profile->setProxyModel(ZAVProxySortSource::of(d->proxyModel));
     d->profileConnections << connect(d->proxyModel, &QAbstractItemModel::layoutChanged, profile,
                                      &TableProfile::sendSettings);
     connect(d->proxyModel, &QAbstractItemModel::layoutChanged, this, &ZAVTableView::slotRefreshCornerButton,

@@ -44,8 +44,14 @@ public:
                           .arg(tableAttributes, extra);
         const QStringList rows[] = {{"b", "2", ""}, {"", "1", "x"}, {"a", "3", "y"}, {"c", "", "z"}};
         for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 3; ++c)
-                xml += QStringLiteral(R"(<I R="%1" C="%2" type="8" sz="6" T="%3"/>)").arg(r + 1).arg(c + 1).arg(rows[r].at(c));
+            for (int c = 0; c < 3; ++c) {
+                // The first row names the fields: F1, F2, F3.
+                const QString field = r == 0 ? QStringLiteral(R"( fmt="F" fld="F%1")").arg(c + 1) : QString();
+                xml += QStringLiteral(R"(<I R="%1" C="%2" type="8" sz="6" T="%3"%4/>)")
+                           .arg(r + 1)
+                           .arg(c + 1)
+                           .arg(rows[r].at(c), field);
+            }
         }
         xml += QStringLiteral("</Table></SubDisplay>");
         if (!screen.parse(xml))
@@ -55,7 +61,10 @@ public:
         if (!header)
             return false;
         QObject::connect(&user, &UserProfile::sendControlTelegram,
-                         [this](QString, QHash<QString, QString> values, QByteArray) { sent << values.value("action"); });
+                         [this](QString, QHash<QString, QString> values, QByteArray data) {
+                             sent << values.value("action");
+                             documents << data;
+                         });
         if (bind) {
             profile = user.getTableProfile(QStringLiteral("ANNA"), QStringLiteral("D"), QStringLiteral("C"),
                                            QStringLiteral("SFL01"), QStringLiteral("T"));
@@ -91,6 +100,7 @@ public:
     ZAVTableView *table = nullptr;
     ZAVHeaderView *header = nullptr;
     QStringList sent;
+    QList<QByteArray> documents;
 };
 
 // The visible entries of a menu: text ids, "-" when disabled, "*"/"o" for a checked/unchecked
@@ -210,6 +220,7 @@ private slots:
     void resetBringsBackTheHostLayout();
     void hidingClearsTheFilter();
     void secondProfileTakesTheMaps();
+    void sortSentWithTheProfile();
     void hostHiddenColumnsAndUniformWidths();
     void cornerButtons();
     void layoutWithFooterAndInputRow_data();
@@ -242,23 +253,26 @@ void TestZAVHeaderView::contextMenu_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList head{"PGM3025-", "|", "|PGM3423", "[editor]", "PGM4244-", "|PGM3499"};
+    // A sorted list holds settings the user may reset.
+    QStringList sorted = head;
+    sorted[0] = QStringLiteral("PGM3025");
     QTest::newRow("no sorting") << "" << true << SortList{} << QList<int>{} << 1
                                 << head + QStringList{"PGM3026-", "PGM4238", "PGM4239", "PGM4240", "PGM4241-",
                                                       "PGM4242-", "PGM4243-", "PGM3027*", "|", "PGM3028"};
     QTest::newRow("the only sort column") << "" << true << SortList{{1, Qt::AscendingOrder}} << QList<int>{} << 1
-                                          << head + QStringList{"PGM3026", "PGM4238-", "PGM4239", "PGM4240-", "PGM4241",
+                                          << sorted + QStringList{"PGM3026", "PGM4238-", "PGM4239", "PGM4240-", "PGM4241",
                                                                 "PGM4242-", "PGM4243-", "PGM3027*", "|", "PGM3028-"};
     QTest::newRow("second of two, descending")
         << "" << true << SortList{{0, Qt::AscendingOrder}, {1, Qt::DescendingOrder}} << QList<int>{} << 1
-        << head + QStringList{"PGM3026", "PGM4238", "PGM4239-", "PGM4240-", "PGM4241", "PGM4242", "PGM4243-",
+        << sorted + QStringList{"PGM3026", "PGM4238", "PGM4239-", "PGM4240-", "PGM4241", "PGM4242", "PGM4243-",
                               "PGM3027*", "|", "PGM3028-"};
     QTest::newRow("first of two") << "" << true << SortList{{1, Qt::AscendingOrder}, {0, Qt::AscendingOrder}}
                                   << QList<int>{} << 1
-                                  << head + QStringList{"PGM3026", "PGM4238-", "PGM4239", "PGM4240-", "PGM4241",
+                                  << sorted + QStringList{"PGM3026", "PGM4238-", "PGM4239", "PGM4240-", "PGM4241",
                                                         "PGM4242-", "PGM4243", "PGM3027*", "|", "PGM3028-"};
     QTest::newRow("a column outside the sort list")
         << "" << true << SortList{{0, Qt::AscendingOrder}} << QList<int>{} << 2
-        << head + QStringList{"PGM3026", "PGM4238", "PGM4239", "PGM4240", "PGM4241-", "PGM4242-", "PGM4243-",
+        << sorted + QStringList{"PGM3026", "PGM4238", "PGM4239", "PGM4240", "PGM4241-", "PGM4242-", "PGM4243-",
                               "PGM3027*", "|", "PGM3028"};
     QTest::newRow("type 1: no sort entries, no hiding")
         << R"(tableType="1")" << true << SortList{} << QList<int>{} << 1 << head + QStringList{"PGM3028-"};
@@ -761,6 +775,26 @@ void TestZAVHeaderView::hidingClearsTheFilter()
     QVERIFY(unbound.build(QString(), false));
     unbound.table->hideSection(0);
     QVERIFY(!unbound.table->isColumnHidden(0));
+}
+
+void TestZAVHeaderView::sortSentWithTheProfile()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    QVERIFY(!t.header->hasUserSettings());
+    t.sent.clear();
+    t.documents.clear();
+    MenuCatcher catcher([](QMenu *menu) { entry(menu, QStringLiteral("PGM4239"))->trigger(); });
+    t.header->showSortMenu(QPoint(t.header->sectionViewportPosition(2) + 3, 3));
+    QVERIFY(!t.sent.isEmpty());
+    QCOMPARE(t.sent.last(), QStringLiteral("set"));
+    QVERIFY(t.documents.last().contains(R"(fld="F3:DESC")"));
+    // A sorted list is something the user can reset.
+    QVERIFY(t.header->hasUserSettings());
+    t.sent.clear();
+    t.table->removeUserSettings(0);
+    QCOMPARE(t.sent, QStringList{"delete"});
+    QVERIFY(!t.header->hasUserSettings());
 }
 
 void TestZAVHeaderView::secondProfileTakesTheMaps()
