@@ -153,6 +153,11 @@ QString ControlDialog::buildVersionText()
     return QStringLiteral("%1 (%2)").arg(TyphorCTRL().getPluginVersionNumber(), QSysInfo::buildCpuArchitecture());
 }
 
+void ControlDialog::setJobList(ThreadPrtJobList *jobList)
+{
+    mJobList = jobList;
+}
+
 void ControlDialog::updateState(ThreadPrtJobList::State state)
 {
     StateLook look{};

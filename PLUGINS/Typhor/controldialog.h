@@ -47,6 +47,8 @@ public:
     ~ControlDialog() override;
 
     const ControlDialogForm &form() const { return *mForm; }
+    // The job list of a later start of the same instance; the window shows it from now on.
+    void setJobList(ThreadPrtJobList *jobList);
     // The build's version as the about box shows it.
     static QString buildVersionText();
 

@@ -222,13 +222,14 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     // The workers end before the stop is confirmed.
     if (state == Stop)
         stopWorkers();
-    emit signState(state);
     {
         QMutexLocker lock(&mMutex);
         mState = state;
         if (state == Stop)
             mStopped.wakeAll();
     }
+    // Announced once stored: a listener that acts on the new state finds it in place.
+    emit signState(state);
     switch (state) {
     case Stop:
         removeAllOutqConnections();

@@ -194,6 +194,9 @@ void Typhor::showControlDialog()
             mControlDialog->setWindowIcon(QIcon(mWindowIcon));
         connect(mControlDialog.data(), &ControlDialog::start, this, &Typhor::start);
         connect(mControlDialog.data(), &ControlDialog::stop, this, &Typhor::stop);
+    } else {
+        // The window of an earlier start shows the thread of this one; the old may be gone.
+        mControlDialog->setJobList(mPrtThread.data());
     }
     // The window follows the thread of this start.
     connect(mPrtThread.data(), &ThreadPrtJobList::signState, mControlDialog.data(), &ControlDialog::updateState,

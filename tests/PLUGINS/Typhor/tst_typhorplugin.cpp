@@ -528,11 +528,21 @@ void tst_TyphorPlugin::controlWindowFollowsInstance()
     QVERIFY(window->windowFlags().testFlag(Qt::Dialog));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window->windowIcon().isNull());
+    // The thread of the first start ends by itself; a later start shows the same window again.
+    QPointer<ThreadPrtJobList> first = typhor->getPrtThread();
+    first->quit();
+    QTRY_VERIFY(!first);
+    window->hide();
+    QVERIFY(typhor->start());
+    QCOMPARE(typhor->getControlDialog(), window.data());
+    QVERIFY(window->isVisible());
     QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
     QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
     QTRY_COMPARE(window->form().statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
     QTRY_VERIFY(window->form().labelInfo->text().contains(QStringLiteral("PGM2914")));
+    // The thread announces a state before it takes it.
+    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
     // The window's exit action stops the print manager; the window goes with the instance.
     window->form().mExitAction->trigger();
     QTRY_VERIFY(!typhor);
