@@ -318,7 +318,11 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     });
 }
 
-ZAVTableView::~ZAVTableView() = default;
+ZAVTableView::~ZAVTableView()
+{
+    // The widget's own destruction moves the focus away, after the private state is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                       ObjectSettings *settings, const QString &sessionId)
