@@ -37,13 +37,14 @@ QIcon headerImageIcon(const QString &name)
 // The filter and search icons, scaled once to the size of the first mark painted.
 const QPixmap &headerMarkIcon(const QString &name, const QSize &size)
 {
-    static QMap<QString, QPixmap> icons;
-    auto it = icons.find(name);
-    if (it == icons.end()) {
+    // Kept until the process ends, never destroyed after the application object.
+    static auto *icons = new QMap<QString, QPixmap>;
+    auto it = icons->find(name);
+    if (it == icons->end()) {
         QPixmap image(GetDuravo()->checkImagePath(name, QString()));
         if (!image.isNull() && size.width() > 0 && size.height() > 0)
             image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        it = icons.insert(name, image);
+        it = icons->insert(name, image);
     }
     return it.value();
 }
@@ -441,21 +442,24 @@ void ZAVHeaderView::createContextMenu(const QPoint &point)
 
 void ZAVHeaderView::showSortMenu(const QPoint &point)
 {
-    auto *menu = new QMenu(this);
+    // The menu runs its own event loop: the header (and the menu with it) may be gone after it.
+    QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("SortContextMenu"));
     createSortMenu(menu, logicalIndexAt(point));
     runMenu(menu, mapToGlobal(point));
-    menu->deleteLater();
+    if (menu)
+        menu->deleteLater();
 }
 
 void ZAVHeaderView::showFilterMenu(const QPoint &point)
 {
     mCurrentColumn = logicalIndexAt(point);
-    auto *menu = new QMenu(this);
+    QPointer<QMenu> menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("FilterContextMenu"));
     createFilterEditor(menu, mCurrentColumn);
     runMenu(menu, mapToGlobal(point));
-    menu->deleteLater();
+    if (menu)
+        menu->deleteLater();
 }
 
 // --- input -------------------------------------------------------------------------------------
@@ -769,17 +773,18 @@ QSize ZAVHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     ZAVProxyModel *proxy = proxyModel();
     ZAVDataItem *item = proxy ? proxy->getHeaderItem(logicalIndex, orientation()) : nullptr;
-    if (!item)
+    // An item the host never described measures nothing: the base decides.
+    const QSize s = item ? item->calculateSizeHint(item->getColumn()) : QSize();
+    if (!item || s.width() < 0 || s.height() < 0)
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     ZAVTableView *table = tableView();
     if (table && table->getTableType() == 2)
-        return item->calculateSizeHint(item->getColumn());
+        return s;
     const QSize marks = sectionMarksSize(logicalIndex);
     QStyleOptionHeader option;
     initStyleOption(&option);
     const int m = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
     const int extra = marks.width() != 0 ? marks.width() + m : 0;
-    const QSize s = item->calculateSizeHint(item->getColumn());
     return QSize(s.width() + extra + 2 * m, s.height());
 }
 

@@ -1796,6 +1796,9 @@ void ZAVTableView::connectHeader(bool on)
     if (profile) {
         header->setSortFunctionEnabled(d->tableFunctions & SortColumnFunction);
         header->setUserFunctionsEnabled(d->tableFunctions != 0);
+        // A table without sorting shows no sort indicator, whatever the functions say.
+        if (d->tableType == 1)
+            header->showSortIndicator(false);
         connect(header, &ZAVHeaderView::filterColumnMapChanged, profile, &TableProfile::setFilterColumnMap,
                 Qt::UniqueConnection);
         connect(header, &ZAVHeaderView::searchColumnMapChanged, profile, &TableProfile::setSearchColumnMap,

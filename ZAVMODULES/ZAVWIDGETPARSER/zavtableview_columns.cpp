@@ -95,7 +95,9 @@ void ZAVTableView::hideColumn(int column)
         frozen->setColumnHidden(column, true);
     if (ZAVHeaderView *header = getHeaderView()) {
         header->setCurrentColumn(column);
-        header->setFilter(QString());
+        // Only a column that has a filter changes the rows (and their heights).
+        if (getProxyModel()->getFilterColumnMap().contains(column))
+            header->setFilter(QString());
     }
     getProxyModel()->addHiddenColumn(column);
 }

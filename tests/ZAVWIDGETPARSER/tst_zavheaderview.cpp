@@ -201,15 +201,20 @@ private slots:
     void marksPainted();
     void sortPriorityNumbers();
     void headerLinesPainted();
+    void searchWords();
     void sectionSizes_data();
     void sectionSizes();
     void columnChangesStored_data();
     void columnChangesStored();
     void resizesSentOnce();
     void resetBringsBackTheHostLayout();
+    void hidingClearsTheFilter();
     void secondProfileTakesTheMaps();
     void hostHiddenColumnsAndUniformWidths();
     void cornerButtons();
+    void layoutWithFooterAndInputRow_data();
+    void layoutWithFooterAndInputRow();
+    void shiftClickAddsSortColumn();
     void focusEntersInputRow();
     void initTestCase();
     void cleanup();
@@ -368,6 +373,11 @@ void TestZAVHeaderView::filterEditorFiltersAsTyped()
         QVERIFY(editor);
         QAction *clear = entry(menu, QStringLiteral("PGM4244"));
         QVERIFY(clear);
+        // A mouse move over the editor keeps the keyboard with it.
+        menu->setActiveAction(clear);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QVERIFY(QApplication::sendEvent(editor, &move));
+        QCOMPARE(menu->activeAction(), nullptr);
         QTest::keyClicks(editor, QStringLiteral("y"));
         rowsWhileTyping << t.table->model()->rowCount();
         clearEnabled << clear->isEnabled();
@@ -567,6 +577,25 @@ void TestZAVHeaderView::headerLinesPainted()
     QCOMPARE(image.pixelColor(right, third.center().y()), colors.at(2));
 }
 
+void TestZAVHeaderView::searchWords()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    QSignalSpy search(t.header, &ZAVHeaderView::searchInColumn);
+    t.header->setCurrentColumn(2);
+    // No word for the column: nothing is searched.
+    t.header->startSearch(true);
+    QCOMPARE(search.count(), 0);
+    t.header->setSearchWord(QStringLiteral("y"));
+    QCOMPARE(t.proxy()->getSearchColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.profile->getSearchColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    t.header->startSearch(false);
+    QCOMPARE(search.count(), 1);
+    QCOMPARE(search.first(), (QVariantList{2, QStringLiteral("y"), false}));
+    t.header->setSearchWord(QString(), 2);
+    QVERIFY(t.proxy()->getSearchColumnMap().isEmpty());
+}
+
 void TestZAVHeaderView::sectionSizes_data()
 {
     QTest::addColumn<int>("type");
@@ -621,6 +650,9 @@ void TestZAVHeaderView::columnChangesStored_data()
     QTest::newRow("move without the move function") << R"(tableFunctions="29")" << "move" << false << 0;
     QTest::newRow("hide through the menu, sent") << R"(tableFunctions="31")" << "hide" << true << 1;
     QTest::newRow("hide through the menu with 0x20") << R"(tableFunctions="63")" << "hide" << true << 0;
+    QTest::newRow("resize stored, sent after the delay") << R"(tableFunctions="31")" << "resize" << true << 1;
+    QTest::newRow("resize only stored with 0x20") << R"(tableFunctions="63")" << "resize" << true << 0;
+    QTest::newRow("resize without the resize function") << R"(tableFunctions="27")" << "resize" << false << 0;
     QTest::newRow("last section of a stretched table")
         << R"(tableFunctions="31" StretchLastSection="1")" << "resize last" << false << 0;
 }
@@ -643,6 +675,12 @@ void TestZAVHeaderView::columnChangesStored()
         rightClick(t.header, 1);
         QVERIFY(t.table->isColumnHidden(1));
         QVERIFY(t.proxy()->getHiddenColumns().contains(1));
+    } else if (change == QLatin1String("resize")) {
+        t.header->resizeSection(0, t.header->sectionSize(0) + 30);
+        if (sends > 0)
+            QTRY_COMPARE(t.sent.size(), sends);
+        else if (stored)
+            t.table->reallyStoreSizeColumn(); // what the end of the delay does
     } else {
         t.header->resizeSection(2, t.header->sectionSize(2) + 30);
     }
@@ -655,6 +693,7 @@ void TestZAVHeaderView::columnChangesStored()
         next.table->applyUserProfileSettings(t.profile);
         QCOMPARE(next.header->visualIndex(0), t.header->visualIndex(0));
         QCOMPARE(next.table->isColumnHidden(1), t.table->isColumnHidden(1));
+        QCOMPARE(next.header->sectionSize(0), t.header->sectionSize(0));
     }
 }
 
@@ -703,6 +742,25 @@ void TestZAVHeaderView::resetBringsBackTheHostLayout()
     QCOMPARE(t.table->model()->rowCount(), 4);
     QCOMPARE(t.sent, QStringList{"delete"});
     QVERIFY(!t.profile->isRestoring());
+}
+
+void TestZAVHeaderView::hidingClearsTheFilter()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    t.header->setFilter(1, QStringLiteral("2"));
+    t.header->setFilter(2, QStringLiteral("y"));
+    QCOMPARE(t.table->model()->rowCount(), 0);
+    t.table->hideSection(1);
+    QCOMPARE(t.proxy()->getFilterColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.profile->getFilterColumnMap(), (QMap<int, QString>{{2, "y"}}));
+    QCOMPARE(t.table->model()->rowCount(), 1);
+    // Negative columns and tables without a profile are left alone.
+    t.table->hideSection(-1);
+    HeaderTable unbound;
+    QVERIFY(unbound.build(QString(), false));
+    unbound.table->hideSection(0);
+    QVERIFY(!unbound.table->isColumnHidden(0));
 }
 
 void TestZAVHeaderView::secondProfileTakesTheMaps()
@@ -773,6 +831,71 @@ void TestZAVHeaderView::cornerButtons()
     QCOMPARE(footerCorner->grab().toImage(), corner->grab().toImage());
 }
 
+void TestZAVHeaderView::layoutWithFooterAndInputRow_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("children");
+    QTest::newRow("footer") << R"(footer="1")" << R"(<F C="1" sz="3" T="sum"/>)";
+    QTest::newRow("input row") << R"(input="1")" << R"(<IR C="1" type="2" sz="3" T=""/>)";
+    QTest::newRow("both") << R"(footer="1" input="1")" << R"(<F C="1" sz="3" T="sum"/><IR C="1" type="2" sz="3" T=""/>)";
+}
+
+void TestZAVHeaderView::layoutWithFooterAndInputRow()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, children);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="20" cols="3" vertHeader="1" %1>)"
+                                        R"(<H C="1" sz="4" T="Head"/>%2<I R="1" C="1" type="8" sz="4" T="a"/>)"
+                                        R"(</Table></SubDisplay>)")
+                             .arg(attributes, children)));
+    auto *table = screen.root->findChild<ZAVTableView *>(QStringLiteral("T"));
+    QVERIFY(table);
+    table->resize(400, 250);
+    screen.rootWidget()->resize(420, 270);
+    screen.rootWidget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QHeaderView *header = table->horizontalHeader();
+    QHeaderView *rows = table->verticalHeader();
+    ZAVFrozenTableView *frozen = table->getFrozenTableView();
+    QHeaderView *footer = table->getFooterView();
+    const int frozenHeight = frozen ? frozen->rowHeight(0) + frozen->frameWidth() - 1 : 0;
+    const int footerHeight = footer ? footer->minimumHeight() : 0;
+    const QRect viewport = table->viewport()->geometry();
+    // The header on top, then the input row, the cells and the footer.
+    QTRY_COMPARE(viewport.top(), header->geometry().bottom() + 1 + frozenHeight);
+    if (frozen)
+        QCOMPARE(frozen->geometry().top(), header->geometry().bottom() + 1);
+    if (footer)
+        QCOMPARE(footer->geometry().top(), viewport.bottom() + 1);
+    QCOMPARE(table->contentsRect().bottom() - viewport.bottom() - footerHeight, 0);
+    // The top corner stands beside the header, above the row header.
+    QCOMPARE(table->getCornerButton()->geometry(), QRect(rows->x(), header->y(), rows->width(), header->height()));
+    QVERIFY(table->getCornerButton()->isVisible());
+    if (footer)
+        QCOMPARE(table->getFooterCornerButton()->geometry(), QRect(rows->x(), footer->y(), rows->width(), footerHeight));
+}
+
+void TestZAVHeaderView::shiftClickAddsSortColumn()
+{
+    HeaderTable t;
+    QVERIFY(t.build());
+    QVERIFY(t.show());
+    auto click = [&](int section, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(t.header->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(t.header->sectionViewportPosition(section) + 4, t.header->height() / 2));
+    };
+    click(0, Qt::NoModifier);
+    QCOMPARE(t.proxy()->getSortPriority(0), 1);
+    click(2, Qt::ShiftModifier);
+    QCOMPARE(t.proxy()->getSortPriority(0), 1);
+    QCOMPARE(t.proxy()->getSortPriority(2), 2);
+    // Without Shift a click starts a new sort list.
+    click(1, Qt::NoModifier);
+    QCOMPARE(t.proxy()->getSortColumns().size(), 1);
+    QCOMPARE(t.proxy()->getSortPriority(1), 1);
+}
+
 void TestZAVHeaderView::focusEntersInputRow()
 {
     Screen screen;
@@ -784,6 +907,11 @@ void TestZAVHeaderView::focusEntersInputRow()
     QVERIFY(table);
     ZAVFrozenTableView *frozen = table->getFrozenTableView();
     QVERIFY(frozen);
+    // The input row hides what the list hides.
+    table->hideColumn(2);
+    QVERIFY(frozen->isColumnHidden(2));
+    table->showColumn(2);
+    frozen->setColumnHidden(2, false);
     QWidget window;
     auto *before = new QLineEdit(&window);
     before->setGeometry(0, 0, 100, 20);
