@@ -236,8 +236,12 @@ ZAVDataItem::ZAVDataItem(QTreeWidgetItem *parent)
 ZAVDataItem::~ZAVDataItem()
 {
     delete mValidator;
-    const QList<QTreeWidgetItem *> children = takeChildren();
-    qDeleteAll(children);
+    // Inside a tree widget the children leave its model first. Outside one (the rows of a data
+    // model) the base deletes them: taking them would walk each child's whole subtree.
+    if (treeWidget()) {
+        const QList<QTreeWidgetItem *> children = takeChildren();
+        qDeleteAll(children);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

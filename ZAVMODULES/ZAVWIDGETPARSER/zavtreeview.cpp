@@ -101,6 +101,9 @@ public:
     bool finished = false;
     // Menu-icon lookups of this build: picture name -> path found (empty: none).
     QHash<QString, QString> menuIconPaths;
+    // The same by the row text's trimmed prefix: its length and up to four characters below
+    // 0x8000, 15 bits each.
+    QHash<quint64, QString> menuIconsByPrefix;
     // Filter keys of the rows (the parts of the ID, then the TextID, of column 0), made on the
     // first filtering: the keys are fixed once the tree is built.
     QHash<const ZAVDataItem *, QStringList> filterKeys;
@@ -411,9 +414,29 @@ void ZAVTreeView::requestIcon(const IconNames &names, const QModelIndex &index, 
         return path;
     };
     const QString &text = names.text;
-    QString path = lookUp(QStringLiteral("MenuIcon_") + text.left(4).trimmed() + QStringLiteral(".png"));
-    if (path.isEmpty() && column == 0)
-        path = lookUp(QStringLiteral("MenuIcon_Folder.png"));
+    // Rows share few prefixes: the trimmed prefix packed into a number finds an earlier lookup
+    // without building the picture name again.
+    const QStringRef prefix = text.leftRef(4).trimmed();
+    quint64 packed = quint64(prefix.size()) << 60;
+    bool packable = true;
+    for (int i = 0; packable && i < prefix.size(); ++i) {
+        const ushort code = prefix.at(i).unicode();
+        packable = code != 0 && code < 0x8000;
+        packed |= quint64(code) << (15 * i);
+    }
+    QString path;
+    const auto known = packable ? d->menuIconsByPrefix.constFind(packed) : d->menuIconsByPrefix.cend();
+    if (known != d->menuIconsByPrefix.cend()) {
+        path = *known;
+    } else {
+        path = lookUp(QStringLiteral("MenuIcon_") + prefix + QStringLiteral(".png"));
+        if (packable)
+            d->menuIconsByPrefix.insert(packed, path);
+    }
+    if (path.isEmpty() && column == 0) {
+        static const QString folder = QStringLiteral("MenuIcon_Folder.png");
+        path = lookUp(folder);
+    }
     if (path.isEmpty())
         return;
     const QPixmap pixmap = GetDuravo()->createPixmap(path, QString());
