@@ -37,6 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -1447,6 +1448,16 @@ void tst_SessionWindows::treeContextMenuFromItsButtonArea()
     QVERIFY(tree->getContextMenu() && tree->getContextMenu() != first.data());
     QCOMPARE(actionNames(tree->getContextMenu()->actions()), QStringList({"OB4", "OB5", "-", "editCopyAction"}));
     QTRY_VERIFY(!first);
+
+    // The copy entry copies the current row's text while the tree has the focus.
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    display->window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(display->window()));
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    tree->getContextMenu()->actions().last()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Shelf"));
 
     // An option of the menu goes to the host with the row it was put on.
     COMGUISES *session = instance->getSession();
