@@ -1033,6 +1033,7 @@ void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *w
 {
     Q_UNUSED(display)
     Q_UNUSED(window)
+    updateTreeContextMenus(display, window);
 }
 
 QUrl ZAVGUIInstance::helpUrl(ZAVSubDisplay *display)
