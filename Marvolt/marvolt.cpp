@@ -103,6 +103,7 @@ Marvolt::~Marvolt()
     if (mServer)
         mServer->closeChannel();
     mServer.reset();
+    endDefaultScreenRequestQueue();
     if (getMainWindow() == this) {
         setMainWindow(nullptr);
         // Without a window nothing is hidden: no loader's end may end the process.

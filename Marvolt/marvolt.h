@@ -263,6 +263,11 @@ public:
     using QuitHandler = std::function<void(int exitCode)>;
     static void setQuitHandler(QuitHandler handler);
 
+    // The process's default screen-request queue to the default profile's host, port and SSL (one
+    // conversation; none without a default profile). The window's end ends it again.
+    static void initDefaultScreenRequestQueue();
+    static void endDefaultScreenRequestQueue();
+
     // Update runs; the flags are UPDModule's (1 check only for updates, 2 automatic, 4 only when
     // some profile requests updates).
     enum UpdateFlag { UpdateCheckOnly = 1, Automatic = 2, OnlyRequested = 4 };

@@ -120,6 +120,21 @@ public:
     // The id of the latest further-server request; only its reply is merged.
     QUuid getPendingServerRequest() const { return pendingServerRequest; }
 
+    // While a SettingsSnapshot lives, each profile reads a setting from the file once and then
+    // answers from memory (its own writes go to both); the profile tree holds one while it builds
+    // its rows. Snapshots nest.
+    class SettingsSnapshot
+    {
+    public:
+        SettingsSnapshot();
+        ~SettingsSnapshot();
+        SettingsSnapshot(const SettingsSnapshot &) = delete;
+        SettingsSnapshot &operator=(const SettingsSnapshot &) = delete;
+    };
+    // How often profiles have read the settings file (reads answered from a snapshot not
+    // counted).
+    static quint64 settingsReadCount();
+
     // Class-wide -------------------------------------------------------------------------------
 
     // One profile per group below "Profiles" of the global settings, in the order of the ids;
@@ -168,6 +183,8 @@ private:
     QVariant read(const QString &key, const QVariant &defaultValue) const;
     void write(const QString &key, const QVariant &value);
     void writeDefaultMark(bool mark);
+    // The row's background for the colour (the style sheet's own rule for white).
+    void applyRowColor(const QColor &color);
     void sendExternalServerRequest();
 
     QString mId;
@@ -175,6 +192,7 @@ private:
     QString mProfilePath;
     QList<Plugin *> mPlugins;
     QPointer<QWidget> mRowElement;
+    mutable QHash<QString, QVariant> mSnapshot;
     // The process's screen-request pool the further-server request went through (not owned).
     QPointer<MultiCOMUIXML> requestPool;
     QUuid pendingServerRequest;
