@@ -716,9 +716,15 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
                 ? QItemSelectionModel::Select | QItemSelectionModel::Current
                 : QItemSelectionModel::Select | QItemSelectionModel::Current | QItemSelectionModel::Rows;
         // By position: the kept view rows are selected again, whatever rows the sort put there.
+        // All in one selection: a "current" selection made entry by entry keeps only the last.
         selectionModel()->clearSelection();
-        for (const auto &position : kept)
-            selectionModel()->select(model()->index(position.first, position.second), flags);
+        QItemSelection again;
+        for (const auto &position : kept) {
+            const QModelIndex index = model()->index(position.first, position.second);
+            if (index.isValid())
+                again.select(index, index);
+        }
+        selectionModel()->select(again, flags);
         slotRowsFiltered(0);
         return;
     }
@@ -1566,6 +1572,19 @@ void ZAVTableView::focusInEvent(QFocusEvent *event)
         return;
     }
     const Qt::FocusReason reason = event->reason();
+    // A list with an input row is entered through that row.
+    if (d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus) {
+        d->frozenView->setFocus(Qt::OtherFocusReason);
+        const QModelIndex cell = d->frozenView->currentIndex();
+        if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable)) {
+            if (!d->frozenView->isEditing())
+                d->frozenView->edit(cell);
+        } else if (reason == Qt::TabFocusReason) {
+            d->frozenView->focusEditableCell(true);
+        }
+        event->accept();
+        return;
+    }
     if (reason == Qt::TabFocusReason && model()) {
         QHeaderView *header = horizontalHeader();
         int visual = 0;
@@ -1713,7 +1732,9 @@ void ZAVTableView::focusEditableCell(bool first)
             ++column;
         if (column < columns)
             setCurrentIndex(view->index(0, header->logicalIndex(column)));
+        setProperty("FocusInDisabled", true);
         setFocus(Qt::OtherFocusReason);
+        setProperty("FocusInDisabled", QVariant());
         // A cell that cannot be edited opens no editor.
         if (state() != QAbstractItemView::EditingState && (currentIndex().flags() & Qt::ItemIsEditable))
             edit(currentIndex());
@@ -1754,7 +1775,10 @@ bool ZAVTableView::restoreEditorAfterActivation()
         view = (d->input && d->frozenView && d->frozenView->currentIndex().isValid()) ? d->frozenView : nullptr;
     if (!view)
         return false;
+    if (view == this)
+        setProperty("FocusInDisabled", true);
     view->setFocus(Qt::OtherFocusReason);
+    setProperty("FocusInDisabled", QVariant());
     view->edit(view->currentIndex());
     return true;
 }
