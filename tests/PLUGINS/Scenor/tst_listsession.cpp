@@ -277,6 +277,12 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
 
     QPointer<TableProfile> profile = table->getTableProfile();
     QVERIFY(profile);
+    // The area's default action is its first option that does not delete; the user picks "4"
+    // in the header's menu.
+    QVERIFY(table->getDefaultAction());
+    QCOMPARE(table->getDefaultAction()->objectName(), QStringLiteral("OB2"));
+    table->defaultActionTriggered(QStringLiteral("4"));
+    QCOMPARE(table->getDefaultAction()->objectName(), QStringLiteral("OB4"));
     auto *change = display->findChild<ZAVAction *>(QStringLiteral("OB2"));
     QVERIFY(change);
     QSignalSpy shown(instance->getSession(), &COMGUISES::changeWidget);
@@ -318,6 +324,14 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     };
     QCOMPARE(rowsOf(again), (QList<int>{4, 6}));
     QCOMPARE(again->currentIndex().row(), 6);
+    // The choice of the last display holds when the new display binds its area.
+    QVERIFY(again->getDefaultAction());
+    QCOMPARE(again->getDefaultAction()->objectName(), QStringLiteral("OB4"));
+    // A session started from a cell goes to the start centre unchanged.
+    QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
+    emit again->triggerAction(QStringLiteral("CREATE=INSTANCE#ARG#Caller=Scenor"));
+    QCOMPARE(ipc.size(), 1);
+    QCOMPARE(ipc.first().first().toString(), QStringLiteral("CREATE=INSTANCE#ARG#Caller=Scenor"));
     // Further blocks keep both rows.
     QTRY_VERIFY_WITH_TIMEOUT(again->isLoadingFinished(), 30000);
     QCOMPARE(again->getDataModel()->rowCount(), 1000);
