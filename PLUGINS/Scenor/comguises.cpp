@@ -25,6 +25,7 @@
 #include "zavpushbutton.h"
 #include "zavpushbuttonhelp.h"
 #include "zavsubdisplay.h"
+#include "zavtableview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1619,6 +1620,9 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
         d->userProfile->sendTemporaryData(display->getDisplayFileName());
         d->displayInProgress = display->getDisplayFileName();
     }
+    // Each list keeps where the user left it; its profile sends that ahead of the display's data.
+    for (ZAVTableView *table : display->findChildren<ZAVTableView *>())
+        table->saveViewState();
 
     // Sender analysis: menu request, function call or the display's full data.
     enum Outcome { FullData, FunctionCall, MenuRequest } outcome = FullData;
@@ -1938,6 +1942,8 @@ void COMGUISES::sendRefresh()
         SESSIONLOG(ERROR) << "Could not send data to KRT: No root display object found.";
         return;
     }
+    for (ZAVTableView *table : display->findChildren<ZAVTableView *>())
+        table->saveViewState();
     static_cast<ZAVCommonObject *>(display)->cleanupObject();
     setDisplayBusy(display);
     const QString format = display->getFormatName();

@@ -25,6 +25,7 @@
 #include "widgetstorage.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
+#include "zavcontextmenu.h"
 #include "zavkeyboardbuffer.h"
 #include "zavaction.h"
 #include "zavbuttonarea.h"
@@ -39,6 +40,7 @@
 #include "zavtableview.h"
 #include "zavtreeview.h"
 #include "zavtranslator.h"
+#include "userprofile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1031,8 +1033,62 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
 
 void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window)
 {
-    Q_UNUSED(display)
     Q_UNUSED(window)
+    updateTreeContextMenus(display, window);
+    if (!display)
+        return;
+    const QList<QAction *> actions = getActions();
+    const QList<ZAVButtonArea *> areas = display->findChildren<ZAVButtonArea *>();
+    UserProfile *userProfile = d->session ? d->session->getUserProfile() : nullptr;
+    const bool superUser = sessionIsSuperUser(d->session);
+    for (ZAVTableView *table : display->findChildren<ZAVTableView *>()) {
+        // The user's settings of this list first: the default action chosen from the button area
+        // below honours the choice the profile kept.
+        if (userProfile)
+            table->applyUserProfileSettings(userProfile->getTableProfile(display->getUser(),
+                                                                         display->getDisplayFileName(),
+                                                                         display->getFormatName(),
+                                                                         table->getSubfileFormat(),
+                                                                         table->objectName()));
+        // The area the table names in "btnArea" holds its default action and option buttons.
+        ZAVButtonArea *area = nullptr;
+        const QString areaName = table->getButtonAreaName();
+        for (ZAVButtonArea *candidate : areas) {
+            if (!areaName.isEmpty() && candidate->objectName() == areaName) {
+                area = candidate;
+                break;
+            }
+        }
+        table->setButtonArea(area);
+
+        // The session's clipboard actions act on the table with the focus. The menu is a direct
+        // child of the table, where its frame and its view look for it.
+        if (!table->findChild<ZAVContextMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
+            auto *menu = new ZAVContextMenu(table);
+            menu->setObjectName(QStringLiteral("SessionTableMenu"));
+            menu->addSeparator();
+            for (const char *name : {"editCcutAction", "editCopyAction", "editPasteAction"}) {
+                if (QAction *edit = findInstanceAction(actions, QLatin1String(name)))
+                    menu->addAction(edit);
+            }
+            menu->addSeparator();
+            if (superUser) {
+                // Which of the two is shown follows the table's place (see slotUpdateDynPanel).
+                for (int occurrence : {0, 1}) {
+                    if (QAction *dynamic = findInstanceAction(actions, QStringLiteral("DynDSPAction"), occurrence))
+                        menu->addAction(dynamic);
+                }
+            }
+            if (table->metaObject()->indexOfMethod("setContextMenu(ZAVContextMenu*)") >= 0)
+                QMetaObject::invokeMethod(table, "setContextMenu", Qt::DirectConnection, Q_ARG(ZAVContextMenu *, menu));
+        }
+
+        // The host's position, else the state the profile kept from the last display of the list.
+        table->updateSelection();
+        // A session started from a list cell is the start centre's business.
+        connect(table, &ZAVTableView::triggerAction, this, &GUIInstanceInterface::receivedIPCAction,
+                Qt::UniqueConnection);
+    }
 }
 
 QUrl ZAVGUIInstance::helpUrl(ZAVSubDisplay *display)

@@ -11,6 +11,19 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+
+// The list takes the focus from its input row without its own focus-in rule, which would hand
+// the focus straight back to this row.
+void focusListPastInputRow(ZAVTableView *table, Qt::FocusReason reason)
+{
+    table->setProperty("FocusInDisabled", true);
+    table->setFocus(reason);
+    table->setProperty("FocusInDisabled", QVariant());
+}
+
+} // namespace
+
 ZAVFrozenTableView::ZAVFrozenTableView(ZAVTableView *owner)
     : QTableView(owner)
     , table(owner)
@@ -101,7 +114,7 @@ QModelIndex ZAVFrozenTableView::moveCursor(CursorAction action, Qt::KeyboardModi
     if (end && action == MoveNext) {
         setCurrentIndex(QModelIndex());
         table->reset();
-        table->setFocus(Qt::OtherFocusReason);
+        focusListPastInputRow(table, Qt::OtherFocusReason);
         table->focusEditableCell(true);
         reset();
         return QModelIndex();
@@ -109,7 +122,7 @@ QModelIndex ZAVFrozenTableView::moveCursor(CursorAction action, Qt::KeyboardModi
     if (end && action == MovePrevious) {
         clearFocus();
         table->setCurrentIndex(QModelIndex());
-        table->setFocus(Qt::OtherFocusReason);
+        focusListPastInputRow(table, Qt::OtherFocusReason);
         // The widget before the list, not the list's own cells.
         table->setTabKeyNavigation(false);
         QWidget *window = table->window();
@@ -186,7 +199,7 @@ void ZAVFrozenTableView::keyPressEvent(QKeyEvent *event)
             setCurrentIndex(QModelIndex());
             clearFocus();
             table->setCurrentIndex(first);
-            table->setFocus(Qt::OtherFocusReason);
+            focusListPastInputRow(table, Qt::OtherFocusReason);
             table->verticalScrollBar()->setValue(0);
         }
         event->accept();
@@ -202,7 +215,7 @@ void ZAVFrozenTableView::focusInEvent(QFocusEvent *event)
 {
     if (event->reason() == Qt::BacktabFocusReason) {
         if (table->model() && table->model()->rowCount() != 0) {
-            table->setFocus(Qt::BacktabFocusReason);
+            focusListPastInputRow(table, Qt::BacktabFocusReason);
             table->focusEditableCell(false);
         } else {
             focusEditableCell(false);

@@ -321,9 +321,8 @@ ZAVTableView::ZAVTableView(QWidget *parent)
 
 ZAVTableView::~ZAVTableView()
 {
-    // The widget base gives the focus away while it is destroyed: its report must not reach the
-    // members that are gone by then.
-    disconnect(qApp, SIGNAL(focusChanged(QWidget*,QWidget*)), this, nullptr);
+    // The widget's own destruction moves the focus away, after the private state is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
@@ -734,9 +733,15 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
                 ? QItemSelectionModel::Select | QItemSelectionModel::Current
                 : QItemSelectionModel::Select | QItemSelectionModel::Current | QItemSelectionModel::Rows;
         // By position: the kept view rows are selected again, whatever rows the sort put there.
+        // All in one selection: a "current" selection made entry by entry keeps only the last.
         selectionModel()->clearSelection();
-        for (const auto &position : kept)
-            selectionModel()->select(model()->index(position.first, position.second), flags);
+        QItemSelection again;
+        for (const auto &position : kept) {
+            const QModelIndex index = model()->index(position.first, position.second);
+            if (index.isValid())
+                again.select(index, index);
+        }
+        selectionModel()->select(again, flags);
         slotRowsFiltered(0);
         return;
     }
@@ -1594,10 +1599,12 @@ void ZAVTableView::focusInEvent(QFocusEvent *event)
         && reason != Qt::MouseFocusReason && reason != Qt::BacktabFocusReason) {
         d->frozenView->setFocus(Qt::OtherFocusReason);
         const QModelIndex current = d->frozenView->currentIndex();
-        if (current.isValid() && (current.flags() & Qt::ItemIsEditable))
-            d->frozenView->edit(current);
-        else if (reason == Qt::TabFocusReason)
+        if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
+            if (!d->frozenView->isEditing())
+                d->frozenView->edit(current);
+        } else if (reason == Qt::TabFocusReason) {
             d->frozenView->focusEditableCell(true);
+        }
         event->accept();
         return;
     }
@@ -1748,7 +1755,9 @@ void ZAVTableView::focusEditableCell(bool first)
             ++column;
         if (column < columns)
             setCurrentIndex(view->index(0, header->logicalIndex(column)));
+        setProperty("FocusInDisabled", true);
         setFocus(Qt::OtherFocusReason);
+        setProperty("FocusInDisabled", QVariant());
         // A cell that cannot be edited opens no editor.
         if (state() != QAbstractItemView::EditingState && (currentIndex().flags() & Qt::ItemIsEditable))
             edit(currentIndex());
@@ -1842,7 +1851,10 @@ bool ZAVTableView::restoreEditorAfterActivation()
         view = (d->input && d->frozenView && d->frozenView->currentIndex().isValid()) ? d->frozenView : nullptr;
     if (!view)
         return false;
+    if (view == this)
+        setProperty("FocusInDisabled", true);
     view->setFocus(Qt::OtherFocusReason);
+    setProperty("FocusInDisabled", QVariant());
     view->edit(view->currentIndex());
     return true;
 }

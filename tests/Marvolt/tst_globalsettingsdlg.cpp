@@ -8,6 +8,7 @@
 #include "globalsettingsdlg.h"
 #include "logsettings.h"
 #include "passwordhash.h"
+#include "zavtranslator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -225,6 +226,9 @@ void TestGlobalSettingsDlg::signalsReachTheMainWindow()
     ZAVConfig *config = mInstallation->config.get();
     config->setValue(QStringLiteral("General/Appearance/StyleSheet/StylesheetFile"), css);
 
+    // An installation with a base path keeps its language files there.
+    const QString base = mInstallation->dir.path() + QStringLiteral("/base");
+    Marvolt::setStartParameters({{QStringLiteral("BasePath"), base}});
     Marvolt window;
     bool styleSeen = false;
     Marvolt::setDialogAnswer([&](QDialog &dialog) {
@@ -260,10 +264,12 @@ void TestGlobalSettingsDlg::signalsReachTheMainWindow()
     QVERIFY(styleSeen);
     QVERIFY(Marvolt::isWebbrowserEnabled());
     QCOMPARE(window.getCurrentLanguage(), QStringLiteral("FRA"));
+    QCOMPARE(ZAVTranslator::getInstance()->getBasePath(), base + QStringLiteral("/RUVERE/"));
     QCOMPARE(config->value(QStringLiteral("General/Language")).toString(), QStringLiteral("FRA"));
     QCOMPARE(config->value(QStringLiteral("General/Appearance/WidgetStyle")).toString(), QStringLiteral("Windows"));
     QCOMPARE(config->value(QStringLiteral("General/Permissions/UI/WebbrowserEnabled")).toBool(), true);
     Marvolt::setWebbrowserEnabled(false);
+    Marvolt::setStartParameters({});
 }
 
 void TestGlobalSettingsDlg::settingsPassword_data()

@@ -176,6 +176,8 @@ void TestTableDragDrop::creatorBindsHandlersToTheTable()
     QCOMPARE(drop->getMimeType(), QStringLiteral("x/b"));
     QVERIFY(!drop->isReturnOnDrop());
     QVERIFY(t.table->acceptDrops());
+    // The session connects display requests by this signature.
+    QVERIFY(drop->metaObject()->indexOfSignal("triggerDisplayRequest(ZAVCommonObject::RequestType)") >= 0);
     // The table's own items still arrived after the handlers.
     QCOMPARE(t.text(0, 0).trimmed(), QStringLiteral("a"));
     // The drag handler writes no return data.

@@ -11,6 +11,7 @@
 #include "zavfrozentableview.h"
 #include "zavtableview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -33,6 +34,18 @@ const char *const kInputTable =
     R"(<SI type="10" sz="2" T="a"/><SI type="10" sz="2" T="b"/></IR><IR C="4" type="2" sz="2" T="f"/>)"
     R"(<I R="1" C="1" sz="2" T="d"/><I R="1" C="2" type="2" sz="2" T="g"/><I R="2" C="1" sz="2" T="h"/>)"
     R"(<I R="3" C="1" sz="2" T="i"/></Table></SubDisplay>)";
+
+// Whether a view edits a cell; the state is protected, its member pointer is not.
+struct ViewStateAccess : QAbstractItemView
+{
+    using QAbstractItemView::state;
+    static constexpr State kEditing = EditingState;
+};
+
+bool editingIn(QAbstractItemView *view)
+{
+    return (view->*(&ViewStateAccess::state))() == ViewStateAccess::kEditing;
+}
 
 struct Fixture
 {
@@ -78,6 +91,8 @@ private slots:
     void tabAtTheEndEntersTheList();
     void backtabAtTheStartLeavesTheTable();
     void downEntersFirstDataRow();
+    void focusOfTheTable_data();
+    void focusOfTheTable();
     void currentCellFrame();
     void hitTestAndRects();
 };
@@ -251,6 +266,59 @@ void TestZAVFrozenTableView::downEntersFirstDataRow()
     QCOMPARE(f.table->currentIndex().row(), 0);
     QCOMPARE(f.table->currentIndex().column(), 1);
     QCOMPARE(f.table->verticalScrollBar()->value(), 0);
+}
+
+void TestZAVFrozenTableView::focusOfTheTable_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("inInputRow");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("editing"); // -1: the view's own rule
+
+    QTest::newRow("Tab from the widget before opens the input row's first editable cell")
+        << "tab" << true << 1 << 1;
+    QTest::newRow("the focus given to the list opens the input row's current cell")
+        << "other" << true << 3 << 1;
+    QTest::newRow("a click on the list gives the input row the focus")
+        << "mouse" << true << -1 << -1;
+    QTest::newRow("Down from the input row leaves the focus in the list")
+        << "down" << false << 1 << 0;
+    QTest::newRow("Tab at the end of the input row edits the list's first editable cell")
+        << "tabend" << false << 1 << 1;
+}
+
+void TestZAVFrozenTableView::focusOfTheTable()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, inInputRow);
+    QFETCH(int, column);
+    QFETCH(int, editing);
+    Fixture f;
+    QVERIFY(f.setUp());
+    ZAVFrozenTableView *frozen = f.frozen;
+    f.before->setFocus();
+    QTRY_VERIFY(f.before->hasFocus());
+    if (step == QLatin1String("tab")) {
+        QTest::keyClick(f.before, Qt::Key_Tab);
+    } else if (step == QLatin1String("other")) {
+        frozen->setCurrentIndex(frozen->model()->index(0, 3));
+        f.table->setFocus(Qt::OtherFocusReason);
+    } else if (step == QLatin1String("mouse")) {
+        f.table->setFocus(Qt::MouseFocusReason);
+    } else if (step == QLatin1String("down") || step == QLatin1String("tabend")) {
+        frozen->setFocus();
+        frozen->focusEditableCell(step == QLatin1String("down"));
+        QTest::keyClick(frozen, step == QLatin1String("down") ? Qt::Key_Down : Qt::Key_Tab);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QTableView *view = inInputRow ? static_cast<QTableView *>(frozen) : f.table;
+    QVERIFY(focus);
+    QVERIFY2(focus == view || (view->isAncestorOf(focus) && !(inInputRow == false && frozen->isAncestorOf(focus))),
+             focus->metaObject()->className());
+    if (column >= 0)
+        QCOMPARE(view->currentIndex().column(), column);
+    if (editing >= 0)
+        QCOMPARE(editingIn(view), editing == 1);
 }
 
 void TestZAVFrozenTableView::currentCellFrame()

@@ -196,12 +196,17 @@ void TestZAVTableSession::reCompletionKeepsSelectionByPosition()
     TableTest::Table t;
     QVERIFY(buildAnnounced(t, 5, rows(3), QStringLiteral(R"(sortDescByRowIndex="1")")));
     QCOMPARE(t.table->model()->index(0, 0).data().toString(), QStringLiteral("R3"));
-    t.table->selectRow(1);
+    t.table->selectRow(0);
+    t.table->selectionModel()->select(t.table->model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     appendBlock(t, 3, 2);
     QCOMPARE(t.table->model()->index(0, 0).data().toString(), QStringLiteral("R5"));
-    const QModelIndexList selected = t.table->selectionModel()->selectedRows(0);
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.first().row(), 1);
+    // Every kept row, not only the last one selected again.
+    QList<int> selected;
+    for (const QModelIndex &index : t.table->selectionModel()->selectedRows(0))
+        selected << index.row();
+    std::sort(selected.begin(), selected.end());
+    QCOMPARE(selected, (QList<int>{0, 2}));
 }
 
 void TestZAVTableSession::quickOptionEntry()
