@@ -119,7 +119,9 @@ thread_local TrnsfrmThreadSteps *tSteps = nullptr;
 void installPrintSteps()
 {
     ThreadPrtJobTrnsfrm::OutputSteps steps;
-    steps.threadStarted = [](ThreadPrtJobTrnsfrm *thread) { tSteps = new TrnsfrmThreadSteps(thread, new AcceptingPrintKit); };
+    steps.threadStarted = [](ThreadPrtJobTrnsfrm *thread) {
+        tSteps = new TrnsfrmThreadSteps(thread, new AcceptingPrintKit);
+    };
     steps.threadEnding = [](ThreadPrtJobTrnsfrm *) {
         delete tSteps;
         tSteps = nullptr;

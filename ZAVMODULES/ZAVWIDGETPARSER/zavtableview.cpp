@@ -1590,13 +1590,8 @@ void ZAVTableView::focusInEvent(QFocusEvent *event)
         return;
     }
     const Qt::FocusReason reason = event->reason();
-    // The focus that enters the table from outside goes on to the input row when it can take it.
-    // A click aims at the list, and Backtab at the list's last cell; the input row's own hand-overs
-    // to the list come from inside.
-    QWidget *before = d->lastFocus;
-    const bool fromInside = before && (before == this || isAncestorOf(before));
-    if (d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus && !fromInside
-        && reason != Qt::MouseFocusReason && reason != Qt::BacktabFocusReason) {
+    // A list with an input row is entered through that row.
+    if (d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus) {
         d->frozenView->setFocus(Qt::OtherFocusReason);
         const QModelIndex current = d->frozenView->currentIndex();
         if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class tst_CupsPdfPrintKit : public QObject
 {
     Q_OBJECT
@@ -164,6 +166,11 @@ void tst_CupsPdfPrintKit::initTestCase()
         mPdfSkip = QStringLiteral("cups-pdf is not installed (printer-driver-cups-pdf)");
         return;
     }
+    // The backend may only be run by root, so only a scheduler started by root can use it.
+    if (::geteuid() != 0) {
+        mPdfSkip = QStringLiteral("cups-pdf needs a cupsd started as root");
+        return;
+    }
     QByteArray ppd = cupsPdfPpd.readAll();
     const QList<QPair<QByteArray, QByteArray>> folders{
         {"Out", "pdfout"}, {"Spool", "pdfspool"}, {"Log", "pdflog"}, {"AnonDirName", "pdfanon"}, {"GSTmp", "pdftmp"}};
@@ -226,7 +233,8 @@ int tst_CupsPdfPrintKit::lastJobId(const char *queue)
 bool tst_CupsPdfPrintKit::waitForCompletion(const char *queue, int jobId, int ms)
 {
     ipp_jstate_t state = IPP_JSTATE_PENDING;
-    QTest::qWaitFor(
+    // The outcome is the job's state, checked below.
+    (void)QTest::qWaitFor(
         [&]() {
             cups_job_t *jobs = nullptr;
             const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
