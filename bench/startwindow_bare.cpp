@@ -1,0 +1,15 @@
+// The reference of bench_startwindow: a bare QApplication showing an empty QMainWindow, ended on
+// the first event-loop turn after the window is shown.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.show();
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    return QCoreApplication::exec();
+}
