@@ -1,8 +1,9 @@
 // Process start to shown window: the start centre in a scratch installation with 1 and 50
 // profiles of 10 plug-ins each (no automatic start, so it shows its window with the profile
 // tree), beside a bare QApplication showing an empty QMainWindow. Each iteration starts the
-// program anew and waits for its exit, which both programs take on the first turn after the
-// window is shown and built. Wall time per start and the peak resident memory are reported.
+// program anew; the time runs until the program writes a byte on the first turn after its window
+// is shown and built (its end is waited for, not counted). Wall time per start and the peak
+// resident memory are reported.
 // Run headless: QT_QPA_PLATFORM=offscreen.
 
 #include "pairratios.h"
@@ -43,25 +44,36 @@ struct StartRun
     bool ok = false;
 };
 
+// Wall time from the spawn to the program's byte on standard output (its window shown), then
+// waits for its end.
 StartRun spawnAndWait(const std::string &program)
 {
     std::vector<char *> argv{const_cast<char *>(program.c_str()), nullptr};
+    StartRun run;
+    int shown[2];
+    if (pipe(shown) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, shown[1], 1);
+    posix_spawn_file_actions_addclose(&actions, shown[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    StartRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    close(shown[1]);
+    if (spawned) {
+        char byte = 0;
+        const bool sawByte = read(shown[0], &byte, 1) == 1 && byte == 'S';
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            run.ok = sawByte && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             run.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
         }
     }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(shown[0]);
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }

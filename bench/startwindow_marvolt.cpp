@@ -1,5 +1,6 @@
 // The start centre's own start, as its program runs it, ended once the window is shown with its
-// content built: the process-start-to-window measure of bench_startwindow.
+// content built: the process-start-to-window measure of bench_startwindow. It writes one byte to
+// standard output at that moment.
 
 #include "marvolt.h"
 #include "singleinstance.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -20,8 +23,13 @@ public:
         window->installEventFilter(this);
         mPoll.setInterval(0);
         connect(&mPoll, &QTimer::timeout, this, [this] {
-            if (mWindow->getGuiState() == Marvolt::Built)
+            if (mWindow->getGuiState() == Marvolt::Built) {
+                mPoll.stop();
+                // The measuring side takes its time at this byte; the end follows.
+                std::fputc('S', stdout);
+                std::fflush(stdout);
                 QCoreApplication::exit(0);
+            }
         });
     }
 
