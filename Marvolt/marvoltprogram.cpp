@@ -234,7 +234,17 @@ void Marvolt::endEventLoop(int code)
 
 void Marvolt::triggerUpdateAndInitProfiles()
 {
-    // Template import comes with the template profiles; until then there is nothing to import.
+    QString importError;
+    if (importTemplateProfile(importError)) {
+        // The imported settings take effect in a new start centre.
+        if (startNewVodevEvererInstance(false) == 0) {
+            endEventLoop(0);
+            return;
+        }
+    } else if (!importError.isEmpty()) {
+        showMessage(QMessageBox::Critical, this, tr("PGM3551"), tr("PGM4411") + QLatin1Char('\n') + tr("PGM4410"));
+        ZAVLOG(ERROR, kProgramModule) << "Import Template Error: " << importError;
+    }
     if (isRestartNoUpdate()) {
         ZAVLOG(INFO, kProgramModule) << "No update after restart shall be done.";
         setRestartNoUpdate(false);

@@ -461,7 +461,7 @@ void Profile::requestExternalServers()
     if (requester)
         requester(this);
     else
-        ZAVLOG(DEBUG, kModule) << "requestExternalServers: no host request available for profile " << mId;
+        sendExternalServerRequest();
 }
 
 bool Profile::loadProfiles(QObject *parent)
