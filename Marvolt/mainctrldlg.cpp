@@ -102,9 +102,9 @@ void MainCtrlDlg::disableRowElementInteraction()
 void MainCtrlDlg::refreshProfileView()
 {
     setUpdatesEnabled(false);
+    // The rows leave with their items in clear(), all at once (taking them out one by one first
+    // shrinks the view's widget table again and again).
     for (RowElement *row = RowElement::firstRow(); row; row = row->getNext()) {
-        if (QTreeWidgetItem *item = row->getTreeItem())
-            setItemWidget(item, 0, nullptr);
         // The row whose action led here may still be in its handler.
         row->hide();
         row->deleteLater();

@@ -40,6 +40,17 @@ QPointer<RowElement> &rowElementCurrent()
 
 const int kRowElementIconSide = 30;
 
+// The rows' action icons, looked up once per process (every row of a tree uses the same few,
+// and the look-up of a missing image asks the file system each time).
+QIcon rowElementIcon(const QString &name)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(name);
+    if (found == icons.constEnd())
+        found = icons.insert(name, GetDuravo()->createIcon(name, QString()));
+    return *found;
+}
+
 QPixmap rowElementScaled(const QPixmap &pixmap)
 {
     return pixmap.scaled(kRowElementIconSide - 4, kRowElementIconSide - 4, Qt::KeepAspectRatio,
@@ -55,13 +66,13 @@ RowElement::RowElement(Profile *profile, QTreeWidgetItem *item, QWidget *parent)
 {
     setupRow(37, profile->getProfileName(), QString(), 11, 9, profileInfoText(), QPixmap());
     toolBarActions.append(createAction(QStringLiteral("addAction"),
-                                    GetDuravo()->createIcon(QStringLiteral("plugin_add_32.png"), QString()),
+                                    rowElementIcon(QStringLiteral("plugin_add_32.png")),
                                     "PGM2766"));
     toolBarActions.append(createAction(QStringLiteral("delAction"),
-                                    GetDuravo()->createIcon(QStringLiteral("profile_trash_32.png"), QString()),
+                                    rowElementIcon(QStringLiteral("profile_trash_32.png")),
                                     "PGM2767"));
     toolBarActions.append(createAction(QStringLiteral("editAction"),
-                                    GetDuravo()->createIcon(QStringLiteral("profile_config_32.png"), QString()),
+                                    rowElementIcon(QStringLiteral("profile_config_32.png")),
                                     "PGM2706"));
     connect(actions.at(0), &QAction::triggered, this, &RowElement::addPluginPressed);
     connect(actions.at(1), &QAction::triggered, this, &RowElement::deletePressed);
@@ -88,24 +99,24 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
     QAction *startAction = nullptr;
     if (!service)
         startAction = createAction(QStringLiteral("startAction"),
-                                   GetDuravo()->createIcon(QStringLiteral("plugin_start_32.png"), QString()),
+                                   rowElementIcon(QStringLiteral("plugin_start_32.png")),
                                    "PGM3060");
     QAction *autoAction = createAction(QStringLiteral("autoAction"),
-                                       GetDuravo()->createIcon(QStringLiteral("plugin_auto_32.png"), QString()),
+                                       rowElementIcon(QStringLiteral("plugin_auto_32.png")),
                                        "PGM3093");
     autoAction->setCheckable(true);
     QAction *editAction = createAction(QStringLiteral("editAction"),
-                                       GetDuravo()->createIcon(QStringLiteral("plugin_config_32.png"), QString()),
+                                       rowElementIcon(QStringLiteral("plugin_config_32.png")),
                                        "PGM2706");
     QAction *delAction = createAction(QStringLiteral("delAction"),
-                                      GetDuravo()->createIcon(QStringLiteral("plugin_trash_32.png"), QString()),
+                                      rowElementIcon(QStringLiteral("plugin_trash_32.png")),
                                       "PGM2767");
     QAction *manageAction = nullptr;
     if (service) {
         // The styles here have no shield; the start centre's own image stands in.
         QIcon shield = style()->standardIcon(QStyle::SP_VistaShield);
         if (shield.isNull())
-            shield = GetDuravo()->createIcon(QStringLiteral("shield_32.png"), QString());
+            shield = rowElementIcon(QStringLiteral("shield_32.png"));
         manageAction = createAction(QStringLiteral("manageService"), shield, "PGM3776");
         connect(manageAction, &QAction::triggered, plugin, &Plugin::serviceManage);
     }
@@ -114,7 +125,7 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
     // in the tool bar would be parked outside the window and back on every build and delete,
     // which walks the focus chain of the whole tree each time.
     moreMenu = new QMenu(this);
-    moreAction = new QAction(GetDuravo()->createIcon(QStringLiteral("plugin_more_32.png"), QString()),
+    moreAction = new QAction(rowElementIcon(QStringLiteral("plugin_more_32.png")),
                              tr("PGM2984"), this);
     moreAction->setObjectName(QStringLiteral("moreAction"));
     moreAction->setProperty("PGTID", QStringLiteral("PGM2984"));

@@ -107,14 +107,21 @@ void fillLabelTree(QTreeWidget &tree)
     tree.resizeColumnToContents(0);
 }
 
+const double kTreeRows = kTreeProfiles * (1 + kTreePlugins);
+
 void BM_ProfileTree_Build(benchmark::State &state)
 {
     treeInstallation();
+    quint64 reads = 0;
     for (auto _ : state) {
+        const quint64 before = Profile::settingsReadCount();
         MainCtrlDlg tree;
         tree.buildProfileView();
+        reads += Profile::settingsReadCount() - before;
         benchmark::DoNotOptimize(tree.topLevelItemCount());
+        QCoreApplication::sendPostedEvents();
     }
+    state.counters["settings_reads_per_row"] = double(reads) / double(state.iterations()) / kTreeRows;
 }
 
 void BM_LabelTree_Build(benchmark::State &state)
@@ -123,6 +130,7 @@ void BM_LabelTree_Build(benchmark::State &state)
         QTreeWidget tree;
         fillLabelTree(tree);
         benchmark::DoNotOptimize(tree.topLevelItemCount());
+        QCoreApplication::sendPostedEvents();
     }
 }
 
@@ -131,10 +139,17 @@ void BM_ProfileTree_Refresh(benchmark::State &state)
     treeInstallation();
     MainCtrlDlg tree;
     tree.buildProfileView();
+    quint64 reads = 0;
     for (auto _ : state) {
+        const quint64 before = Profile::settingsReadCount();
         tree.refreshProfileView();
+        reads += Profile::settingsReadCount() - before;
+        // What the event loop does after each turn: layout, polish and update requests, then the
+        // deferred deletes (unprocessed, the queue would grow and every delete would scan it).
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    state.counters["settings_reads_per_row"] = double(reads) / double(state.iterations()) / kTreeRows;
 }
 
 void BM_LabelTree_Refresh(benchmark::State &state)
@@ -146,6 +161,7 @@ void BM_LabelTree_Refresh(benchmark::State &state)
         tree.clear();
         fillLabelTree(tree);
         tree.setUpdatesEnabled(true);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -14,6 +14,7 @@
 #include "commultiserver.h"
 #include "comuixml.h"
 #include "defaultcominstance.h"
+#include "duravo.h"
 #include "logmodule.h"
 #include "mainctrldlg.h"
 #include "multicomuixml.h"
@@ -66,6 +67,8 @@ private slots:
     void aboutBoxAndTreeInTheWindow();
     void memoryStatus();
     void defaultScreenRequestQueue_data();
+    void iconResourceFile_data();
+    void iconResourceFile();
     void defaultScreenRequestQueue();
 
 private:
@@ -351,6 +354,36 @@ void TestMarvoltWindow::defaultScreenRequestQueue()
     }
     QVERIFY(!GetDefaultComInstance()->getMultiCOMUIXML());
     QVERIFY(queue.isNull());
+}
+
+void TestMarvoltWindow::iconResourceFile_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"profile_add_32.png", "plugin_add_32.png", "profile_trash_32.png", "plugin_trash_32.png",
+                             "profile_config_32.png", "plugin_config_32.png", "application_config_32.png",
+                             "plugin_start_32.png", "plugin_auto_32.png", "plugin_more_32.png", "shield_32.png",
+                             "application_exit_32.png", "action_update.png"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The icon file the build puts beside the programs: once registered, each action image of the
+// window and the rows is found under ":/IMAGES/" and shows something.
+void TestMarvoltWindow::iconResourceFile()
+{
+    QFETCH(QString, name);
+    const QString file = QStringLiteral(ZAVICONS_BIN);
+    QVERIFY(GetDuravo()->loadRessource(file));
+    const QString path = GetDuravo()->checkImagePath(name, QString());
+    QImage image(path);
+    QVERIFY(GetDuravo()->unloadRessource(file));
+    QCOMPARE(path, QStringLiteral(":/IMAGES/") + name);
+    QCOMPARE(image.size(), QSize(32, 32));
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    }
+    QVERIFY2(opaque > 20, qPrintable(QString::number(opaque)));
 }
 
 QTEST_MAIN(TestMarvoltWindow)
