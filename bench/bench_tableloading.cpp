@@ -326,33 +326,50 @@ QString changedText(int row, int column)
     return QStringLiteral("N%1-%2").arg(row).arg(column);
 }
 
+// The lists of the return-data cases, made on first use and dropped before the application ends.
+std::unique_ptr<Ours> &returnOursSlot()
+{
+    static std::unique_ptr<Ours> ours;
+    return ours;
+}
+
+std::unique_ptr<Reference> &returnReferenceSlot()
+{
+    static std::unique_ptr<Reference> reference;
+    return reference;
+}
+
 Ours *returnOurs()
 {
-    static std::unique_ptr<Ours> ours = [] {
+    std::unique_ptr<Ours> &ours = returnOursSlot();
+    if (!ours) {
         auto made = std::make_unique<Ours>();
         made->parser.setSessionID(QStringLiteral("BENCH"));
         made->parser.setRootObject(nullptr);
         if (!readWith(made->parser, listDisplay(kReturnRows, kReturnRows, QString())))
-            return std::unique_ptr<Ours>();
+            return nullptr;
         made->root.reset(made->parser.getRootObject());
         made->table = made->root ? made->root->findChild<ZAVTableView *>(QStringLiteral("T")) : nullptr;
-        return made->table ? std::move(made) : std::unique_ptr<Ours>();
-    }();
+        if (!made->table)
+            return nullptr;
+        ours = std::move(made);
+    }
     return ours.get();
 }
 
 Reference *returnReference()
 {
-    static std::unique_ptr<Reference> reference = [] {
+    std::unique_ptr<Reference> &reference = returnReferenceSlot();
+    if (!reference) {
         auto made = std::make_unique<Reference>();
         made->proxy.setSortRole(kRowRole);
         made->proxy.setSourceModel(&made->model);
         ReferenceHandler handler;
         if (!readWith(handler, listDisplay(kReturnRows, kReturnRows, QString())))
-            return std::unique_ptr<Reference>();
+            return nullptr;
         handler.appendTo(made->model);
-        return made;
-    }();
+        reference = std::move(made);
+    }
     return reference.get();
 }
 
@@ -475,5 +492,9 @@ int main(int argc, char **argv)
                                         {"BM_OursLoad", "BM_ReferenceLoad", "bytes_per_cell"}};
     for (int index : reportedBlocks())
         pairs.push_back({"BM_OursLoad", "BM_ReferenceLoad", "block" + std::to_string(index) + "_ms"});
-    return BenchPairs::run(int(args.size()), args.data(), pairs);
+    const int status = BenchPairs::run(int(args.size()), args.data(), pairs);
+    returnOursSlot().reset();
+    returnReferenceSlot().reset();
+    dropDeleted();
+    return status;
 }
