@@ -40,6 +40,8 @@ MainCtrlDlg::~MainCtrlDlg()
 
 void MainCtrlDlg::buildProfileView()
 {
+    // Each row asks its profile for the same few settings; the file is read once per profile.
+    const Profile::SettingsSnapshot snapshot;
     const QList<Profile *> profiles = Profile::getProfiles();
     Profile::getDefaultProfile();
     RowElement *previous = nullptr;

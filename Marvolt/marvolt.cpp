@@ -103,6 +103,7 @@ Marvolt::~Marvolt()
     if (mServer)
         mServer->closeChannel();
     mServer.reset();
+    endDefaultScreenRequestQueue();
     if (getMainWindow() == this) {
         setMainWindow(nullptr);
         // Without a window nothing is hidden: no loader's end may end the process.
@@ -249,7 +250,9 @@ void Marvolt::setCurrentLanguage(QString language)
         return;
     state().language = language;
     ZAVTranslator *translator = ZAVTranslator::getInstance();
-    translator->setBasePath(getProgramFolder());
+    // With a base path the language files lie in its RUVERE folder, not in the program's.
+    const QString base = getStartParameters().value(QStringLiteral("BasePath")).toString();
+    translator->setBasePath(base.isEmpty() ? getProgramFolder() : base + QStringLiteral("/RUVERE/"));
     translator->setupLanguage(language, QStringLiteral("Marvolt"));
     broadCastMsg(QStringLiteral("LANGUAGE=%1").arg(language));
 }

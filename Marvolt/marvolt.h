@@ -137,6 +137,9 @@ public slots:
     QAction *getAboutAction() const { return mAboutAction; }
     void showProfileDlg();
     void slotSetWebbrowserEnabled(bool enabled);
+    // Writes this workstation's profiles, settings folder and language files into a folder the
+    // user chooses, as a template profile.
+    void slotExportTemplateProfile();
 
     // A loader connected: greets it and reads its messages until it names its client id.
     void incomingChannel(COMIPCChannel *channel);
@@ -190,6 +193,11 @@ private:
     QString mStyleSheet;
 
 public:
+    // Imports the template profile named by "TemplateProfile" on a workstation without a
+    // profiles folder. True when it was imported and the start centre must restart; false when
+    // none was due (errorText untouched) or it failed (errorText says why).
+    bool importTemplateProfile(QString &errorText);
+
     // The settings object on the global file: "CONFIGS/" below the program folder (or below
     // "<BasePath>/RUVERE"), named "[<ConfigPrefix>_]Marvolt_CFG.xml"; made on the first call
     // unless one was set, the same object on every later call.
@@ -254,6 +262,11 @@ public:
     static void quit(int exitCode);
     using QuitHandler = std::function<void(int exitCode)>;
     static void setQuitHandler(QuitHandler handler);
+
+    // The process's default screen-request queue to the default profile's host, port and SSL (one
+    // conversation; none without a default profile). The window's end ends it again.
+    static void initDefaultScreenRequestQueue();
+    static void endDefaultScreenRequestQueue();
 
     // Update runs; the flags are UPDModule's (1 check only for updates, 2 automatic, 4 only when
     // some profile requests updates).

@@ -3,7 +3,11 @@
 
 #include "marvolt.h"
 
+#include "comuixmlparam.h"
+#include "defaultcominstance.h"
+#include "multicomuixml.h"
 #include "dumpwriter.h"
+#include "duravo.h"
 #include "logmodule.h"
 #include "mainctrldlg.h"
 #include "passworddialog.h"
@@ -24,13 +28,22 @@
 #include <QMultiMap>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
+#include <QEventLoop>
 
 #include <cstdio>
 
 namespace {
 
 const QString kProgramModule = QStringLiteral("MARVOLT");
+
+// The default screen-request queue the start-up made (the start centre ends it).
+QPointer<MultiCOMUIXML> &startupQueue()
+{
+    static QPointer<MultiCOMUIXML> queue;
+    return queue;
+}
 
 QString &restartProgram()
 {
@@ -98,6 +111,8 @@ void Marvolt::construct(const QStringList &arguments)
             writeToStdout(DumpWriter::reportText(dumpPath, version));
         });
     DumpWriter::install(programPath, productVersion(), false);
+    // The shared icons; a missing file leaves the images to the folders and built-in resources.
+    GetDuravo()->loadRessource(QDir(program).filePath(QStringLiteral("zavicons.bin")));
 
     ZAVLOG(INFO, kProgramModule) << "Start Marvolt";
     ZAVLOG(INFO, kProgramModule) << "Current path is: " << QDir::currentPath();
@@ -124,6 +139,7 @@ void Marvolt::construct(const QStringList &arguments)
     ZAVLOG(DEBUG, kProgramModule) << "Start read profiles";
     Profile::loadProfiles(this);
     Profile::loadAllPlugins();
+    initDefaultScreenRequestQueue();
     const QList<Profile *> profiles = Profile::getProfiles();
     for (Profile *profile : profiles)
         profile->requestExternalServers();
@@ -149,6 +165,42 @@ void Marvolt::construct(const QStringList &arguments)
     setWebbrowserEnabled(config->value(QStringLiteral("General/Permissions/UI/WebbrowserEnabled"), false).toBool());
     config->sync();
     getRunId();
+}
+
+void Marvolt::initDefaultScreenRequestQueue()
+{
+    // The process's screen requests (further servers, service objects) go to the default
+    // profile's host; without a default profile there is no queue.
+    Profile *profile = Profile::getDefaultProfile();
+    if (!profile)
+        return;
+    QUrl url;
+    url.setHost(profile->getServerHost());
+    bool isNumber = false;
+    const int port = profile->getServerPort().toInt(&isNumber, 10);
+    url.setPort(isNumber ? port : 0);
+    COMUIXMLParam param(url, profile->isUseSSL(), true, 30);
+    startupQueue() = GetDefaultComInstance()->initMultiCOMUIXML(param, nullptr, nullptr, 1);
+}
+
+void Marvolt::endDefaultScreenRequestQueue()
+{
+    MultiCOMUIXML *queue = startupQueue();
+    startupQueue().clear();
+    if (!queue)
+        return;
+    if (GetDefaultComInstance()->getMultiCOMUIXML() == queue)
+        GetDefaultComInstance()->shutdownMultiCOMUIXML();
+    else if (!queue->isShuttingDown())
+        queue->shutdown();
+    // Requests still under way get a moment to finish; the process is ending.
+    if (!queue->getConversations().isEmpty()) {
+        QEventLoop loop;
+        QObject::connect(queue, &MultiCOMUIXML::shutdownFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    delete queue;
 }
 
 int Marvolt::initVodevEverer()
@@ -182,11 +234,30 @@ void Marvolt::endEventLoop(int code)
 
 void Marvolt::triggerUpdateAndInitProfiles()
 {
-    // Template import and the update trigger come with the update dialog; until then there is
-    // nothing to import and the update lets the start go on.
+    QString importError;
+    if (importTemplateProfile(importError)) {
+        // The imported settings take effect in a new start centre.
+        if (startNewVodevEvererInstance(false) == 0) {
+            endEventLoop(0);
+            return;
+        }
+    } else if (!importError.isEmpty()) {
+        showMessage(QMessageBox::Critical, this, tr("PGM3551"), tr("PGM4411") + QLatin1Char('\n') + tr("PGM4410"));
+        ZAVLOG(ERROR, kProgramModule) << "Import Template Error: " << importError;
+    }
     if (isRestartNoUpdate()) {
         ZAVLOG(INFO, kProgramModule) << "No update after restart shall be done.";
         setRestartNoUpdate(false);
+    } else if (!isMSIUpdate()) {
+        const int update = startUpdate(UpdateCheckOnly | Automatic | OnlyRequested);
+        // A restart that could not be started was reported; this start centre goes on.
+        if (update == 1 || update == 3) {
+            const int code = startNewVodevEvererInstance(update == 3);
+            if (code == 0) {
+                endEventLoop(code);
+                return;
+            }
+        }
     }
     const int result = startProfiles();
     if (result > 0)

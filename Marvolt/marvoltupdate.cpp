@@ -196,10 +196,10 @@ int Marvolt::runUpdateOrders(QList<UPDOrder *> &orders, int flags)
                      + (config ? config->value(QStringLiteral("General/UUID")).toString() : QString());
 
     if (!module->initUpdateProcess(arguments)) {
-        QMessageBox::critical(QApplication::activeWindow(), updateTr(QStringLiteral("Zavira Vodev Everer")),
-                              QStringLiteral("<b>") + updateTr(QStringLiteral("PGM3530"))
-                                  + QStringLiteral(".</b><br><br>Could not initialize Renovel."),
-                              QMessageBox::Ok);
+        showMessage(QMessageBox::Critical, QApplication::activeWindow(), updateTr(QStringLiteral("Zavira Vodev Everer")),
+                    QStringLiteral("<b>") + updateTr(QStringLiteral("PGM3530"))
+                        + QStringLiteral(".</b><br><br>Could not initialize Renovel."),
+                    QMessageBox::Ok);
         return 0;
     }
     if (!orders.isEmpty())

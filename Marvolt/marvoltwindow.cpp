@@ -3,6 +3,8 @@
 
 #include "marvolt.h"
 
+#include "globalsettingsdlg.h"
+
 #include <sys/resource.h>
 
 #include "duravo.h"
@@ -75,6 +77,7 @@ void Marvolt::createActions()
     if (isAdminMode()) {
         mExportAction = make("PGM4409", QString());
         mExportAction->setObjectName(QStringLiteral("Action_ExportTemplateProfile"));
+        connect(mExportAction, &QAction::triggered, this, &Marvolt::slotExportTemplateProfile);
     }
 }
 
@@ -302,8 +305,18 @@ void Marvolt::closeEvent(QCloseEvent *event)
 
 void Marvolt::showSettingsDlg()
 {
-    // The settings dialog comes with the global settings; until then only the password guards.
-    checkSettingsPassword();
+    if (!checkSettingsPassword())
+        return;
+    auto *dialog = new GlobalSettingsDlg(getGlobalConfig(), this);
+    connect(dialog, &GlobalSettingsDlg::languageChanged, this, &Marvolt::setCurrentLanguage, Qt::DirectConnection);
+    connect(dialog, &GlobalSettingsDlg::widgetStyleChanged, this, &Marvolt::styleChanged, Qt::DirectConnection);
+    connect(dialog, &GlobalSettingsDlg::styleSheetChanged, this, &Marvolt::loadStyleSheet, Qt::DirectConnection);
+    connect(dialog, &GlobalSettingsDlg::signalEnableWebbrowser, this, &Marvolt::slotSetWebbrowserEnabled);
+    if (hasDialogAnswer())
+        answerDialog(*dialog);
+    else if (!isHeadless())
+        dialog->exec();
+    delete dialog;
 }
 
 void Marvolt::showAboutKRT()

@@ -83,14 +83,61 @@ Profile::~Profile()
     registry().profiles.removeAll(this);
 }
 
+namespace {
+
+struct ProfileSnapshotState
+{
+    int depth = 0;
+    quint64 reads = 0;
+};
+
+ProfileSnapshotState &profileSnapshotState()
+{
+    static ProfileSnapshotState state;
+    return state;
+}
+
+} // namespace
+
+Profile::SettingsSnapshot::SettingsSnapshot()
+{
+    ++profileSnapshotState().depth;
+}
+
+Profile::SettingsSnapshot::~SettingsSnapshot()
+{
+    if (--profileSnapshotState().depth > 0)
+        return;
+    for (Profile *profile : registry().profiles)
+        profile->mSnapshot.clear();
+}
+
+quint64 Profile::settingsReadCount()
+{
+    return profileSnapshotState().reads;
+}
+
 QVariant Profile::read(const QString &key, const QVariant &defaultValue) const
 {
-    return Marvolt::getGlobalConfig()->value(mProfileKey + key, defaultValue);
+    const bool snapshot = profileSnapshotState().depth > 0;
+    // The default is part of the answer: a snapshot keeps what the file held (or nothing).
+    if (snapshot) {
+        const auto held = mSnapshot.constFind(key);
+        if (held != mSnapshot.constEnd())
+            return held->isValid() ? *held : defaultValue;
+    }
+    ++profileSnapshotState().reads;
+    const QVariant value = Marvolt::getGlobalConfig()->value(mProfileKey + key);
+    if (snapshot)
+        mSnapshot.insert(key, value);
+    return value.isValid() ? value : defaultValue;
 }
 
 void Profile::write(const QString &key, const QVariant &value)
 {
     Marvolt::getGlobalConfig()->setValue(mProfileKey + key, value);
+    if (profileSnapshotState().depth > 0)
+        mSnapshot.insert(key, value);
 }
 
 QString Profile::getDisplayName() const
@@ -177,16 +224,25 @@ QColor Profile::getColor() const
 
 void Profile::setColor(const QColor &color)
 {
-    write(QStringLiteral("Color"), color.name());
-    if (mRowElement) {
-        if (color.name() == QLatin1String("#ffffff"))
-            mRowElement->setStyleSheet(QString());
-        else
-            mRowElement->setStyleSheet(QStringLiteral("RowElement {background-color: qlineargradient(x1:0, y1:0, "
-                                                      "x2:1, y2:0.0, stop: 0 %1, stop: 1.0  #ECECEA);}")
-                                           .arg(color.name()));
-    }
+    // An unchanged colour (white also when none is stored) is not written again.
+    if (getColor().name() != color.name())
+        write(QStringLiteral("Color"), color.name());
+    applyRowColor(color);
     emit signalColorChanged(color);
+}
+
+void Profile::applyRowColor(const QColor &color)
+{
+    if (!mRowElement)
+        return;
+    const QString sheet = color.name() == QLatin1String("#ffffff")
+        ? QString()
+        : QStringLiteral("RowElement {background-color: qlineargradient(x1:0, y1:0, "
+                         "x2:1, y2:0.0, stop: 0 %1, stop: 1.0  #ECECEA);}")
+              .arg(color.name());
+    // Setting a sheet re-polishes the whole row, also when it is the same.
+    if (mRowElement->styleSheet() != sheet)
+        mRowElement->setStyleSheet(sheet);
 }
 
 QWidget *Profile::getRowElement() const
@@ -405,7 +461,7 @@ void Profile::requestExternalServers()
     if (requester)
         requester(this);
     else
-        ZAVLOG(DEBUG, kModule) << "requestExternalServers: no host request available for profile " << mId;
+        sendExternalServerRequest();
 }
 
 bool Profile::loadProfiles(QObject *parent)

@@ -13,10 +13,14 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 #include <QVariant>
+
+#include "comuixmldata.h"
 
 #include <functional>
 
+class MultiCOMUIXML;
 class Plugin;
 class UPDOrder;
 class QWidget;
@@ -108,6 +112,28 @@ public:
     UPDOrder *createUpdateOrder(Plugin *plugin) const;
     // Asks the host for the profile's further servers; the answer arrives later.
     void requestExternalServers();
+    // Moves the further-server keys of older settings ("Server/WikiSrvHost" and its kin) to
+    // "Server/<id>/Path" and "Server/<id>/CustomEntry"; nothing once they are gone.
+    void migrateServerKeys();
+    // The further servers a profile knows: "KRTWIKI", "QANHUB", "LOGCOLAPP", "LOGCOLDTA".
+    static QStringList getFurtherServerIds();
+    // The id of the latest further-server request; only its reply is merged.
+    QUuid getPendingServerRequest() const { return pendingServerRequest; }
+
+    // While a SettingsSnapshot lives, each profile reads a setting from the file once and then
+    // answers from memory (its own writes go to both); the profile tree holds one while it builds
+    // its rows. Snapshots nest.
+    class SettingsSnapshot
+    {
+    public:
+        SettingsSnapshot();
+        ~SettingsSnapshot();
+        SettingsSnapshot(const SettingsSnapshot &) = delete;
+        SettingsSnapshot &operator=(const SettingsSnapshot &) = delete;
+    };
+    // How often profiles have read the settings file (reads answered from a snapshot not
+    // counted).
+    static quint64 settingsReadCount();
 
     // Class-wide -------------------------------------------------------------------------------
 
@@ -143,6 +169,11 @@ public:
     using ExternalServerRequester = std::function<void(Profile *profile)>;
     static void setExternalServerRequester(ExternalServerRequester requester);
 
+public slots:
+    // Merges the host's further-server list (a reply to the latest request) into the paths that
+    // the user did not enter by hand.
+    void slotResponseCOMUIXML(COMUIXMLData response);
+
 signals:
     // The colour or the default mark changed; a row that shows the profile follows them.
     void signalColorChanged(const QColor &color);
@@ -152,10 +183,17 @@ private:
     QVariant read(const QString &key, const QVariant &defaultValue) const;
     void write(const QString &key, const QVariant &value);
     void writeDefaultMark(bool mark);
+    // The row's background for the colour (the style sheet's own rule for white).
+    void applyRowColor(const QColor &color);
+    void sendExternalServerRequest();
 
     QString mId;
     QString mProfileKey;
     QString mProfilePath;
     QList<Plugin *> mPlugins;
     QPointer<QWidget> mRowElement;
+    mutable QHash<QString, QVariant> mSnapshot;
+    // The process's screen-request pool the further-server request went through (not owned).
+    QPointer<MultiCOMUIXML> requestPool;
+    QUuid pendingServerRequest;
 };

@@ -54,13 +54,13 @@ RowElement::RowElement(Profile *profile, QTreeWidgetItem *item, QWidget *parent)
     , profileRecord(profile)
 {
     setupRow(37, profile->getProfileName(), QString(), 11, 9, profileInfoText(), QPixmap());
-    toolBar->addAction(createAction(QStringLiteral("addAction"),
+    toolBarActions.append(createAction(QStringLiteral("addAction"),
                                     GetDuravo()->createIcon(QStringLiteral("plugin_add_32.png"), QString()),
                                     "PGM2766"));
-    toolBar->addAction(createAction(QStringLiteral("delAction"),
+    toolBarActions.append(createAction(QStringLiteral("delAction"),
                                     GetDuravo()->createIcon(QStringLiteral("profile_trash_32.png"), QString()),
                                     "PGM2767"));
-    toolBar->addAction(createAction(QStringLiteral("editAction"),
+    toolBarActions.append(createAction(QStringLiteral("editAction"),
                                     GetDuravo()->createIcon(QStringLiteral("profile_config_32.png"), QString()),
                                     "PGM2706"));
     connect(actions.at(0), &QAction::triggered, this, &RowElement::addPluginPressed);
@@ -73,8 +73,7 @@ RowElement::RowElement(Profile *profile, QTreeWidgetItem *item, QWidget *parent)
     // The profile renews the marking of its row whenever the default profile changes.
     connect(profile, &Profile::signalDefaultMarkChanged, this, &RowElement::setDefaultMarking);
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(iconLabel),
-                            static_cast<QWidget *>(nameLabel), static_cast<QWidget *>(infoLabel),
-                            static_cast<QWidget *>(toolBar)})
+                            static_cast<QWidget *>(nameLabel), static_cast<QWidget *>(infoLabel)})
         widget->setProperty("profile", true);
     otherMenuShown = false;
 }
@@ -111,22 +110,22 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
         connect(manageAction, &QAction::triggered, plugin, &Plugin::serviceManage);
     }
 
-    auto *more = new QToolButton(this);
-    more->setIcon(GetDuravo()->createIcon(QStringLiteral("plugin_more_32.png"), QString()));
-    more->setText(tr("PGM2984"));
-    more->setObjectName(QStringLiteral("moreAction"));
-    more->setProperty("PGTID", QStringLiteral("PGM2984"));
-    toolButtons.append(more);
+    // The more button is the tool bar's own button of an action with the menu: a widget of ours
+    // in the tool bar would be parked outside the window and back on every build and delete,
+    // which walks the focus chain of the whole tree each time.
     moreMenu = new QMenu(this);
-    more->setMenu(moreMenu);
-    more->setPopupMode(QToolButton::InstantPopup);
+    moreAction = new QAction(GetDuravo()->createIcon(QStringLiteral("plugin_more_32.png"), QString()),
+                             tr("PGM2984"), this);
+    moreAction->setObjectName(QStringLiteral("moreAction"));
+    moreAction->setProperty("PGTID", QStringLiteral("PGM2984"));
+    moreAction->setMenu(moreMenu);
 
     if (startAction) {
-        toolBar->addAction(startAction);
+        toolBarActions.append(startAction);
         connect(startAction, &QAction::triggered, plugin, [plugin]() { plugin->start(); });
     }
-    toolBar->addAction(editAction);
-    toolBar->addWidget(more);
+    toolBarActions.append(editAction);
+    toolBarActions.append(moreAction);
     if (service) {
         moreMenu->addAction(manageAction);
     } else {
@@ -146,8 +145,7 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
         connect(this, &RowElement::deleteElement, tree, &MainCtrlDlg::deletePlugin);
     connect(plugin, &Plugin::updatePluginInformations, this, &RowElement::slotUpdatePluginInformations);
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(iconLabel),
-                            static_cast<QWidget *>(nameLabel), static_cast<QWidget *>(infoLabel),
-                            static_cast<QWidget *>(toolBar)})
+                            static_cast<QWidget *>(nameLabel), static_cast<QWidget *>(infoLabel)})
         widget->setProperty("plugin", true);
     otherMenuShown = false;
 }
@@ -199,12 +197,7 @@ void RowElement::setupRow(int rowHeight, const QString &name, const QString &too
     else
         infoLabel->hide();
 
-    toolBar = new QToolBar(this);
-    toolBar->setIconSize(QSize(rowHeight - 4, rowHeight - 4));
-    toolBar->setFloatable(false);
-    toolBar->setMovable(false);
-    toolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    toolBar->hide();
+    toolBarIconSide = rowHeight - 4;
 
     rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -212,12 +205,50 @@ void RowElement::setupRow(int rowHeight, const QString &name, const QString &too
 
     setMouseTracking(true);
     nameLabel->setMouseTracking(true);
-    toolBar->setMouseTracking(true);
     textColumn->setMouseTracking(true);
 
     rowLayout->addWidget(iconLabel);
     rowLayout->addWidget(textColumn);
+}
+
+QToolBar *RowElement::ensureToolBar()
+{
+    if (toolBar)
+        return toolBar;
+    toolBar = new QToolBar(this);
+    toolBar->hide();
+    toolBar->setIconSize(QSize(toolBarIconSide, toolBarIconSide));
+    toolBar->setFloatable(false);
+    toolBar->setMovable(false);
+    toolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    toolBar->setMouseTracking(true);
+    for (const char *kind : {"profile", "plugin"}) {
+        const QVariant value = property(kind);
+        if (value.isValid())
+            toolBar->setProperty(kind, value);
+    }
+    toolBar->addActions(toolBarActions);
+    if (moreAction) {
+        if (auto *more = qobject_cast<QToolButton *>(toolBar->widgetForAction(moreAction))) {
+            more->setObjectName(QStringLiteral("moreAction"));
+            more->setProperty("PGTID", QStringLiteral("PGM2984"));
+            more->setPopupMode(QToolButton::InstantPopup);
+            toolButtons.append(more);
+        }
+    }
     rowLayout->addWidget(toolBar);
+    return toolBar;
+}
+
+QToolBar *RowElement::getToolBar() const
+{
+    return const_cast<RowElement *>(this)->ensureToolBar();
+}
+
+QList<QToolButton *> RowElement::getToolButtons() const
+{
+    const_cast<RowElement *>(this)->ensureToolBar();
+    return toolButtons;
 }
 
 QAction *RowElement::createAction(const QString &objectName, const QIcon &icon, const char *textId)
@@ -413,9 +444,13 @@ void RowElement::setDefaultMarking(bool isDefault)
 {
     setProperty("profile", isDefault ? QStringLiteral("default") : QStringLiteral("true"));
     updateProfileLabel();
+    if (toolBar)
+        toolBar->setProperty("profile", property("profile"));
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(iconLabel),
                             static_cast<QWidget *>(nameLabel), static_cast<QWidget *>(infoLabel),
                             static_cast<QWidget *>(toolBar)}) {
+        if (!widget)
+            continue;
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
     }
@@ -450,7 +485,7 @@ void RowElement::highlight()
     rowElementCurrent() = this;
     QWidget::setFocus(Qt::OtherFocusReason);
     setLabelsBold(true);
-    toolBar->show();
+    ensureToolBar()->show();
     for (QAction *action : qAsConst(actions)) {
         if (QWidget *widget = toolBar->widgetForAction(action))
             widget->repaint();
@@ -464,7 +499,8 @@ void RowElement::unhighlight()
     if (otherMenuShown)
         return;
     setLabelsBold(false);
-    toolBar->hide();
+    if (toolBar)
+        toolBar->hide();
 }
 
 void RowElement::startPlugin()
@@ -478,7 +514,8 @@ void RowElement::mouseDoubleClickEvent(QMouseEvent *)
     if (!pluginRecord || pluginRecord->isServiceMode())
         return;
     // A double-click on one of the row's buttons only triggers that button.
-    if (QWidget *grabber = QWidget::mouseGrabber()) {
+    QWidget *grabber = toolBar ? QWidget::mouseGrabber() : nullptr;
+    if (grabber) {
         for (QAction *action : qAsConst(actions)) {
             if (toolBar->widgetForAction(action) == grabber)
                 return;
@@ -540,9 +577,12 @@ void RowElement::changeEvent(QEvent *event)
         }
         for (QToolButton *button : qAsConst(toolButtons)) {
             const QString id = button->property("PGTID").toString();
-            if (!id.isEmpty())
-                button->setText(tr(id.toLatin1().constData()));
+            if (id.isEmpty())
+                continue;
+            button->setText(tr(id.toLatin1().constData()));
         }
+        if (moreAction)
+            moreAction->setText(tr("PGM2984"));
         slotUpdatePluginInformations();
     }
     QWidget::changeEvent(event);

@@ -44,9 +44,11 @@ public:
     QString getNameText() const;
     QString getInfoText() const;
     QLabel *getIconLabel() const { return iconLabel; }
-    QToolBar *getToolBar() const { return toolBar; }
+    // The tool bar is made the first time the row is highlighted or asked for it: most rows of a
+    // large tree never show theirs.
+    QToolBar *getToolBar() const;
     QList<QAction *> getActions() const { return actions; }
-    QList<QToolButton *> getToolButtons() const { return toolButtons; }
+    QList<QToolButton *> getToolButtons() const;
     bool isOtherMenuShown() const { return otherMenuShown; }
 
     // Marks the row as the default profile's ("profile" = "default") or not ("true"), renews the
@@ -93,6 +95,7 @@ private:
     void setupRow(int rowHeight, const QString &name, const QString &toolTip, int namePointSize, int infoPointSize,
                   const QString &info, const QPixmap &icon);
     QAction *createAction(const QString &objectName, const QIcon &icon, const char *textId);
+    QToolBar *ensureToolBar();
     QString pluginToolTip() const;
     QString profileInfoText() const;
     void showIcon(const QPixmap &pixmap);
@@ -111,6 +114,9 @@ private:
     QLabel *iconLabel = nullptr;
     QPixmap iconPixmap;
     QToolBar *toolBar = nullptr;
+    QList<QAction *> toolBarActions;
+    QAction *moreAction = nullptr;
+    int toolBarIconSide = 0;
     QHBoxLayout *rowLayout = nullptr;
     QVBoxLayout *textLayout = nullptr;
     QMenu *moreMenu = nullptr;

@@ -212,10 +212,10 @@ UPDOrder *UPDModule::nextOrder()
 void UPDModule::slotProcessUpdates()
 {
     if (!mSendMutex.tryLock()) {
-        QMessageBox::information(QApplication::activeWindow(),
-                                 ZAVTranslator::getInstance()->translate(QStringLiteral("Zavira Vodev Everer")),
-                                 QStringLiteral("<b>Update failed. Another Update is already active.</b>"),
-                                 QMessageBox::Ok);
+        Marvolt::showMessage(QMessageBox::Information, QApplication::activeWindow(),
+                             ZAVTranslator::getInstance()->translate(QStringLiteral("Zavira Vodev Everer")),
+                             QStringLiteral("<b>Update failed. Another Update is already active.</b>"),
+                             QMessageBox::Ok);
         endRun();
         return;
     }

@@ -9,6 +9,9 @@
 //   filtering over a QStandardItemModel of the same rows, shown in a QTreeView. Each iteration
 //   filters by another leaf's ID, so both sides do the whole work every time.
 //
+// Both build benchmarks also count the heap bytes the finished tree holds ("heap_bytes", taken
+// from the allocator's statistics while the tree is alive).
+//
 // The closing table gives the medians of both sides and their ratio.
 
 #include "guiobjectcreator.h"
@@ -29,6 +32,7 @@
 #include <QXmlSimpleReader>
 
 #include <functional>
+#include <malloc.h>
 #include <memory>
 
 QT_WARNING_PUSH
@@ -107,6 +111,12 @@ QWidget *parseDisplay(const QString &text)
     return qobject_cast<QWidget *>(parser.getRootObject());
 }
 
+// Heap bytes in use now, from the allocator's statistics.
+double heapInUse()
+{
+    return double(mallinfo2().uordblks);
+}
+
 const QVector<Row> &buildRows()
 {
     static const QVector<Row> rows = makeRows(10000);
@@ -136,10 +146,14 @@ QStringList leafIds(const QVector<Row> &rows)
 void BM_TreeBuildParsed(benchmark::State &state)
 {
     const QString xml = treeXml(buildRows());
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         std::unique_ptr<QWidget> display(parseDisplay(xml));
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(display.get());
     }
+    state.counters["heap_bytes"] = held;
 }
 
 // The share of reading the screen text: the same document through the reader with a handler that
@@ -160,7 +174,9 @@ void BM_TreeScreenSaxOnly(benchmark::State &state)
 void BM_TreeBuildQTreeWidget(benchmark::State &state)
 {
     const QVector<Row> &rows = buildRows();
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapInUse();
         auto tree = std::make_unique<QTreeWidget>();
         tree->setColumnCount(3);
         tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Article"), QStringLiteral("Place")});
@@ -174,8 +190,10 @@ void BM_TreeBuildQTreeWidget(benchmark::State &state)
         }
         for (int c = 0; c < 3; ++c)
             tree->resizeColumnToContents(c);
+        held = heapInUse() - before;
         benchmark::DoNotOptimize(tree.get());
     }
+    state.counters["heap_bytes"] = held;
 }
 
 void BM_TreeFilterByValue(benchmark::State &state)
@@ -243,6 +261,7 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     return BenchPairs::run(argc, argv,
                            {{"BM_TreeBuildParsed", "BM_TreeBuildQTreeWidget", ""},
+                            {"BM_TreeBuildParsed", "BM_TreeBuildQTreeWidget", "heap_bytes"},
                             {"BM_TreeFilterByValue", "BM_TreeFilterProxyModel", ""}});
 }
 

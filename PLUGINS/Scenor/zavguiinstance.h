@@ -151,6 +151,7 @@ public slots:
     void updateButtonAreas(ZAVSubDisplay *display, WidgetStorage *window);
     void updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *window);
     void updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window);
+    void updateTreeContextMenus(ZAVSubDisplay *display, WidgetStorage *window);
     void updateHelp(ZAVSubDisplay *display, WidgetStorage *window);
     void slotUpdateDynPanel(ZAVSubDisplay *display, WidgetStorage *window);
     void slotUpdateDynPanel(ZAVSubDisplay *display);

@@ -1034,6 +1034,7 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
 void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window)
 {
     Q_UNUSED(window)
+    updateTreeContextMenus(display, window);
     if (!display)
         return;
     const QList<QAction *> actions = getActions();

@@ -1,6 +1,8 @@
 #include "cupspdfprintkit.h"
 
+#include "cupsdevmodeeditor.h"
 #include "logmodule.h"
+#include "typhorwindowhooks.h"
 
 #include <cups/cups.h>
 
@@ -344,4 +346,24 @@ QString CupsPdfPrintKit::lastSpoolerErrorText()
     if (code == 0)
         return QString();
     return QStringLiteral("%1 ID: %2").arg(QString::fromUtf8(errorText(code))).arg(code);
+}
+
+bool CupsPdfPrintKit::editDevMode(QWidget *parent)
+{
+    QByteArray current;
+    for (const Option &o : mOptions) {
+        if (!current.isEmpty())
+            current += ' ';
+        current += o.name + '=' + (o.value.contains(' ') ? '"' + o.value + '"' : o.value);
+    }
+    CupsDevModeEditor editor(QString::fromUtf8(mPrinter), current, parent);
+    if (TyphorWindowHooks::runDialog(editor) != QDialog::Accepted)
+        return false;
+    mEditedDevMode = editor.options();
+    return true;
+}
+
+QByteArray CupsPdfPrintKit::getDevMode()
+{
+    return mEditedDevMode;
 }

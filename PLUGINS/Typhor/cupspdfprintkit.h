@@ -50,6 +50,10 @@ public:
     bool rawEndDocument() override;
     void rawClosePrinter() override;
     QString lastSpoolerErrorText() override;
+    // A small dialog of the common CUPS options (media, sides, orientation); the block is CUPS
+    // option text ("media=A4 sides=two-sided-long-edge").
+    bool editDevMode(QWidget *parent) override;
+    QByteArray getDevMode() override;
 
     // The CUPS options of the print in progress, as "name=value" texts.
     QStringList options() const;
@@ -76,4 +80,5 @@ private:
     int mJobId = 0;
     int mOwnCode = 0;
     QByteArray mOwnText;
+    QByteArray mEditedDevMode;
 };

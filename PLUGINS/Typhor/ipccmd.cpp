@@ -30,11 +30,50 @@ void IpcCmd::clear()
     mDecodeError.clear();
 }
 
+namespace {
+
+// The CRC of qChecksum (ISO 3309: reflected polynomial 0x8408, start 0xFFFF, result inverted),
+// eight bytes per step with eight tables instead of Qt's half byte at a time: results of 50 KB
+// and more are checked on both ends of every transformation, while a worker is held.
+struct IpcCrcTables
+{
+    quint16 t[8][256];
+    IpcCrcTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            quint16 c = quint16(i);
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? quint16((c >> 1) ^ 0x8408) : quint16(c >> 1);
+            t[0][i] = c;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = quint16((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff]);
+    }
+};
+
+quint16 ipcCrc(const uchar *p, qsizetype n)
+{
+    static const IpcCrcTables tables;
+    const auto &t = tables.t;
+    quint32 crc = 0xffff;
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 lo = (quint32(p[0]) | quint32(p[1]) << 8) ^ crc;
+        crc = quint32(t[7][lo & 0xff] ^ t[6][lo >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
+                      ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; n > 0; --n, ++p)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xff];
+    return quint16(~crc & 0xffff);
+}
+
+} // namespace
+
 quint16 IpcCmd::checksum(const QByteArray &data)
 {
     if (data.isEmpty())
         return 0;
-    return qChecksum(data.constData(), uint(data.size()));
+    return ipcCrc(reinterpret_cast<const uchar *>(data.constData()), data.size());
 }
 
 QDataStream &operator<<(QDataStream &stream, const IpcCmd &cmd)

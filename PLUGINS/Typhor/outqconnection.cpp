@@ -179,15 +179,7 @@ COMMultiServer *OutqConnection::createMultiServer(OutqConnectionType type, QStri
     mPrtMngName = prtMngName;
     mOutqId = outq;
     mConState = ConNotConnected;
-    const QString version = TyphorSettings::globalValue(TyphorSettings::GlobalVersion).toString();
-    const QString port = TyphorSettings::globalValue(TyphorSettings::GlobalMLTSRVPORT1).toString();
-    const QString host = TyphorSettings::globalValue(TyphorSettings::GlobalMLTSRVHOST1).toString();
-    const bool ssl = TyphorSettings::globalValue(TyphorSettings::GlobalUseSSL).toBool();
-    QString connection = QStringLiteral("HOST=%1 PORT=%2 SESSION=%3 CUSTOMER=%4 CONNECTIONTIMEOUT=5000 "
-                                        "TRANSFERTIMEOUT=5000 SRVUSRJOB DELZIPFLAG")
-                             .arg(host, port, prtMngName, version);
-    if (ssl)
-        connection += QStringLiteral(" SSL");
+    const QString connection = buildConnectionString(prtMngName, 5000);
     TYPHORLOG(INFO) << "Start multiserver connection: " << connection;
     auto *channel = new COMMultiServer(COMChannel::MultiServer, connection);
     channel->setInfoLevel(COMDataContainer::InfoDetail);
@@ -244,9 +236,29 @@ QByteArray OutqConnection::loginTelegram() const
         prtmng = mOutqId;
         outqId = mOutqId;
     }
+    return buildLoginRequest(int(mConnectionType), session, prtmng, outqId);
+}
+
+QByteArray OutqConnection::buildLoginRequest(int type, const QByteArray &session, const QByteArray &prtmng,
+                                             const QByteArray &outqId)
+{
     return "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"" + xmlEscaped(session) +
-           "\" date=\"2009\"><REQUEST><LOGIN><TYP>" + QByteArray::number(int(mConnectionType)) + "</TYP><PRTMNG>" +
+           "\" date=\"2009\"><REQUEST><LOGIN><TYP>" + QByteArray::number(type) + "</TYP><PRTMNG>" +
            xmlEscaped(prtmng) + "</PRTMNG><OUTQID>" + xmlEscaped(outqId) + "</OUTQID></LOGIN></REQUEST></KRTSRVRQS>";
+}
+
+QString OutqConnection::buildConnectionString(const QString &session, int timeoutMs)
+{
+    const QString version = TyphorSettings::globalValue(TyphorSettings::GlobalVersion).toString();
+    const QString port = TyphorSettings::globalValue(TyphorSettings::GlobalMLTSRVPORT1).toString();
+    const QString host = TyphorSettings::globalValue(TyphorSettings::GlobalMLTSRVHOST1).toString();
+    const bool ssl = TyphorSettings::globalValue(TyphorSettings::GlobalUseSSL).toBool();
+    QString connection = QStringLiteral("HOST=%1 PORT=%2 SESSION=%3 CUSTOMER=%4 CONNECTIONTIMEOUT=%5 "
+                                        "TRANSFERTIMEOUT=%5 SRVUSRJOB DELZIPFLAG")
+                             .arg(host, port, session, version, QString::number(timeoutMs));
+    if (ssl)
+        connection += QStringLiteral(" SSL");
+    return connection;
 }
 
 bool OutqConnection::tryConnection()

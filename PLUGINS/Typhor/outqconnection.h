@@ -67,6 +67,13 @@ public:
 
     // Job numbers of error records, one counter for the process.
     static int nextErrorJobNumber();
+    // The LOGIN request in its "KRTSRVRQS" envelope, values XML-escaped; the lookups of print
+    // managers and print sessions send it with PRTMNG and OUTQID empty.
+    static QByteArray buildLoginRequest(int type, const QByteArray &session, const QByteArray &prtmng,
+                                        const QByteArray &outqId);
+    // The host channel's connection string from the global settings, with the given session
+    // name and connection and transfer time-outs (ms).
+    static QString buildConnectionString(const QString &session, int timeoutMs);
 
     // The waits of the connection, in milliseconds; tests shorten them.
     struct Timings

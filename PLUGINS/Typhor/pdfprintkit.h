@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 class PdfPrintKit
 {
 public:
@@ -52,4 +54,14 @@ public:
     virtual void rawClosePrinter() = 0;
     // The spooler's last error as "%1 ID: %2", empty when there is none.
     virtual QString lastSpoolerErrorText() = 0;
+
+    // The settings editor of the printer opened last, modal to parent: it starts from the block
+    // handed over with setDevMode (or the printer's own settings) and returns true when the user
+    // confirmed; the confirmed block is then read with getDevMode. A kit without one says no.
+    virtual bool editDevMode(QWidget *parent)
+    {
+        Q_UNUSED(parent)
+        return false;
+    }
+    virtual QByteArray getDevMode() { return QByteArray(); }
 };

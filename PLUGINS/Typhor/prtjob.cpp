@@ -818,7 +818,10 @@ QByteArray PrtJob::getStatusFeedbackData()
     QList<FeedbackEntry> entries;
     if (!mFeedback->take(&globalState, &entries))
         return QByteArray();
-    QDomDocument doc = ZAVXml::createDomDocument(QString(), QStringLiteral("KRTSRVRQS"), QStringLiteral("utf-8"));
+    // The declaration is written here: kept in the document as a processing instruction, it
+    // makes every serialisation compile a pattern that reads the encoding back out of it.
+    QDomDocument doc;
+    doc.appendChild(doc.createElement(QStringLiteral("KRTSRVRQS")));
     QDomElement status = ZAVXml::createElement(
         ZAVXml::createElement(doc.documentElement(), QStringLiteral("RESPONSE")), QStringLiteral("PRTJOBSTATUS"));
     ZAVXml::setValue(ZAVXml::createElement(status, QStringLiteral("PRTJOBID")), QString::number(mSequenceNumber));
@@ -830,7 +833,7 @@ QByteArray PrtJob::getStatusFeedbackData()
         ZAVXml::setValue(ZAVXml::createElement(log, QStringLiteral("STATE")), QString::number(entry.state));
         ZAVXml::setValue(ZAVXml::createElement(log, QStringLiteral("MESSAGE")), entry.message);
     }
-    return doc.toByteArray(1);
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + doc.toByteArray(1);
 }
 
 void PrtJob::triggerStatusFeedback()

@@ -18,6 +18,8 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <limits>
+
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 namespace {
@@ -220,13 +222,14 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     // The workers end before the stop is confirmed.
     if (state == Stop)
         stopWorkers();
-    emit signState(state);
     {
         QMutexLocker lock(&mMutex);
         mState = state;
         if (state == Stop)
             mStopped.wakeAll();
     }
+    // Announced once stored: a listener that acts on the new state finds it in place.
+    emit signState(state);
     switch (state) {
     case Stop:
         removeAllOutqConnections();
@@ -366,7 +369,17 @@ OutqConnection *ThreadPrtJobList::makeConnection(int type, const QString &prtMng
 
 void ThreadPrtJobList::wireConnection(OutqConnection *connection, bool withErrorTelegram, bool withFeedback)
 {
-    connect(connection, &OutqConnection::signPreparePrtJob, this, &ThreadPrtJobList::prepareIncomingPrtJob);
+    if (connection->getConnectionType() == OutqConnection::PrtSvrConnection) {
+        // Senders on the print-server port are not authenticated: their jobs are marked here,
+        // where the connection is known. Asking for the sender of every job would walk all
+        // connections made to this object, and every listed job holds one.
+        connect(connection, &OutqConnection::signPreparePrtJob, this, [this](PrtJob job) {
+            job.setUnauthenticated(true);
+            prepareIncomingPrtJob(job);
+        });
+    } else {
+        connect(connection, &OutqConnection::signPreparePrtJob, this, &ThreadPrtJobList::prepareIncomingPrtJob);
+    }
     connect(connection, &OutqConnection::signFinishedPrtJob, this, &ThreadPrtJobList::prtJobDownloadFinish);
     connect(connection, &OutqConnection::signChangePrtJobStatus, this, &ThreadPrtJobList::setCurrentPrtJobStatus);
     if (withFeedback)
@@ -539,15 +552,13 @@ void ThreadPrtJobList::prepareIncomingPrtJob(PrtJob job)
     }
     auto *copy = new PrtJob(job);
     copy->setParent(nullptr);
-    auto *from = qobject_cast<OutqConnection *>(sender());
-    if (from && from->getConnectionType() == OutqConnection::PrtSvrConnection)
-        copy->setUnauthenticated(true);
     connect(copy, &PrtJob::signSendFeedbackData, this, &ThreadPrtJobList::slotSendFeedbackData);
     QMap<qint64, PrtJob *> *&jobs = mPrtJobList[outq];
     if (!jobs)
         jobs = new QMap<qint64, PrtJob *>;
     delete jobs->value(id);
     jobs->insert(id, copy);
+    lowerHandOverMark(outq, id);
     ++mJobCounter;
     slotSetState(Printing);
     TYPHORLOG(INFO) << job.getIdText() << " was added to outq list.";
@@ -584,14 +595,20 @@ void ThreadPrtJobList::prtJobDownloadFinish(PrtJob job)
             listed->writeJobLogEntry({QStringLiteral(" PrtJob wurde erfolgreich geladen")}, false);
     }
 
-    // Hand over in order of arrival: a job still downloading holds back every later one.
+    // Hand over in order of arrival: a job still downloading holds back every later one. Jobs
+    // below the queue's mark are handed over or done already (finished ones stay listed until
+    // housekeeping), so the walk starts there.
     const QMap<qint64, PrtJob *> snapshot = *jobs;
-    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
+    qint64 mark = snapshot.isEmpty() ? 0 : snapshot.lastKey() + 1;
+    for (auto it = snapshot.lowerBound(mHandOverMark.value(outq, std::numeric_limits<qint64>::min()));
+         it != snapshot.cend(); ++it) {
         PrtJob *listed = it.value();
         if (!jobs->contains(it.key()))
             continue;
-        if (listed->getState() == PrtJob::Downloading)
+        if (listed->getState() == PrtJob::Downloading) {
+            mark = it.key();
             break;
+        }
         if (listed->getState() != PrtJob::Ready)
             continue;
         if (!mTransformThreads.value(outq)) {
@@ -618,6 +635,14 @@ void ThreadPrtJobList::prtJobDownloadFinish(PrtJob job)
         }
         TYPHORLOG(DEBUG) << job.getIdText() << "PromoteDone";
     }
+    mHandOverMark.insert(outq, mark);
+}
+
+void ThreadPrtJobList::lowerHandOverMark(const QByteArray &outq, qint64 id)
+{
+    const auto it = mHandOverMark.find(outq);
+    if (it != mHandOverMark.end() && id < it.value())
+        it.value() = id;
 }
 
 void ThreadPrtJobList::setCurrentPrtJobStatus(PrtJob job)
@@ -636,6 +661,8 @@ void ThreadPrtJobList::setCurrentPrtJobStatus(PrtJob job)
         return;
     }
     listed->setState(PrtJob::State(job.getState()));
+    if (listed->getState() == PrtJob::Downloading || listed->getState() == PrtJob::Ready)
+        lowerHandOverMark(job.getOutq(), qint64(job.getJobNumber()));
     if (listed->getState() >= PrtJob::Finished)
         listed->triggerStatusFeedback();
     if (listed->getState() == PrtJob::Finished) {

@@ -186,6 +186,9 @@ private:
     QPointer<COMMultiServer> mMainChannel;
     QPointer<OutqConnection> mMainConnection;
     QHash<QByteArray, QMap<qint64, PrtJob *> *> mPrtJobList;
+    // Per output queue: every listed job below this id has been handed over or is done.
+    QHash<QByteArray, qint64> mHandOverMark;
+    void lowerHandOverMark(const QByteArray &outq, qint64 id);
     qint64 mJobCounter = 0;
     int mPrtSvrPort = 0;
     int mTicks = 0;

@@ -1,7 +1,11 @@
 #include "typhor.h"
 
+#include "configdialog.h"
+#include "controldialog.h"
 #include "logmodule.h"
+#include "selectiondialog.h"
 #include "typhorctrl.h"
+#include "typhorwindowhooks.h"
 #include "zavconfig.h"
 
 #include <QApplication>
@@ -51,7 +55,7 @@ void showBox(const QString &kind, const QString &title, const QString &text, QWi
                                    : kind == QLatin1String("warning") ? QMessageBox::Warning
                                                                       : QMessageBox::Information;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    TyphorWindowHooks::runBox(box);
 }
 
 } // namespace
@@ -60,6 +64,8 @@ Typhor::Typhor(const QString &instanceKey) : mInstanceKey(instanceKey) {}
 
 Typhor::~Typhor()
 {
+    if (mControlDialog)
+        mControlDialog->deleteLater();
     TYPHORLOG(DEBUG) << "Typhor Programm cleanup";
 }
 
@@ -144,7 +150,7 @@ bool Typhor::start()
         if (h.configDialog)
             result = h.configDialog(group, running, mWindowIcon);
         else
-            TYPHORLOG(ERROR) << "No configuration dialog available";
+            result = ConfigDialog::runConfiguration(group, running, mWindowIcon);
         emit updatePluginInformation();
         if (result == 0) {
             showCriticalMessage(tr("KRT2113"), -1);
@@ -172,8 +178,35 @@ bool Typhor::start()
     connect(mPrtThread.data(), &ThreadPrtJobList::reportCriticalError, this,
             qOverload<QString, int>(&Typhor::showCriticalMessage));
     mPrtThread->moveToThread(mPrtThread.data());
+    showControlDialog();
     mPrtThread->start(QThread::InheritPriority);
     return true;
+}
+
+void Typhor::showControlDialog()
+{
+    if (!isGuiApplication())
+        return;
+    if (!mControlDialog) {
+        mControlDialog = new ControlDialog(mInstanceKey, mPrtThread.data(), nullptr);
+        mControlDialog->setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint);
+        if (!mWindowIcon.isNull())
+            mControlDialog->setWindowIcon(QIcon(mWindowIcon));
+        connect(mControlDialog.data(), &ControlDialog::start, this, &Typhor::start);
+        connect(mControlDialog.data(), &ControlDialog::stop, this, &Typhor::stop);
+    } else {
+        // The window of an earlier start shows the thread of this one; the old may be gone.
+        mControlDialog->setJobList(mPrtThread.data());
+    }
+    // The window follows the thread of this start.
+    connect(mPrtThread.data(), &ThreadPrtJobList::signState, mControlDialog.data(), &ControlDialog::updateState,
+            Qt::QueuedConnection);
+    mControlDialog->show();
+}
+
+ControlDialog *Typhor::getControlDialog() const
+{
+    return mControlDialog.data();
 }
 
 bool Typhor::stopPrintThread()
@@ -279,10 +312,13 @@ void Typhor::showSelectionDialog(QByteArray data)
     }
     const DialogHooks h = currentHooks();
     QString selected;
-    if (h.selectionDialog)
+    if (h.selectionDialog) {
         selected = h.selectionDialog(type, data, caption);
-    else
-        TYPHORLOG(ERROR) << "No selection dialog available";
+    } else {
+        SelectionDialog dialog(int(type), data, caption, mControlDialog.data());
+        if (TyphorWindowHooks::runDialog(dialog) == QDialog::Accepted)
+            selected = dialog.getSelectedValue();
+    }
     if (!selected.isEmpty() && !key.isEmpty()) {
         TyphorCTRL::setInstanceSetting(QStringLiteral("Instances/") + mInstanceKey + QLatin1Char('/') + key, selected);
         emit updatePluginInformation();

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class ControlDialog;
+
 class Typhor : public SRVInstanceInterface
 {
     Q_OBJECT
@@ -21,7 +23,8 @@ class Typhor : public SRVInstanceInterface
 public:
     struct DialogHooks
     {
-        // Runs the configuration dialog on the settings group; 0 means cancelled.
+        // Runs the configuration dialog on the settings group; 0 means cancelled. Without hooks
+        // the print manager's own dialogs run.
         std::function<int(const QString &group, bool threadRunning, const QPixmap &icon)> configDialog;
         // Runs the selection dialog; an empty result means cancelled.
         std::function<QString(ThreadPrtJobList::CoreType type, const QByteArray &data, const QString &caption)>
@@ -41,6 +44,8 @@ public:
     static QString findJavaDirectory();
 
     QString getInstanceKey() const;
+    // The control window of a process with a user interface; none before the first start.
+    ControlDialog *getControlDialog() const;
 
 signals:
     void updatePluginInformation();
@@ -59,10 +64,12 @@ public slots:
 
 private:
     bool stopPrintThread();
+    void showControlDialog();
     QVariant setting(const QString &key, const QVariant &defaultValue = QVariant()) const;
     static bool isGuiApplication();
 
     const QString mInstanceKey;
     QPointer<ThreadPrtJobList> mPrtThread;
     QPixmap mWindowIcon;
+    QPointer<ControlDialog> mControlDialog;
 };

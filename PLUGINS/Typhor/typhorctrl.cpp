@@ -1,5 +1,6 @@
 #include "typhorctrl.h"
 
+#include "configdialog.h"
 #include "duravo.h"
 #include "logmodule.h"
 #include "typhor.h"
@@ -146,7 +147,7 @@ bool TyphorCTRL::configureInstance(QString instanceKey, QString request)
     if (hooks.configDialog)
         hooks.configDialog(QStringLiteral("Instances/") + instanceKey, running, getPluginIcon());
     else
-        TYPHORLOG(ERROR) << "No configuration dialog available";
+        ConfigDialog::runConfiguration(QStringLiteral("Instances/") + instanceKey, running, getPluginIcon());
     return true;
 }
 

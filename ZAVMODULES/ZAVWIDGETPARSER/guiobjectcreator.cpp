@@ -1,6 +1,8 @@
 #include "guiobjectcreator.h"
 
 #include "fileupload.h"
+#include "tabledraghandler.h"
+#include "tabledrophandler.h"
 #include "webviewelementloader.h"
 #include "zavaction.h"
 #include "zavboxlayout.h"
@@ -309,6 +311,11 @@ ZAVCommonObject *GuiObjectCreator::createObject(const QString &name, const QXmlA
         return withSessionAndFont(makeWidget<ZAVTimeTable>(parent), sessionId, baseFont);
     if (name == QLatin1String("ViewportMap"))
         return withSessionAndFont(makeWidget<ZAVTimeTableViewportMap>(parent), sessionId, baseFont);
+    // The drag and drop handlers bind themselves to the table their parent (the frame) holds.
+    if (name == QLatin1String("TableDragHandler"))
+        return withSession(static_cast<AbstractDragDropHandler *>(new TableDragHandler(parent)), sessionId);
+    if (name == QLatin1String("TableDropHandler"))
+        return withSession(static_cast<AbstractDragDropHandler *>(new TableDropHandler(parent)), sessionId);
 
     if (mObjectNames.contains(name))
         notAvailable(name);

@@ -1,6 +1,8 @@
 #include "testmanager.h"
 
 #include "logmodule.h"
+#include "zavdatamodel.h"
+#include "zavtableview.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,7 +101,7 @@ bool TestManager::addClipboardInputField(const QString &name, const QString &id,
                                          bool numericOnly)
 {
     const QString key = id.trimmed();
-    if (key.isEmpty() || key.contains(QLatin1Char(' '))) {
+    if (key.isEmpty() || key.contains(QLatin1Char(' ')) || mClipboard.contains(key)) {
         ZAVLOG(WARNING, kTestModule) << "Clipboard id refused for field " << name;
         return false;
     }
@@ -174,18 +176,151 @@ void TestManager::removeTestValue(const QString &entry, const QString &name)
 void TestManager::setTestValue(const QString &name, const QString &value, int check, int wait,
                                const QString &substring)
 {
-    if (name.isEmpty())
+    const QString tag = entryName(name);
+    if (tag.isEmpty())
         return;
     QDomElement record = inputRecord();
-    const QDomElement former = record.firstChildElement(name);
+    const QDomElement former = record.firstChildElement(tag);
     if (!former.isNull())
         record.removeChild(former);
-    QDomElement entry = mRecord.createElement(name);
+    // Not required: the expected value goes; filled: only whether there is a value counts.
+    if (check == ValueNotRequired)
+        return;
+    QDomElement entry = mRecord.createElement(tag);
     entry.setAttribute(QStringLiteral("check"), check);
     entry.setAttribute(QStringLiteral("wait"), wait);
     if (!substring.isEmpty())
         entry.setAttribute(QStringLiteral("substr"), substring);
-    entry.appendChild(mRecord.createTextNode(value));
+    entry.appendChild(mRecord.createTextNode(check == ValueFilled ? QString() : value));
     record.appendChild(entry);
-    ZAVLOG(DEBUG, kTestModule) << "setTestValue Name:" << name << " Value:" << value;
+    ZAVLOG(DEBUG, kTestModule) << "setTestValue Name:" << tag << " Value:" << value;
+}
+
+namespace {
+
+QDomElement childOnce(QDomDocument &document, QDomElement parent, const QString &tag)
+{
+    QDomElement child = parent.firstChildElement(tag);
+    if (child.isNull()) {
+        child = document.createElement(tag);
+        parent.appendChild(child);
+    }
+    return child;
+}
+
+} // namespace
+
+bool TestManager::addTableCheck(const QString &name, const QString &selection, const QString &value, int count,
+                                bool clipboard)
+{
+    const QString tag = entryName(name);
+    if (tag.isEmpty())
+        return false;
+    QDomElement checks = childOnce(mRecord, inputRecord(), QStringLiteral("TableCheck"));
+    const bool rowCount = tag == QLatin1String("SubfileRows");
+    if (rowCount) {
+        const QDomElement former = checks.firstChildElement(tag);
+        if (!former.isNull())
+            checks.removeChild(former);
+    }
+    QDomElement entry = mRecord.createElement(tag);
+    entry.appendChild(mRecord.createTextNode(value));
+    if (!selection.isEmpty())
+        entry.setAttribute(QStringLiteral("sel"), selection);
+    if (clipboard)
+        entry.setAttribute(QStringLiteral("ClipboardID"), QStringLiteral("1"));
+    if (count > 0 || rowCount)
+        entry.setAttribute(QStringLiteral("count"), count);
+    checks.appendChild(entry);
+    return true;
+}
+
+bool TestManager::addTableSelectionParameter(const QString &kind, const QString &name, const QString &selection,
+                                             const QString &value, const QString &defaultValue, int count,
+                                             bool clipboard)
+{
+    const QString tag = entryName(name);
+    if (tag.isEmpty())
+        return false;
+    QDomElement rules = childOnce(mRecord, inputRecord(), QStringLiteral("TableSelection"));
+    const QDomElement former = rules.firstChildElement(tag);
+    if (!former.isNull())
+        rules.removeChild(former);
+    QDomElement entry = mRecord.createElement(tag);
+    entry.appendChild(mRecord.createTextNode(value));
+    if (!selection.isEmpty())
+        entry.setAttribute(QStringLiteral("sel"), selection);
+    if (clipboard)
+        entry.setAttribute(QStringLiteral("ClipboardID"), QStringLiteral("1"));
+    if (kind == QLatin1String("TestClipboardParameter")) {
+        QDomElement transfer = childOnce(mRecord, mRecord.documentElement(), QStringLiteral("TransferClipboard"));
+        while (transfer.hasChildNodes())
+            transfer.removeChild(transfer.firstChild());
+        transfer.appendChild(mRecord.createTextNode(QStringLiteral("1")));
+        entry.setAttribute(QStringLiteral("parameter"), QStringLiteral("1"));
+        entry.setAttribute(QStringLiteral("defaultValue"), defaultValue);
+    }
+    if (count > 0)
+        entry.setAttribute(QStringLiteral("count"), count);
+    rules.appendChild(entry);
+    return true;
+}
+
+bool TestManager::addClipboardInput(const QString &name, const QString &selection, const QString &parameter,
+                                    const QString &value)
+{
+    const QString tag = entryName(name);
+    if (mClipboard.contains(parameter) || tag.isEmpty())
+        return false;
+    mClipboard.insert(parameter, value);
+    QDomElement input = childOnce(mRecord, inputRecord(), QStringLiteral("ClipboardInput"));
+    QDomElement view = childOnce(mRecord, input, QStringLiteral("TableView"));
+    QDomElement entry = mRecord.createElement(tag);
+    entry.setAttribute(QStringLiteral("sel"), selection);
+    entry.appendChild(mRecord.createTextNode(parameter));
+    view.appendChild(entry);
+    return true;
+}
+
+void TestManager::setCurrentDisplay(QWidget *display)
+{
+    mCurrentDisplay = display;
+}
+
+QWidget *TestManager::getCurrentDisplay() const
+{
+    return mCurrentDisplay.data();
+}
+
+QDomDocument TestManager::getScript() const
+{
+    return mRecord;
+}
+
+void TestManager::connectDisplayObjects(QWidget *display)
+{
+    if (!display)
+        return;
+    setCurrentDisplay(display);
+    const QList<ZAVTableView *> tables = display->findChildren<ZAVTableView *>();
+    for (ZAVTableView *table : tables) {
+        table->setTestManager(this);
+        if (isRecording())
+            table->setSelectionBehavior(QAbstractItemView::SelectItems);
+        ZAVDataModel *model = table->getDataModel();
+        if (!model)
+            continue;
+        // Only sections the host described: the model would add a header item for any other.
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->getHeaderItem(column, Qt::Horizontal))
+                model->setHeaderData(column, Qt::Horizontal, table->getColumnFieldNames(0, column), Qt::ToolTipRole);
+    }
+}
+
+void TestManager::slotForwardTestManagerShortCut()
+{
+    const QString command = sender() ? sender()->objectName() : QString();
+    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
+    if (table && !command.isEmpty())
+        table->testManagerMenuAction(command);
 }

@@ -11,7 +11,9 @@
 #include <QDomElement>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
 {
@@ -55,6 +57,35 @@ public:
     // A cell the user chose in a matrix list, as a "TableSelection" entry of the current step.
     virtual void addTableSelection(int row, int column);
 
+    // Table entries of the current step. A check of name (without "#") under "TableCheck": the
+    // row-count check "SubfileRows" replaces an earlier one, other checks add up. False for an
+    // empty name.
+    virtual bool addTableCheck(const QString &name, const QString &selection, const QString &value, int count,
+                               bool clipboard);
+    // A selection rule of name under "TableSelection", replacing one of the same name; a
+    // "TestClipboardParameter" also marks the script as one that hands its clipboard on.
+    virtual bool addTableSelectionParameter(const QString &kind, const QString &name, const QString &selection,
+                                            const QString &value, const QString &defaultValue, int count,
+                                            bool clipboard);
+    // A clipboard parameter taken from a table by a filter; false when the parameter exists
+    // already or the name is empty (the parameter is then not entered).
+    virtual bool addClipboardInput(const QString &name, const QString &selection, const QString &parameter,
+                                   const QString &value);
+    // The display being recorded (its display file name selects special checks).
+    void setCurrentDisplay(QWidget *display);
+    QWidget *getCurrentDisplay() const;
+    QDomDocument getScript() const;
+    // Binds the recorder to the tables of a display being shown: each keeps it, shows its
+    // columns' field names as header tool tips and, while recording, selects single cells.
+    void connectDisplayObjects(QWidget *display);
+
+public slots:
+    // The recorder's key commands: the sending shortcut's (or action's) object name is the
+    // command; a table with the focus executes it.
+    void slotForwardTestManagerShortCut();
+
+public:
+
     void startUserInput();
     QDomElement currentUserInput() const;
 
@@ -67,4 +98,5 @@ private:
     QMap<QString, QString> mClipboard;
     QDomDocument mRecord;
     QDomElement mCurrentInput;
+    QPointer<QWidget> mCurrentDisplay;
 };

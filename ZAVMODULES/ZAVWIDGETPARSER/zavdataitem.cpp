@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QXmlAttributes>
 
+#include <algorithm>
 #include <cmath>
 
 QT_WARNING_PUSH
@@ -235,8 +236,12 @@ ZAVDataItem::ZAVDataItem(QTreeWidgetItem *parent)
 ZAVDataItem::~ZAVDataItem()
 {
     delete mValidator;
-    const QList<QTreeWidgetItem *> children = takeChildren();
-    qDeleteAll(children);
+    // Inside a tree widget the children leave its model first. Outside one (the rows of a data
+    // model) the base deletes them: taking them would walk each child's whole subtree.
+    if (treeWidget()) {
+        const QList<QTreeWidgetItem *> children = takeChildren();
+        qDeleteAll(children);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,18 +317,50 @@ void ZAVDataItem::forget(int role)
     mValues.remove(valueKey(OwnColumn, role));
 }
 
+const QVariant *ZAVDataItem::findCell(const CellKey &key) const
+{
+    const quint64 number = key.toNumber();
+    const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
+                                     [](const CellValue &entry, quint64 wanted) { return entry.key < wanted; });
+    return it != mCells.cend() && it->key == number ? &it->value : nullptr;
+}
+
 QVariant ZAVDataItem::cell(int column, int role) const
 {
     if (role == Qt::EditRole)
         role = Qt::DisplayRole;
-    return mCells.value(CellKey(column, role, mCurrentLine));
+    const QVariant *value = findCell(CellKey(column, role, mCurrentLine));
+    if (!value)
+        return QVariant();
+    // A font the process's cells share is kept as its number (see setCell).
+    if (role == Qt::FontRole && value->userType() == QMetaType::UShort)
+        return cellFonts().at(value->value<quint16>() - 1);
+    return *value;
 }
 
 void ZAVDataItem::setCell(int column, int role, const QVariant &value)
 {
     if (role == Qt::EditRole)
         role = Qt::DisplayRole;
-    mCells.insert(CellKey(column, role, mCurrentLine), value);
+    // Every cell of a tree gets the tree's font: the cells share it by number instead of each
+    // holding a copy of its own.
+    QVariant shared;
+    if (role == Qt::FontRole && value.userType() == QMetaType::QFont) {
+        if (const int font = internCellFont(value.value<QFont>()))
+            shared = QVariant::fromValue(quint16(font));
+    }
+    const QVariant &kept = shared.isValid() ? shared : value;
+    const quint64 number = CellKey(column, role, mCurrentLine).toNumber();
+    const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
+                                     [](const CellValue &entry, quint64 wanted) { return entry.key < wanted; });
+    const int position = int(it - mCells.cbegin());
+    if (it != mCells.cend() && it->key == number) {
+        mCells[position].value = kept;
+    } else {
+        if (mCells.isEmpty())
+            mCells.reserve(16);
+        mCells.insert(position, CellValue{number, kept});
+    }
     if (treeWidget())
         emitDataChanged();
 }
@@ -555,10 +592,17 @@ QVariant ZAVDataItem::perColumnData(int column, int role)
     case Qt::DecorationRole:
         if (state & IconHidden)
             return QVariant();
-        return (state & HasDecoration) ? mCells.value(CellKey(column, role, mCurrentLine), QPixmap()) : QVariant();
+        if (!(state & HasDecoration))
+            return QVariant();
+        if (const QVariant *icon = findCell(CellKey(column, role, mCurrentLine)))
+            return *icon;
+        return QPixmap();
     case IconRole:
-        return (state & HasDecoration) ? mCells.value(CellKey(column, Qt::DecorationRole, mCurrentLine), QPixmap())
-                                       : QVariant();
+        if (!(state & HasDecoration))
+            return QVariant();
+        if (const QVariant *icon = findCell(CellKey(column, Qt::DecorationRole, mCurrentLine)))
+            return *icon;
+        return QPixmap();
     case Qt::TextAlignmentRole:
         return alignment(cell(column, role), state);
     case Qt::BackgroundRole:
@@ -1028,19 +1072,17 @@ bool ZAVDataItem::insertCellColumns(int column, int count)
     if (column < 0)
         return false;
     if (!mCells.isEmpty()) {
-        QHash<CellKey, QVariant> moved;
-        for (auto it = mCells.begin(); it != mCells.end();) {
-            if (it.key().column >= column) {
-                CellKey key = it.key();
-                key.column += count;
-                moved.insert(key, it.value());
-                it = mCells.erase(it);
-            } else {
-                ++it;
-            }
+        for (CellValue &entry : mCells) {
+            const int entryColumn = int(quint32(entry.key >> 48));
+            if (entryColumn >= column)
+                entry.key = CellKey(entryColumn + count, int(quint16(entry.key >> 16)), int(quint16(entry.key)))
+                                .toNumber();
         }
-        for (auto it = moved.cbegin(); it != moved.cend(); ++it)
-            mCells.insert(it.key(), it.value());
+        // The column sits in the key's upper bits: the moved values keep their order unless a
+        // column number ran past the key's range.
+        const auto byKey = [](const CellValue &a, const CellValue &b) { return a.key < b.key; };
+        if (!std::is_sorted(mCells.cbegin(), mCells.cend(), byKey))
+            std::stable_sort(mCells.begin(), mCells.end(), byKey);
     }
     bool ok = true;
     for (int i = 0; i < childCount(); ++i) {

@@ -31,6 +31,7 @@
 #include <QSize>
 #include <QString>
 #include <QTreeWidgetItem>
+#include <QVector>
 
 class ObjectSettings;
 class QXmlAttributes;
@@ -60,6 +61,13 @@ public:
         {
             return (quint64(quint32(column)) << 48) | (quint64(role) << 16) | quint64(line);
         }
+    };
+
+    // One value of a per-column item under its key's number.
+    struct CellValue
+    {
+        quint64 key;
+        QVariant value;
     };
 
     explicit ZAVDataItem(QTreeWidgetItem *parent = nullptr);
@@ -179,8 +187,12 @@ private:
     // Normal mode: the plain values of the other columns and roles, and the custom roles kept
     // once per item (under column -1).
     QHash<quint64, QVariant> mValues;
-    // Per-column mode: every value.
-    QHash<CellKey, QVariant> mCells;
+    // Per-column mode: every value, in one block sorted by CellKey::toNumber(). A tree row keeps
+    // some fifteen values per column; one block costs a fraction of a hash node per value and is
+    // searched in a few steps.
+    const QVariant *findCell(const CellKey &key) const;
+    QVector<CellValue> mCells;
 };
 
 ZAVWIDGETPARSER_EXPORT uint qHash(const ZAVDataItem::CellKey &key, uint seed = 0);
+Q_DECLARE_TYPEINFO(ZAVDataItem::CellValue, Q_MOVABLE_TYPE);

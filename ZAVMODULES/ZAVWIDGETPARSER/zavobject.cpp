@@ -15,6 +15,7 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QRegExp>
+#include <QSet>
 #include <QStyle>
 #include <QTextOption>
 #include <QTreeWidget>
@@ -30,6 +31,24 @@ namespace {
 const QString kSep = QStringLiteral("#SEP#");
 // Largest font size a screen may ask for, in points.
 constexpr double kMaxPointSize = 500.0;
+
+// The look vocabulary that a table or tree entry reads (the size-policy names are a widget's).
+bool carriesEntryLookAttributes(const QHash<QString, QString> &attributes)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("v"),   QStringLiteral("en"),  QStringLiteral("i"),   QStringLiteral("da"),
+        QStringLiteral("u"),   QStringLiteral("b"),   QStringLiteral("so"),  QStringLiteral("font"),
+        QStringLiteral("fs"),  QStringLiteral("bl"),  QStringLiteral("FC"),  QStringLiteral("BC"),
+        QStringLiteral("FCL"), QStringLiteral("BCL"), QStringLiteral("FCS"), QStringLiteral("BCS"),
+        QStringLiteral("FCT"), QStringLiteral("BCT"), QStringLiteral("css"), QStringLiteral("BS"),
+        QStringLiteral("tT"),  QStringLiteral("ld"),  QStringLiteral("a"),   QStringLiteral("al"),
+        QStringLiteral("align")};
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (names.contains(it.key()))
+            return true;
+    }
+    return false;
+}
 
 bool validSizePolicy(int value)
 {
@@ -181,6 +200,12 @@ void ZAVObject::applyGeometryAttributes(QHash<QString, QString> &attributes)
 void ZAVObject::interpretCommonAttributes(QHash<QString, QString> &attributes, ObjectSettings *settings,
                                           const QString &, int column)
 {
+    // Most entries of a host tree or table carry a text and an id only: without a look attribute,
+    // an inverse cell or a pending blink nothing below would change the entry.
+    if (d->dataItem && !d->states.testFlag(BlinkState) && !carriesEntryLookAttributes(attributes)
+        && !d->cellValue(0, ZAVDataItemRoles::InverseRole).toBool())
+        return;
+
     QFont font = getFont(true, 0);
     bool fontChanged = false;
     QColor foreground;

@@ -406,6 +406,16 @@ void ZAVProxyModel::sort(int column, Qt::SortOrder order, bool add)
     QSortFilterProxyModel::sort(first.first, first.second);
 }
 
+namespace {
+// The base class sorts in the direction of the first sort column; the comparison follows the
+// whole list. A changed list is sorted anew in the direction of its (new) first column.
+void sortByFirstColumn(ZAVProxyModel *proxy, const ZAVProxyModel::SortColumn &first)
+{
+    proxy->setSortRole(first.first < 0 ? int(ZAVDataItem::DisplayRowRole) : int(Qt::DisplayRole));
+    proxy->QSortFilterProxyModel::sort(first.first < 0 ? 0 : first.first, first.second);
+}
+} // namespace
+
 void ZAVProxyModel::changeSortPriority(int column, bool up)
 {
     if (d->sortColumns.size() < 2)
@@ -421,7 +431,7 @@ void ZAVProxyModel::changeSortPriority(int column, bool up)
     if (position < 0 || target < 0 || target >= d->sortColumns.size())
         return;
     d->sortColumns.move(position, target);
-    invalidate();
+    sortByFirstColumn(this, d->sortColumns.first());
 }
 
 void ZAVProxyModel::removeSortColumn(int column)
@@ -431,7 +441,7 @@ void ZAVProxyModel::removeSortColumn(int column)
             d->sortColumns.removeAt(i);
             if (d->sortColumns.isEmpty())
                 d->sortColumns = {{-1, Qt::AscendingOrder}};
-            invalidate();
+            sortByFirstColumn(this, d->sortColumns.first());
             return;
         }
     }

@@ -9,6 +9,8 @@
 #include "zavfooterview.h"
 #include "zavfrozenitemproxymodel.h"
 #include "zavfrozentableview.h"
+#include "zavheaderview.h"
+#include "zavtablecornerbutton.h"
 #include "zavkeyboardbuffer.h"
 #include "zavlabel.h"
 #include "zavdataitem.h"
@@ -17,6 +19,7 @@
 #include "zavdatavariable.h"
 #include "zavitemroles.h"
 #include "zavproxymodel.h"
+#include "zavproxysortsource.h"
 #include "tableprofile.h"
 #include "zavtableviewscrollbar.h"
 #include "zavxml.h"
@@ -119,6 +122,11 @@ public:
     QLineEdit *quickEdit = nullptr;
     QTimer *sizeStoreTimer = nullptr;
     QAbstractButton *cornerButton = nullptr;
+    ZAVTableCornerButton *footerCorner = nullptr;
+    ZAVTableCornerButton *frozenCorner = nullptr;
+    int sizeStoreDelay = 500;
+    QPointer<TableProfile> headerProfile; // the profile the header's maps go to
+    QPointer<QWidget> lastFocus;          // the widget that held the focus last
     ZAVConfig *instanceConfig = nullptr;
 
     int announcedRows = 0;
@@ -192,8 +200,7 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     d->dataModel = new ZAVDataModel(ZAVDataModel::CellMode, getSessionID(), this);
     d->proxyModel = new ZAVProxyModel(getSessionID(), this);
 
-    // The header stays a plain horizontal header for now.
-    auto *header = new QHeaderView(Qt::Horizontal, this);
+    auto *header = new ZAVHeaderView(Qt::Horizontal, this);
     header->setObjectName(QStringLiteral("HorizontalHeader"));
     header->setTextElideMode(Qt::ElideRight);
     setHorizontalHeader(header);
@@ -205,6 +212,11 @@ ZAVTableView::ZAVTableView(QWidget *parent)
 
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             static_cast<void (ZAVTableView::*)()>(&ZAVTableView::resizeRowsToContents));
+    connect(header, &ZAVHeaderView::filterColumnMapChanged, d->proxyModel, &ZAVProxyModel::setFilterColumnMap);
+    connect(header, &ZAVHeaderView::searchColumnMapChanged, d->proxyModel, &ZAVProxyModel::setSearchColumnMap);
+    connect(header, &ZAVHeaderView::searchInColumn, this, &ZAVTableView::searchInColumn);
+    connect(header, &ZAVHeaderView::removeUserSettings, this,
+            static_cast<void (ZAVTableView::*)(int)>(&ZAVTableView::removeUserSettings));
     connect(this, &QAbstractItemView::doubleClicked, this, &ZAVTableView::doubleClick);
     connect(this, &QWidget::customContextMenuRequested, this, &ZAVTableView::showContextMenu);
 
@@ -218,6 +230,7 @@ ZAVTableView::ZAVTableView(QWidget *parent)
         const bool isInside = now && (now == this || isAncestorOf(now));
         if (wasInside && !isInside)
             setQuickEntryText(QString());
+        d->lastFocus = now;
     });
 
     d->quickEdit = new QLineEdit(this);
@@ -306,7 +319,11 @@ ZAVTableView::ZAVTableView(QWidget *parent)
     });
 }
 
-ZAVTableView::~ZAVTableView() = default;
+ZAVTableView::~ZAVTableView()
+{
+    // The widget's own destruction moves the focus away, after the private state is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void ZAVTableView::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                       ObjectSettings *settings, const QString &sessionId)
@@ -747,6 +764,7 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
             createFooter();
         if (d->inputRowViewWanted)
             createFrozenTableView();
+        finishColumns();
         slotRowsFiltered(0);
         connect(d->proxyModel, &ZAVProxyModel::rowsFiltered, this, &ZAVTableView::slotRowsFiltered,
                 Qt::UniqueConnection);
@@ -1575,10 +1593,10 @@ void ZAVTableView::focusInEvent(QFocusEvent *event)
     // A list with an input row is entered through that row.
     if (d->input && d->frozenView && d->frozenView->focusPolicy() != Qt::NoFocus) {
         d->frozenView->setFocus(Qt::OtherFocusReason);
-        const QModelIndex cell = d->frozenView->currentIndex();
-        if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable)) {
+        const QModelIndex current = d->frozenView->currentIndex();
+        if (current.isValid() && (current.flags() & Qt::ItemIsEditable)) {
             if (!d->frozenView->isEditing())
-                d->frozenView->edit(cell);
+                d->frozenView->edit(current);
         } else if (reason == Qt::TabFocusReason) {
             d->frozenView->focusEditableCell(true);
         }
@@ -1743,12 +1761,65 @@ void ZAVTableView::focusEditableCell(bool first)
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
-void ZAVTableView::showContextMenu(const QPoint &pos)
+void ZAVTableView::storeSizeColumn(int logicalIndex, int oldSize, int newSize)
 {
-    Q_UNUSED(pos)
+    Q_UNUSED(oldSize)
+    Q_UNUSED(newSize)
+    TableProfile *profile = getTableProfile();
+    if (!profile || profile->isRestoring())
+        return;
+    if (d->stretch && logicalIndex == horizontalHeader()->count() - 1)
+        return;
+    profile->setHeaderState(horizontalHeader()->saveState());
+    d->sizeStoreTimer->start(d->sizeStoreDelay);
 }
 
-void ZAVTableView::reallyStoreSizeColumn() {}
+void ZAVTableView::reallyStoreSizeColumn()
+{
+    TableProfile *profile = getTableProfile();
+    if (profile && !(d->tableFunctions & NoSettingsToHostFunction))
+        profile->sendSettings();
+}
+
+void ZAVTableView::connectHeader(bool on)
+{
+    auto *header = getHeaderView();
+    if (!header)
+        return;
+    disconnect(header, &QHeaderView::sectionMoved, this, &ZAVTableView::storeMoveColumn);
+    disconnect(header, &QHeaderView::sectionResized, this, &ZAVTableView::storeSizeColumn);
+    if (!on)
+        return;
+    if (d->tableFunctions & MoveColumnFunction)
+        connect(header, &QHeaderView::sectionMoved, this, &ZAVTableView::storeMoveColumn);
+    if (d->tableFunctions & ResizeColumnFunction)
+        connect(header, &QHeaderView::sectionResized, this, &ZAVTableView::storeSizeColumn);
+    TableProfile *profile = getTableProfile();
+    // A profile bound before no longer hears of the header's filters and searches.
+    if (d->headerProfile && d->headerProfile != profile)
+        disconnect(header, nullptr, d->headerProfile, nullptr);
+    d->headerProfile = profile;
+    if (profile) {
+        header->setSortFunctionEnabled(d->tableFunctions & SortColumnFunction);
+        header->setUserFunctionsEnabled(d->tableFunctions != 0);
+        // A table without sorting shows no sort indicator, whatever the functions say.
+        if (d->tableType == 1)
+            header->showSortIndicator(false);
+        connect(header, &ZAVHeaderView::filterColumnMapChanged, profile, &TableProfile::setFilterColumnMap,
+                Qt::UniqueConnection);
+        connect(header, &ZAVHeaderView::searchColumnMapChanged, profile, &TableProfile::setSearchColumnMap,
+                Qt::UniqueConnection);
+    } else {
+        header->setSortFunctionEnabled(false);
+        header->setUserFunctionsEnabled(false);
+    }
+}
+
+void ZAVTableView::setSizeStoreDelay(int milliseconds) { d->sizeStoreDelay = milliseconds; }
+ZAVHeaderView *ZAVTableView::getHeaderView() const { return qobject_cast<ZAVHeaderView *>(horizontalHeader()); }
+QAbstractButton *ZAVTableView::getCornerButton() const { return d->cornerButton; }
+QAbstractButton *ZAVTableView::getFooterCornerButton() const { return d->footerCorner; }
+QAbstractButton *ZAVTableView::getFrozenCornerButton() const { return d->frozenCorner; }
 
 void ZAVTableView::slotInvertBlinkProperty()
 {
@@ -1987,6 +2058,9 @@ void ZAVTableView::createFooter()
     connectFooter(true);
     footer->show();
     footer->setMinimumHeight(int(QFontMetrics(font()).height() * 1.5));
+    d->footerCorner = new ZAVTableCornerButton(this);
+    d->footerCorner->setObjectName(QStringLiteral("FooterCornerButton"));
+    d->footerCorner->setFocusPolicy(Qt::NoFocus);
     updateGeometries();
 }
 
@@ -2051,11 +2125,28 @@ void ZAVTableView::updateGeometries()
         frozen->verticalHeader()->setFixedWidth(rowHeaderWidth);
         frozen->setGeometry(area.left() - rowHeaderWidth, area.top() - frozenHeight, area.width() + rowHeaderWidth,
                             frozenHeight);
+        // The input row shows its own row header where it has one; otherwise a corner button
+        // fills the row header's column.
+        if (d->frozenCorner) {
+            const bool corner = rowHeaderWidth == 0 && !verticalHeader()->isHidden();
+            d->frozenCorner->setVisible(corner);
+            if (corner)
+                d->frozenCorner->setGeometry(verticalHeader()->x(), frozen->y(), verticalHeader()->width(),
+                                             frozenHeight);
+        }
     }
     if (footer) {
         footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footerHeight);
         footer->setOffset(horizontalHeader()->offset());
+        if (d->footerCorner) {
+            d->footerCorner->setVisible(!verticalHeader()->isHidden());
+            d->footerCorner->setGeometry(verticalHeader()->x(), footer->y(), verticalHeader()->width(), footerHeight);
+        }
     }
+    // The corner above the row header stands beside the header, wherever the input row put it.
+    if (d->cornerButton && !d->cornerButton->isHidden())
+        d->cornerButton->setGeometry(verticalHeader()->x(), horizontalHeader()->y(), verticalHeader()->width(),
+                                     horizontalHeader()->height());
 }
 
 void ZAVTableView::createFrozenTableView()
@@ -2101,20 +2192,19 @@ void ZAVTableView::createFrozenTableView()
         frozen->setColumnWidth(logical, header->sectionSize(logical));
         frozen->setColumnHidden(logical, header->isSectionHidden(logical));
     }
-    connect(header, &QHeaderView::sectionResized, frozen,
-            [frozen](int logical, int, int size) { frozen->setColumnWidth(logical, size); });
-    connect(verticalHeader(), &QHeaderView::sectionResized, frozen, [frozen](int logical, int, int size) {
-        if (logical == 0)
-            frozen->setRowHeight(0, size);
-    });
-    connect(header, &QHeaderView::sectionMoved, frozenHeader,
-            [frozenHeader](int, int from, int to) { frozenHeader->moveSection(from, to); });
+    connect(header, &QHeaderView::sectionResized, this, &ZAVTableView::updateFrozenSectionWidth);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, &ZAVTableView::updateFrozenSectionHeight);
+    connect(header, &QHeaderView::sectionMoved, this, &ZAVTableView::frozenSectionMoved);
     connect(frozen->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(), &QScrollBar::setValue);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen->horizontalScrollBar(), &QScrollBar::setValue);
     connect(frozen->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZAVTableView::slotFrozenTableSelectionChanged);
     if (!frozen->hasEditableCell())
         frozen->setFocusPolicy(Qt::NoFocus);
+    d->frozenCorner = new ZAVTableCornerButton(this);
+    d->frozenCorner->setObjectName(QStringLiteral("FrozenCornerButton"));
+    d->frozenCorner->setFocusPolicy(Qt::NoFocus);
+    d->frozenCorner->hide();
     frozen->show();
     updateGeometries();
 }
@@ -2204,9 +2294,12 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
     d->profile = profile;
     // The clipboard and export functions offer the profile's workbooks.
     setTableProfile(profile);
-    profile->setProxyModel(d->proxyModel);
+    // The profile reads the user's sort columns through the proxy's sort source.
+    profile->setProxyModel(ZAVProxySortSource::of(d->proxyModel));
     d->profileConnections << connect(d->proxyModel, &QAbstractItemModel::layoutChanged, profile,
                                      &TableProfile::sendSettings);
+    connect(d->proxyModel, &QAbstractItemModel::layoutChanged, this, &ZAVTableView::slotRefreshCornerButton,
+            Qt::UniqueConnection);
     profile->setSortGroups(getDataItemCache());
     if (profile->hasSettings())
         ZAVLOG(DEBUG, getSessionID()) << "Customized user profile settings found, apply settings.";
@@ -2220,21 +2313,10 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
     if (profile->getBaseHeaderState().isEmpty())
         profile->setBaseHeaderState(header->saveState());
     const QByteArray state = profile->getHeaderState();
-    if (!state.isEmpty()) {
-        if (header->restoreState(state)) {
-            header->setMinimumSectionSize(header->minimumSectionSize());
-            if (d->frozenView)
-                d->frozenView->horizontalHeader()->restoreState(state);
-            if (d->footerView) {
-                d->footerView->restoreState(state);
-                d->footerView->setSectionResizeMode(QHeaderView::Fixed);
-                d->footerView->setSectionsMovable(false);
-            }
-        } else {
-            // A state of another toolkit version or a broken one: the host's layout stays.
-            ZAVLOG(DEBUG, getSessionID()) << "Table " << objectName()
-                                          << ": stored header state not restored, layout of the display kept";
-        }
+    if (!state.isEmpty() && !applyHeaderState(state)) {
+        // A state of another toolkit version or a broken one: the host's layout stays.
+        ZAVLOG(DEBUG, getSessionID()) << "Table " << objectName()
+                                      << ": stored header state not restored, layout of the display kept";
     }
     if (d->tableType != 1) {
         const QList<QPair<int, Qt::SortOrder>> columns = profile->getSortColumns();
@@ -2263,6 +2345,7 @@ void ZAVTableView::applyUserProfileSettings(TableProfile *profile)
             hideColumn(column);
         }
     }
+    connectHeader(true);
     profile->setRestoring(false);
 }
 

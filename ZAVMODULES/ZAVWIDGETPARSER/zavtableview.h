@@ -27,7 +27,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QDialog;
+class QDomElement;
 class QHeaderView;
 class QLineEdit;
 class QMenu;
@@ -42,6 +44,7 @@ class ZAVDataModel;
 class ZAVDataVariable;
 class ZAVFooterView;
 class ZAVFrozenTableView;
+class ZAVHeaderView;
 class ZAVProxyModel;
 class ZAVTableViewPrivate;
 
@@ -196,6 +199,20 @@ public:
     void setTestManager(TestManager *manager);
     TestManager *getTestManager() const;
 
+    // The session's menu for this table, kept guarded; a separator is appended to it. The
+    // context menu shows the button area's actions, then this menu's, then (while recording)
+    // the recorder's sub-menu; buildContextMenu answers null when it would be empty.
+    void setContextMenu(QMenu *menu);
+    QMenu *getContextMenu() const;
+    QMenu *buildContextMenu();
+    // The host field names of a data-model column (cells, else the lines of record cells), joined.
+    QString getColumnFieldNames(int row, int column) const;
+    // The table's part of a printed display: one HTML table as the user sees it.
+    bool appendHtmlPrintData(QDomNode parent) const override;
+    void htmlCellFormat(QDomElement cell, ZAVDataItem *item, int column, bool headerOrFooter, bool bold,
+                        const QString &defaultBackground) const;
+    QString htmlCellText(ZAVDataItem *item, bool headerOrFooter) const;
+
     // Binds the user's profile of this table and restores the column layout, sort, filter and
     // search it keeps; later changes of sort and filter are sent with it. The same profile again
     // changes nothing; another one replaces the first.
@@ -205,6 +222,29 @@ public:
     void setCornerButtonCustomized(bool customized);
     // Shows or hides the header's sort arrow; hiding also clears the sort indicator.
     void setSortIndicatorVisible(bool visible);
+
+    // Columns, header and corner buttons.
+    ZAVHeaderView *getHeaderView() const;
+    // The corner buttons left of the header, the footer row and the input row (null until made).
+    QAbstractButton *getCornerButton() const;
+    QAbstractButton *getFooterCornerButton() const;
+    QAbstractButton *getFrozenCornerButton() const;
+    // A bound profile holds settings.
+    bool hasProfileSettings() const;
+    bool hasUserSettings() const;
+    // Ties the header's column moves and resizes to the bound profile (or unties them) and sets
+    // the header's sort and user functions from the table functions.
+    void connectHeader(bool connect);
+    // Restores a header state into the header, the input row and the footer; an empty or broken
+    // state leaves them as they are (false).
+    bool applyHeaderState(const QByteArray &state);
+    // The header menu's column entries (hiding the column) and table entries (default action).
+    void addColumnActions(QPointer<QMenu> menu, int column);
+    void addTableActions(QPointer<QMenu> menu);
+    void addHideColumnAction(QMenu *menu, int column);
+    // How long after the last column resize the profile is sent (500 ms).
+    void setSizeStoreDelay(int milliseconds);
+    static QString columnLetters(int column);
 
 signals:
     void HotkeyEntered(QString text);
@@ -236,6 +276,8 @@ public slots:
     bool getItemRect(QPoint pos, QRect &cellRect, QRect &subRect, ZAVDataItemCache::ItemTypes &type,
                      ZAVDataItemCache::ItemTypes &subType, int &column, int &row, int &subItem);
     void showContextMenu(const QPoint &pos);
+    // One recording command; without argument the sending action's object name is the command.
+    void testManagerMenuAction(const QString &command = QString());
     void doubleClick(const QModelIndex &index);
     // 0 everything, 1 sorting and filters, 2 the default action.
     void removeUserSettings(int mode);
@@ -267,6 +309,25 @@ public slots:
     void applyAutoHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings,
                                    const QString &nameSpace);
     void reallyStoreSizeColumn();
+    void storeMoveColumn(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void storeSizeColumn(int logicalIndex, int oldSize, int newSize);
+    // Hides a column in the list and the input row, clears its filter and leaves it out of the
+    // filter's any-column search.
+    void hideColumn(int column);
+    // The user's hide command: hidden, stored in the profile and sent.
+    void hideSection(int column);
+    // The columns the host hid, and the selection columns unless they are to be shown.
+    void hideColumns();
+    // Back to the layout the host gave before any profile was applied.
+    void resetColumnMove();
+    void resetColumnResize();
+    void resetColumnHide();
+    void slotRefreshCornerButton();
+    void updateFrozenSectionWidth(int logicalIndex, int oldSize, int newSize);
+    void updateFrozenSectionHeight(int logicalIndex, int oldSize, int newSize);
+    void frozenSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    // With the uniform size flag every visible column takes the widest hint.
+    void resizeColumnsToContents();
     void slotInvertBlinkProperty();
     void slotDelegateLostFocus(Qt::FocusReason reason);
     void slotOnPixmapReceived(const QUuid &requestId, const QPixmap &pixmap);
@@ -349,6 +410,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    int sizeHintForColumn(int column) const override;
 
 private:
     // Whether rows x columns cells stay within the configured bound; logs an error when not.
@@ -356,6 +418,8 @@ private:
     void resetReaderState();
     void createFooter();
     void createFrozenTableView();
+    // The columns at the first completion: hidden ones, sizes, stretch and the table functions.
+    void finishColumns();
     // Steps a to f of an element on one item.
     void applyElementToItem(ZAVDataItem *item, const QXmlAttributes &attributes, int types,
                             ObjectSettings *settings, const QString &nameSpace);

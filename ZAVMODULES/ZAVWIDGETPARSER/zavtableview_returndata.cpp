@@ -330,13 +330,20 @@ void ZAVTableView::removeUserSettings(int mode)
             proxy->setFilterColumnMap(QMap<int, QString>());
             proxy->setSearchColumnMap(QMap<int, QString>());
             proxy->invalidate();
-            // Column layout back to the host's: every column shown, in its own place, sized anew.
-            QHeaderView *header = horizontalHeader();
-            for (int column = 0; header && column < header->count(); ++column) {
-                header->moveSection(header->visualIndex(column), column);
-                setColumnHidden(column, false);
+            if (profile && !profile->getBaseHeaderState().isEmpty()) {
+                // Column layout back to the one the host gave before the profile was applied.
+                resetColumnResize();
+                resetColumnMove();
+                resetColumnHide();
+            } else {
+                // Column layout back to the host's: every column shown, in its own place, sized anew.
+                QHeaderView *header = horizontalHeader();
+                for (int column = 0; header && column < header->count(); ++column) {
+                    header->moveSection(header->visualIndex(column), column);
+                    setColumnHidden(column, false);
+                }
+                resizeColumnsToContents();
             }
-            resizeColumnsToContents();
             resetDefaultSelection();
         }
         if (profile)
@@ -351,7 +358,10 @@ void ZAVTableView::removeUserSettings(int mode)
             proxy->sort(-1, Qt::AscendingOrder);
             proxy->setFilterColumnMap(QMap<int, QString>());
             proxy->invalidate();
-            resizeColumnsToContents();
+            if (profile && !profile->getBaseHeaderState().isEmpty())
+                resetColumnResize();
+            else
+                resizeColumnsToContents();
             if (profile) {
                 profile->clearSortSettings();
                 profile->setFilterColumnMap(QMap<int, QString>());

@@ -101,6 +101,9 @@ public:
     bool finished = false;
     // Menu-icon lookups of this build: picture name -> path found (empty: none).
     QHash<QString, QString> menuIconPaths;
+    // The same by the row text's trimmed prefix: its length and up to four characters below
+    // 0x8000, 15 bits each.
+    QHash<quint64, QString> menuIconsByPrefix;
     // Filter keys of the rows (the parts of the ID, then the TextID, of column 0), made on the
     // first filtering: the keys are fixed once the tree is built.
     QHash<const ZAVDataItem *, QStringList> filterKeys;
@@ -222,8 +225,14 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
 {
     const bool rowElement = itemType == ZAVTreeItemRoles::RowItemType;
 
+    static const QStringList columnNames{QStringLiteral("Col"), QStringLiteral("C")};
+    static const QStringList rowNames{QStringLiteral("Row"), QStringLiteral("R")};
+    static const QStringList levelNames{QStringLiteral("level")};
+    static const QStringList selectedNames{QStringLiteral("sel"), QStringLiteral("s")};
+    static const QStringList selectionColumnNames{QStringLiteral("selCol"), QStringLiteral("Ausw")};
+
     int columnNumber = 1;
-    intAttribute({QStringLiteral("Col"), QStringLiteral("C")}, attributes, columnNumber);
+    intAttribute(columnNames, attributes, columnNumber);
     const int c = columnNumber - 1;
     if (c < 0 || c >= d->maxColumns) {
         ZAVLOG(WARNING, kTreeModule) << "Tree " << objectName() << ": element with column " << columnNumber
@@ -234,7 +243,7 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
 
     int rowNumber = 0;
     int r = -2;
-    if (intAttribute({QStringLiteral("Row"), QStringLiteral("R")}, attributes, rowNumber))
+    if (intAttribute(rowNames, attributes, rowNumber))
         r = rowNumber - 1;
     else if (rowElement)
         return;
@@ -255,7 +264,7 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
         d->model->setHeaderData(c, Qt::Horizontal, title, Qt::DisplayRole);
         d->model->setHeaderData(c, Qt::Horizontal, font(), Qt::FontRole);
     } else {
-        intAttribute({QStringLiteral("level")}, attributes, level);
+        intAttribute(levelNames, attributes, level);
         level = qMax(0, level);
         if (level == 0) {
             if (c == 0)
@@ -282,7 +291,7 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
             d->pendingExpansions.append(index);
         }
         bool selected = false;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("sel"), QStringLiteral("s")}, attributes, selected)
+        if (ZAVXml::getAttribute(selectedNames, attributes, selected)
             && selected && d->selectedRow == 0)
             d->selectedRow = r;
     }
@@ -320,7 +329,17 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
 
     QHash<QString, QString> hash;
     ZAVDataItem::filterItemAttributes(attributes, hash, QStringLiteral("ITEMS"));
-    const QHash<QString, QString> iconAttributes = hash;
+    // Taken out here: a copy of the whole hash would be detached by the first attribute the
+    // item consumes.
+    IconNames icon;
+    const auto fd = hash.constFind(QStringLiteral("fd"));
+    if ((icon.hostFile = fd != hash.cend()))
+        icon.fd = *fd;
+    const auto iconName = hash.constFind(QStringLiteral("icon"));
+    if ((icon.iconGiven = iconName != hash.cend()))
+        icon.icon = *iconName;
+    icon.ic = hash.value(QStringLiteral("ic"));
+    icon.text = hash.value(QStringLiteral("T"));
     setDataItem(item, c);
     interpretCommonAttributes(hash, settings, getSessionID(), c);
     setDataItem(nullptr);
@@ -329,28 +348,26 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
                               ns, c, 0, -1, d->selectionColumns.contains(c));
 
     // A host sends tree texts without a display size: the text itself gives it.
-    const QString shownText = iconAttributes.value(QStringLiteral("T"));
+    const QString &shownText = icon.text;
     if (!shownText.isEmpty() && item->itemData(c, ZAVDataItemRoleNames::DisplaySizeRole).toInt() <= 0)
         item->setData(c, ZAVDataItemRoleNames::DisplaySizeRole, shownText.length());
 
-    requestIcon(iconAttributes, index, rowElement, c);
+    requestIcon(icon, index, rowElement, c);
 
     bool selectionColumn = false;
     if (!rowElement
-        && ZAVXml::getAttribute(QStringList{QStringLiteral("selCol"), QStringLiteral("Ausw")}, attributes,
-                                selectionColumn)
+        && ZAVXml::getAttribute(selectionColumnNames, attributes, selectionColumn)
         && selectionColumn && !d->selectionColumns.contains(c))
         d->selectionColumns.append(c);
 }
 
-void ZAVTreeView::requestIcon(const QHash<QString, QString> &attributes, const QModelIndex &index, bool rowElement,
-                              int column)
+void ZAVTreeView::requestIcon(const IconNames &names, const QModelIndex &index, bool rowElement, int column)
 {
     if (!index.isValid())
         return;
     ZAVFileDownloaderInterface *downloader = ZAVFileDownloaderInterface::getProcessDownloader();
-    const auto fd = attributes.constFind(QStringLiteral("fd"));
-    if (fd != attributes.cend()) {
+    const QString *fd = names.hostFile ? &names.fd : nullptr;
+    if (fd) {
         // A host file: the downloader keeps it inside its cache folder.
         if (!downloader) {
             ZAVLOG(WARNING, kTreeModule) << "Tree " << objectName() << ": no file downloader, host file "
@@ -365,10 +382,7 @@ void ZAVTreeView::requestIcon(const QHash<QString, QString> &attributes, const Q
             mPendingIcons.insert(id, QPersistentModelIndex(index));
         return;
     }
-    QString name = attributes.value(QStringLiteral("icon"));
-    if (!attributes.contains(QStringLiteral("icon")))
-        name = attributes.value(QStringLiteral("ic"));
-    name = name.trimmed();
+    const QString name = (names.iconGiven ? names.icon : names.ic).trimmed();
     if (!name.isEmpty()) {
         if (PictureNameCheck::isEmptyPictureField(name) || !PictureNameCheck::checkAndLog(name, objectName(), kTreeModule))
             return;
@@ -399,10 +413,30 @@ void ZAVTreeView::requestIcon(const QHash<QString, QString> &attributes, const Q
         d->menuIconPaths.insert(pictureName, path);
         return path;
     };
-    const QString text = attributes.value(QStringLiteral("T"));
-    QString path = lookUp(QStringLiteral("MenuIcon_") + text.left(4).trimmed() + QStringLiteral(".png"));
-    if (path.isEmpty() && column == 0)
-        path = lookUp(QStringLiteral("MenuIcon_Folder.png"));
+    const QString &text = names.text;
+    // Rows share few prefixes: the trimmed prefix packed into a number finds an earlier lookup
+    // without building the picture name again.
+    const QStringRef prefix = text.leftRef(4).trimmed();
+    quint64 packed = quint64(prefix.size()) << 60;
+    bool packable = true;
+    for (int i = 0; packable && i < prefix.size(); ++i) {
+        const ushort code = prefix.at(i).unicode();
+        packable = code != 0 && code < 0x8000;
+        packed |= quint64(code) << (15 * i);
+    }
+    QString path;
+    const auto known = packable ? d->menuIconsByPrefix.constFind(packed) : d->menuIconsByPrefix.cend();
+    if (known != d->menuIconsByPrefix.cend()) {
+        path = *known;
+    } else {
+        path = lookUp(QStringLiteral("MenuIcon_") + prefix + QStringLiteral(".png"));
+        if (packable)
+            d->menuIconsByPrefix.insert(packed, path);
+    }
+    if (path.isEmpty() && column == 0) {
+        static const QString folder = QStringLiteral("MenuIcon_Folder.png");
+        path = lookUp(folder);
+    }
     if (path.isEmpty())
         return;
     const QPixmap pixmap = GetDuravo()->createPixmap(path, QString());

@@ -133,8 +133,17 @@ protected:
 private:
     void applyTreeAttributes(const QXmlAttributes &attributes, ObjectSettings *settings, const QString &ns);
     void applyElement(const QXmlAttributes &attributes, int itemType, ObjectSettings *settings, const QString &ns);
-    void requestIcon(const QHash<QString, QString> &attributes, const QModelIndex &index, bool rowElement,
-                     int column);
+    // The attributes that name an element's icon, taken before the item consumes its attributes.
+    struct IconNames
+    {
+        bool hostFile = false;
+        QString fd;
+        bool iconGiven = false;
+        QString icon;
+        QString ic;
+        QString text;
+    };
+    void requestIcon(const IconNames &names, const QModelIndex &index, bool rowElement, int column);
     bool passesSelectionFilter(const QModelIndex &index) const;
     // Applies option to the selected indexes that pass filter (or all when filter is off); a
     // parent row with option "1" opens or closes once. True when a row was toggled.

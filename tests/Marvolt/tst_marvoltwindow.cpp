@@ -11,8 +11,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "commultiserver.h"
+#include "comuixml.h"
+#include "defaultcominstance.h"
 #include "logmodule.h"
 #include "mainctrldlg.h"
+#include "multicomuixml.h"
 #include "rowelement.h"
 #include <QToolBar>
 #include <QTranslator>
@@ -61,6 +65,8 @@ private slots:
     void closeAnswers();
     void aboutBoxAndTreeInTheWindow();
     void memoryStatus();
+    void defaultScreenRequestQueue_data();
+    void defaultScreenRequestQueue();
 
 private:
     std::unique_ptr<Marvolt> makeWindow(const QStringList &arguments);
@@ -298,6 +304,53 @@ void TestMarvoltWindow::memoryStatus()
         QVERIFY(match.captured(2).toULongLong() > 0);
         QVERIFY(match.captured(3).toULongLong() <= match.captured(2).toULongLong());
     }
+}
+
+void TestMarvoltWindow::defaultScreenRequestQueue_data()
+{
+    QTest::addColumn<bool>("defaultProfile");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<QString>("connection"); // start of the conversation's connection; empty: no queue
+    QTest::newRow("no default profile") << false << "4711" << false << "";
+    QTest::newRow("host and port") << true << "4711" << false << " HOST=lager.example PORT=4711 MLTRAWTLG";
+    QTest::newRow("no number") << true << "47a" << true << " HOST=lager.example PORT=0 MLTRAWTLG";
+}
+
+// The start-up's default screen-request queue goes to the default profile's host and ends with
+// the window.
+void TestMarvoltWindow::defaultScreenRequestQueue()
+{
+    QFETCH(bool, defaultProfile);
+    QFETCH(QString, port);
+    QFETCH(bool, ssl);
+    QFETCH(QString, connection);
+    for (const QString id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        mInst->config->setValue("Profiles/" + id + "/Profilname", id);
+        mInst->config->setValue("Profiles/" + id + "/MLTSRVHOST1", id == "B" ? "lager.example" : "other.example");
+        mInst->config->setValue("Profiles/" + id + "/MLTSRVPORT1", port);
+        mInst->config->setValue("Profiles/" + id + "/UseSSL", ssl);
+    }
+    mInst->config->setValue("Profiles/B/DefaultProfile", defaultProfile);
+    QVERIFY(Profile::loadProfiles(nullptr));
+    QVERIFY(!GetDefaultComInstance()->getMultiCOMUIXML());
+    QPointer<MultiCOMUIXML> queue;
+    {
+        Marvolt window;
+        Marvolt::initDefaultScreenRequestQueue();
+        queue = GetDefaultComInstance()->getMultiCOMUIXML();
+        QCOMPARE(!queue.isNull(), !connection.isEmpty());
+        if (queue) {
+            QCOMPARE(queue->getConversations().size(), 1);
+            QCOMPARE(queue->getObjectSettings(), nullptr);
+            COMMultiServer *channel = queue->getConversations().first()->getChannel();
+            QVERIFY(channel);
+            QVERIFY2(channel->getConnectionString().startsWith(connection), qPrintable(channel->getConnectionString()));
+            QCOMPARE(channel->getConnectionString().contains(QLatin1String(" SSL")), ssl);
+        }
+    }
+    QVERIFY(!GetDefaultComInstance()->getMultiCOMUIXML());
+    QVERIFY(queue.isNull());
 }
 
 QTEST_MAIN(TestMarvoltWindow)

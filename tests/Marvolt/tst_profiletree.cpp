@@ -5,11 +5,18 @@
 
 #include "startcentretestsupport.h"
 
+#include "addpluginspage.h"
 #include "defaultprofilepage.h"
 #include "mainctrldlg.h"
+#include "newprofilepage.h"
 #include "rowelement.h"
+#include "teststartcentre.h"
+#include "vodevevererwizard.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -49,6 +56,9 @@ private slots:
     void serviceArguments();
     void serviceControllerMissing_data();
     void serviceControllerMissing();
+    void newProfileAndPluginsThroughTheWizard();
+    void buildReadsEachProfileSettingOnceAndWritesNothing();
+    void doubleClickStartsTheLoader();
 
 private:
     Profile *addProfile(const QString &id, const QString &name, const QString &version);
@@ -620,6 +630,141 @@ void TestProfileTree::serviceControllerMissing()
     plugin->serviceManage();
     QCOMPARE(mMessages, QStringList{QStringLiteral("KRT2053|Error: File \"%1\" cannot be started. Errorcode: 2")
                                         .arg(file)});
+}
+
+// The window's new profile and a profile row's add action run the real wizard (answered here page
+// by page); the tree shows what it made.
+void TestProfileTree::newProfileAndPluginsThroughTheWizard()
+{
+    mInst->installPlugin("Alpha", "Alpha.so");
+    mInst->installPlugin("Beta", "Beta.so");
+    mInst->writeCatalogue({"Alpha", "Beta"});
+    Marvolt::setUpdateRunner([](QList<UPDOrder *> &, int) {});
+    Profile::setExternalServerRequester([](Profile *) {});
+    QStringList offered;
+    int runs = 0;
+    Marvolt::setDialogAnswer([&](QDialog &dialog) {
+        auto *wizard = qobject_cast<VodevEvererWizard *>(&dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        const QString choose = runs++ == 0 ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+        wizard->restart();
+        if (wizard->currentPage() == wizard->getProfilePage()) {
+            wizard->getProfilePage()->lineProfilName->setText(QStringLiteral("LAGER"));
+            wizard->getProfilePage()->lineProfilVersion->setText(QStringLiteral("V26"));
+            wizard->next();
+        }
+        if (wizard->currentPage() != wizard->getAddPluginsPage())
+            return int(QDialog::Rejected);
+        for (QCheckBox *box : wizard->getAddPluginsPage()->getPluginBoxes()) {
+            offered << box->text();
+            box->setChecked(box->text() == choose);
+        }
+        wizard->next();
+        wizard->button(QWizard::FinishButton)->click();
+        return wizard->result();
+    });
+    mTree->buildProfileView();
+    mTree->createNewProfile();
+    QCOMPARE(runs, 1);
+    QCOMPARE(offered, (QStringList{"Alpha", "Beta"}));
+    Profile *profile = Profile::findProfile(QStringLiteral("LAGERV26"));
+    QVERIFY(profile);
+    QStringList names;
+    for (RowElement *row = RowElement::firstRow(); row; row = row->getNext())
+        names << row->getNameText();
+    QCOMPARE(names, (QStringList{"LAGER (PGM3207)", "Alpha"}));
+
+    auto *profileRow = qobject_cast<RowElement *>(profile->getRowElement());
+    QVERIFY(profileRow);
+    action(profileRow, "addAction")->trigger();
+    QCOMPARE(runs, 2);
+    names.clear();
+    for (RowElement *row = RowElement::firstRow(); row; row = row->getNext())
+        names << row->getNameText();
+    QCOMPARE(names, (QStringList{"LAGER (PGM3207)", "Alpha", "Beta"}));
+    QCOMPARE(profile->getPlugins().size(), 2);
+    Marvolt::setUpdateRunner({});
+}
+
+// A build reads a profile's settings once, however many plug-in rows it has, and leaves the
+// settings file as it was (an unchanged colour is not written back). Writes during a snapshot are
+// read back.
+void TestProfileTree::buildReadsEachProfileSettingOnceAndWritesNothing()
+{
+    Profile *a = addProfile("A", "Lager", "2.6");
+    Profile *b = addProfile("B", "Test", "1");
+    b->setColor(QColor("#ff0000"));
+    addPlugin(a, "Scenor", false);
+    Profile::setDefaultProfile(a); // else the build makes the first profile the default one
+    mInst->config->sync();
+    QFile file(mInst->config->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    quint64 reads = Profile::settingsReadCount();
+    mTree->buildProfileView();
+    const quint64 fewRows = Profile::settingsReadCount() - reads;
+    QVERIFY(fewRows > 0);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    for (const QString name : {"Picker", "Tally", "Loader"})
+        addPlugin(b, name, false);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray withPlugins = file.readAll();
+    file.close();
+    reads = Profile::settingsReadCount();
+    mTree->refreshProfileView();
+    QCOMPARE(Profile::settingsReadCount() - reads, fewRows);
+    mInst->config->sync();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), withPlugins);
+    file.close();
+    QVERIFY(before.contains("ff0000"));
+    QCOMPARE(qobject_cast<RowElement *>(b->getRowElement())->styleSheet().contains("#ff0000"), true);
+
+    {
+        const Profile::SettingsSnapshot snapshot;
+        QCOMPARE(a->getProfileName(), QStringLiteral("Lager"));
+        a->setProfileName(QStringLiteral("Halle"));
+        QCOMPARE(a->getProfileName(), QStringLiteral("Halle"));
+        QCOMPARE(a->getVersion(), QStringLiteral("2.6"));
+        mInst->config->setValue("Profiles/A/Version", "9"); // behind the profile's back
+        QCOMPARE(a->getVersion(), QStringLiteral("2.6"));
+    }
+    QCOMPARE(a->getVersion(), QStringLiteral("9")); // the snapshot is gone
+}
+
+// A double click on a plug-in row starts the real loader with the test plug-in; it reports its
+// client id to the start centre's server and ends on CLOSE=ALLINSTANCES.
+void TestProfileTree::doubleClickStartsTheLoader()
+{
+    QVERIFY(QFile::copy(QStringLiteral(HOSTLET_BINARY), Plugin::getLoaderProgram()));
+    QFile::setPermissions(Plugin::getLoaderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = mInst->programFolder + "/PLUGINS/tstguiplugin";
+    QDir().mkpath(folder);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/tstguiplugin.so"), folder + "/tstguiplugin.so"));
+    Plugin::setInformationRunner([](const QString &, Profile *) {
+        return QHash<QString, QVariant>({{"Name", "Gui"}, {"InternalName", "tstguiplugin"}, {"Version", "1.0"}});
+    });
+    Profile *profile = addProfile("A", "Lager", "2.6");
+    Plugin *plugin = profile->addPlugin(folder + "/tstguiplugin.so", false);
+    QVERIFY(plugin);
+    TestStartCentre centre(Marvolt::getIPCServerName());
+    QVERIFY(centre.isListening());
+    mTree->buildProfileView();
+    mTree->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mTree.get()));
+    auto *row = qobject_cast<RowElement *>(plugin->getRowElement());
+    QVERIFY(row);
+    QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(centre.messages().contains("CLIENTID=" + plugin->getClientID()), 20000);
+    centre.send("CLOSE=ALLINSTANCES");
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
 }
 
 QTEST_MAIN(TestProfileTree)

@@ -46,8 +46,12 @@ private slots:
     void ordersNameThisBuildsPlatform();
     void results_data();
     void results();
+    void ownOrderDecidesTheResult_data();
+    void ownOrderDecidesTheResult();
     void startFailureShowsTheBox();
     void manualUpdateRestoresRequestUpdates();
+    void startUpUpdate_data();
+    void startUpUpdate();
 
 private:
     void writeEntry(const QString &profile, const QString &key, const QString &filePath);
@@ -287,21 +291,50 @@ void tst_UpdateTrigger::results()
     QCOMPARE(window.startUpdate(Marvolt::Automatic | Marvolt::UpdateCheckOnly), result);
 }
 
+void tst_UpdateTrigger::ownOrderDecidesTheResult_data()
+{
+    QTest::addColumn<int>("ownState");
+    QTest::addColumn<int>("result");
+    QTest::newRow("updated") << 7 << 1;
+    QTest::newRow("downgraded") << 12 << 3;
+    QTest::newRow("failed") << 9 << 2;
+    QTest::newRow("stopped") << 10 << 2;
+}
+
+void tst_UpdateTrigger::ownOrderDecidesTheResult()
+{
+    QFETCH(int, ownState);
+    QFETCH(int, result);
+    loadTwoProfiles(true, true);
+    int own = 0;
+    Marvolt::setUpdateRunner([&](QList<UPDOrder *> &orders, int) {
+        for (UPDOrder *order : orders) {
+            if (order->program == QLatin1String("Marvolt")) {
+                ++own;
+                order->state = ownState;
+            }
+        }
+    });
+    Marvolt window;
+    QCOMPARE(window.startUpdate(0), result);
+    QCOMPARE(own, 1);
+}
+
 void tst_UpdateTrigger::startFailureShowsTheBox()
 {
     UPDModule::setUpdateProgram(mDir->path() + QStringLiteral("/NoSuchRenovel"));
-    QString boxText;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxText = box->text();
-            box->accept();
-        }
-    });
-    closer.start(20);
+    QStringList boxes;
+    Marvolt::setMessageAnswer(
+        [&boxes](QMessageBox::Icon icon, const QString &, const QString &text, QMessageBox::StandardButtons buttons) {
+            if (icon == QMessageBox::Critical && buttons == QMessageBox::Ok)
+                boxes << text;
+            return QMessageBox::Ok;
+        });
     QList<UPDOrder *> none;
-    QCOMPARE(Marvolt::runUpdateOrders(none, Marvolt::Automatic), 0);
-    QCOMPARE(boxText, QStringLiteral("<b>PGM3530.</b><br><br>Could not initialize Renovel."));
+    const int result = Marvolt::runUpdateOrders(none, Marvolt::Automatic);
+    Marvolt::setMessageAnswer({});
+    QCOMPARE(result, 0);
+    QCOMPARE(boxes, QStringList{QStringLiteral("<b>PGM3530.</b><br><br>Could not initialize Renovel.")});
 }
 
 void tst_UpdateTrigger::manualUpdateRestoresRequestUpdates()
@@ -322,6 +355,90 @@ void tst_UpdateTrigger::manualUpdateRestoresRequestUpdates()
     QCOMPARE(during, QList<bool>({true, true}));
     QVERIFY(!Profile::findProfile(QStringLiteral("A"))->isRequestUpdates());
     QVERIFY(Profile::findProfile(QStringLiteral("B"))->isRequestUpdates());
+}
+
+void tst_UpdateTrigger::startUpUpdate_data()
+{
+    QTest::addColumn<QStringList>("commandLine");
+    QTest::addColumn<int>("ownState");
+    QTest::addColumn<bool>("restartStarts");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("restart"); // the restart's flags; empty: no restart
+    QTest::newRow("own update restarts") << QStringList() << 7 << true << 1 << "-RestartCleanup";
+    QTest::newRow("own downgrade restarts without update")
+        << QStringList() << 12 << true << 1 << "-RestartCleanup -RestartNoUpdate";
+    QTest::newRow("nothing new goes on") << QStringList() << 8 << true << 1 << "";
+    QTest::newRow("restart that cannot start goes on") << QStringList() << 7 << false << 1 << "";
+    QTest::newRow("after a restart without update") << QStringList{"-RestartNoUpdate"} << 7 << true << 0 << "";
+    QTest::newRow("installer updates") << QStringList{"-MSIUpdate"} << 7 << true << 0 << "";
+}
+
+// The first turn of the start centre's event loop: the update with all three flags, a restart on
+// the results 1 and 3 (ending this start centre with 0), otherwise the window.
+void tst_UpdateTrigger::startUpUpdate()
+{
+    QFETCH(QStringList, commandLine);
+    QFETCH(int, ownState);
+    QFETCH(bool, restartStarts);
+    QFETCH(int, runs);
+    QFETCH(QString, restart);
+    loadTwoProfiles(true, true);
+    QDir().mkpath(Profile::getProfilesFolder());
+    QString error;
+    Marvolt::readStartParameters(QStringList{QStringLiteral("Marvolt")} + commandLine, error);
+    const QString argsFile = mDir->path() + QStringLiteral("/restart.args");
+    const QString program = mInst->programFolder + (restartStarts ? QStringLiteral("/Marvolt") : QStringLiteral("/no/Marvolt"));
+    if (restartStarts) {
+        QVERIFY(Installation::writeFile(program, "#!/bin/sh\nprintf '%s ' \"$@\" > " + argsFile.toLocal8Bit() + ".part\n"
+                                                 "mv " + argsFile.toLocal8Bit() + ".part " + argsFile.toLocal8Bit() + "\n"));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Marvolt::setRestartProgram(program);
+    QStringList boxes;
+    Marvolt::setMessageAnswer([&boxes](QMessageBox::Icon, const QString &, const QString &text,
+                                       QMessageBox::StandardButtons) {
+        boxes << text;
+        return QMessageBox::Ok;
+    });
+    QList<int> seenFlags;
+    Marvolt::setUpdateRunner([&](QList<UPDOrder *> &orders, int flags) {
+        seenFlags << flags;
+        for (UPDOrder *order : orders) {
+            if (order->program == QLatin1String("Marvolt"))
+                order->state = ownState;
+        }
+    });
+    QList<int> quits;
+    Marvolt::setQuitHandler([&quits](int code) { quits << code; });
+    {
+        Marvolt window;
+        window.createActions();
+        window.triggerUpdateAndInitProfiles();
+        QCOMPARE(seenFlags.size(), runs);
+        if (runs)
+            QCOMPARE(seenFlags.first(), int(Marvolt::UpdateCheckOnly | Marvolt::Automatic | Marvolt::OnlyRequested));
+        QVERIFY(!Marvolt::isRestartNoUpdate());
+        if (restart.isEmpty()) {
+            QVERIFY(window.isVisible());
+            QCoreApplication::processEvents();
+            QVERIFY(quits.isEmpty());
+            QCOMPARE(boxes.size(), restartStarts ? 0 : 1);
+        } else {
+            QVERIFY(!window.isVisible());
+            QTRY_COMPARE(quits, QList<int>{0});
+            QTRY_VERIFY(QFile::exists(argsFile));
+            QFile file(argsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString arguments = QString::fromUtf8(file.readAll()).trimmed();
+            QVERIFY2(arguments.startsWith(restart), qPrintable(arguments));
+            QCOMPARE(arguments.contains(QLatin1String("-RestartNoUpdate")), restart.contains(QLatin1String("NoUpdate")));
+        }
+    }
+    Marvolt::setQuitHandler({});
+    Marvolt::setMessageAnswer({});
+    Marvolt::setRestartProgram(QString());
+    Marvolt::readStartParameters(QStringList{QStringLiteral("Marvolt")}, error);
+    Marvolt::setStartParameters({});
 }
 
 QTEST_MAIN(tst_UpdateTrigger)

@@ -66,6 +66,21 @@ private:
     std::function<void(UPDModule *)> mOnFinish;
 };
 
+// A display whose first highlighted order sends once more, while the first send still runs.
+class ResendingDisplay : public UPDGuiDisplay
+{
+public:
+    void highlightOrder(UPDOrder *order) override
+    {
+        UPDGuiDisplay::highlightOrder(order);
+        if (module && resends++ == 0)
+            module->slotProcessUpdates();
+    }
+
+    UPDModule *module = nullptr;
+    int resends = 0;
+};
+
 } // namespace
 
 class tst_UPDModule : public QObject
@@ -89,6 +104,7 @@ private slots:
     void updateProcessGoneEndsTheRun();
     void channelErrorBeforeAnySend();
     void escapeAndCloseRefusedWhileRunning();
+    void secondSendWhileOneRunsEndsTheRun();
 
 private:
     std::unique_ptr<UPDOrder> order(const QString &program);
@@ -370,6 +386,33 @@ void tst_UPDModule::escapeAndCloseRefusedWhileRunning()
     module.execOrders({a.get()});
     QVERIFY(stillOpen);
     QVERIFY(!module.isVisible());
+}
+
+void tst_UPDModule::secondSendWhileOneRunsEndsTheRun()
+{
+    script("10 A 2 new=1.1 force\n");
+    auto a = order(QStringLiteral("A"));
+    auto b = order(QStringLiteral("B"));
+    QStringList boxes;
+    Marvolt::setMessageAnswer([&boxes](QMessageBox::Icon icon, const QString &, const QString &text,
+                                       QMessageBox::StandardButtons buttons) {
+        if (icon == QMessageBox::Information && buttons == QMessageBox::Ok)
+            boxes << text;
+        return QMessageBox::Ok;
+    });
+    ResendingDisplay display;
+    UPDModule module(&display, UPDModule::Automatic | UPDModule::UpdateCheckOnly);
+    display.module = &module;
+    QVERIFY(module.initUpdateProcess({}));
+    module.execOrders({a.get(), b.get()});
+    Marvolt::setMessageAnswer({});
+    QCOMPARE(boxes, QStringList{QStringLiteral("<b>Update failed. Another Update is already active.</b>")});
+    // The whole run ended: the dialog is closed with 0, B was never checked, nothing updated.
+    QVERIFY(!module.isVisible());
+    QCOMPARE(module.result(), 0);
+    QVERIFY(!sent().contains(QStringLiteral("10 B")));
+    QVERIFY(!sent().contains(QStringLiteral("12 A")));
+    QCOMPARE(b->state, 0);
 }
 
 QTEST_MAIN(tst_UPDModule)

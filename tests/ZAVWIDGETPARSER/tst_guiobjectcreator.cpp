@@ -3,6 +3,8 @@
 
 #include "widgettestsupport.h"
 
+#include "tabledraghandler.h"
+#include "tabledrophandler.h"
 #include "zavsubdisplay.h"
 
 #include <QTest>
@@ -25,7 +27,7 @@ private slots:
     void createdClasses();
     void sessionIdAndBaseFont();
     void withoutSettings();
-    void missingClassLogsOnceAndSkipsChildren();
+    void handlersOutsideATableStayUnbound();
     void layoutAttribute_data();
     void layoutAttribute();
     void widgetUnderNonWidgetParent();
@@ -120,17 +122,19 @@ void TestGuiObjectCreator::withoutSettings()
     QCOMPARE(display->getSessionID(), QStringLiteral("S2"));
 }
 
-void TestGuiObjectCreator::missingClassLogsOnceAndSkipsChildren()
+void TestGuiObjectCreator::handlersOutsideATableStayUnbound()
 {
-    // "TableDropHandler" has no widget in this build.
+    // The drag and drop handlers belong into a table; elsewhere they are made but bind nothing.
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><TableDropHandler Name="T1"><SubDisplay Name="Inner"/></TableDropHandler>)"
-                         R"(<TableDropHandler Name="T2"/><SubDisplay Name="After"/></SubDisplay>)"));
+    QVERIFY(screen.parse(R"(<SubDisplay><TableDropHandler Name="T1"/><TableDragHandler Name="T2"/>)"
+                         R"(<SubDisplay Name="After"/></SubDisplay>)"));
     QVERIFY(screen.find<QObject>(QStringLiteral("After")));
-    QVERIFY(!screen.find<QObject>(QStringLiteral("T1")));
-    QVERIFY(!screen.find<QObject>(QStringLiteral("Inner")));
-    QCOMPARE(mLog->count(QStringLiteral("ZAVWIDGETPARSER"), QStringLiteral("Screen element TableDropHandler not available")),
-             1);
+    auto *drop = screen.root->findChild<TableDropHandler *>();
+    auto *drag = screen.root->findChild<TableDragHandler *>();
+    QVERIFY(drop && drag);
+    QVERIFY(!drop->getTableView() && !drag->getTableView());
+    QCOMPARE(drop->getHandlerSessionId(), QStringLiteral("TESTSESSION"));
+    QCOMPARE(mLog->count(QStringLiteral("ZAVWIDGETPARSER"), QStringLiteral("not available")), 0);
 }
 
 void TestGuiObjectCreator::layoutAttribute_data()

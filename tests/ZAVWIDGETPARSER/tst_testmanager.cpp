@@ -47,10 +47,10 @@ void TestTestManager::testValuesReplaceAndRead()
     QCOMPARE(value, QStringLiteral("untouched"));
 
     manager.setTestValue(QStringLiteral("ART"), QStringLiteral("A1"), 2, 0, QString());
-    manager.setTestValue(QStringLiteral("ART"), QStringLiteral("A2"), 1, 60000, QStringLiteral("2"));
+    manager.setTestValue(QStringLiteral("ART"), QStringLiteral("A2"), 2, 60000, QStringLiteral("2"));
     QVERIFY(manager.getTestValue(QStringLiteral("ART"), value, check, wait));
     QCOMPARE(value, QStringLiteral("A2"));
-    QCOMPARE(check, 1);
+    QCOMPARE(check, 2);
     QCOMPARE(wait, 60000);
     const QDomElement record = manager.currentUserInput();
     QCOMPARE(record.tagName(), QStringLiteral("UserInput_1"));

@@ -161,16 +161,18 @@ void TestZAVCheckBox::recorderCommentAndMenu()
     QCOMPARE(actions.at(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+I")));
     actions.at(1)->trigger();
     QVERIFY(actions.at(1)->isChecked() && !actions.at(0)->isChecked());
-    box->testManagerMenuAction(QStringLiteral("TestValueNotRequired"));
-    box->testManagerMenuAction(QStringLiteral("Other"));
-    QCOMPARE(recorder.calls, (QStringList{QStringLiteral("setTestValue|C|1|2|0|"),
-                                          QStringLiteral("setTestValue|C|1|0|0|")}));
     QString value;
     int check = -1;
     int wait = -1;
     QVERIFY(recorder.TestManager::getTestValue(QStringLiteral("C"), value, check, wait));
     QCOMPARE(value, QStringLiteral("1"));
-    QCOMPARE(check, 0);
+    QCOMPARE(check, 2);
+    box->testManagerMenuAction(QStringLiteral("TestValueNotRequired"));
+    box->testManagerMenuAction(QStringLiteral("Other"));
+    QCOMPARE(recorder.calls, (QStringList{QStringLiteral("setTestValue|C|1|2|0|"),
+                                          QStringLiteral("setTestValue|C|1|0|0|")}));
+    // Not required: the expected value is gone from the step.
+    QVERIFY(!recorder.TestManager::getTestValue(QStringLiteral("C"), value, check, wait));
 }
 
 QTEST_MAIN(TestZAVCheckBox)

@@ -1,15 +1,23 @@
 // The zoomable picture from screen XML: the fit of a 400 x 400 picture into 200 x 100 per scale
 // mode by the view or by the pixels, zoom and reset, the tool bar and the menu by attributes, the
-// double click, a new request that resets the view, and unreadable bytes.
+// double click, a new request that resets the view, unreadable bytes, and a picture from the
+// loopback web server through the real downloader.
 
 #include "widgettestsupport.h"
 
+#include "cachedfiledownloader.h"
+#include "defaultcominstance.h"
+#include "loopbackhttpserver.h"
+#include "zavconfig.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavimagegraphicsview.h"
 #include "zavimageview.h"
 #include "zavpixmapext.h"
 
+#include <QBuffer>
 #include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -87,6 +95,7 @@ private slots:
     void doubleClick();
     void newRequestResetsTheView();
     void unreadableBytesAreLogged();
+    void pictureThroughTheRealDownloader();
 
 private:
     int logSize() const { return mLog->text(QStringLiteral("Scenor")).size(); }
@@ -250,6 +259,45 @@ void TestZAVPixmapExt::unreadableBytesAreLogged()
     picture->setImageData(QStringLiteral("scan.bin"), QByteArray("not a picture"));
     QCOMPARE(picture->getCurrentPixmap().size(), QSize(10, 10));
     QVERIFY(logSince(logStart).contains(QStringLiteral("KRT2072 // Supported imageformats: (")));
+}
+
+void TestZAVPixmapExt::pictureThroughTheRealDownloader()
+{
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopbackHttpServer server;
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.setAnswer(QStringLiteral("/p/square.png"), 200, bytes);
+    QHash<QString, QVariant> globals{{QStringLiteral("Version"), QStringLiteral("1.6")},
+                                     {QStringLiteral("ProfileName"), QStringLiteral("TEST")}};
+    ObjectSettings downloaderSettings;
+    downloaderSettings.setGlobalParams(&globals);
+    ZAVConfig config(dir.filePath(QStringLiteral("Global_CFG.xml")));
+    config.setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    config.setValue(QStringLiteral("MLTSRVPORT1"), server.port());
+    QVERIFY(GetDefaultComInstance()->initWebAccess(dir.filePath(QStringLiteral("web")), &config));
+    CachedFileDownloader downloader(&downloaderSettings);
+
+    Screen screen;
+    QVERIFY(screen.parse(
+        QStringLiteral(R"(<SubDisplay dds="D" fmt="F"><PixmapExt Name="X" img="%1/p/square.png" )"
+                       R"(imgSize="200#SEP#100"/></SubDisplay>)")
+            .arg(server.baseUrl())));
+    auto *ext = screen.find<ZAVPixmapExt>(QStringLiteral("X"));
+    QVERIFY(ext);
+    QTRY_COMPARE_WITH_TIMEOUT(ext->getCurrentPixmap().size(), QSize(400, 400), 20000);
+    // The same fit as for any other answer: the smaller factor of 200 x 100.
+    QCOMPARE(ext->getView()->transform().m11(), 0.25);
+    QCOMPARE(ext->getView()->transform().m22(), 0.25);
+    QCOMPARE(ext->getCurrentPixmap().toImage().pixelColor(5, 5), QColor(Qt::darkGreen));
+    ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
 }
 
 QTEST_MAIN(TestZAVPixmapExt)

@@ -186,6 +186,7 @@ private slots:
     void treeAttributes_data();
     void treeAttributes();
     void headersAndItemCache();
+    void cellFontsAndLook();
     void hostIcons();
     void iconSizes_data();
     void iconSizes();
@@ -314,6 +315,36 @@ void TestZAVTreeView::treeAttributes()
     QCOMPARE(tree->getButtonAreaName(), QStringLiteral("AREA"));
     QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+// Every cell takes the tree's font; a look attribute changes its own cell only, and an inverse
+// row also colours its further columns that carry no look attribute.
+void TestZAVTreeView::cellFontsAndLook()
+{
+    Screen screen;
+    QFont tableFont(QStringLiteral("Sans"), 17);
+    screen.settings.setTableFont(tableFont);
+    QVERIFY(screen.parse(treeScreen(R"(cols="2")",
+                                    R"(<TI Row="1" T="A"/><TI Row="1" Col="2" T="a" b="1" FC="red"/>)"
+                                    R"(<TI Row="2" T="B" i="1"/><TI Row="2" Col="2" T="b"/>)"
+                                    R"(<TI Row="3" T="C"/><TI Row="3" Col="2" T="c"/>)")));
+    auto *tree = screen.find<ZAVTreeView>(QStringLiteral("T"));
+    QVERIFY(tree);
+    auto *model = qobject_cast<ZAVDataModel *>(tree->model());
+    QVERIFY(model);
+    QList<ZAVDataItem *> rows;
+    for (int row = 0; row < 3; ++row)
+        rows << model->itemFromIndex(model->index(row, 0));
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QFont font = rows.at(row)->itemData(column, Qt::FontRole).value<QFont>();
+            QCOMPARE(font.pointSize(), 17);
+            QCOMPARE(font.bold(), row == 0 && column == 1);
+        }
+    }
+    QCOMPARE(rows.at(0)->itemData(1, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QVERIFY(rows.at(0)->itemData(0, Qt::ForegroundRole) != rows.at(0)->itemData(1, Qt::ForegroundRole));
+    QVERIFY(rows.at(1)->itemData(1, Qt::BackgroundRole) != rows.at(2)->itemData(1, Qt::BackgroundRole));
 }
 
 void TestZAVTreeView::headersAndItemCache()

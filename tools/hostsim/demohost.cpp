@@ -118,6 +118,17 @@ void DemoHost::install(SessionHost *host)
                                              {QStringLiteral("USRINACT"), QStringLiteral("UPSUSO")},
                                              {{QStringLiteral("0"), QStringLiteral("0")}}))));
         }
+        if (request.program == QLatin1String("LGPGM2753")) {
+            // The further servers a start-centre profile asks for: the demo's own paths.
+            const QList<QStringList> rows{{QStringLiteral("KRTWIKI"), QStringLiteral("http://localhost/krtwiki/")},
+                                          {QStringLiteral("QANHUB"), QStringLiteral("qvp://localhost/")},
+                                          {QStringLiteral("LOGCOLAPP"), QStringLiteral("http://localhost:8080/")},
+                                          {QStringLiteral("LOGCOLDTA"), QStringLiteral("http://localhost:8081/")}};
+            return ScreenAnswer::screen(ScreenHost::document(ScreenHost::subServiceXml(
+                QStringLiteral("LGPGM2753"),
+                ScreenHost::dataContainerXml(QStringLiteral("EXTSRV_SFL"), {QStringLiteral("SERVER"), QStringLiteral("PATH")},
+                                             rows))));
+        }
         return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("The demo host does not know ") + request.program);
     });
 }

@@ -11,6 +11,9 @@ struct OutqHost::Shared
     QMutex mutex;
     LoginReply reply = LoginReply::Status;
     char status = '4';
+    bool lookupSet = false;
+    LookupReply lookupReply = LookupReply::Payload;
+    QByteArray lookupPayload;
 };
 
 namespace {
@@ -35,6 +38,13 @@ OutqHost::OutqHost(QObject *parent) : QObject(parent), mShared(std::make_shared<
         if (!shared || !t.payload.contains("<LOGIN>"))
             return reply;
         QMutexLocker lock(&shared->mutex);
+        if (shared->lookupSet && t.payload.contains("<PRTMNG></PRTMNG><OUTQID></OUTQID>")) {
+            if (shared->lookupReply == LookupReply::Hangup)
+                reply.close = true;
+            else if (shared->lookupReply == LookupReply::Payload && !shared->lookupPayload.isEmpty())
+                reply.payloads << shared->lookupPayload;
+            return reply;
+        }
         switch (shared->reply) {
         case LoginReply::Status:
             reply.payloads << loginAnswer(shared->status);
@@ -80,6 +90,27 @@ void OutqHost::setLoginReply(LoginReply reply, char status)
     QMutexLocker lock(&mShared->mutex);
     mShared->reply = reply;
     mShared->status = status;
+}
+
+void OutqHost::setLookupReply(LookupReply reply, const QByteArray &payload)
+{
+    QMutexLocker lock(&mShared->mutex);
+    mShared->lookupSet = true;
+    mShared->lookupReply = reply;
+    mShared->lookupPayload = payload;
+}
+
+QByteArray OutqHost::lookupAnswer(const QList<QPair<QByteArray, QByteArray>> &entries, bool status,
+                                  const QByteArray &entryElement)
+{
+    QByteArray out = "<RESPONSE>";
+    if (status)
+        out += "<STATUS>1</STATUS>";
+    out += "<AVAILABLESESSIONS>";
+    for (const auto &e : entries)
+        out += "<" + entryElement + "><NAME>" + e.first + "</NAME><DESCRIPTION>" + e.second + "</DESCRIPTION></" +
+               entryElement + ">";
+    return out + "</AVAILABLESESSIONS></RESPONSE>";
 }
 
 void OutqHost::pushJob(const QByteArray &document, bool zipped)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 
 #include <memory>
 
@@ -34,6 +35,15 @@ public:
 
     // The answer to every LOGIN: "<LOGINSTATUS><STATUS>status</STATUS></LOGINSTATUS>" by default.
     void setLoginReply(LoginReply reply, char status = '4');
+    // The answer to a lookup - a LOGIN that names neither print manager nor output queue - once
+    // set: the given payload, silence when it is empty, or a hang-up. Unset, a lookup gets the
+    // logon answer like any LOGIN.
+    enum class LookupReply { Payload, Silence, Hangup };
+    void setLookupReply(LookupReply reply, const QByteArray &payload = QByteArray());
+    // The host's list of print managers or print sessions: "<RESPONSE>" with the status marker
+    // (when status) and one "SESSION" element per entry (name, description).
+    static QByteArray lookupAnswer(const QList<QPair<QByteArray, QByteArray>> &entries, bool status = true,
+                                   const QByteArray &entryElement = "SESSION");
     // Sends a job document to every open connection.
     void pushJob(const QByteArray &document, bool zipped = false);
     void pushKeepAlive();

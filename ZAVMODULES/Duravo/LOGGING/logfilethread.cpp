@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
@@ -48,7 +49,7 @@ const QString kLinkSuffix = QStringLiteral("_current.lnk");
 QString logFileName(const QString &folder, const QString &module)
 {
     return QDir::cleanPath(folder + QLatin1Char('/') + module + QLatin1Char('_')
-                           + ZAVClock::currentDateTime().toString(QStringLiteral("yyMMdd_hhmm"))
+                           + QLocale::c().toString(ZAVClock::currentDateTime(), QStringLiteral("yyMMdd_hhmm"))
                            + QLatin1String(".log"));
 }
 

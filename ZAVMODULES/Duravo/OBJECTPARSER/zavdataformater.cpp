@@ -78,6 +78,14 @@ ZAVDataFormater::ZAVDataFormater()
     Q_UNUSED(typeId)
 }
 
+namespace FormatAttributeNames {
+// Alternative names of the format attributes, made once: the readers run for every cell.
+const QStringList sizeNames{QStringLiteral("size"), QStringLiteral("sz")};
+const QStringList typeNames{QStringLiteral("type"), QStringLiteral("ft")};
+const QStringList decimalNames{QStringLiteral("decs"), QStringLiteral("d")};
+const QStringList lowerCaseNames{QStringLiteral("lc"), QStringLiteral("l")};
+} // namespace FormatAttributeNames
+
 int ZAVDataFormater::applyFormatAttribute(const QXmlAttributes &attributes, ObjectSettings *settings,
                                           const QString &nameSpace)
 {
@@ -86,7 +94,7 @@ int ZAVDataFormater::applyFormatAttribute(const QXmlAttributes &attributes, Obje
     int counted = 0;
     int number = 0;
 
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("size"), QStringLiteral("sz")}, attributes, number)) {
+    if (ZAVXml::getAttribute(FormatAttributeNames::sizeNames, attributes, number)) {
         mMaxSize = number;
         mOriginalSize = number;
         ++counted;
@@ -99,14 +107,14 @@ int ZAVDataFormater::applyFormatAttribute(const QXmlAttributes &attributes, Obje
         mDisplaySize = number;
         ++counted;
     }
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("type"), QStringLiteral("ft")}, attributes, number)) {
+    if (ZAVXml::getAttribute(FormatAttributeNames::typeNames, attributes, number)) {
         mFieldTypes = FieldTypes(number);
         ++counted;
     }
 
     if (mFieldTypes.testFlag(NumericField)) {
         mFieldTypeSettings |= ZeroShown;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("decs"), QStringLiteral("d")}, attributes, number)) {
+        if (ZAVXml::getAttribute(FormatAttributeNames::decimalNames, attributes, number)) {
             mDecimalDigitNumber = number;
             ++counted;
         }
@@ -119,7 +127,7 @@ int ZAVDataFormater::applyFormatAttribute(const QXmlAttributes &attributes, Obje
         initNumericFormat(mEditCode);
     } else {
         bool lowerCase = false;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("lc"), QStringLiteral("l")}, attributes, lowerCase)) {
+        if (ZAVXml::getAttribute(FormatAttributeNames::lowerCaseNames, attributes, lowerCase)) {
             if (lowerCase)
                 mFieldTypeSettings |= LowerCasePermitted;
             ++counted;
@@ -141,7 +149,7 @@ void ZAVDataFormater::applyFormatAttribute(QHash<QString, QString> &attributes, 
     Q_UNUSED(nameSpace)
     int number = 0;
 
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("size"), QStringLiteral("sz")}, attributes, number, true)) {
+    if (ZAVXml::getAttribute(FormatAttributeNames::sizeNames, attributes, number, true)) {
         mMaxSize = number;
         mOriginalSize = number;
     }
@@ -150,7 +158,7 @@ void ZAVDataFormater::applyFormatAttribute(QHash<QString, QString> &attributes, 
     mDisplaySize = mOriginalSize;
     if (ZAVXml::getAttribute(QStringLiteral("dsz"), attributes, number, true))
         mDisplaySize = number;
-    if (ZAVXml::getAttribute(QStringList{QStringLiteral("type"), QStringLiteral("ft")}, attributes, number, true))
+    if (ZAVXml::getAttribute(FormatAttributeNames::typeNames, attributes, number, true))
         mFieldTypes = FieldTypes(number);
     if (fieldName.startsWith(QLatin1String("DT_")))
         mFieldTypes |= DateField;
@@ -159,7 +167,7 @@ void ZAVDataFormater::applyFormatAttribute(QHash<QString, QString> &attributes, 
 
     if (mFieldTypes.testFlag(NumericField)) {
         mFieldTypeSettings |= ZeroShown;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("decs"), QStringLiteral("d")}, attributes, number, true))
+        if (ZAVXml::getAttribute(FormatAttributeNames::decimalNames, attributes, number, true))
             mDecimalDigitNumber = number;
         mDecimalDigitNumber = boundedDecimals(mDecimalDigitNumber);
         QString code;
@@ -172,7 +180,7 @@ void ZAVDataFormater::applyFormatAttribute(QHash<QString, QString> &attributes, 
         attributes.remove(QStringLiteral("d"));
         attributes.remove(QStringLiteral("ec"));
         bool lowerCase = false;
-        if (ZAVXml::getAttribute(QStringList{QStringLiteral("lc"), QStringLiteral("l")}, attributes, lowerCase, true)
+        if (ZAVXml::getAttribute(FormatAttributeNames::lowerCaseNames, attributes, lowerCase, true)
             && lowerCase)
             mFieldTypeSettings |= LowerCasePermitted;
     }

@@ -864,7 +864,7 @@ void tst_HostDialogue::returnDataDocument()
     QVERIFY(QRegularExpression(QStringLiteral("time=\"\\d\\d:\\d\\d:\\d\\d\"")).match(QString::fromUtf8(sent)).hasMatch());
     // Indentation 2.
     QVERIFY(sent.contains("\n  <DataIn"));
-    QTRY_COMPARE(mHost.telegrams().last().payload, sent);
+    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == sent);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
     QVERIFY(session->getSendGuardTimer()->isActive());
     QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::WaitCursor);

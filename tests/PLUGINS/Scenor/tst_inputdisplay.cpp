@@ -1,5 +1,6 @@
 // One display with every input field, served by the host simulator on loopback, edited with key
-// events and sent by its button: the return data the host receives, compared as a whole.
+// events and sent by its button: the return data the host receives, compared as a whole. And a
+// load unit whose picked cell goes to the host at once.
 
 #include "comguises.h"
 #include "duravo.h"
@@ -7,6 +8,8 @@
 #include "sessionhost.h"
 #include "zavcalendar.h"
 #include "zavcheckbox.h"
+#include "zavdatacontainer.h"
+#include "zavloadunitview.h"
 #include "zavconfig.h"
 #include "zavlineedit.h"
 #include "zavpushbutton.h"
@@ -16,6 +19,7 @@
 #include "zavsubdisplay.h"
 
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -75,8 +79,12 @@ private slots:
     void initTestCase();
     void cleanup();
     void everyFieldEditedAndSent();
+    void loadUnitPickReachesTheHost();
 
 private:
+    // Logs on with screen as the first display; the session is idle when it returns.
+    QWidget *startWith(const QByteArray &screen);
+
     QTemporaryDir mDir;
     SessionHost mHost;
     std::unique_ptr<ZAVConfig> mGlobal;
@@ -172,6 +180,87 @@ void tst_InputDisplay::everyFieldEditedAndSent()
     QCOMPARE(dataIn(sent), QStringLiteral("<DataIn><REC><ART>AB-12</ART><QTY>12.5</QTY><URG>J</URG>"
                                           "<DAY>11.06.2026</DAY><PAL>3</PAL><PRI>5</PRI><ZONE>B</ZONE>"
                                           "<OKFLD>Y</OKFLD></REC></DataIn>"));
+}
+
+QWidget *tst_InputDisplay::startWith(const QByteArray &screen)
+{
+    mHost.setLoginAnswers({SessionReply::display(screen)});
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mSession = new COMGUISES({{QStringLiteral("SessionID"), QStringLiteral("IN0")},
+                              {QStringLiteral("StartType"), QStringLiteral("KRT")},
+                              {QStringLiteral("UserName"), QStringLiteral("anna")},
+                              {QStringLiteral("Password"), QStringLiteral("secret1")},
+                              {QStringLiteral("ProfilePath"), mDir.path()}},
+                             nullptr);
+    mSession->startSession();
+    [this]() {
+        QTRY_VERIFY_WITH_TIMEOUT(mSession->getSessionState().testFlag(COMGUISES::Established)
+                                     && !mSession->getSessionState().testFlag(COMGUISES::Transmitting),
+                                 10000);
+    }();
+    return qobject_cast<QWidget *>(mSession->getCurrentDisplay());
+}
+
+// The payload of the last return-data document the host received.
+QByteArray lastReturnData(const QList<SessionTelegram> &telegrams)
+{
+    QByteArray sent;
+    for (const SessionTelegram &t : telegrams) {
+        if (t.payload.contains("<ROOT"))
+            sent = t.payload;
+    }
+    return sent;
+}
+
+void tst_InputDisplay::loadUnitPickReachesTheHost()
+{
+    // Two cells of a 1200 x 800 unit; each row with every field the view reads.
+    const QStringList fields{"LDXSTP", "LDYSTP", "LDXEXP", "LDYEXP", "AUSW", "BC", "LDCELL", "TEXT", "BMEN", "BMEN_ME"};
+    const QList<QStringList> rows{{"0", "0", "600", "400", " ", "red", "A1", "Screws", "12", "PCS"},
+                                  {"600", "400", "600", "400", " ", "blue", "B2", "Nuts", "7", "KG"}};
+    QString items;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < fields.size(); ++c)
+            items += QStringLiteral(R"(<I R="%1" C="%2" fld="%3" T="%4" sz="20" ft="8"/>)")
+                         .arg(r + 1)
+                         .arg(c + 1)
+                         .arg(fields.at(c), rows.at(r).at(c));
+    }
+    const QByteArray screen = ScreenHost::document(
+        QStringLiteral(R"(<SubDisplay Name="D" dds="LGDSP710" fmt="REC" user="USER">)"
+                       R"(<LoadUnitView Name="LU" ft="4" sz="9" szx="1200" szy="800" w="40" h="20">)"
+                       R"(<DataContainer Name="CELLS" fmt="LU01" cols="10" rows="2">%1</DataContainer>)"
+                       R"(</LoadUnitView></SubDisplay>)")
+            .arg(items)
+            .toUtf8());
+    QWidget *display = startWith(screen);
+    QVERIFY(display);
+    auto *view = display->findChild<ZAVLoadUnitView *>(QStringLiteral("LU"));
+    QVERIFY(view && view->getDataContainer());
+    connect(view, qOverload<ZAVCommonObject::RequestType>(&ZAVLoadUnitView::triggerDisplayRequest), mSession.data(),
+            qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+    display->resize(600, 500);
+    display->show();
+    QVERIFY(QTest::qWaitForWindowExposed(display));
+    view->resize(300, 200);
+
+    // The pick sends the display at once: the picked cell's row with every field, "AUSW" set.
+    QSignalSpy requests(view, qOverload<ZAVCommonObject::RequestType>(&ZAVLoadUnitView::triggerDisplayRequest));
+    const int before = mHost.telegrams().size();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(1).center());
+    QCOMPARE(requests.count(), 1);
+    QTRY_VERIFY(mHost.telegrams().size() > before);
+    QCOMPARE(dataIn(lastReturnData(mHost.telegrams())),
+             QStringLiteral("<DataIn><REC></REC><LU01><Record><LDXSTP>600</LDXSTP><LDYSTP>400</LDYSTP>"
+                            "<LDXEXP>600</LDXEXP><LDYEXP>400</LDYEXP><AUSW>1</AUSW><BC>blue</BC><LDCELL>B2</LDCELL>"
+                            "<TEXT>Nuts</TEXT><BMEN>7</BMEN><BMEN_ME>KG</BMEN_ME></Record></LU01></DataIn>"));
+    QVERIFY(lastReturnData(mHost.telegrams()).contains("<Record R=\"2\">"));
+
+    // Before the host answers, a second pick changes nothing and asks for nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(0).center());
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(view->getDataContainer()->getTextValueByFieldName(QStringLiteral("AUSW"), 0).toString(),
+             QStringLiteral(" "));
 }
 
 QTEST_MAIN(tst_InputDisplay)

@@ -31,10 +31,13 @@
 #include "zavmenuview.h"
 #include "zavstatusbar.h"
 #include "zavsubdisplay.h"
+#include "zavcontextmenu.h"
+#include "zavtreeview.h"
 #include "zavtranslator.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +189,8 @@ private slots:
     void breakMessagesAreCollected();
     void breakMessageWhileTheDialogIsOpen();
     void breakMessageTextIsPlain();
+    void treeContextMenuFromItsButtonArea();
+    void menuTreeInTheDockSendsItsMenuRequest();
 
     void transmissionTable();
     void clipboardPerWidgetType_data();
@@ -1412,6 +1417,90 @@ void tst_SessionWindows::settingsDialogFromASession()
     QCOMPARE(style.size(), 1);
     QVERIFY(!dialog->isVisible());
     mInstance->remove(QStringLiteral("Help"));
+}
+
+void tst_SessionWindows::treeContextMenuFromItsButtonArea()
+{
+    const QByteArray form = withBody(
+        QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
+        QStringLiteral("<ButtonArea Name=\"OPTS\"><Button Name=\"OB4\" T=\"Delete\" type=\"OB\" aval=\"4\"/>"
+                       "<Button Name=\"OB5\" T=\"Show\" type=\"OB\" aval=\"5\"/></ButtonArea>"
+                       "<TreeView Name=\"T\" btnArea=\"OPTS\" fmt=\"TRF\"><H Col=\"1\" T=\"Name\" selCol=\"1\" fld=\"OPT\"/>"
+                       "<TI Row=\"1\" T=\"Shelf\" Values=\"4#SEP#5\" sz=\"1\"/></TreeView>"
+                       "<TreeView Name=\"U\" btnArea=\"NONE\"><TI Row=\"1\" T=\"Alone\"/></TreeView>"));
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"), form);
+    WidgetStorage *window = instance->getWidgetStack().first();
+    auto *display = qobject_cast<ZAVSubDisplay *>(window->getWidget());
+    auto *tree = display->findChild<ZAVTreeView *>(QStringLiteral("T"));
+    auto *alone = display->findChild<ZAVTreeView *>(QStringLiteral("U"));
+    QVERIFY(tree && alone);
+    // The area's actions, a separator and the session's copy action; an unknown area gives the
+    // last two only. The area stays where it is.
+    QPointer<ZAVContextMenu> first = tree->getContextMenu();
+    QVERIFY(first);
+    QCOMPARE(actionNames(first->actions()), QStringList({"OB4", "OB5", "-", "editCopyAction"}));
+    QVERIFY(alone->getContextMenu());
+    QCOMPARE(actionNames(alone->getContextMenu()->actions()), QStringList({"-", "editCopyAction"}));
+    QVERIFY(!display->findChild<ZAVButtonArea *>(QStringLiteral("OPTS"))->isHidden());
+
+    // Every call builds a new menu; the former one goes.
+    instance->updateContextMenus(display, window);
+    QVERIFY(tree->getContextMenu() && tree->getContextMenu() != first.data());
+    QCOMPARE(actionNames(tree->getContextMenu()->actions()), QStringList({"OB4", "OB5", "-", "editCopyAction"}));
+    QTRY_VERIFY(!first);
+
+    // The copy entry copies the current row's text while the tree has the focus.
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    display->window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(display->window()));
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    tree->getContextMenu()->actions().last()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Shelf"));
+
+    // An option of the menu goes to the host with the row it was put on.
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QByteArray sent;
+    mHost.setTelegramResponder([&sent](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType.isEmpty() && telegram.payload.contains("DataIn"))
+            sent = telegram.payload;
+        return SessionReply::silent();
+    });
+    tree->setCurrentIndex(tree->model()->index(0, 0));
+    tree->getContextMenu()->actions().first()->trigger();
+    QTRY_VERIFY(!sent.isEmpty());
+    const QByteArray compact = sent.simplified().replace("> <", "><");
+    QVERIFY2(compact.contains("<TRF><Record R=\"1\"><OPT>4</OPT></Record></TRF>"), sent.constData());
+}
+
+void tst_SessionWindows::menuTreeInTheDockSendsItsMenuRequest()
+{
+    const QByteArray menu = withBody(QStringLiteral("LGDSP975"), QStringLiteral("MAINMENU"),
+                                     QStringLiteral("<TreeView Name=\"TreeView\" isMenu=\"1\" tT=\"Menu\">"
+                                                    "<TI Row=\"1\" T=\"Goods\"/>"
+                                                    "<TI Row=\"2\" level=\"1\" T=\"1234 Receipt\"/>"
+                                                    "<TI Row=\"3\" level=\"1\" T=\"1240 Issue\"/></TreeView>"));
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"), menu);
+    DockMenu *dock = instance->getMenuDock();
+    QVERIFY(dock && dock->hasPages());
+    auto *tree = dock->findChild<ZAVTreeView *>(QStringLiteral("TreeView"));
+    QVERIFY(tree);
+    QVERIFY(tree->isMenu());
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QStringList menuNumbers;
+    mHost.setTelegramResponder([&menuNumbers](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("MenuRequest"))
+            menuNumbers << telegram.attributes.value(QStringLiteral("mnu")).trimmed();
+        return SessionReply::silent();
+    });
+    // A double click on a parent row only opens it; on a leaf it chooses the entry.
+    const QModelIndex parent = tree->model()->index(0, 0);
+    emit tree->doubleClicked(parent);
+    emit tree->doubleClicked(tree->model()->index(1, 0, parent));
+    QTRY_COMPARE(menuNumbers, QStringList({"1240"}));
 }
 
 // --- the demonstration host ---------------------------------------------------------------------

@@ -14,9 +14,13 @@ public:
     int code = 7;
     QByteArray text = "kit says no";
     QList<QByteArray> written;
+    QStringList printerNames{QStringLiteral("P1")};
+    // The printer-settings editor: its answer and the block it confirms.
+    bool editorConfirms = true;
+    QByteArray editedDevMode = "edited";
 
     QString kitName() const override { return QStringLiteral("Fake"); }
-    QStringList printers() override { return {QStringLiteral("P1")}; }
+    QStringList printers() override { return printerNames; }
     int defaultRendererOptions() const override { return 0x284; }
 
     void initialize() override { log("initialize"); }
@@ -56,6 +60,12 @@ public:
     bool rawEndDocument() override { return log("rawEndDocument"); }
     void rawClosePrinter() override { log("rawClosePrinter"); }
     QString lastSpoolerErrorText() override { return QStringLiteral("spooler says no ID: 5"); }
+    bool editDevMode(QWidget *) override { return log("editDevMode") && editorConfirms; }
+    QByteArray getDevMode() override
+    {
+        log("getDevMode");
+        return editedDevMode;
+    }
 
 private:
     bool log(const char *call, const QByteArray &arg = QByteArray())

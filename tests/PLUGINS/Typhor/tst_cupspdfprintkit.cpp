@@ -1,6 +1,14 @@
 // The CUPS print kit against a cupsd that the test starts on a loopback port with its own
 // configuration folder: the printer list, a PDF job with its options in the job's attributes,
-// raw data with copies byte for byte in the kept spool file, and an unknown printer.
+// raw data with copies byte for byte in the file of a file-device queue, a PDF through a
+// cups-pdf queue that writes into the test's folder, and an unknown printer.
+//
+// Two things about the scheduler shape the queues. A file device is written by the last filter
+// of a job, and a raw queue runs none, so raw jobs on a raw file queue end "completed" without
+// a byte written; the file queue therefore has a small PPD whose only filter is CUPS's
+// pass-through copy for raw documents. The cups-pdf backend takes its folders from its own
+// settings, which a queue's PPD may override, but PPD defaults cannot hold a "/": the folders
+// are relative ones, resolved against the scheduler's working folder, which is the test's.
 #include "cupspdfprintkit.h"
 #include "logmodule.h"
 #include "printtoprinter.h"
@@ -21,6 +29,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class tst_CupsPdfPrintKit : public QObject
 {
     Q_OBJECT
@@ -33,19 +43,61 @@ private slots:
     void printerList();
     void pdfJobWithOptions();
     void rawCopiesByteForByte();
+    void pdfThroughCupsPdf();
     void unknownPrinter();
 
 private:
-    QMap<QString, QString> jobAttributes(int jobId);
-    int lastJobId();
+    QMap<QString, QString> jobAttributes(int jobId, const char *queue = "RAWQ");
+    int lastJobId(const char *queue = "RAWQ");
+    bool waitForCompletion(const char *queue, int jobId, int ms);
+    bool addQueue(const QStringList &arguments);
 
     QTemporaryDir mDir;
     QTemporaryDir mLogs;
     std::unique_ptr<QProcess> mCupsd;
     QString mServer;
     QString mSkip;
+    QString mPdfSkip;
     TyphorConfigFixture mConfig;
 };
+
+namespace {
+// The whole PPD of the file queue: raw documents pass through CUPS's copying filter, so that the
+// scheduler opens the device file for it.
+const char kPassThroughPpd[] = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                               "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"PASSTHRU.PPD\"\n"
+                               "*Manufacturer: \"Test\"\n*Product: \"(Pass-through)\"\n*ModelName: \"Pass-through\"\n"
+                               "*ShortNickName: \"Pass-through\"\n*NickName: \"Pass-through\"\n"
+                               "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+                               "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+                               "*TTRasterizer: Type42\n*cupsVersion: 2.4\n"
+                               "*cupsFilter: \"application/vnd.cups-raw 0 gziptoany\"\n"
+                               "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4/A4: \"\"\n"
+                               "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
+                               "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+const char kCupsPdfBackend[] = "/usr/lib/cups/backend/cups-pdf";
+const char kCupsPdfPpd[] = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray twoPagePdf()
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(100, 100, QStringLiteral("two"));
+    painter.end();
+    return pdf;
+}
+} // namespace
 
 void tst_CupsPdfPrintKit::initTestCase()
 {
@@ -59,11 +111,15 @@ void tst_CupsPdfPrintKit::initTestCase()
     const quint16 port = probe.serverPort();
     probe.close();
     const QString d = mDir.path();
-    for (const char *sub : {"root", "spool", "cache", "state", "log", "tmp", "out"})
+    for (const char *sub : {"root", "spool", "cache", "state", "log", "tmp", "out", "pdfout", "pdfspool", "pdflog",
+                            "pdfanon", "pdftmp"})
         QDir().mkpath(d + QLatin1Char('/') + QLatin1String(sub));
+    // Filters run as lp and write their temporary files there.
+    for (const char *sub : {"tmp", "pdftmp"})
+        QFile::setPermissions(d + QLatin1Char('/') + QLatin1String(sub), QFileDevice::Permissions(0x7777));
     QFile conf(d + QStringLiteral("/cupsd.conf"));
     conf.open(QIODevice::WriteOnly);
-    conf.write(QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\nBrowsing No\nPreserveJobFiles Yes\n"
+    conf.write(QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
                               "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                    .arg(port).toUtf8());
@@ -79,19 +135,18 @@ void tst_CupsPdfPrintKit::initTestCase()
                                  | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     mCupsd = std::make_unique<QProcess>();
     mCupsd->setProcessChannelMode(QProcess::MergedChannels);
+    // Backends inherit the working folder: the cups-pdf queue's relative folders lie in it.
+    mCupsd->setWorkingDirectory(d);
     mCupsd->start(QStringLiteral("/usr/sbin/cupsd"), {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
     if (!mCupsd->waitForStarted(10000)) {
         mSkip = QStringLiteral("cupsd could not start");
         return;
     }
     mServer = QStringLiteral("127.0.0.1:%1").arg(port);
-    // Wait until the scheduler answers, then add a queue on a file device.
+    // Wait until the scheduler answers, then add a raw queue on a file device.
     bool added = false;
     for (int attempt = 0; attempt < 100 && !added && mCupsd->state() == QProcess::Running; ++attempt) {
-        QProcess lpadmin;
-        lpadmin.start(QStringLiteral("lpadmin"), {"-h", mServer, "-p", "RAWQ", "-E", "-v", "file:" + d + "/out/raw.out"});
-        lpadmin.waitForFinished(10000);
-        added = lpadmin.exitStatus() == QProcess::NormalExit && lpadmin.exitCode() == 0;
+        added = addQueue({"-p", "RAWQ", "-E", "-v", "file:" + d + "/out/raw.out"});
         if (!added)
             mCupsd->waitForReadyRead(100);
     }
@@ -99,6 +154,45 @@ void tst_CupsPdfPrintKit::initTestCase()
         mSkip = QStringLiteral("cupsd did not take a queue: ") + QString::fromLocal8Bit(mCupsd->readAll());
         return;
     }
+    if (!writeFile(d + QStringLiteral("/passthrough.ppd"), kPassThroughPpd)
+        || !addQueue({"-p", "FILEQ", "-E", "-v", "file://" + d + "/out/file.out", "-P", d + "/passthrough.ppd"})) {
+        mSkip = QStringLiteral("cupsd did not take the file queue: ") + QString::fromLocal8Bit(mCupsd->readAll());
+        return;
+    }
+
+    // The cups-pdf queue: the package's PPD with the backend's folders added as defaults.
+    QFile cupsPdfPpd(QString::fromLatin1(kCupsPdfPpd));
+    if (!QFile::exists(QString::fromLatin1(kCupsPdfBackend)) || !cupsPdfPpd.open(QIODevice::ReadOnly)) {
+        mPdfSkip = QStringLiteral("cups-pdf is not installed (printer-driver-cups-pdf)");
+        return;
+    }
+    // The backend may only be run by root, so only a scheduler started by root can use it.
+    if (::geteuid() != 0) {
+        mPdfSkip = QStringLiteral("cups-pdf needs a cupsd started as root");
+        return;
+    }
+    QByteArray ppd = cupsPdfPpd.readAll();
+    const QList<QPair<QByteArray, QByteArray>> folders{
+        {"Out", "pdfout"}, {"Spool", "pdfspool"}, {"Log", "pdflog"}, {"AnonDirName", "pdfanon"}, {"GSTmp", "pdftmp"}};
+    for (const auto &folder : folders)
+        ppd += "\n*OpenUI *" + folder.first + "/" + folder.first + ": PickOne\n*Default" + folder.first + ": "
+               + folder.second + "\n*" + folder.first + " " + folder.second + "/" + folder.second
+               + ": \"\"\n*CloseUI: *" + folder.first + "\n";
+    if (!writeFile(d + QStringLiteral("/cupspdf.ppd"), ppd)
+        || !addQueue({"-p", "PDFQ", "-E", "-v", "cups-pdf:/", "-P", d + "/cupspdf.ppd"}))
+        mPdfSkip = QStringLiteral("cupsd did not take the cups-pdf queue");
+}
+
+bool tst_CupsPdfPrintKit::addQueue(const QStringList &arguments)
+{
+    QProcess lpadmin;
+    lpadmin.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), mServer} + arguments);
+    lpadmin.waitForFinished(10000);
+    // Queues with a PPD draw a deprecation notice; only a failure is worth showing.
+    const bool ok = lpadmin.exitStatus() == QProcess::NormalExit && lpadmin.exitCode() == 0;
+    if (!ok)
+        qWarning() << "lpadmin" << arguments << lpadmin.readAllStandardError();
+    return ok;
 }
 
 void tst_CupsPdfPrintKit::cleanupTestCase()
@@ -123,10 +217,10 @@ void tst_CupsPdfPrintKit::cleanup()
     mConfig.tearDown();
 }
 
-int tst_CupsPdfPrintKit::lastJobId()
+int tst_CupsPdfPrintKit::lastJobId(const char *queue)
 {
     cups_job_t *jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "RAWQ", 0, CUPS_WHICHJOBS_ALL);
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     int id = 0;
     for (int i = 0; i < count; ++i)
         id = qMax(id, jobs[i].id);
@@ -134,11 +228,33 @@ int tst_CupsPdfPrintKit::lastJobId()
     return id;
 }
 
-QMap<QString, QString> tst_CupsPdfPrintKit::jobAttributes(int jobId)
+// Waits until the scheduler lists the job as completed; false when it ends otherwise or the
+// time runs out.
+bool tst_CupsPdfPrintKit::waitForCompletion(const char *queue, int jobId, int ms)
+{
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    // The outcome is the job's state, checked below.
+    (void)QTest::qWaitFor(
+        [&]() {
+            cups_job_t *jobs = nullptr;
+            const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+            for (int i = 0; i < count; ++i)
+                if (jobs[i].id == jobId)
+                    state = jobs[i].state;
+            cupsFreeJobs(count, jobs);
+            return state >= IPP_JSTATE_STOPPED;
+        },
+        ms);
+    if (state != IPP_JSTATE_COMPLETED)
+        qWarning() << "job" << jobId << "on" << queue << "ended in state" << state;
+    return state == IPP_JSTATE_COMPLETED;
+}
+
+QMap<QString, QString> tst_CupsPdfPrintKit::jobAttributes(int jobId, const char *queue)
 {
     QMap<QString, QString> values;
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = QStringLiteral("ipp://%1/printers/RAWQ").arg(mServer).toUtf8();
+    const QByteArray uri = QStringLiteral("ipp://%1/printers/%2").arg(mServer, QLatin1String(queue)).toUtf8();
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -166,16 +282,7 @@ void tst_CupsPdfPrintKit::printerList()
 
 void tst_CupsPdfPrintKit::pdfJobWithOptions()
 {
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("one"));
-        writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("two"));
-    }
+    const QByteArray pdf = twoPagePdf();
     PrtJob job(true);
     job.setCopies(2);
     job.setOrientation(QStringLiteral("2"), false);
@@ -205,13 +312,47 @@ void tst_CupsPdfPrintKit::rawCopiesByteForByte()
     job.getResultData().setData(data);
     CupsPdfPrintKit kit;
     PrintToPrinter access(nullptr, &kit);
-    QVERIFY2(access.printPLang(job, QStringLiteral("RAWQ"), QStringLiteral("raw doc")), qPrintable(job.getLastError()));
-    const int id = lastJobId();
-    QFile spooled(mDir.filePath(QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0'))));
-    QTRY_VERIFY(spooled.exists());
-    QVERIFY(spooled.open(QIODevice::ReadOnly));
-    QCOMPARE(spooled.readAll(), data + data + data);
-    QCOMPARE(jobAttributes(id).value(QStringLiteral("document-format-supplied")), QStringLiteral("application/vnd.cups-raw"));
+    const int before = lastJobId("FILEQ");
+    QVERIFY2(access.printPLang(job, QStringLiteral("FILEQ"), QStringLiteral("raw doc")), qPrintable(job.getLastError()));
+    const int id = lastJobId("FILEQ");
+    QVERIFY(id > before);
+    QCOMPARE(jobAttributes(id, "FILEQ").value(QStringLiteral("document-format-supplied")),
+             QStringLiteral("application/vnd.cups-raw"));
+    QVERIFY(waitForCompletion("FILEQ", id, 30000));
+    // What reached the device: the data once per copy, zero bytes included.
+    QFile device(mDir.filePath(QStringLiteral("out/file.out")));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QCOMPARE(device.readAll(), data + data + data);
+}
+
+void tst_CupsPdfPrintKit::pdfThroughCupsPdf()
+{
+    if (!mPdfSkip.isEmpty())
+        QSKIP(qPrintable(mPdfSkip));
+    PrtJob job(true);
+    job.getResultData().setData(twoPagePdf());
+    CupsPdfPrintKit kit;
+    PrintToPrinter access(nullptr, &kit);
+    const int before = lastJobId("PDFQ");
+    QVERIFY2(access.printPdf(job, QStringLiteral("PDFQ"), QStringLiteral("delivery note"), true),
+             qPrintable(job.getLastError()));
+    const int id = lastJobId("PDFQ");
+    QVERIFY(id > before);
+    // cups-pdf runs the document through Ghostscript; on a loaded machine that takes a while.
+    QVERIFY(waitForCompletion("PDFQ", id, 120000));
+    const QDir out(mDir.filePath(QStringLiteral("pdfout")));
+    const QStringList written = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    QVERIFY2(written.first().contains(QStringLiteral("job_%1").arg(id)), qPrintable(written.first()));
+    QFile file(out.filePath(written.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray produced = file.readAll();
+    QVERIFY(produced.startsWith("%PDF-"));
+    // A PDF of its own (not the one sent), with both pages.
+    QVERIFY(produced != job.getResultData().data());
+    CupsPdfPrintKit reader;
+    QVERIFY(reader.openMem(produced));
+    QCOMPARE(reader.pageCount(), 2);
 }
 
 void tst_CupsPdfPrintKit::unknownPrinter()

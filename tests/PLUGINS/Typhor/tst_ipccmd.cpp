@@ -16,6 +16,8 @@ private slots:
     void jobNameLength_data();
     void jobNameLength();
     void checkValue();
+    void checksumAsQt_data();
+    void checksumAsQt();
     void roundTripKeepsEveryField();
     void incompleteRecordsRefused_data();
     void incompleteRecordsRefused();
@@ -86,6 +88,33 @@ void tst_IpcCmd::checkValue()
     QCOMPARE(IpcCmd::checksum(QByteArrayLiteral("123456789")), quint16(0x906E));
     QCOMPARE(IpcCmd::checksum(QByteArray()), quint16(0));
     QCOMPARE(IpcCmd::checksum(QByteArray("")), quint16(0));
+}
+
+void tst_IpcCmd::checksumAsQt_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("offset");
+    for (const int length : {1, 2, 7, 8, 9, 15, 16, 17, 1000, 51203})
+        for (const int offset : {0, 3})
+            QTest::addRow("%d bytes from %d", length, offset) << length << offset;
+}
+
+// Workers and print managers of other builds compute the same value over any bytes, also when
+// the data do not start on a word boundary.
+void tst_IpcCmd::checksumAsQt()
+{
+    QFETCH(int, length);
+    QFETCH(int, offset);
+    QByteArray buffer(length + offset, '\0');
+    quint32 seed = 2463534242u;
+    for (char &c : buffer) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        c = char(seed);
+    }
+    const QByteArray data = QByteArray::fromRawData(buffer.constData() + offset, length);
+    QCOMPARE(IpcCmd::checksum(data), qChecksum(data.constData(), uint(data.size())));
 }
 
 void tst_IpcCmd::roundTripKeepsEveryField()

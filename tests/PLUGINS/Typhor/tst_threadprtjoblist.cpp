@@ -324,6 +324,10 @@ void tst_ThreadPrtJobList::promotion_data()
     QTest::newRow("a job removed while downloading leaves later ones waiting")
         << QStringList{"p Q1 0", "p Q1 1", "f Q1 1", "e Q1 0", "= ", "p Q1 2", "f Q1 2", "= Q1:1,Q1:2"}
         << QStringList{"Q1:1=1002", "Q1:2=1002"};
+    QTest::newRow("a job announced below those handed over")
+        << QStringList{"p Q1 5", "f Q1 5", "= Q1:5", "p Q1 3", "f Q1 3", "= Q1:5,Q1:3", "p Q1 7", "f Q1 7",
+                       "= Q1:5,Q1:3,Q1:7"}
+        << QStringList{"Q1:3=1002", "Q1:5=1002", "Q1:7=1002"};
     QTest::newRow("complete job of an output queue not listed") << QStringList{"f Q9 0", "= "}
                                                                << QStringList{"Q9:0=none"};
 }

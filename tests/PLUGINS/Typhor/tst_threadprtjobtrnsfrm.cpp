@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -257,14 +258,28 @@ void tst_ThreadPrtJobTrnsfrm::transformation()
     QFETCH(int, state);
     QFETCH(QString, message);
     QFETCH(QByteArray, result);
+    const QString logFolder = mPluginDir.filePath(QStringLiteral("joblog-%1").arg(QTest::currentDataTag()));
+    setSetting(QStringLiteral("SaveJobLogOutputPath"), logFolder);
     const PrtJob job = makeJob(xml);
     QVERIFY(runJob(job));
     QCOMPARE(last().getState(), state);
     if (message.isEmpty()) {
         QCOMPARE(last().getErrorTypes(), 0);
+        // Without an error the job keeps no log file of its own.
+        QVERIFY(QDir(logFolder).entryList(QDir::Files).isEmpty());
     } else {
         QCOMPARE(last().getErrorTypes(), int(PrtJob::TransformationError));
         QCOMPARE(last().getLastError(), message);
+        // The failed transformation wrote the job's entry, with its message, into the job's log file.
+        QFile log(QDir(logFolder).filePath(last().getIdText().trimmed() + QStringLiteral(".log")));
+        QVERIFY2(log.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(log.fileName()));
+        const QStringList lines = QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.value(0).startsWith(QLatin1String("### PRT JOB LOB CREATED: ")));
+        QVERIFY(lines.contains(QStringLiteral("ErrorTypes  : Transformation Error")));
+        const int banner = lines.indexOf(QRegularExpression(QStringLiteral("^### Log Message #+$")));
+        QVERIFY(banner > 0);
+        QCOMPARE(lines.value(banner + 1), message);
+        QVERIFY(lines.contains(QString::fromLatin1(xml)));
     }
     if (!result.isEmpty())
         QCOMPARE(last().getResultData().data(), result);

@@ -1,11 +1,16 @@
 // The print-manager plug-in object and its instance: answers before and after init, captions per
 // start type, the single instance, the plug-in file, and the instance's start and stop with the
 // dialogs replaced by recorders.
+#include "configdialog.h"
+#include "controldialog.h"
 #include "fakeoutqconnection.h"
+#include "fakepdfprintkit.h"
+#include "selectiondialog.h"
 #include "srvinstanceinterface.h"
 #include "threadprtjoblist.h"
 #include "typhor.h"
 #include "typhorctrl.h"
+#include "typhorwindowhooks.h"
 #include "zavconfig.h"
 
 #include <QApplication>
@@ -13,7 +18,11 @@
 #include <QElapsedTimer>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +59,8 @@ private slots:
     void startStopFollowsThreadState_data();
     void startStopFollowsThreadState();
     void selectionCancelled();
+    void controlWindowFollowsInstance();
+    void ownDialogsWithoutHooks();
 
 private:
     struct Box
@@ -109,6 +120,7 @@ void tst_TyphorPlugin::cleanup()
 {
     mConnections.reset();
     Typhor::setDialogHooks(Typhor::DialogHooks());
+    TyphorWindowHooks::reset();
 }
 
 void tst_TyphorPlugin::setSetting(const QString &key, const QVariant &value)
@@ -499,6 +511,87 @@ void tst_TyphorPlugin::startStopFollowsThreadState()
     thread->quit();
     QTRY_VERIFY(!thread);
     delete typhor.data();
+}
+
+void tst_TyphorPlugin::controlWindowFollowsInstance()
+{
+    setSetting(QStringLiteral("StartType"), QStringLiteral("KRTPRTSVR"));
+    setSetting(QStringLiteral("StopWaitTime"), 0);
+    QPointer<Typhor> typhor = new Typhor(QLatin1String(kKey));
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    typhor->setWindowIcon(icon);
+    QVERIFY(typhor->start());
+    QPointer<ControlDialog> window = typhor->getControlDialog();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowFlags().testFlag(Qt::Dialog));
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!window->windowIcon().isNull());
+    // The thread of the first start ends by itself; a later start shows the same window again.
+    QPointer<ThreadPrtJobList> first = typhor->getPrtThread();
+    first->quit();
+    QTRY_VERIFY(!first);
+    window->hide();
+    QVERIFY(typhor->start());
+    QCOMPARE(typhor->getControlDialog(), window.data());
+    QVERIFY(window->isVisible());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
+                              Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
+    QTRY_COMPARE(window->form().statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
+    QTRY_VERIFY(window->form().labelInfo->text().contains(QStringLiteral("PGM2914")));
+    // The thread announces a state before it takes it.
+    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    // The window's exit action stops the print manager; the window goes with the instance.
+    window->form().mExitAction->trigger();
+    QTRY_VERIFY(!typhor);
+    QTRY_VERIFY(!thread);
+    QTRY_VERIFY(!window);
+}
+
+void tst_TyphorPlugin::ownDialogsWithoutHooks()
+{
+    // Only the boxes are recorded; the print manager's own dialogs run through the window hooks.
+    Typhor::DialogHooks hooks;
+    hooks.messageBox = [this](const QString &kind, const QString &title, const QString &text) {
+        mBoxes.append({kind, title, text});
+    };
+    Typhor::setDialogHooks(hooks);
+    auto kit = std::make_shared<FakePdfPrintKit>();
+    TyphorWindowHooks::setKitFactory([kit] { return std::static_pointer_cast<PdfPrintKit>(kit); });
+    QStringList seen;
+    TyphorWindowHooks::setDialogRunner([&](QDialog &d) {
+        seen << d.metaObject()->className();
+        if (auto *selection = qobject_cast<SelectionDialog *>(&d)) {
+            seen << selection->form().labelErrorMsg->text();
+            seen << QString::number(selection->parentWidget() != nullptr);
+            selection->form().tableSelection->setCurrentCell(0, 1);
+            d.accept();
+            return int(QDialog::Accepted);
+        }
+        seen << QString::number(!d.windowIcon().isNull());
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    TyphorCTRL plugin;
+    QVERIFY(plugin.configureInstance(QLatin1String(kKey), QStringLiteral("CONFIG")));
+    QCOMPARE(seen, (QStringList{QStringLiteral("ConfigDialog"), QStringLiteral("1")}));
+
+    seen.clear();
+    setSetting(QStringLiteral("StartType"), QStringLiteral("PRTSESSION"));
+    setSetting(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    QVERIFY(typhor->start());
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    typhor->showSelectionDialog("<A><RESPONSE><AVAILABLESESSIONS><SESSION><NAME>Q2</NAME></SESSION>"
+                                "</AVAILABLESESSIONS></RESPONSE></A>");
+    QCOMPARE(seen, (QStringList{QStringLiteral("SelectionDialog"), QStringLiteral("KRT2115"), QStringLiteral("1")}));
+    QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTSESSOutq")).toString(), QStringLiteral("Q2"));
+    QVERIFY(mBoxes.isEmpty());
+    thread->quit();
+    QTRY_VERIFY(!thread);
+    delete typhor;
 }
 
 QTEST_MAIN(tst_TyphorPlugin)

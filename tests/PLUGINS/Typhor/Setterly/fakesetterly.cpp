@@ -4,6 +4,7 @@
 //   <fake-null/>   no result at all            <fake-empty/>  zero bytes
 //   <fake-short/>  a result of a few bytes     <fake-delay ms="N"/>  formats for N ms
 //   <crash/>       the worker dies of SIGSEGV (with either formatter)
+//   <fake-size bytes="N"/>  at once a result of N bytes that begins like a PDF
 //   anything else  "%PDF-1.4 fake " followed by the XML (an echo)
 // Arguments (beside the worker's own):
 //   -FakeExit=N        ends with N right away, before connecting
@@ -46,6 +47,8 @@ QString argument(const QStringList &arguments, const QString &key)
     std::abort();
 }
 
+const char kSizeTag[] = "<fake-size bytes=\"";
+
 class FakeFormatter : public SetterlyFormatter
 {
 public:
@@ -73,6 +76,11 @@ public:
             *result = "%PDF-1";
         } else if (xml.contains("<crash/>")) {
             crashNow();
+        } else if (const int at = xml.indexOf(kSizeTag); at >= 0) {
+            const int from = at + int(sizeof kSizeTag) - 1;
+            const int size = xml.mid(from, xml.indexOf('"', from) - from).toInt();
+            *result = QByteArray("%PDF-1.4 fake ");
+            result->append(QByteArray(qMax(0, size - result->size()), 'x'));
         } else {
             const QRegularExpression delay(QStringLiteral("<fake-delay ms=\"(\\d+)\"/>"));
             const QRegularExpressionMatch match = delay.match(QString::fromUtf8(xml));

@@ -1,0 +1,265 @@
+#include "controldialog.h"
+
+#include "configdialog.h"
+#include "duravo.h"
+#include "typhorctrl.h"
+#include "typhorsettings.h"
+#include "typhorwindowhooks.h"
+#include "zavconfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QToolBar>
+
+namespace {
+
+const char kInfoParagraph[] = "<p style=\" margin-top:12px; margin-bottom:12px; margin-left:0px; margin-right:0px; "
+                              "-qt-block-indent:0; text-indent:0px;\">";
+const char kInfoBold[] = "<span style=\" font-weight:600;\">";
+
+// The empty rich-text document the info label starts with.
+QString emptyInfoDocument()
+{
+    return QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+        "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+        "p, li { white-space: pre-wrap; }\n"
+        "</style></head><body>\n"
+        "<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
+        "margin-right:0px; -qt-block-indent:0; text-indent:0px;\"><br /></p></body></html>");
+}
+
+struct StateLook
+{
+    bool configEnabled;
+    const char *textId;
+    const char *image;
+    bool refresh;
+};
+
+bool stateLook(int state, StateLook *look)
+{
+    static const StateLook looks[] = {
+        {false, "PGM2945", "status_red.png", true},     {false, "PGM0179", "status_red.png", false},
+        {true, "PGM0616", "status_green.png", true},    {true, "PGM3038", "status_printing.png", false},
+        {true, "PGM0179", "status_yellow.png", false},  {false, "PGM2946", "status_yellow.png", false},
+        {true, "PGM2947", "status_yellow.png", false},
+    };
+    if (state < 0 || state > 6)
+        return false;
+    *look = looks[state];
+    return true;
+}
+
+} // namespace
+
+void ControlDialogForm::setupUi(QMainWindow *window)
+{
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("ControlDialog"));
+    window->resize(430, 125);
+    mExitAction = new QAction(window);
+    mExitAction->setObjectName(QStringLiteral("mExitAction"));
+    mConfigAction = new QAction(window);
+    mConfigAction->setObjectName(QStringLiteral("mConfigAction"));
+    mAboutAction = new QAction(window);
+    mAboutAction->setObjectName(QStringLiteral("mAboutAction"));
+    centralwidget = new QWidget(window);
+    centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    horizontalLayout = new QHBoxLayout(centralwidget);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setContentsMargins(6, 6, 6, 6);
+    labelInfo = new QLabel(centralwidget);
+    labelInfo->setObjectName(QStringLiteral("labelInfo"));
+    labelInfo->setMinimumSize(200, 0);
+    labelInfo->setTextFormat(Qt::RichText);
+    labelInfo->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+    labelInfo->setWordWrap(true);
+    horizontalLayout->addWidget(labelInfo);
+    spacer = new QSpacerItem(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout->addItem(spacer);
+    pixmapState = new QLabel(centralwidget);
+    pixmapState->setObjectName(QStringLiteral("pixmapState"));
+    pixmapState->setMinimumSize(50, 0);
+    pixmapState->setMaximumSize(16777215, 16777215);
+    pixmapState->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    horizontalLayout->addWidget(pixmapState);
+    window->setCentralWidget(centralwidget);
+    menubar = new QMenuBar(window);
+    menubar->setObjectName(QStringLiteral("menubar"));
+    menubar->setGeometry(QRect(0, 0, 430, 21));
+    window->setMenuBar(menubar);
+    statusbar = new QStatusBar(window);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    window->setStatusBar(statusbar);
+    toolBar = new QToolBar(window);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    window->addToolBar(Qt::TopToolBarArea, toolBar);
+    toolBar->addAction(mConfigAction);
+    toolBar->addSeparator();
+    toolBar->addAction(mExitAction);
+    toolBar->addSeparator();
+    toolBar->addAction(mAboutAction);
+    retranslateUi(window);
+}
+
+void ControlDialogForm::retranslateUi(QMainWindow *window)
+{
+    window->setWindowTitle(ControlDialog::tr("Vovevovivaru"));
+    mExitAction->setText(ControlDialog::tr("PGM2519"));
+    mConfigAction->setText(ControlDialog::tr("PGM2857"));
+    mAboutAction->setText(ControlDialog::tr("PGM2973"));
+    labelInfo->setText(emptyInfoDocument());
+    pixmapState->setText(QString());
+    toolBar->setWindowTitle(ControlDialog::tr("toolBar"));
+}
+
+ControlDialog::ControlDialog(const QString &instanceKey, ThreadPrtJobList *jobList, QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), mForm(new ControlDialogForm), mJobList(jobList),
+      mInstanceKey(instanceKey)
+{
+    mForm->setupUi(this);
+    mForm->mConfigAction->setIcon(GetDuravo()->createIcon(QStringLiteral("editconfig.png"), QString()));
+    mForm->mExitAction->setIcon(GetDuravo()->createIcon(QStringLiteral("fileexit.png"), QString()));
+    mForm->mAboutAction->setIcon(GetDuravo()->createIcon(QStringLiteral("log_info.png"), QString()));
+    connect(mForm->mConfigAction, &QAction::triggered, this, &ControlDialog::config);
+    connect(mForm->mExitAction, &QAction::triggered, this, &ControlDialog::stop);
+    connect(mForm->mAboutAction, &QAction::triggered, this, &ControlDialog::showAboutKRT);
+    updateText();
+    updateState(ThreadPrtJobList::Initialize);
+    setWindowFlags(Qt::Dialog);
+    mVersionProfile = TyphorSettings::globalValue(TyphorSettings::GlobalVersion).toString() + QLatin1Char('@') +
+                      TyphorSettings::globalValue(TyphorSettings::GlobalProfilname).toString();
+    setWindowTitle(tr("Vovevovivaru") + QLatin1Char(' ') + mVersionProfile);
+}
+
+ControlDialog::~ControlDialog()
+{
+    delete mForm;
+}
+
+QString ControlDialog::buildVersionText()
+{
+    return QStringLiteral("%1 (%2)").arg(TyphorCTRL().getPluginVersionNumber(), QSysInfo::buildCpuArchitecture());
+}
+
+void ControlDialog::setJobList(ThreadPrtJobList *jobList)
+{
+    mJobList = jobList;
+}
+
+void ControlDialog::updateState(ThreadPrtJobList::State state)
+{
+    StateLook look{};
+    if (!stateLook(int(state), &look))
+        return;
+    mForm->mConfigAction->setEnabled(look.configEnabled);
+    mForm->statusbar->showMessage(tr("Vovevovivaru") + QStringLiteral(" - ") + tr(look.textId));
+    mForm->pixmapState->setPixmap(GetDuravo()->createPixmap(QString::fromLatin1(look.image), QString()));
+    if (look.refresh)
+        updateText();
+}
+
+void ControlDialog::updateText()
+{
+    if (!mJobList)
+        return;
+    const int kind = int(mJobList->getCoreType());
+    const QString name = mJobList->getName();
+    const QString head = QString::fromLatin1(kInfoParagraph) + QString::fromLatin1(kInfoBold) + tr("PGM2943:") +
+                         QLatin1Char(' ');
+    QString info;
+    const char *kindId = nullptr;
+    switch (kind) {
+    case ThreadPrtJobList::PRTMNG:
+        kindId = "PGM2906";
+        info = head + tr(kindId) + QStringLiteral("</span><br/>") + tr("PGM2745:") + QLatin1Char(' ') + name +
+               QStringLiteral("</p>");
+        break;
+    case ThreadPrtJobList::PRTSESSION: {
+        kindId = "PGM2913";
+        const QString printer = TyphorSettings::value(TyphorSettings::PRTSESSPrinterName, QString()).toString();
+        info = head + tr(kindId) + QStringLiteral("</span><br/>") + tr("PGM2745:") + QLatin1Char(' ') + name +
+               QStringLiteral("<br/>") + tr("PGM2381:") + QLatin1Char(' ') + printer + QStringLiteral("</p>");
+        break;
+    }
+    case ThreadPrtJobList::PRTSVR:
+        kindId = "PGM2914";
+        info = head + tr(kindId) + QStringLiteral("</span><br/>") +
+               tr("Port: %1").arg(QString::number(mJobList->getPort())) + QStringLiteral("</p>");
+        break;
+    default:
+        break;
+    }
+    mForm->labelInfo->setText(info);
+    if (kindId)
+        setWindowTitle(tr("Vovevovivaru") + QLatin1Char(' ') + mVersionProfile + QLatin1Char(' ') + name +
+                       QStringLiteral(" - ") + tr(kindId));
+}
+
+void ControlDialog::setInfo(QString text)
+{
+    mForm->labelInfo->setText(text);
+}
+
+void ControlDialog::config()
+{
+    ConfigDialog *dialog = new ConfigDialog(true, nullptr);
+    dialog->setWindowIcon(windowIcon());
+    dialog->execConfig(QStringLiteral("Instances/") + mInstanceKey);
+    delete dialog;
+}
+
+void ControlDialog::showAboutKRT()
+{
+    QString text = QStringLiteral("<h2>%1</h2>").arg(QStringLiteral("Vovevovivaru"));
+    text += tr("KRT2084:") + QLatin1Char(' ') + buildVersionText() + QStringLiteral("<br><hr><br>");
+    // The maker, as the loader's about box names it.
+    text += QStringLiteral("<b>%1</b><br>").arg(QStringLiteral("Zavira Software"));
+    text += QStringLiteral("%1<br><br>").arg(QStringLiteral("Warehouse Management Workstation"));
+    text += QStringLiteral("<a href=\"%1\">%1</a><br>").arg(QStringLiteral("https://www.zavira.example/"));
+    text += QStringLiteral("<hr><br>This product includes software developed by the OpenSSL Project<br>"
+                           "for use in the OpenSSL Toolkit<br>(<a href=\"https://www.openssl.org/\">"
+                           "https://www.openssl.org/</a>)");
+    QMessageBox box(this);
+    box.setWindowTitle(tr("PGM2973"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(text);
+    const QPixmap logo(GetDuravo()->checkImagePath(QStringLiteral("Typhor_logo.png"), QString()));
+    if (!logo.isNull())
+        box.setIconPixmap(logo.scaled(QSize(64, 64), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    QPushButton *aboutQt = box.addButton(tr("PGM2973") + QStringLiteral(" Qt"), QMessageBox::ActionRole);
+    aboutQt->setObjectName(QStringLiteral("aboutQtButton"));
+    TyphorWindowHooks::runBox(box);
+    if (box.clickedButton() == aboutQt)
+        TyphorWindowHooks::showAboutQt();
+}
+
+void ControlDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(tr("Vovevovivaru"));
+        mForm->retranslateUi(this);
+        updateText();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ControlDialog::closeEvent(QCloseEvent *event)
+{
+    showMinimized();
+    event->ignore();
+}

@@ -1,0 +1,330 @@
+// The control window of a running print manager: the state table, the info text and title for
+// each kind of job-list thread (running on fake connections), closing, the configuration action,
+// the about box and a language change.
+#include "configdialog.h"
+#include "controldialog.h"
+#include "duravo.h"
+#include "fakeoutqconnection.h"
+#include "fakepdfprintkit.h"
+#include "typhorconfigfixture.h"
+#include "typhorwindowhooks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_ControlDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void stateTable_data();
+    void stateTable();
+    void refreshByState_data();
+    void refreshByState();
+    void kinds_data();
+    void kinds();
+    void closeMinimises();
+    void configAction();
+    void aboutBox_data();
+    void aboutBox();
+    void languageChange();
+
+private:
+    // A job-list thread of the kind on fake connections; started when asked, so that it takes
+    // its name and port from the settings and announces its state.
+    std::unique_ptr<ThreadPrtJobList> makeThread(int kind, bool run);
+
+    QTemporaryDir mDir;
+    TyphorConfigFixture mConfig;
+    std::unique_ptr<FakeConnections> mConnections;
+    std::shared_ptr<FakePdfPrintKit> mKit;
+};
+
+void tst_ControlDialog::init()
+{
+    mConfig.setUp(mDir.path(), mDir.path());
+    mConfig.global()->setValue(QStringLiteral("Version"), QStringLiteral("V1"));
+    mConfig.global()->setValue(QStringLiteral("Profilname"), QStringLiteral("Prof"));
+    mConnections = std::make_unique<FakeConnections>();
+    ThreadPrtJobList::WorkerHooks hooks;
+    hooks.start = [](ThreadPrtJobList *) { return true; };
+    hooks.removeAll = [](ThreadPrtJobList *) {};
+    ThreadPrtJobList::setWorkerHooks(hooks);
+    ThreadPrtJobList::setTransformFactory([](const QByteArray &, ThreadPrtJobList *) -> QThread * { return nullptr; });
+    mKit = std::make_shared<FakePdfPrintKit>();
+    TyphorWindowHooks::setKitFactory([this] { return std::static_pointer_cast<PdfPrintKit>(mKit); });
+}
+
+void tst_ControlDialog::cleanup()
+{
+    TyphorWindowHooks::reset();
+    ThreadPrtJobList::setWorkerHooks({});
+    ThreadPrtJobList::setTransformFactory({});
+    mConnections.reset();
+    mConfig.tearDown();
+}
+
+std::unique_ptr<ThreadPrtJobList> tst_ControlDialog::makeThread(int kind, bool run)
+{
+    auto thread = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::CoreType(kind), QStringLiteral("/jre"));
+    if (run) {
+        thread->moveToThread(thread.get());
+        thread->start();
+    }
+    return thread;
+}
+
+namespace {
+
+void endThread(ThreadPrtJobList *thread)
+{
+    if (thread && thread->isRunning()) {
+        thread->quit();
+        QVERIFY(thread->wait(10000));
+    }
+}
+
+} // namespace
+
+void tst_ControlDialog::stateTable_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("configEnabled");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("0 not started") << 0 << false << "PGM2945" << "status_red.png";
+    QTest::newRow("1 stopped") << 1 << false << "PGM0179" << "status_red.png";
+    QTest::newRow("2 running") << 2 << true << "PGM0616" << "status_green.png";
+    QTest::newRow("3 printing") << 3 << true << "PGM3038" << "status_printing.png";
+    QTest::newRow("4 held") << 4 << true << "PGM0179" << "status_yellow.png";
+    QTest::newRow("5 stopping") << 5 << false << "PGM2946" << "status_yellow.png";
+    QTest::newRow("6 disturbed") << 6 << true << "PGM2947" << "status_yellow.png";
+}
+
+void tst_ControlDialog::stateTable()
+{
+    QFETCH(int, state);
+    QFETCH(bool, configEnabled);
+    QFETCH(QString, text);
+    QFETCH(QString, image);
+    auto thread = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    const ControlDialogForm &f = window.form();
+    // A new window shows "not started".
+    QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM2945"));
+    QVERIFY(!f.mConfigAction->isEnabled());
+    // A value outside the table changes nothing, from the state before.
+    window.updateState(ThreadPrtJobList::State(state));
+    window.updateState(ThreadPrtJobList::State(7));
+    window.updateState(ThreadPrtJobList::State(-1));
+    QCOMPARE(f.mConfigAction->isEnabled(), configEnabled);
+    QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - ") + text);
+    QVERIFY(f.pixmapState->pixmap());
+    const QImage expected = GetDuravo()->createPixmap(image, QString()).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(f.pixmapState->pixmap()->toImage(), expected);
+}
+
+void tst_ControlDialog::refreshByState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("refreshed");
+    for (int s = 0; s <= 6; ++s)
+        QTest::newRow(qPrintable(QString::number(s))) << s << (s == 0 || s == 2);
+}
+
+void tst_ControlDialog::refreshByState()
+{
+    QFETCH(int, state);
+    QFETCH(bool, refreshed);
+    auto thread = makeThread(3, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    window.setInfo(QStringLiteral("set by hand"));
+    window.setWindowTitle(QStringLiteral("by hand"));
+    window.updateState(ThreadPrtJobList::State(state));
+    QCOMPARE(window.form().labelInfo->text() == QLatin1String("set by hand"), !refreshed);
+    QCOMPARE(window.windowTitle() == QLatin1String("by hand"), !refreshed);
+}
+
+void tst_ControlDialog::kinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("title");
+    const QString p = QStringLiteral("<p style=\" margin-top:12px; margin-bottom:12px; margin-left:0px; "
+                                     "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">"
+                                     "<span style=\" font-weight:600;\">PGM2943: ");
+    QTest::newRow("print manager") << 0 << QVariantMap{{"PRTMNGName", "PM1"}}
+                                   << p + "PGM2906</span><br/>PGM2745: PM1</p>"
+                                   << "Vovevovivaru V1@Prof PM1 - PGM2906";
+    QTest::newRow("print session") << 2 << QVariantMap{{"PRTSESSOutq", "Q7"}, {"PRTSESSPrinterName", "Laser 2"}}
+                                   << p + "PGM2913</span><br/>PGM2745: Q7<br/>PGM2381: Laser 2</p>"
+                                   << "Vovevovivaru V1@Prof Q7 - PGM2913";
+    QTest::newRow("print session without printer")
+        << 2 << QVariantMap{{"PRTSESSOutq", "Q7"}} << p + "PGM2913</span><br/>PGM2745: Q7<br/>PGM2381: </p>"
+        << "Vovevovivaru V1@Prof Q7 - PGM2913";
+    QTest::newRow("print server") << 3 << QVariantMap{{"PRTSRVPort", "PORT"}} << p + "PGM2914</span><br/>Port: PORT</p>"
+                                  << "Vovevovivaru V1@Prof NONAME - PGM2914";
+    QTest::newRow("another kind") << 1 << QVariantMap() << QString() << "Vovevovivaru V1@Prof";
+}
+
+void tst_ControlDialog::kinds()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, info);
+    QFETCH(QString, title);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        mConfig.instance()->setDefaultValue(it.key(), it.value().toString().replace(QLatin1String("PORT"), port));
+    info.replace(QLatin1String("PORT"), port);
+
+    auto thread = makeThread(kind, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    // Before the thread has run: the title names version and profile only.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vovevovivaru V1@Prof"));
+    QVERIFY(window.windowFlags() & Qt::Dialog);
+    connect(thread.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
+    if (kind != 1) {
+        QSignalSpy announced(thread.get(), &ThreadPrtJobList::signState);
+        thread->moveToThread(thread.get());
+        thread->start();
+        QVERIFY(announced.wait(10000));
+    } else {
+        window.updateText();
+    }
+    QTRY_COMPARE(window.windowTitle(), title);
+    QCOMPARE(window.form().labelInfo->text(), info);
+    endThread(thread.get());
+}
+
+void tst_ControlDialog::closeMinimises()
+{
+    auto thread = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(window.isMinimized());
+    QVERIFY(window.isVisible());
+    window.showNormal();
+    QVERIFY(!window.isMinimized());
+}
+
+void tst_ControlDialog::configAction()
+{
+    auto thread = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    window.setWindowIcon(QIcon(GetDuravo()->createPixmap(QStringLiteral("status_green.png"), QString())));
+    QStringList seen;
+    TyphorWindowHooks::setDialogRunner([&](QDialog &d) {
+        auto *config = qobject_cast<ConfigDialog *>(&d);
+        if (config) {
+            seen << QStringLiteral("running %1").arg(!config->form().labelIsRunning->isHidden())
+                 << QStringLiteral("locked %1").arg(!config->form().comboStartType->isEnabled())
+                 << QStringLiteral("icon %1").arg(!config->windowIcon().isNull())
+                 << QStringLiteral("modal %1").arg(d.windowModality() == Qt::ApplicationModal);
+        }
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    // The tool bar's button of the action, as the user reaches it.
+    auto *button = qobject_cast<QAbstractButton *>(window.form().toolBar->widgetForAction(window.form().mConfigAction));
+    QVERIFY(button);
+    button->click();
+    QVERIFY(seen.isEmpty());
+    window.updateState(ThreadPrtJobList::Running);
+    button->click();
+    QCOMPARE(seen, (QStringList{QStringLiteral("running 1"), QStringLiteral("locked 1"), QStringLiteral("icon 1"),
+                                QStringLiteral("modal 1")}));
+    // The exit action asks the owner to stop; the window stays.
+    QSignalSpy stop(&window, &ControlDialog::stop);
+    window.form().mExitAction->trigger();
+    QCOMPARE(stop.count(), 1);
+}
+
+void tst_ControlDialog::aboutBox_data()
+{
+    QTest::addColumn<bool>("qtButton");
+    QTest::newRow("OK") << false;
+    QTest::newRow("about Qt") << true;
+}
+
+void tst_ControlDialog::aboutBox()
+{
+    QFETCH(bool, qtButton);
+    auto thread = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    QString title;
+    QString text;
+    QStringList buttons;
+    bool iconShown = false;
+    QWidget *parent = nullptr;
+    TyphorWindowHooks::setBoxRunner([&](QMessageBox &box) {
+        title = box.windowTitle();
+        text = box.text();
+        parent = box.parentWidget();
+        iconShown = box.iconPixmap().size() == QSize(64, 64);
+        for (QAbstractButton *b : box.buttons())
+            buttons << b->text();
+        QCOMPARE(box.defaultButton(), box.button(QMessageBox::Ok));
+        QCOMPARE(box.escapeButton(), static_cast<QAbstractButton *>(box.button(QMessageBox::Ok)));
+        auto *qt = box.findChild<QPushButton *>(QStringLiteral("aboutQtButton"));
+        QVERIFY(qt);
+        (qtButton ? static_cast<QAbstractButton *>(qt) : box.button(QMessageBox::Ok))->click();
+    });
+    int aboutQt = 0;
+    TyphorWindowHooks::setAboutQtRunner([&] { ++aboutQt; });
+    window.form().mAboutAction->trigger();
+    QCOMPARE(title, QStringLiteral("PGM2973"));
+    QVERIFY(text.startsWith(QStringLiteral("<h2>Vovevovivaru</h2>KRT2084: ") + ControlDialog::buildVersionText() +
+                            QStringLiteral("<br><hr><br><b>")));
+    QVERIFY(text.contains(QStringLiteral("OpenSSL Project")));
+    QVERIFY(text.contains(QStringLiteral("OpenSSL Toolkit")));
+    QVERIFY(iconShown);
+    QCOMPARE(parent, &window);
+    QVERIFY(buttons.contains(QStringLiteral("PGM2973 Qt")));
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(aboutQt, qtButton ? 1 : 0);
+}
+
+void tst_ControlDialog::languageChange()
+{
+    mConfig.instance()->setDefaultValue(QStringLiteral("PRTMNGName"), QStringLiteral("PM1"));
+    auto thread = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), thread.get());
+    QSignalSpy announced(thread.get(), &ThreadPrtJobList::signState);
+    thread->moveToThread(thread.get());
+    thread->start();
+    QVERIFY(announced.wait(10000));
+    window.updateState(ThreadPrtJobList::Running);
+    window.form().mExitAction->setText(QStringLiteral("stale"));
+    window.form().statusbar->showMessage(QStringLiteral("old language"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(window.form().mExitAction->text(), QStringLiteral("PGM2519"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vovevovivaru V1@Prof PM1 - PGM2906"));
+    QVERIFY(window.form().labelInfo->text().endsWith(QStringLiteral("PGM2745: PM1</p>")));
+    // The status bar waits for the next state.
+    QCOMPARE(window.form().statusbar->currentMessage(), QStringLiteral("old language"));
+    QVERIFY(window.form().pixmapState->pixmap());
+    endThread(thread.get());
+}
+
+QTEST_MAIN(tst_ControlDialog)
+#include "tst_controldialog.moc"
