@@ -199,26 +199,35 @@ std::unique_ptr<Ours> loadOurs(const std::vector<QString> &documents, std::vecto
 
 // --- reference -----------------------------------------------------------------------------------
 
+// Collects the rows of one document; they are appended whole, each row in one insertion.
 class ReferenceHandler : public QXmlDefaultHandler
 {
 public:
-    QStandardItemModel *model = nullptr;
-    int base = 0;
+    std::vector<QList<QStandardItem *>> rows;
 
     bool startElement(const QString &, const QString &, const QString &name, const QXmlAttributes &attributes) override
     {
-        if (name == QLatin1String("Table")) {
-            base = model->rowCount();
-            model->setColumnCount(kColumns);
-            model->insertRows(base, attributes.value(QStringLiteral("incRows")).toInt());
-        } else if (name == QLatin1String("I")) {
+        if (name == QLatin1String("I")) {
             const int r = attributes.value(QStringLiteral("R")).toInt() - 1;
             const int c = attributes.value(QStringLiteral("C")).toInt() - 1;
             auto *item = new QStandardItem(attributes.value(QStringLiteral("T")));
             item->setData(r, kRowRole);
-            model->setItem(r, c, item);
+            if (c == 0)
+                rows.emplace_back();
+            if (!rows.empty())
+                rows.back().append(item);
+            else
+                delete item;
         }
         return true;
+    }
+
+    // Hands the rows to the model (which owns them from then on).
+    void appendTo(QStandardItemModel &model)
+    {
+        for (QList<QStandardItem *> &row : rows)
+            model.appendRow(row);
+        rows.clear();
     }
 };
 
@@ -241,12 +250,13 @@ std::unique_ptr<Reference> loadReference(const std::vector<QString> &documents, 
     for (const QString &document : documents) {
         clock.start();
         ReferenceHandler handler;
-        handler.model = &reference->model;
         if (!readWith(handler, document))
             return nullptr;
+        const int base = reference->model.rowCount();
+        handler.appendTo(reference->model);
         reference->proxy.invalidate();
         reference->proxy.sort(0, Qt::DescendingOrder);
-        for (int r = handler.base; r < reference->model.rowCount(); ++r)
+        for (int r = base; r < reference->model.rowCount(); ++r)
             reference->view->resizeRowToContents(reference->proxy.mapFromSource(reference->model.index(r, 0)).row());
         if (blockMs)
             blockMs->push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -316,33 +326,50 @@ QString changedText(int row, int column)
     return QStringLiteral("N%1-%2").arg(row).arg(column);
 }
 
+// The lists of the return-data cases, made on first use and dropped before the application ends.
+std::unique_ptr<Ours> &returnOursSlot()
+{
+    static std::unique_ptr<Ours> ours;
+    return ours;
+}
+
+std::unique_ptr<Reference> &returnReferenceSlot()
+{
+    static std::unique_ptr<Reference> reference;
+    return reference;
+}
+
 Ours *returnOurs()
 {
-    static std::unique_ptr<Ours> ours = [] {
+    std::unique_ptr<Ours> &ours = returnOursSlot();
+    if (!ours) {
         auto made = std::make_unique<Ours>();
         made->parser.setSessionID(QStringLiteral("BENCH"));
         made->parser.setRootObject(nullptr);
         if (!readWith(made->parser, listDisplay(kReturnRows, kReturnRows, QString())))
-            return std::unique_ptr<Ours>();
+            return nullptr;
         made->root.reset(made->parser.getRootObject());
         made->table = made->root ? made->root->findChild<ZAVTableView *>(QStringLiteral("T")) : nullptr;
-        return made->table ? std::move(made) : std::unique_ptr<Ours>();
-    }();
+        if (!made->table)
+            return nullptr;
+        ours = std::move(made);
+    }
     return ours.get();
 }
 
 Reference *returnReference()
 {
-    static std::unique_ptr<Reference> reference = [] {
+    std::unique_ptr<Reference> &reference = returnReferenceSlot();
+    if (!reference) {
         auto made = std::make_unique<Reference>();
         made->proxy.setSortRole(kRowRole);
         made->proxy.setSourceModel(&made->model);
         ReferenceHandler handler;
-        handler.model = &made->model;
         if (!readWith(handler, listDisplay(kReturnRows, kReturnRows, QString())))
-            return std::unique_ptr<Reference>();
-        return made;
-    }();
+            return nullptr;
+        handler.appendTo(made->model);
+        reference = std::move(made);
+    }
     return reference.get();
 }
 
@@ -465,5 +492,9 @@ int main(int argc, char **argv)
                                         {"BM_OursLoad", "BM_ReferenceLoad", "bytes_per_cell"}};
     for (int index : reportedBlocks())
         pairs.push_back({"BM_OursLoad", "BM_ReferenceLoad", "block" + std::to_string(index) + "_ms"});
-    return BenchPairs::run(int(args.size()), args.data(), pairs);
+    const int status = BenchPairs::run(int(args.size()), args.data(), pairs);
+    returnOursSlot().reset();
+    returnReferenceSlot().reset();
+    dropDeleted();
+    return status;
 }

@@ -1061,9 +1061,9 @@ void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *w
         }
         table->setButtonArea(area);
 
-        // The session's clipboard actions act on the table with the focus. The menu is a direct
-        // child of the table, where its frame and its view look for it.
-        if (!table->findChild<ZAVContextMenu *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The session's clipboard actions act on the table with the focus. The menu is also a
+        // direct child of the table, where its frame looks for it.
+        if (!table->getContextMenu()) {
             auto *menu = new ZAVContextMenu(table);
             menu->setObjectName(QStringLiteral("SessionTableMenu"));
             menu->addSeparator();
@@ -1079,8 +1079,7 @@ void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *w
                         menu->addAction(dynamic);
                 }
             }
-            if (table->metaObject()->indexOfMethod("setContextMenu(ZAVContextMenu*)") >= 0)
-                QMetaObject::invokeMethod(table, "setContextMenu", Qt::DirectConnection, Q_ARG(ZAVContextMenu *, menu));
+            table->setContextMenu(menu);
         }
 
         // The host's position, else the state the profile kept from the last display of the list.

@@ -553,9 +553,13 @@ bool ZAVTableView::appendObjectData(QDomNode node, bool flag, QStringList &error
                         item = k < cellItem->childCount() ? dynamic_cast<ZAVDataItem *>(cellItem->child(k)) : nullptr;
                     if (!item || item->isReadOnly(item->getColumn()))
                         continue;
+                    // The mark first: most cells of a long list are neither changed nor options.
+                    const bool marked = itemValue(item, ZAVDataItem::MarkedRole).toBool();
+                    if (!marked && (isShowSelectionColumns() || !selectionColumns.contains(c)))
+                        continue;
                     QString text = itemValue(item, Qt::DisplayRole).toString();
-                    if (!itemValue(item, ZAVDataItem::MarkedRole).toBool()) {
-                        if (text.trimmed().isEmpty() || isShowSelectionColumns() || !selectionColumns.contains(c))
+                    if (!marked) {
+                        if (text.trimmed().isEmpty())
                             continue;
                         // A hidden option column clears the option the host showed.
                         text = QString(item->getMaxSize(), QLatin1Char(' '));

@@ -19,6 +19,7 @@
 #include "zavtableframe.h"
 #include "zavtableview.h"
 
+#include <QAction>
 #include <QHostAddress>
 #include <QLabel>
 #include <QSignalSpy>
@@ -246,7 +247,12 @@ void tst_ListSession::listLoadedBlockByBlock()
     // The session bound the list: its button area and the context menu with the clipboard actions.
     QVERIFY(table->getButtonArea());
     QCOMPARE(table->getButtonArea()->objectName(), QStringLiteral("OPTAREA"));
-    QVERIFY(table->findChild<ZAVContextMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    auto *menu = qobject_cast<ZAVContextMenu *>(table->getContextMenu());
+    QVERIFY(menu);
+    QStringList names;
+    for (QAction *action : menu->actions())
+        names << action->objectName();
+    QVERIFY2(names.contains(QStringLiteral("editCopyAction")), qPrintable(names.join(QLatin1Char(','))));
 }
 
 void tst_ListSession::selectionSurvivesTheNextDisplay()
