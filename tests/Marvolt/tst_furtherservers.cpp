@@ -5,6 +5,7 @@
 #include "startcentretestsupport.h"
 
 #include "defaultcominstance.h"
+#include "demohost.h"
 #include "multicomuixml.h"
 #include "screenhost.h"
 
@@ -59,6 +60,7 @@ private slots:
     void merge();
     void eachProfileAsksItsOwnHost();
     void olderReplyIgnored();
+    void demoHostAnswers();
 
 private:
     std::unique_ptr<Profile> makeProfile(const QString &id, quint16 port);
@@ -307,6 +309,23 @@ void TestFurtherServers::olderReplyIgnored()
                      });
     QTRY_COMPARE_WITH_TIMEOUT(after.size(), 2, 20000);
     QCOMPARE(after, (QStringList{"first:", "second:http://newer/"}));
+}
+
+void TestFurtherServers::demoHostAnswers()
+{
+    // The run script's demonstration host gives a profile its four paths.
+    SessionHost host;
+    DemoHost demo(QStringLiteral(DEMO_SCREENS_DIR));
+    QString error;
+    QVERIFY2(demo.load(&error), qPrintable(error));
+    demo.install(&host);
+    QVERIFY(host.start(0, true));
+    std::unique_ptr<Profile> profile = makeProfile(QStringLiteral("DEMODEMO"), host.port());
+    profile->setServerCustomEntry(QStringLiteral("QANHUB"), QStringLiteral("true"));
+    QVERIFY(runRequest(*profile));
+    QCOMPARE(entries(*profile), (QStringList{"http://localhost/krtwiki/|", "|true", "http://localhost:8080/|",
+                                             "http://localhost:8081/|"}));
+    host.stop();
 }
 
 QTEST_MAIN(TestFurtherServers)
