@@ -21,6 +21,8 @@
 #include <QToolTip>
 #include <QWidgetAction>
 
+#include <functional>
+
 namespace {
 
 ZAVHeaderView::MenuRunner &headerMenuRunner()
@@ -604,26 +606,36 @@ void ZAVHeaderView::paintSection(QPainter *painter, const QRect &rect, int logic
         }
     };
 
-    QList<HeaderSectionPart> backgrounds;
-    if (lines == 0) {
-        item->setData(own, ZAVDataItem::CurrentLineRole, -1);
-        HeaderSectionPart part;
-        part.areaRect = area;
-        takeBackground(part);
-        backgrounds.append(part);
-    } else {
+    // The section's parts, one per shown line (or one for the whole section), placed in rows
+    // inside the origin rectangle.
+    auto collectParts = [&](bool forText, const QRect &origin, const std::function<void(HeaderSectionPart &)> &fill) {
+        QList<HeaderSectionPart> parts;
+        auto placeAt = [forText](HeaderSectionPart &part, const QRect &rect) {
+            (forText ? part.textRect : part.areaRect) = rect;
+        };
+        if (lines == 0) {
+            item->setData(own, ZAVDataItem::CurrentLineRole, -1);
+            HeaderSectionPart part;
+            placeAt(part, origin);
+            fill(part);
+            parts.append(part);
+            return parts;
+        }
         for (int i = 0; i < lines; ++i) {
             item->setData(own, ZAVDataItem::CurrentLineRole, i);
             if (item->itemData(own, ZAVDataItem::HiddenRole).toBool())
                 continue;
             HeaderSectionPart part;
-            part.areaRect = item->itemData(own, ZAVDataItem::RectRole).toRect().translated(area.topLeft());
-            takeBackground(part);
-            placeHeaderPart(backgrounds, part, false, area);
+            placeAt(part, item->itemData(own, ZAVDataItem::RectRole).toRect().translated(origin.topLeft()));
+            fill(part);
+            placeHeaderPart(parts, part, forText, origin);
         }
         item->setData(own, ZAVDataItem::CurrentLineRole, -1);
-        closeHeaderRow(backgrounds, false, area);
-    }
+        closeHeaderRow(parts, forText, origin);
+        return parts;
+    };
+
+    const QList<HeaderSectionPart> backgrounds = collectParts(false, area, takeBackground);
     for (const HeaderSectionPart &part : qAsConst(backgrounds)) {
         if (!headerRectValid(part.areaRect) || !part.hasBackground)
             continue;
@@ -651,26 +663,7 @@ void ZAVHeaderView::paintSection(QPainter *painter, const QRect &rect, int logic
             part.hasForeground = true;
         }
     };
-    QList<HeaderSectionPart> texts;
-    if (lines == 0) {
-        item->setData(own, ZAVDataItem::CurrentLineRole, -1);
-        HeaderSectionPart part;
-        part.textRect = label;
-        fillText(part);
-        texts.append(part);
-    } else {
-        for (int i = 0; i < lines; ++i) {
-            item->setData(own, ZAVDataItem::CurrentLineRole, i);
-            if (item->itemData(own, ZAVDataItem::HiddenRole).toBool())
-                continue;
-            HeaderSectionPart part;
-            part.textRect = item->itemData(own, ZAVDataItem::RectRole).toRect().translated(label.topLeft());
-            fillText(part);
-            placeHeaderPart(texts, part, true, label);
-        }
-        item->setData(own, ZAVDataItem::CurrentLineRole, -1);
-        closeHeaderRow(texts, true, label);
-    }
+    const QList<HeaderSectionPart> texts = collectParts(true, label, fillText);
     for (const HeaderSectionPart &part : qAsConst(texts)) {
         if (!headerRectValid(part.textRect))
             continue;
