@@ -1033,7 +1033,6 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
 
 void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window)
 {
-    Q_UNUSED(window)
     updateTreeContextMenus(display, window);
     if (!display)
         return;
