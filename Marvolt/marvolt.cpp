@@ -154,9 +154,10 @@ void Marvolt::incomingChannel(COMIPCChannel *channel)
 {
     if (!channel)
         return;
-    // The dispatcher learns the channel from the connection itself: once the channel has gone
-    // to its entry there is no connection left that sender() could name, yet messages queued
-    // before still arrive here.
+    // This connection stays the channel's only receiver, also once the channel belongs to its
+    // entry: the dispatcher passes the entry's messages on. Swapping receivers while the
+    // channel thread reads would lose what it emits between the two. The dispatcher learns the
+    // channel from the connection itself, since sender() is not set for a functor.
     const QPointer<COMIPCChannel> from(channel);
     connect(channel, &COMIPCChannel::signalReceiveData, this,
             [this, from](COMDataContainer::DataStates states, COMData data) {
@@ -209,9 +210,8 @@ void Marvolt::msgDispatcher(COMDataContainer::DataStates states, COMData data)
                 ZAVLOG(FATAL, kMarvoltModule) << "Mapping of Client ID to IPC Channel fails";
                 return;
             }
-            disconnect(channel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
             mChannels.removeAll(channel);
-            plugin->setChannel(channel);
+            plugin->setChannel(channel, false);
             return;
         }
     } else if (key == QLatin1String("BALLOONMSG")) {

@@ -536,7 +536,7 @@ void Plugin::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
     setState(Idle);
 }
 
-void Plugin::setChannel(COMIPCChannel *channel)
+void Plugin::setChannel(COMIPCChannel *channel, bool receiveDirectly)
 {
     if (mChannel && mChannel != channel) {
         disconnect(mChannel, &COMIPCChannel::signalReceiveData, nullptr, nullptr);
@@ -544,7 +544,8 @@ void Plugin::setChannel(COMIPCChannel *channel)
         mChannel->deleteLater();
         mChannel = nullptr;
     }
-    connect(channel, &COMIPCChannel::signalReceiveData, this, &Plugin::handleMsg, Qt::UniqueConnection);
+    if (receiveDirectly)
+        connect(channel, &COMIPCChannel::signalReceiveData, this, &Plugin::handleMsg, Qt::UniqueConnection);
     setState(Connected);
     mChannel = channel;
 }

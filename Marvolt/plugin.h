@@ -64,8 +64,9 @@ public:
     // The loader program: the program folder's own "Hostlet".
     static QString getLoaderProgram();
     // The loader identified itself with this entry's client id: the entry takes the channel
-    // over (and owns it) and is Connected.
-    void setChannel(COMIPCChannel *channel);
+    // over (and owns it) and is Connected. Without receiveDirectly the channel's messages reach
+    // the entry through a receiver that already listens to it (the window's dispatcher).
+    void setChannel(COMIPCChannel *channel, bool receiveDirectly = true);
     COMIPCChannel *getChannel() const { return mChannel; }
     // Asks the loader to close all its windows; nothing without a channel.
     void closeAllInstances();

@@ -10,7 +10,15 @@
 
 #include <QCloseEvent>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
 
 using StartCentreTest::Installation;
 
@@ -38,6 +46,50 @@ public:
     QStringList received;
 };
 
+// A loader that writes its frames from a thread of its own straight onto a socket: its greeting,
+// then reports until the start centre has taken the channel over and a few more. Returns the
+// reports written.
+QStringList writeReportsFromAnotherThread(const QByteArray &socketPath, const QString &greeting, const QString &prefix,
+                                          const std::atomic<bool> &takenOver)
+{
+    QStringList reports;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return reports;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= int(sizeof(address.sun_path))
+        || (std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size())),
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)) {
+        ::close(fd);
+        return reports;
+    }
+    const auto write = [fd](const QString &message) {
+        const QByteArray payload = message.toUtf8();
+        QByteArray frame(4, '\0');
+        qToBigEndian<qint32>(payload.size(), reinterpret_cast<uchar *>(frame.data()));
+        frame += payload;
+        for (qsizetype done = 0; done < frame.size();) {
+            const ssize_t sent = ::send(fd, frame.constData() + done, size_t(frame.size() - done), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                return false;
+            done += sent;
+        }
+        return true;
+    };
+    bool written = write(greeting);
+    for (int after = 0; written && after < 20 && reports.size() < 20000;) {
+        if (takenOver.load())
+            ++after;
+        reports << prefix + QString::number(reports.size());
+        written = write("INSTANCELABEL=" + reports.last());
+    }
+    ::close(fd);
+    return written ? reports : QStringList();
+}
+
 } // namespace
 
 class TestStartCentreIpc : public QObject
@@ -53,6 +105,7 @@ private slots:
     void clientIdMapsTheChannel_data();
     void clientIdMapsTheChannel();
     void secondChannelReplacesTheFirst();
+    void messagesRightAfterTheClientIdReachTheEntry();
     void balloonMessages_data();
     void balloonMessages();
     void unmappedChannelCallsTheWindow();
@@ -194,6 +247,39 @@ void TestStartCentreIpc::secondChannelReplacesTheFirst()
     third.send("CLIENTID=" + plugin->getClientID());
     QVERIFY(settle(third, balloons));
     QVERIFY(plugin->getChannel() != nullptr);
+}
+
+void TestStartCentreIpc::messagesRightAfterTheClientIdReachTheEntry()
+{
+    // The loader goes on reporting while the start centre hands its channel to the entry:
+    // every report reaches the entry, in order. Each round is a new loader.
+    Plugin *plugin = addEntry("Scenor");
+    QVERIFY(plugin);
+    plugin->setRunning(true);
+    const QByteArray path = QFile::encodeName(mWindow->getIPCServer()->getSocketPath());
+    QVERIFY(!path.isEmpty());
+    QStringList labels;
+    std::atomic<bool> takenOver{false};
+    QObject receiver;
+    connect(plugin, &Plugin::updatePluginInformations, &receiver, [&] { labels << plugin->getInstanceLabel(); });
+    connect(plugin, &Plugin::changeStates, &receiver, [&](int state) { takenOver = state == Plugin::Connected; });
+    for (int round = 0; round < 5; ++round) {
+        labels.clear();
+        takenOver = false;
+        const QString prefix = QStringLiteral("%1-").arg(round);
+        const QString greeting = "CLIENTID=" + plugin->getClientID();
+        QStringList written;
+        std::atomic<bool> finished{false};
+        std::thread loader([&] {
+            written = writeReportsFromAnotherThread(path, greeting, prefix, takenOver);
+            finished = true;
+        });
+        QTest::qWaitFor([&] { return finished.load(); }, 20000);
+        loader.join();
+        QVERIFY(!written.isEmpty());
+        QTest::qWaitFor([&] { return labels.size() >= written.size(); }, 10000);
+        QCOMPARE(labels, written);
+    }
 }
 
 void TestStartCentreIpc::balloonMessages_data()

@@ -116,7 +116,9 @@ public:
 
     // Frames written from the owner's thread. writeLock is held by every write to the socket, in
     // either thread; the owner's thread only tries it, so that it never waits for the socket.
-    QMutex writeLock;
+    // Recursive: a failing write changes the socket's state within the write, and the channel
+    // thread then drops the duplicate descriptor under the same lock.
+    QRecursiveMutex writeLock;
     int directDescriptor = -1; // writeLock
     bool writeBacklog = false; // writeLock: bytes of a frame still wait in the socket's buffer
     QByteArray directRest;     // writeLock: what the owner's thread could not write of its frame
