@@ -330,7 +330,11 @@ bool Profile::loadPlugins(QMap<QString, UPDOrder *> &updateOrders)
     if (Marvolt::isNotMSIUpdate() || isDefaultProfile()) {
         for (Plugin *plugin : qAsConst(mPlugins)) {
             UPDOrder *order = createUpdateOrder(plugin);
-            updateOrders.insert(folderKey(order->installPath), order);
+            // The newest order of a folder replaces an older one, which goes.
+            UPDOrder *&slot = updateOrders[folderKey(order->installPath)];
+            if (slot != order)
+                delete slot;
+            slot = order;
         }
     }
     return true;

@@ -127,6 +127,8 @@ ZAVPluginLoader::~ZAVPluginLoader()
         delete d->ipc;
         d->ipc = nullptr;
     }
+    // The icon resource registered at start-up goes with the loader.
+    GetDuravo()->unloadRessource(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zavicons.bin")));
     delete globalConfigPointer().data();
     delete instanceConfigPointer().data();
     globalConfigPointer().clear();

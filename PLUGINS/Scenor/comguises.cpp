@@ -188,7 +188,10 @@ COMGUISES::COMGUISES(QHash<QString, QVariant> parameters, QObject *parent)
 
     d->objectSettings = new ObjectSettings();
     d->objectParser = new ObjectParser(d->objectSettings);
-    d->creator = new GuiObjectCreator();
+    // One creator for every session of the process: the parser's registry keeps only the last
+    // one registered, so a creator per session would be lost with each new session.
+    static GuiObjectCreator *const sessionCreator = new GuiObjectCreator();
+    d->creator = sessionCreator;
     ObjectParser::addObjectCreateInterface(d->creator, QString());
     d->objectParser->setSessionID(d->sessionId);
     d->objectSettings->setInstanceConfig(Scenor::instanceConfig());

@@ -107,6 +107,9 @@ ZAVGUIInstance::~ZAVGUIInstance()
     processInstances().removeAll(nullptr);
     qDeleteAll(d->pendingBreakMessages);
     d->pendingBreakMessages.clear();
+    // A lost-connection notice shown without a window to belong to goes with its instance.
+    if (d->lostConnectionDialog && !d->lostConnectionDialog->parent())
+        delete d->lostConnectionDialog.data();
 }
 
 ZAVInstanceInterface::State ZAVGUIInstance::getState()

@@ -87,6 +87,15 @@ ThreadPrtJobList::~ThreadPrtJobList()
         delete jobs;
     }
     delete mHousekeeping;
+    // Servers made outside run() (which ends its own) go with the list.
+    for (COMListenServer *server : {mPrintServer.data(), mIpcServer.data()}) {
+        if (!server)
+            continue;
+        if (server->thread() == QThread::currentThread())
+            delete server;
+        else
+            server->deleteLater();
+    }
 }
 
 void ThreadPrtJobList::setConnectionFactory(ConnectionFactory factory)

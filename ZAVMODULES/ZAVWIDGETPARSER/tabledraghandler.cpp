@@ -98,6 +98,10 @@ void TableDragHandler::finishElement(const QString &, ObjectSettings *, const QS
 bool TableDragHandler::eventFilter(QObject *watched, QEvent *event)
 {
     Q_UNUSED(watched)
+    // Only mouse presses and moves concern the drag; other events also come while the table is
+    // being destroyed, when it is no longer a table view.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
+        return false;
     ZAVTableView *table = getTableView();
     if (!table)
         return false;

@@ -27,8 +27,8 @@ class ZAVWIDGETPARSER_EXPORT ZAVButtonArea : public QToolBar, public ZAVObject
 public:
     ZAVOBJECT_USE_WIDGET_NAMES(QToolBar)
 
-    // The host's "type", kept as given. 1 marks the area of navigation functions.
-    enum ButtonAreaType { DefaultArea = 0, NavigationArea = 1 };
+    // The host's "type", kept as given (any int). 1 marks the area of navigation functions.
+    enum ButtonAreaType : int { DefaultArea = 0, NavigationArea = 1 };
     Q_ENUM(ButtonAreaType)
 
     explicit ZAVButtonArea(QWidget *parent = nullptr);

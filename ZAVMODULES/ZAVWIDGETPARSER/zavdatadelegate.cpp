@@ -112,7 +112,12 @@ void ZAVCellLineEdit::focusOutEvent(QFocusEvent *event)
 
 ZAVWidgetContainer::ZAVWidgetContainer(QWidget *parent) : QWidget(parent)
 {
-    connect(this, &QObject::destroyed, this, &ZAVWidgetContainer::slotCleanUpProxy);
+}
+
+// Runs while the object is still a container; by the time it emits destroyed() it is only a QWidget.
+ZAVWidgetContainer::~ZAVWidgetContainer()
+{
+    slotCleanUpProxy();
 }
 
 void ZAVWidgetContainer::slotCleanUpProxy()

@@ -66,6 +66,7 @@ class ZAVWIDGETPARSER_EXPORT ZAVWidgetContainer : public QWidget
 
 public:
     explicit ZAVWidgetContainer(QWidget *parent = nullptr);
+    ~ZAVWidgetContainer() override;
 
     QHash<ZAVDataItem *, QWidget *> subEditors;
 

@@ -853,8 +853,10 @@ void ZAVLoadUnitView::showPicturePopup()
 
 bool ZAVLoadUnitView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (mPopup && watched == mPopup
-        && (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)) {
+    // The event type first: the popup also sends events while it is being destroyed, when it is no
+    // longer a dialog.
+    if ((event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)
+        && mPopup && watched == mPopup) {
         mPopup->accept();
         return true;
     }
