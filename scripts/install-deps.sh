@@ -23,6 +23,8 @@ PACKAGES=(
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
   # the update benchmark's reference unpacker
   unzip
+  # coordinates and geographic boxes of the map element
+  qtpositioning5-dev
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
   # spreadsheet workbooks of the table export
