@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 class MapLinePrivate
 {
 public:
@@ -21,27 +23,37 @@ public:
         }
         return worldPoints;
     }
-    // Shows the first and the last point and every inner one whose index passes the test.
+    QPointF worldAt(int i) const
+    {
+        if (worldPoints.size() == coordinates.size())
+            return worldPoints.at(i);
+        const QPointF &c = coordinates.at(i);
+        return TileMap::worldPosition(c.y(), c.x());
+    }
+    // Shows the first and the last point and every inner one whose index passes the test. Fine
+    // steps project every point once and keep the result; coarse ones project only what they show.
     template<typename Keep>
-    void showThinned(MapLine *line, Keep keep)
+    void showThinned(MapLine *line, int step, Keep keep)
     {
         const int count = coordinates.size();
         if (count == 0)
             return;
-        const QVector<QPointF> &w = world();
+        if (step <= 2)
+            world();
+        const int expected = std::min(count, count / std::max(1, step) + 2);
         QVector<QPointF> lonLat, proj;
-        lonLat.reserve(count);
-        proj.reserve(count);
+        lonLat.reserve(expected);
+        proj.reserve(expected);
         lonLat.append(coordinates.first());
-        proj.append(w.first());
+        proj.append(worldAt(0));
         for (int i = 1; i <= count - 2; ++i) {
             if (keep(i)) {
                 lonLat.append(coordinates.at(i));
-                proj.append(w.at(i));
+                proj.append(worldAt(i));
             }
         }
         lonLat.append(coordinates.last());
-        proj.append(w.last());
+        proj.append(worldAt(count - 1));
         line->setProjectedPath(lonLat, proj);
     }
 
@@ -120,7 +132,7 @@ void MapLine::readWkb(const QByteArray &bytes)
     d->coordinates = wkb.points;
     d->worldPoints.clear();
     // Until the first zoom change only every 200th point is shown.
-    d->showThinned(this, [](int i) { return i % 200 == 1; });
+    d->showThinned(this, 200, [](int i) { return i % 200 == 1; });
 }
 
 QVector<QPointF> MapLine::coordinates() const
@@ -153,7 +165,7 @@ void MapLine::slotUpdateDetailLevel(int zoomLevel)
     case 14: step = 2; break;
     default: step = 1; break;
     }
-    d->showThinned(this, [step](int i) { return i % step == 0; });
+    d->showThinned(this, step, [step](int i) { return i % step == 0; });
 }
 
 void MapLine::slotUpdateLineWidth(int zoomLevel)
