@@ -115,10 +115,10 @@ void TLSDataStore::connectToServer()
     if (host.isEmpty())
         TLSLOG(ERROR) << "No host address under MLTSRVHOST1: every host request of the transport control will fail.";
     if (useSsl)
-        TLSLOG(INFO) << "Host connection" << connection;
+        TLSLOG(INFO) << "Host connection " << connection;
     else
-        TLSLOG(WARNING) << "Host connection" << connection
-                        << "is not encrypted: the logon password travels in the clear (set UseSSL).";
+        TLSLOG(WARNING) << "Host connection " << connection
+                        << " is not encrypted: the logon password travels in the clear (set UseSSL).";
     mServiceRequest = new COMServiceRequest(COMChannel::COMOptions(COMChannel::ServiceRequest), connection);
     connect(mServiceRequest, &COMMultiServer::signalInfo, this, &TLSDataStore::serviceRequestInfo);
     connect(mServiceRequest, &COMMultiServer::signalSocketStateChanged, this,
@@ -221,7 +221,7 @@ void TLSDataStore::loadAll()
     for (const auto &step : steps) {
         TrafolenHooks::splashMessage(QStringLiteral("TLS: ") + tr(step.first));
         if (!step.second()) {
-            TLSLOG(WARNING) << "Loading the transport network stopped at" << step.first;
+            TLSLOG(WARNING) << "Loading the transport network stopped at " << step.first;
             break;
         }
     }
