@@ -203,20 +203,20 @@ void TLSDataStore::loadAll()
     TrafolenHooks::splashBegin(Duravo::getInstance()->createPixmap(QStringLiteral("zavlogo.jpg"), QString()));
     TLSDataLoader *loader = mLoader;
     const QList<QPair<const char *, std::function<bool()>>> steps{
-        {"PGM2839", [loader] { return loader->loadTransportMeans() && loader->loadPTMSUB(); }},
+        {"PGM2839", [loader] { return loader->loadTransportMeans() && loader->loadPTMSUB1(); }},
         {"PGM2840", [loader] { return loader->loadPLOSTAM(); }},
         {"PGM2841", [loader] { return loader->loadPQUSTAM(); }},
-        {"PGM2842", [loader] { return loader->loadPQUSUB(); }},
+        {"PGM2842", [loader] { return loader->loadPQUSUB1(); }},
         {"PGM2843", [loader] { return loader->loadPSCHLUE(); }},
         {"PGM2844",
          [loader] {
              if (!loader->loadPTLSTRE())
                  return false;
              // Routes without their via points are still routes.
-             loader->loadPTLSUB();
+             loader->loadPTLSUB1();
              return true;
          }},
-        {"PGM2845", [loader] { return loader->loadPWPSTAM() && loader->loadPWPSUB(); }},
+        {"PGM2845", [loader] { return loader->loadPWPSTAM() && loader->loadPWPSUB1(); }},
     };
     for (const auto &step : steps) {
         TrafolenHooks::splashMessage(QStringLiteral("TLS: ") + tr(step.first));

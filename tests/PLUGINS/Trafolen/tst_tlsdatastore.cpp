@@ -36,15 +36,15 @@ public:
     }
     bool loadPFISTAM() override { return step(QStringLiteral("PFISTAM")); }
     bool loadTransportMeans() override { return step(QStringLiteral("PTMSTAM")); }
-    bool loadPTMSUB() override { return step(QStringLiteral("PTMSUB1")); }
+    bool loadPTMSUB1() override { return step(QStringLiteral("PTMSUB1")); }
     bool loadPLOSTAM() override { return step(QStringLiteral("PLOSTAM")); }
     bool loadPQUSTAM() override { return step(QStringLiteral("PQUSTAM")); }
-    bool loadPQUSUB() override { return step(QStringLiteral("PQUSUB1")); }
+    bool loadPQUSUB1() override { return step(QStringLiteral("PQUSUB1")); }
     bool loadPSCHLUE() override { return step(QStringLiteral("PSCHLUE")); }
     bool loadPTLSTRE() override { return step(QStringLiteral("PTLSTRE")); }
-    bool loadPTLSUB() override { return step(QStringLiteral("PTLSUB1")); }
+    bool loadPTLSUB1() override { return step(QStringLiteral("PTLSUB1")); }
     bool loadPWPSTAM() override { return step(QStringLiteral("PWPSTAM")); }
-    bool loadPWPSUB() override { return step(QStringLiteral("PWPSUB1")); }
+    bool loadPWPSUB1() override { return step(QStringLiteral("PWPSUB1")); }
     QStringList calls;
     QString failAt;
 };
