@@ -25,6 +25,8 @@ public:
     Route *route(const QString &key) const { return mRoutes.value(key); }
     QList<Waypoint *> waypoints() const { return mWaypoints.values(); }
     QList<Route *> routes() const { return mRoutes.values(); }
+    // The waypoints by key, without a copy (the map's own order, as waypoints()).
+    const QHash<QString, Waypoint *> &waypointMap() const { return mWaypoints; }
 
     // False with KRT2003 when the key is taken (an earlier error text stays on success).
     bool addWaypoint(Waypoint *waypoint);

@@ -68,9 +68,9 @@ QHash<QString, QList<Waypoint *>> waypointIndex(Company *company)
     return index;
 }
 
-// A reply that carries nothing: no bytes at all, or an envelope without content, as the
-// channel hands over an empty answer of the host.
-bool isEmptyReply(COMSRVData &reply)
+} // namespace
+
+bool TLSDataLoader::isEmptyReply(COMSRVData &reply)
 {
     const QByteArray data = reply.getData();
     if (data.trimmed().isEmpty())
@@ -85,7 +85,13 @@ bool isEmptyReply(COMSRVData &reply)
     return root.firstChildElement().isNull() && root.text().trimmed().isEmpty();
 }
 
-} // namespace
+void TLSDataLoader::pauseBetweenAttempts(int ms)
+{
+    if (sPause)
+        sPause(ms);
+    else
+        defaultPause(ms);
+}
 
 TLSDataLoader::TLSDataLoader(TLSDataStore *store)
     : mStore(store)
@@ -221,10 +227,7 @@ bool TLSDataLoader::requestCycle(const COMSRVData &request, int timeoutMs, bool 
         if (!retry || attempt >= kRetries)
             break;
         ++attempt;
-        if (sPause)
-            sPause(kRetryPauseMs);
-        else
-            defaultPause(kRetryPauseMs);
+        pauseBetweenAttempts(kRetryPauseMs);
     }
     *reply = answer;
     if (errorTest && answer.testDataState(COMDataContainer::DataError)) {

@@ -72,6 +72,12 @@ public:
     static bool readRecords(const QByteArray &data, const QString &recordElement, const RecordHandler &handler,
                             const QString &table);
 
+    // A reply that carries nothing: no bytes, or an envelope without content (as the channel
+    // hands over an empty answer of the host).
+    static bool isEmptyReply(COMSRVData &reply);
+    // The pause between two attempts of a request cycle (the injected one, else the default).
+    static void pauseBetweenAttempts(int ms);
+
     void setSender(Sender sender) { mSender = std::move(sender); }
     static void setPause(Pause pause);
     // Tests shorten every time-out to this (0: the tables' own time-outs).

@@ -337,13 +337,15 @@ QString TLSDataStore::checkStockPlaceAssignment(Waypoint *waypoint) const
     Company *company = currentCompany();
     if (!company)
         return QString();
+    const QString &ownKey = waypoint->key();
     const QList<Quadrant *> quadrants = company->quadrants();
     for (Quadrant *quadrant : quadrants) {
-        const QList<Waypoint *> others = quadrant->waypoints();
-        for (Waypoint *other : others) {
-            if (other->key() == waypoint->key())
+        const QHash<QString, Waypoint *> &others = quadrant->waypointMap();
+        for (auto it = others.cbegin(); it != others.cend(); ++it) {
+            const Waypoint *other = it.value();
+            if (!other->hasStockPlaces() || it.key() == ownKey)
                 continue;
-            for (StockPlace *place : places) {
+            for (const StockPlace *place : places) {
                 const StockPlace *otherPlace = other->stockPlace(place->key());
                 if (!otherPlace)
                     continue;

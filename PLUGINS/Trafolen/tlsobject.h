@@ -21,7 +21,7 @@ public:
     // Removes and deletes the child held under key; the base holds none and answers true.
     virtual bool removeChild(const QString &key);
 
-    QString key() const { return mKey; }
+    const QString &key() const { return mKey; }
     // Does not move the object inside its parent's map.
     void setKey(const QString &key) { mKey = key; }
     QString description() const { return mDescription; }
