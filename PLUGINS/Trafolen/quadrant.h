@@ -1,0 +1,54 @@
+#pragma once
+// One drawing area of a company's transport network with its background image: it owns its
+// waypoints and its forward routes (each forward route owns its reverse route).
+
+#include "tlsobject.h"
+
+#include <QHash>
+#include <QList>
+
+class Route;
+class Waypoint;
+
+class Quadrant : public TLSObject
+{
+public:
+    explicit Quadrant(TLSObject *parent = nullptr);
+    ~Quadrant() override;
+    Quadrant(const Quadrant &) = delete;
+    Quadrant &operator=(const Quadrant &) = delete;
+
+    // A route under key is removed and deleted; otherwise a waypoint under key; false for none.
+    bool removeChild(const QString &key) override;
+
+    Waypoint *waypoint(const QString &key) const { return mWaypoints.value(key); }
+    Route *route(const QString &key) const { return mRoutes.value(key); }
+    QList<Waypoint *> waypoints() const { return mWaypoints.values(); }
+    QList<Route *> routes() const { return mRoutes.values(); }
+    // The waypoints by key, without a copy (the map's own order, as waypoints()).
+    const QHash<QString, Waypoint *> &waypointMap() const { return mWaypoints; }
+
+    // False with KRT2003 when the key is taken (an earlier error text stays on success).
+    bool addWaypoint(Waypoint *waypoint);
+    // Moves the waypoint held under oldKey to newKey; false when none is held under oldKey. The
+    // caller makes sure newKey is free.
+    bool renameWaypoint(const QString &oldKey, const QString &newKey);
+    // False with KRT0964 when the route's key or its reverse key is taken.
+    bool addRoute(Route *route);
+    bool removeWaypoint(const QString &key);
+    bool removeRoute(const QString &key);
+    // Take exactly this object out of the map (not deleted); false when it is not the one held
+    // under its key, so another object of the same key is never touched.
+    bool takeWaypoint(Waypoint *waypoint);
+    bool takeRoute(Route *route);
+    // The company removes and deletes this quadrant; the caller does not use it afterwards.
+    bool removeFromParent();
+
+    QString image() const { return mImage; }
+    void setImage(const QString &fileName) { mImage = fileName; }
+
+private:
+    QHash<QString, Waypoint *> mWaypoints;
+    QHash<QString, Route *> mRoutes;
+    QString mImage;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// The one store of the transport-control plug-in: it holds the loaded companies with their
+// networks, knows the current company, owns the loader and the saver, holds the service-request
+// channel to the host and offers the slots the sheet's menus and the main window trigger
+// (forwarding to the management dialog, building a route by clicks, filtering by transport
+// mean). It also runs the two checks the waypoint dialog makes before it saves a waypoint.
+
+#include "comdatacontainer.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+
+class COMServiceRequest;
+class Company;
+class QGraphicsItem;
+class TLSAlgorithmus;
+class TLSDataLoader;
+class TLSDataSaver;
+class TLSManagementDialog;
+class Waypoint;
+class Route;
+class ZAVConfig;
+
+class TLSDataStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    TLSDataStore();
+    ~TLSDataStore() override;
+
+    static TLSDataStore *instance();
+
+    Company *currentCompany() const;
+    void setCurrentCompany(const QString &key);
+    QList<Company *> companies() const { return mCompanies.values(); }
+    // Holds the company under its key; a company held there before is deleted.
+    void addCompany(Company *company);
+    void clearCompanies();
+
+    void connectToServer();
+    COMServiceRequest *serviceRequest() const { return mServiceRequest; }
+    TLSDataLoader *dataLoader() const { return mLoader; }
+    TLSDataSaver *dataSaver() const { return mSaver; }
+    // Replace the loader or the saver (the store takes ownership); tests put fakes here.
+    void setDataLoader(TLSDataLoader *loader);
+    void setDataSaver(TLSDataSaver *saver);
+
+    void setManagementDialog(TLSManagementDialog *dialog);
+    TLSManagementDialog *managementDialog() const;
+    void setAlgorithm(TLSAlgorithmus *algorithm) { mAlgorithm = algorithm; }
+    TLSAlgorithmus *algorithm() const { return mAlgorithm; }
+    void setCurrentWaypoint(Waypoint *waypoint);
+    void setCurrentRoute(Route *route);
+
+    void loadAll();
+    Waypoint *findDuplicateWaypoint(Waypoint *waypoint) const;
+    QString checkStockPlaceAssignment(Waypoint *waypoint) const;
+    QList<QGraphicsItem *> graphicsItems() const;
+    // The points of the route being built by clicks.
+    QList<Waypoint *> routePoints() const { return mRoutePoints; }
+
+    // Shows a critical box through the management dialog (or without parent).
+    void showCritical(const QString &text);
+
+public slots:
+    bool loadCompanies();
+    void addWaypoint(QPoint point);
+    void editWaypoint();
+    void delWaypoint();
+    void addRoute();
+    void editRoute();
+    void delRoute();
+    void addRouteStart();
+    void addRouteInterPoint();
+    void addRouteEnd();
+    void showOnlyItemsWithTransportMeans(QStringList means);
+    void showAllItems();
+    void serviceRequestInfo(COMDataContainer::InfoState state, QString text);
+    void serviceRequestSocketStateChanged(QAbstractSocket::SocketState state);
+
+signals:
+    void setStatusBarInfo();
+    // Before the companies (and every object below them) are deleted: holders of model
+    // pointers forget them.
+    void companiesAboutToBeCleared();
+
+private:
+    Waypoint *currentWaypoint() const;
+    void closeServiceRequest();
+
+    TLSDataLoader *mLoader = nullptr;
+    TLSDataSaver *mSaver = nullptr;
+    COMServiceRequest *mServiceRequest = nullptr;
+    QHash<QString, Company *> mCompanies;
+    QPointer<TLSManagementDialog> mManagementDialog;
+    TLSAlgorithmus *mAlgorithm = nullptr;
+    QList<Waypoint *> mRoutePoints;
+    QPointer<ZAVConfig> mPluginConfig;
+};

@@ -1,0 +1,3 @@
+#include "transportmean.h"
+
+TransportMean::~TransportMean() = default;
