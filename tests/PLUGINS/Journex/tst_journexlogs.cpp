@@ -13,6 +13,8 @@
 
 #include <QDirIterator>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +40,7 @@ private slots:
     void instanceRoot();
     void locationSwitches();
     void doubleClicks();
+    void headerMenuEntries();
     void cleanupAllowed_data();
     void cleanupAllowed();
     void cleanupRefusedElsewhere();
@@ -213,6 +216,22 @@ void tst_JournexLogs::doubleClicks()
     tree.getSelectedFile(waitForIndex(tree, moduleFolder("MODB")));
     QCOMPARE(selected.count(), 2);
     QVERIFY(tree.watchedFiles().isEmpty());
+}
+
+void tst_JournexLogs::headerMenuEntries()
+{
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    QFileSystemModel *model = tree.model();
+    const QList<QAction *> entries = tree.headerMenu()->actions();
+    // One checkable entry per column after the file name, with the model's header text.
+    QCOMPARE(entries.size(), model->columnCount() - 1);
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries.at(i)->text(), model->headerData(i + 1, Qt::Horizontal).toString());
+        QVERIFY(entries.at(i)->isCheckable());
+        QVERIFY(entries.at(i)->isChecked());
+    }
+    QCOMPARE(tree.treeView()->columnWidth(0), 250);
 }
 
 void tst_JournexLogs::cleanupAllowed_data()
