@@ -1,5 +1,5 @@
 #pragma once
-// The modal pieces of the log viewer - message boxes, the clean-up question, the settings and
+// The modal parts of the log viewer - message boxes, the clean-up question, the settings and
 // font dialogs - run through these calls. By default each runs modally; a test (or a host
 // without a user) installs its own answer. An empty function restores the default.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The modal pieces of the system monitor - message boxes and the trace filter dialog - run
+// The modal parts of the system monitor - message boxes and the trace filter dialog - run
 // through these calls. By default each runs modally; a test (or a host without a user) installs
 // its own answer so that nothing waits for a person. An empty function restores the default.
 
