@@ -62,10 +62,17 @@ void LoopbackHttpServer::setMode(Mode mode)
     mMode = mode;
 }
 
-void LoopbackHttpServer::setAnswer(const QString &path, int status, const QByteArray &body, int delayMs)
+void LoopbackHttpServer::setAnswer(const QString &path, int status, const QByteArray &body, int delayMs,
+                                   const QByteArray &contentType)
 {
     QMutexLocker locker(&mMutex);
-    mAnswers.insert(path, Answer{status, body, delayMs});
+    mAnswers.insert(path, Answer{status, body, delayMs, contentType});
+}
+
+void LoopbackHttpServer::setHandler(Handler handler)
+{
+    QMutexLocker locker(&mMutex);
+    mHandler = std::move(handler);
 }
 
 QStringList LoopbackHttpServer::requestLines() const
@@ -104,11 +111,20 @@ void LoopbackHttpServer::handle(QTcpSocket *socket)
     const QString target = parts.size() > 1 ? QString::fromLatin1(parts.at(1)) : QString();
     Mode mode;
     Answer answer;
+    Handler handler;
     {
         QMutexLocker locker(&mMutex);
         mRequestLines << QString::fromLatin1(line);
         mode = mMode;
         answer = mAnswers.value(QUrl(target).path(), Answer());
+        handler = mHandler;
+    }
+    if (mode == Mode::Origin && handler) {
+        Answer handled;
+        if (handler(target, &handled.status, &handled.body, &handled.contentType)) {
+            respond(socket, handled.status, handled.body, {}, handled.contentType);
+            return;
+        }
     }
     if (mode == Mode::ProxyAuthRequired) {
         respond(socket, 407, "proxy wants credentials", "Proxy-Authenticate: Basic realm=\"loopback\"\r\n");
@@ -121,21 +137,22 @@ void LoopbackHttpServer::handle(QTcpSocket *socket)
     if (answer.delayMs < 0)
         return;
     if (answer.delayMs == 0) {
-        respond(socket, answer.status, answer.body);
+        respond(socket, answer.status, answer.body, {}, answer.contentType);
         return;
     }
     QPointer<QTcpSocket> guard(socket);
     QTimer::singleShot(answer.delayMs, socket, [this, guard, answer]() {
         if (guard)
-            respond(guard, answer.status, answer.body);
+            respond(guard, answer.status, answer.body, {}, answer.contentType);
     });
 }
 
-void LoopbackHttpServer::respond(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &extraHeaders)
+void LoopbackHttpServer::respond(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &extraHeaders,
+                                 const QByteArray &contentType)
 {
     const QByteArray reason = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 407 ? "Proxy Authentication Required" : "Status";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    head += "Content-Type: application/octet-stream\r\n";
+    head += "Content-Type: " + contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += extraHeaders;
     head += "Connection: close\r\n\r\n";

@@ -122,3 +122,17 @@ struct ZAVDataItemRoleNames
         PerColumnItem = 0x100
     };
 };
+
+// Roles of the system monitor's navigation tree (VigilorTreeModel).
+struct VigilorTreeRoles
+{
+    enum Role {
+        ItemIdRole = Qt::UserRole + (33 - 32),               // int, read only
+        ItemTypeRole = Qt::UserRole + (34 - 32),             // int: 0 standard view, 1 trace view
+        ParametersRole = Qt::UserRole + (35 - 32),           // QVariantHash of the item's view
+        InstanceOpenRole = Qt::UserRole + (36 - 32),         // bool: a view of the item is open
+        ActiveIconRole = Qt::UserRole + (37 - 32),           // QIcon shown while open
+        StandardIconRole = Qt::UserRole + (38 - 32),         // QIcon
+        FilterDialogEnabledRole = Qt::UserRole + (39 - 32)   // bool: the filter dialog opens on double-click
+    };
+};

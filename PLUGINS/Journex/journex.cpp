@@ -1,0 +1,266 @@
+#include "journex.h"
+
+#include "configdialog.h"
+#include "duravo.h"
+#include "finddialog.h"
+#include "journexses.h"
+#include "logdirwidget.h"
+#include "logmodule.h"
+#include "logview.h"
+#include "widgetstorage.h"
+#include "zavconfig.h"
+#include "zavsyntaxhighlighter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+
+#define JOURNEXLOG(level) ZAVLOG(level, QStringLiteral("Journex"))
+
+Journex::Journex(const QString &instanceKey) : mInstanceKey(instanceKey) {}
+
+Journex::~Journex()
+{
+    for (QObject *object : std::initializer_list<QObject *>{mView.data(), mTree.data(), mDock.data(), mFind.data(),
+                                                            mToolBar.data(), mMenu.data(), mConfig.data(),
+                                                            mCleanup.data()}) {
+        if (object)
+            object->deleteLater();
+    }
+    if (mStorage) {
+        // The storage would dispose of the parts above once more; they go already.
+        mStorage->getPtrDockWidgets()->clear();
+        mStorage->getPtrToolBars()->clear();
+        mStorage->getPtrMenues()->clear();
+        mStorage->deleteLater();
+    }
+}
+
+void Journex::startInstance()
+{
+    if (mStarted)
+        return;
+    mStarted = true;
+    Duravo *duravo = GetDuravo();
+    mView = new LogView();
+    mTree = new LogDirWidget();
+    mDock = new QDockWidget();
+    mDock->setWidget(mTree);
+    mFind = new FindDialog();
+
+    mHighlighter = new ZAVSyntaxHighlighter(mView->document());
+    const auto bold = ZAVSyntaxHighlighter::ZAVHighlighterStyles(ZAVSyntaxHighlighter::Bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("(FATAL  |ERROR  )"), false, Qt::black, Qt::red, bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("(WARNING)"), false, Qt::black, Qt::yellow, bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("(INFO   |DEBUG  |NOTICE )"), false, Qt::black,
+                                     QColor(QStringLiteral("palegreen")), bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("\\d\\d\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d\\d\\d"), false,
+                                     Qt::black, QColor(QStringLiteral("lemonchiffon")), bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("</?([^\\s/>]+)"), true, Qt::darkMagenta, Qt::white, bold);
+    mHighlighter->addHighlighterRule(QStringLiteral("\\b[A-Za-z0-9_]+(?=\\=)"), true, Qt::red, Qt::white,
+                                     ZAVSyntaxHighlighter::ZAVHighlighterStyles());
+
+    if (ZAVConfig *config = JournexSes::instanceConfig()) {
+        const QByteArray geometry = config->value(QStringLiteral("Journex/DirGeometry")).toByteArray();
+        if (!geometry.isEmpty())
+            mDock->restoreGeometry(geometry);
+    }
+
+    connect(mTree.data(), &LogDirWidget::fileSelected, mView.data(), &LogView::loadLogFile);
+    connect(mTree.data(), &LogDirWidget::logChanged, mView.data(), &LogView::appendToViewer);
+    connect(mTree.data(), &LogDirWidget::logChanged, this, &Journex::updateStatusBar);
+    connect(mFind.data(), &FindDialog::findText, mView.data(), &LogView::findWord);
+    connect(mView.data(), &LogView::changedWindowTitle, this, &Journex::changedWindowTitle);
+
+    mMenu = new QMenu(tr("PGM2889"));
+    mConfig = new QAction(duravo->createIcon(QStringLiteral("editconfig.png"), QString()), tr("PGM2857"), nullptr);
+    mConfig->setObjectName(QStringLiteral("editConfigAction"));
+    connect(mConfig.data(), &QAction::triggered, this, &Journex::openConfig);
+    mCleanup = new QAction(duravo->createIcon(QStringLiteral("edittrash.png"), QString()), tr("PGM3054"), mView.data());
+    mCleanup->setObjectName(QStringLiteral("cleanupAction"));
+    connect(mCleanup.data(), &QAction::triggered, mTree.data(), &LogDirWidget::cleanupDirectory);
+    connect(mTree.data(), &LogDirWidget::closeAllFiles, mView.data(), &LogView::closeLogFile, Qt::DirectConnection);
+
+    mToolBar = new QToolBar(tr("PGM2857"));
+    mLineWrap = new QAction(duravo->createIcon(QStringLiteral("autocarriagereturn.png"), QString()), tr("PGM3851"),
+                            mToolBar.data());
+    mLineWrap->setObjectName(QStringLiteral("lineWrapAction"));
+    mLineWrap->setCheckable(true);
+    connect(mLineWrap, &QAction::toggled, mView.data(), &LogView::slotToggleLineWrap);
+    mAutoScroll = new QCheckBox(tr("PGM3052"), mToolBar.data());
+    mAutoScroll->setObjectName(QStringLiteral("autoScrollCheckBox"));
+    connect(mAutoScroll, &QCheckBox::toggled, mView.data(), &LogView::setAutoScroll);
+    mToolBar->addAction(mCleanup.data());
+    mToolBar->addSeparator();
+    mToolBar->addAction(mLineWrap);
+    mToolBar->addSeparator();
+    mToolBar->addWidget(mAutoScroll);
+
+    mMenu->addAction(mLineWrap);
+    mMenu->addSeparator();
+    mMenu->addAction(mCleanup.data());
+    mMenu->addSeparator();
+    mMenu->addAction(mConfig.data());
+
+    mStatusBar = new QStatusBar();
+    mPathLabel = new QLabel(mStatusBar);
+    mTimeLabel = new QLabel(mStatusBar);
+    mSizeLabel = new QLabel(mStatusBar);
+    for (QLabel *label : {mPathLabel, mTimeLabel, mSizeLabel}) {
+        label->hide();
+        mStatusBar->addPermanentWidget(label, 0);
+    }
+
+    mStorage = new WidgetStorage();
+    mStorage->setWidget(mView.data());
+    mStorage->getPtrMenues()->append(mMenu.data());
+    mStorage->getPtrDockWidgets()->append(mDock.data());
+    mStorage->getPtrToolBars()->append(mToolBar.data());
+    mStorage->getPtrToolBars()->append(mFind.data());
+    mStorage->setStatusBar(mStatusBar.data());
+    emit addWidgetStorage(mStorage.data());
+}
+
+void Journex::retranslate()
+{
+    if (!mMenu)
+        return;
+    mMenu->setTitle(tr("PGM2889"));
+    mConfig->setText(tr("PGM2857"));
+    mCleanup->setText(tr("PGM3054"));
+    mLineWrap->setText(tr("PGM3851"));
+    mAutoScroll->setText(tr("PGM3052"));
+}
+
+bool Journex::closeWidgetStorage(WidgetStorage *, GUIInstanceInterface::CloseFlags)
+{
+    return true;
+}
+
+void Journex::openConfig()
+{
+    JournexSes::sharedConfigDialog()->execConfig(QStringLiteral("Instances/") + mInstanceKey);
+    if (mView)
+        mView->updateSettings();
+}
+
+void Journex::changedWindowTitle()
+{
+    if (!mView)
+        return;
+    if (mStorage) {
+        mStorage->getChangedStates() |= WidgetStorage::States(0x100);
+        emit changedWidgetStorage(mStorage.data());
+    }
+    updateStatusBar();
+}
+
+void Journex::updateStatusBar()
+{
+    if (!mView || !mPathLabel)
+        return;
+    QFile *file = mView->file();
+    if (!file) {
+        for (QLabel *label : {mPathLabel, mTimeLabel, mSizeLabel})
+            label->hide();
+        return;
+    }
+    const QFileInfo info(*file);
+    mPathLabel->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
+    mTimeLabel->setText(QStringLiteral("Modified: ") + info.lastModified().toString(QStringLiteral("dd.MM.yy hh:mm:ss")));
+    mSizeLabel->setText(QStringLiteral("Size: %1 kb").arg(info.size() / 1024));
+    for (QLabel *label : {mPathLabel, mTimeLabel, mSizeLabel})
+        label->show();
+}
+
+void Journex::shutdown(ZAVInstanceInterface::ShutdownOptions)
+{
+    JOURNEXLOG(DEBUG) << "Shutdown Journex";
+    mStarted = false;
+    if (ZAVConfig *config = JournexSes::instanceConfig()) {
+        if (mDock)
+            config->setValue(QStringLiteral("Journex/DirGeometry"), mDock->saveGeometry());
+    }
+}
+
+bool Journex::isStarted() const
+{
+    return mStarted;
+}
+
+LogView *Journex::logView() const
+{
+    return mView.data();
+}
+
+LogDirWidget *Journex::logDirWidget() const
+{
+    return mTree.data();
+}
+
+QDockWidget *Journex::dock() const
+{
+    return mDock.data();
+}
+
+FindDialog *Journex::findBar() const
+{
+    return mFind.data();
+}
+
+QToolBar *Journex::toolBar() const
+{
+    return mToolBar.data();
+}
+
+QMenu *Journex::menu() const
+{
+    return mMenu.data();
+}
+
+QStatusBar *Journex::statusBar() const
+{
+    return mStatusBar.data();
+}
+
+QList<QLabel *> Journex::statusLabels() const
+{
+    return {mPathLabel, mTimeLabel, mSizeLabel};
+}
+
+WidgetStorage *Journex::widgetStorage() const
+{
+    return mStorage.data();
+}
+
+ZAVSyntaxHighlighter *Journex::highlighter() const
+{
+    return mHighlighter;
+}
+
+QAction *Journex::cleanupAction() const
+{
+    return mCleanup.data();
+}
+
+QAction *Journex::configAction() const
+{
+    return mConfig.data();
+}
+
+QAction *Journex::lineWrapAction() const
+{
+    return mLineWrap;
+}
+
+QCheckBox *Journex::autoScrollCheckBox() const
+{
+    return mAutoScroll;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The navigation tree of the system monitor: the item model over the navigation document that
+// the monitoring server describes. Groups become folders, standard and trace views become
+// selectable items that carry the parameter hash of the view they open (server address, page
+// link, HTTP parameters). The navigation dock creates it empty and loads it once.
+
+#include <QAbstractItemModel>
+#include <QDomDocument>
+#include <QPointer>
+
+class VigilorTreeItem;
+class ZAVConfig;
+
+class VigilorTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit VigilorTreeModel(QObject *parent = nullptr);
+    ~VigilorTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool insertColumns(int position, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeColumns(int position, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    // Where the server address and the product version for the placeholders come from.
+    void setGlobalConfig(ZAVConfig *config);
+    // Builds the items of the document's "Root" below parent; false (and nothing changes) when
+    // the document has no "Root" or nothing in it.
+    bool loadDocument(const QDomDocument &document, int row, const QModelIndex &parent);
+    // Depth-first search from start through its following siblings and their descendants.
+    QModelIndex findIndexById(int id, const QModelIndex &start) const;
+
+    bool moveUp(const QModelIndex &index);
+    bool moveDown(const QModelIndex &index);
+    bool insertItem(int row, int count, const QModelIndex &parent, VigilorTreeItem *item);
+    void replaceRoot(VigilorTreeItem *item);
+
+    VigilorTreeItem *getItem(const QModelIndex &index) const;
+    VigilorTreeItem *rootItem() const;
+
+    // The monitoring server's address from the global configuration: "http://" is put in front
+    // of a text without scheme; an address with a scheme ("https://...") is used as it is.
+    static QString serverAddress(ZAVConfig *globalConfig);
+
+signals:
+    void rootItemReplaced();
+
+private:
+    void loadElements(const QDomElement &first, VigilorTreeItem *parentItem, int row,
+                      const QHash<QString, QString> &placeholders, const QString &server);
+    QModelIndex indexOf(VigilorTreeItem *item) const;
+
+    VigilorTreeItem *mRoot = nullptr;
+    QPointer<ZAVConfig> mGlobalConfig;
+};

@@ -1,0 +1,561 @@
+// The log viewer on real log folders written by the log writer: the folder tree (roots, switching,
+// opening files and "_current" links, the guarded clean-up) and the live view (open, tail in whole
+// lines, search, wrap, zoom, keys) with the highlighting of the log line format.
+#include "journex.h"
+#include "journexdialogs.h"
+#include "journexses.h"
+#include "logdirwidget.h"
+#include "logfilethread.h"
+#include "logmodule.h"
+#include "logview.h"
+#include "testsupport.h"
+#include "zavconfig.h"
+
+#include <QDirIterator>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+#define TESTLOG(level, module) ZAVLOG(level, QStringLiteral(module))
+
+class tst_JournexLogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void instanceRoot_data();
+    void instanceRoot();
+    void locationSwitches();
+    void doubleClicks();
+    void headerMenuEntries();
+    void cleanupAllowed_data();
+    void cleanupAllowed();
+    void cleanupRefusedElsewhere();
+    void cleanupAnsweredNo();
+    void openAndMissingFile();
+    void tailFromTheWriterInWholeLines();
+    void lineWrittenInTwoParts();
+    void appendWithoutFile();
+    void search();
+    void wrapZoomAndKeys();
+    void highlighting_data();
+    void highlighting();
+
+private:
+    void setProperties(const QString &instanceLogPath, const QString &globalPath);
+    QModelIndex waitForIndex(LogDirWidget &tree, const QString &path);
+    QString logText();
+    QString moduleFolder(const char *module) const;
+
+    QTemporaryDir mDir;
+    QString mWriterRoot;
+    std::unique_ptr<ZAVConfig> mInstance;
+    JournexSes *mPlugin = nullptr;
+    QStringList mBoxes;
+    int mAnswer = QMessageBox::Yes;
+};
+
+void tst_JournexLogs::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    mWriterRoot = mDir.filePath(QStringLiteral("instance/LOGS"));
+    QVERIFY(QDir().mkpath(mWriterRoot));
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mWriterRoot}, {QStringLiteral("logLevel"), 4}});
+    TESTLOG(INFO, "MODA") << "first line of MODA";
+    TESTLOG(WARNING, "MODB") << "first line of MODB";
+    QVERIFY(LogFileThread::getInstance()->waitForFlushed());
+    mInstance = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("instance.xml")));
+    mInstance->setDefaultGroupPrefix(QStringLiteral("Instances/LOG1"));
+    mPlugin = new JournexSes();
+    mPlugin->setConfig(nullptr, mInstance.get());
+}
+
+void tst_JournexLogs::init()
+{
+    JournexSes::resetForTest();
+    mInstance->remove(QStringLiteral("logDirPath"));
+    mBoxes.clear();
+    mAnswer = QMessageBox::Yes;
+    JournexDialogs::setBoxRunner([this](QMessageBox &box) {
+        mBoxes << box.windowTitle() + QLatin1Char('|') + box.text();
+        return box.icon() == QMessageBox::Question ? mAnswer : int(QMessageBox::Ok);
+    });
+}
+
+void tst_JournexLogs::cleanup()
+{
+    JournexDialogs::setBoxRunner({});
+}
+
+void tst_JournexLogs::setProperties(const QString &instanceLogPath, const QString &globalPath)
+{
+    QHash<QString, QVariant> parameters{{QStringLiteral("Caller"), QStringLiteral("Marvolt")}};
+    if (!instanceLogPath.isNull())
+        parameters.insert(QStringLiteral("InstanceLogPath"), instanceLogPath);
+    if (!globalPath.isNull())
+        parameters.insert(QStringLiteral("GlobalPath"), globalPath);
+    mPlugin->init(parameters);
+}
+
+QString tst_JournexLogs::moduleFolder(const char *module) const
+{
+    return mWriterRoot + QLatin1Char('/') + QLatin1String(module);
+}
+
+QString tst_JournexLogs::logText()
+{
+    if (!LogFileThread::getInstance()->waitForFlushed())
+        return QString();
+    QString all;
+    QDirIterator it(mWriterRoot, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all += QString::fromUtf8(ZavTest::readFile(it.next()));
+    return all;
+}
+
+QModelIndex tst_JournexLogs::waitForIndex(LogDirWidget &tree, const QString &path)
+{
+    QFileSystemModel *model = tree.model();
+    // The model fills itself in its own thread and says so per folder.
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    QModelIndex index = model->index(path);
+    for (int round = 0; round < 20 && (!index.isValid() || model->rowCount(index.parent()) == 0); ++round) {
+        model->fetchMore(model->index(QFileInfo(path).absolutePath()));
+        if (!loaded.wait(2000))
+            break;
+        index = model->index(path);
+    }
+    return model->index(path);
+}
+
+void tst_JournexLogs::instanceRoot_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("from InstanceLogPath") << "/var/log/zav-a" << "/elsewhere" << "/var/log/zav-a" << "/elsewhere";
+    QTest::newRow("from the setting") << QString() << "/var/log/zav-b" << "/var/log/zav-b" << "/var/log/zav-b";
+    QTest::newRow("default is stored") << QString() << QString() << "./LOGS" << "./LOGS";
+}
+
+void tst_JournexLogs::instanceRoot()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, setting);
+    QFETCH(QString, root);
+    QFETCH(QString, stored);
+    setProperties(property, QString());
+    if (!setting.isNull())
+        mInstance->setValue(QStringLiteral("logDirPath"), setting);
+    LogDirWidget tree;
+    QCOMPARE(tree.instanceLogFolder(), root);
+    QCOMPARE(tree.currentRoot(), root);
+    QCOMPARE(mInstance->value(QStringLiteral("logDirPath")).toString(), stored);
+    // Without "GlobalPath" only the instance folder can be shown.
+    QVERIFY(tree.locationButton()->isHidden());
+    QCOMPARE(tree.startCentreLogFolder(), QString());
+}
+
+void tst_JournexLogs::locationSwitches()
+{
+    const QString global = mDir.filePath(QStringLiteral("centre"));
+    QVERIFY(QDir().mkpath(global + QStringLiteral("/LOGS/MODZ")));
+    setProperties(mWriterRoot, global);
+    LogDirWidget tree;
+    QVERIFY(!tree.locationButton()->isHidden());
+    QCOMPARE(tree.locationButton()->text(), QStringLiteral("PGM3073 Log"));
+    QCOMPARE(tree.currentRoot(), mWriterRoot);
+    tree.locationButton()->click();
+    QCOMPARE(tree.currentRoot(), global + QStringLiteral("/LOGS"));
+    QCOMPARE(tree.model()->rootPath(), global + QStringLiteral("/LOGS"));
+    QCOMPARE(tree.locationButton()->text(), QStringLiteral("Vodev Everer Log"));
+    QCOMPARE(tree.treeView()->header()->sortIndicatorSection(), 0);
+    QCOMPARE(tree.treeView()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    tree.locationButton()->click();
+    QCOMPARE(tree.currentRoot(), mWriterRoot);
+    QCOMPARE(tree.locationButton()->text(), QStringLiteral("PGM3073 Log"));
+}
+
+void tst_JournexLogs::doubleClicks()
+{
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    QSignalSpy selected(&tree, &LogDirWidget::fileSelected);
+    const QString link = moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk");
+    QVERIFY(QFileInfo(link).isSymLink());
+    const QString target = QFileInfo(link).symLinkTarget();
+
+    // A "_current" link: the file it points to is opened and watched.
+    const QModelIndex linkIndex = waitForIndex(tree, link);
+    QVERIFY(linkIndex.isValid());
+    tree.getSelectedFile(linkIndex);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.last().first().toString(), target);
+    QCOMPARE(tree.watchedFiles(), QStringList{target});
+
+    // The same file again: selected again and still watched.
+    tree.getSelectedFile(waitForIndex(tree, target));
+    QCOMPARE(selected.count(), 2);
+    QCOMPARE(tree.watchedFiles(), QStringList{target});
+
+    // A folder: the file shown so far is no longer followed.
+    tree.getSelectedFile(waitForIndex(tree, moduleFolder("MODB")));
+    QCOMPARE(selected.count(), 2);
+    QVERIFY(tree.watchedFiles().isEmpty());
+}
+
+void tst_JournexLogs::headerMenuEntries()
+{
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    QFileSystemModel *model = tree.model();
+    const QList<QAction *> entries = tree.headerMenu()->actions();
+    // One checkable entry per column after the file name, with the model's header text.
+    QCOMPARE(entries.size(), model->columnCount() - 1);
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries.at(i)->text(), model->headerData(i + 1, Qt::Horizontal).toString());
+        QVERIFY(entries.at(i)->isCheckable());
+        QVERIFY(entries.at(i)->isChecked());
+    }
+    QCOMPARE(tree.treeView()->columnWidth(0), 250);
+}
+
+void tst_JournexLogs::cleanupAllowed_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("absolute path") << "absolute";
+    QTest::newRow("relative path") << "relative";
+    QTest::newRow("linked path") << "linked";
+    QTest::newRow("start centre folder") << "centre";
+}
+
+void tst_JournexLogs::cleanupAllowed()
+{
+    QFETCH(QString, form);
+    // A log folder of its own beside the writer's: an old module, a module whose current file
+    // a writer still uses, a plain file, and a link to a folder outside.
+    QTemporaryDir work(QDir::currentPath() + QStringLiteral("/cleanXXXXXX"));
+    const QString root = work.filePath(QStringLiteral("LOGS"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/OLDMOD/sub")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/LIVE")));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/OLDMOD/OLDMOD_20260101.log"), "old\n"));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/OLDMOD/sub/deep.log"), "deep\n"));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/LIVE/LIVE_20260101.log"), "older\n"));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/LIVE/LIVE_20260307.log"), "current\n"));
+    QVERIFY(QFile::link(QStringLiteral("LIVE_20260307.log"), root + QStringLiteral("/LIVE/LIVE_current.lnk")));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/readme.txt"), "stays\n"));
+    QTemporaryDir outside;
+    QVERIFY(ZavTest::writeFile(outside.filePath(QStringLiteral("keep.log")), "outside\n"));
+    QVERIFY(QFile::link(outside.path(), root + QStringLiteral("/outside")));
+
+    QString configured = root;
+    if (form == QLatin1String("relative")) {
+        configured = QStringLiteral("./") + QDir::current().relativeFilePath(root);
+    } else if (form == QLatin1String("linked")) {
+        configured = work.filePath(QStringLiteral("linked"));
+        QVERIFY(QFile::link(root, configured));
+    }
+    if (form == QLatin1String("centre")) {
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("instance"))));
+        setProperties(work.filePath(QStringLiteral("instance")), work.path());
+    } else {
+        setProperties(configured, QString());
+    }
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    LogDirWidget *tree = window.logDirWidget();
+    if (form == QLatin1String("centre"))
+        tree->locationButton()->click();
+    // The view has a file open; it is closed before anything is deleted.
+    window.logView()->loadLogFile(root + QStringLiteral("/OLDMOD/OLDMOD_20260101.log"));
+    QVERIFY(window.logView()->isFileOpen());
+    bool closedFirst = false;
+    connect(tree, &LogDirWidget::closeAllFiles, this, [&] {
+        closedFirst = QFile::exists(root + QStringLiteral("/OLDMOD/OLDMOD_20260101.log"));
+    });
+    window.cleanupAction()->trigger();
+    QCOMPARE(mBoxes.size(), 1);
+    QVERIFY(mBoxes.first().startsWith(QLatin1String("Log Viewer|PGM3430\nPGM3431")));
+    QVERIFY(closedFirst);
+    QVERIFY(!window.logView()->file());
+    QCOMPARE(window.logView()->toPlainText(), QString());
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/OLDMOD")));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/LIVE/LIVE_20260101.log")));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/LIVE/LIVE_20260307.log")));
+    QVERIFY(QFileInfo(root + QStringLiteral("/LIVE/LIVE_current.lnk")).isSymLink());
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/readme.txt")));
+    QVERIFY(!QFileInfo(root + QStringLiteral("/outside")).isSymLink());
+    QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep.log"))));
+    // Afterwards the tree shows the instance folder again.
+    QCOMPARE(tree->currentRoot(), tree->instanceLogFolder());
+}
+
+void tst_JournexLogs::cleanupRefusedElsewhere()
+{
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    QTemporaryDir other;
+    QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("MOD"))));
+    tree.model()->setRootPath(other.path());
+    QSignalSpy closing(&tree, &LogDirWidget::closeAllFiles);
+    tree.cleanupDirectory();
+    QCOMPARE(mBoxes.size(), 1);
+    QCOMPARE(mBoxes.first(), QStringLiteral("KRT2053|The current rootpath is no valid log path.\nFor security reasons "
+                                            "using the clean up function is not possible.\n\nThe current rootpath is: '") +
+                                 other.path() + QLatin1Char('\''));
+    QCOMPARE(closing.count(), 0);
+    QVERIFY(QFileInfo::exists(other.filePath(QStringLiteral("MOD"))));
+}
+
+void tst_JournexLogs::cleanupAnsweredNo()
+{
+    setProperties(mWriterRoot, QString());
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    const QString file = QFileInfo(moduleFolder("MODB") + QStringLiteral("/MODB_current.lnk")).symLinkTarget();
+    window.logView()->loadLogFile(file);
+    mAnswer = QMessageBox::No;
+    window.cleanupAction()->trigger();
+    QCOMPARE(mBoxes.size(), 1);
+    QVERIFY(window.logView()->isFileOpen());
+    QVERIFY(QFileInfo::exists(moduleFolder("MODA")));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void tst_JournexLogs::openAndMissingFile()
+{
+    const QString link = moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk");
+    LogView view;
+    QSignalSpy titles(&view, &LogView::changedWindowTitle);
+    view.loadLogFile(link);
+    QVERIFY(view.isFileOpen());
+    QCOMPARE(view.windowTitle(), QStringLiteral("MODA_current.lnk"));
+    QCOMPARE(view.file()->fileName(), QFileInfo(link).symLinkTarget());
+    QVERIFY(view.toPlainText().contains(QLatin1String("first line of MODA")));
+    QVERIFY(!view.toPlainText().endsWith(QLatin1Char('\n')));
+    QCOMPARE(titles.count(), 1);
+    const QString before = view.toPlainText();
+    const QString missing = mDir.filePath(QStringLiteral("gone.log"));
+    view.loadLogFile(missing);
+    QCOMPARE(titles.count(), 1);
+    QVERIFY(!view.isFileOpen());
+    QVERIFY(view.file());
+    QCOMPARE(view.toPlainText(), before);
+    QCOMPARE(view.windowTitle(), QStringLiteral("MODA_current.lnk"));
+    QVERIFY(logText().contains(QStringLiteral("BRK0167: ") + missing + QStringLiteral(" : ")));
+    view.closeLogFile();
+    QVERIFY(!view.file());
+    QCOMPARE(view.windowTitle(), QString());
+    QCOMPARE(titles.count(), 2);
+}
+
+void tst_JournexLogs::tailFromTheWriterInWholeLines()
+{
+    setProperties(mWriterRoot, QString());
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    LogDirWidget *tree = window.logDirWidget();
+    const QModelIndex link = waitForIndex(*tree, moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk"));
+    tree->getSelectedFile(link);
+    LogView *view = window.logView();
+    QVERIFY(view->isFileOpen());
+    const int blocks = view->blockCount();
+    QSignalSpy changed(tree, &LogDirWidget::logChanged);
+    for (int i = 0; i < 50; ++i)
+        TESTLOG(INFO, "MODA") << "tail line " << i << " with a longer text to fill the buffer of the writer";
+    QVERIFY(LogFileThread::getInstance()->waitForFlushed());
+    QVERIFY(changed.wait(10000) || changed.count() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("tail line 49 ")), 10000);
+    QCOMPARE(view->blockCount(), blocks + 50);
+    // Every line in the view is a whole log line.
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        QVERIFY2(QRegExp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3}\\|.*\\| file: .*$"))
+                     .exactMatch(block.text()),
+                 qPrintable(block.text()));
+    }
+    // The status bar follows the file.
+    QVERIFY(!window.statusLabels().first()->isHidden());
+}
+
+void tst_JournexLogs::lineWrittenInTwoParts()
+{
+    const QString path = mDir.filePath(QStringLiteral("parts.log"));
+    QVERIFY(ZavTest::writeFile(path, "line one\n"));
+    LogView view;
+    view.setAutoScroll(true);
+    view.loadLogFile(path);
+    QCOMPARE(view.toPlainText(), QStringLiteral("line one"));
+    QFile writer(path);
+    QVERIFY(writer.open(QIODevice::Append));
+    writer.write("line two, first ha");
+    writer.flush();
+    view.appendToViewer();
+    QCOMPARE(view.toPlainText(), QStringLiteral("line one"));
+    writer.write("lf\nline three\n");
+    writer.flush();
+    view.appendToViewer();
+    QCOMPARE(view.toPlainText(), QStringLiteral("line one\nline two, first half\nline three"));
+    // Auto-scroll shows the newest line from its start.
+    QCOMPARE(view.textCursor().blockNumber(), 2);
+    QCOMPARE(view.textCursor().positionInBlock(), 0);
+    // A lone line break gives one empty line.
+    writer.write("\n");
+    writer.flush();
+    view.appendToViewer();
+    QCOMPARE(view.blockCount(), 4);
+    QCOMPARE(view.document()->lastBlock().text(), QString());
+}
+
+void tst_JournexLogs::appendWithoutFile()
+{
+    LogView view;
+    view.setPlainText(QStringLiteral("kept"));
+    view.appendToViewer();
+    QCOMPARE(view.toPlainText(), QStringLiteral("kept"));
+}
+
+void tst_JournexLogs::search()
+{
+    LogView view;
+    view.setPlainText(QStringLiteral("Order 1\norder 2\nreorder 3\nORDER 4"));
+    QVERIFY(view.findWord(QStringLiteral("order"), {}));
+    QCOMPARE(view.textCursor().blockNumber(), 0);
+    QVERIFY(view.findWord(QStringLiteral("order"), {}));
+    QCOMPARE(view.textCursor().blockNumber(), 1);
+    // Whole words skip "reorder"; case-sensitively "ORDER" is no hit.
+    QVERIFY(view.findWord(QStringLiteral("order"), QTextDocument::FindWholeWords));
+    QCOMPARE(view.textCursor().blockNumber(), 3);
+    const QTextCursor last = view.textCursor();
+    QVERIFY(!view.findWord(QStringLiteral("order"), {}));
+    QCOMPARE(view.textCursor().position(), last.position());
+    QCOMPARE(view.textCursor().selectedText(), QStringLiteral("ORDER"));
+    // Backwards, without wrapping at the start.
+    QVERIFY(view.findWord(QStringLiteral("order"), QTextDocument::FindBackward | QTextDocument::FindCaseSensitively));
+    QCOMPARE(view.textCursor().blockNumber(), 2);
+    view.findPrev();
+    QCOMPARE(view.textCursor().blockNumber(), 1);
+    QVERIFY(!view.findWord(QStringLiteral("order"), QTextDocument::FindBackward | QTextDocument::FindCaseSensitively));
+    QCOMPARE(view.textCursor().blockNumber(), 1);
+    view.findNext();
+    QCOMPARE(view.textCursor().blockNumber(), 2);
+}
+
+void tst_JournexLogs::wrapZoomAndKeys()
+{
+    LogView view;
+    QVERIFY(view.isReadOnly());
+    QCOMPARE(view.lineWrapMode(), QPlainTextEdit::NoWrap);
+    view.slotToggleLineWrap(true);
+    QCOMPARE(view.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    view.slotToggleLineWrap(false);
+    QCOMPARE(view.lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    QFont small = view.font();
+    small.setPointSize(4);
+    view.setFont(small);
+    view.setPlainText(QStringLiteral("a\nb\nc"));
+    auto wheel = [&view](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    // Without the Ctrl mark the wheel does not zoom.
+    wheel(-120);
+    QCOMPARE(view.font().pointSize(), 4);
+    QTest::keyPress(&view, Qt::Key_Control);
+    QVERIFY(view.ctrlMark());
+    wheel(-120);
+    QCOMPARE(view.font().pointSize(), 3);
+    wheel(-120);
+    QCOMPARE(view.font().pointSize(), 3);
+    wheel(120);
+    QCOMPARE(view.font().pointSize(), 4);
+    QTest::keyPress(&view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view.textCursor().position(), view.document()->characterCount() - 1);
+    QTest::keyPress(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view.textCursor().position(), 0);
+    QTest::keyRelease(&view, Qt::Key_Control);
+    QVERIFY(!view.ctrlMark());
+    wheel(120);
+    QCOMPARE(view.font().pointSize(), 4);
+}
+
+void tst_JournexLogs::highlighting_data()
+{
+    QTest::addColumn<QString>("line");
+    // Spans "start:length:foreground:background:bold", and "start:length:plain" for text that
+    // keeps the document's format.
+    QTest::addColumn<QStringList>("spans");
+    QTest::newRow("warning with key=value")
+        << "2026-03-07 09:00:00,123|WARNING|order=42 done | file: a.cpp(1)"
+        << QStringList{"0:23:#000000:#fffacd:1", "23:1:plain", "24:7:#000000:#ffff00:1", "32:5:#ff0000:#ffffff:0",
+                       "37:3:plain"};
+    QTest::newRow("fatal and error tags")
+        << "2026-03-07 09:00:00,123|FATAL  |x ERROR  y"
+        << QStringList{"24:7:#000000:#ff0000:1", "34:7:#000000:#ff0000:1", "31:2:plain"};
+    QTest::newRow("info, debug and notice")
+        << "INFO   |DEBUG  |NOTICE |"
+        << QStringList{"0:7:#000000:#98fb98:1", "8:7:#000000:#98fb98:1", "16:7:#000000:#98fb98:1", "7:1:plain"};
+    QTest::newRow("UNDEF stays plain") << "2026-03-07 09:00:00,123|UNDEF  |text"
+                                       << QStringList{"24:7:plain", "28:12:plain"};
+    QTest::newRow("xml tags") << "<Pick id=\"3\"/></Pick>"
+                              << QStringList{"1:4:#800080:#ffffff:1", "6:2:#ff0000:#ffffff:0", "16:4:#800080:#ffffff:1",
+                                             "0:1:plain"};
+    QTest::newRow("a key inside a tag wins over the tag") << "<a=b>"
+                                                         << QStringList{"1:1:#ff0000:#ffffff:0", "2:2:#800080:#ffffff:1"};
+}
+
+void tst_JournexLogs::highlighting()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, spans);
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    LogView *view = window.logView();
+    view->setPlainText(line);
+    const QTextBlock block = view->document()->firstBlock();
+    const QVector<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    auto formatAt = [&ranges](int position) {
+        QTextCharFormat format;
+        for (const QTextLayout::FormatRange &range : ranges) {
+            if (position >= range.start && position < range.start + range.length)
+                format = range.format;
+        }
+        return format;
+    };
+    for (const QString &span : spans) {
+        const QStringList parts = span.split(QLatin1Char(':'));
+        const int start = parts.at(0).toInt();
+        const int length = parts.at(1).toInt();
+        for (int i = start; i < start + length; ++i) {
+            const QTextCharFormat format = formatAt(i);
+            const QString where = span + QStringLiteral(" at ") + QString::number(i);
+            if (parts.at(2) == QLatin1String("plain")) {
+                QVERIFY2(!format.hasProperty(QTextFormat::BackgroundBrush), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(format.foreground().color().name() == parts.at(2), qPrintable(where + QLatin1Char(' ') +
+                                                                                   format.foreground().color().name()));
+            QVERIFY2(format.background().color().name() == parts.at(3), qPrintable(where + QLatin1Char(' ') +
+                                                                                   format.background().color().name()));
+            QVERIFY2((format.fontWeight() >= QFont::Bold) == (parts.at(4) == QLatin1String("1")), qPrintable(where));
+        }
+    }
+}
+
+QTEST_MAIN(tst_JournexLogs)
+#include "tst_journexlogs.moc"
