@@ -27,6 +27,7 @@ void registerTreeValueTypes()
     registerValueType<PredefinedItemList>("PredefinedItemList");
     registerValueType<ConditionString>("ConditionString");
     registerValueType<AssignmentString>("AssignmentString");
+    qRegisterMetaType<Qt::Alignment>("Qt::Alignment");
     qRegisterMetaType<ZAVTreeModelTypes::ActionOptions>("ZAVTreeModel::ActionOptions");
     qRegisterMetaType<ZAVTreeModelTypes::AuthorityStates>("ZAVTreeModel::AuthorityStates");
     // Tree signals carry items; queued connections and signal spies need the type.
