@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 class ZAVTreeAttributeItemPrivate
 {
@@ -466,28 +467,63 @@ QList<ZAVTreeAttributeItem *> ZAVTreeAttributeItem::collectAttributeItems(ZAVTre
     return result;
 }
 
+namespace {
+
+// The owner object of an item as the lookups see it: the item itself, or an attribute's object.
+ZAVTreeItem *lookupOwner(ZAVTreeItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (item->isType(ZAVTreeItem::ObjectItem))
+        return qobject_cast<ZAVTreeObjectItem *>(item);
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item))
+        return attribute->getOwnerObjectItem();
+    return nullptr;
+}
+
+// The first attribute in the breadth-first order of collectAttributeItems that matches, without
+// building the whole list: lookups run for every repaint and edit.
+template<typename Match>
+ZAVTreeAttributeItem *findFirstAttribute(ZAVTreeItem *item, Match match)
+{
+    ZAVTreeItem *owner = lookupOwner(item);
+    if (!owner)
+        return nullptr;
+    QVarLengthArray<QObject *, 256> queue;
+    for (QObject *c : owner->children())
+        queue.append(c);
+    for (int i = 0; i < queue.size(); ++i) {
+        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(queue[i]);
+        if (!attribute)
+            continue;
+        if (match(attribute))
+            return attribute;
+        for (QObject *c : attribute->children())
+            queue.append(c);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByName(ZAVTreeItem *item, const QString &name)
 {
     if (!item || name.isEmpty())
         return nullptr;
-    const QList<ZAVTreeAttributeItem *> all = collectAttributeItems(item);
-    for (ZAVTreeAttributeItem *a : all) {
-        if (a->data(0, Qt::UserRole).toString() == name)
-            return a;
-    }
-    return nullptr;
+    return findFirstAttribute(item, [&name](ZAVTreeAttributeItem *a) {
+        if (!a->d->attributeType.testFlag(AttributeCompositeKey))
+            return a->d->name == name;
+        return a->data(0, Qt::UserRole).toString() == name;
+    });
 }
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByFlags(ZAVTreeItem *item, AttributeType mask)
 {
     if (!item)
         return nullptr;
-    const QList<ZAVTreeAttributeItem *> all = collectAttributeItems(item);
-    for (ZAVTreeAttributeItem *a : all) {
-        if (mask == AttributeType() ? a->d->attributeType == AttributeType() : (a->d->attributeType & mask) == mask)
-            return a;
-    }
-    return nullptr;
+    return findFirstAttribute(item, [mask](ZAVTreeAttributeItem *a) {
+        return mask == AttributeType() ? a->d->attributeType == AttributeType() : (a->d->attributeType & mask) == mask;
+    });
 }
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByValueType(ZAVTreeItem *item, int type, bool directOnly)

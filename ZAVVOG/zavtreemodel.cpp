@@ -466,7 +466,7 @@ bool ZAVTreeModel::addItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, Acti
 {
     if (!parent || !item || item == parent)
         return false;
-    if (parent->getChildItems().contains(item))
+    if (item->parentItem() == parent)
         return swapItem(item, parent, row, kUserEdit);
     // An item still in another place of a tree would end up in two child lists.
     if (item->parentItem())
