@@ -287,6 +287,7 @@ ZAVTreeAttributeItem::AttributeType ZAVTreeAttributeItem::getAttributeType() con
 
 void ZAVTreeAttributeItem::setAttributeType(AttributeType flags)
 {
+    bumpStructureGeneration();
     d->attributeType = flags;
     Qt::ItemFlags f0 = this->flags(0);
     Qt::ItemFlags f1 = this->flags(1);
@@ -319,6 +320,7 @@ void ZAVTreeAttributeItem::setAttributeType(AttributeType flags)
 
 void ZAVTreeAttributeItem::setAttributeFlag(AttributeType flags, bool on)
 {
+    bumpStructureGeneration();
     if (on)
         d->attributeType |= flags;
     else
@@ -481,49 +483,29 @@ ZAVTreeItem *lookupOwner(ZAVTreeItem *item)
     return nullptr;
 }
 
-// The first attribute in the breadth-first order of collectAttributeItems that matches, without
-// building the whole list: lookups run for every repaint and edit.
-template<typename Match>
-ZAVTreeAttributeItem *findFirstAttribute(ZAVTreeItem *item, Match match)
-{
-    ZAVTreeItem *owner = lookupOwner(item);
-    if (!owner)
-        return nullptr;
-    QVarLengthArray<QObject *, 256> queue;
-    for (QObject *c : owner->children())
-        queue.append(c);
-    for (int i = 0; i < queue.size(); ++i) {
-        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(queue[i]);
-        if (!attribute)
-            continue;
-        if (match(attribute))
-            return attribute;
-        for (QObject *c : attribute->children())
-            queue.append(c);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByName(ZAVTreeItem *item, const QString &name)
 {
     if (!item || name.isEmpty())
         return nullptr;
-    return findFirstAttribute(item, [&name](ZAVTreeAttributeItem *a) {
-        if (!a->d->attributeType.testFlag(AttributeCompositeKey))
-            return a->d->name == name;
-        return a->data(0, Qt::UserRole).toString() == name;
-    });
+    auto *owner = qobject_cast<ZAVTreeObjectItem *>(lookupOwner(item));
+    return owner ? owner->attributeByKey(name) : nullptr;
 }
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByFlags(ZAVTreeItem *item, AttributeType mask)
 {
     if (!item)
         return nullptr;
-    return findFirstAttribute(item, [mask](ZAVTreeAttributeItem *a) {
-        return mask == AttributeType() ? a->d->attributeType == AttributeType() : (a->d->attributeType & mask) == mask;
-    });
+    auto *owner = qobject_cast<ZAVTreeObjectItem *>(lookupOwner(item));
+    if (!owner)
+        return nullptr;
+    const QVector<ZAVTreeAttributeItem *> &all = owner->orderedAttributes();
+    for (ZAVTreeAttributeItem *a : all) {
+        if (mask == AttributeType() ? a->d->attributeType == AttributeType() : (a->d->attributeType & mask) == mask)
+            return a;
+    }
+    return nullptr;
 }
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByValueType(ZAVTreeItem *item, int type, bool directOnly)
@@ -898,6 +880,7 @@ ZAVTreeAttributeItem *ZAVTreeAttributeItem::readText(ZAVTreeAttributeItem *item,
     if (!item)
         return nullptr;
     const QHash<QString, QString> table = GetDuravo()->convertToHash(QString::fromUtf8(text));
+    bumpStructureGeneration();
     item->d->name = table.value(QStringLiteral("name"));
     item->d->defaultValue = table.value(QStringLiteral("defaultValue"));
     item->d->displayName = table.value(QStringLiteral("displayName"));

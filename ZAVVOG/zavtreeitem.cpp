@@ -54,17 +54,32 @@ QString propertyKey(int role, int column)
     }
 }
 
+quint64 sStructureGeneration = 1;
+
 } // namespace
+
+quint64 ZAVTreeItem::structureGeneration()
+{
+    return sStructureGeneration;
+}
+
+void ZAVTreeItem::bumpStructureGeneration()
+{
+    ++sStructureGeneration;
+}
 
 ZAVTreeItem::ZAVTreeItem(QObject *parent, Qt::ItemFlags defaultFlags)
     : QObject(parent)
     , d(new ZAVTreeItemPrivate)
 {
+    // A new item may be made as the object child of a tree item, outside insertChild.
+    bumpStructureGeneration();
     d->defaultFlags = defaultFlags;
 }
 
 ZAVTreeItem::~ZAVTreeItem()
 {
+    bumpStructureGeneration();
     // Children go first, each through its own destructor; they find this item's list empty.
     const QList<ZAVTreeItem *> children = d->children;
     d->children.clear();
@@ -230,6 +245,7 @@ bool ZAVTreeItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::Ac
 {
     if (!child || child == this)
         return false;
+    bumpStructureGeneration();
     row = qBound(0, row, d->children.size());
     d->children.insert(row, child);
     child->setModel(d->model);
@@ -250,6 +266,7 @@ void ZAVTreeItem::removeChild(ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptio
             own.removeChild(other);
     }
     child->onAboutToBeRemoved(options);
+    bumpStructureGeneration();
     d->children.removeOne(child);
     if (child->d->model)
         child->setParent(child->d->model);
@@ -336,6 +353,7 @@ void ZAVTreeItem::setModel(ZAVTreeModel *model)
 
 void ZAVTreeItem::setParentItem(ZAVTreeItem *parent)
 {
+    bumpStructureGeneration();
     if (parent) {
         setModel(parent->d->model);
         setParent(parent);
@@ -403,6 +421,7 @@ QVariant ZAVTreeItem::getItemProperty(const QString &key, const QVariant &defaul
 
 void ZAVTreeItem::setItemProperty(const QString &key, const QVariant &value)
 {
+    bumpStructureGeneration();
     d->properties.insert(key, value);
 }
 

@@ -88,12 +88,17 @@ public:
     void setDomElement(const QDomElement &element);
     int getItemNumber() const;
 
+    // Counts every change of any tree's structure or attribute keys in this process; caches of
+    // lookups are valid while it stays the same (all trees live in the GUI thread).
+    static quint64 structureGeneration();
+
 protected:
     void setItemKind(int kind);
     // Stores a column value without any of setData's rules (loading from an element, copies).
     void setColumnValue(int column, const QVariant &value);
     // Takes over the other item's presentation properties (copies of items).
     void copyItemProperties(const ZAVTreeItem *other);
+    static void bumpStructureGeneration();
 
 private:
     const std::unique_ptr<ZAVTreeItemPrivate> d;

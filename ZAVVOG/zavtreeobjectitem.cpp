@@ -15,6 +15,10 @@ public:
     QString extraText;
     bool subObject = false;
     QStringList dropOnObjects;
+    // Lookup index, valid for one structure generation.
+    quint64 indexGeneration = 0;
+    QVector<ZAVTreeAttributeItem *> ordered;
+    QHash<QString, ZAVTreeAttributeItem *> byKey;
 };
 
 namespace {
@@ -223,6 +227,29 @@ QVariant ZAVTreeObjectItem::attributeValueByType(uint mask) const
 {
     ZAVTreeAttributeItem *a = byFlags(this, mask);
     return a ? a->data(1, Qt::DisplayRole) : QVariant(0);
+}
+
+const QVector<ZAVTreeAttributeItem *> &ZAVTreeObjectItem::orderedAttributes() const
+{
+    if (d->indexGeneration != structureGeneration()) {
+        const QList<ZAVTreeAttributeItem *> all =
+            ZAVTreeAttributeItem::collectAttributeItems(const_cast<ZAVTreeObjectItem *>(this));
+        d->ordered = all.toVector();
+        d->byKey.clear();
+        for (ZAVTreeAttributeItem *a : all) {
+            const QString key = a->data(0, Qt::UserRole).toString();
+            if (!d->byKey.contains(key))
+                d->byKey.insert(key, a);
+        }
+        d->indexGeneration = structureGeneration();
+    }
+    return d->ordered;
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectItem::attributeByKey(const QString &key) const
+{
+    orderedAttributes();
+    return d->byKey.value(key);
 }
 
 void ZAVTreeObjectItem::reloadAttributes()

@@ -7,6 +7,9 @@
 #include "zavtreeitem.h"
 
 #include <QStringList>
+#include <QVector>
+
+class ZAVTreeAttributeItem;
 
 class ZAVTreeObjectItemPrivate;
 
@@ -50,6 +53,11 @@ public:
     void setLayoutType(const QString &layout);
 
     QVariant attributeValueByType(uint mask) const;
+
+    // The object's attribute rows in breadth-first order and the first row of each key, kept
+    // until any tree changes its structure or keys.
+    const QVector<ZAVTreeAttributeItem *> &orderedAttributes() const;
+    ZAVTreeAttributeItem *attributeByKey(const QString &key) const;
     // Removes the attribute rows (the element keeps its values) and has the model make them again.
     void reloadAttributes();
 

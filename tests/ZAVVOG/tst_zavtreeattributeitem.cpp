@@ -27,6 +27,7 @@ private slots:
     void assignmentSignalsReachTheModel();
     void lookupsByNameAndFlags();
     void collectOrderIsBreadthFirst();
+    void lookupsFollowChangedRows();
     void typeNames();
     void typedAccess();
     void geometryRoundTrip();
@@ -296,6 +297,39 @@ void TstZAVTreeAttributeItem::collectOrderIsBreadthFirst()
     QCOMPARE(A::collectAttributeItems(&object), (QList<A *>{header, plain, row1, row2}));
     QCOMPARE(A::collectAttributeItems(row2), (QList<A *>{header, plain, row1, row2}));
     QCOMPARE(row2->getOwnerObjectItem(), &object);
+}
+
+void TstZAVTreeAttributeItem::lookupsFollowChangedRows()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    QPointer<A> text = A::findAttributeByName(label, "T");
+    QVERIFY(text);
+    // A row taken away and deleted is no longer found.
+    model.removeItem(text, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument));
+    QCOMPARE(A::findAttributeByName(label, "T"), nullptr);
+    delete text;
+    QCOMPARE(A::findAttributeByName(label, "T"), nullptr);
+    // A row added before the others is the first match.
+    auto *early = new A(QStringLiteral("x"), QStringLiteral("X again"), QString(), A::DoubleType);
+    model.insertItem(label, early, 0, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument));
+    QCOMPARE(A::findAttributeByName(label, "x"), early);
+    early->setAttributeType(A::AttributeX);
+    QCOMPARE(A::findAttributeByFlags(label, A::AttributeX), early);
+    // A composite key follows its key value.
+    early->setAttributeType(A::AttributeCompositeKey);
+    early->setItemProperty(QStringLiteral("CompositeKeyValue"), QStringLiteral("k1"));
+    QCOMPARE(A::findAttributeByName(label, "x-k1"), early);
+    early->setItemProperty(QStringLiteral("CompositeKeyValue"), QStringLiteral("k2"));
+    QCOMPARE(A::findAttributeByName(label, "x-k1"), nullptr);
+    QCOMPARE(A::findAttributeByName(label, "x-k2"), early);
+    QVERIFY(A::findAttributeByName(label, "x") != early);
+    // A row made as the object child of another row is found too.
+    A *general = ZAVTreeObjectModel::findOrCreateGroupItem("General", label, 1);
+    QVERIFY(general);
+    auto *late = new A(QStringLiteral("late"), general);
+    QCOMPARE(A::findAttributeByName(label, "late"), late);
 }
 
 void TstZAVTreeAttributeItem::typeNames()
