@@ -136,3 +136,23 @@ struct VigilorTreeRoles
         FilterDialogEnabledRole = Qt::UserRole + (39 - 32)   // bool: the filter dialog opens on double-click
     };
 };
+
+// Roles of the items of the screen-description tree (ZAVTreeItem and the items derived from it:
+// object, attribute, record and reference items). The base item answers the roles up to
+// ColumnTextRole and stores those up to ItemNumberRole; the derived items add the rest.
+struct ZAVTreeRoles
+{
+    enum Role {
+        SearchMarkRole = Qt::UserRole + (33 - 32),        // bool: the mark of a search hit
+        DefaultValueRole = Qt::UserRole + (34 - 32),      // the attribute's default value
+        DescriptionRole = Qt::UserRole + (35 - 32),       // QString
+        AliasRole = Qt::UserRole + (36 - 32),             // QString: alias or type name of an object
+        TypeNameRole = Qt::UserRole + (37 - 32),          // QString: an object's type name
+        EditValueRole = Qt::UserRole + (38 - 32),         // the edit value of an attribute's value column
+        ItemNumberRole = Qt::UserRole + (39 - 32),        // int: the item number
+        ColumnTextRole = Qt::UserRole + (40 - 32),        // QString: the column value as text
+        PlainNameRole = Qt::UserRole + (41 - 32),         // QString: an object's name without additions
+        RecordBufferRole = Qt::UserRole + (42 - 32),      // QString: object extra text, record simulation value
+        GroupBoxToolsRole = Qt::UserRole + (132 - 32)     // bool: the object's type has group-box tools
+    };
+};

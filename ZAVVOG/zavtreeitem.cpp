@@ -1,0 +1,458 @@
+#include "zavtreeitem.h"
+
+#include "zavitemroles.h"
+#include "zavtreemodel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMimeData>
+
+class ZAVTreeItemPrivate
+{
+public:
+    QHash<QString, QVariant> properties;
+    Qt::ItemFlags defaultFlags;
+    QHash<int, Qt::ItemFlags> columnFlags;
+    int kind = ZAVTreeItem::PlainItem;
+    int itemNumber = 0;
+    QDomElement element;
+    QList<ZAVTreeItem *> children;
+    QList<QVariant> columns;
+    ZAVTreeItem *parent = nullptr;
+    ZAVTreeModel *model = nullptr;
+};
+
+namespace {
+
+// The property that a role reads and writes, "%1" being the column.
+QString propertyKey(int role, int column)
+{
+    const QString c = QString::number(column);
+    switch (role) {
+    case Qt::DecorationRole:
+        return QStringLiteral("itemIcon_") + c;
+    case Qt::ToolTipRole:
+        return QStringLiteral("tooltip");
+    case Qt::FontRole:
+        return QStringLiteral("itemFont_") + c;
+    case Qt::TextAlignmentRole:
+        return QStringLiteral("itemAlignment_") + c;
+    case Qt::BackgroundRole:
+        return QStringLiteral("itemColor");
+    case Qt::ForegroundRole:
+        return QStringLiteral("itemTextColor_") + c;
+    case Qt::SizeHintRole:
+        return QStringLiteral("itemSize_") + c;
+    case ZAVTreeRoles::SearchMarkRole:
+        return QStringLiteral("SearchDecoration");
+    case ZAVTreeRoles::DescriptionRole:
+        return QStringLiteral("itemDescription");
+    case ZAVTreeRoles::AliasRole:
+        return QStringLiteral("itemAlias");
+    default:
+        return QString();
+    }
+}
+
+quint64 sStructureGeneration = 1;
+
+} // namespace
+
+quint64 ZAVTreeItem::structureGeneration()
+{
+    return sStructureGeneration;
+}
+
+void ZAVTreeItem::bumpStructureGeneration()
+{
+    ++sStructureGeneration;
+}
+
+ZAVTreeItem::ZAVTreeItem(QObject *parent, Qt::ItemFlags defaultFlags)
+    : QObject(parent)
+    , d(new ZAVTreeItemPrivate)
+{
+    // A new item may be made as the object child of a tree item, outside insertChild.
+    bumpStructureGeneration();
+    d->defaultFlags = defaultFlags;
+}
+
+ZAVTreeItem::~ZAVTreeItem()
+{
+    bumpStructureGeneration();
+    // Children go first, each through its own destructor; they find this item's list empty.
+    const QList<ZAVTreeItem *> children = d->children;
+    d->children.clear();
+    for (ZAVTreeItem *c : children) {
+        c->d->parent = nullptr;
+        delete c;
+    }
+    // An item deleted while still in a tree leaves no dangling pointer in its parent.
+    if (d->parent)
+        d->parent->d->children.removeAll(this);
+}
+
+Qt::ItemFlags ZAVTreeItem::flags(int column) const
+{
+    const auto it = d->columnFlags.constFind(column);
+    return it != d->columnFlags.constEnd() ? it.value() : d->defaultFlags;
+}
+
+void ZAVTreeItem::setFlags(int column, Qt::ItemFlags flags)
+{
+    d->columnFlags.insert(column, flags);
+}
+
+QHash<int, Qt::ItemFlags> ZAVTreeItem::getColumnFlags() const
+{
+    return d->columnFlags;
+}
+
+void ZAVTreeItem::setColumnFlags(const QHash<int, Qt::ItemFlags> &flags)
+{
+    d->columnFlags = flags;
+}
+
+void ZAVTreeItem::setDefaultFlags(Qt::ItemFlags flags)
+{
+    d->defaultFlags = flags;
+}
+
+Qt::ItemFlags ZAVTreeItem::getDefaultFlags() const
+{
+    return d->defaultFlags;
+}
+
+bool ZAVTreeItem::isSpecial() const
+{
+    return false;
+}
+
+QVariant ZAVTreeItem::data(int column, int role) const
+{
+    if (column < 0 || column >= d->columns.size())
+        return QVariant();
+    if (role > ZAVTreeRoles::ColumnTextRole)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return d->columns.at(column);
+    case Qt::DecorationRole:
+    case Qt::ToolTipRole:
+    case Qt::SizeHintRole:
+    case ZAVTreeRoles::DescriptionRole:
+        return d->properties.value(propertyKey(role, column));
+    case Qt::FontRole: {
+        QVariant font = d->properties.value(propertyKey(role, column));
+        if (column != 0 && !font.isValid())
+            font = d->properties.value(propertyKey(role, 0));
+        return font.isValid() ? font : QVariant(QFont());
+    }
+    case Qt::BackgroundRole:
+        return d->properties.value(propertyKey(role, column), QColor(Qt::white));
+    case Qt::ForegroundRole:
+        return d->properties.value(propertyKey(role, column), QColor());
+    case ZAVTreeRoles::SearchMarkRole:
+        return d->properties.value(propertyKey(role, column), false);
+    case ZAVTreeRoles::DefaultValueRole:
+        return d->properties.value(QStringLiteral("defaultvalue"));
+    case ZAVTreeRoles::AliasRole:
+        return d->properties.value(propertyKey(role, column), QString(QLatin1String("")));
+    case ZAVTreeRoles::ItemNumberRole:
+        return d->itemNumber;
+    case ZAVTreeRoles::ColumnTextRole:
+        return d->columns.at(column).toString();
+    default:
+        // The alignment role among them: the base answers none, items that align answer it themselves.
+        return QVariant();
+    }
+}
+
+bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
+{
+    if (column < 0 || column >= d->columns.size() || role > ZAVTreeRoles::ItemNumberRole)
+        return false;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == 0)
+            setObjectName(value.toString());
+        if (value == d->columns.at(column))
+            return false;
+        d->columns[column] = value;
+        return true;
+    case Qt::EditRole:
+        if (value == d->columns.at(column))
+            return false;
+        if (column == 0)
+            setObjectName(value.toString());
+        d->columns[column] = value;
+        return true;
+    case Qt::DecorationRole:
+    case Qt::ToolTipRole:
+    case Qt::FontRole:
+    case Qt::TextAlignmentRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::SizeHintRole:
+    case ZAVTreeRoles::SearchMarkRole:
+    case ZAVTreeRoles::DescriptionRole:
+    case ZAVTreeRoles::AliasRole:
+        d->properties.insert(propertyKey(role, column), value);
+        return true;
+    case ZAVTreeRoles::ItemNumberRole:
+        d->itemNumber = value.toInt();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ZAVTreeItem::differsFromData(int column, const QVariant &value, int role) const
+{
+    Q_UNUSED(role)
+    if (column < 0 || column >= d->columns.size())
+        return false;
+    return value != d->columns.at(column);
+}
+
+QMimeData *ZAVTreeItem::mimeData()
+{
+    return nullptr;
+}
+
+void ZAVTreeItem::updateFromDomElement() {}
+
+QString ZAVTreeItem::getTypeName() const
+{
+    QString name = d->element.tagName();
+    if (name.isEmpty())
+        name = d->element.nodeName();
+    if (name.isEmpty())
+        name = QStringLiteral("ZAVTreeItem");
+    return name;
+}
+
+QString ZAVTreeItem::getName() const
+{
+    const QString name = d->element.attribute(QStringLiteral("Name"));
+    if (!name.isEmpty())
+        return name;
+    return data(0, Qt::DisplayRole).toString();
+}
+
+bool ZAVTreeItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child || child == this)
+        return false;
+    bumpStructureGeneration();
+    row = qBound(0, row, d->children.size());
+    d->children.insert(row, child);
+    child->setModel(d->model);
+    child->setParent(this);
+    child->d->parent = this;
+    child->onInserted(options);
+    return true;
+}
+
+void ZAVTreeItem::removeChild(ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child)
+        return;
+    if (!options.testFlag(ZAVTreeModelTypes::KeepDocument)) {
+        QDomElement own = d->element;
+        QDomElement other = child->d->element;
+        if (!own.isNull() && !other.isNull() && own != other && other.parentNode() == own)
+            own.removeChild(other);
+    }
+    child->onAboutToBeRemoved(options);
+    bumpStructureGeneration();
+    d->children.removeOne(child);
+    if (child->d->model)
+        child->setParent(child->d->model);
+    child->setModel(nullptr);
+    child->d->parent = nullptr;
+}
+
+void ZAVTreeItem::onInserted(ZAVTreeModelTypes::ActionOptions) {}
+
+void ZAVTreeItem::onAboutToBeRemoved(ZAVTreeModelTypes::ActionOptions) {}
+
+ZAVTreeItem *ZAVTreeItem::parentItem() const
+{
+    return d->parent;
+}
+
+ZAVTreeModel *ZAVTreeItem::getModel() const
+{
+    return d->model;
+}
+
+ZAVTreeItem *ZAVTreeItem::child(int row) const
+{
+    return row >= 0 && row < d->children.size() ? d->children.at(row) : nullptr;
+}
+
+int ZAVTreeItem::childCount() const
+{
+    return d->children.size();
+}
+
+bool ZAVTreeItem::hasChildItems() const
+{
+    return !d->children.isEmpty();
+}
+
+QList<ZAVTreeItem *> ZAVTreeItem::getChildItems() const
+{
+    return d->children;
+}
+
+int ZAVTreeItem::row() const
+{
+    return d->parent ? d->parent->d->children.indexOf(const_cast<ZAVTreeItem *>(this)) : -1;
+}
+
+int ZAVTreeItem::getItemKind() const
+{
+    return d->kind;
+}
+
+bool ZAVTreeItem::isType(int kind) const
+{
+    return d->kind == kind;
+}
+
+bool ZAVTreeItem::isNotType(int kind) const
+{
+    return d->kind != kind;
+}
+
+QList<ZAVTreeItem *> ZAVTreeItem::findChildItems(bool directOnly, const QString &name) const
+{
+    const QList<ZAVTreeItem *> all = findChildren<ZAVTreeItem *>(name);
+    if (!directOnly)
+        return all;
+    QList<ZAVTreeItem *> direct;
+    for (ZAVTreeItem *item : all) {
+        if (item->d->parent == this)
+            direct.append(item);
+    }
+    return direct;
+}
+
+void ZAVTreeItem::setModel(ZAVTreeModel *model)
+{
+    if (d->model == model)
+        return;
+    d->model = model;
+    const QList<ZAVTreeItem *> children = d->children;
+    for (ZAVTreeItem *c : children)
+        c->setModel(model);
+}
+
+void ZAVTreeItem::setParentItem(ZAVTreeItem *parent)
+{
+    bumpStructureGeneration();
+    if (parent) {
+        setModel(parent->d->model);
+        setParent(parent);
+        d->parent = parent;
+        return;
+    }
+    if (d->model)
+        setParent(d->model);
+    setModel(nullptr);
+    d->parent = nullptr;
+}
+
+int ZAVTreeItem::columnCount() const
+{
+    return d->columns.size();
+}
+
+QVariant ZAVTreeItem::columnValue(int column) const
+{
+    return d->columns.value(column);
+}
+
+bool ZAVTreeItem::setColumnCount(int count)
+{
+    if (d->columns.size() > count)
+        return false;
+    while (d->columns.size() < count)
+        d->columns.append(QVariant());
+    return true;
+}
+
+bool ZAVTreeItem::insertColumns(int position, int count)
+{
+    if (position < 0 || position > d->columns.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        d->columns.insert(position, QVariant());
+    bool ok = true;
+    for (ZAVTreeItem *c : qAsConst(d->children))
+        ok = c->insertColumns(position, count) && ok;
+    return ok;
+}
+
+bool ZAVTreeItem::removeColumns(int position, int count)
+{
+    if (position < 0 || count < 0 || position + count > d->columns.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        d->columns.removeAt(position);
+    for (ZAVTreeItem *c : qAsConst(d->children))
+        c->removeColumns(position, count);
+    return true;
+}
+
+void ZAVTreeItem::copyColumnValues(const ZAVTreeItem *other)
+{
+    if (other)
+        d->columns = other->d->columns;
+}
+
+QVariant ZAVTreeItem::getItemProperty(const QString &key, const QVariant &defaultValue) const
+{
+    return d->properties.value(key, defaultValue);
+}
+
+void ZAVTreeItem::setItemProperty(const QString &key, const QVariant &value)
+{
+    bumpStructureGeneration();
+    d->properties.insert(key, value);
+}
+
+QDomElement ZAVTreeItem::getDomElement() const
+{
+    return d->element;
+}
+
+void ZAVTreeItem::setDomElement(const QDomElement &element)
+{
+    d->element = element;
+}
+
+int ZAVTreeItem::getItemNumber() const
+{
+    return d->itemNumber;
+}
+
+void ZAVTreeItem::setItemKind(int kind)
+{
+    d->kind = kind;
+}
+
+void ZAVTreeItem::setColumnValue(int column, const QVariant &value)
+{
+    if (column >= 0 && column < d->columns.size())
+        d->columns[column] = value;
+}
+
+void ZAVTreeItem::copyItemProperties(const ZAVTreeItem *other)
+{
+    if (other)
+        d->properties = other->d->properties;
+}

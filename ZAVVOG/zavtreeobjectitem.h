@@ -1,0 +1,75 @@
+#pragma once
+// The tree item of one element of a screen description: a screen object ("Label", "ComboBox",
+// "SubDisplay", ...), a structural element ("ValueEntries", "VE", "TR") or the tree's root. The
+// object's attributes are attribute items among its children; the properties below are views
+// onto them. Column 0, the name attribute and the object name are kept equal.
+
+#include "zavtreeitem.h"
+
+#include <QStringList>
+#include <QVector>
+
+class ZAVTreeAttributeItem;
+
+class ZAVTreeObjectItemPrivate;
+
+class ZAVVOG_EXPORT ZAVTreeObjectItem : public ZAVTreeItem
+{
+    Q_OBJECT
+    Q_PROPERTY(double x READ x WRITE setX)
+    Q_PROPERTY(double y READ y WRITE setY)
+    Q_PROPERTY(int col READ col WRITE setCol)
+    Q_PROPERTY(QString itemName READ itemName WRITE setItemName)
+    Q_PROPERTY(QString itemText READ itemText WRITE setItemText)
+    Q_PROPERTY(QString layoutType READ layoutType WRITE setLayoutType)
+
+public:
+    explicit ZAVTreeObjectItem(const QString &typeName, QObject *parent = nullptr);
+    ~ZAVTreeObjectItem() override;
+
+    QVariant data(int column, int role) const override;
+    bool setData(int column, const QVariant &value, int role) override;
+    QMimeData *mimeData() override;
+    QString getTypeName() const override;
+    QString getName() const override;
+
+    void setTypeName(const QString &typeName);
+    bool isSubObject() const;
+    void setSubObjectMark(bool mark);
+    QStringList getDropOnObjects() const;
+    void setDropOnObjects(QStringList types);
+
+    double x() const;
+    void setX(double x);
+    double y() const;
+    void setY(double y);
+    int col() const;
+    void setCol(int col);
+    QString itemName() const;
+    void setItemName(const QString &name);
+    QString itemText() const;
+    void setItemText(const QString &text);
+    QString layoutType() const;
+    void setLayoutType(const QString &layout);
+
+    QVariant attributeValueByType(uint mask) const;
+
+    // The object's attribute rows in breadth-first order and the first row of each key, kept
+    // until any tree changes its structure or keys.
+    const QVector<ZAVTreeAttributeItem *> &orderedAttributes() const;
+    ZAVTreeAttributeItem *attributeByKey(const QString &key) const;
+    // Removes the attribute rows (the element keeps its values) and has the model make them again.
+    void reloadAttributes();
+
+    // The object item that drag data names: only an object item that is alive in the model that
+    // wrote the data (its "UUID"); anything else - another process, a closed model, a deleted
+    // item, garbage - gives null.
+    static ZAVTreeObjectItem *fromMimeData(const QMimeData *mime);
+
+public slots:
+    void slotAdjustObjectSize(bool xSmaller);
+    void slotAdjustObjectSize();
+
+private:
+    const std::unique_ptr<ZAVTreeObjectItemPrivate> d;
+};

@@ -1,0 +1,37 @@
+#include "zavtreevaluetypes.h"
+
+#include "zavtreeitem.h"
+#include "zavtreemodeltypes.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+template <typename T>
+void registerValueType(const char *name)
+{
+    qRegisterMetaType<T>(name);
+    if (!QMetaType::hasRegisteredComparators<T>())
+        QMetaType::registerEqualsComparator<T>();
+}
+
+} // namespace
+
+void registerTreeValueTypes()
+{
+    registerValueType<ListAttribute>("ListAttribute");
+    registerValueType<FontString>("FontString");
+    registerValueType<FileNameString>("FileNameString");
+    registerValueType<FontSizeString>("FontSizeString");
+    registerValueType<DataFormaterFieldTypes>("DataFormaterFieldTypes");
+    registerValueType<PredefinedItemList>("PredefinedItemList");
+    registerValueType<ConditionString>("ConditionString");
+    registerValueType<AssignmentString>("AssignmentString");
+    qRegisterMetaType<Qt::Alignment>("Qt::Alignment");
+    qRegisterMetaType<ZAVTreeModelTypes::ActionOptions>("ZAVTreeModel::ActionOptions");
+    qRegisterMetaType<ZAVTreeModelTypes::AuthorityStates>("ZAVTreeModel::AuthorityStates");
+    // Tree signals carry items; queued connections and signal spies need the type.
+    qRegisterMetaType<ZAVTreeItem *>("ZAVTreeItem*");
+}
+
+Q_COREAPP_STARTUP_FUNCTION(registerTreeValueTypes)

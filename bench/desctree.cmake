@@ -1,0 +1,5 @@
+# Screen-description tree: the tree model's add worker and a display walk beside a
+# QStandardItemModel of the same shape.
+zav_add_bench(bench_desctree SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_desctree.cpp LIBS ZAVVOG)
+# Attribute lookups by name and by flags beside a plain hash of the same names.
+zav_add_bench(bench_attributelookup SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_attributelookup.cpp LIBS ZAVVOG)

@@ -1,0 +1,200 @@
+// Object items: a new item, name column and name attribute kept equal, the properties over the
+// attribute items, reloading attributes, and finding a dragged item again from its drag data.
+
+#include "objectfixtures.h"
+#include "zavitemroles.h"
+
+#include <QMimeData>
+#include <QtTest>
+
+using A = ZAVTreeAttributeItem;
+
+class TstZAVTreeObjectItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newItem();
+    void nameColumnAndNameAttributeStayEqual();
+    void refusedNameChangesNothing();
+    void properties();
+    void reloadAttributesKeepsTheElement();
+    void fromMimeData_data();
+    void fromMimeData();
+    void modelTables();
+
+private:
+    QTemporaryDir mDir;
+};
+
+void TstZAVTreeObjectItem::initTestCase()
+{
+    QVERIFY(ObjectFixtures::loadCatalogue(mDir));
+}
+
+void TstZAVTreeObjectItem::newItem()
+{
+    ZAVTreeObjectItem item(QStringLiteral("ComboBox"));
+    QCOMPARE(item.objectName(), QStringLiteral("ComboBox"));
+    QCOMPARE(item.data(0, Qt::EditRole).toString(), QStringLiteral("ComboBox"));
+    QCOMPARE(int(item.getDefaultFlags()), 0x2D);
+    QCOMPARE(item.getItemKind(), int(ZAVTreeItem::ObjectItem));
+    QCOMPARE(item.x(), -1.0);
+    QCOMPARE(item.col(), -1);
+    QCOMPARE(item.itemName(), QString());
+    QCOMPARE(item.attributeValueByType(A::AttributeName), QVariant(0));
+    QCOMPARE(item.data(0, ZAVTreeRoles::GroupBoxToolsRole), QVariant(false));
+    item.setData(0, QString(), ZAVTreeRoles::TypeNameRole);
+    QCOMPARE(item.data(0, ZAVTreeRoles::TypeNameRole).toString(), QStringLiteral("Object"));
+    QVERIFY(item.setData(0, QStringLiteral("more"), ZAVTreeRoles::RecordBufferRole));
+    QCOMPARE(item.data(3, ZAVTreeRoles::RecordBufferRole).toString(), QStringLiteral("more"));
+}
+
+void TstZAVTreeObjectItem::nameColumnAndNameAttributeStayEqual()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "Label1"}});
+    QCOMPARE(label->itemName(), QStringLiteral("Label1"));
+    QVERIFY(model.setData(model.index(label, 0), QStringLiteral("Label2"), Qt::EditRole));
+    QCOMPARE(label->objectName(), QStringLiteral("Label2"));
+    QCOMPARE(label->data(0, Qt::EditRole).toString(), QStringLiteral("Label2"));
+    QCOMPARE(label->itemName(), QStringLiteral("Label2"));
+    QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("Label2"));
+    QCOMPARE(label->getName(), QStringLiteral("Label2"));
+    // Column 1 never touches the name.
+    label->setData(1, QStringLiteral("v"), Qt::EditRole);
+    QCOMPARE(label->itemName(), QStringLiteral("Label2"));
+
+    label->setItemName(QStringLiteral("Label3"));
+    QCOMPARE(label->objectName(), QStringLiteral("Label3"));
+    QCOMPARE(label->data(0, Qt::DisplayRole).toString(), QStringLiteral("Label3"));
+    QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("Label3"));
+}
+
+void TstZAVTreeObjectItem::refusedNameChangesNothing()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ObjectFixtures::addObject(model, doc, "Label", {{"Name", "Taken"}});
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "Mine"}});
+    QVERIFY(!label->setData(0, QStringLiteral("Taken"), Qt::EditRole));
+    QCOMPARE(label->data(0, Qt::EditRole).toString(), QStringLiteral("Mine"));
+    QCOMPARE(label->objectName(), QStringLiteral("Mine"));
+    QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("Mine"));
+    QVERIFY(!label->setData(0, QString(), Qt::EditRole));
+}
+
+void TstZAVTreeObjectItem::properties()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(
+        model, doc, "Label",
+        {{"Name", "L1"}, {"x", "3"}, {"C", "7.9"}, {"T", "shown"}, {"Text", "long"}, {"layout", "hs"}});
+    QCOMPARE(label->property("x").toDouble(), 3.0);
+    QCOMPARE(label->property("col").toInt(), 7);
+    label->setProperty("y", 4.0);
+    QCOMPARE(label->getDomElement().attribute("y"), QStringLiteral("4.00"));
+    label->setCol(-2);
+    QCOMPARE(label->col(), -2);
+    // Writing the text goes to "Text"; reading reads "T".
+    label->setItemText(QStringLiteral("new"));
+    QCOMPARE(label->itemText(), QStringLiteral("shown"));
+    QCOMPARE(label->getDomElement().attribute("Text"), QStringLiteral("new"));
+    // Reading the layout reads "layout"; writing writes "Layout".
+    label->setLayoutType(QStringLiteral("vs"));
+    QCOMPARE(label->layoutType(), QStringLiteral("hs"));
+    QCOMPARE(label->getDomElement().attribute("Layout"), QStringLiteral("vs"));
+    QCOMPARE(label->attributeValueByType(A::AttributeName).toString(), QStringLiteral("L1"));
+}
+
+void TstZAVTreeObjectItem::reloadAttributesKeepsTheElement()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"T", "before"}});
+    const int rows = label->childCount();
+    QVERIFY(rows > 0);
+    QPointer<A> old = A::findAttributeByName(label, "T");
+    label->getDomElement().setAttribute("T", "after");
+    label->reloadAttributes();
+    QVERIFY(!old);
+    QCOMPARE(label->childCount(), rows);
+    QCOMPARE(A::findAttributeByName(label, "T")->data(1, Qt::EditRole).toString(), QStringLiteral("after"));
+    QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("L1"));
+}
+
+void TstZAVTreeObjectItem::fromMimeData_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("own drag") << "own" << true;
+    QTest::newRow("another model's id") << "foreign" << false;
+    QTest::newRow("a deleted item") << "deleted" << false;
+    QTest::newRow("a closed model") << "closed" << false;
+    QTest::newRow("garbage address") << "garbage" << false;
+    QTest::newRow("no object format") << "plain" << false;
+}
+
+void TstZAVTreeObjectItem::fromMimeData()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, found);
+
+    QDomDocument doc;
+    auto *model = new ZAVTreeObjectModel;
+    ZAVTreeObjectModel other;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(*model, doc, "Label", {{"Name", "L1"}});
+    std::unique_ptr<QMimeData> mime(label->mimeData());
+    QVERIFY(mime);
+    QString text = ZAVTreeModel::decodeMimeData(mime.get());
+    if (kind == "foreign")
+        text.replace(model->getUuid().toString(), other.getUuid().toString());
+    if (kind == "garbage")
+        text.replace(QRegularExpression("Address#=#[^#]*"), "Address#=#AAAAAAAAAAA=");
+    if (kind == "deleted") {
+        model->removeItem(label, ZAVTreeModelTypes::DeleteEdit);
+        delete label;
+        label = nullptr;
+    }
+    if (kind == "closed") {
+        delete model;
+        model = nullptr;
+        label = nullptr;
+    }
+    QMimeData copy;
+    if (kind == "plain")
+        copy.setText(text);
+    else
+        copy.setData("ZAVTreeObjectItem", ZAVTreeModel::encodeMimeText(text));
+    QCOMPARE(ZAVTreeObjectItem::fromMimeData(&copy) != nullptr, found);
+    if (found)
+        QCOMPARE(ZAVTreeObjectItem::fromMimeData(&copy), label);
+    delete model;
+}
+
+void TstZAVTreeObjectItem::modelTables()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectModel second;
+    QVERIFY(!model.getUuid().isNull());
+    QVERIFY(model.getUuid() != second.getUuid());
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(model.getObjectRootItem()->getTypeName(), QStringLiteral("Root"));
+    ZAVTreeObjectItem *one = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "One"}});
+    ZAVTreeObjectItem *part = ObjectFixtures::addObject(model, doc, "VE", {{"Name", "Part"}}, one);
+    part->setSubObjectMark(true);
+    const QHash<QString, ZAVTreeItem *> names = model.getObjectNameTable();
+    QCOMPARE(names.keys(), QStringList{"One"});
+    QCOMPARE(model.findObjectItem("One"), one);
+    QVERIFY(model.getSubDisplayModes().isEmpty());
+    // An unknown type takes the definition of unknown objects.
+    QVERIFY(A::findAttributeByFlags(part, A::AttributeName));
+    QCOMPARE(part->getDomElement().parentNode(), QDomNode(one->getDomElement()));
+}
+
+QTEST_MAIN(TstZAVTreeObjectItem)
+#include "tst_zavtreeobjectitem.moc"
