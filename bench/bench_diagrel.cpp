@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QWidget>
 #include <QXmlAttributes>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QLineSeries>
@@ -99,7 +100,7 @@ struct OursSetup
         series.finishElement(QStringLiteral("XYSeries"), &settings, QString());
     }
 
-    QObject root;
+    QWidget root;
     HostTable table;
     ObjectSettings settings;
     ZAVXYSeries series;
@@ -137,8 +138,10 @@ void BM_OursRebuild(benchmark::State &state)
 void BM_ReferenceRebuild(benchmark::State &state)
 {
     ReferenceSetup setup(int(state.range(0)), state.range(1) != 0);
+    // The mapper reads the whole table again when the model's layout changes; handing it the
+    // same model again does nothing.
     for (auto _ : state)
-        setup.mapper.setModel(&setup.model);
+        emit setup.model.layoutChanged();
     if (setup.series.count() != state.range(0))
         state.SkipWithError("wrong point count");
 }
@@ -164,10 +167,9 @@ void BM_ReferenceCategoryAxis(benchmark::State &state)
     }
 }
 
-const auto kRows = {10000, 100000};
 
-BENCHMARK(BM_OursRebuild)->ArgsProduct({kRows, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceRebuild)->ArgsProduct({kRows, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursRebuild)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRebuild)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursCategoryAxis)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceCategoryAxis)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -192,7 +194,7 @@ int peakWork(bool ours, int rows, bool textX)
         setup.series.updateSortSeries();
     } else {
         ReferenceSetup setup(rows, textX);
-        setup.mapper.setModel(&setup.model);
+        emit setup.model.layoutChanged();
     }
     std::printf("%lld\n", statusBytes("VmHWM:") - start);
     return 0;
@@ -201,7 +203,7 @@ int peakWork(bool ours, int rows, bool textX)
 void reportPeaks(const char *program)
 {
     std::printf("\nPeak resident memory of one table and series (MB):\n");
-    for (int rows : kRows) {
+    for (int rows : {10000, 100000}) {
         for (int textX : {0, 1}) {
             double peak[2] = {0, 0};
             for (int ours : {1, 0}) {

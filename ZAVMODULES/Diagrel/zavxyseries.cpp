@@ -390,7 +390,8 @@ QPair<double, double> ZAVXYSeries::valueAxisBounds(const QVector<double> &values
 void ZAVXYSeries::updateSortSeries()
 {
     ZAVAbstractSeries::updateSortSeries();
-    // Handing the mapper its model again makes it read the whole table anew.
+    // The proxy's new layout (the base invalidated it) has made the mapper read the table again;
+    // a mapper given the model anew reads it as well.
     if (getDataOrientation() == QLatin1String("V")) {
         if (d->verticalMapper->series())
             d->verticalMapper->setModel(getProxyModel());
