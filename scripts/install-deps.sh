@@ -27,6 +27,8 @@ PACKAGES=(
   qtpositioning5-dev
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
+  # the chart plug-in's charts, series, axes and model mappers (Qt Charts, GPL-3)
+  libqt5charts5-dev
   # spreadsheet workbooks of the table export
   libxlsxwriter-dev
   # the run script's display on machines without one, and its screenshot

@@ -1,0 +1,110 @@
+#include "diagrelplugin.h"
+
+#include "duravo.h"
+#include "objectsettings.h"
+#include "zavdiagrel.h"
+#include "zavsubdisplay.h"
+#include "zavxyseries.h"
+
+#include <QWidget>
+
+namespace {
+
+const char *const kDiagrel = "Diagrel";
+const char *const kDiagrelEditor = "DiagrelEditor";
+const char *const kXYSeries = "XYSeries";
+const char *const kBarSeries = "BarSeries";
+const char *const kPieSeries = "PieSeries";
+const char *const kAreaSeries = "AreaSeries";
+
+bool sameName(const QString &name, const char *known)
+{
+    return name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+}
+
+// The display's sub-display announces its title; a chart takes it as long as it has none.
+template<typename Target>
+void connectDisplayTitle(ObjectSettings *settings, Target *target)
+{
+    auto *root = qobject_cast<ZAVSubDisplay *>(settings ? settings->getRootObject() : nullptr);
+    if (root)
+        QObject::connect(root, &ZAVSubDisplay::displayTitle, target, &Target::setPlaceholderTitle);
+}
+
+} // namespace
+
+DiagrelPlugin::DiagrelPlugin()
+{
+    mObjectNames << QLatin1String(kDiagrel) << QLatin1String(kDiagrelEditor) << QLatin1String(kXYSeries)
+                 << QLatin1String(kBarSeries) << QLatin1String(kPieSeries) << QLatin1String(kAreaSeries);
+}
+
+DiagrelPlugin::~DiagrelPlugin() = default;
+
+ZAVCommonObject *DiagrelPlugin::createObject(const QString &name, const QXmlAttributes &, ObjectSettings *settings,
+                                             const QString &sessionId, QObject *parent) const
+{
+    if (sameName(name, kDiagrel)) {
+        auto *chart = new ZAVDiagrel(qobject_cast<QWidget *>(parent));
+        if (parent && !parent->isWidgetType())
+            chart->QObject::setParent(parent);
+        chart->setSessionID(sessionId);
+        connectDisplayTitle(settings, chart);
+        return chart;
+    }
+    if (sameName(name, kDiagrelEditor))
+        return nullptr;
+    if (sameName(name, kXYSeries)) {
+        auto *series = new ZAVXYSeries(parent);
+        series->setSessionID(sessionId);
+        return series;
+    }
+    // The bar, pie and area elements are recognised but make no object yet.
+    return nullptr;
+}
+
+QList<ZAVStructureObject *> DiagrelPlugin::createStructureObject(const QString &, const QXmlAttributes &,
+                                                                 ObjectSettings *, const QString &, QObject *)
+{
+    return {};
+}
+
+QString DiagrelPlugin::getPluginName()
+{
+    return QStringLiteral("Diagrel Plugin");
+}
+
+QString DiagrelPlugin::getModuleName()
+{
+    return QStringLiteral("DIAGREL");
+}
+
+QString DiagrelPlugin::getVersion()
+{
+    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+}
+
+QString DiagrelPlugin::getFileVersion()
+{
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(1, 2, 10, zero)
+        .arg(6, 2, 10, zero)
+        .arg(10, 2, 10, zero)
+        .arg(24, 2, 10, zero);
+}
+
+QString DiagrelPlugin::getDescription()
+{
+    return QStringLiteral("Diagrel Plugin");
+}
+
+QPixmap DiagrelPlugin::getIcon()
+{
+    return GetDuravo()->createPixmap(getModuleName() + QStringLiteral("_icon.png"), QString());
+}
+
+QPixmap DiagrelPlugin::getLogo()
+{
+    return GetDuravo()->createPixmap(getModuleName() + QStringLiteral("_logo.png"), QString());
+}
