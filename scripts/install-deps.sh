@@ -23,6 +23,8 @@ PACKAGES=(
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
   # the update benchmark's reference unpacker
   unzip
+  # the file transmission benchmark's references: packing and FTP upload of the same files
+  zip curl
   # dial gauges and pictures of host screens drawn from SVG
   libqt5svg5-dev
   # spreadsheet workbooks of the table export
