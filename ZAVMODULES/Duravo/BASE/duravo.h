@@ -50,6 +50,9 @@ public:
     // What a sender of host traffic (a session, a service object) reports to the GUI instance
     // with signalTransmissionStateChanged; the instance forgets a sender that reports SenderGone.
     enum TransmissionState { TransmissionRunning = 0, TransmissionEnded = 1, SenderGone = 2 };
+    // The kind of a message for the operator, used as a flag value in popup masks. Device workers
+    // send it through queued signals under the meta-type name "Duravo::PopupMessageType".
+    enum PopupMessageType { PopupInformation = 1, PopupQuestion = 2, PopupWarning = 4, PopupCritical = 8 };
 
     // The one object of the process, created on the first call.
     static Duravo *getInstance();
@@ -227,3 +230,4 @@ private:
 DURAVO_EXPORT Duravo *GetDuravo();
 
 Q_DECLARE_METATYPE(Duravo::TransmissionState)
+Q_DECLARE_METATYPE(Duravo::PopupMessageType)

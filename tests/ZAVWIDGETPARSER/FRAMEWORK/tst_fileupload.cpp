@@ -6,6 +6,7 @@
 #include "widgettestsupport.h"
 
 #include "fileupload.h"
+#include "loopbackftpserver.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -24,68 +25,7 @@ const QString kSession = QStringLiteral("TESTSESSION");
 const QString kFtpUser = QStringLiteral("uploader");
 const QString kFtpPassword = QStringLiteral("S3cret-Pw!");
 
-// A pyftpdlib server on 127.0.0.1 with a temporary root, one user, on a free port.
-class LoopbackFtpServer
-{
-public:
-    bool start(const QString &permissions = QStringLiteral("elradfmwMT"))
-    {
-        static const char script[] = R"(
-import logging, os, sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-logging.basicConfig(level=logging.ERROR)
-authorizer = DummyAuthorizer()
-authorizer.add_user(os.environ['FTP_USER'], os.environ['FTP_PASSWORD'], os.environ['FTP_ROOT'], perm=os.environ['FTP_PERM'])
-FTPHandler.authorizer = authorizer
-server = FTPServer(('127.0.0.1', 0), FTPHandler)
-print(server.address[1], flush=True)
-server.serve_forever()
-)";
-        if (!root.isValid())
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FTP_USER"), kFtpUser);
-        env.insert(QStringLiteral("FTP_PASSWORD"), kFtpPassword);
-        env.insert(QStringLiteral("FTP_ROOT"), root.path());
-        env.insert(QStringLiteral("FTP_PERM"), permissions);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
-        if (!process.waitForStarted(10000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!process.canReadLine() && clock.elapsed() < 20000)
-            process.waitForReadyRead(500);
-        port = quint16(process.readLine().trimmed().toUInt());
-        if (port == 0)
-            return false;
-        // Listening once a connection is accepted.
-        while (clock.elapsed() < 20000) {
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), port);
-            if (probe.waitForConnected(500))
-                return true;
-        }
-        return false;
-    }
-    ~LoopbackFtpServer()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    }
-
-    QTemporaryDir root;
-    QProcess process;
-    quint16 port = 0;
-};
+using ZavTest::LoopbackFtpServer;
 
 QStringList names(const QSignalSpy &spy)
 {

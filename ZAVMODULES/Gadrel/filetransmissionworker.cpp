@@ -1,0 +1,772 @@
+#include "filetransmissionworker.h"
+
+#include "gadreltypes.h"
+
+#include <QAuthenticator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <private/qzipwriter_p.h>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kSourceFile[] = "filetransmissionworker";
+
+// One queued upload: a local archive or bytes, sent to url.
+struct UploadItem
+{
+    QUrl url;
+    std::unique_ptr<QFile> file;
+    QByteArray data;
+    bool blocking = false;
+};
+
+struct RunningUpload
+{
+    QUrl url;
+    std::unique_ptr<QFile> file;
+};
+
+// One creation of the remote directory, run by libcurl in a thread of its own: connect, log in,
+// make the directory with the whole path in one command, close.
+struct PathJob
+{
+    QByteArray address; // ftp://host:port/
+    QByteArray user;
+    QByteArray password;
+    QByteArray command; // "MKD <path>"
+    std::atomic<bool> abort{false};
+    // Results, read after the thread has been joined.
+    CURLcode code = CURLE_OK;
+    QString text;
+    QByteArray lastReply;
+};
+
+size_t collectReply(char *data, size_t size, size_t count, void *userData)
+{
+    // For FTP the header callback receives the server's reply lines.
+    auto *job = static_cast<PathJob *>(userData);
+    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
+    if (!line.isEmpty())
+        job->lastReply = line;
+    return size * count;
+}
+
+int abortCheck(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<PathJob *>(userData)->abort.load() ? 1 : 0;
+}
+
+void runPathJob(PathJob *job)
+{
+    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    CURL *curl = initialised ? curl_easy_init() : nullptr;
+    if (!curl) {
+        job->code = CURLE_FAILED_INIT;
+        job->text = QStringLiteral("libcurl could not start");
+        return;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_slist *commands = curl_slist_append(nullptr, job->command.constData());
+    curl_easy_setopt(curl, CURLOPT_URL, job->address.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, job->user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, job->password.constData());
+    curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &collectReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, job);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abortCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job);
+    job->code = curl_easy_perform(curl);
+    if (job->code != CURLE_OK) {
+        job->text = QString::fromLocal8Bit(errorBuffer[0] ? errorBuffer : curl_easy_strerror(job->code));
+        // The server's own words, so that "exists" and the like can be seen.
+        if (!job->lastReply.isEmpty())
+            job->text += QStringLiteral(": ") + QString::fromLatin1(job->lastReply);
+    }
+    curl_slist_free_all(commands);
+    curl_easy_cleanup(curl);
+}
+
+QString withoutPassword(const QUrl &url)
+{
+    return url.toString(QUrl::RemovePassword);
+}
+
+// Fills the %1 of a translated text with the path; a text without one gets the path appended.
+QString withPath(const QString &text, const QString &path)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(path) : text + QStringLiteral(": ") + path;
+}
+
+bool connectionMissing(const QUrl &url)
+{
+    return url.host().isEmpty() || url.port() == -1;
+}
+
+QUrl targetUrl(const QUrl &base, const QString &name)
+{
+    QUrl target = base;
+    QString path = base.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    target.setPath(path + name);
+    return target;
+}
+
+// A folder of the user's own: made 0700 when missing; an existing one must be a real folder of
+// this user, not a link.
+bool ensureOwnFolder(const QString &path, QString *errorText)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0
+            || ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            *errorText = QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+    }
+    if (S_ISLNK(info.st_mode)) {
+        *errorText = QStringLiteral("Folder %1 is a link").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *errorText = QStringLiteral("%1 is no folder").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        *errorText = QStringLiteral("Folder %1 belongs to another user").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class FileTransmissionWorkerPrivate
+{
+public:
+    FileTransmissionWorkerParam param;
+    QString tempPath;
+    bool nextUploadBlocking = true;
+    QList<QNetworkReply *> blockingReplies;
+    QNetworkAccessManager *network = nullptr;
+    std::vector<std::unique_ptr<UploadItem>> queue;
+    bool pathReady = true;
+    QList<QNetworkReply *> runningReplies;
+    std::map<QNetworkReply *, RunningUpload> runningUploads;
+    QTimer *monitor = nullptr;
+
+    // The running path creation and its command ids.
+    QThread *pathThread = nullptr;
+    std::unique_ptr<PathJob> pathJob;
+    int nextCommandId = 1;
+    int connectId = 0;
+    int loginId = 0;
+    int mkdirId = 0;
+    int closeId = 0;
+    int currentCommand = 0;
+
+    int archiveSerial = 0;
+};
+
+FileTransmissionWorker::FileTransmissionWorker(QObject *parent)
+    : DeviceWorker(parent), d(new FileTransmissionWorkerPrivate)
+{
+    qRegisterMetaType<FileTransmissionWorkerParam>("FileTransmissionWorkerParam");
+    d->network = new QNetworkAccessManager(this);
+    connect(d->network, &QNetworkAccessManager::finished, this, &FileTransmissionWorker::slotNetworkRequestFinished);
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    connect(d->network, &QNetworkAccessManager::networkAccessibleChanged, this,
+            &FileTransmissionWorker::slotNetworkAccessibleChanged);
+    QT_WARNING_POP
+    connect(d->network, &QNetworkAccessManager::authenticationRequired, this,
+            &FileTransmissionWorker::slotNetworkAccessManagerError);
+    connect(d->network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &FileTransmissionWorker::slotNetworkAccessManagerError);
+    connect(d->network, &QNetworkAccessManager::sslErrors, this, &FileTransmissionWorker::slotNetworkAccessManagerError);
+    connect(this, &FileTransmissionWorker::startQueueProcessing, this, &FileTransmissionWorker::slotQueueProcessing,
+            Qt::QueuedConnection);
+    d->monitor = new QTimer(this);
+    d->monitor->setInterval(1000);
+    connect(d->monitor, &QTimer::timeout, this, &FileTransmissionWorker::slotMonitorUploads);
+}
+
+FileTransmissionWorker::~FileTransmissionWorker()
+{
+    endPathCreation();
+    for (QNetworkReply *reply : qAsConst(d->runningReplies)) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+}
+
+QString FileTransmissionWorker::userTempBase(QString *errorText)
+{
+    QString ignored;
+    QString *error = errorText ? errorText : &ignored;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QString base = QDir::cleanPath(runtime);
+        return ensureOwnFolder(base, error) ? base : QString();
+    }
+    const QString base = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/zav-") + QString::number(::getuid());
+    return ensureOwnFolder(base, error) ? base : QString();
+}
+
+QString FileTransmissionWorker::tempPath() const
+{
+    return d->tempPath;
+}
+
+bool FileTransmissionWorker::isPathReady() const
+{
+    return d->pathReady;
+}
+
+int FileTransmissionWorker::queuedUploads() const
+{
+    return int(d->queue.size());
+}
+
+int FileTransmissionWorker::runningUploads() const
+{
+    return d->runningReplies.size();
+}
+
+void FileTransmissionWorker::log(int level, int line, const QString &text)
+{
+    emitLog(level, kSourceFile, line, text);
+}
+
+void FileTransmissionWorker::critical(const QString &text)
+{
+    emit signalMessage(Duravo::PopupCritical, text);
+}
+
+void FileTransmissionWorker::storeParam(const FileTransmissionWorkerParam &param)
+{
+    d->param = param;
+}
+
+bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name)
+{
+    if (GadrelInternal::isBareFileName(name))
+        return false;
+    log(WARNING, __LINE__,
+        QStringLiteral("%1 | Refused %2 \"%3\": only a bare file name is allowed.")
+            .arg(QLatin1String(operation), kind, name));
+    return true;
+}
+
+void FileTransmissionWorker::scheduleQueue()
+{
+    QTimer::singleShot(200, this, &FileTransmissionWorker::slotQueueProcessing);
+}
+
+void FileTransmissionWorker::slotCreateTempPath(const FileTransmissionWorkerParam &param)
+{
+    storeParam(param);
+    d->tempPath.clear();
+    if (refuseName("slotCreateTempPath", QStringLiteral("device ID"), param.deviceID))
+        return;
+    QString error;
+    QString folder = userTempBase(&error);
+    if (!folder.isEmpty()) {
+        for (const QString &part : {QStringLiteral("Vodeveverer"), QStringLiteral("GADREL"), param.deviceID,
+                                    QStringLiteral("filestozip")}) {
+            folder += QLatin1Char('/') + part;
+            if (!ensureOwnFolder(folder, &error)) {
+                folder.clear();
+                break;
+            }
+        }
+    }
+    if (folder.isEmpty()) {
+        log(ERROR, __LINE__, QStringLiteral("slotCreateTempPath | No safe temporary folder: %1").arg(error));
+        return;
+    }
+    d->tempPath = folder.left(folder.size() - int(qstrlen("filestozip")));
+    slotCleanupTempPath();
+}
+
+void FileTransmissionWorker::slotCleanupTempPath()
+{
+    if (d->tempPath.isEmpty())
+        return;
+    QDir collection(d->tempPath + QStringLiteral("filestozip"));
+    for (const QString &name : collection.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        collection.remove(name);
+}
+
+void FileTransmissionWorker::slotCreatePath(const FileTransmissionWorkerParam &param)
+{
+    storeParam(param);
+    const QUrl &url = d->param.url;
+    if (connectionMissing(url)) {
+        const QString where = QStringLiteral(" Host: %1 / Port: %2").arg(url.host()).arg(url.port());
+        critical(tr("KRT2048") + QLatin1Char('\n') + where);
+        log(ERROR, __LINE__, QStringLiteral("slotCreatePath | Connection parameters missing: %1").arg(where));
+        return;
+    }
+    const QString path = url.path(QUrl::FullyDecoded);
+    // The path becomes part of an FTP command line: a line break in it would add commands.
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            log(ERROR, __LINE__,
+                QStringLiteral("slotCreatePath | Refused remote path with control characters: %1").arg(withoutPassword(url)));
+            return;
+        }
+    }
+    d->pathReady = false;
+    endPathCreation();
+
+    auto job = std::make_unique<PathJob>();
+    QUrl address;
+    address.setScheme(QStringLiteral("ftp"));
+    address.setHost(url.host());
+    address.setPort(url.port());
+    address.setPath(QStringLiteral("/"));
+    job->address = address.toEncoded();
+    const QString user = url.userName(QUrl::FullyDecoded);
+    // An empty user name is the anonymous log-in.
+    job->user = user.isEmpty() ? QByteArray("anonymous") : user.toUtf8();
+    job->password = user.isEmpty() ? QByteArray() : url.password(QUrl::FullyDecoded).toUtf8();
+    job->command = "MKD " + path.toUtf8();
+    d->connectId = d->nextCommandId++;
+    d->loginId = d->nextCommandId++;
+    d->mkdirId = d->nextCommandId++;
+    d->closeId = d->nextCommandId++;
+    d->currentCommand = d->connectId;
+
+    PathJob *raw = job.get();
+    d->pathJob = std::move(job);
+    d->pathThread = QThread::create([raw]() { runPathJob(raw); });
+    QThread *thread = d->pathThread;
+    connect(thread, &QThread::finished, this, [this, thread]() {
+        if (d->pathThread != thread)
+            return;
+        thread->wait();
+        delete thread;
+        d->pathThread = nullptr;
+        PathJob *done = d->pathJob.get();
+        if (done->code == CURLE_OK) {
+            for (int id : {d->connectId, d->loginId, d->mkdirId, d->closeId}) {
+                d->currentCommand = id;
+                slotFtpCommandFinished(id, false);
+            }
+        } else {
+            switch (done->code) {
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_OPERATION_TIMEDOUT:
+            case CURLE_FTP_WEIRD_SERVER_REPLY:
+                d->currentCommand = d->connectId;
+                break;
+            case CURLE_LOGIN_DENIED:
+                d->currentCommand = d->loginId;
+                break;
+            default:
+                d->currentCommand = d->mkdirId;
+                break;
+            }
+            slotFtpCommandFinished(d->currentCommand, true);
+        }
+        d->pathJob.reset();
+    });
+    thread->start();
+    log(INFO, __LINE__,
+        QStringLiteral("slotCreatePath | Send command: %1 to create directory (URL without password): %2")
+            .arg(d->mkdirId)
+            .arg(withoutPassword(url)));
+}
+
+void FileTransmissionWorker::endPathCreation()
+{
+    if (!d->pathThread)
+        return;
+    d->pathJob->abort.store(true);
+    QThread *thread = d->pathThread;
+    d->pathThread = nullptr;
+    thread->disconnect(this);
+    thread->wait();
+    delete thread;
+    d->pathJob.reset();
+}
+
+void FileTransmissionWorker::slotFtpCommandFinished(int id, bool error)
+{
+    if (!d->pathJob)
+        return;
+    if (error) {
+        const QString text = d->pathJob->text;
+        if (text.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
+            d->pathReady = true;
+            scheduleQueue();
+            log(WARNING, __LINE__, QStringLiteral("slotFtpCommandFinished | Ignored error during FTP create path: %1").arg(text));
+        } else {
+            QStringList segments = d->param.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (!segments.isEmpty())
+                segments.removeLast();
+            const QString folder = segments.isEmpty() && d->param.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts).isEmpty()
+                ? QStringLiteral("<empty>")
+                : QLatin1Char('/') + segments.join(QLatin1Char('/'));
+            log(WARNING, __LINE__,
+                QStringLiteral("slotFtpCommandFinished | Failed to create folder: %1 URL: %2 Error: %3 (%4)")
+                    .arg(folder, withoutPassword(d->param.url))
+                    .arg(int(d->pathJob->code))
+                    .arg(text));
+            d->pathReady = true;
+            scheduleQueue();
+        }
+        return;
+    }
+    if (id == d->mkdirId && d->currentCommand == d->mkdirId) {
+        log(INFO, __LINE__, QStringLiteral("slotFtpCommandFinished | Create path finished"));
+        d->pathReady = true;
+        scheduleQueue();
+    }
+}
+
+void FileTransmissionWorker::slotAddToZip(const FileTransmissionWorkerParam &param, const QByteArray &content,
+                                          const QString &fileName)
+{
+    storeParam(param);
+    if (refuseName("slotAddToZip", QStringLiteral("file name"), fileName))
+        return;
+    emit signalGadrelLogFile(DEBUG, fileName, content);
+    const QString path = d->tempPath + QStringLiteral("filestozip/") + fileName;
+    QFile file(path);
+    if (d->tempPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(content) != content.size()) {
+        critical(tr("KRT3857") + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+        log(ERROR, __LINE__, QStringLiteral("slotAddToZip | Cannot save temporary file %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    file.close();
+    log(DEBUG, __LINE__, QStringLiteral("slotAddToZip | Saved temporary file %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void FileTransmissionWorker::slotZipAndUpload(const FileTransmissionWorkerParam &param, const QString &zipName)
+{
+    storeParam(param);
+    if (refuseName("slotZipAndUpload", QStringLiteral("archive name"), zipName))
+        return;
+    const QString shownPath = QDir::toNativeSeparators(d->tempPath + zipName);
+    if (d->tempPath.isEmpty()) {
+        critical(tr("KRT3858") + QStringLiteral(": ") + shownPath);
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | No temporary folder for zip file: %1").arg(zipName));
+        return;
+    }
+    QDir collection(d->tempPath + QStringLiteral("filestozip"));
+    const QStringList files = collection.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    if (files.isEmpty()) {
+        critical(tr("KRT3858") + QStringLiteral(": ") + shownPath);
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | No files found to add to zip file: %1").arg(shownPath));
+        return;
+    }
+
+    // Each archive gets a local file of its own, so a running upload is never overwritten; it is
+    // sent under its archive name.
+    QString localPath;
+    do {
+        localPath = d->tempPath + QStringLiteral("%1-%2").arg(++d->archiveSerial).arg(zipName);
+    } while (QFileInfo::exists(localPath));
+
+    bool packed = false;
+    {
+        QFile archiveFile(localPath);
+        if (archiveFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QZipWriter zip(&archiveFile);
+            // One file in memory at a time.
+            for (const QString &name : files) {
+                QFile entry(collection.filePath(name));
+                if (entry.open(QIODevice::ReadOnly))
+                    zip.addFile(name, entry.readAll());
+            }
+            zip.close();
+            packed = zip.status() == QZipWriter::NoError && archiveFile.error() == QFileDevice::NoError;
+        }
+    }
+    if (!packed) {
+        // The collected files stay for a later archive.
+        QFile::remove(localPath);
+        critical(withPath(tr("KRT2210"), QDir::toNativeSeparators(localPath)));
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | Zip file could not be written: %1").arg(QDir::toNativeSeparators(localPath)));
+        return;
+    }
+    for (const QString &name : files)
+        collection.remove(name);
+    log(DEBUG, __LINE__, QStringLiteral("slotZipAndUpload | Files zipped to %1.").arg(zipName));
+
+    auto file = std::make_unique<QFile>(localPath);
+    if (!file->exists()) {
+        critical(withPath(tr("KRT2210"), QDir::toNativeSeparators(localPath)));
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | File not found for upload: %1").arg(QDir::toNativeSeparators(localPath)));
+        return;
+    }
+    if (!file->open(QIODevice::ReadOnly)) {
+        critical(withPath(tr("KRT2210"), QDir::toNativeSeparators(localPath)));
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | Unable to open file for upload: %1").arg(QDir::toNativeSeparators(localPath)));
+        return;
+    }
+    const QUrl &url = d->param.url;
+    if (connectionMissing(url)) {
+        critical(tr("KRT2048"));
+        log(ERROR, __LINE__,
+            QStringLiteral("slotZipAndUpload | Connection parameters missing: Host: %1 Port: %2").arg(url.host()).arg(url.port()));
+        return;
+    }
+    emit signalZipFinished();
+    auto item = std::make_unique<UploadItem>();
+    item->url = targetUrl(url, zipName);
+    item->file = std::move(file);
+    d->queue.push_back(std::move(item));
+    scheduleQueue();
+}
+
+void FileTransmissionWorker::slotUpload(const FileTransmissionWorkerParam &param, const QByteArray &content,
+                                        const QString &remoteName)
+{
+    const QString senderName = sender() ? sender()->objectName() : QStringLiteral("unknown");
+    if (content.isEmpty())
+        log(WARNING, __LINE__,
+            QStringLiteral("slotUpload | No bytearay given. Sender: %1 Remotefilename: %2").arg(senderName, remoteName));
+    if (remoteName.isEmpty())
+        log(WARNING, __LINE__, QStringLiteral("slotUpload | Remotefilename is empty. Sender: %1").arg(senderName));
+    storeParam(param);
+    if (refuseName("slotUpload", QStringLiteral("remote file name"), remoteName))
+        return;
+    emit signalGadrelLogFile(DEBUG, remoteName, content);
+    const QUrl &url = d->param.url;
+    if (connectionMissing(url)) {
+        critical(tr("KRT2048"));
+        log(ERROR, __LINE__,
+            QStringLiteral("slotUpload | Connection parameters missing: Host: %1 Port: %2").arg(url.host()).arg(url.port()));
+        return;
+    }
+    auto item = std::make_unique<UploadItem>();
+    item->url = targetUrl(url, remoteName);
+    item->data = content;
+    item->blocking = d->nextUploadBlocking;
+    log(INFO, __LINE__, QStringLiteral("slotUpload | Add to queue. Url: %1 Port: %2").arg(withoutPassword(url)).arg(url.port()));
+    d->queue.push_back(std::move(item));
+    scheduleQueue();
+    if (d->nextUploadBlocking) {
+        emit signalReadyToUse(false);
+        d->nextUploadBlocking = false;
+    }
+}
+
+void FileTransmissionWorker::slotUploadWait(const FileTransmissionWorkerParam &param, const QByteArray &content,
+                                            const QString &remoteName, bool wait)
+{
+    const QString senderName = sender() ? sender()->objectName() : QStringLiteral("unknown");
+    if (content.isEmpty())
+        log(WARNING, __LINE__,
+            QStringLiteral("slotUpload | No bytearay given. Sender: %1 Remotefilename: %2").arg(senderName, remoteName));
+    if (remoteName.isEmpty())
+        log(WARNING, __LINE__, QStringLiteral("slotUpload | Remotefilename is empty. Sender: %1").arg(senderName));
+    d->nextUploadBlocking = wait;
+    slotUpload(param, content, remoteName);
+}
+
+void FileTransmissionWorker::slotQueueProcessing()
+{
+    if (d->queue.empty()) {
+        log(DEBUG, __LINE__, QStringLiteral("slotQueueProcessing | Queue is empty."));
+        return;
+    }
+    // After a stop no path creation may follow: a configuration that asks for none lets its
+    // uploads through.
+    const bool needsPath = d->param.createPath && d->param.url.path() != QLatin1String("/");
+    if (!d->pathReady && !d->pathThread && !needsPath)
+        d->pathReady = true;
+    if (d->pathReady) {
+        while (!d->queue.empty()) {
+            std::unique_ptr<UploadItem> item = std::move(d->queue.front());
+            d->queue.erase(d->queue.begin());
+            QNetworkRequest request(item->url);
+            QNetworkReply *reply = nullptr;
+            const QString remaining = QString::number(d->queue.size());
+            const QString blocking = item->blocking ? QStringLiteral("blocking ") : QString();
+            if (!item->file) {
+                log(INFO, __LINE__,
+                    QStringLiteral("slotQueueProcessing | Start %2bytearray upload to URL: %1 Remaining uploads in queue: %3 Total bytes: %4")
+                        .arg(withoutPassword(item->url), blocking, remaining)
+                        .arg(item->data.size()));
+                reply = d->network->put(request, item->data);
+            } else {
+                log(INFO, __LINE__,
+                    QStringLiteral("slotQueueProcessing | Start %2file upload to URL: %1 Remaining uploads in queue: %3 Total bytes: %4")
+                        .arg(withoutPassword(item->url), blocking, remaining)
+                        .arg(item->file->size()));
+                reply = d->network->put(request, item->file.get());
+            }
+            connect(reply, &QNetworkReply::errorOccurred, this, &FileTransmissionWorker::slotReplyError);
+            connect(reply, &QNetworkReply::uploadProgress, this, &FileTransmissionWorker::slotUploadProgress);
+            connect(reply, &QNetworkReply::sslErrors, this, &FileTransmissionWorker::slotSslErrors);
+            if (item->blocking)
+                d->blockingReplies.append(reply);
+            d->runningReplies.append(reply);
+            d->runningUploads[reply] = RunningUpload{item->url, std::move(item->file)};
+        }
+    }
+    if (!d->queue.empty()) {
+        log(DEBUG, __LINE__, QStringLiteral("slotQueueProcessing | Queue is not empty yet, restart queue processing."));
+        scheduleQueue();
+    } else {
+        log(DEBUG, __LINE__, QStringLiteral("slotQueueProcessing | Queue is empty, finished queue processing."));
+    }
+    if (!d->monitor->isActive())
+        d->monitor->start();
+}
+
+void FileTransmissionWorker::finishReply(QNetworkReply *reply)
+{
+    const QUrl url = reply->request().url();
+    log(DEBUG, __LINE__, QStringLiteral("slotNetworkRequestFinished | Upload finished to URL: %1").arg(withoutPassword(url)));
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    auto running = d->runningUploads.find(reply);
+    if (running != d->runningUploads.end()) {
+        std::unique_ptr<QFile> file = std::move(running->second.file);
+        d->runningUploads.erase(running);
+        if (file) {
+            file->close();
+            if (failed) {
+                // Kept for a later attempt by hand: the captured data exists nowhere else.
+                log(ERROR, __LINE__,
+                    QStringLiteral("slotNetworkRequestFinished | Upload failed, the archive is kept: %1")
+                        .arg(QDir::toNativeSeparators(file->fileName())));
+            } else if (file->exists()) {
+                file->remove();
+            }
+        }
+    }
+    if (d->blockingReplies.removeAll(reply) > 0 && d->blockingReplies.isEmpty())
+        emit signalReadyToUse(true);
+    if (failed)
+        log(ERROR, __LINE__,
+            QStringLiteral("slotNetworkRequestFinished | Upload error: URL: %1, message: %2")
+                .arg(withoutPassword(url), reply->errorString().replace(url.toString(), withoutPassword(url))));
+    else
+        log(INFO, __LINE__,
+            QStringLiteral("slotNetworkRequestFinished | Upload finished. URL: %1, Uploads still open: %2, blocking: %3")
+                .arg(withoutPassword(url))
+                .arg(d->runningUploads.size())
+                .arg(d->blockingReplies.size()));
+    d->runningReplies.removeAll(reply);
+    reply->deleteLater();
+}
+
+void FileTransmissionWorker::slotNetworkRequestFinished(QNetworkReply *reply)
+{
+    finishReply(reply);
+}
+
+void FileTransmissionWorker::slotReplyError(QNetworkReply::NetworkError)
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply) {
+        log(ERROR, __LINE__, QStringLiteral("slotReplyError | NetworkReply error."));
+        return;
+    }
+    const QUrl url = reply->request().url();
+    log(ERROR, __LINE__,
+        QStringLiteral("slotReplyError | NetworkReply error: %1")
+            .arg(reply->errorString().replace(url.toString(), withoutPassword(url))));
+    finishReply(reply);
+}
+
+void FileTransmissionWorker::slotUploadProgress(qint64 sent, qint64 total)
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        log(INFO, __LINE__, QStringLiteral("slotUploadProgress | %1/%2 from unknown upload.").arg(sent).arg(total));
+    else
+        log(INFO, __LINE__,
+            QStringLiteral("slotUploadProgress | %1/%2 from %3").arg(sent).arg(total).arg(withoutPassword(reply->request().url())));
+}
+
+void FileTransmissionWorker::slotSslErrors(const QList<QSslError> &)
+{
+    log(ERROR, __LINE__, QStringLiteral("slotSslErrors | SSL error."));
+}
+
+void FileTransmissionWorker::slotNetworkAccessManagerError()
+{
+    log(ERROR, __LINE__, QStringLiteral("slotNetworkAccessManagerError | Unhandeled Signal received"));
+}
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+void FileTransmissionWorker::slotNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility accessible)
+{
+    if (accessible == QNetworkAccessManager::NotAccessible)
+        log(ERROR, __LINE__, QStringLiteral("slotNetworkAccessibleChanged | Network is no long accessible."));
+    else if (accessible == QNetworkAccessManager::Accessible)
+        log(DEBUG, __LINE__, QStringLiteral("slotNetworkAccessibleChanged | Network is now accessible."));
+    else
+        log(WARNING, __LINE__, QStringLiteral("slotNetworkAccessibleChanged | NetworkAccessibility has changed to unkown."));
+}
+QT_WARNING_POP
+
+void FileTransmissionWorker::slotMonitorUploads()
+{
+    if (d->runningReplies.isEmpty()) {
+        log(DEBUG, __LINE__, QStringLiteral("slotMonitorUploads | All Uploads done."));
+        d->monitor->stop();
+        return;
+    }
+    for (QNetworkReply *reply : qAsConst(d->runningReplies)) {
+        if (!reply->isRunning())
+            continue;
+        log(DEBUG, __LINE__,
+            QStringLiteral("slotMonitorUploads | Upload Running: %1 Bytes %2/%3%4")
+                .arg(withoutPassword(reply->request().url()))
+                .arg(reply->bytesAvailable() - reply->bytesToWrite())
+                .arg(reply->bytesToWrite())
+                .arg(d->blockingReplies.contains(reply) ? QStringLiteral(" Blocking") : QString()));
+    }
+}
+
+void FileTransmissionWorker::slotStopProcessing()
+{
+    d->queue.clear();
+    endPathCreation();
+    // Aborted before their local files go: a reply reads its archive until then.
+    const QList<QNetworkReply *> replies = d->runningReplies;
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    d->runningReplies.clear();
+    d->blockingReplies.clear();
+    d->runningUploads.clear();
+    d->pathReady = false;
+    d->nextUploadBlocking = false;
+    d->monitor->stop();
+    slotCleanupTempPath();
+    emit signalReadyToUse(true);
+}

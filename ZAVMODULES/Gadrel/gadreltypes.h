@@ -1,0 +1,37 @@
+#pragma once
+// What every part of the device library shares: the parameter hash that elements hand to their
+// workers, the meta-type names of the values that travel through queued worker signals and
+// calls by name, and the module's log lines. Log lines carry the module tag "GADREL" and the
+// class's file name in lower case instead of the compiler's path.
+
+#include "gadrel_export.h"
+
+#include "duravo.h"
+#include "logmodule.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+// The parameters of an element for its worker, registered under the name "ParamHash".
+using ParamHash = QHash<QString, QVariant>;
+
+namespace GadrelInternal {
+
+// Registers "ParamHash", "Duravo::PopupMessageType" and the library's other queued types; the
+// first call does the work, later calls cost one atomic test.
+GADREL_EXPORT void registerMetaTypes();
+
+// The last non-empty part of a source file name split at "/" and "\" (empty when none).
+GADREL_EXPORT QString sourceFileName(const QString &path);
+
+// True for a file name without any folder part: not empty, no "/" or "\", not "." or "..".
+GADREL_EXPORT bool isBareFileName(const QString &name);
+
+} // namespace GadrelInternal
+
+// GADRELLOG(WARNING, "gadrelobjectinterface") << "text"; tests the threshold first like ZAVLOG.
+#define GADRELLOG(level, file)                                                                          \
+    for (bool gadrelLogOnce_ = LogModule::mCurrentLevel.load(std::memory_order_relaxed) >= static_cast<int>(level); \
+         gadrelLogOnce_; gadrelLogOnce_ = false)                                                        \
+        zavGlobalLogInternal((level), QStringLiteral("GADREL"), QLatin1String(file), __LINE__, true)

@@ -1,0 +1,83 @@
+#pragma once
+// A loopback FTP control channel that answers from a script, for replies a real server does not
+// give on demand: a refused log-in, a make-directory reply held back or worded as the test
+// wants, and silence after the user name. No data channel: uploads to it never complete.
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace GadrelTest {
+
+class ScriptedFtpPeer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScriptedFtpPeer()
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *socket = mServer.nextPendingConnection()) {
+                mSockets << socket;
+                socket->write("220 scripted peer\r\n");
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { answer(socket); });
+            }
+        });
+        mServer.listen(QHostAddress::LocalHost, 0);
+    }
+
+    quint16 port() const { return mServer.serverPort(); }
+
+    // Sends the held make-directory reply.
+    void releaseMkd()
+    {
+        for (const QPointer<QTcpSocket> &socket : qAsConst(mHeld)) {
+            if (socket)
+                socket->write(mkdReply + "\r\n");
+        }
+        mHeld.clear();
+    }
+
+    QByteArray passReply = "230 logged in";
+    QByteArray mkdReply = "257 created";
+    bool holdMkd = false;
+    bool silentAfterUser = false;
+    QStringList commands;
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine().trimmed();
+            const QByteArray verb = line.split(' ').value(0).toUpper();
+            commands << QString::fromLatin1(verb == "PASS" ? QByteArray("PASS ***") : line);
+            if (verb == "USER") {
+                if (!silentAfterUser)
+                    socket->write("331 password please\r\n");
+            } else if (verb == "PASS") {
+                socket->write(passReply + "\r\n");
+            } else if (verb == "PWD") {
+                socket->write("257 \"/\" is the current directory\r\n");
+            } else if (verb == "MKD") {
+                if (holdMkd)
+                    mHeld << socket;
+                else
+                    socket->write(mkdReply + "\r\n");
+            } else if (verb == "QUIT") {
+                socket->write("221 bye\r\n");
+                socket->disconnectFromHost();
+            } else {
+                socket->write("200 ok\r\n");
+            }
+        }
+    }
+
+    QTcpServer mServer;
+    QList<QPointer<QTcpSocket>> mSockets;
+    QList<QPointer<QTcpSocket>> mHeld;
+};
+
+} // namespace GadrelTest

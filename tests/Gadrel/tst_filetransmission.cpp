@@ -1,0 +1,515 @@
+// File transmission: the worker against a real FTP server on loopback (archives packed and read
+// back, byte arrays, blocking uploads, the remote directory gate, failures that keep the
+// archive, targets with and without the closing "/") and against a scripted peer for replies a
+// server gives only on its own terms; the element read from screen XML with its readiness, test
+// slots and refused names; and no password in any line, message or file name.
+
+#include "gadreltestsupport.h"
+
+#include "filetransmission.h"
+#include "filetransmissionworker.h"
+#include "loopbackftpserver.h"
+#include "scriptedftppeer.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <private/qzipreader_p.h>
+
+using namespace GadrelTest;
+
+namespace {
+
+const QString kUser = QStringLiteral("uploader");
+const QString kPassword = QStringLiteral("S3cret-Pw!");
+
+// Every line and message of a worker, for the password check and for looking up texts.
+class WorkerLog
+{
+public:
+    explicit WorkerLog(DeviceWorker *worker)
+    {
+        QObject::connect(worker, &DeviceWorker::signalGadrelLog,
+                         [this](int level, const QString &, const QString &, int, const QString &text) {
+                             lines << QStringLiteral("%1 %2").arg(level).arg(text);
+                         });
+        QObject::connect(worker, &DeviceWorker::signalMessage,
+                         [this](Duravo::PopupMessageType type, const QString &text) {
+                             messages << QStringLiteral("%1 %2").arg(int(type)).arg(text);
+                         });
+    }
+    int count(const QString &needle) const
+    {
+        int n = 0;
+        for (const QString &line : lines)
+            n += line.contains(needle) ? 1 : 0;
+        return n;
+    }
+    bool mentions(const QString &needle) const
+    {
+        return count(needle) > 0 || !messages.filter(needle).isEmpty();
+    }
+    QStringList lines;
+    QStringList messages;
+};
+
+FileTransmissionWorkerParam paramFor(quint16 port, const QString &path = QStringLiteral("/"),
+                                     const QString &device = QStringLiteral("FILETRANSMISSION-T"))
+{
+    FileTransmissionWorkerParam param;
+    param.deviceID = device;
+    param.objectName = device.section(QLatin1Char('-'), 1);
+    param.url.setScheme(QStringLiteral("ftp"));
+    param.url.setHost(QStringLiteral("127.0.0.1"));
+    if (port)
+        param.url.setPort(port);
+    param.url.setUserName(kUser);
+    param.url.setPassword(kPassword);
+    param.url.setPath(path);
+    return param;
+}
+
+QStringList zipEntries(const QString &path, QHash<QString, QByteArray> *contents = nullptr)
+{
+    QZipReader zip(path);
+    QStringList names;
+    for (const QZipReader::FileInfo &info : zip.fileInfoList()) {
+        names << info.filePath;
+        if (contents)
+            contents->insert(info.filePath, zip.fileData(info.filePath));
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestFileTransmission : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void archivesAreReadBackFromTheServer();
+    void emptyCollectionMakesNoArchive();
+    void remoteDirectoryNewAndExisting_data();
+    void remoteDirectoryNewAndExisting();
+    void uploadsWaitBehindTheGateAndStartInOneRun();
+    void firstByteArrayUploadBlocks();
+    void uploadWaitChoosesBlocking();
+    void stopDuringABlockingUpload();
+    void failedUploadKeepsItsArchive();
+    void targetsWithAndWithoutClosingSlash_data();
+    void targetsWithAndWithoutClosingSlash();
+    void withoutHost();
+    void refusedNames_data();
+    void refusedNames();
+    void unsafeTemporaryFolderIsRefused();
+    void elementAttributes_data();
+    void elementAttributes();
+    void elementReadinessAndTestSlots();
+
+private:
+    QTemporaryDir mRuntime;
+    std::unique_ptr<ZavTest::LoopbackFtpServer> mServer;
+    std::unique_ptr<ScreenTest::LogReader> mLog;
+    QStringList mAllText;
+};
+
+void TestFileTransmission::initTestCase()
+{
+    // The temporary folders go below a runtime folder of this run.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
+    mLog.reset(new ScreenTest::LogReader);
+    mServer.reset(new ZavTest::LoopbackFtpServer(kUser, kPassword));
+    QVERIFY2(mServer->start(), "python3-pyftpdlib must be installed");
+}
+
+void TestFileTransmission::cleanupTestCase()
+{
+    // Nothing any test wrote to the log carries the password.
+    QVERIFY(!mLog->text(QStringLiteral("GADREL")).contains(kPassword));
+    mServer.reset();
+    mLog.reset();
+}
+
+void TestFileTransmission::archivesAreReadBackFromTheServer()
+{
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    QSignalSpy zipped(&worker, &FileTransmissionWorker::signalZipFinished);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/in/"));
+    worker.slotCreatePath(param);
+    worker.slotCreateTempPath(param);
+    QCOMPARE(worker.tempPath(), mRuntime.path() + QStringLiteral("/Vodeveverer/GADREL/FILETRANSMISSION-T/"));
+    worker.slotAddToZip(param, "first a", QStringLiteral("a.txt"));
+    worker.slotAddToZip(param, "b", QStringLiteral("b.txt"));
+    worker.slotAddToZip(param, "second a", QStringLiteral("a.txt"));
+    worker.slotZipAndUpload(param, QStringLiteral("scan.zip"));
+    QCOMPARE(zipped.count(), 1);
+    QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
+
+    const QString remote = mServer->root.filePath(QStringLiteral("in/scan.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("slotNetworkRequestFinished | Upload finished. URL")) == 1, 20000);
+    QHash<QString, QByteArray> contents;
+    QCOMPARE(zipEntries(remote, &contents), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    QCOMPARE(contents.value(QStringLiteral("a.txt")), QByteArray("second a"));
+    QCOMPARE(log.count(QStringLiteral("slotFtpCommandFinished | Create path finished")), 1);
+    // The local archive goes once its upload has ended.
+    QVERIFY(QDir(worker.tempPath()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!log.mentions(kPassword));
+}
+
+void TestFileTransmission::emptyCollectionMakesNoArchive()
+{
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    QSignalSpy zipped(&worker, &FileTransmissionWorker::signalZipFinished);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-E"));
+    worker.slotCreateTempPath(param);
+    worker.slotZipAndUpload(param, QStringLiteral("none.zip"));
+    QCOMPARE(zipped.count(), 0);
+    QCOMPARE(log.messages.size(), 1);
+    QVERIFY(log.messages.at(0).startsWith(QStringLiteral("8 KRT3858: ")));
+    QVERIFY(QDir(worker.tempPath()).entryList(QDir::Files).isEmpty());
+}
+
+void TestFileTransmission::remoteDirectoryNewAndExisting_data()
+{
+    QTest::addColumn<QByteArray>("passReply");
+    QTest::addColumn<QByteArray>("mkdReply");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a new directory") << QByteArray("230 ok") << QByteArray("257 \"/out\" created")
+                                     << "slotFtpCommandFinished | Create path finished";
+    QTest::newRow("an existing directory") << QByteArray("230 ok") << QByteArray("550 Directory already exists")
+                                           << "slotFtpCommandFinished | Ignored error during FTP create path: ";
+    QTest::newRow("EXISTS in capitals") << QByteArray("230 ok") << QByteArray("550 DIRECTORY EXISTS")
+                                        << "slotFtpCommandFinished | Ignored error during FTP create path: ";
+    QTest::newRow("another refusal") << QByteArray("230 ok") << QByteArray("550 Permission denied")
+                                     << "slotFtpCommandFinished | Failed to create folder: / URL: ftp://uploader@127.0.0.1:%1/out/ Error: 21 (";
+    QTest::newRow("a refused log-in") << QByteArray("530 Login incorrect") << QByteArray("257 never")
+                                      << "slotFtpCommandFinished | Failed to create folder: / URL: ftp://uploader@127.0.0.1:%1/out/ Error: 67 (";
+}
+
+void TestFileTransmission::remoteDirectoryNewAndExisting()
+{
+    QFETCH(QByteArray, passReply);
+    QFETCH(QByteArray, mkdReply);
+    QFETCH(QString, expected);
+
+    ScriptedFtpPeer peer;
+    peer.passReply = passReply;
+    peer.mkdReply = mkdReply;
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    worker.slotCreatePath(paramFor(peer.port(), QStringLiteral("/out/")));
+    QVERIFY(!worker.isPathReady());
+    // Whatever the outcome, the gate opens again and the uploads go on.
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isPathReady(), 20000);
+    QCOMPARE(log.count(expected.arg(peer.port())), 1);
+    if (passReply.startsWith("230"))
+        QVERIFY(peer.commands.contains(QStringLiteral("MKD /out/")));
+    QVERIFY(!log.mentions(kPassword));
+}
+
+void TestFileTransmission::uploadsWaitBehindTheGateAndStartInOneRun()
+{
+    ScriptedFtpPeer peer;
+    peer.holdMkd = true;
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/gate/"), QStringLiteral("FILETRANSMISSION-G"));
+    worker.slotCreatePath(param);
+    worker.slotCreateTempPath(param);
+    worker.slotUpload(param, "1", QStringLiteral("one.txt"));
+    worker.slotUpload(param, "2", QStringLiteral("two.txt"));
+    worker.slotUpload(param, "3", QStringLiteral("three.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("MKD /gate/")), 20000);
+    // Queue runs meanwhile find the gate closed.
+    QTRY_VERIFY(log.count(QStringLiteral("slotQueueProcessing | Queue is not empty yet")) >= 1);
+    QCOMPARE(worker.queuedUploads(), 3);
+    QCOMPARE(worker.runningUploads(), 0);
+    peer.releaseMkd();
+    // The peer has no data channel: the uploads end soon after they start, so their starts are
+    // counted in the log.
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 3, 20000);
+    QCOMPARE(worker.queuedUploads(), 0);
+    const QStringList starts = log.lines.filter(QStringLiteral("slotQueueProcessing | Start "));
+    QCOMPARE(starts.size(), 3);
+    QVERIFY(starts.at(0).contains(QStringLiteral("Remaining uploads in queue: 2")));
+    QVERIFY(starts.at(2).contains(QStringLiteral("Remaining uploads in queue: 0")));
+    worker.slotStopProcessing();
+}
+
+void TestFileTransmission::firstByteArrayUploadBlocks()
+{
+    FileTransmissionWorker worker;
+    QSignalSpy ready(&worker, &DeviceWorker::signalReadyToUse);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-B"));
+    worker.slotCreateTempPath(param);
+    worker.slotUpload(param, "depth data", QStringLiteral("depth.bin"));
+    worker.slotUpload(param, "more", QStringLiteral("more.bin"));
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 20000);
+    QCOMPARE(ready.at(1).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(QStringLiteral("more.bin"))), QByteArray("more"), 20000);
+    QCOMPARE(ZavTest::readFile(mServer->root.filePath(QStringLiteral("depth.bin"))), QByteArray("depth data"));
+    QCOMPARE(ready.count(), 2);
+}
+
+void TestFileTransmission::uploadWaitChoosesBlocking()
+{
+    FileTransmissionWorker worker;
+    QSignalSpy ready(&worker, &DeviceWorker::signalReadyToUse);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-W"));
+    worker.slotCreateTempPath(param);
+    worker.slotUploadWait(param, "x", QStringLiteral("w1.txt"), false);
+    worker.slotUpload(param, "y", QStringLiteral("w2.txt"));
+    QCOMPARE(ready.count(), 0);
+    worker.slotUploadWait(param, "z", QStringLiteral("w3.txt"), true);
+    QCOMPARE(ready.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 20000);
+    QCOMPARE(ready.at(1).at(0).toBool(), true);
+}
+
+void TestFileTransmission::stopDuringABlockingUpload()
+{
+    ScriptedFtpPeer peer;
+    peer.silentAfterUser = true;
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    QSignalSpy ready(&worker, &DeviceWorker::signalReadyToUse);
+    const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-S"));
+    worker.slotCreateTempPath(param);
+    worker.slotAddToZip(param, "kept?", QStringLiteral("c.txt"));
+    worker.slotUpload(param, "stuck", QStringLiteral("stuck.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.runningUploads() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+    worker.slotStopProcessing();
+    QVERIFY(ready.count() >= 2);
+    QCOMPARE(ready.first().at(0).toBool(), false);
+    QCOMPARE(ready.last().at(0).toBool(), true);
+    QCOMPARE(worker.runningUploads(), 0);
+    // The stop drops the collected files.
+    QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
+    // Without a path creation to wait for, later uploads of this configuration go out again.
+    worker.slotUpload(param, "again", QStringLiteral("again.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 2, 20000);
+    worker.slotStopProcessing();
+}
+
+void TestFileTransmission::failedUploadKeepsItsArchive()
+{
+    ZavTest::LoopbackFtpServer readOnly(kUser, kPassword);
+    QVERIFY(readOnly.start(QStringLiteral("elr")));
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    const FileTransmissionWorkerParam param = paramFor(readOnly.port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-F"));
+    worker.slotCreateTempPath(param);
+    worker.slotAddToZip(param, "precious", QStringLiteral("p.csv"));
+    worker.slotZipAndUpload(param, QStringLiteral("result.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Upload failed, the archive is kept: ")) == 1, 20000);
+    const QStringList kept = QDir(worker.tempPath()).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.at(0).endsWith(QStringLiteral("result.zip")));
+    QVERIFY(log.lines.filter(QStringLiteral("Upload failed, the archive is kept: ")).at(0).contains(kept.at(0)));
+    QCOMPARE(zipEntries(worker.tempPath() + kept.at(0)), QStringList{QStringLiteral("p.csv")});
+    QVERIFY(!log.mentions(kPassword));
+}
+
+void TestFileTransmission::targetsWithAndWithoutClosingSlash_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the root") << "/" << "a.bin";
+    QTest::newRow("a folder with the closing slash") << "/sub/" << "sub/a.bin";
+    QTest::newRow("a folder without it") << "/sub" << "sub/a.bin";
+}
+
+void TestFileTransmission::targetsWithAndWithoutClosingSlash()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    QVERIFY(QDir(mServer->root.path()).mkpath(QStringLiteral("sub")));
+    QFile::remove(mServer->root.filePath(expected));
+    FileTransmissionWorker worker;
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, path, QStringLiteral("FILETRANSMISSION-P"));
+    worker.slotCreateTempPath(param);
+    worker.slotUploadWait(param, "payload", QStringLiteral("a.bin"), false);
+    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(expected)), QByteArray("payload"), 20000);
+}
+
+void TestFileTransmission::withoutHost()
+{
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    FileTransmissionWorkerParam param = paramFor(0, QStringLiteral("/x/"), QStringLiteral("FILETRANSMISSION-H"));
+    param.url.setHost(QString());
+    worker.slotCreateTempPath(param);
+    worker.slotCreatePath(param);
+    QVERIFY(worker.isPathReady());
+    worker.slotUpload(param, "x", QStringLiteral("x.txt"));
+    worker.slotAddToZip(param, "y", QStringLiteral("y.txt"));
+    worker.slotZipAndUpload(param, QStringLiteral("y.zip"));
+    QCOMPARE(log.messages, (QStringList{QStringLiteral("8 KRT2048\n Host:  / Port: -1"), QStringLiteral("8 KRT2048"),
+                                        QStringLiteral("8 KRT2048")}));
+    QCOMPARE(log.count(QStringLiteral("Connection parameters missing")), 3);
+    QCOMPARE(worker.queuedUploads(), 0);
+    // The packed archive stays in the temporary folder.
+    QCOMPARE(QDir(worker.tempPath()).entryList(QDir::Files).size(), 1);
+}
+
+void TestFileTransmission::refusedNames_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("name");
+
+    for (const char *slot : {"zip", "add", "upload"}) {
+        for (const char *name : {"", "..", "../x", "a/b", "..\\evil"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 with \"%2\"").arg(QLatin1String(slot), QLatin1String(name))))
+                << QString::fromLatin1(slot) << QString::fromLatin1(name);
+    }
+}
+
+void TestFileTransmission::refusedNames()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, name);
+
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    QSignalSpy files(&worker, &DeviceWorker::signalGadrelLogFile);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-N"));
+    worker.slotCreateTempPath(param);
+    worker.slotAddToZip(param, "ok", QStringLiteral("ok.txt"));
+    files.clear();
+    if (slot == QLatin1String("zip"))
+        worker.slotZipAndUpload(param, name);
+    else if (slot == QLatin1String("add"))
+        worker.slotAddToZip(param, "x", name);
+    else
+        worker.slotUpload(param, "x", name);
+    QCOMPARE(log.count(QStringLiteral("| Refused ")), 1);
+    QCOMPARE(files.count(), 0);
+    QCOMPARE(worker.queuedUploads(), 0);
+    // Nothing was written beside the temporary folder, and the collection is as it was.
+    QCOMPARE(QDir(worker.tempPath() + QStringLiteral("filestozip")).entryList(QDir::Files), QStringList{QStringLiteral("ok.txt")});
+    QCOMPARE(QDir(worker.tempPath()).entryList(QDir::Files), QStringList());
+}
+
+void TestFileTransmission::unsafeTemporaryFolderIsRefused()
+{
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), runtime.filePath(QStringLiteral("Vodeveverer"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-L"));
+    worker.slotCreateTempPath(param);
+    worker.slotAddToZip(param, "x", QStringLiteral("x.txt"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
+    QVERIFY(worker.tempPath().isEmpty());
+    QCOMPARE(log.count(QStringLiteral("slotCreateTempPath | No safe temporary folder: Folder ")), 1);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QCOMPARE(log.messages.size(), 1);
+}
+
+void TestFileTransmission::elementAttributes_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("zipName");
+    QTest::addColumn<bool>("createPath");
+    QTest::addColumn<int>("mask");
+
+    QTest::newRow("all given") << "host=\"10.1.2.3\" port=\"2121\" user=\"cam\" pw=\"geheim\" path=\"/data/out\" createPath=\"1\""
+                               << "ftp://cam:geheim@10.1.2.3:2121/data/out/" << "" << true << 15;
+    QTest::newRow("anonymous, port missing") << "host=\"h\" path=\"/x/\"" << "ftp://h/x/" << "" << false << 15;
+    QTest::newRow("no path is the root") << "host=\"h\" port=\"21\"" << "ftp://h:21/" << "" << false << 15;
+    QTest::newRow(".png becomes .zip") << "zipFileName=\"scan.png.png\"" << "ftp:/" << "scan.zip.zip" << false << 15;
+    QTest::newRow("critical popups off") << "showPopup=\"critical#=#0\"" << "ftp:/" << "" << false << 7;
+    QTest::newRow("info yes is not 1") << "showPopup=\"info#=#yes#SEP#warning#=#1\"" << "ftp:/" << "" << false << 14;
+    QTest::newRow("createPath true") << "createPath=\"true\"" << "ftp:/" << "" << true << 15;
+}
+
+void TestFileTransmission::elementAttributes()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, url);
+    QFETCH(QString, zipName);
+    QFETCH(bool, createPath);
+    QFETCH(int, mask);
+
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(QStringLiteral("<GADREL:FileTransmission Name=\"ft\" %1/>").arg(attributes)));
+    auto *element = screen.find<FileTransmission>(QStringLiteral("ft"));
+    QVERIFY(element);
+    const FileTransmissionWorkerParam param = element->param();
+    QCOMPARE(param.url.toString(), url);
+    QCOMPARE(param.zipFileName, zipName);
+    QCOMPARE(param.createPath, createPath);
+    QCOMPARE(param.deviceID, QStringLiteral("FILETRANSMISSION-ft"));
+    QCOMPARE(param.sessionID, QStringLiteral("TESTSESSION"));
+    QCOMPARE(element->getPopupMask(), mask);
+    element->cleanupObject();
+}
+
+void TestFileTransmission::elementReadinessAndTestSlots()
+{
+    BoxRecorder boxes;
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(QStringLiteral(
+        "<SubDisplay Name=\"box\"><GADREL:FileTransmission Name=\"up\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
+        "path=\"/dummy\" createPath=\"1\" zipFileName=\"\"/></SubDisplay>").arg(mServer->port).arg(kUser, kPassword)));
+    auto *element = screen.find<FileTransmission>(QStringLiteral("up"));
+    auto *box = screen.find<ZAVObject>(QStringLiteral("box"));
+    QVERIFY(element && box && element->worker());
+    QSignalSpy zipped(element, &FileTransmission::signalZipFinished);
+    QSignalSpy warnings(element, &AbstractGadrelObject::signalWarningMsg);
+
+    // The first byte-array upload blocks the enclosing display until it has ended.
+    element->slotUploadDummyFile();
+    QVERIFY(!element->readyToUse());
+    QVERIFY(!box->readyToUse());
+    QTRY_VERIFY_WITH_TIMEOUT(box->readyToUse(), 20000);
+    QCOMPARE(ZavTest::readFile(mServer->root.filePath(QStringLiteral("dummy/hallowelt.txt"))),
+             QByteArray("Hallo Welt. 42 ist die Antwort."));
+
+    // Test archives are numbered by the element.
+    element->slotAddDummyFile();
+    element->slotUploadDummy();
+    element->slotAddDummyFile();
+    element->slotUploadDummy();
+    QCOMPARE(zipped.count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-2.zip"))), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-1.zip"))), 20000);
+    const QStringList entries = zipEntries(mServer->root.filePath(QStringLiteral("dummy/foo-1.zip")));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.at(0).startsWith(QStringLiteral("hallowelt")) && entries.at(0).endsWith(QStringLiteral(".txt")));
+
+    // An empty archive name left by zipFileName is refused, not packed into the folder itself.
+    element->slotAddDummyFile();
+    element->slotZipAndUpload();
+    QCOMPARE(zipped.count(), 2);
+    QVERIFY(!warnings.isEmpty());
+    QVERIFY(warnings.last().at(0).toString().contains(QStringLiteral("slotZipAndUpload | Refused archive name \"\"")));
+
+    // A second element of the same name gets no worker and does nothing.
+    DeviceScreen second;
+    QVERIFY(second.parseDevices(QStringLiteral("<GADREL:FileTransmission Name=\"up\" host=\"127.0.0.1\"/>")));
+    QVERIFY(!second.find<FileTransmission>(QStringLiteral("up"))->worker());
+    element->slotProcessTask(QStringLiteral("x"), QStringLiteral("y"));
+    element->cleanupObject();
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestFileTransmission)
+#include "tst_filetransmission.moc"
