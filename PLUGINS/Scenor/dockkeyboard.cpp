@@ -189,23 +189,25 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
     return widget;
 }
 
-QByteArray DockKeyboard::keyboardDescription(int kind)
+QByteArray DockKeyboard::keyboardDescription(int kind, QHash<int, QByteArray> *cache)
 {
     const QString file = kind == 0 ? QStringLiteral("Keyboard_num.xml") : QStringLiteral("Keyboard_alpha.xml");
-    static QHash<int, QByteArray> downloaded;
+    QHash<int, QByteArray> uncached;
+    QHash<int, QByteArray> &downloaded = cache ? *cache : uncached;
     if (downloaded.contains(kind))
         return downloaded.value(kind);
     WebAccess *web = GetDefaultComInstance()->getWebAccess();
     // Without a host address there is nothing to ask.
     if (web && !web->getDefaultUrl().host().isEmpty()) {
-        const QByteArray data = web->getFile(QUrl(QStringLiteral("/KEYBOARD/") + file));
+        // The path is the host file server's: resolved against the web access's base.
+        const QByteArray data = web->getFile(web->resolveUrl(QUrl(QStringLiteral("/KEYBOARD/") + file)));
         if (data.contains("KeyboardButton")) {
             downloaded.insert(kind, data);
             return data;
         }
     }
-    // The host is asked once per process: a host without the file (or without an answer) would
-    // otherwise hold up every new window for the whole download time-out.
+    // The host is asked once per session instance: a host without the file (or without an answer)
+    // would otherwise hold up every new window for the whole download time-out.
     QFile builtIn(QStringLiteral(":/XML/") + file);
     const QByteArray data = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
     downloaded.insert(kind, data);

@@ -2,7 +2,9 @@
 // settings-password check, the display-control window, the keyboard dock following its window,
 // and the menu dock's pages, orientation and visibility.
 
+#include "defaultcominstance.h"
 #include "dockkeyboard.h"
+#include "loopbackhttpserver.h"
 #include "guiobjectcreator.h"
 #include "objectparser.h"
 #include "objectsettings.h"
@@ -102,6 +104,7 @@ private slots:
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void keyboardDescriptionKeepsKeyboardElements();
+    void keyboardLayoutsAreKeptPerInstance();
     void builtInKeyboards_data();
     void builtInKeyboards();
     void menuDockPages();
@@ -116,6 +119,8 @@ private slots:
     void enterAndCompleter();
     void narrowLineAndRedBackground();
     void takeAndClearActions();
+    // Last: it leaves the process's web access pointing at a server that is gone.
+    void keyboardLayoutFromTheHostsFileServer();
 };
 
 void TstSessionWidgets::lostConnectionClosesWithoutPassword()
@@ -362,6 +367,20 @@ void TstSessionWidgets::keyboardDockLanguage()
     modifier->calls = &calls;
     dock.slotSetLanguage(QStringLiteral("DEU"));
     QCOMPARE(calls, QStringList({QStringLiteral("refresh"), QStringLiteral("DEU")}));
+}
+
+void TstSessionWidgets::keyboardLayoutsAreKeptPerInstance()
+{
+    // One instance's host layout never reaches another instance (a session on another host).
+    const QByteArray hostLayout = "<GroupBox Name=\"HostKeys\"><KeyboardButton Name=\"Key_01_01\"/></GroupBox>";
+    QHash<int, QByteArray> first{{1, hostLayout}};
+    QHash<int, QByteArray> second;
+    QCOMPARE(DockKeyboard::keyboardDescription(1, &first), hostLayout);
+    const QByteArray other = DockKeyboard::keyboardDescription(1, &second);
+    QVERIFY(other != hostLayout);
+    QVERIFY(other.contains("KeyboardButton"));
+    QCOMPARE(second.value(1), other);
+    QCOMPARE(first.value(1), hostLayout);
 }
 
 void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
@@ -694,6 +713,23 @@ void TstSessionWidgets::takeAndClearActions()
     QTRY_VERIFY(gone.isNull());
     QCOMPARE(bar.actions().size(), 3);
     delete save;
+}
+
+void TstSessionWidgets::keyboardLayoutFromTheHostsFileServer()
+{
+    const QByteArray hostLayout = "<GroupBox Name=\"HostKeys\" layout=\"grid\"><KeyboardButton Name=\"Key_01_01\">"
+                                  "<Key lang=\"ENU\" value=\"h\"/></KeyboardButton></GroupBox>";
+    LoopbackHttpServer server;
+    server.setAnswer(QStringLiteral("/KEYBOARD/Keyboard_alpha.xml"), 200, hostLayout);
+    QTemporaryDir dir;
+    ZAVConfig config(dir.filePath(QStringLiteral("Global_CFG.xml")));
+    config.setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    config.setValue(QStringLiteral("MLTSRVPORT1"), server.port());
+    QVERIFY(GetDefaultComInstance()->initWebAccess(dir.filePath(QStringLiteral("web")), &config));
+    // The file server's path resolves against the host's address.
+    QHash<int, QByteArray> cache;
+    QCOMPARE(DockKeyboard::keyboardDescription(1, &cache), hostLayout);
+    QVERIFY(server.requestLines().contains(QStringLiteral("GET /KEYBOARD/Keyboard_alpha.xml HTTP/1.1")));
 }
 
 QTEST_MAIN(TstSessionWidgets)
