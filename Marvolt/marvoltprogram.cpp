@@ -33,6 +33,7 @@
 #include <QEventLoop>
 
 #include <cstdio>
+#include <QAction>
 
 namespace {
 

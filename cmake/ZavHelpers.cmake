@@ -12,16 +12,24 @@ function(zav_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# A tiny object library that owns the precompiled Qt header; every other target reuses it,
-# so the heavy Qt headers are parsed once per build instead of once per target.
+# With ZAV_USE_PCH a tiny object library owns one precompiled Qt header that every other target
+# reuses. The precompiled Qt header is off by default: loading its 230 MB image costs every translation unit
+# more than parsing the few Qt headers it really uses (a whole build took twice the CPU time with it),
+# and ccache cannot share its objects between build folders.
+option(ZAV_USE_PCH "Compile with the shared precompiled Qt header" OFF)
+
 macro(zav_add_pch_holder)
-  add_library(zav_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
-  target_link_libraries(zav_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network)
-  target_precompile_headers(zav_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/zav_pch.h)
+  if(ZAV_USE_PCH)
+    add_library(zav_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+    target_link_libraries(zav_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network)
+    target_precompile_headers(zav_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/zav_pch.h)
+  endif()
 endmacro()
 
 function(zav_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM zav_pch)
+  if(ZAV_USE_PCH)
+    target_precompile_headers(${target} REUSE_FROM zav_pch)
+  endif()
 endfunction()
 
 # zav_add_qtest(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [SERIAL])

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <QDateTime>
 
 class MultiCOMUIXML;
 class ZAVDataContainer;

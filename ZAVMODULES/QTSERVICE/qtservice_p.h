@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <vector>
+#include <QLocalSocket>
 
 class QLocalServer;
 class QLocalSocket;

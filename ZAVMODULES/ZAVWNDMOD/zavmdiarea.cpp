@@ -1,6 +1,7 @@
 #include "zavmdiarea.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 
 ZAVMdiArea::ZAVMdiArea(QWidget *parent) : QMdiArea(parent)
 {

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QMetaMethod>
 
 #define WNDLOG(level) ZAVLOG(level, QStringLiteral("Hostlet"))
 

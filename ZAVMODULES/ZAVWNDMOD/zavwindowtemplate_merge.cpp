@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QMetaMethod>
 
 ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, GUIInstanceInterface *instance)
 {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QPushButton>
 
 namespace GadrelTest {
 

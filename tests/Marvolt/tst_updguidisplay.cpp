@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <QLayout>
 
 using StartCentreTest::Installation;
 

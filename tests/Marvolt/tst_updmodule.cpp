@@ -19,6 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
 
 using StartCentreTest::Installation;
 

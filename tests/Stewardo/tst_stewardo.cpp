@@ -17,6 +17,7 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <QGroupBox>
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <QLineEdit>
 
 using WndModTest::FakeInstance;
 using WndModTest::FakePlugin;

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <QStyleOption>
 
 using WndModTest::FakeInstance;
 using WndModTest::makeStorage;

@@ -1,6 +1,7 @@
 #include "zavsslsocket.h"
 
 #include <QSslCipher>
+#include <QSslConfiguration>
 
 std::atomic<bool> ZAVSSLSocket::sLegacyMode{false};
 

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QXmlAttributes>
+#include <QLayout>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED

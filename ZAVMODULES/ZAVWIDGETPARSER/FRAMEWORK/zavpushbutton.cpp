@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QXmlAttributes>
+#include <QLayout>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QXmlAttributes>
+#include <QLayout>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED

@@ -4,6 +4,7 @@
 // the container does not have. The time table fills it, the scene keeps a copy.
 
 #include <algorithm>
+#include <iterator>
 
 struct TimeTableMapping
 {

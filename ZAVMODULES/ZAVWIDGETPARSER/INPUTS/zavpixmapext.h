@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <QMenu>
 
 class QAction;
 class QToolBar;

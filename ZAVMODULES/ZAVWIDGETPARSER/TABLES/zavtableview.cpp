@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QXmlAttributes>
+#include <QAction>
 
 namespace {
 

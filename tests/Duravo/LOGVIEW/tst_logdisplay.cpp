@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTranslator>
 #include <QtTest>
+#include <QAction>
 
 namespace {
 

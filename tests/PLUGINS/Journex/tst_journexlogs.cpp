@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <QLabel>
 
 #define TESTLOG(level, module) ZAVLOG(level, QStringLiteral(module))
 

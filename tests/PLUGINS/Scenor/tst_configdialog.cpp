@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QGroupBox>
 
 using namespace ZavHostSim;
 

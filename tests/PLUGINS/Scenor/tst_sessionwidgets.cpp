@@ -28,6 +28,10 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QProgressBar>
+#include <QDomDocument>
+#include <QCompleter>
+#include <QMenu>
 
 namespace {
 

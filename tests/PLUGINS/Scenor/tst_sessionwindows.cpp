@@ -59,6 +59,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <QCompleter>
+#include <QVBoxLayout>
 
 using ZavHostSim::ScreenAnswer;
 using ZavHostSim::ScreenHost;

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "testsupport.h"
+#include <QPen>
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;

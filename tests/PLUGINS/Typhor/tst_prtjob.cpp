@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <QDomDocument>
 
 class tst_PrtJob : public QObject
 {

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <QPushButton>
 
 Q_DECLARE_METATYPE(ZAVInstanceInterface::State)
 

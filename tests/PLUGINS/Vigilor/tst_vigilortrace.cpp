@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <QLayout>
 
 Q_DECLARE_METATYPE(ZAVInstanceInterface::State)
 

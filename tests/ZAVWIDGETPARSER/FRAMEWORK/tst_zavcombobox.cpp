@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QActionGroup>
 
 using namespace WidgetTest;
 using ScreenTest::attributes;

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+#include <QPainter>
 
 using namespace WidgetTest;
 

@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QHeaderView>
 
 using namespace WidgetTest;
 

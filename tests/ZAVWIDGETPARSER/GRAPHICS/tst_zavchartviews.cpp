@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <QtMath>
 
 namespace {
 

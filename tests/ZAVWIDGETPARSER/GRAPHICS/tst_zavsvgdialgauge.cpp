@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QtMath>
+#include <QPainter>
 
 using namespace WidgetTest;
 

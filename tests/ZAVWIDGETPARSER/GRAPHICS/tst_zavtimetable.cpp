@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using namespace WidgetTest;
 

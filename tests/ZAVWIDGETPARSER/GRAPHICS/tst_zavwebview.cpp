@@ -28,6 +28,7 @@
 #include <QWebFrame>
 
 #include <memory>
+#include <QLineEdit>
 
 using namespace WidgetTest;
 

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QXmlAttributes>
+#include <QLineEdit>
+#include <QAbstractButton>
 
 namespace {
 
