@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QXmlAttributes>
@@ -23,39 +24,47 @@ const char RequiredVersion[] = "9.0";
 const char BaseKey[] = "Server/QANDOCS/Path";
 } // namespace
 
-Tivanel::Tivanel(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+class TivanelPrivate
+{
+public:
+    QPointer<AnalyticsControl> control;
+    QLabel *errorLabel = nullptr;
+    QString path;
+};
+
+Tivanel::Tivanel(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags), d(new TivanelPrivate)
 {
     if (createOCXComponent())
         return;
     // No control: the widget tells the user which version is needed.
     const QString text = tr("PGM3238").replace(QLatin1String("%1"), QLatin1String(RequiredVersion));
     auto *layout = new QGridLayout(this);
-    mErrorLabel = new QLabel(text, this);
-    mErrorLabel->setObjectName(QStringLiteral("errorLabel"));
-    mErrorLabel->setFont(QFont(QStringLiteral("Arial"), 16));
-    layout->addWidget(mErrorLabel);
+    d->errorLabel = new QLabel(text, this);
+    d->errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    d->errorLabel->setFont(QFont(QStringLiteral("Arial"), 16));
+    layout->addWidget(d->errorLabel);
     TIVANELLOG(ERROR) << text;
 }
 
 Tivanel::~Tivanel()
 {
-    if (mControl && mControl->hasOpenDocument()) {
-        if (AnalyticsDocument *document = mControl->activeDocument())
+    if (d->control && d->control->hasOpenDocument()) {
+        if (AnalyticsDocument *document = d->control->activeDocument())
             document->closeDoc();
     }
 }
 
 bool Tivanel::createOCXComponent()
 {
-    if (!mControl) {
+    if (!d->control) {
         AnalyticsControl *control = AnalyticsControl::make(this);
         if (control && !control->create(QString::fromLatin1(AnalyticsControl::ClassId))) {
             delete control;
             control = nullptr;
         }
-        mControl = control;
+        d->control = control;
     }
-    return !mControl.isNull();
+    return !d->control.isNull();
 }
 
 QString Tivanel::resolvePath(const QString &path, const QString &base)
@@ -93,15 +102,15 @@ bool Tivanel::isBelowBase(const QString &resolved, const QString &base)
 
 int Tivanel::setQlikViewPath(QString &path, ZAVConfig *config)
 {
-    mPath = path;
+    d->path = path;
     if (!path.startsWith(QLatin1String("qvp:"))) {
         const QString base = config ? config->valueDefault(QLatin1String(BaseKey), QString()).toString() : QString();
-        mPath = resolvePath(path, base);
+        d->path = resolvePath(path, base);
     }
-    TIVANELLOG(DEBUG) << "QlikView path: " << mPath;
-    if (!mControl)
+    TIVANELLOG(DEBUG) << "QlikView path: " << d->path;
+    if (!d->control)
         return 0;
-    return mControl->openDocument(mPath, QString(), QString()) ? 0 : -1;
+    return d->control->openDocument(d->path, QString(), QString()) ? 0 : -1;
 }
 
 int Tivanel::openScreenDocument(const QString &path, ZAVConfig *config)
@@ -124,17 +133,17 @@ int Tivanel::openScreenDocument(const QString &path, ZAVConfig *config)
 
 QString Tivanel::qlikViewPath() const
 {
-    return mPath;
+    return d->path;
 }
 
 AnalyticsControl *Tivanel::control() const
 {
-    return mControl.data();
+    return d->control.data();
 }
 
 QLabel *Tivanel::errorLabel() const
 {
-    return mErrorLabel;
+    return d->errorLabel;
 }
 
 void Tivanel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes, ObjectSettings *settings,
@@ -159,8 +168,8 @@ void Tivanel::finishElement(const QString &, ObjectSettings *, const QString &) 
 
 void Tivanel::resizeEvent(QResizeEvent *event)
 {
-    if (mControl)
-        mControl->resize(size());
+    if (d->control)
+        d->control->resize(size());
     event->accept();
 }
 

@@ -7,12 +7,14 @@
 #include "tivanel_export.h"
 #include "zavobject.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class AnalyticsControl;
 class QLabel;
+class TivanelPrivate;
 class ZAVConfig;
 
 class TIVANEL_EXPORT Tivanel : public QWidget, public ZAVObject
@@ -59,7 +61,5 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPointer<AnalyticsControl> mControl;
-    QLabel *mErrorLabel = nullptr;
-    QString mPath;
+    const std::unique_ptr<TivanelPrivate> d;
 };

@@ -213,6 +213,8 @@ void TestTivanel::creator()
     QCOMPARE(mCreator->getVersion(), QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
     QCOMPARE(mCreator->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(mCreator->getDescription(), QStringLiteral("QlikView Plugin"));
+    QVERIFY(!mCreator->getIcon().isNull());
+    QVERIFY(!mCreator->getLogo().isNull());
     QWidget parent;
     std::unique_ptr<ZAVCommonObject> view(
         mCreator->createObject(QStringLiteral("View"), QXmlAttributes(), nullptr, QStringLiteral("S7"), &parent));

@@ -126,6 +126,8 @@ void TestBrivant::propertiesBeforeInit()
     QCOMPARE(mPlugin->getPluginInternalVersion(), QStringLiteral("02.06.10.24"));
     QCOMPARE(mPlugin->getPluginInfo(), QStringLiteral("=#TR#PGM3235##"));
     QCOMPARE(int(mPlugin->getPluginType()), 1);
+    QVERIFY(!mPlugin->getPluginIcon().isNull());
+    QVERIFY(!mPlugin->getPluginLogo().isNull());
 }
 
 void TestBrivant::startCentreCallerStartsNothing()
