@@ -2,3 +2,7 @@
 if(TARGET cartolokit)
   zav_add_bench(bench_wkb SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_wkb.cpp LIBS cartolokit)
 endif()
+# Panning the map with many markers and long lines, and hit queries, beside a plain graphics scene.
+if(TARGET cartolokit)
+  zav_add_bench(bench_mapview SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_mapview.cpp LIBS cartolokit)
+endif()
