@@ -2,7 +2,8 @@
 // transport-mean entries (and its reverse route through the same points), and a new waypoint with
 // 50 racks. The reference sends the same number of empty request documents through the same
 // channel to the same host: the floor that one synchronous request per table row sets. Counters:
-// requests/s; the time per save is the iteration time. The host's tables are emptied and the
+// requests/s of wall time; the time per save is the iteration time (wall time: the saver waits
+// for the host). The host's tables are emptied and the
 // states set back to new outside the timing.
 #include "comservicerequest.h"
 #include "company.h"
@@ -217,10 +218,10 @@ void BM_EmptyRequestsWaypoint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveRoute)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EmptyRequestsRoute)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SaveWaypoint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EmptyRequestsWaypoint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveRoute)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EmptyRequestsRoute)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SaveWaypoint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_EmptyRequestsWaypoint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 int main(int argc, char **argv)
 {

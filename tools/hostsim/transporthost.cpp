@@ -37,6 +37,15 @@ QByteArray hostError(const QString &text)
     return "<Response><ERROR><TXT-USER>" + escaped(text) + "</TXT-USER></ERROR></Response>";
 }
 
+// A refused write: the return code and the error element both carry the text.
+QByteArray refused(const QString &text)
+{
+    return "<Response><RETCODE>" + escaped(text) + "</RETCODE><ERROR><TXT-USER>" + escaped(text)
+           + "</TXT-USER></ERROR></Response>";
+}
+
+const QByteArray kDone = "<Response><RETCODE></RETCODE></Response>";
+
 QByteArray record(const QString &element, const TransportHost::Row &row, const QStringList &fields)
 {
     QByteArray out = "<" + element.toUtf8() + ">";
@@ -251,6 +260,9 @@ QByteArray TransportHost::answer(const QByteArray &document) const
 QByteArray TransportHost::write(const QDomElement &request, char kind) const
 {
     const QString file = request.firstChildElement(QStringLiteral("DBFILE")).text();
+    const QDomElement data = request.firstChildElement(QStringLiteral("DATA"));
+    if (kind == 'I' && !data.isNull())
+        return writeRecords(file, data.text());
     QDomElement record = request.firstChildElement(kind == 'I' ? QStringLiteral("INPUT-TAB")
                                                                : QStringLiteral("INPUT-REC"));
     if (kind == 'I')
@@ -258,26 +270,34 @@ QByteArray TransportHost::write(const QDomElement &request, char kind) const
     if (file.isEmpty() || record.isNull())
         return hostError(QStringLiteral("NO TABLE OR NO RECORD GIVEN"));
     const Row values = fieldsOf(record);
+    const QList<QPair<QString, int>> layout = recordLayout(file);
+    for (auto it = values.constBegin(); !layout.isEmpty() && it != values.constEnd(); ++it) {
+        const bool known = std::any_of(layout.cbegin(), layout.cend(),
+                                       [&](const QPair<QString, int> &f) { return f.first == it.key(); });
+        if (!known)
+            return refused(QStringLiteral("FIELD ") + it.key() + QStringLiteral(" NOT IN ") + file);
+    }
     // The logical file over the rack table reaches the same rows.
     const QString table = file == QLatin1String("PWPSTAML4") ? QStringLiteral("PWPSTAM") : file;
 
     QMutexLocker lock(&mState->mutex);
     for (const State::Refusal &refusal : mState->refusals)
         if (refusal.table == file && holds(values, refusal.match, false))
-            return hostError(refusal.text);
+            return refused(refusal.text);
     QList<Row> &rows = mState->tables[table];
     if (kind == 'D') {
         const int before = rows.size();
         rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row &row) { return holds(row, values, true); }),
                    rows.end());
-        return hostError(QString::number(before - rows.size()) + QStringLiteral(" RECORDS ALTOGETHER"));
+        return "<Response><RETCODE></RETCODE><ERROR><TXT-USER>" + QByteArray::number(before - rows.size())
+               + " RECORDS ALTOGETHER</TXT-USER></ERROR></Response>";
     }
     if (kind == 'I') {
         for (const Row &row : rows)
             if (sameKey(table, row, values))
-                return hostError(QStringLiteral("RECORD ALREADY EXISTS IN ") + table);
+                return refused(QStringLiteral("RECORD ALREADY EXISTS IN ") + table);
         rows.append(values);
-        return "<Response><RETCODE>0</RETCODE></Response>";
+        return kDone;
     }
     // The update list: names of 10 characters each.
     const QString list = request.firstChildElement(QStringLiteral("UPDFLD-REC")).text();
@@ -301,8 +321,46 @@ QByteArray TransportHost::write(const QDomElement &request, char kind) const
         ++changed;
     }
     if (changed == 0)
-        return hostError(QStringLiteral("RECORD NOT FOUND IN ") + table);
-    return "<Response><RETCODE>0</RETCODE></Response>";
+        return refused(QStringLiteral("RECORD NOT FOUND IN ") + table);
+    return kDone;
+}
+
+QList<QPair<QString, int>> TransportHost::recordLayout(const QString &table)
+{
+    if (table != QLatin1String("PTPSTRE"))
+        return {};
+    return {{"TSKONZ", 3},  {"TSFIRM", 3},  {"TSTPMI", 5},  {"TSIAKZ", 1},  {"TSVWP", 10},  {"TSNWP", 10},
+            {"TSWPKT", 7},  {"TSWSTR", 10}, {"TSBEWE", 5},  {"TSOFFS", 5},  {"TSSID1", 4},  {"TSSID2", 10},
+            {"TSUMPK", 10}, {"TSBEM", 25},  {"TSTTLS", 1},  {"TSTRES", 1},  {"TSTCON", 1},  {"TSTYM", 1},
+            {"TSAUSR", 10}, {"TSABS", 10},  {"TSAPGM", 10}, {"TSAJH", 2},   {"TSAJA", 2},   {"TSAMO", 2},
+            {"TSATA", 2},   {"TSASTD", 2},  {"TSAMIN", 2},  {"TSASEK", 2}};
+}
+
+QByteArray TransportHost::writeRecords(const QString &table, const QString &data) const
+{
+    const QList<QPair<QString, int>> layout = recordLayout(table);
+    int width = 0;
+    for (const auto &field : layout)
+        width += field.second;
+    if (width == 0 || data.size() % width != 0)
+        return refused(QStringLiteral("DATA DOES NOT MATCH THE RECORDS OF ") + table);
+    QList<Row> records;
+    for (int at = 0; at < data.size(); at += width) {
+        Row row;
+        int offset = at;
+        for (const auto &field : layout) {
+            row.insert(field.first, data.mid(offset, field.second).trimmed());
+            offset += field.second;
+        }
+        records << row;
+    }
+    QMutexLocker lock(&mState->mutex);
+    for (const State::Refusal &refusal : mState->refusals)
+        for (const Row &row : records)
+            if (refusal.table == table && holds(row, refusal.match, false))
+                return refused(refusal.text);
+    mState->tables[table] += records;
+    return kDone;
 }
 
 ReplyResponder TransportHost::replyResponder() const

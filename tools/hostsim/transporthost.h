@@ -9,7 +9,9 @@
 // the table's key fields and sets the fields of UPDFLD-REC that INPUT-REC carries; "LGPGM2716"
 // (DELPGM) removes every row that matches INPUT-REC ("*" matches anything; "PWPSTAML4" is the
 // logical file over "PWPSTAM") and reports "n RECORDS ALTOGETHER" in its ERROR element, as the
-// host does. Chosen writes can be refused with a text of the test's own. For tests it can instead
+// host does. Inserts into the route-matrix table "PTPSTRE" come as fixed-width records in one DATA
+// value. Every write is answered with a RETCODE element, empty when the write was done. Chosen
+// writes can be refused with a text of the test's own. For tests it can instead
 // answer with an error (the connection is dropped without an answer), an empty document, a
 // document that breaks off, or not at all - for every request or for a scripted run of requests.
 // Hand replyResponder() to a HostSimulator of the envelope family; the simulator runs it in its
@@ -21,6 +23,7 @@
 #include <QDomElement>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,9 @@ public:
     // The fields that identify a row of the table (inserts refuse a taken key, updates find
     // their row by them); a table without a list is keyed by all fields of the row.
     static QStringList keyFields(const QString &table);
+    // The fixed-width record of a table written as DATA (name and width per field, in order);
+    // empty for tables written field by field. Writes to such a table must name its fields.
+    static QList<QPair<QString, int>> recordLayout(const QString &table);
 
     // Writes (insert, update or delete) to the table whose INPUT-REC holds all values of match
     // are answered with ERROR and the text, and change nothing.
@@ -67,6 +73,8 @@ public:
 private:
     // Insert ('I'), update ('U') or delete ('D') on the fixture.
     QByteArray write(const QDomElement &request, char kind) const;
+    // An insert of fixed-width records in one DATA value.
+    QByteArray writeRecords(const QString &table, const QString &data) const;
 
     struct State;
     std::shared_ptr<State> mState;
