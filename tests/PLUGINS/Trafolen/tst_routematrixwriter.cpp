@@ -31,6 +31,8 @@ private slots:
     void failures_data();
     void failures();
     void skips();
+    void handoverPointCheck_data();
+    void handoverPointCheck();
     void userFromTheEnvironment();
 
 private:
@@ -247,6 +249,47 @@ void tst_RouteMatrixWriter::skips()
     QVERIFY(fill.checkYoyo(index("ABC010"), index("ABC020"), index("XYZ001")));
     QVERIFY(fill.checkYoyo(index("ABC010"), index("AB1"), index("ABC001")));
     QVERIFY(fill.checkYoyo(index("ABC010"), index("ABC020"), -1));
+}
+
+void tst_RouteMatrixWriter::handoverPointCheck_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QStringList>("pairs");
+    QTest::newRow("off: a connection that leaves the mean is written")
+        << false << QStringList{"A-A/", "A-B/", "A-C/B", "B-B/"};
+    QTest::newRow("on: start and handover both of key type 2 are skipped") << true << QStringList{"A-A/", "A-B/", "B-B/"};
+}
+
+void tst_RouteMatrixWriter::handoverPointCheck()
+{
+    QFETCH(bool, check);
+    QFETCH(QStringList, pairs);
+    mConfigs->plugin->setValue(QStringLiteral("TransferPointCheck"), check);
+    point("A", true)->setValue(QStringLiteral("SLSTYP"), 2);
+    point("B", true)->setValue(QStringLiteral("SLSTYP"), 2);
+    // A key in a second quadrant gets no second identity row.
+    auto *second = new Quadrant;
+    second->setKey(QStringLiteral("Q2"));
+    mCompany->addQuadrant(second);
+    TransportMean mean;
+    mean.setKey(QStringLiteral("STAP"));
+    Waypoint *twin = waypoint(second, QStringLiteral("A"));
+    twin->addTransportMean(&mean);
+    twin->setValue(QStringLiteral("SLSTYP"), 2);
+    link("A", "B");
+    auto *r = new Route(mQuadrant); // without the mean: B-C has no rating for it
+    r->setKey(QStringLiteral("BC"));
+    r->setWaypoints({point("B", false), point("C", false)});
+    r->reverseRoute()->setActive(false);
+    QVERIFY(mQuadrant->addRoute(r));
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    QVERIFY(fill.fillDatabase());
+    QStringList got;
+    for (const Row &row : meanRows(QStringLiteral("STAP")))
+        got << row.value("TSVWP") + "-" + row.value("TSNWP") + "/" + row.value("TSUMPK");
+    got.sort();
+    QCOMPARE(got, pairs);
 }
 
 void tst_RouteMatrixWriter::userFromTheEnvironment()
