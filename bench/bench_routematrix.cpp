@@ -2,7 +2,7 @@
 // pass changes nothing) on generated networks of N waypoints: a grid with links both ways and a
 // random sparse network (three links out of every waypoint, fixed seed), N = 100, 300, 600, with
 // one or three transport means. The reference is a plain Floyd-Warshall over the same N x N
-// ratings without paths or handover points: the floor of one all-pairs pass. The peak memory of the process (VmHWM) is printed at the end. Second
+// ratings without paths or handover points: the floor of one all-pairs pass. Counter "passes": passes of the last mean. The peak memory of the process (VmHWM) is printed at the end. Second
 // pair: 1,000,000 PTPSTRE records through the record layout beside snprintf of the same 28
 // fields.
 #include "company.h"
@@ -132,15 +132,18 @@ void BM_Calculate(benchmark::State &state)
     f->build(net);
     JOVAlgorithmus algorithm;
     algorithm.setLogger(nullptr);
+    int passes = 0;
     for (auto _ : state) {
         for (int m = 0; m < means; ++m) {
             algorithm.setTransportMeanKey(QStringLiteral("M%1").arg(m));
             algorithm.calculate();
             benchmark::DoNotOptimize(algorithm.cell(0, n - 1).meanRating);
+            passes = algorithm.passes();
             algorithm.removeMatrix();
         }
     }
     state.counters["means"] = means;
+    state.counters["passes"] = passes;
 }
 
 void BM_FloydWarshall(benchmark::State &state)

@@ -64,8 +64,10 @@ bool JOVAlgorithmus::startCalculation()
     const int n = waypointCount();
     int passesLeft = n - 1;
     int pass = 0;
+    mPasses = 0;
     while (passesLeft >= 0) {
         ++pass;
+        mPasses = pass;
         logLine(QStringLiteral("    Start next algorithm iteration: %1").arg(pass));
         bool changed = false;
         for (int a = n - 1; a >= 0; --a) {

@@ -18,9 +18,13 @@ public:
     int iterationCount(QStringList means) override;
     // False without a current company (the matrix stays as it is).
     bool startCalculation() override;
+    // Passes over all triples made by the last calculation.
+    int passes() const { return mPasses; }
 
 private:
     bool groupCondition(int a, int b, int c, int groupLength) const;
     // One triple; false when the pair is frozen (the remaining c of this pair are skipped).
     bool relax(int a, int b, int c, bool useDirectRoute, int groupLength, bool *changed);
+
+    int mPasses = 0;
 };

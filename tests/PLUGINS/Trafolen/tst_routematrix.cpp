@@ -279,6 +279,10 @@ void tst_RouteMatrix::progress()
     mAlgorithm->calculate();
     QCOMPARE(mAlgorithm->progress(), points * points);
     QCOMPARE(spy.last().at(0).toInt(), points * points);
+    if (points == 1)
+        QCOMPARE(mAlgorithm->passes(), 1);
+    else
+        QVERIFY(mAlgorithm->passes() > 1 && mAlgorithm->passes() <= points);
     mAlgorithm->removeMatrix();
     mAlgorithm->setTransportMeanKey(QStringLiteral("FORK"));
     mAlgorithm->calculate();
