@@ -107,8 +107,9 @@ bool JOVAlgorithmus::relax(int a, int b, int c, bool useDirectRoute, int groupLe
     const RouteMatrixCell &cb = cell(c, b);
     if (ac.rating == -1.0 || cb.rating == -1.0 || ac.meanRating == -1.0)
         return true;
-    if (ac.path.contains(a) || cb.path.contains(a))
-        return true;
+    // The path scans ("no connection passes through its own start") come last, once the
+    // candidate would replace the cell: most triples end at the cheap comparisons.
+    const auto passesStart = [&] { return ac.path.contains(a) || cb.path.contains(a); };
     const double sR = ac.rating + cb.rating;
     const double sO = ac.offset + cb.offset;
     const double sMR = ac.meanRating + cb.meanRating;
@@ -124,26 +125,26 @@ bool JOVAlgorithmus::relax(int a, int b, int c, bool useDirectRoute, int groupLe
     if (ac.carriesMean && cb.meanRating > -1.0) {
         meanRating = sMR;
         if (cb.carriesMean) { // both parts carry the mean
-            if (!(cur < 0.0 || cur > sMR || (useDirectRoute && cur == sMR && ab.handover != -1)))
+            if (!(cur < 0.0 || cur > sMR || (useDirectRoute && cur == sMR && ab.handover != -1)) || passesStart())
                 return true;
             handover = ac.handover >= 0 ? ac.handover : cb.handover >= 0 ? cb.handover : -1;
             if (groupCondition(a, b, c, groupLength))
                 handover = c;
             carries = true;
         } else { // the second part has the mean only in parts
-            if (!(cur < 0.0 || cur > sMR))
+            if (!(cur < 0.0 || cur > sMR) || passesStart())
                 return true;
             handover = ac.handover >= 0 ? ac.handover : groupCondition(a, b, c, groupLength) ? c : cb.handover;
         }
     } else if (ac.carriesMean) { // the goods leave the mean at c
         meanRating = ac.meanRating + cb.rating + waypoints().at(c).transshipmentConstant;
-        if (!(cur < 0.0 || cur > meanRating))
+        if (!(cur < 0.0 || cur > meanRating) || passesStart())
             return true;
         meanOffset = ac.meanOffset + cb.offset;
         handover = ac.handover >= 0 ? ac.handover : c;
     } else {
         meanRating = ac.meanRating + cb.rating;
-        if (!(cur < 0.0 || cur > meanRating))
+        if (!(cur < 0.0 || cur > meanRating) || passesStart())
             return true;
         meanOffset = ac.meanOffset + cb.offset;
         handover = ac.handover;
