@@ -179,17 +179,15 @@ void BM_FormatRecords(benchmark::State &state)
     JOVAlgorithmus algorithm;
     TLSAlgorithmusDBFill fill(&algorithm);
     const RecordLayout &layout = fill.layout();
-    QHash<QString, QVariant> values{{"TSKONZ", "L1"},   {"TSFIRM", "L2"},    {"TSTPMI", "STAP"}, {"TSVWP", "W00001"},
-                                    {"TSNWP", "W00002"}, {"TSWPKT", 250},    {"TSWSTR", 12.5},   {"TSBEWE", 200},
-                                    {"TSOFFS", 50},      {"TSUMPK", "W00003"}, {"TSTTLS", 1},    {"TSTRES", "0"},
-                                    {"TSTCON", "0"},     {"TSTYM", "0"},     {"TSAUSR", "TESTER"}, {"TSAJH", 20},
-                                    {"TSAJA", 26},       {"TSAMO", 12},      {"TSATA", 14},      {"TSASTD", 9},
-                                    {"TSAMIN", 5},       {"TSASEK", 7}};
+    // The values in field order, as the writer hands them over.
+    QVector<QVariant> values{"L1",     "L2", "STAP", QVariant(), "W00001", "W00002", 250,       12.5, 200, 50,
+                             QVariant(), QVariant(), "W00003", QVariant(), 1, "0", "0", "0", "TESTER",
+                             QVariant(), QVariant(), 20, 26, 12, 14, 9, 5, 7};
     for (auto _ : state) {
         qint64 total = 0;
         for (int i = 0; i < kRecords; ++i) {
-            values.insert(QStringLiteral("TSBEWE"), i % 100000);
-            total += layout.format(values).size();
+            values[8] = i % 100000;
+            total += layout.formatRow(values).size();
         }
         benchmark::DoNotOptimize(total);
     }

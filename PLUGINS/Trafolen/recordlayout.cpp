@@ -58,10 +58,20 @@ QString RecordLayout::formatNumber(double value, int length, int decimals) const
 
 QString RecordLayout::format(const QHash<QString, QVariant> &values, QString *overflow) const
 {
+    QVector<QVariant> row;
+    row.reserve(mFields.size());
+    for (const FieldDef &field : mFields)
+        row.append(values.value(field.name));
+    return formatRow(row, overflow);
+}
+
+QString RecordLayout::formatRow(const QVector<QVariant> &values, QString *overflow) const
+{
     QString record;
     record.reserve(width());
-    for (const FieldDef &field : mFields) {
-        const QVariant value = values.value(field.name);
+    for (int i = 0; i < mFields.size(); ++i) {
+        const FieldDef &field = mFields.at(i);
+        const QVariant value = i < values.size() ? values.at(i) : QVariant();
         if (field.type == Text) {
             record += value.toString().leftJustified(field.length, QLatin1Char(' '), true);
         } else if (field.type == Number) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 struct FieldDef
 {
@@ -32,6 +33,8 @@ public:
 
     // The record; an empty text, with the field's name in *overflow, when a number does not fit.
     QString format(const QHash<QString, QVariant> &values, QString *overflow = nullptr) const;
+    // The same with the values in field order (missing ones at the end count as invalid).
+    QString formatRow(const QVector<QVariant> &values, QString *overflow = nullptr) const;
     // One number with decimals; an empty text when its integer part has more than length digits.
     QString formatNumber(double value, int length, int decimals) const;
     // One whole number; an empty text when it has more than length digits.

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVariant>
+#include <QVector>
 #include <QXmlStreamReader>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
@@ -286,30 +287,32 @@ bool TLSAlgorithmusDBFill::addRouteRecord(const QString &from, const QString &to
 {
     if (from.isEmpty() || to.isEmpty())
         return false;
-    const QHash<QString, QVariant> values{{QStringLiteral("TSKONZ"), mCompanyCode},
-                                          {QStringLiteral("TSFIRM"), mFirmCode},
-                                          {QStringLiteral("TSTPMI"), mAlgorithm->transportMeanKey()},
-                                          {QStringLiteral("TSVWP"), from},
-                                          {QStringLiteral("TSNWP"), to},
-                                          {QStringLiteral("TSWPKT"), combined},
-                                          {QStringLiteral("TSWSTR"), length},
-                                          {QStringLiteral("TSBEWE"), rating},
-                                          {QStringLiteral("TSOFFS"), offset},
-                                          {QStringLiteral("TSUMPK"), handover},
-                                          {QStringLiteral("TSTTLS"), 1},
-                                          {QStringLiteral("TSTRES"), QStringLiteral("0")},
-                                          {QStringLiteral("TSTCON"), QStringLiteral("0")},
-                                          {QStringLiteral("TSTYM"), QStringLiteral("0")},
-                                          {QStringLiteral("TSAUSR"), mUserName},
-                                          {QStringLiteral("TSAJH"), mYearText.left(2).toInt()},
-                                          {QStringLiteral("TSAJA"), mYearText.right(2).toInt()},
-                                          {QStringLiteral("TSAMO"), mRunDate.month()},
-                                          {QStringLiteral("TSATA"), mRunDate.day()},
-                                          {QStringLiteral("TSASTD"), mRunTime.hour()},
-                                          {QStringLiteral("TSAMIN"), mRunTime.minute()},
-                                          {QStringLiteral("TSASEK"), mRunTime.second()}};
+    // In the layout's field order (see the constructor); blank fields stay invalid.
+    QVector<QVariant> values(mLayout->fields().size());
+    values[0] = mCompanyCode;                    // TSKONZ
+    values[1] = mFirmCode;                       // TSFIRM
+    values[2] = mAlgorithm->transportMeanKey();  // TSTPMI
+    values[4] = from;                            // TSVWP
+    values[5] = to;                              // TSNWP
+    values[6] = combined;                        // TSWPKT
+    values[7] = length;                          // TSWSTR
+    values[8] = rating;                          // TSBEWE
+    values[9] = offset;                          // TSOFFS
+    values[12] = handover;                       // TSUMPK
+    values[14] = 1;                              // TSTTLS
+    values[15] = QStringLiteral("0");            // TSTRES
+    values[16] = QStringLiteral("0");            // TSTCON
+    values[17] = QStringLiteral("0");            // TSTYM
+    values[18] = mUserName;                      // TSAUSR
+    values[21] = mYearText.left(2).toInt();      // TSAJH
+    values[22] = mYearText.right(2).toInt();     // TSAJA
+    values[23] = mRunDate.month();               // TSAMO
+    values[24] = mRunDate.day();                 // TSATA
+    values[25] = mRunTime.hour();                // TSASTD
+    values[26] = mRunTime.minute();              // TSAMIN
+    values[27] = mRunTime.second();              // TSASEK
     QString overflow;
-    const QString record = mLayout->format(values, &overflow);
+    const QString record = mLayout->formatRow(values, &overflow);
     if (record.isEmpty()) {
         TLSLOG(ERROR) << "Route " << from << " -> " << to << " not written: the value of " << overflow
                       << " does not fit its field.";

@@ -169,6 +169,9 @@ void tst_RouteMatrixWriter::writesTheMean()
         QCOMPARE(row.value("TSKONZ"), QStringLiteral("L1"));
         QCOMPARE(row.value("TSAUSR"), QStringLiteral("TESTER"));
         QCOMPARE(row.value("TSTTLS"), QStringLiteral("1"));
+        QCOMPARE(row.value("TSTCON"), QStringLiteral("0"));
+        QCOMPARE(row.value("TSAMO"), QStringLiteral("%1").arg(QDate::currentDate().month(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(row.value("TSAJH") + row.value("TSAJA"), QString::number(QDate::currentDate().year()));
         if (row.value("TSVWP") == row.value("TSNWP")) {
             QCOMPARE(row.value("TSWSTR"), QStringLiteral("0000001000"));
             QCOMPARE(row.value("TSWPKT"), QStringLiteral("0000001"));
