@@ -28,6 +28,7 @@ void TLSAlgorithmus::reset()
 {
     // A matrix still held is released here rather than lost.
     mMatrix.clear();
+    mCells = nullptr;
     mWaypointCount = 0;
     mProgress = 0;
     mProgressEnabled = false;
@@ -102,6 +103,7 @@ void TLSAlgorithmus::buildRouteMatrix()
     const int n = mWaypointCount;
     mMatrix.clear();
     mMatrix.resize(n * n);
+    mCells = mMatrix.data();
     for (int i = n - 1; i >= 0; --i) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         for (int j = 0; j < n; ++j) {
@@ -178,6 +180,7 @@ void TLSAlgorithmus::removeMatrix()
             TLSLOG(DEBUG) << "Remove the old route matrix: " << mWaypointCount;
         mMatrix.clear();
         mMatrix.squeeze();
+        mCells = nullptr;
     }
     mWaypointCount = 0;
     mWaypoints.clear();

@@ -68,8 +68,8 @@ public:
     const QVector<MatrixWaypoint> &waypoints() const { return mWaypoints; }
     int waypointCount() const { return mWaypointCount; }
     bool hasMatrix() const { return !mMatrix.isEmpty(); }
-    RouteMatrixCell &cell(int a, int b) { return mMatrix[a * mWaypointCount + b]; }
-    const RouteMatrixCell &cell(int a, int b) const { return mMatrix[a * mWaypointCount + b]; }
+    RouteMatrixCell &cell(int a, int b) { return mCells[a * mWaypointCount + b]; }
+    const RouteMatrixCell &cell(int a, int b) const { return mCells[a * mWaypointCount + b]; }
 
     void setRouteCell(int a, int b, Route *route);
     void replaceCell(int a, int b, int c, double rating, double meanRating, double offset, double meanOffset,
@@ -92,6 +92,7 @@ private:
     QHash<QString, int> mWaypointIndex;
     int mWaypointCount = 0;
     QVector<RouteMatrixCell> mMatrix; // row by row, N x N
+    RouteMatrixCell *mCells = nullptr; // mMatrix's cells, reached without a detach check
     TlsDataLogger *mLogger = nullptr;
     int mProgress = 0;
     bool mProgressEnabled = false;
