@@ -44,6 +44,8 @@ private slots:
     void relaxation_data();
     void relaxation();
     void groupHandover();
+    void useDirectRoute_data();
+    void useDirectRoute();
     void numbers_data();
     void numbers();
     void record();
@@ -345,6 +347,35 @@ void tst_RouteMatrix::groupHandover()
     QCOMPARE(mAlgorithm->cell(index("ABC002"), index("XYZ001")).handover, index("ABC001"));
     QCOMPARE(mAlgorithm->cell(index("ABC002"), index("ABC003")).handover, -1);
     QCOMPARE(mAlgorithm->cell(index("ABC002"), index("XYZ001")).meanRating, 200.0);
+}
+
+void tst_RouteMatrix::useDirectRoute_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("off: an equal connection never replaces") << false;
+    QTest::newRow("on: an equal connection replaces one with a handover point") << true;
+}
+
+void tst_RouteMatrix::useDirectRoute()
+{
+    QFETCH(bool, direct);
+    mConfigs->plugin->setValue(QStringLiteral("UseDirectRoute"), direct);
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 3);
+    point("Q1", "ABC1", 0, true);
+    // Two ways of the same rating from ABC2 to XYZ1: through the group point ABC1 (a handover
+    // point) and through QQQ1 (none).
+    link("Q1", "ABC2", "ABC1", 100, 50);
+    link("Q1", "ABC1", "XYZ1", 100, 50);
+    link("Q1", "ABC2", "QQQ1", 100, 50);
+    link("Q1", "QQQ1", "XYZ1", 100, 50);
+    mAlgorithm->calculate();
+    const RouteMatrixCell &c = mAlgorithm->cell(index("ABC2"), index("XYZ1"));
+    QCOMPARE(c.meanRating, 100.0);
+    // The triples run with c descending: the way met first sets the cell.
+    const bool groupFirst = index("ABC1") > index("QQQ1");
+    const int expected = direct || !groupFirst ? -1 : index("ABC1");
+    QCOMPARE(c.handover, expected);
+    QCOMPARE(c.via, expected == -1 ? index("QQQ1") : index("ABC1"));
 }
 
 void tst_RouteMatrix::numbers_data()
