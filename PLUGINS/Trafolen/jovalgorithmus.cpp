@@ -103,54 +103,68 @@ bool JOVAlgorithmus::relax(int a, int b, int c, bool useDirectRoute, int groupLe
 {
     if (a == c)
         return true;
-    const RouteMatrixCell &ac = cell(a, c);
-    const RouteMatrixCell &cb = cell(c, b);
-    if (ac.rating == -1.0 || cb.rating == -1.0 || ac.meanRating == -1.0)
+    // The decision reads the tested fields only (cell (c, b) from the column copy); the whole
+    // cells and the path scans ("no connection passes through its own start") come once the
+    // candidate would replace the cell: most triples end here.
+    const RouteMatrixHotCell &hac = hotCell(a, c);
+    const RouteMatrixHotCell &hcb = hotCell(c, b);
+    if (hac.rating == -1.0 || hcb.rating == -1.0 || hac.meanRating == -1.0)
         return true;
-    // The path scans ("no connection passes through its own start") come last, once the
-    // candidate would replace the cell: most triples end at the cheap comparisons.
-    const auto passesStart = [&] { return ac.path.contains(a) || cb.path.contains(a); };
-    const double sR = ac.rating + cb.rating;
-    const double sO = ac.offset + cb.offset;
-    const double sMR = ac.meanRating + cb.meanRating;
-    const double sMO = ac.meanOffset + cb.meanOffset;
-    const double sLen = ac.length + cb.length;
     RouteMatrixCell &ab = cell(a, b);
     const double cur = ab.meanRating;
-
-    double meanRating = 0;
-    double meanOffset = sMO;
-    bool carries = false;
-    int handover = -1;
-    if (ac.carriesMean && cb.meanRating > -1.0) {
-        meanRating = sMR;
-        if (cb.carriesMean) { // both parts carry the mean
-            if (!(cur < 0.0 || cur > sMR || (useDirectRoute && cur == sMR && ab.handover != -1)) || passesStart())
+    enum { BothCarry, SecondInParts, LeavesMean, WithoutMean } kind;
+    double meanRating;
+    if (hac.carriesMean && hcb.meanRating > -1.0) {
+        meanRating = hac.meanRating + hcb.meanRating;
+        if (hcb.carriesMean) {
+            kind = BothCarry;
+            if (!(cur < 0.0 || cur > meanRating || (useDirectRoute && cur == meanRating && ab.handover != -1)))
                 return true;
-            handover = ac.handover >= 0 ? ac.handover : cb.handover >= 0 ? cb.handover : -1;
-            if (groupCondition(a, b, c, groupLength))
-                handover = c;
-            carries = true;
-        } else { // the second part has the mean only in parts
-            if (!(cur < 0.0 || cur > sMR) || passesStart())
+        } else {
+            kind = SecondInParts;
+            if (!(cur < 0.0 || cur > meanRating))
                 return true;
-            handover = ac.handover >= 0 ? ac.handover : groupCondition(a, b, c, groupLength) ? c : cb.handover;
         }
-    } else if (ac.carriesMean) { // the goods leave the mean at c
-        meanRating = ac.meanRating + cb.rating + waypoints().at(c).transshipmentConstant;
-        if (!(cur < 0.0 || cur > meanRating) || passesStart())
+    } else if (hac.carriesMean) {
+        kind = LeavesMean;
+        meanRating = hac.meanRating + hcb.rating + waypoints().at(c).transshipmentConstant;
+        if (!(cur < 0.0 || cur > meanRating))
             return true;
+    } else {
+        kind = WithoutMean;
+        meanRating = hac.meanRating + hcb.rating;
+        if (!(cur < 0.0 || cur > meanRating))
+            return true;
+    }
+    const RouteMatrixCell &ac = cell(a, c);
+    const RouteMatrixCell &cb = cell(c, b);
+    if (ac.path.contains(a) || cb.path.contains(a))
+        return true;
+    const double sR = ac.rating + cb.rating;
+    const double sO = ac.offset + cb.offset;
+    const double sLen = ac.length + cb.length;
+    double meanOffset = ac.meanOffset + cb.meanOffset;
+    int handover = -1;
+    switch (kind) {
+    case BothCarry:
+        handover = ac.handover >= 0 ? ac.handover : cb.handover >= 0 ? cb.handover : -1;
+        if (groupCondition(a, b, c, groupLength))
+            handover = c;
+        break;
+    case SecondInParts:
+        handover = ac.handover >= 0 ? ac.handover : groupCondition(a, b, c, groupLength) ? c : cb.handover;
+        break;
+    case LeavesMean: // the goods leave the mean at c
         meanOffset = ac.meanOffset + cb.offset;
         handover = ac.handover >= 0 ? ac.handover : c;
-    } else {
-        meanRating = ac.meanRating + cb.rating;
-        if (!(cur < 0.0 || cur > meanRating) || passesStart())
-            return true;
+        break;
+    case WithoutMean:
         meanOffset = ac.meanOffset + cb.offset;
         handover = ac.handover;
+        break;
     }
     ab.handover = handover;
-    replaceCell(a, b, c, sR, meanRating, sO, meanOffset, carries, c, sLen);
+    replaceCell(a, b, c, sR, meanRating, sO, meanOffset, kind == BothCarry, c, sLen);
     *changed = true;
     return true;
 }

@@ -29,6 +29,8 @@ void TLSAlgorithmus::reset()
     // A matrix still held is released here rather than lost.
     mMatrix.clear();
     mCells = nullptr;
+    mColumnStore.clear();
+    mColumns = nullptr;
     mWaypointCount = 0;
     mProgress = 0;
     mProgressEnabled = false;
@@ -104,6 +106,9 @@ void TLSAlgorithmus::buildRouteMatrix()
     mMatrix.clear();
     mMatrix.resize(n * n);
     mCells = mMatrix.data();
+    mColumnStore.clear();
+    mColumnStore.resize(n * n);
+    mColumns = mColumnStore.data();
     for (int i = n - 1; i >= 0; --i) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         for (int j = 0; j < n; ++j) {
@@ -115,6 +120,7 @@ void TLSAlgorithmus::buildRouteMatrix()
         d.rating = d.meanRating = d.offset = d.meanOffset = d.length = 0.0;
         d.via = 0;
         d.carriesMean = true;
+        syncHot(i, i);
     }
     Company *company = mDataStore ? mDataStore->currentCompany() : nullptr;
     if (company) {
@@ -154,6 +160,7 @@ void TLSAlgorithmus::setRouteCell(int a, int b, Route *route)
     c.meanOffset = route->meanOffset(mTransportMeanKey);
     c.meanRating = route->meanRating(mTransportMeanKey);
     c.carriesMean = route->hasTransportMean(mTransportMeanKey);
+    syncHot(a, b);
 }
 
 void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double meanRating, double offset,
@@ -171,6 +178,7 @@ void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double mean
     target.via = via;
     target.length = length;
     target.path = std::move(path);
+    syncHot(a, b);
 }
 
 void TLSAlgorithmus::removeMatrix()
@@ -181,6 +189,9 @@ void TLSAlgorithmus::removeMatrix()
         mMatrix.clear();
         mMatrix.squeeze();
         mCells = nullptr;
+        mColumnStore.clear();
+        mColumnStore.squeeze();
+        mColumns = nullptr;
     }
     mWaypointCount = 0;
     mWaypoints.clear();

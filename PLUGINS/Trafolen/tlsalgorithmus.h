@@ -38,6 +38,15 @@ struct RouteMatrixCell
     QVector<int> path; // intermediate waypoints: path(a, c), then path(c, b), then c
 };
 
+// The fields of a cell the relaxation tests first, kept column by column so that a walk down a
+// column of the matrix reads consecutive memory.
+struct RouteMatrixHotCell
+{
+    double rating = -1.0;
+    double meanRating = -1.0;
+    bool carriesMean = false;
+};
+
 class TLSAlgorithmus : public QObject
 {
     Q_OBJECT
@@ -71,6 +80,9 @@ public:
     RouteMatrixCell &cell(int a, int b) { return mCells[a * mWaypointCount + b]; }
     const RouteMatrixCell &cell(int a, int b) const { return mCells[a * mWaypointCount + b]; }
 
+    // Cell (a, b)'s rating, mean rating and carries flag, read from the column copy.
+    const RouteMatrixHotCell &hotCell(int a, int b) const { return mColumns[b * mWaypointCount + a]; }
+
     void setRouteCell(int a, int b, Route *route);
     void replaceCell(int a, int b, int c, double rating, double meanRating, double offset, double meanOffset,
                      bool carriesMean, int via, double length);
@@ -82,6 +94,12 @@ protected:
     void collectWaypoints();
     void buildRouteMatrix();
     void advanceProgress(int steps);
+    // Copies cell (a, b)'s tested fields into the column copy after a change.
+    void syncHot(int a, int b)
+    {
+        const RouteMatrixCell &c = mCells[a * mWaypointCount + b];
+        mColumns[b * mWaypointCount + a] = RouteMatrixHotCell{c.rating, c.meanRating, c.carriesMean};
+    }
     // A calculation-log line when the log is on.
     void logLine(const QString &text) const;
 
@@ -93,6 +111,8 @@ private:
     int mWaypointCount = 0;
     QVector<RouteMatrixCell> mMatrix; // row by row, N x N
     RouteMatrixCell *mCells = nullptr; // mMatrix's cells, reached without a detach check
+    QVector<RouteMatrixHotCell> mColumnStore;
+    RouteMatrixHotCell *mColumns = nullptr; // column by column: (a, b) at b * N + a
     TlsDataLogger *mLogger = nullptr;
     int mProgress = 0;
     bool mProgressEnabled = false;
