@@ -110,6 +110,11 @@ void TLSDataLoader::setTimeoutOverride(int ms)
     sTimeoutOverride = ms > 0 ? ms : 0;
 }
 
+int TLSDataLoader::effectiveTimeout(int ms)
+{
+    return sTimeoutOverride > 0 ? sTimeoutOverride : ms;
+}
+
 QString TLSDataLoader::konzValue(const QString &suffix) const
 {
     Company *company = mStore ? mStore->currentCompany() : nullptr;
@@ -213,7 +218,7 @@ COMSRVData TLSDataLoader::send(const COMSRVData &request, int timeoutMs) const
 
 bool TLSDataLoader::requestCycle(const COMSRVData &request, int timeoutMs, bool errorTest, COMSRVData *reply) const
 {
-    const int timeout = sTimeoutOverride > 0 ? sTimeoutOverride : timeoutMs;
+    const int timeout = effectiveTimeout(timeoutMs);
     COMSRVData answer;
     int attempt = 0;
     for (;;) {

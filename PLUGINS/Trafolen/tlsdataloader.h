@@ -80,8 +80,11 @@ public:
 
     void setSender(Sender sender) { mSender = std::move(sender); }
     static void setPause(Pause pause);
-    // Tests shorten every time-out to this (0: the tables' own time-outs).
+    // Tests shorten every time-out to this (0: the tables' own time-outs); the writes of the
+    // saver follow it too.
     static void setTimeoutOverride(int ms);
+    // The time-out a request of ms is sent with.
+    static int effectiveTimeout(int ms);
 
 protected:
     TLSDataStore *store() const { return mStore; }

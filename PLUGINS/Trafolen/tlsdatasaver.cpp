@@ -1,6 +1,11 @@
 #include "tlsdatasaver.h"
 
 #include "company.h"
+#include "quadrant.h"
+#include "route.h"
+#include "stockplace.h"
+#include "transportmean.h"
+#include "waypoint.h"
 #include "comservicerequest.h"
 #include "krttlsses.h"
 #include "logmodule.h"
@@ -8,7 +13,10 @@
 #include "tlsdatastore.h"
 #include "zavconfig.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
@@ -40,50 +48,456 @@ TLSDataSaver::TLSDataSaver(TLSDataStore *store)
 
 TLSDataSaver::~TLSDataSaver() = default;
 
-void TLSDataSaver::saveQuadrant(Quadrant *)
+// The quadrant's company, or null when the quadrant hangs in no company.
+static Company *companyOf(const Quadrant *quadrant)
 {
-    clearError();
+    return quadrant ? dynamic_cast<Company *>(quadrant->parent()) : nullptr;
 }
 
-void TLSDataSaver::saveWaypoint(Waypoint *)
+static Quadrant *quadrantOf(const TLSObject *object)
 {
-    clearError();
+    return object ? dynamic_cast<Quadrant *>(object->parent()) : nullptr;
+}
+
+static QString typeCode(int type)
+{
+    switch (type) {
+    case int(WaypointType::Graphics):
+        return QStringLiteral("G");
+    case int(WaypointType::Stock):
+        return QStringLiteral("N");
+    case int(WaypointType::Buffer):
+        return QStringLiteral("P");
+    default:
+        return QString();
+    }
+}
+
+template<typename T>
+static QList<T *> sortedByKey(QList<T *> objects)
+{
+    std::sort(objects.begin(), objects.end(), [](const T *a, const T *b) { return a->key() < b->key(); });
+    return objects;
+}
+
+// The waypoint's rows on its quadrant in the waypoint tables.
+static TLSDataSaver::FieldMap waypointKeys(const Waypoint *waypoint, const Quadrant *quadrant, const Company *company)
+{
+    return {{QStringLiteral("WPKONZ"), TLSDataSaver::konzValue(company, QStringLiteral("LT"))},
+            {QStringLiteral("WPFIRM"), TLSDataSaver::firmValue(company, QStringLiteral("LT"))},
+            {QStringLiteral("WPWP"), waypoint->key()},
+            {QStringLiteral("WPWPID1"), quadrant->key()}};
+}
+
+void TLSDataSaver::startOperation()
+{
+    mError = false;
     mErrorMessage.clear();
 }
 
-void TLSDataSaver::saveRoute(Route *)
+void TLSDataSaver::saveQuadrant(Quadrant *quadrant)
 {
-    clearError();
+    startOperation();
+    Company *company = companyOf(quadrant);
+    if (!company)
+        return;
+    const FieldMap row{{QStringLiteral("QUKONZ"), konzValue(company, QStringLiteral("LT"))},
+                       {QStringLiteral("QUFIRM"), firmValue(company, QStringLiteral("LT"))},
+                       {QStringLiteral("QUQU"), quadrant->key()},
+                       {QStringLiteral("QUBEZ"), quadrant->description()},
+                       {QStringLiteral("QUBILD"), quadrant->image()}};
+    bool written = false;
+    if (quadrant->state() == TLSObject::New) {
+        TLSLOG(DEBUG) << "Insert quadrant " << quadrant->key();
+        written = write(buildWriteRequest(QStringLiteral("PQUSTAM"), company->key(), row));
+    } else if (quadrant->state() == TLSObject::Modified) {
+        TLSLOG(DEBUG) << "Update quadrant " << quadrant->key();
+        written = write(buildUpdateRequest(QStringLiteral("PQUSTAM"), company->key(), row));
+    } else {
+        return;
+    }
+    // A quadrant the host did not take keeps its state, so the next save tries again.
+    if (written)
+        quadrant->setState(TLSObject::Unchanged);
 }
 
-void TLSDataSaver::deleteQuadrant(Quadrant *)
+void TLSDataSaver::saveWaypoint(Waypoint *waypoint)
 {
-    clearError();
+    startOperation();
+    if (!waypoint)
+        return;
+    Quadrant *quadrant = quadrantOf(waypoint);
+    Company *company = companyOf(quadrant);
+    if (!company)
+        return;
+    saveWaypointRows(waypoint, quadrant, company);
 }
 
-void TLSDataSaver::deleteWaypoint(Waypoint *)
+QString TLSDataSaver::takeNewText(const QString &before, bool flagBefore)
 {
-    clearError();
+    QString added = mErrorMessage;
+    if (flagBefore && added.startsWith(before))
+        added = added.mid(before.size() + 1);
+    mErrorMessage = flagBefore ? before : QString();
+    return added;
 }
 
-void TLSDataSaver::deleteRoute(Route *)
+void TLSDataSaver::saveWaypointRows(Waypoint *waypoint, Quadrant *quadrant, Company *company)
 {
-    clearError();
+    const QString options = company->key();
+    const QString konz = konzValue(company, QStringLiteral("LT"));
+    const QString firm = firmValue(company, QStringLiteral("LT"));
+    const bool buffer = waypoint->waypointType() == int(WaypointType::Buffer);
+    const QString id = waypoint->intersectionPointId();
+    const FieldMap placement{{QStringLiteral("QUKONZ"), konz},
+                             {QStringLiteral("QUFIRM"), firm},
+                             {QStringLiteral("QUQU"), quadrant->key()},
+                             {QStringLiteral("QUWP"), waypoint->key()},
+                             {QStringLiteral("QUXKOO"), QString::number(static_cast<qint64>(waypoint->pos().x()))},
+                             {QStringLiteral("QUYKOO"), QString::number(static_cast<qint64>(waypoint->pos().y()))},
+                             {QStringLiteral("QUSPID"), id},
+                             {QStringLiteral("QUSPKZ"), id.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
+                             {QStringLiteral("QUARWP"), typeCode(waypoint->waypointType())}};
+    const FieldMap keyEntry{{QStringLiteral("SLKONZ"), konzValue(company, QStringLiteral("SL"))},
+                            {QStringLiteral("SLKGRP"), firmValue(company, QStringLiteral("SL"))},
+                            {QStringLiteral("SLID"), QStringLiteral("E120")},
+                            {QStringLiteral("SLKEY"), waypoint->key()},
+                            {QStringLiteral("SLSTYP"), QStringLiteral("0")},
+                            {QStringLiteral("SLFLD1"), QStringLiteral("0")},
+                            {QStringLiteral("SLFLD4"), QStringLiteral("0")},
+                            {QStringLiteral("SLTXT1"), QStringLiteral("Puffer TLS")},
+                            {QStringLiteral("SLTXT2"), waypoint->description()},
+                            {QStringLiteral("SLGWLO"), QStringLiteral("2")},
+                            {QStringLiteral("SLGWLU"), QStringLiteral("1")}};
+    FieldMap keys = waypointKeys(waypoint, quadrant, company);
+    FieldMap rackKeys = keys;
+    rackKeys.insert(QStringLiteral("WPTTLS"), QStringLiteral("1"));
+
+    if (waypoint->state() == TLSObject::New) {
+        TLSLOG(DEBUG) << "Insert waypoint " << waypoint->key();
+        COMSRVData request = buildWriteRequest(QStringLiteral("PQUSUB1"), options, placement);
+        COMSRVData reply = sendCycle(request);
+        if (LogModule::getCurrentLevel() >= DEBUG)
+            TLSLOG(DEBUG) << "WP Save Request: " << request.getDocument().toString(1);
+        if (!checkReturnXML(reply)) {
+            // Undo what the host may hold of the waypoint; the waypoint stays in the model as New,
+            // so that the caller keeps a valid object and the next save tries again.
+            const QString text = mErrorMessage;
+            deleteWaypointRows(waypoint, quadrant, company);
+            mError = true;
+            mErrorMessage = text;
+            return;
+        }
+        // The key entry of a buffer may still be on the host from an earlier waypoint of this key.
+        if (buffer)
+            sendCycle(buildWriteRequest(QStringLiteral("PSCHLUE"), options, keyEntry));
+    } else if (waypoint->state() == TLSObject::Modified) {
+        TLSLOG(DEBUG) << "Update waypoint " << waypoint->key();
+        if (!write(buildUpdateRequest(QStringLiteral("PQUSUB1"), options, placement)))
+            return;
+        if (buffer)
+            write(buildUpdateRequest(QStringLiteral("PSCHLUE"), options, keyEntry));
+    }
+
+    // Entries and racks that the host refused stay in the model as New and are named here, each
+    // followed by the host's text; the next save writes them again.
+    QString collected;
+    for (TransportMean *entry : sortedByKey(waypoint->transportMeans())) {
+        FieldMap row = keys;
+        row.insert(QStringLiteral("WPTPMI"), entry->key());
+        row.insert(QStringLiteral("WPUMKO"), QString::number(entry->transshipConstant()));
+        row.insert(QStringLiteral("WPGGNF"), entry->groupLimit() ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString before = mErrorMessage;
+        const bool flagBefore = mError;
+        if (entry->state() == TLSObject::New) {
+            TLSLOG(DEBUG) << "Insert transportmean for waypoint " << waypoint->key() << " " << entry->key();
+            COMSRVData request = buildWriteRequest(QStringLiteral("PWPSUB1"), options, row);
+            COMSRVData reply = sendCycle(request);
+            if (LogModule::getCurrentLevel() >= DEBUG)
+                TLSLOG(DEBUG) << "TM saved?" << request.getDocument().toString(1);
+            if (checkReturnXML(reply)) {
+                entry->setState(TLSObject::Unchanged);
+            } else {
+                collected += QStringLiteral("\n%1: %2\n")
+                                 .arg(QCoreApplication::translate("TLSDataStore", "PGM2678"), entry->key())
+                             + takeNewText(before, flagBefore);
+            }
+        } else if (entry->state() == TLSObject::Modified) {
+            TLSLOG(DEBUG) << "Update transportmean for waypoint " << waypoint->key() << " " << entry->key();
+            if (write(buildUpdateRequest(QStringLiteral("PWPSUB1"), options, row)))
+                entry->setState(TLSObject::Unchanged);
+        }
+    }
+
+    // Every rack is written on every save: the old rows of this waypoint go first.
+    sendCycle(buildDeleteRequest(QStringLiteral("PWPSTAML4"), rackKeys));
+    FieldMap rack = rackKeys;
+    rack.insert(QStringLiteral("WPTRES"), QStringLiteral("0"));
+    rack.insert(QStringLiteral("WPTCON"), QStringLiteral("0"));
+    rack.insert(QStringLiteral("WPTYM"), QStringLiteral("0"));
+    rack.insert(QStringLiteral("WPBILD"), waypoint->image());
+    for (StockPlace *place : sortedByKey(waypoint->stockPlaces())) {
+        rack.insert(QStringLiteral("WPORT"), place->location());
+        rack.insert(QStringLiteral("WPBER"), place->area());
+        for (Shelf *shelf : place->racks()) {
+            rack.insert(QStringLiteral("WPREG"), QString::number(shelf->rack()));
+            rack.insert(QStringLiteral("WPVHOR"), QString::number(shelf->fromPosition()));
+            rack.insert(QStringLiteral("WPNHOR"), QString::number(shelf->toPosition()));
+            const QString before = mErrorMessage;
+            const bool flagBefore = mError;
+            if (write(buildWriteRequest(QStringLiteral("PWPSTAM"), options, rack))) {
+                shelf->setState(TLSObject::Unchanged);
+            } else {
+                shelf->setState(TLSObject::New);
+                collected += QStringLiteral("\n%7: %1 / %5: %2 / %6: %3 - %4\n")
+                                 .arg(place->key(), QString::number(shelf->rack()),
+                                      QString::number(shelf->fromPosition()), QString::number(shelf->toPosition()),
+                                      QCoreApplication::translate("TLSDataStore", "PGM2797"),
+                                      QCoreApplication::translate("TLSDataStore", "PGM2866"),
+                                      QCoreApplication::translate("TLSDataStore", "PGM0749"))
+                             + takeNewText(before, flagBefore);
+            }
+            place->setState(TLSObject::Unchanged);
+        }
+    }
+    if (!collected.isEmpty()) {
+        mErrorMessage += collected;
+        mError = true;
+    }
+    waypoint->setState(TLSObject::Unchanged);
 }
 
-void TLSDataSaver::deleteWaypointTransportMean(Waypoint *, TransportMean *)
+void TLSDataSaver::deleteWaypoint(Waypoint *waypoint)
 {
-    clearError();
+    startOperation();
+    if (!waypoint)
+        return;
+    Quadrant *quadrant = quadrantOf(waypoint);
+    Company *company = companyOf(quadrant);
+    if (!company)
+        return;
+    deleteWaypointRows(waypoint, quadrant, company);
 }
 
-void TLSDataSaver::deleteWaypointStockPlace(Waypoint *, StockPlace *, int)
+void TLSDataSaver::deleteWaypointRows(Waypoint *waypoint, Quadrant *quadrant, Company *company)
 {
-    clearError();
+    const QString konz = konzValue(company, QStringLiteral("LT"));
+    const QString firm = firmValue(company, QStringLiteral("LT"));
+    write(buildDeleteRequest(QStringLiteral("PQUSUB1"), {{QStringLiteral("QUKONZ"), konz},
+                                                         {QStringLiteral("QUFIRM"), firm},
+                                                         {QStringLiteral("QUQU"), quadrant->key()},
+                                                         {QStringLiteral("QUWP"), waypoint->key()}}),
+          true);
+    FieldMap rackKeys = waypointKeys(waypoint, quadrant, company);
+    rackKeys.insert(QStringLiteral("WPTTLS"), QStringLiteral("1"));
+    write(buildDeleteRequest(QStringLiteral("PWPSTAML4"), rackKeys), true);
+    // The transport-mean rows are held per waypoint key for the whole company: they go only with
+    // the last waypoint of that key.
+    for (Quadrant *other : company->quadrants()) {
+        Waypoint *twin = other->waypoint(waypoint->key());
+        if (twin && twin != waypoint) {
+            TLSLOG(DEBUG) << "Transport means of waypoint " << waypoint->key() << " kept for quadrant "
+                          << other->key();
+            return;
+        }
+    }
+    write(buildDeleteRequest(QStringLiteral("PWPSUB1"), {{QStringLiteral("WPKONZ"), konz},
+                                                         {QStringLiteral("WPFIRM"), firm},
+                                                         {QStringLiteral("WPWP"), waypoint->key()},
+                                                         {QStringLiteral("WPTPMI"), QStringLiteral("*")}}));
 }
 
-void TLSDataSaver::deleteRouteTransportMean(Route *, TransportMean *)
+void TLSDataSaver::deleteWaypointTransportMean(Waypoint *waypoint, TransportMean *mean)
 {
-    clearError();
+    startOperation();
+    if (!waypoint || !mean)
+        return;
+    Quadrant *quadrant = quadrantOf(waypoint);
+    Company *company = companyOf(quadrant);
+    if (!company)
+        return;
+    FieldMap row = waypointKeys(waypoint, quadrant, company);
+    row.insert(QStringLiteral("WPTPMI"), mean->key());
+    write(buildDeleteRequest(QStringLiteral("PWPSUB1"), row));
+}
+
+void TLSDataSaver::deleteWaypointStockPlace(Waypoint *waypoint, StockPlace *place, int rack)
+{
+    startOperation();
+    if (!waypoint || !place)
+        return;
+    Quadrant *quadrant = quadrantOf(waypoint);
+    Company *company = companyOf(quadrant);
+    const Shelf *shelf = place->racks().value(rack);
+    if (!company || !shelf)
+        return;
+    FieldMap row = waypointKeys(waypoint, quadrant, company);
+    row.insert(QStringLiteral("WPTTLS"), QStringLiteral("1"));
+    row.insert(QStringLiteral("WPTRES"), QStringLiteral("0"));
+    row.insert(QStringLiteral("WPTCON"), QStringLiteral("0"));
+    row.insert(QStringLiteral("WPTYM"), QStringLiteral("0"));
+    row.insert(QStringLiteral("WPORT"), place->location());
+    row.insert(QStringLiteral("WPBER"), place->area());
+    row.insert(QStringLiteral("WPREG"), QString::number(shelf->rack()));
+    row.insert(QStringLiteral("WPVHOR"), QString::number(shelf->fromPosition()));
+    row.insert(QStringLiteral("WPNHOR"), QString::number(shelf->toPosition()));
+    write(buildDeleteRequest(QStringLiteral("PWPSTAM"), row));
+}
+
+void TLSDataSaver::saveRoute(Route *route)
+{
+    startOperation();
+    saveRouteRows(route);
+}
+
+void TLSDataSaver::saveRouteRows(Route *route)
+{
+    if (!route)
+        return;
+    Quadrant *quadrant = quadrantOf(route);
+    Company *company = companyOf(quadrant);
+    const QList<Waypoint *> points = route->waypoints();
+    if (!company || points.size() < 2)
+        return;
+    const QString options = company->key();
+    FieldMap row{{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
+                 {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
+                 {QStringLiteral("TSVWP"), points.first()->key()},
+                 {QStringLiteral("TSNWP"), points.last()->key()},
+                 {QStringLiteral("TSIAKZ"), route->isActive() ? QString() : QStringLiteral("1")},
+                 {QStringLiteral("TSSID1"), quadrant->key()},
+                 {QStringLiteral("TSBEM"), route->description()},
+                 {QStringLiteral("TSWSTR"), QString::number(route->length(), 'f', 3)},
+                 {QStringLiteral("TSTPMI"), QString()},
+                 {QStringLiteral("TSOFFS"), QString::number(route->offset())},
+                 {QStringLiteral("TSBEWE"), QString::number(route->rating())}};
+    const int state = route->state();
+    bool rowWritten = true;
+    if (state == TLSObject::New) {
+        TLSLOG(DEBUG) << "Insert route " << route->key();
+        rowWritten = write(buildWriteRequest(QStringLiteral("PTLSTRE"), options, row));
+    } else if (state == TLSObject::Modified) {
+        TLSLOG(DEBUG) << "Update route " << route->key();
+        rowWritten = write(buildUpdateRequest(QStringLiteral("PTLSTRE"), options, row));
+    }
+
+    for (TransportMean *entry : sortedByKey(route->transportMeans())) {
+        row.insert(QStringLiteral("TSTPMI"), entry->key());
+        row.insert(QStringLiteral("TSOFFS"), QString::number(entry->offset()));
+        row.insert(QStringLiteral("TSBEWE"), QString::number(entry->rating()));
+        row.insert(QStringLiteral("TSBEM"), entry->comment());
+        if (entry->state() == TLSObject::New) {
+            TLSLOG(DEBUG) << "Insert transport mean for route " << route->key() << " " << entry->key();
+            if (write(buildWriteRequest(QStringLiteral("PTLSTRE"), options, row)))
+                entry->setState(TLSObject::Unchanged);
+        } else if (entry->state() == TLSObject::Modified) {
+            TLSLOG(DEBUG) << "Update transport mean for route " << route->key() << " " << entry->key();
+            if (write(buildUpdateRequest(QStringLiteral("PTLSTRE"), options, row)))
+                entry->setState(TLSObject::Unchanged);
+        }
+    }
+
+    // Via points go only with a route row the host holds. A modified route's points are written
+    // anew, numbered 1...n, so that a changed point list is stored in its new order.
+    bool viasWritten = rowWritten;
+    if (rowWritten && state != TLSObject::Unchanged) {
+        row.remove(QStringLiteral("TSWSTR"));
+        row.remove(QStringLiteral("TSTPMI"));
+        row.remove(QStringLiteral("TSOFFS"));
+        row.remove(QStringLiteral("TSBEWE"));
+        if (state == TLSObject::Modified) {
+            TLSLOG(DEBUG) << "Update graphics data for route " << route->key();
+            FieldMap all{{QStringLiteral("TSKONZ"), row.value(QStringLiteral("TSKONZ"))},
+                         {QStringLiteral("TSFIRM"), row.value(QStringLiteral("TSFIRM"))},
+                         {QStringLiteral("TSVWP"), row.value(QStringLiteral("TSVWP"))},
+                         {QStringLiteral("TSNWP"), row.value(QStringLiteral("TSNWP"))},
+                         {QStringLiteral("TSTSNR"), QStringLiteral("*")}};
+            viasWritten = write(buildDeleteRequest(QStringLiteral("PTLSUB1"), all));
+        } else {
+            TLSLOG(DEBUG) << "Insert graphics data for route " << route->key();
+        }
+        for (int i = 1; viasWritten && i < points.size() - 1; ++i) {
+            row.insert(QStringLiteral("TSVIAP"), points.at(i)->key());
+            row.insert(QStringLiteral("TSTSNR"), QString::number(i));
+            viasWritten = write(buildWriteRequest(QStringLiteral("PTLSUB1"), options, row));
+        }
+        if (viasWritten && points.size() > 2)
+            route->setViaNumber(QString::number(points.size() - 2));
+    }
+    // A route whose row is stored but whose points are not is rewritten as modified next time.
+    if (rowWritten)
+        route->setState(viasWritten ? TLSObject::Unchanged : TLSObject::Modified);
+
+    if (!route->isReverse())
+        saveRouteRows(route->reverseRoute());
+    route->updatePen();
+}
+
+void TLSDataSaver::deleteRoute(Route *route)
+{
+    startOperation();
+    deleteRouteRows(route);
+}
+
+void TLSDataSaver::deleteRouteRows(Route *route)
+{
+    if (!route)
+        return;
+    Quadrant *quadrant = quadrantOf(route);
+    Company *company = companyOf(quadrant);
+    const QList<Waypoint *> points = route->waypoints();
+    if (!company || points.size() < 2)
+        return;
+    FieldMap keys{{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
+                  {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
+                  {QStringLiteral("TSVWP"), points.first()->key()},
+                  {QStringLiteral("TSNWP"), points.last()->key()},
+                  {QStringLiteral("TSTPMI"), QString()}};
+    write(buildDeleteRequest(QStringLiteral("PTLSTRE"), keys));
+    keys.remove(QStringLiteral("TSTPMI"));
+    keys.insert(QStringLiteral("TSTSNR"), QStringLiteral("*"));
+    write(buildDeleteRequest(QStringLiteral("PTLSUB1"), keys));
+    for (TransportMean *entry : sortedByKey(route->transportMeans()))
+        deleteRouteMeanRow(route, entry);
+    if (!route->isReverse())
+        deleteRouteRows(route->reverseRoute());
+}
+
+void TLSDataSaver::deleteRouteTransportMean(Route *route, TransportMean *mean)
+{
+    startOperation();
+    deleteRouteMeanRow(route, mean);
+}
+
+void TLSDataSaver::deleteRouteMeanRow(Route *route, TransportMean *mean)
+{
+    if (!route || !mean)
+        return;
+    Quadrant *quadrant = quadrantOf(route);
+    Company *company = companyOf(quadrant);
+    const QList<Waypoint *> points = route->waypoints();
+    if (!company || points.size() < 2)
+        return;
+    write(buildDeleteRequest(QStringLiteral("PTLSTRE"), {{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
+                                                         {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
+                                                         {QStringLiteral("TSVWP"), points.first()->key()},
+                                                         {QStringLiteral("TSNWP"), points.last()->key()},
+                                                         {QStringLiteral("TSTPMI"), mean->key()}}));
+}
+
+void TLSDataSaver::deleteQuadrant(Quadrant *quadrant)
+{
+    startOperation();
+    Company *company = companyOf(quadrant);
+    if (!company)
+        return;
+    for (Waypoint *waypoint : sortedByKey(quadrant->waypoints()))
+        deleteWaypointRows(waypoint, quadrant, company);
+    for (Route *route : sortedByKey(quadrant->routes()))
+        deleteRouteRows(route);
+    write(buildDeleteRequest(QStringLiteral("PQUSTAM"), {{QStringLiteral("QUKONZ"), konzValue(company, QStringLiteral("LT"))},
+                                                         {QStringLiteral("QUFIRM"), firmValue(company, QStringLiteral("LT"))},
+                                                         {QStringLiteral("QUQU"), quadrant->key()}}));
 }
 
 QString TLSDataSaver::takeErrorMessage()
@@ -184,19 +598,30 @@ void TLSDataSaver::logResult(COMSRVData &reply) const
     TLSLOG(DEBUG) << "TLSDataLoader message: " << reply.getMessage();
 }
 
+COMSRVData TLSDataSaver::sendOnce(const COMSRVData &request)
+{
+    const int timeout = TLSDataLoader::effectiveTimeout(kWriteTimeout);
+    if (mSender)
+        return mSender(request, timeout);
+    if (COMServiceRequest *channel = mStore ? mStore->serviceRequest() : nullptr)
+        return channel->sendData(request, static_cast<unsigned long>(timeout));
+    COMSRVData reply;
+    reply.setDataStates(COMDataContainer::DataError);
+    reply.setMessage(QStringLiteral("No connection to the host server."));
+    return reply;
+}
+
+bool TLSDataSaver::write(const COMSRVData &request, bool once)
+{
+    COMSRVData reply = once ? sendOnce(request) : sendCycle(request);
+    return checkReturnXML(reply);
+}
+
 COMSRVData TLSDataSaver::sendCycle(const COMSRVData &request)
 {
     COMSRVData reply;
     for (int attempt = 0;; ++attempt) {
-        if (mSender) {
-            reply = mSender(request, kWriteTimeout);
-        } else if (COMServiceRequest *channel = mStore ? mStore->serviceRequest() : nullptr) {
-            reply = channel->sendData(request, kWriteTimeout);
-        } else {
-            reply = COMSRVData();
-            reply.setDataStates(COMDataContainer::DataError);
-            reply.setMessage(QStringLiteral("No connection to the host server."));
-        }
+        reply = sendOnce(request);
         logResult(reply);
         const bool retry = reply.testDataState(COMDataContainer::DataError) || TLSDataLoader::isEmptyReply(reply);
         if (!retry || attempt >= kRetries)
@@ -219,24 +644,33 @@ bool TLSDataSaver::checkReturnXML(COMSRVData &reply)
         setError(message);
         return false;
     }
+    // The texts of this reply alone decide: a records report of an earlier reply in the error
+    // text must not turn a later error into a success.
     QXmlStreamReader reader(reply.getData());
     bool errorSeen = false;
+    QStringList texts;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (reader.name() == QLatin1String("ERROR")) {
+        if (reader.name() == QLatin1String("ERROR"))
             errorSeen = true;
-        } else if (errorSeen && reader.name() == QLatin1String("TXT-USER")) {
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            if (mError)
-                mErrorMessage += QLatin1Char('\n') + text;
-            else
-                mErrorMessage = text;
-        }
+        else if (errorSeen && reader.name() == QLatin1String("TXT-USER"))
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
     }
-    if (errorSeen && !mErrorMessage.contains(QLatin1String("RECORDS ALTOGETHER"))) {
-        mError = true;
-        return false;
+    if (!errorSeen)
+        return true;
+    const bool report = std::any_of(texts.cbegin(), texts.cend(),
+                                    [](const QString &text) { return text.contains(QLatin1String("RECORDS ALTOGETHER")); });
+    if (report && mError)
+        return true; // the error text keeps the failures of the operation
+    for (const QString &text : texts) {
+        if (mError)
+            mErrorMessage += QLatin1Char('\n') + text;
+        else
+            mErrorMessage = text;
     }
-    return true;
+    if (report)
+        return true;
+    mError = true;
+    return false;
 }

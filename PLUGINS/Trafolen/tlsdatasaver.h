@@ -3,7 +3,10 @@
 // ("UPDPGM") or delete ("DELPGM") request per table row, sent synchronously through the store's
 // service-request channel and retried while the reply is an error or empty, then checked for the
 // host's error text. The save and delete operations return nothing: the caller reads hasError
-// right after and shows takeErrorMessage when it is set.
+// right after and shows takeErrorMessage when it is set. Each operation starts with a clean
+// error state; the texts of every failed step of it are collected. An object whose write failed
+// keeps its state (New or Modified), so the next save tries again; the saver never removes
+// model objects.
 
 #include "comsrvdata.h"
 
@@ -63,12 +66,26 @@ public:
 
 protected:
     void clearError();
+    // Clears flag and text: the start of every operation called from outside.
+    void startOperation();
     void setError(const QString &text);
     TLSDataStore *store() const { return mStore; }
     // Sends with retries (10 s each, at most 11 sends) and returns the last reply.
     COMSRVData sendCycle(const COMSRVData &request);
+    // Sends once, without retries and without the result log.
+    COMSRVData sendOnce(const COMSRVData &request);
+    // Sends (cycle or once) and checks the reply: true when the host took the write.
+    bool write(const COMSRVData &request, bool once = false);
 
 private:
+    void saveWaypointRows(Waypoint *waypoint, Quadrant *quadrant, Company *company);
+    void deleteWaypointRows(Waypoint *waypoint, Quadrant *quadrant, Company *company);
+    void saveRouteRows(Route *route);
+    void deleteRouteRows(Route *route);
+    void deleteRouteMeanRow(Route *route, TransportMean *mean);
+    // The host text the last check added to the error text; the text is set back to before.
+    QString takeNewText(const QString &before, bool flagBefore);
+
     QHash<QString, QStringList> mUpdatable;
     bool mError = false;
     QString mErrorMessage;

@@ -5,6 +5,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ZavHostSim {
 
 struct TransportHost::State
@@ -14,6 +16,13 @@ struct TransportHost::State
     Answer answer = Answer::Normal;
     QList<Answer> script;
     QList<QByteArray> requests;
+    struct Refusal
+    {
+        QString table;
+        TransportHost::Row match;
+        QString text;
+    };
+    QList<Refusal> refusals;
 };
 
 namespace {
@@ -22,6 +31,20 @@ QByteArray escaped(const QString &text)
 {
     return text.toHtmlEscaped().toUtf8();
 }
+
+QByteArray hostError(const QString &text)
+{
+    return "<Response><ERROR><TXT-USER>" + escaped(text) + "</TXT-USER></ERROR></Response>";
+}
+
+// A refused write: the return code and the error element both carry the text.
+QByteArray refused(const QString &text)
+{
+    return "<Response><RETCODE>" + escaped(text) + "</RETCODE><ERROR><TXT-USER>" + escaped(text)
+           + "</TXT-USER></ERROR></Response>";
+}
+
+const QByteArray kDone = "<Response><RETCODE></RETCODE></Response>";
 
 QByteArray record(const QString &element, const TransportHost::Row &row, const QStringList &fields)
 {
@@ -61,7 +84,7 @@ QByteArray sqlRead(const QDomElement &request, const QHash<QString, QList<Transp
                                                | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = select.match(statement);
     if (!m.hasMatch())
-        return "<Response><ERROR><TXT-USER>SQL statement not understood</TXT-USER></ERROR></Response>";
+        return hostError(QStringLiteral("SQL statement not understood"));
     QStringList columns;
     for (const QString &column : m.captured(1).split(QLatin1Char(',')))
         columns << column.trimmed();
@@ -92,7 +115,51 @@ QByteArray sqlRead(const QDomElement &request, const QHash<QString, QList<Transp
     return out + "</Response>";
 }
 
+TransportHost::Row fieldsOf(const QDomElement &record)
+{
+    TransportHost::Row row;
+    for (QDomElement f = record.firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
+        row.insert(f.tagName(), f.text());
+    return row;
+}
+
+bool holds(const TransportHost::Row &row, const TransportHost::Row &values, bool wildcard)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (wildcard && it.value() == QLatin1String("*"))
+            continue;
+        if (row.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
+bool sameKey(const QString &table, const TransportHost::Row &a, const TransportHost::Row &b)
+{
+    const QStringList key = TransportHost::keyFields(table);
+    if (key.isEmpty())
+        return a == b;
+    for (const QString &field : key)
+        if (a.value(field) != b.value(field))
+            return false;
+    return true;
+}
+
 } // namespace
+
+QStringList TransportHost::keyFields(const QString &table)
+{
+    static const QHash<QString, QStringList> keys{
+        {QStringLiteral("PQUSTAM"), {"QUKONZ", "QUFIRM", "QUQU"}},
+        {QStringLiteral("PQUSUB1"), {"QUKONZ", "QUFIRM", "QUQU", "QUWP"}},
+        {QStringLiteral("PSCHLUE"), {"SLKONZ", "SLKGRP", "SLID", "SLKEY"}},
+        {QStringLiteral("PWPSUB1"), {"WPKONZ", "WPFIRM", "WPWP", "WPWPID1", "WPTPMI"}},
+        {QStringLiteral("PWPSTAM"), {"WPKONZ", "WPFIRM", "WPWP", "WPWPID1", "WPORT", "WPBER", "WPREG"}},
+        {QStringLiteral("PTLSTRE"), {"TSKONZ", "TSFIRM", "TSVWP", "TSNWP", "TSTPMI"}},
+        {QStringLiteral("PTLSUB1"), {"TSKONZ", "TSFIRM", "TSVWP", "TSNWP", "TSTSNR"}},
+    };
+    return keys.value(table);
+}
 
 TransportHost::TransportHost()
     : mState(std::make_shared<State>())
@@ -121,6 +188,18 @@ void TransportHost::clearTables()
 {
     QMutexLocker lock(&mState->mutex);
     mState->tables.clear();
+}
+
+void TransportHost::refuseWrites(const QString &table, const Row &match, const QString &text)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->refusals.append(State::Refusal{table, match, text});
+}
+
+void TransportHost::clearRefusals()
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->refusals.clear();
 }
 
 void TransportHost::setAnswer(Answer answer)
@@ -155,22 +234,133 @@ void TransportHost::clearRequests()
 
 QByteArray TransportHost::answer(const QByteArray &document) const
 {
+    QDomDocument doc;
+    if (!doc.setContent(document))
+        return hostError(QStringLiteral("Request is no XML document"));
+    const QDomElement request = doc.documentElement().firstChildElement(QStringLiteral("Request"));
+    const QString program = request.attribute(QStringLiteral("pgm"));
+    const QString function = request.attribute(QStringLiteral("func"));
+    const bool insert = program == QLatin1String("LGPGM2715") && function == QLatin1String("WRITEPGM");
+    const bool update = program == QLatin1String("LGPGM2712") && function == QLatin1String("UPDPGM");
+    const bool remove = program == QLatin1String("LGPGM2716") && function == QLatin1String("DELPGM");
+    if (insert || update || remove)
+        return write(request, insert ? 'I' : update ? 'U' : 'D');
     QHash<QString, QList<Row>> tables;
     {
         QMutexLocker lock(&mState->mutex);
         tables = mState->tables;
     }
-    QDomDocument doc;
-    if (!doc.setContent(document))
-        return "<Response><ERROR><TXT-USER>Request is no XML document</TXT-USER></ERROR></Response>";
-    const QDomElement request = doc.documentElement().firstChildElement(QStringLiteral("Request"));
-    const QString program = request.attribute(QStringLiteral("pgm"));
-    const QString function = request.attribute(QStringLiteral("func"));
     if (program == QLatin1String("LGPGM2711") && function == QLatin1String("GETTABDATA"))
         return tableRead(request, tables);
     if (program == QLatin1String("LGPGM8206") && function == QLatin1String("SQLREQUEST"))
         return sqlRead(request, tables);
-    return "<Response><ERROR><TXT-USER>UNKNOWN PROGRAM " + escaped(program) + "</TXT-USER></ERROR></Response>";
+    return hostError(QStringLiteral("UNKNOWN PROGRAM ") + program);
+}
+
+QByteArray TransportHost::write(const QDomElement &request, char kind) const
+{
+    const QString file = request.firstChildElement(QStringLiteral("DBFILE")).text();
+    const QDomElement data = request.firstChildElement(QStringLiteral("DATA"));
+    if (kind == 'I' && !data.isNull())
+        return writeRecords(file, data.text());
+    QDomElement record = request.firstChildElement(kind == 'I' ? QStringLiteral("INPUT-TAB")
+                                                               : QStringLiteral("INPUT-REC"));
+    if (kind == 'I')
+        record = record.firstChildElement(QStringLiteral("INPUT-REC"));
+    if (file.isEmpty() || record.isNull())
+        return hostError(QStringLiteral("NO TABLE OR NO RECORD GIVEN"));
+    const Row values = fieldsOf(record);
+    const QList<QPair<QString, int>> layout = recordLayout(file);
+    for (auto it = values.constBegin(); !layout.isEmpty() && it != values.constEnd(); ++it) {
+        const bool known = std::any_of(layout.cbegin(), layout.cend(),
+                                       [&](const QPair<QString, int> &f) { return f.first == it.key(); });
+        if (!known)
+            return refused(QStringLiteral("FIELD ") + it.key() + QStringLiteral(" NOT IN ") + file);
+    }
+    // The logical file over the rack table reaches the same rows.
+    const QString table = file == QLatin1String("PWPSTAML4") ? QStringLiteral("PWPSTAM") : file;
+
+    QMutexLocker lock(&mState->mutex);
+    for (const State::Refusal &refusal : mState->refusals)
+        if (refusal.table == file && holds(values, refusal.match, false))
+            return refused(refusal.text);
+    QList<Row> &rows = mState->tables[table];
+    if (kind == 'D') {
+        const int before = rows.size();
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row &row) { return holds(row, values, true); }),
+                   rows.end());
+        return "<Response><RETCODE></RETCODE><ERROR><TXT-USER>" + QByteArray::number(before - rows.size())
+               + " RECORDS ALTOGETHER</TXT-USER></ERROR></Response>";
+    }
+    if (kind == 'I') {
+        for (const Row &row : rows)
+            if (sameKey(table, row, values))
+                return refused(QStringLiteral("RECORD ALREADY EXISTS IN ") + table);
+        rows.append(values);
+        return kDone;
+    }
+    // The update list: names of 10 characters each.
+    const QString list = request.firstChildElement(QStringLiteral("UPDFLD-REC")).text();
+    QStringList updatable;
+    for (int at = 0; at < list.size(); at += 10) {
+        const QString name = list.mid(at, 10).trimmed();
+        if (!name.isEmpty())
+            updatable << name;
+    }
+    const QStringList key = keyFields(table);
+    Row identity = values; // without a key list: every value that is not to be changed
+    for (const QString &name : updatable)
+        identity.remove(name);
+    int changed = 0;
+    for (Row &row : rows) {
+        if (key.isEmpty() ? !holds(row, identity, false) : !sameKey(table, row, values))
+            continue;
+        for (const QString &name : updatable)
+            if (values.contains(name) && !key.contains(name))
+                row.insert(name, values.value(name));
+        ++changed;
+    }
+    if (changed == 0)
+        return refused(QStringLiteral("RECORD NOT FOUND IN ") + table);
+    return kDone;
+}
+
+QList<QPair<QString, int>> TransportHost::recordLayout(const QString &table)
+{
+    if (table != QLatin1String("PTPSTRE"))
+        return {};
+    return {{"TSKONZ", 3},  {"TSFIRM", 3},  {"TSTPMI", 5},  {"TSIAKZ", 1},  {"TSVWP", 10},  {"TSNWP", 10},
+            {"TSWPKT", 7},  {"TSWSTR", 10}, {"TSBEWE", 5},  {"TSOFFS", 5},  {"TSSID1", 4},  {"TSSID2", 10},
+            {"TSUMPK", 10}, {"TSBEM", 25},  {"TSTTLS", 1},  {"TSTRES", 1},  {"TSTCON", 1},  {"TSTYM", 1},
+            {"TSAUSR", 10}, {"TSABS", 10},  {"TSAPGM", 10}, {"TSAJH", 2},   {"TSAJA", 2},   {"TSAMO", 2},
+            {"TSATA", 2},   {"TSASTD", 2},  {"TSAMIN", 2},  {"TSASEK", 2}};
+}
+
+QByteArray TransportHost::writeRecords(const QString &table, const QString &data) const
+{
+    const QList<QPair<QString, int>> layout = recordLayout(table);
+    int width = 0;
+    for (const auto &field : layout)
+        width += field.second;
+    if (width == 0 || data.size() % width != 0)
+        return refused(QStringLiteral("DATA DOES NOT MATCH THE RECORDS OF ") + table);
+    QList<Row> records;
+    for (int at = 0; at < data.size(); at += width) {
+        Row row;
+        int offset = at;
+        for (const auto &field : layout) {
+            row.insert(field.first, data.mid(offset, field.second).trimmed());
+            offset += field.second;
+        }
+        records << row;
+    }
+    QMutexLocker lock(&mState->mutex);
+    for (const State::Refusal &refusal : mState->refusals)
+        for (const Row &row : records)
+            if (refusal.table == table && holds(row, refusal.match, false))
+                return refused(refusal.text);
+    mState->tables[table] += records;
+    return kDone;
 }
 
 ReplyResponder TransportHost::replyResponder() const

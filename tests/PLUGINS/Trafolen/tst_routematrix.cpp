@@ -1,0 +1,440 @@
+// The route matrix of one transport mean: cells from routes and their reverse routes, the
+// relaxation over all triples with handover points and its progress, and the fixed-width record
+// fields the matrix is written in.
+#include "jovalgorithmus.h"
+#include "recordlayout.h"
+#include "tlsdatastore.h"
+#include "trafolenfixture.h"
+#include "trafolenhooks.h"
+
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TrafolenTest;
+
+namespace {
+
+struct Expected
+{
+    QString from;
+    QString to;
+    double rating;
+    double meanRating;
+    bool carries;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Expected>)
+
+class tst_RouteMatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void matrixFromRoutes_data();
+    void matrixFromRoutes();
+    void keyInTwoQuadrants();
+    void noWaypoints();
+    void progress_data();
+    void progress();
+    void relaxation_data();
+    void relaxation();
+    void groupHandover();
+    void useDirectRoute_data();
+    void useDirectRoute();
+    void numbers_data();
+    void numbers();
+    void record();
+
+private:
+    Quadrant *quadrant(const QString &key);
+    Waypoint *point(const QString &quadrantKey, const QString &key, int constant = -1, bool group = false);
+    // A route between two points; its reverse route is made only when reverseRating is 0 or more.
+    Route *link(const QString &quadrantKey, const QString &from, const QString &to, int rating, int meanRating,
+                int reverseRating = -1);
+    int index(const QString &key) const;
+
+    std::unique_ptr<Configs> mConfigs;
+    std::unique_ptr<TLSDataStore> mStore;
+    std::unique_ptr<JOVAlgorithmus> mAlgorithm;
+    Company *mCompany = nullptr;
+    int mBoxes = 0;
+};
+
+void tst_RouteMatrix::init()
+{
+    mConfigs = std::make_unique<Configs>();
+    mStore = std::make_unique<TLSDataStore>();
+    mCompany = new Company;
+    mCompany->setKey(QStringLiteral("001001"));
+    mStore->addCompany(mCompany);
+    mStore->setCurrentCompany(mCompany->key());
+    mAlgorithm = std::make_unique<JOVAlgorithmus>();
+    mAlgorithm->setTransportMeanKey(QStringLiteral("STAP"));
+    mBoxes = 0;
+    TrafolenHooks::setBoxRunner([this](QMessageBox &box) {
+        if (box.text() == QLatin1String("KRT0028"))
+            ++mBoxes;
+        return int(QMessageBox::Ok);
+    });
+}
+
+void tst_RouteMatrix::cleanup()
+{
+    TrafolenHooks::reset();
+    mAlgorithm.reset();
+    mStore.reset();
+    mConfigs.reset();
+}
+
+Quadrant *tst_RouteMatrix::quadrant(const QString &key)
+{
+    if (Quadrant *q = mCompany->quadrant(key))
+        return q;
+    auto *q = new Quadrant;
+    q->setKey(key);
+    mCompany->addQuadrant(q);
+    return q;
+}
+
+Waypoint *tst_RouteMatrix::point(const QString &quadrantKey, const QString &key, int constant, bool group)
+{
+    Quadrant *q = quadrant(quadrantKey);
+    Waypoint *w = q->waypoint(key);
+    if (!w)
+        w = waypoint(q, key);
+    if (constant >= 0) {
+        TransportMean mean;
+        mean.setKey(QStringLiteral("STAP"));
+        mean.setTransshipConstant(constant);
+        mean.setGroupLimit(group);
+        w->addTransportMean(&mean);
+    }
+    return w;
+}
+
+Route *tst_RouteMatrix::link(const QString &quadrantKey, const QString &from, const QString &to, int rating,
+                             int meanRating, int reverseRating)
+{
+    Quadrant *q = quadrant(quadrantKey);
+    auto *r = new Route(q);
+    r->setKey(from + to);
+    r->setWaypoints({point(quadrantKey, from), point(quadrantKey, to)});
+    r->setRating(rating);
+    r->setLength(1.5);
+    if (meanRating >= 0) {
+        TransportMean mean;
+        mean.setKey(QStringLiteral("STAP"));
+        mean.setRating(meanRating);
+        r->addTransportMean(&mean, true);
+    }
+    if (reverseRating >= 0) {
+        r->reverseRoute()->setWaypoints({point(quadrantKey, to), point(quadrantKey, from)});
+        r->reverseRoute()->setRating(reverseRating);
+    }
+    if (!q->addRoute(r)) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+int tst_RouteMatrix::index(const QString &key) const
+{
+    int found = -1;
+    for (int i = 0; i < mAlgorithm->waypoints().size(); ++i)
+        if (mAlgorithm->waypoints().at(i).key == key)
+            found = i; // the later entry, as the matrix takes it
+    return found;
+}
+
+void tst_RouteMatrix::matrixFromRoutes_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QList<Expected>>("cells"); // every other cell off the diagonal is unconnected
+    QTest::newRow("an inactive route gives nothing, its active reverse its cell")
+        << "inactive" << QList<Expected>{{"B", "A", 70, -1, false}};
+    QTest::newRow("a reverse made during the build: rating 100, no mean")
+        << "created" << QList<Expected>{{"A", "B", 80, 40, true}, {"B", "A", 100, -1, false}};
+    QTest::newRow("a route whose end is no waypoint of the company is skipped")
+        << "unknown" << QList<Expected>{{"A", "B", 50, -1, false}, {"B", "A", 100, -1, false}};
+}
+
+void tst_RouteMatrix::matrixFromRoutes()
+{
+    QFETCH(QString, network);
+    QFETCH(QList<Expected>, cells);
+    if (network == QLatin1String("inactive")) {
+        Route *r = link("Q1", "A", "B", 60, -1, 70);
+        r->setActive(false);
+    } else if (network == QLatin1String("created")) {
+        link("Q1", "A", "B", 80, 50);
+    } else {
+        link("Q1", "A", "B", 50, -1);
+        // The end point belongs to another company.
+        auto *other = new Company;
+        other->setKey(QStringLiteral("002002"));
+        mStore->addCompany(other);
+        auto *elsewhere = new Quadrant;
+        elsewhere->setKey(QStringLiteral("Q9"));
+        other->addQuadrant(elsewhere);
+        auto *r = new Route(quadrant("Q1"));
+        r->setKey(QStringLiteral("AELSE"));
+        r->setWaypoints({point("Q1", "A"), waypoint(elsewhere, QStringLiteral("ELSE"))});
+        QVERIFY(quadrant("Q1")->addRoute(r));
+    }
+    mAlgorithm->calculate();
+    const int n = mAlgorithm->waypointCount();
+    QCOMPARE(n, 2);
+    // Only the expected cells are set after the relaxation too (nothing composes here).
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            const RouteMatrixCell &c = mAlgorithm->cell(a, b);
+            QCOMPARE(c.row, a);
+            QCOMPARE(c.column, b);
+            if (a == b) {
+                QCOMPARE(c.rating, 0.0);
+                QCOMPARE(c.meanRating, 0.0);
+                QVERIFY(c.carriesMean);
+                continue;
+            }
+            const QString from = mAlgorithm->waypoints().at(a).key;
+            const QString to = mAlgorithm->waypoints().at(b).key;
+            auto it = std::find_if(cells.cbegin(), cells.cend(),
+                                   [&](const Expected &e) { return e.from == from && e.to == to; });
+            if (it == cells.cend()) {
+                QCOMPARE(c.rating, -1.0);
+                continue;
+            }
+            QCOMPARE(c.rating, it->rating);
+            QCOMPARE(c.meanRating, it->meanRating);
+            QCOMPARE(c.carriesMean, it->carries);
+        }
+    }
+    mAlgorithm->removeMatrix();
+    QVERIFY(!mAlgorithm->hasMatrix());
+    QVERIFY(mAlgorithm->waypoints().isEmpty());
+    mAlgorithm->removeMatrix();
+    QCOMPARE(mAlgorithm->waypointCount(), 0);
+}
+
+void tst_RouteMatrix::keyInTwoQuadrants()
+{
+    link("Q1", "A", "B", 40, -1, 40);
+    point("Q2", "A");
+    mAlgorithm->calculate();
+    QCOMPARE(mAlgorithm->waypointCount(), 3);
+    int first = -1;
+    for (int i = 0; i < 3; ++i)
+        if (mAlgorithm->waypoints().at(i).key == QLatin1String("A") && first < 0)
+            first = i;
+    const int later = index("A");
+    QVERIFY(first >= 0 && later > first);
+    const int b = index("B");
+    QCOMPARE(mAlgorithm->cell(later, b).rating, 40.0);
+    // The earlier entry keeps only its diagonal.
+    for (int j = 0; j < 3; ++j) {
+        if (j != first) {
+            QCOMPARE(mAlgorithm->cell(first, j).rating, -1.0);
+            QCOMPARE(mAlgorithm->cell(j, first).rating, -1.0);
+        }
+    }
+}
+
+void tst_RouteMatrix::noWaypoints()
+{
+    // Once per mean, and the run goes on.
+    for (const char *mean : {"STAP", "FORK"}) {
+        mAlgorithm->setTransportMeanKey(QLatin1String(mean));
+        mAlgorithm->calculate();
+        QVERIFY(mAlgorithm->startCalculation());
+        mAlgorithm->removeMatrix();
+    }
+    QCOMPARE(mBoxes, 2);
+    // Without a current company nothing is calculated.
+    mStore->setCurrentCompany(QStringLiteral("NONE"));
+    QVERIFY(!mAlgorithm->startCalculation());
+    QCOMPARE(mAlgorithm->iterationCount({"STAP"}), 0);
+}
+
+void tst_RouteMatrix::progress_data()
+{
+    QTest::addColumn<int>("points"); // a chain of points, every link carrying the mean
+    QTest::newRow("one waypoint: one pass, one step") << 1;
+    QTest::newRow("a chain of five: N x N steps, passes or not") << 5;
+}
+
+void tst_RouteMatrix::progress()
+{
+    QFETCH(int, points);
+    point("Q1", "P0");
+    for (int i = 1; i < points; ++i)
+        link("Q1", QStringLiteral("P%1").arg(i - 1), QStringLiteral("P%1").arg(i), 100, 50, 100);
+    const int steps = mAlgorithm->iterationCount({"STAP", "FORK"});
+    QCOMPARE(steps, points * points * 2);
+    mAlgorithm->setProgressEnabled(steps > 0);
+    QSignalSpy spy(mAlgorithm.get(), &TLSAlgorithmus::signalIteration);
+    mAlgorithm->calculate();
+    QCOMPARE(mAlgorithm->progress(), points * points);
+    QCOMPARE(spy.last().at(0).toInt(), points * points);
+    if (points == 1)
+        QCOMPARE(mAlgorithm->passes(), 1);
+    else
+        QVERIFY(mAlgorithm->passes() > 1 && mAlgorithm->passes() <= points);
+    mAlgorithm->removeMatrix();
+    mAlgorithm->setTransportMeanKey(QStringLiteral("FORK"));
+    mAlgorithm->calculate();
+    QCOMPARE(mAlgorithm->progress(), steps);
+}
+
+void tst_RouteMatrix::relaxation_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<bool>("triangular");
+    QTest::addColumn<double>("meanRating"); // of the cell A to C afterwards
+    QTest::addColumn<bool>("carries");
+    QTest::addColumn<QString>("handover");
+    QTest::newRow("two links with the mean compose") << "chain" << false << 100.0 << true << "";
+    QTest::newRow("the mean ends at B: plain rating and B's constant, handover B")
+        << "leave" << false << 87.0 << false << "B";
+    QTest::newRow("a direct route without the mean is replaced") << "direct" << false << 100.0 << true << "";
+    QTest::newRow("triangular handling keeps the direct route") << "direct" << true << -1.0 << false << "";
+}
+
+void tst_RouteMatrix::relaxation()
+{
+    QFETCH(QString, network);
+    QFETCH(bool, triangular);
+    QFETCH(double, meanRating);
+    QFETCH(bool, carries);
+    QFETCH(QString, handover);
+    mConfigs->plugin->setValue(QStringLiteral("Triangularhandling"), triangular);
+    point("Q1", "B", 7);
+    link("Q1", "A", "B", 100, 50);
+    link("Q1", "B", "C", network == QLatin1String("leave") ? 30 : 100, network == QLatin1String("leave") ? -1 : 50);
+    if (network == QLatin1String("direct"))
+        link("Q1", "A", "C", 100, -1);
+    mAlgorithm->calculate();
+    const RouteMatrixCell &ac = mAlgorithm->cell(index("A"), index("C"));
+    QCOMPARE(ac.meanRating, meanRating);
+    QCOMPARE(ac.carriesMean, carries);
+    QCOMPARE(ac.handover, handover.isEmpty() ? -1 : index(handover));
+    if (meanRating > 0) {
+        QCOMPARE(ac.via, index("B"));
+        QCOMPARE(ac.path, QVector<int>{index("B")});
+        QCOMPARE(ac.length, 3.0);
+    }
+    // No connection passes through its own start.
+    const int n = mAlgorithm->waypointCount();
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            QVERIFY(!mAlgorithm->cell(a, b).path.contains(a));
+}
+
+void tst_RouteMatrix::groupHandover()
+{
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 3);
+    point("Q1", "ABC001", 0, true);
+    link("Q1", "ABC002", "ABC001", 100, 100);
+    link("Q1", "ABC001", "XYZ001", 100, 100);
+    link("Q1", "ABC001", "ABC003", 100, 100);
+    mAlgorithm->calculate();
+    // Leaving the group at ABC001 makes it the handover point; staying inside does not.
+    QCOMPARE(mAlgorithm->cell(index("ABC002"), index("XYZ001")).handover, index("ABC001"));
+    QCOMPARE(mAlgorithm->cell(index("ABC002"), index("ABC003")).handover, -1);
+    QCOMPARE(mAlgorithm->cell(index("ABC002"), index("XYZ001")).meanRating, 200.0);
+}
+
+void tst_RouteMatrix::useDirectRoute_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("off: an equal connection never replaces") << false;
+    QTest::newRow("on: an equal connection replaces one with a handover point") << true;
+}
+
+void tst_RouteMatrix::useDirectRoute()
+{
+    QFETCH(bool, direct);
+    mConfigs->plugin->setValue(QStringLiteral("UseDirectRoute"), direct);
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 3);
+    point("Q1", "ABC1", 0, true);
+    // Two ways of the same rating from ABC2 to XYZ1: through the group point ABC1 (a handover
+    // point) and through QQQ1 (none).
+    link("Q1", "ABC2", "ABC1", 100, 50);
+    link("Q1", "ABC1", "XYZ1", 100, 50);
+    link("Q1", "ABC2", "QQQ1", 100, 50);
+    link("Q1", "QQQ1", "XYZ1", 100, 50);
+    mAlgorithm->calculate();
+    const RouteMatrixCell &c = mAlgorithm->cell(index("ABC2"), index("XYZ1"));
+    QCOMPARE(c.meanRating, 100.0);
+    // The triples run with c descending: the way met first sets the cell.
+    const bool groupFirst = index("ABC1") > index("QQQ1");
+    const int expected = direct || !groupFirst ? -1 : index("ABC1");
+    QCOMPARE(c.handover, expected);
+    QCOMPARE(c.via, expected == -1 ? index("QQQ1") : index("ABC1"));
+}
+
+void tst_RouteMatrix::numbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("as400");
+    QTest::addColumn<QString>("text");
+    const QString u = QString(QChar(0xDC));
+    QTest::newRow("12.5") << 12.5 << 7 << 3 << true << "0000012500";
+    QTest::newRow("1.0") << 1.0 << 7 << 3 << true << "0000001000";
+    QTest::newRow("-12.25 on the AS400") << -12.25 << 7 << 3 << true << QString("000001225" + u);
+    QTest::newRow("-12.25 elsewhere") << -12.25 << 7 << 3 << false << "000001225P";
+    QTest::newRow("-0.5 keeps its sign") << -0.5 << 7 << 3 << false << "000000050P";
+    QTest::newRow("-3.007: the letter of 7 on the AS400") << -3.007 << 7 << 3 << true << "000000300P";
+    QTest::newRow("rounding carries into the integer digits") << 12.9996 << 7 << 3 << true << "0000013000";
+    QTest::newRow("eight integer digits do not fit") << 12345678.0 << 7 << 3 << true << "";
+    QTest::newRow("whole 123") << 123.0 << 7 << 0 << true << "0000123";
+    QTest::newRow("whole 12345678 does not fit") << 12345678.0 << 7 << 0 << true << "";
+    QTest::newRow("whole -12 on the AS400") << -12.0 << 5 << 0 << true << "0001K";
+    QTest::newRow("whole -12 elsewhere") << -12.0 << 5 << 0 << false << "0001R";
+}
+
+void tst_RouteMatrix::numbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, length);
+    QFETCH(int, decimals);
+    QFETCH(bool, as400);
+    QFETCH(QString, text);
+    RecordLayout layout;
+    layout.setAS400(as400);
+    const QString got = decimals > 0 ? layout.formatNumber(value, length, decimals)
+                                     : layout.formatInteger(qint64(value), length);
+    QCOMPARE(got, text);
+}
+
+void tst_RouteMatrix::record()
+{
+    RecordLayout layout;
+    layout.addField(QStringLiteral("TSVWP"), RecordLayout::Text, 10, 0);
+    layout.addField(QStringLiteral("TSUMPK"), RecordLayout::Text, 10, 0);
+    layout.addField(QStringLiteral("TSWPKT"), RecordLayout::Number, 7, 0);
+    layout.addField(QStringLiteral("TSWSTR"), RecordLayout::Number, 7, 3);
+    layout.addField(QStringLiteral("TSAMO"), RecordLayout::Number, 2, 0);
+    QCOMPARE(layout.width(), 39);
+    QString overflow;
+    const QString text = layout.format({{"TSVWP", "ABCDEFGHIJK"}, {"TSUMPK", " "}, {"TSWPKT", 123},
+                                        {"TSWSTR", 12.5}, {"TSAMO", 3}},
+                                       &overflow);
+    QCOMPARE(text, QStringLiteral("ABCDEFGHIJ") + QString(10, ' ') + "0000123" + "0000012500" + "03");
+    QVERIFY(overflow.isEmpty());
+    // A number that does not fit refuses the record and names its field.
+    QVERIFY(layout.format({{"TSWPKT", 12345678}}, &overflow).isEmpty());
+    QCOMPARE(overflow, QStringLiteral("TSWPKT"));
+    // Missing values: blanks and zeros.
+    QCOMPARE(layout.format({}), QString(20, ' ') + QString(19, '0'));
+}
+
+QTEST_MAIN(tst_RouteMatrix)
+#include "tst_routematrix.moc"

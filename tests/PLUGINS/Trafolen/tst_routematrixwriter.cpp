@@ -1,0 +1,320 @@
+// Writing the route matrix to the host simulator: the delete of the mean's old rows, identity
+// rows, connection rows in batches, yo-yo and handover-point skips, and the failures that stop a
+// mean's writing.
+#include "hostsimulator.h"
+#include "jovalgorithmus.h"
+#include "recordlayout.h"
+#include "tlsalgorithmusdbfill.h"
+#include "tlsdataloader.h"
+#include "tlsdatastore.h"
+#include "trafolenfixture.h"
+#include "trafolenhooks.h"
+#include "transporthost.h"
+
+#include <QMessageBox>
+#include <QtTest>
+
+using namespace TrafolenTest;
+using ZavHostSim::TransportHost;
+using Row = TransportHost::Row;
+
+class tst_RouteMatrixWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void writesTheMean();
+    void batches_data();
+    void batches();
+    void failures_data();
+    void failures();
+    void skips();
+    void handoverPointCheck_data();
+    void handoverPointCheck();
+    void userFromTheEnvironment();
+
+private:
+    Waypoint *point(const QString &key, bool carries);
+    void link(const QString &from, const QString &to);
+    int index(const QString &key) const;
+    QList<Row> meanRows(const QString &mean) const;
+
+    std::unique_ptr<Configs> mConfigs;
+    std::unique_ptr<TLSDataStore> mStore;
+    std::unique_ptr<JOVAlgorithmus> mAlgorithm;
+    std::unique_ptr<TransportHost> mHost;
+    std::unique_ptr<ZavHostSim::HostSimulator> mSim;
+    Company *mCompany = nullptr;
+    Quadrant *mQuadrant = nullptr;
+    QByteArray mSavedUser;
+};
+
+void tst_RouteMatrixWriter::init()
+{
+    mSavedUser = qgetenv("USERNAME");
+    qputenv("USERNAME", "tester");
+    mConfigs = std::make_unique<Configs>();
+    mStore = std::make_unique<TLSDataStore>();
+    mHost = std::make_unique<TransportHost>();
+    ZavHostSim::Options options;
+    options.family = ZavHostSim::Family::Envelope;
+    options.envelope.jobType = QStringLiteral("CLD");
+    mSim = std::make_unique<ZavHostSim::HostSimulator>(options);
+    mSim->setReplyResponder(mHost->replyResponder());
+    QVERIFY(mSim->start(0, true));
+    mConfigs->general->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mConfigs->general->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mSim->port()));
+    mStore->connectToServer();
+    mCompany = new Company;
+    mCompany->setKey(QStringLiteral("001001"));
+    mCompany->setValue(QStringLiteral("FSKOLT"), QStringLiteral("L1"));
+    mCompany->setValue(QStringLiteral("FSFILT"), QStringLiteral("L2"));
+    mStore->addCompany(mCompany);
+    mStore->setCurrentCompany(mCompany->key());
+    mQuadrant = new Quadrant;
+    mQuadrant->setKey(QStringLiteral("Q1"));
+    mCompany->addQuadrant(mQuadrant);
+    mAlgorithm = std::make_unique<JOVAlgorithmus>();
+    mAlgorithm->setTransportMeanKey(QStringLiteral("STAP"));
+    TrafolenHooks::setBoxRunner([](QMessageBox &) { return int(QMessageBox::Ok); });
+}
+
+void tst_RouteMatrixWriter::cleanup()
+{
+    TLSDataLoader::setTimeoutOverride(0);
+    TrafolenHooks::reset();
+    mAlgorithm.reset();
+    mStore.reset();
+    if (mSim)
+        mSim->stop();
+    mSim.reset();
+    mHost.reset();
+    mConfigs.reset();
+    if (mSavedUser.isNull())
+        qunsetenv("USERNAME");
+    else
+        qputenv("USERNAME", mSavedUser);
+}
+
+Waypoint *tst_RouteMatrixWriter::point(const QString &key, bool carries)
+{
+    Waypoint *w = mQuadrant->waypoint(key);
+    if (!w)
+        w = waypoint(mQuadrant, key);
+    if (carries) {
+        TransportMean mean;
+        mean.setKey(QStringLiteral("STAP"));
+        w->addTransportMean(&mean);
+    }
+    return w;
+}
+
+void tst_RouteMatrixWriter::link(const QString &from, const QString &to)
+{
+    auto *r = new Route(mQuadrant);
+    r->setKey(from + to);
+    r->setWaypoints({point(from, false), point(to, false)});
+    r->setLength(2.5);
+    TransportMean mean;
+    mean.setKey(QStringLiteral("STAP"));
+    r->addTransportMean(&mean, true);
+    r->reverseRoute()->setActive(false);
+    QVERIFY(mQuadrant->addRoute(r));
+}
+
+int tst_RouteMatrixWriter::index(const QString &key) const
+{
+    for (int i = 0; i < mAlgorithm->waypoints().size(); ++i)
+        if (mAlgorithm->waypoints().at(i).key == key)
+            return i;
+    return -1;
+}
+
+QList<Row> tst_RouteMatrixWriter::meanRows(const QString &mean) const
+{
+    QList<Row> out;
+    for (const Row &row : mHost->rows(QStringLiteral("PTPSTRE")))
+        if (row.value(QStringLiteral("TSTPMI")) == mean)
+            out << row;
+    return out;
+}
+
+void tst_RouteMatrixWriter::writesTheMean()
+{
+    mHost->setRows(QStringLiteral("PTPSTRE"),
+                   {Row{{"TSKONZ", "L1"}, {"TSFIRM", "L2"}, {"TSTPMI", "STAP"}, {"TSVWP", "OLD"}, {"TSNWP", "X"},
+                        {"TSTTLS", "1"}, {"TSTRES", "0"}, {"TSTCON", "0"}, {"TSTYM", "0"}},
+                    Row{{"TSKONZ", "L1"}, {"TSFIRM", "L2"}, {"TSTPMI", "FORK"}, {"TSVWP", "OLD"}, {"TSNWP", "X"},
+                        {"TSTTLS", "1"}, {"TSTRES", "0"}, {"TSTCON", "0"}, {"TSTYM", "0"}}});
+    point("A", true);
+    point("B", true);
+    link("A", "B");
+    link("B", "C");
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    QVERIFY(fill.fillDatabase());
+    // The old STAP row went, the other mean's stayed; A and B get identity rows, C none (it does not
+    // carry the mean), and the connections A-B, B-C, A-C one row each.
+    QCOMPARE(mHost->rows("PTPSTRE").size(), 1 + 5);
+    const QList<Row> rows = meanRows(QStringLiteral("STAP"));
+    QCOMPARE(fill.rowsSent(), 5);
+    QStringList pairs;
+    for (const Row &row : rows)
+        pairs << row.value("TSVWP") + "-" + row.value("TSNWP") + "/" + row.value("TSUMPK");
+    pairs.sort();
+    QCOMPARE(pairs, (QStringList{"A-A/", "A-B/", "A-C/", "B-B/", "B-C/"}));
+    for (const Row &row : rows) {
+        QCOMPARE(row.value("TSKONZ"), QStringLiteral("L1"));
+        QCOMPARE(row.value("TSAUSR"), QStringLiteral("TESTER"));
+        QCOMPARE(row.value("TSTTLS"), QStringLiteral("1"));
+        QCOMPARE(row.value("TSTCON"), QStringLiteral("0"));
+        QCOMPARE(row.value("TSAMO"), QStringLiteral("%1").arg(QDate::currentDate().month(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(row.value("TSAJH") + row.value("TSAJA"), QString::number(QDate::currentDate().year()));
+        if (row.value("TSVWP") == row.value("TSNWP")) {
+            QCOMPARE(row.value("TSWSTR"), QStringLiteral("0000001000"));
+            QCOMPARE(row.value("TSWPKT"), QStringLiteral("0000001"));
+        }
+    }
+    // The delete names the table's own fields.
+    QVERIFY(mHost->requests().first().contains("<TSTCON>*</TSTCON>"));
+}
+
+void tst_RouteMatrixWriter::batches_data()
+{
+    QTest::addColumn<int>("points"); // each carries the mean: one identity row each
+    QTest::addColumn<int>("writes");
+    QTest::newRow("exactly one batch: no empty request after it") << 3 << 1;
+    QTest::newRow("one more: a second batch of one") << 4 << 2;
+}
+
+void tst_RouteMatrixWriter::batches()
+{
+    QFETCH(int, points);
+    QFETCH(int, writes);
+    for (int i = 0; i < points; ++i)
+        point(QStringLiteral("P%1").arg(i), true);
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    fill.setBatchSize(3);
+    mHost->clearRequests();
+    QVERIFY(fill.fillDatabase());
+    QCOMPARE(mHost->requestCount(), 1 + writes);
+    QCOMPARE(fill.rowsSent(), points);
+    QCOMPARE(meanRows(QStringLiteral("STAP")).size(), points);
+}
+
+void tst_RouteMatrixWriter::failures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("rows"); // confirmed
+    QTest::newRow("the delete is refused: nothing is written") << "delete" << 1 << 0;
+    QTest::newRow("a batch never answers: ten attempts, then the mean stops") << "silent" << 11 << 0;
+    QTest::newRow("a return code with text is not repeated") << "refused" << 3 << 2;
+}
+
+void tst_RouteMatrixWriter::failures()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, requests);
+    QFETCH(int, rows);
+    point("A", true);
+    point("B", true);
+    link("A", "B");
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    if (failure == QLatin1String("delete")) {
+        mHost->refuseWrites(QStringLiteral("PTPSTRE"), {{"TSTPMI", "STAP"}, {"TSVWP", "*"}}, QStringLiteral("gesperrt"));
+    } else if (failure == QLatin1String("silent")) {
+        mHost->setScript({TransportHost::Answer::Normal});
+        mHost->setAnswer(TransportHost::Answer::Silent);
+        TLSDataLoader::setTimeoutOverride(150);
+    } else {
+        mHost->refuseWrites(QStringLiteral("PTPSTRE"), {{"TSVWP", "A"}, {"TSNWP", "B"}}, QStringLiteral("voll"));
+    }
+    mHost->clearRequests();
+    QVERIFY(!fill.fillDatabase());
+    QCOMPARE(mHost->requestCount(), requests);
+    QCOMPARE(fill.rowsSent(), rows);
+    QCOMPARE(meanRows(QStringLiteral("STAP")).size(), rows);
+}
+
+void tst_RouteMatrixWriter::skips()
+{
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 3);
+    for (const char *key : {"ABC010", "ABC020", "ABC001", "XYZ001", "AB1"})
+        point(QLatin1String(key), false);
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    QVERIFY(!fill.checkYoyo(index("ABC010"), index("ABC020"), index("ABC001")));
+    QVERIFY(fill.checkYoyo(index("ABC010"), index("ABC020"), index("XYZ001")));
+    QVERIFY(fill.checkYoyo(index("ABC010"), index("AB1"), index("ABC001")));
+    QVERIFY(fill.checkYoyo(index("ABC010"), index("ABC020"), -1));
+}
+
+void tst_RouteMatrixWriter::handoverPointCheck_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QStringList>("pairs");
+    QTest::newRow("off: a connection that leaves the mean is written")
+        << false << QStringList{"A-A/", "A-B/", "A-C/B", "B-B/"};
+    QTest::newRow("on: start and handover both of key type 2 are skipped") << true << QStringList{"A-A/", "A-B/", "B-B/"};
+}
+
+void tst_RouteMatrixWriter::handoverPointCheck()
+{
+    QFETCH(bool, check);
+    QFETCH(QStringList, pairs);
+    mConfigs->plugin->setValue(QStringLiteral("TransferPointCheck"), check);
+    point("A", true)->setValue(QStringLiteral("SLSTYP"), 2);
+    point("B", true)->setValue(QStringLiteral("SLSTYP"), 2);
+    // A key in a second quadrant gets no second identity row.
+    auto *second = new Quadrant;
+    second->setKey(QStringLiteral("Q2"));
+    mCompany->addQuadrant(second);
+    TransportMean mean;
+    mean.setKey(QStringLiteral("STAP"));
+    Waypoint *twin = waypoint(second, QStringLiteral("A"));
+    twin->addTransportMean(&mean);
+    twin->setValue(QStringLiteral("SLSTYP"), 2);
+    link("A", "B");
+    auto *r = new Route(mQuadrant); // without the mean: B-C has no rating for it
+    r->setKey(QStringLiteral("BC"));
+    r->setWaypoints({point("B", false), point("C", false)});
+    r->reverseRoute()->setActive(false);
+    QVERIFY(mQuadrant->addRoute(r));
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    QVERIFY(fill.fillDatabase());
+    QStringList got;
+    for (const Row &row : meanRows(QStringLiteral("STAP")))
+        got << row.value("TSVWP") + "-" + row.value("TSNWP") + "/" + row.value("TSUMPK");
+    got.sort();
+    QCOMPARE(got, pairs);
+}
+
+void tst_RouteMatrixWriter::userFromTheEnvironment()
+{
+    const QByteArray user = qgetenv("USER");
+    qunsetenv("USERNAME");
+    qputenv("USER", "other");
+    point("A", true);
+    mAlgorithm->calculate();
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    QVERIFY(fill.fillDatabase());
+    QCOMPARE(fill.userName(), QStringLiteral("OTHER"));
+    // A value that does not fit its field is never cut into the record.
+    QVERIFY(!fill.addRouteRecord("A", "B", QString(), 123456, 0, 1.0, 1));
+    QVERIFY(fill.pendingData().isEmpty());
+    QVERIFY(fill.addRouteRecord("A", "B", QString(), 12345, 0, 1.0, 1));
+    QCOMPARE(fill.pendingData().size(), 156);
+    if (user.isNull())
+        qunsetenv("USER");
+    else
+        qputenv("USER", user);
+}
+
+QTEST_MAIN(tst_RouteMatrixWriter)
+#include "tst_routematrixwriter.moc"
