@@ -5,6 +5,10 @@
 #include "zavtreeattributeitem.h"
 #include "zavtreemodel.h"
 #include "zavtreeobjectmodel.h"
+#include "zavxml.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <QMimeData>
 
@@ -52,6 +56,9 @@ ZAVTreeObjectItem::~ZAVTreeObjectItem() = default;
 
 QVariant ZAVTreeObjectItem::data(int column, int role) const
 {
+    // The object's own roles answer for any column up to the column count.
+    if (column < 0 || column > columnCount())
+        return QVariant();
     switch (role) {
     case ZAVTreeRoles::TypeNameRole:
         return d->typeName.isEmpty() ? QStringLiteral("Object") : d->typeName;
@@ -61,10 +68,198 @@ QVariant ZAVTreeObjectItem::data(int column, int role) const
         return ZAVTreeItem::data(0, Qt::DisplayRole).toString();
     case ZAVTreeRoles::GroupBoxToolsRole:
         return property("HasGroupBoxTools").toBool();
+    case Qt::DisplayRole:
+        if (column == 0)
+            return composedName();
+        if (column == 1) {
+            int id = 0;
+            if (d->typeName == QLatin1String("TR") && textEntryId(id)) {
+                QString text = QStringLiteral("\"#tr#%1\"").arg(id);
+                translateTextIds(text);
+                return text;
+            }
+        }
+        return ZAVTreeItem::data(column, role);
     default:
         return ZAVTreeItem::data(column, role);
     }
 }
+
+bool ZAVTreeObjectItem::textEntryId(int &id) const
+{
+    // An "id" without a value holds no number.
+    const ZAVTreeAttributeItem *a = byName(this, QStringLiteral("id"));
+    if (!a)
+        return false;
+    const QVariant value = a->data(1, Qt::EditRole);
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (ok)
+        id = number;
+    return ok;
+}
+
+QString ZAVTreeObjectItem::composedName() const
+{
+    auto *self = const_cast<ZAVTreeObjectItem *>(this);
+    QString text = ZAVTreeItem::data(0, Qt::DisplayRole).toString();
+    QStringList additions;
+
+    QString column;
+    if (ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeColumn, column,
+                                                        Qt::EditRole)
+        && !column.isEmpty())
+        additions << QStringLiteral("C=%1").arg(column);
+    QString reference;
+    if (ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeReference, reference,
+                                                        Qt::DisplayRole)
+        && !reference.isEmpty())
+        additions << reference;
+    QString shownText;
+    const bool hasText = ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeTitle,
+                                                                         shownText, Qt::DisplayRole);
+    QString value;
+    const bool valueEntry = ZAVTreeAttributeItem::getAttributeString(self, QStringLiteral("value"), value)
+                            && d->typeName == QLatin1String("VE");
+    int id = 0;
+    const bool hasId = textEntryId(id);
+    if (hasId)
+        text += QString::number(id);
+    if (d->typeName == QLatin1String("TR") && hasId) {
+        const QList<ZAVTreeAttributeItem *> references = findTextReferences(id);
+        if (references.isEmpty())
+            return QStringLiteral("TR%1").arg(id);
+        QStringList names;
+        for (ZAVTreeAttributeItem *a : references)
+            names << a->data(0, Qt::DisplayRole).toString();
+        return QStringLiteral("TR%1: %2").arg(id).arg(names.join(QStringLiteral(", ")));
+    }
+    if (hasText && shownText != reference) {
+        if (valueEntry)
+            additions << QStringLiteral("'%1' = \"%2\"").arg(value, shownText);
+        else
+            additions << QStringLiteral("\"%1\"").arg(shownText);
+    }
+    if (additions.isEmpty())
+        return text;
+    return QStringLiteral("%1 : %2").arg(text, additions.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+// One pass of the text-id substitution: ids of the pattern, each replaced at most once.
+void substituteIds(QString &text, const QRegularExpression &pattern, const QDomElement &element,
+                   const QString &language)
+{
+    QSet<QString> done;
+    for (;;) {
+        QString match;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+        while (it.hasNext()) {
+            const QString candidate = it.next().captured(0);
+            if (!done.contains(candidate)) {
+                match = candidate;
+                break;
+            }
+        }
+        if (match.isEmpty())
+            return;
+        const QString id = match.mid(4);
+        const QDomElement entry =
+            ZAVXml::searchAttributeNodeDirectChild(element, QStringLiteral("TR"), QStringLiteral("id"), id);
+        if (entry.isNull())
+            return;
+        const QDomElement translation =
+            ZAVXml::searchAttributeNode(entry, QStringLiteral("Text"), QStringLiteral("lang"), language);
+        done.insert(match);
+        text.replace(match, translation.isNull() ? QString() : translation.text(), Qt::CaseSensitive);
+    }
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::translateTextIds(QString &text) const
+{
+    ZAVTreeModel *model = getModel();
+    if (!model || text.isEmpty())
+        return;
+    if (d->typeName == QLatin1String("VE") || d->typeName == QLatin1String("TR")) {
+        // Value entries and text entries keep their texts in the choice object they belong to.
+        ZAVTreeItem *up = parentItem();
+        if (up && d->typeName == QLatin1String("VE"))
+            up = up->parentItem();
+        if (auto *owner = qobject_cast<ZAVTreeObjectItem *>(up))
+            owner->translateTextIds(text);
+        return;
+    }
+    QString language = model->getLanguage();
+    if (language.isEmpty())
+        language = QStringLiteral("DEU");
+    // Longer ids first, so that #tr#12 is not read as #tr#1 and a 2.
+    static const QRegularExpression longIds(QStringLiteral("(#tr#\\d\\d+)"));
+    static const QRegularExpression shortIds(QStringLiteral("(#tr#\\d)"));
+    const QDomElement element = getDomElement();
+    substituteIds(text, longIds, element, language);
+    substituteIds(text, shortIds, element, language);
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::findTextReferences(int id) const
+{
+    ZAVTreeItem *source = const_cast<ZAVTreeObjectItem *>(this);
+    if (d->typeName == QLatin1String("TR"))
+        source = parentItem();
+    QList<ZAVTreeAttributeItem *> result;
+    if (!source)
+        return result;
+    const QString key = QStringLiteral("#tr#%1").arg(id);
+    const QList<ZAVTreeAttributeItem *> all = ZAVTreeAttributeItem::collectAttributeItems(source);
+    for (ZAVTreeAttributeItem *a : all) {
+        const QString value = a->data(1, Qt::EditRole).toString();
+        if (!value.isEmpty() && value.contains(key))
+            result << a;
+    }
+    return result;
+}
+
+QList<int> ZAVTreeObjectItem::collectTextIds() const
+{
+    QList<int> result;
+    QList<ZAVTreeAttributeItem *> stack;
+    for (ZAVTreeItem *child : getChildItems()) {
+        if (auto *a = qobject_cast<ZAVTreeAttributeItem *>(child)) {
+            stack.append(a);
+        } else if (auto *o = qobject_cast<ZAVTreeObjectItem *>(child)) {
+            if (o->objectName() == QLatin1String("VE") || o->objectName() == QLatin1String("ValueEntries"))
+                result += o->collectTextIds();
+        }
+    }
+    QStringList texts;
+    while (!stack.isEmpty()) {
+        ZAVTreeAttributeItem *a = stack.takeLast();
+        const QString value = a->data(1, Qt::EditRole).toString();
+        if (!value.isEmpty())
+            texts << value;
+        for (ZAVTreeItem *child : a->getChildItems()) {
+            if (auto *nested = qobject_cast<ZAVTreeAttributeItem *>(child))
+                stack.append(nested);
+        }
+    }
+    static const QRegularExpression ids(QStringLiteral("#tr#(\\d+)"));
+    for (const QString &text : qAsConst(texts)) {
+        QRegularExpressionMatchIterator it = ids.globalMatch(text);
+        while (it.hasNext()) {
+            bool ok = false;
+            const int id = it.next().captured(1).toInt(&ok);
+            if (ok)
+                result << id;
+        }
+    }
+    return result;
+}
+
+void ZAVTreeObjectItem::removeUnreferencedTranslations() {}
 
 bool ZAVTreeObjectItem::setData(int column, const QVariant &value, int role)
 {

@@ -54,6 +54,19 @@ public:
 
     QVariant attributeValueByType(uint mask) const;
 
+    // Replaces the text ids ("#tr#" and a number) in the text by the object's texts in the model's
+    // language; value entries and text entries ask the choice object they belong to. Each id is
+    // replaced at most once per call, so a text that names its own id, or texts that name each
+    // other, still end.
+    void translateTextIds(QString &text) const;
+    // The attribute items whose value mentions the text id (a plain substring test: for 1 also
+    // those with 12); for a text entry those of the object it belongs to.
+    QList<ZAVTreeAttributeItem *> findTextReferences(int id) const;
+    // Every text id the attribute values use, value entries' ids first; repeated ids repeat.
+    QList<int> collectTextIds() const;
+    // Drops the object's text entries that no attribute value refers to any more.
+    virtual void removeUnreferencedTranslations();
+
     // The object's attribute rows in breadth-first order and the first row of each key, kept
     // until any tree changes its structure or keys.
     const QVector<ZAVTreeAttributeItem *> &orderedAttributes() const;
@@ -71,5 +84,8 @@ public slots:
     void slotAdjustObjectSize();
 
 private:
+    QString composedName() const;
+    bool textEntryId(int &id) const;
+
     const std::unique_ptr<ZAVTreeObjectItemPrivate> d;
 };

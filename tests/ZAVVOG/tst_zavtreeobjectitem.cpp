@@ -69,7 +69,9 @@ void TstZAVTreeObjectItem::nameColumnAndNameAttributeStayEqual()
 
     label->setItemName(QStringLiteral("Label3"));
     QCOMPARE(label->objectName(), QStringLiteral("Label3"));
-    QCOMPARE(label->data(0, Qt::DisplayRole).toString(), QStringLiteral("Label3"));
+    // The name column adds the column attribute's value to the plain name.
+    QCOMPARE(label->data(0, ZAVTreeRoles::PlainNameRole).toString(), QStringLiteral("Label3"));
+    QCOMPARE(label->data(0, Qt::DisplayRole).toString(), QStringLiteral("Label3 : C=0"));
     QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("Label3"));
 }
 
