@@ -23,6 +23,7 @@ private slots:
     void fromMimeData_data();
     void fromMimeData();
     void modelTables();
+    void recordDropSetsTheVariable();
 
 private:
     QTemporaryDir mDir;
@@ -196,6 +197,33 @@ void TstZAVTreeObjectItem::modelTables()
     // An unknown type takes the definition of unknown objects.
     QVERIFY(A::findAttributeByFlags(part, A::AttributeName));
     QCOMPARE(part->getDomElement().parentNode(), QDomNode(one->getDomElement()));
+}
+
+void TstZAVTreeObjectItem::recordDropSetsTheVariable()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    QObject named;
+    named.setObjectName(QStringLiteral("L1"));
+
+    // Two texts: the last one describes the field.
+    QByteArray twoTexts = ZAVTreeModel::encodeMimeText(QStringLiteral("SubStringOut#=#OLD"));
+    twoTexts += ZAVTreeModel::encodeMimeText(QStringLiteral("Name#=#F#SEP#SubStringOut#=#$FMT01-NAME"));
+    QMimeData mime;
+    mime.setData(QStringLiteral("ZAVTreeRecordItem"), twoTexts);
+    QVERIFY(model.applyRecordDrop(&named, &mime));
+    QCOMPARE(label->getDomElement().attribute("fmtVariable"), QStringLiteral("$FMT01-NAME"));
+
+    // A cut text, an unknown object and missing data change nothing.
+    QMimeData cut;
+    cut.setData(QStringLiteral("ZAVTreeRecordItem"), twoTexts.left(twoTexts.size() - 3));
+    QVERIFY(!model.applyRecordDrop(&named, &cut));
+    QObject unknown;
+    unknown.setObjectName(QStringLiteral("L9"));
+    QVERIFY(!model.applyRecordDrop(&unknown, &mime));
+    QVERIFY(!model.applyRecordDrop(&named, nullptr));
+    QCOMPARE(label->getDomElement().attribute("fmtVariable"), QStringLiteral("$FMT01-NAME"));
 }
 
 QTEST_MAIN(TstZAVTreeObjectItem)
