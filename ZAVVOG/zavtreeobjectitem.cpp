@@ -259,7 +259,86 @@ QList<int> ZAVTreeObjectItem::collectTextIds() const
     return result;
 }
 
-void ZAVTreeObjectItem::removeUnreferencedTranslations() {}
+namespace {
+
+bool isValueEntryName(const QString &name)
+{
+    return name == QLatin1String("VE") || name == QLatin1String("ValueEntries");
+}
+
+// The text ids the attribute values of the object and of its value entries mention.
+void collectReferencedIds(const ZAVTreeItem *object, QSet<int> &ids)
+{
+    static const QRegularExpression pattern(QStringLiteral("#tr#(\\d+)"));
+    QList<ZAVTreeItem *> pending = object->getChildItems();
+    while (!pending.isEmpty()) {
+        ZAVTreeItem *child = pending.takeFirst();
+        if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child)) {
+            QRegularExpressionMatchIterator it = pattern.globalMatch(attribute->data(1, Qt::EditRole).toString());
+            while (it.hasNext()) {
+                bool ok = false;
+                const int id = it.next().captured(1).toInt(&ok);
+                if (ok)
+                    ids.insert(id);
+            }
+            pending += attribute->getChildItems();
+        } else if (qobject_cast<ZAVTreeObjectItem *>(child) && isValueEntryName(child->objectName())) {
+            collectReferencedIds(child, ids);
+        }
+    }
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::removeUnreferencedTranslations()
+{
+    ZAVTreeObjectItem *object = this;
+    while (object && isValueEntryName(object->objectName()))
+        object = qobject_cast<ZAVTreeObjectItem *>(object->parentItem());
+    if (!object)
+        return;
+    ZAVTreeModel *model = object->getModel();
+    if (!model)
+        return;
+    QSet<int> referenced;
+    collectReferencedIds(object, referenced);
+    QSet<int> present;
+    for (ZAVTreeItem *child : object->getChildItems()) {
+        const QDomElement element = child->getDomElement();
+        bool ok = false;
+        const int id = element.attribute(QStringLiteral("id")).toInt(&ok);
+        if (element.tagName() == QLatin1String("TR") && ok)
+            present.insert(id);
+    }
+    for (int id : qAsConst(present)) {
+        if (referenced.contains(id))
+            continue;
+        const QList<ZAVTreeObjectItem *> children = collectChildObjects(object, true);
+        for (ZAVTreeObjectItem *child : children) {
+            if (child->getTypeName() == QLatin1String("TR")
+                && child->getDomElement().attribute(QStringLiteral("id")) == QString::number(id))
+                model->removeItem(child, ZAVTreeModelTypes::UserEdit);
+        }
+    }
+}
+
+QList<ZAVTreeObjectItem *> ZAVTreeObjectItem::collectChildObjects(ZAVTreeItem *start, bool directOnly)
+{
+    QList<ZAVTreeObjectItem *> result;
+    if (!start)
+        return result;
+    ZAVTreeItem *current = start;
+    for (int next = 0;;) {
+        for (ZAVTreeItem *child : current->getChildItems()) {
+            if (auto *object = qobject_cast<ZAVTreeObjectItem *>(child))
+                result.append(object);
+        }
+        if (directOnly || next >= result.size())
+            break;
+        current = result.at(next++);
+    }
+    return result;
+}
 
 bool ZAVTreeObjectItem::setData(int column, const QVariant &value, int role)
 {

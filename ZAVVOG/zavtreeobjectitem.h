@@ -64,8 +64,13 @@ public:
     QList<ZAVTreeAttributeItem *> findTextReferences(int id) const;
     // Every text id the attribute values use, value entries' ids first; repeated ids repeat.
     QList<int> collectTextIds() const;
-    // Drops the object's text entries that no attribute value refers to any more.
+    // Drops the object's text entries ("TR" children) that no attribute value of the object or
+    // of its value entries refers to any more, one undoable removal per entry; a value entry
+    // works on its choice object.
     virtual void removeUnreferencedTranslations();
+    // The object items among the start item's children; unless directOnly, followed breadth-first
+    // by the object items below them.
+    static QList<ZAVTreeObjectItem *> collectChildObjects(ZAVTreeItem *start, bool directOnly);
 
     // The object's attribute rows in breadth-first order and the first row of each key, kept
     // until any tree changes its structure or keys.

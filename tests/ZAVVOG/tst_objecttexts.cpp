@@ -6,6 +6,7 @@
 #include "zavitemroles.h"
 #include "zavxml.h"
 
+#include <QUndoStack>
 #include <QtTest>
 
 using A = ZAVTreeAttributeItem;
@@ -77,6 +78,8 @@ private slots:
     void specialRoles();
     void textEntryRows();
     void collectTextIds();
+    void unreferencedTextEntriesGo();
+    void collectChildObjects();
 
 private:
     QTemporaryDir mDir;
@@ -258,6 +261,65 @@ void TstObjectTexts::collectTextIds()
     entry->setObjectName(QStringLiteral("VE"));
     // The value entries' ids come first; "#tr#" without digits adds nothing.
     QCOMPARE(combo->collectTextIds(), (QList<int>{7, 3, 4}));
+}
+
+void TstObjectTexts::unreferencedTextEntriesGo()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    QUndoStack stack;
+    model.setUndoStack(&stack);
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"T", "#tr#3"}});
+    QPointer<ZAVTreeObjectItem> three = ObjectFixtures::addObject(model, doc, "TR", {{"id", "3"}}, label);
+    QPointer<ZAVTreeObjectItem> sevenA = ObjectFixtures::addObject(model, doc, "TR", {{"id", "7"}}, label);
+    QPointer<ZAVTreeObjectItem> sevenB = ObjectFixtures::addObject(model, doc, "TR", {{"id", "7"}}, label);
+    // Mentioned by a value entry of the object: stays.
+    QPointer<ZAVTreeObjectItem> nine = ObjectFixtures::addObject(model, doc, "TR", {{"id", "9"}}, label);
+    ZAVTreeObjectItem *entries = ObjectFixtures::addObject(model, doc, "ValueEntries", {}, label);
+    ObjectFixtures::addObject(model, doc, "VE", {{"value", "1"}, {"T", "#tr#9"}}, entries);
+    auto present = [&label] {
+        QStringList ids;
+        for (QDomElement e = label->getDomElement().firstChildElement(QStringLiteral("TR")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("TR")))
+            ids << e.attribute(QStringLiteral("id"));
+        return ids;
+    };
+    QCOMPARE(present(), (QStringList{"3", "7", "7", "9"}));
+
+    // Any attribute edit tidies: both unreferenced entries of id 7 go, each one undoable step.
+    QVERIFY(A::setAttributeValue(label, "tip", QStringLiteral("x"), false));
+    QCOMPARE(present(), (QStringList{"3", "9"}));
+    QCOMPARE(stack.count(), 2);
+    QVERIFY(three && three->getModel() && nine && nine->getModel());
+    QVERIFY(!sevenA->getModel() && !sevenB->getModel());
+
+    // The last mention of 3 goes, and so does its entry.
+    QVERIFY(A::setAttributeValue(label, "T", QStringLiteral("plain"), false));
+    QCOMPARE(present(), QStringList{"9"});
+    QVERIFY(!three->getModel());
+    stack.undo();
+    QVERIFY(three->getModel());
+
+    // A value entry outside any object changes nothing.
+    ZAVTreeObjectItem *loose = ObjectFixtures::addObject(model, doc, "VE", {{"value", "2"}});
+    loose->setObjectName(QStringLiteral("VE"));
+    ZAVTreeObjectItem *looseText = ObjectFixtures::addObject(model, doc, "TR", {{"id", "4"}}, loose);
+    loose->removeUnreferencedTranslations();
+    QVERIFY(looseText->getModel());
+}
+
+void TstObjectTexts::collectChildObjects()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *top = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "Top"}});
+    ZAVTreeObjectItem *a = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "A"}}, top);
+    ZAVTreeObjectItem *b = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "B"}}, top);
+    ZAVTreeObjectItem *a1 = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "A1"}}, a);
+    ZAVTreeObjectItem *b1 = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "B1"}}, b);
+    QCOMPARE(ZAVTreeObjectItem::collectChildObjects(top, false), (QList<ZAVTreeObjectItem *>{a, b, a1, b1}));
+    QCOMPARE(ZAVTreeObjectItem::collectChildObjects(top, true), (QList<ZAVTreeObjectItem *>{a, b}));
+    QVERIFY(ZAVTreeObjectItem::collectChildObjects(nullptr, false).isEmpty());
 }
 
 QTEST_MAIN(TstObjectTexts)
