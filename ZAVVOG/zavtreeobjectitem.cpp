@@ -183,7 +183,8 @@ void substituteIds(QString &text, const QRegularExpression &pattern, const QDomE
 void ZAVTreeObjectItem::translateTextIds(QString &text) const
 {
     ZAVTreeModel *model = getModel();
-    if (!model || text.isEmpty())
+    // Most texts hold no id: the views ask for every string value on every repaint.
+    if (!model || !text.contains(QLatin1String("#tr#")))
         return;
     if (d->typeName == QLatin1String("VE") || d->typeName == QLatin1String("TR")) {
         // Value entries and text entries keep their texts in the choice object they belong to.
