@@ -563,3 +563,94 @@ void ZAVTreeObjectItem::slotAdjustObjectSize()
 {
     slotAdjustObjectSize(true);
 }
+
+bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child)
+        return false;
+    QDomElement own = getDomElement();
+    if (!options.testFlag(ZAVTreeModelTypes::KeepDocument) && child->getDomElement() != own) {
+        QDomElement element = child->getDomElement();
+        if (element.isNull())
+            return false;
+        QDomElement previous;
+        QDomElement next;
+        const QList<ZAVTreeItem *> children = getChildItems();
+        for (int i = 0; i < children.size(); ++i) {
+            ZAVTreeItem *item = children.at(i);
+            if (i < row) {
+                if (item->isType(ObjectItem))
+                    previous = item->getDomElement();
+                continue;
+            }
+            if (!previous.isNull())
+                break;
+            if (item->isType(ObjectItem)) {
+                next = item->getDomElement();
+                break;
+            }
+        }
+        // The root of a tree may stand for no element; its children stay where they are.
+        if (!own.isNull()) {
+            if (!next.isNull() && next != own && next != element)
+                own.insertBefore(element, next);
+            else if (!previous.isNull() && previous != own && previous != element)
+                own.insertAfter(element, previous);
+            else
+                own.appendChild(element);
+        }
+    }
+    return ZAVTreeItem::insertChild(row, child, options);
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::getAttributeItems() const
+{
+    QList<ZAVTreeAttributeItem *> result;
+    for (ZAVTreeItem *child : getChildItems()) {
+        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child);
+        if (!attribute || !child->isType(AttributeItem))
+            continue;
+        result.append(attribute);
+        result += attribute->findChildren<ZAVTreeAttributeItem *>();
+    }
+    return result;
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::getAttributeItemsByType(ZAVTreeItem *item, uint mask)
+{
+    QList<ZAVTreeAttributeItem *> result;
+    auto *object = qobject_cast<ZAVTreeObjectItem *>(item);
+    if (!object || mask == 0 || !object->isType(ObjectItem))
+        return result;
+    const QList<ZAVTreeAttributeItem *> all = object->getAttributeItems();
+    for (ZAVTreeAttributeItem *a : all) {
+        if ((uint(a->getAttributeType()) & mask) == mask)
+            result.append(a);
+    }
+    return result;
+}
+
+void ZAVTreeObjectItem::disconnectAssignmentSignals(ZAVTreeItem *item)
+{
+    if (!item)
+        return;
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item)) {
+        QObject::disconnect(attribute, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, nullptr, nullptr);
+        QObject::disconnect(attribute, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, nullptr, nullptr);
+    }
+    for (ZAVTreeItem *child : item->getChildItems())
+        disconnectAssignmentSignals(child);
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectItem::findChildObjectByAttribute(ZAVTreeItem *item, uint mask, const QVariant &value)
+{
+    auto *object = qobject_cast<ZAVTreeObjectItem *>(item);
+    if (!object || mask == 0 || !object->isType(ObjectItem))
+        return nullptr;
+    for (ZAVTreeObjectItem *child : collectChildObjects(object, true)) {
+        ZAVTreeAttributeItem *a = ZAVTreeAttributeItem::findAttributeByFlags(child, ZAVTreeAttributeItem::AttributeType(mask));
+        if (a && a->data(1, Qt::DisplayRole) == value)
+            return child;
+    }
+    return nullptr;
+}

@@ -30,6 +30,10 @@ public:
     QVariant data(int column, int role) const override;
     bool setData(int column, const QVariant &value, int role) override;
     QMimeData *mimeData() override;
+    // Places the child's element among this object's child elements in the order of the child
+    // items (unless the options leave the document alone), then inserts the item; a child
+    // without an element is refused.
+    bool insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options) override;
     QString getTypeName() const override;
     QString getName() const override;
 
@@ -71,6 +75,15 @@ public:
     // The object items among the start item's children; unless directOnly, followed breadth-first
     // by the object items below them.
     static QList<ZAVTreeObjectItem *> collectChildObjects(ZAVTreeItem *start, bool directOnly);
+    // The attribute rows of the object, each followed by the rows below it; child objects and
+    // what lies below them are left out.
+    QList<ZAVTreeAttributeItem *> getAttributeItems() const;
+    // Those whose flags hold every bit of the mask; empty for mask 0 or an item that is no object.
+    static QList<ZAVTreeAttributeItem *> getAttributeItemsByType(ZAVTreeItem *item, uint mask);
+    // Cuts every connection of the assignment signals of the attribute items in the subtree.
+    static void disconnectAssignmentSignals(ZAVTreeItem *item);
+    // The first direct child object whose attribute with the flags shows the value.
+    static ZAVTreeObjectItem *findChildObjectByAttribute(ZAVTreeItem *item, uint mask, const QVariant &value);
 
     // The object's attribute rows in breadth-first order and the first row of each key, kept
     // until any tree changes its structure or keys.

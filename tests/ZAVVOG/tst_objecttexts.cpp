@@ -297,8 +297,10 @@ void TstObjectTexts::unreferencedTextEntriesGo()
     QVERIFY(A::setAttributeValue(label, "T", QStringLiteral("plain"), false));
     QCOMPARE(present(), QStringList{"9"});
     QVERIFY(!three->getModel());
+    // Undone, the entry comes back into the tree and its element into the document, in order.
     stack.undo();
     QVERIFY(three->getModel());
+    QCOMPARE(present(), (QStringList{"3", "9"}));
 
     // A value entry outside any object changes nothing.
     ZAVTreeObjectItem *loose = ObjectFixtures::addObject(model, doc, "VE", {{"value", "2"}});

@@ -24,6 +24,11 @@ private slots:
     void fromMimeData();
     void modelTables();
     void recordDropSetsTheVariable();
+    void childElementsFollowTheTree_data();
+    void childElementsFollowTheTree();
+    void childWithoutElementIsRefused();
+    void attributeCollections();
+    void assignmentSignalsCanBeCut();
 
 private:
     QTemporaryDir mDir;
@@ -224,6 +229,95 @@ void TstZAVTreeObjectItem::recordDropSetsTheVariable()
     QVERIFY(!model.applyRecordDrop(&unknown, &mime));
     QVERIFY(!model.applyRecordDrop(&named, nullptr));
     QCOMPARE(label->getDomElement().attribute("fmtVariable"), QStringLiteral("$FMT01-NAME"));
+}
+
+void TstZAVTreeObjectItem::childElementsFollowTheTree_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QStringList>("order");
+    // Children of the parent: its attribute rows, then objects A and B.
+    QTest::newRow("after the attribute rows and A: after A's element") << -2 << int(ZAVTreeModelTypes::UserEdit)
+                                                                        << QStringList{"A", "New", "B", "Text"};
+    QTest::newRow("first: before A's element") << 0 << int(ZAVTreeModelTypes::UserEdit)
+                                               << QStringList{"New", "A", "B", "Text"};
+    QTest::newRow("last: after B's element") << -1 << int(ZAVTreeModelTypes::UserEdit)
+                                             << QStringList{"A", "B", "New", "Text"};
+    QTest::newRow("leaving the document alone") << 0 << int(ZAVTreeModelTypes::QuietAppend)
+                                                << QStringList{"A", "B", "Text"};
+}
+
+void TstZAVTreeObjectItem::childElementsFollowTheTree()
+{
+    QFETCH(int, row);
+    QFETCH(int, options);
+    QFETCH(QStringList, order);
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *parent = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "P"}});
+    ZAVTreeObjectItem *a = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "A"}}, parent);
+    ObjectFixtures::addObject(model, doc, "Label", {{"Name", "B"}}, parent);
+    parent->getDomElement().appendChild(doc.createElement(QStringLiteral("Text")));
+    QDomElement element = doc.createElement(QStringLiteral("Label"));
+    element.setAttribute(QStringLiteral("Name"), QStringLiteral("New"));
+    auto *item = new ZAVTreeObjectItem(QStringLiteral("Label"));
+    item->setDomElement(element);
+    const int at = row == -2 ? a->row() + 1 : row == -1 ? parent->childCount() : row;
+    QVERIFY(model.addItem(parent, item, at, ZAVTreeModelTypes::ActionOptions(options)));
+    QStringList names;
+    for (QDomElement e = parent->getDomElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names << (e.hasAttribute("Name") ? e.attribute("Name") : e.tagName());
+    QCOMPARE(names, order);
+}
+
+void TstZAVTreeObjectItem::childWithoutElementIsRefused()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *parent = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "P"}});
+    const int before = parent->childCount();
+    const QString document = doc.toString();
+    ZAVTreeObjectItem loose(QStringLiteral("Label"));
+    QVERIFY(!parent->insertChild(0, &loose, ZAVTreeModelTypes::UserEdit));
+    QCOMPARE(parent->childCount(), before);
+    QCOMPARE(doc.toString(), document);
+}
+
+void TstZAVTreeObjectItem::attributeCollections()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"x", "3"}});
+    ZAVTreeObjectItem *child = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "C1"}, {"x", "5"}}, label);
+    const QList<A *> own = label->getAttributeItems();
+    QVERIFY(!own.isEmpty());
+    for (A *a : own)
+        QCOMPARE(a->getOwnerObjectItem(), label);
+    // Each group row comes before its rows.
+    QVERIFY(own.first()->getAttributeType().testFlag(A::AttributeHeader));
+    QCOMPARE(own.at(1)->parentItem(), own.first());
+
+    QCOMPARE(ZAVTreeObjectItem::getAttributeItemsByType(label, A::AttributeX), QList<A *>{A::findAttributeByName(label, "x")});
+    QVERIFY(ZAVTreeObjectItem::getAttributeItemsByType(label, 0).isEmpty());
+    QVERIFY(ZAVTreeObjectItem::getAttributeItemsByType(A::findAttributeByName(label, "x"), A::AttributeX).isEmpty());
+
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, A::AttributeName, QStringLiteral("C1")), child);
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, A::AttributeName, QStringLiteral("nobody")), nullptr);
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, 0, QStringLiteral("C1")), nullptr);
+}
+
+void TstZAVTreeObjectItem::assignmentSignalsCanBeCut()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    ZAVTreeObjectItem *child = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "C1"}}, label);
+    ZAVTreeObjectItem::disconnectAssignmentSignals(label);
+    // Neither the object's nor its child's attributes reach the model any more.
+    QVERIFY(A::setAttributeValue(label, "T", QStringLiteral("{$FMT01-NAME}"), false));
+    QVERIFY(A::setAttributeValue(child, "T", QStringLiteral("{$FMT01-CITY}"), false));
+    QVERIFY(A::findAttributeByName(child, "T")->getAttributeType().testFlag(A::AttributeAssignment));
+    QVERIFY(model.getAssignmentItems().isEmpty());
 }
 
 QTEST_MAIN(TstZAVTreeObjectItem)
