@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <QMimeData>
+#include <QtEndian>
 
 class ZAVTreeObjectItemPrivate
 {
@@ -366,21 +367,69 @@ bool ZAVTreeObjectItem::setData(int column, const QVariant &value, int role)
     return ZAVTreeItem::setData(column, value, role);
 }
 
+namespace {
+
+// The child elements a dragged object carries: those whose tag names an object type of the
+// catalogue as a whole word, or one of the structural elements. Built once per catalogue.
+const QRegularExpression *carriedChildPattern()
+{
+    static QDomElement builtFor;
+    static QRegularExpression pattern;
+    static bool built = false;
+    const QDomElement types =
+        ZAVXml::getDocObjectAttributes().documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
+    if (types.isNull())
+        return nullptr;
+    if (!built || builtFor != types) {
+        QString text = QStringLiteral("\\b(");
+        for (QDomElement type = types.firstChildElement(); !type.isNull(); type = type.nextSiblingElement()) {
+            QString name = type.tagName();
+            name.remove(QStringLiteral("ZAV"));
+            text += QRegularExpression::escape(name) + QLatin1Char('|');
+        }
+        text += QStringLiteral("xsl:choose|xsl:for-each|Table|VE|H|TR)\\b");
+        pattern = QRegularExpression(text);
+        builtFor = types;
+        built = true;
+    }
+    return &pattern;
+}
+
+} // namespace
+
 QMimeData *ZAVTreeObjectItem::mimeData()
 {
-    ZAVTreeModel *model = getModel();
-    if (!model)
+    const QDomElement element = getDomElement();
+    if (element.isNull())
         return nullptr;
+    // Without a catalogue nothing tells which children belong to the object: no drag data.
+    const QRegularExpression *carried = carriedChildPattern();
+    if (!carried)
+        return nullptr;
+    QDomDocument drag = ZAVXml::createDomDocument(QStringLiteral("DragAndDrop"), QStringLiteral("ROOT"),
+                                                  QStringLiteral("utf-8"));
+    QDomElement copy = drag.importNode(element, false).toElement();
+    drag.documentElement().appendChild(copy);
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (carried->match(child.tagName()).hasMatch())
+            copy.appendChild(drag.importNode(child, true));
+    }
+
     // The address is only ever compared with the live items of the model that the UUID names.
-    const quintptr address = reinterpret_cast<quintptr>(this);
-    const QByteArray addressBytes(reinterpret_cast<const char *>(&address), sizeof address);
+    const qint64 address = qint64(reinterpret_cast<intptr_t>(this));
+    const qint64 littleEndian = qToLittleEndian(address);
+    const QByteArray addressBytes(reinterpret_cast<const char *>(&littleEndian), sizeof littleEndian);
     QStringList pieces;
-    pieces << QStringLiteral("UUID#=#%1").arg(model->getUuid().toString());
-    pieces << QStringLiteral("ObjectParentName#=#%1").arg(parentItem() ? parentItem()->objectName() : QString());
+    if (ZAVTreeModel *model = getModel())
+        pieces << QStringLiteral("UUID#=#%1").arg(model->getUuid().toString());
+    if (ZAVTreeItem *parent = parentItem())
+        pieces << QStringLiteral("ObjectParentName#=#%1").arg(parent->data(0, Qt::EditRole).toString());
+    pieces << QStringLiteral("ObjectDomElement#=#%1").arg(QString::fromLatin1(drag.toString(4).toUtf8().toBase64()));
     pieces << QStringLiteral("Address#=#%1").arg(QString::fromLatin1(addressBytes.toBase64()));
     pieces << QStringLiteral("ObjectTypeName#=#%1").arg(d->typeName);
     auto *mime = new QMimeData;
-    mime->setData(QStringLiteral("ZAVTreeObjectItem"), ZAVTreeModel::encodeMimeText(pieces.join(QStringLiteral("#SEP#"))));
+    mime->setData(QString::fromLatin1(metaObject()->className()),
+                  ZAVTreeModel::encodeMimeText(pieces.join(QStringLiteral("#SEP#"))));
     mime->setProperty("DropOnObjects", d->dropOnObjects);
     return mime;
 }
@@ -547,14 +596,13 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::fromMimeData(const QMimeData *mime)
     const QHash<QString, QString> entries = GetDuravo()->convertToHash(ZAVTreeModel::decodeMimeData(mime));
     const QUuid uuid(entries.value(QStringLiteral("UUID")));
     const QByteArray address = QByteArray::fromBase64(entries.value(QStringLiteral("Address")).toLatin1());
-    if (uuid.isNull() || address.size() != int(sizeof(quintptr)))
+    if (uuid.isNull() || address.size() != int(sizeof(qint64)))
         return nullptr;
     ZAVTreeObjectModel *model = ZAVTreeObjectModel::findModel(uuid);
     if (!model)
         return nullptr;
-    quintptr wanted = 0;
-    memcpy(&wanted, address.constData(), sizeof wanted);
-    return model->findLiveObjectItem(wanted);
+    const qint64 wanted = qFromLittleEndian<qint64>(address.constData());
+    return model->findLiveObjectItem(quintptr(wanted));
 }
 
 void ZAVTreeObjectItem::slotAdjustObjectSize(bool) {}

@@ -1,6 +1,7 @@
 // Object items: a new item, name column and name attribute kept equal, the properties over the
 // attribute items, reloading attributes, and finding a dragged item again from its drag data.
 
+#include "duravo.h"
 #include "objectfixtures.h"
 #include "zavitemroles.h"
 
@@ -29,6 +30,9 @@ private slots:
     void childWithoutElementIsRefused();
     void attributeCollections();
     void assignmentSignalsCanBeCut();
+    void dragDataCarriesTheObject();
+    void dragDataKeys_data();
+    void dragDataKeys();
 
 private:
     QTemporaryDir mDir;
@@ -318,6 +322,86 @@ void TstZAVTreeObjectItem::assignmentSignalsCanBeCut()
     QVERIFY(A::setAttributeValue(child, "T", QStringLiteral("{$FMT01-CITY}"), false));
     QVERIFY(A::findAttributeByName(child, "T")->getAttributeType().testFlag(A::AttributeAssignment));
     QVERIFY(model.getAssignmentItems().isEmpty());
+}
+
+namespace {
+
+QHash<QString, QString> dragEntries(const QMimeData *mime)
+{
+    return GetDuravo()->convertToHash(ZAVTreeModel::decodeMimeData(mime));
+}
+
+} // namespace
+
+void TstZAVTreeObjectItem::dragDataCarriesTheObject()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"x", "4"}});
+    QDomElement element = label->getDomElement();
+    for (const char *tag : {"VE", "Data", "VE", "xsl:choose", "Tables", "Table", "Label"})
+        element.appendChild(doc.createElement(QLatin1String(tag)));
+    element.firstChildElement(QStringLiteral("VE")).appendChild(doc.createElement(QStringLiteral("TR")));
+    std::unique_ptr<QMimeData> mime(label->mimeData());
+    QVERIFY(mime);
+    QCOMPARE(mime->formats(), QStringList{QStringLiteral("ZAVTreeObjectItem")});
+    QCOMPARE(mime->property("DropOnObjects").toStringList(), label->getDropOnObjects());
+
+    QDomDocument drag;
+    QVERIFY(drag.setContent(QByteArray::fromBase64(dragEntries(mime.get()).value("ObjectDomElement").toLatin1())));
+    QCOMPARE(drag.doctype().name(), QStringLiteral("DragAndDrop"));
+    const QDomElement copy = drag.documentElement().firstChildElement();
+    QCOMPARE(drag.documentElement().tagName(), QStringLiteral("ROOT"));
+    QCOMPARE(copy.tagName(), QStringLiteral("Label"));
+    QCOMPARE(copy.attribute("x"), QStringLiteral("4"));
+    QStringList carried;
+    for (QDomElement c = copy.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        carried << c.tagName();
+    // Object types and structural elements as whole words; value entries keep their children.
+    QCOMPARE(carried, (QStringList{"VE", "VE", "xsl:choose", "Table", "Label"}));
+    QCOMPARE(copy.firstChildElement().firstChildElement().tagName(), QStringLiteral("TR"));
+    // The document of the display is unchanged.
+    QCOMPARE(element.childNodes().count(), 7);
+}
+
+void TstZAVTreeObjectItem::dragDataKeys_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("an object in a model") << "model" << QStringList{"UUID", "ObjectParentName", "ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+    QTest::newRow("an object outside any model") << "loose" << QStringList{"ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+    QTest::newRow("the root of a model") << "root" << QStringList{"UUID", "ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+}
+
+void TstZAVTreeObjectItem::dragDataKeys()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, keys);
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    ZAVTreeObjectItem loose(QStringLiteral("Label"));
+    loose.setDomElement(doc.createElement(QStringLiteral("Label")));
+    ZAVTreeObjectItem *item = label;
+    if (where == QLatin1String("loose"))
+        item = &loose;
+    if (where == QLatin1String("root")) {
+        item = model.getObjectRootItem();
+        item->setDomElement(doc.documentElement());
+    }
+    std::unique_ptr<QMimeData> mime(item->mimeData());
+    QVERIFY(mime);
+    const QString text = ZAVTreeModel::decodeMimeData(mime.get());
+    QStringList found;
+    for (const QString &piece : text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts))
+        found << piece.section(QStringLiteral("#=#"), 0, 0);
+    QCOMPARE(found, keys);
+    if (where == QLatin1String("model"))
+        QCOMPARE(dragEntries(mime.get()).value("ObjectParentName"), model.getRootItem()->data(0, Qt::EditRole).toString());
+
+    // Without an element there is nothing to drag.
+    ZAVTreeObjectItem bare(QStringLiteral("Label"));
+    QVERIFY(!bare.mimeData());
 }
 
 QTEST_MAIN(TstZAVTreeObjectItem)
