@@ -5,6 +5,7 @@
 #include "zavtreeattributeitem.h"
 #include "zavtreemodel.h"
 #include "zavtreeobjectmodel.h"
+#include "logmodule.h"
 #include "zavxml.h"
 
 #include <QRegularExpression>
@@ -701,4 +702,123 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::findChildObjectByAttribute(ZAVTreeItem *it
             return child;
     }
     return nullptr;
+}
+
+namespace {
+
+QDomElement catalogueTypes()
+{
+    return ZAVXml::getDocObjectAttributes().documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
+}
+
+void collectTypeAttributes(const QDomElement &types, const QString &typeName, QStringList &names, QSet<QString> &visiting)
+{
+    if (visiting.contains(typeName)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Object type %1 inherits from itself; its attributes are taken once").arg(typeName);
+        return;
+    }
+    const QDomElement type = types.firstChildElement(typeName);
+    if (type.isNull())
+        return;
+    visiting.insert(typeName);
+    QList<QDomNode> stack;
+    const QDomNodeList groups = type.firstChildElement(QStringLiteral("Groups")).childNodes();
+    for (int i = 0; i < groups.size(); ++i)
+        stack.append(groups.at(i));
+    while (!stack.isEmpty()) {
+        const QDomNode node = stack.takeLast();
+        const QDomNodeList children = node.childNodes();
+        for (int i = 0; i < children.size(); ++i)
+            stack.append(children.at(i));
+        if (node.isElement() && node.toElement().tagName() == QLatin1String("Attribute"))
+            names.append(node.toElement().attribute(QStringLiteral("name")));
+    }
+    for (QDomElement inherits = type.firstChildElement(QStringLiteral("Inherits")); !inherits.isNull();
+         inherits = inherits.nextSiblingElement(QStringLiteral("Inherits")))
+        collectTypeAttributes(types, inherits.text(), names, visiting);
+    visiting.remove(typeName);
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::loadObjectRules()
+{
+    const QDomElement type = catalogueTypes().firstChildElement(d->typeName);
+    if (d->typeName.isEmpty() || type.isNull())
+        return;
+    const QString drop = type.hasAttribute(QStringLiteral("dropOnObjects"))
+                             ? type.attribute(QStringLiteral("dropOnObjects"))
+                             : QStringLiteral("GroupBox#SEP#Panel#SEP#SubDisplay#SEP#ScrollArea#SEP#TabPage");
+    QStringList targets = drop.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    targets += type.attribute(QStringLiteral("addDropOnObjects")).split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    setDropOnObjects(targets);
+    if (type.attribute(QStringLiteral("objectTools")) == QLatin1String("GroupBoxTools"))
+        setProperty("HasGroupBoxTools", true);
+}
+
+QStringList ZAVTreeObjectItem::loadObjectAttributes(const QString &typeName)
+{
+    QStringList names;
+    const QDomElement types = catalogueTypes();
+    if (types.isNull() || typeName.isEmpty())
+        return names;
+    QSet<QString> visiting;
+    collectTypeAttributes(types, typeName, names, visiting);
+    return names;
+}
+
+QDomNode ZAVTreeObjectItem::cleanElementForType(QDomNode node)
+{
+    QDomElement element = node.toElement();
+    if (element.isNull())
+        return node;
+    // Plug-in tags carry a prefix ("Diagrel:Diagrel"); the catalogue knows the type by its name.
+    QString type = element.tagName();
+    if (catalogueTypes().firstChildElement(type).isNull())
+        type = type.section(QLatin1Char(':'), -1);
+    if (catalogueTypes().firstChildElement(type).isNull()) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Object type %1 is not in the catalogue; its element keeps its attributes")
+                   .arg(element.tagName());
+        return node;
+    }
+    const QStringList allowedList = loadObjectAttributes(type);
+    const QSet<QString> allowed(allowedList.cbegin(), allowedList.cend());
+    const QDomNamedNodeMap attributes = element.attributes();
+    QStringList unknown;
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString name = attributes.item(i).nodeName();
+        if (!allowed.contains(name))
+            unknown << name;
+    }
+    for (const QString &name : qAsConst(unknown))
+        element.removeAttribute(name);
+
+    const bool keepsValueEntries = element.tagName() == QLatin1String("ComboBox");
+    // Walk a snapshot: a value entry takes its text entry along, which may come later.
+    QList<QDomElement> children;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children.append(e);
+    for (QDomElement &e : children) {
+        if (e.parentNode() != element)
+            continue;
+        if (e.tagName() == QLatin1String("xsl:choose")) {
+            const QString name = ZAVXml::getElementByPath(e, QStringLiteral("xsl:when/xsl:attribute"))
+                                     .attribute(QStringLiteral("name"));
+            if (!allowed.contains(name))
+                element.removeChild(e);
+        } else if (e.tagName() == QLatin1String("VE") && !keepsValueEntries) {
+            QString id = e.attribute(QStringLiteral("T"));
+            id.remove(QStringLiteral("#tr#"));
+            // An entry without a text id names no text entry (not one without an id).
+            const QDomElement text = id.isEmpty() ? QDomElement()
+                                                  : ZAVXml::getElementByAttributeValue(element, QStringLiteral("TR"),
+                                                                                       QStringLiteral("id"), id);
+            if (!text.isNull())
+                element.removeChild(text);
+            element.removeChild(e);
+        }
+    }
+    return node;
 }

@@ -72,6 +72,14 @@ public:
     // of its value entries refers to any more, one undoable removal per entry; a value entry
     // works on its choice object.
     virtual void removeUnreferencedTranslations();
+    // Drop targets and tools of the item's type from the process-wide catalogue.
+    void loadObjectRules();
+    // The attribute names of a type and of the types it inherits from (catalogue order not kept;
+    // callers test membership). A type that comes back to itself is expanded once.
+    static QStringList loadObjectAttributes(const QString &typeName);
+    // Strips from the element the attributes, conditional attributes and value entries (with
+    // their texts) its tag does not allow; a tag the catalogue does not know keeps everything.
+    static QDomNode cleanElementForType(QDomNode element);
     // The object items among the start item's children; unless directOnly, followed breadth-first
     // by the object items below them.
     static QList<ZAVTreeObjectItem *> collectChildObjects(ZAVTreeItem *start, bool directOnly);
