@@ -7,6 +7,13 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreevaluetypes.h"
+#include "zavvalidfieldsource.h"
+#include "zavxml.h"
+#include "logmodule.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 
 #include <QLocale>
 #include <QMimeData>
@@ -91,6 +98,7 @@ ZAVTreeAttributeItem::ZAVTreeAttributeItem(const QString &name, const QString &d
     addValueColumnFlags(dataType);
     d->defaultValue = valueFromString(defaultValue.toString());
     ZAVTreeItem::setData(1, d->defaultValue, Qt::EditRole);
+    updateDisplay();
 }
 
 ZAVTreeAttributeItem::ZAVTreeAttributeItem(const ZAVTreeAttributeItem &other)
@@ -143,53 +151,814 @@ void ZAVTreeAttributeItem::addValueColumnFlags(int type)
     setFlags(1, f1);
 }
 
+namespace {
+
+// The first text node among the element's children (an element's own text).
+QDomNode firstTextNode(const QDomElement &element)
+{
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isText())
+            return n;
+    }
+    return QDomNode();
+}
+
+// A value takes a record field when its text reads as an assignment and reads back the same:
+// "{$FORMAT-FIELD}" or "FIELD (FORMAT)". Anything around or inside it would end up in the
+// stylesheet's expressions unchecked.
+bool parseAssignment(const QString &text, AssignmentString *out = nullptr)
+{
+    AssignmentString assignment;
+    if (!assignment.setAssignmentString(text) || !assignment.isValid())
+        return false;
+    if (text != assignment.getAssignmentString() && text != assignment.getDisplayString())
+        return false;
+    if (out)
+        *out = assignment;
+    return true;
+}
+
+// The loose shapes of a field reference that the screens' authors type ("{...$FMT01-FIELD...}",
+// "FIELD (FMT01)" inside other text): such a text that is no clean assignment is refused where
+// it would become an XSL expression.
+bool looksLikeAssignment(const QString &text)
+{
+    static const QRegularExpression braced(QStringLiteral("\\{.*\\$[A-Z0-9_-]{5,27}.*\\}"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression display(QStringLiteral("[A-Z0-9_-]{1,27}\\s\\([A-Z0-9_-]{1,6}\\)"));
+    return braced.match(text).hasMatch() || display.match(text).hasMatch();
+}
+
+bool acceptableCondition(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return true;
+    ConditionString condition;
+    return condition.setConditionString(text);
+}
+
+// A record-format name as it may stand in an XPath step.
+bool isFormatName(const QString &text)
+{
+    static const QRegularExpression name(QStringLiteral("\\A[A-Za-z0-9_-]*\\z"));
+    return name.match(text).hasMatch();
+}
+
+ZAVTreeModelTypes::ActionOptions editOptions(const QObject *item)
+{
+    // Edits replayed by undo or redo say so to the assignment bookkeeping.
+    return item->property("ZAVTreeModel::FromUndo").toBool()
+               ? ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::UserEdit | ZAVTreeModelTypes::FromUndoRedo)
+               : ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::UserEdit);
+}
+
+} // namespace
+
+QVariant ZAVTreeAttributeItem::baseValue(int column) const
+{
+    return ZAVTreeItem::data(column, Qt::EditRole);
+}
+
+QHash<QString, QStringList> ZAVTreeAttributeItem::validFields(int mask) const
+{
+    auto *model = qobject_cast<ZAVTreeObjectModel *>(getModel());
+    return model ? model->getValidFields(mask) : QHash<QString, QStringList>();
+}
+
+AssignmentString ZAVTreeAttributeItem::referenceValue() const
+{
+    ZAVTreeObjectItem *owner = getOwnerObjectItem();
+    QString format;
+    QString field;
+    if (owner) {
+        getAttributeStringByFlags(owner, AttributeFormat, format, Qt::EditRole);
+        getAttributeStringByFlags(owner, AttributeField, field, Qt::EditRole);
+    }
+    return AssignmentString(format, field);
+}
+
+QVariant ZAVTreeAttributeItem::typedFromText(const QString &text) const
+{
+    // An assignment keeps its text whatever the attribute's type.
+    if (parseAssignment(text))
+        return text;
+    return valueFromString(text);
+}
+
 QVariant ZAVTreeAttributeItem::data(int column, int role) const
 {
-    if (column == 0 && role == Qt::UserRole) {
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    const AttributeType type = d->attributeType;
+    if (role == Qt::UserRole) {
         // The key of the attribute: its name, for one entry of a key/value list also the entry's key.
-        if (d->attributeType.testFlag(AttributeCompositeKey))
+        if (type.testFlag(AttributeCompositeKey))
             return d->name + QLatin1Char('-') + getItemProperty(QStringLiteral("CompositeKeyValue")).toString();
         return d->name;
     }
+    if (column == 1 && (role == Qt::DisplayRole || role == Qt::EditRole) && type.testFlag(AttributeText))
+        return firstTextNode(getDomElement()).nodeValue();
+    if (role == Qt::DisplayRole) {
+        if (column == 1 && type.testFlag(AttributeRows))
+            return d->valueText;
+        if (column == 1 && type.testFlag(AttributeReference))
+            return referenceValue().getDisplayString();
+        if (column == 0)
+            return d->displayName.isEmpty() ? ZAVTreeItem::data(0, Qt::DisplayRole) : QVariant(d->displayName);
+        if (column == 1) {
+            if (!type.testFlag(AttributeHeader) && d->valueType == StringType) {
+                if (ZAVTreeObjectItem *owner = getOwnerObjectItem()) {
+                    QString text = d->valueText;
+                    owner->translateTextIds(text);
+                    return text;
+                }
+            }
+            return d->valueText;
+        }
+        return ZAVTreeItem::data(column, role);
+    }
+    if (role == Qt::EditRole) {
+        if (column == 1 && type.testFlag(AttributeRows)) {
+            // "{FMT01/@rows}" names the sub-file format FMT01.
+            const QString format = d->valueText.size() > 8 ? d->valueText.mid(1, d->valueText.size() - 8) : QString();
+            AssignmentString value(format, QString());
+            value.setValidFields(validFields(ZAVValidFieldSource::SubfileFormats));
+            return QVariant::fromValue(value);
+        }
+        if (column == 1 && type.testFlag(AttributeReference)) {
+            AssignmentString value = referenceValue();
+            value.setValidFields(validFields(ZAVValidFieldSource::FormatsWithFields));
+            return QVariant::fromValue(value);
+        }
+        if (column == 1 && !d->predefinedItems.isEmpty()) {
+            PredefinedItemList list;
+            list.setItems(d->predefinedItems);
+            list.setValue(baseValue(1));
+            return QVariant::fromValue(list);
+        }
+        if (column == 1 && type.testFlag(AttributeAssignment)) {
+            AssignmentString value;
+            value.setAssignmentString(baseValue(1).toString());
+            value.setValidFields(validFields(ZAVValidFieldSource::FormatsWithFields));
+            return QVariant::fromValue(value);
+        }
+        if (column == 0 && type.testFlag(AttributeCondition)) {
+            ConditionString value;
+            value.setConditionString(baseValue(0).toString());
+            value.setValidFields(validFields(ZAVValidFieldSource::FormatsWithIndicators));
+            return QVariant::fromValue(value);
+        }
+        return ZAVTreeItem::data(column, role);
+    }
+    if (role == Qt::CheckStateRole && column == 1) {
+        if (d->dataType == BoolType)
+            return int(baseValue(1).toBool() ? Qt::Checked : Qt::Unchecked);
+        if (d->dataType == TristateType)
+            return int(baseValue(1).toUInt());
+    }
+    if (role == ZAVTreeRoles::DefaultValueRole)
+        return d->defaultValue;
     if (role == ZAVTreeRoles::EditValueRole)
-        return ZAVTreeItem::data(1, Qt::EditRole);
-    if (column == 1 && role == Qt::DisplayRole && d->valueType != StringType && d->valueType != NoType)
-        return valueToString(ZAVTreeItem::data(1, Qt::EditRole));
+        return data(1, Qt::EditRole);
     return ZAVTreeItem::data(column, role);
+}
+
+void ZAVTreeAttributeItem::updateDisplay()
+{
+    const AttributeType type = d->attributeType;
+    auto storeFont = [this](const QFont &font, bool bothColumns) {
+        ZAVTreeItem::setData(0, font, Qt::FontRole);
+        if (bothColumns && columnCount() > 1)
+            ZAVTreeItem::setData(1, font, Qt::FontRole);
+    };
+    auto makeBold = [&] {
+        QFont font = data(0, Qt::FontRole).value<QFont>();
+        font.setWeight(QFont::Bold);
+        storeFont(font, true);
+    };
+
+    if (type.testFlag(AttributeHeader)) {
+        makeBold();
+        d->valueText = QString(QLatin1String(""));
+        return;
+    }
+    if (type.testFlag(AttributeCondition)) {
+        ConditionString condition;
+        condition.setConditionString(baseValue(0).toString());
+        d->displayName = condition.getDisplayString();
+        ZAVTreeItem::setData(0, GetDuravo()->createPixmap(QStringLiteral("conditions.png"), QSize(16, 16), QString()),
+                             Qt::DecorationRole);
+        makeBold();
+    } else if (hasChildItems()) {
+        makeBold();
+    } else {
+        ZAVTreeItem::setData(0, 0, Qt::DecorationRole);
+        QFont font = data(0, Qt::FontRole).value<QFont>();
+        if (font.weight() > QFont::Normal) {
+            font.setWeight(QFont::Normal);
+            storeFont(font, true);
+        }
+    }
+
+    const QVariant value = baseValue(1);
+    if (type.testFlag(AttributeAssignment)) {
+        AssignmentString assignment;
+        assignment.setAssignmentString(value.toString());
+        d->valueText = assignment.getDisplayString();
+        QFont font = data(0, Qt::FontRole).value<QFont>();
+        font.setStyle(QFont::StyleItalic);
+        storeFont(font, false);
+        return;
+    }
+    QFont font = data(0, Qt::FontRole).value<QFont>();
+    if (font.style() != QFont::StyleNormal) {
+        font.setStyle(QFont::StyleNormal);
+        storeFont(font, false);
+    }
+
+    QString text;
+    switch (d->valueType) {
+    case ColorType: {
+        const QColor colour = value.value<QColor>();
+        text = colour == QColor(0xB1, 0xB7, 0x00) ? QStringLiteral("yellow (high contrast)") : colorName(colour);
+        if (columnCount() > 1)
+            ZAVTreeItem::setData(1, colour.isValid() ? QVariant(colour) : QVariant(0), Qt::DecorationRole);
+        break;
+    }
+    case AlignmentType: {
+        const Qt::Alignment alignment = value.value<Qt::Alignment>();
+        QString icon;
+        if (alignment & Qt::AlignLeft) {
+            text = QStringLiteral("Left");
+            icon = QStringLiteral("action_alignleft.png");
+        } else if (alignment & Qt::AlignRight) {
+            text = QStringLiteral("Right");
+            icon = QStringLiteral("action_alignright.png");
+        } else if (alignment & Qt::AlignHCenter) {
+            text = QStringLiteral("Center");
+            icon = QStringLiteral("action_alignblock.png");
+        } else {
+            // No horizontal bit: text is laid out from the left.
+            text = QStringLiteral("Left");
+        }
+        if (alignment & Qt::AlignTop)
+            text += QStringLiteral("|Top");
+        else if (alignment & Qt::AlignBottom)
+            text += QStringLiteral("|Bottom");
+        else
+            text += QStringLiteral("|Center");
+        if (columnCount() > 1)
+            ZAVTreeItem::setData(1, icon.isEmpty() ? QIcon() : GetDuravo()->createIcon(icon, QString()),
+                                 Qt::DecorationRole);
+        break;
+    }
+    case BoolType:
+    case TristateType:
+        break;
+    case StringType:
+        text = value.toString();
+        break;
+    case FieldTypeType: {
+        const DataFormaterFieldTypes types = value.value<DataFormaterFieldTypes>();
+        const int word = types.getFieldType();
+        if (word == 0) {
+            d->valueText = QStringLiteral("Default - Not set");
+            return;
+        }
+        const bool varlength = types.getFieldSetting() & 0x800;
+        if (word & 0x4) {
+            text = QStringLiteral("Numeric");
+        } else if (word & 0x40) {
+            text = QStringLiteral("Unicode");
+            if (varlength)
+                text += QStringLiteral("Varlength");
+        } else if (word & 0x8) {
+            text = QStringLiteral("Alphanumeric");
+            if (varlength)
+                text += QStringLiteral("Varlength");
+        } else if (word & 0x10) {
+            text = QStringLiteral("Date");
+        } else {
+            text = QStringLiteral("Alphanumeric");
+        }
+        if ((word & 0x3) == 0x3)
+            text += QStringLiteral(" | Input/Output");
+        else if (word & 0x2)
+            text += QStringLiteral(" | Input");
+        else if (word & 0x1)
+            text += QStringLiteral(" | Output");
+        break;
+    }
+    case StringList2Type:
+    case StringList4Type:
+    case IntList2Type:
+    case IntList4Type:
+    case StringListVarType:
+        text = value.value<ListAttribute>().getText();
+        text.replace(QStringLiteral("#SEP#"), QStringLiteral(";"));
+        break;
+    case FontType:
+        text = value.value<FontString>().getText();
+        break;
+    case FileNameType: {
+        const QString file = value.value<FileNameString>().getText();
+        if (file.isEmpty())
+            text = QStringLiteral("Automatic");
+        else if (file.contains(QStringLiteral("#NONE#"), Qt::CaseInsensitive))
+            text = QStringLiteral("No icon");
+        else
+            text = file;
+        break;
+    }
+    case FontSizeStringType:
+        text = value.value<FontSizeString>().getText();
+        break;
+    case DoubleType:
+        text = QLocale().toString(value.toDouble(), 'f', 2);
+        break;
+    default:
+        text = value.toString();
+        break;
+    }
+    // A value with a label of its own shows the label.
+    if (!d->predefinedItems.isEmpty()) {
+        const QVariant shown(text);
+        for (auto it = d->predefinedItems.constBegin(); it != d->predefinedItems.constEnd(); ++it) {
+            if (it.value() == shown && !it.key().isEmpty()) {
+                text = it.key();
+                break;
+            }
+        }
+    }
+    d->valueText = text;
+}
+
+bool ZAVTreeAttributeItem::refusesDirectReferenceEdit() const
+{
+    // Format and field of a reference are set through the reference itself; only buttons and
+    // sub-displays name a format of their own.
+    bool refused = d->attributeType.testFlag(AttributeField);
+    if (!refused && d->attributeType.testFlag(AttributeFormat)) {
+        ZAVTreeObjectItem *owner = getOwnerObjectItem();
+        const QString ownerType = owner ? owner->getTypeName() : QString();
+        refused = ownerType != QLatin1String("Button") && ownerType != QLatin1String("SubDisplay");
+    }
+    if (refused)
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Irregular call of ZAVTreeAttributeItem::setData() on AttributeField or AttributeFormat");
+    return refused;
 }
 
 bool ZAVTreeAttributeItem::setData(int column, const QVariant &value, int role)
 {
-    if (column == 1 && role == Qt::EditRole) {
-        QVariant typed = value;
-        if (value.userType() == QMetaType::QString && d->valueType != StringType)
-            typed = valueFromString(value.toString());
-        // A name must stay free among the display's objects and sub-displays.
-        if (d->attributeType.testFlag(AttributeName) && !isFreeName(typed)
-            && typed.toString() != ZAVTreeItem::data(1, Qt::EditRole).toString())
+    if (column < 0 || column >= columnCount())
+        return false;
+    const AttributeType type = d->attributeType;
+    if (type.testFlag(AttributeText) && column == 1 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        QDomElement element = getDomElement();
+        if (element.isNull())
             return false;
-        const bool changed = ZAVTreeItem::setData(1, typed, Qt::EditRole);
-        if (changed) {
-            d->valueText = valueToString(typed);
-            writeValueToElement();
-        }
-        return changed;
+        QDomNode textNode = firstTextNode(element);
+        // An element without text gets one: the value must not vanish while the edit reports success.
+        if (textNode.isNull())
+            element.appendChild(element.ownerDocument().createTextNode(value.toString()));
+        else
+            textNode.setNodeValue(value.toString());
+        return true;
     }
-    return ZAVTreeItem::setData(column, value, role);
+    if (role == Qt::CheckStateRole) {
+        if (d->dataType == BoolType)
+            return setData(1, value.toInt() == Qt::Checked, Qt::EditRole);
+        if (d->dataType == TristateType)
+            return setData(1, uint(value.toInt()), Qt::EditRole);
+        return setData(1, value, Qt::EditRole);
+    }
+    if (role == ZAVTreeRoles::EditValueRole) {
+        if (type.testFlag(AttributeAssignment)) {
+            bumpStructureGeneration();
+            d->attributeType &= ~AttributeType(AttributeAssignment);
+            d->valueType = d->dataType;
+            updateDisplay();
+            emit signalRemoveAssignmentAttribute(this, editOptions(this));
+        }
+        return setData(1, value.isNull() ? d->defaultValue : value, Qt::EditRole);
+    }
+    if (role != Qt::EditRole)
+        return ZAVTreeItem::setData(column, value, role);
+
+    const ZAVTreeModelTypes::ActionOptions options = editOptions(this);
+    if (type.testFlag(AttributeHeader)) {
+        const bool conditionText = type.testFlag(AttributeCondition) && column == 1;
+        const QString text = value.toString();
+        if (conditionText && !acceptableCondition(text)) {
+            ZAVLOG(WARNING, QStringLiteral("Scenor"))
+                << QStringLiteral("Condition \"%1\" of attribute %2 is no indicator condition; not taken")
+                       .arg(text, d->name);
+            return false;
+        }
+        ZAVTreeItem::setData(column, value, Qt::EditRole);
+        updateDisplay();
+        if (conditionText) {
+            QDomElement element = getDomElement();
+            if (!element.isNull())
+                element.setAttribute(QStringLiteral("test"), text);
+            if (text.contains(QLatin1String("$FMT")))
+                emit signalNewAssignmentAttribute(this, options);
+        }
+        return true;
+    }
+    if (type.testFlag(AttributeRows) && column == 1) {
+        const AssignmentString rows = value.userType() == qMetaTypeId<AssignmentString>()
+                                          ? value.value<AssignmentString>()
+                                          : AssignmentString();
+        const QString format = rows.getFormat();
+        if (!isFormatName(format)) {
+            ZAVLOG(WARNING, QStringLiteral("Scenor"))
+                << QStringLiteral("\"%1\" is no record format name; rows of %2 not changed").arg(format, d->name);
+            return false;
+        }
+        const QString text = QStringLiteral("{%1/@rows}").arg(format);
+        if (!ZAVTreeItem::setData(1, text, Qt::EditRole))
+            return false;
+        if (ZAVTreeObjectItem *owner = getOwnerObjectItem()) {
+            setAttributeValue(owner, QStringLiteral("sflfmt"), format, true);
+            setAttributeValue(owner, QStringLiteral("incRows"), QStringLiteral("{%1/@incRows}").arg(format), true);
+        }
+        writeValueToElement(text);
+        updateDisplay();
+        return true;
+    }
+    if (!d->predefinedItems.isEmpty() && value.userType() == qMetaTypeId<PredefinedItemList>())
+        return setData(1, value.value<PredefinedItemList>().getValue(), Qt::EditRole);
+    if (value.userType() == qMetaTypeId<AssignmentString>())
+        return setData(1, value.value<AssignmentString>().getAssignmentString(), Qt::EditRole);
+    if (value.userType() == qMetaTypeId<ConditionString>())
+        return setData(0, value.value<ConditionString>().getConditionString(), Qt::EditRole);
+    if (column == 1)
+        return setPlainValue(value, options);
+    if (column == 0 && type.testFlag(AttributeCondition))
+        return setConditionText(value);
+    ZAVTreeItem::setData(column, value, Qt::EditRole);
+    return true;
 }
 
-void ZAVTreeAttributeItem::writeValueToElement()
+bool ZAVTreeAttributeItem::setPlainValue(const QVariant &value, ZAVTreeModelTypes::ActionOptions options)
+{
+    QVariant typed = value;
+    if (value.userType() == QMetaType::QString && d->valueType != StringType)
+        typed = typedFromText(value.toString());
+    if (valueEquals(typed, baseValue(1)))
+        return false;
+    if (d->attributeType.testFlag(AttributeName) && !isFreeName(typed))
+        return false;
+    if (refusesDirectReferenceEdit())
+        return false;
+    if (d->attributeType.testFlag(AttributeCondition) && typed.userType() == QMetaType::QString) {
+        const QString text = typed.toString();
+        if (looksLikeAssignment(text) && !parseAssignment(text)) {
+            ZAVLOG(WARNING, QStringLiteral("Scenor"))
+                << QStringLiteral("\"%1\" is no record field assignment; conditional value of %2 not changed")
+                       .arg(text, d->name);
+            return false;
+        }
+    }
+    if (d->attributeType.testFlag(AttributeAssignment)) {
+        // The old assignment ends here; the new value may start another one below.
+        bumpStructureGeneration();
+        d->attributeType &= ~AttributeType(AttributeAssignment);
+        d->valueType = d->dataType;
+        emit signalRemoveAssignmentAttribute(this, options);
+    }
+    ZAVTreeItem::setData(1, typed, Qt::EditRole);
+    ZAVTreeObjectItem *owner = getOwnerObjectItem();
+    if (owner)
+        owner->removeUnreferencedTranslations();
+    checkAssignment(typed, options, true);
+    updateDisplay();
+
+    if (d->attributeType.testFlag(AttributeReference)) {
+        AssignmentString reference;
+        reference.setAssignmentString(typed.toString());
+        if (owner) {
+            if (ZAVTreeAttributeItem *format = findAttributeByFlags(owner, AttributeFormat)) {
+                format->writeValueToElement(reference.getFormat());
+                format->ZAVTreeItem::setData(1, reference.getFormat(), Qt::EditRole);
+                format->updateDisplay();
+            }
+            if (ZAVTreeAttributeItem *field = findAttributeByFlags(owner, AttributeField)) {
+                field->writeValueToElement(reference.getField());
+                field->ZAVTreeItem::setData(1, reference.getField(), Qt::EditRole);
+                field->updateDisplay();
+            }
+        }
+        setAssignment(reference.isValid(), options, false, false);
+        return true;
+    }
+
+    auto changePartner = [&typed](ZAVTreeAttributeItem *partner) {
+        if (!partner)
+            return;
+        // Sizes are numbers of raster cells: the partner keeps its own number type.
+        QVariant partnerValue = typed;
+        bool numeric = false;
+        const double number = typed.toDouble(&numeric);
+        if (numeric && partner->d->valueType == IntType)
+            partnerValue = qRound(number);
+        else if (numeric && partner->d->valueType == DoubleType)
+            partnerValue = number;
+        partner->ZAVTreeItem::setData(1, partnerValue, Qt::EditRole);
+        partner->writeValueToElement(partnerValue);
+        partner->updateDisplay();
+    };
+    if (owner) {
+        if (d->name == QLatin1String("rows") && findAttributeByName(owner, QStringLiteral("layout")))
+            changePartner(findAttributeByFlags(owner, AttributeHeight));
+        if (d->attributeType.testFlag(AttributeHeight))
+            changePartner(findAttributeByName(owner, QStringLiteral("rows")));
+        if (d->attributeType.testFlag(AttributeWidth))
+            changePartner(findAttributeByName(owner, QStringLiteral("col")));
+        if (d->name == QLatin1String("col"))
+            changePartner(findAttributeByFlags(owner, AttributeWidth));
+    }
+    if (d->attributeType.testFlag(AttributeFormat) && owner) {
+        // A button or sub-display names its own format.
+        ZAVTreeAttributeItem *first = findAttributeByFlags(owner, AttributeFormat);
+        if (first && first != this) {
+            first->writeValueToElement(typed.toString());
+            first->ZAVTreeItem::setData(1, typed.toString(), Qt::EditRole);
+        }
+    }
+    writeValueToElement(typed);
+    return true;
+}
+
+bool ZAVTreeAttributeItem::setConditionText(const QVariant &value)
+{
+    if (valueEquals(value, baseValue(0)))
+        return false;
+    const QString text = value.toString();
+    if (!acceptableCondition(text)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Condition \"%1\" of attribute %2 is no indicator condition; not taken").arg(text, d->name);
+        return false;
+    }
+    ZAVTreeItem::setData(0, value, Qt::EditRole);
+    QDomElement when = conditionElement();
+    if (!when.isNull())
+        when.setAttribute(QStringLiteral("test"), text.isEmpty() ? QStringLiteral("0") : text);
+    updateDisplay();
+    return true;
+}
+
+QDomElement ZAVTreeAttributeItem::conditionElement() const
+{
+    const QDomElement element = getDomElement();
+    const QString node = element.nodeName();
+    if (node == QLatin1String("xsl:when"))
+        return element;
+    if (node == QLatin1String("xsl:attribute"))
+        return element.parentNode().toElement();
+    if (node == QLatin1String("xsl:value-of"))
+        return element.parentNode().parentNode().toElement();
+    return QDomElement();
+}
+
+void ZAVTreeAttributeItem::writeValueToElement(const QVariant &value)
 {
     QDomElement element = getDomElement();
-    if (element.isNull() || d->attributeType.testFlag(AttributeHeader) || d->name.isEmpty())
+    if (element.isNull() || d->name.isEmpty())
         return;
-    const QVariant value = ZAVTreeItem::data(1, Qt::EditRole);
-    if (d->attributeType.testFlag(AttributeCondition))
+    // Texts (assignments, expressions) are written as they are, typed values in their text form.
+    const QString text = value.userType() == QMetaType::QString ? value.toString() : valueToString(value);
+    const AttributeType type = d->attributeType;
+    if (type.testFlag(AttributeCompositeKey)) {
+        QHash<QString, QString> table = GetDuravo()->convertToHash(element.attribute(d->name));
+        const QString key = getItemProperty(QStringLiteral("CompositeKeyValue")).toString();
+        if (equalsDefault(value))
+            table.remove(key);
+        else
+            table.insert(key, text);
+        if (table.isEmpty())
+            element.removeAttribute(d->name);
+        else
+            element.setAttribute(d->name, GetDuravo()->convertHashToString(table));
         return;
+    }
+    if (type.testFlag(AttributeCondition)) {
+        if (element.nodeName() == QLatin1String("xsl:when")) {
+            QDomElement attribute = ZAVXml::createElement(element, QStringLiteral("xsl:attribute"));
+            attribute.setAttribute(QStringLiteral("name"), d->name);
+            setDomElement(attribute);
+            element = attribute;
+        }
+        AssignmentString assignment;
+        if (type.testFlag(AttributeAssignment) && parseAssignment(text, &assignment)) {
+            if (element.nodeName() != QLatin1String("xsl:value-of")) {
+                ZAVXml::setValue(element, QString(QLatin1String("")));
+                QDomElement valueOf = ZAVXml::createElement(element, QStringLiteral("xsl:value-of"));
+                setDomElement(valueOf);
+                element = valueOf;
+            }
+            QString select = assignment.getAssignmentString();
+            select.remove(QLatin1Char('{'));
+            select.remove(QLatin1Char('}'));
+            element.setAttribute(QStringLiteral("select"), select);
+        } else {
+            if (element.nodeName() == QLatin1String("xsl:value-of")) {
+                QDomElement parent = element.parentNode().toElement();
+                parent.removeChild(element);
+                setDomElement(parent);
+                element = parent;
+            }
+            ZAVXml::setValue(element, text);
+        }
+        return;
+    }
     if (equalsDefault(value))
         element.removeAttribute(d->name);
     else
-        element.setAttribute(d->name, valueToString(value));
+        element.setAttribute(d->name, text);
+}
+
+bool ZAVTreeAttributeItem::checkAssignment(const QVariant &value, ZAVTreeModelTypes::ActionOptions options,
+                                           bool suppressRemoveSignal)
+{
+    const QString text = value.toString();
+    if (value.userType() == QMetaType::QString && parseAssignment(text)) {
+        if (!d->attributeType.testFlag(AttributeAssignment)) {
+            bumpStructureGeneration();
+            d->attributeType |= AttributeAssignment;
+            d->valueType = StringType;
+            updateDisplay();
+            emit signalNewAssignmentAttribute(this, options);
+        }
+        return true;
+    }
+    if (!text.isEmpty() && d->attributeType.testFlag(AttributeAssignment)) {
+        bumpStructureGeneration();
+        d->attributeType &= ~AttributeType(AttributeAssignment);
+        d->valueType = d->dataType;
+        updateDisplay();
+        if (!suppressRemoveSignal)
+            emit signalRemoveAssignmentAttribute(this, options);
+    }
+    return false;
+}
+
+void ZAVTreeAttributeItem::setAssignment(bool on, ZAVTreeModelTypes::ActionOptions options, bool suppressRemoveSignal,
+                                         bool suppressNewSignal)
+{
+    const bool isOn = d->attributeType.testFlag(AttributeAssignment);
+    if (on == isOn)
+        return;
+    bumpStructureGeneration();
+    if (on) {
+        d->attributeType |= AttributeAssignment;
+        d->valueType = StringType;
+    } else {
+        d->attributeType &= ~AttributeType(AttributeAssignment);
+        d->valueType = d->dataType;
+    }
+    updateDisplay();
+    if (on && !suppressNewSignal)
+        emit signalNewAssignmentAttribute(this, options);
+    if (!on && !suppressRemoveSignal)
+        emit signalRemoveAssignmentAttribute(this, options);
+}
+
+void ZAVTreeAttributeItem::initFromElement(const QDomElement &element)
+{
+    setDomElement(element);
+    if (!element.isNull()) {
+        const QVariant initValue = getItemProperty(QStringLiteral("initValue"));
+        if (initValue.isValid()) {
+            setData(1, initValue, Qt::EditRole);
+            setItemProperty(QStringLiteral("initValue"), QVariant());
+        } else if (element.hasAttribute(d->name)) {
+            QString text = element.attribute(d->name);
+            if (d->attributeType.testFlag(AttributeCompositeKey)) {
+                const QString key = getItemProperty(QStringLiteral("CompositeKeyValue")).toString();
+                text = GetDuravo()->convertToHash(text).value(key);
+            }
+            const QVariant value = typedFromText(text);
+            ZAVTreeItem::setData(1, value, Qt::EditRole);
+            checkAssignment(value, ZAVTreeModelTypes::UserEdit, false);
+        } else if (d->attributeType.testFlag(AttributeReference)) {
+            const QString format = element.attribute(QStringLiteral("fmt"));
+            const QString field = element.attribute(QStringLiteral("fld"));
+            if (!format.isEmpty() && !field.isEmpty())
+                setData(1, AssignmentString(format, field).getAssignmentString(), Qt::EditRole);
+        }
+        if (d->attributeType.testFlag(AttributeCondition)) {
+            const QDomElement when = conditionElement();
+            QString condition = when.attribute(QStringLiteral("test"));
+            if (condition == QLatin1String("0"))
+                condition.clear();
+            QVariant value;
+            const QString node = element.nodeName();
+            if (node == QLatin1String("xsl:attribute")) {
+                value = typedFromText(ZAVXml::getElementValue(element, QString()).toString());
+            } else if (node == QLatin1String("xsl:value-of")) {
+                // An assigned variant reads back as the assignment it was written from.
+                const QString assigned = QStringLiteral("{%1}").arg(element.attribute(QStringLiteral("select")));
+                if (parseAssignment(assigned))
+                    value = assigned;
+            }
+            setData(0, condition, Qt::EditRole);
+            ZAVTreeItem::setData(1, value, Qt::EditRole);
+            if (value.isValid())
+                checkAssignment(value, ZAVTreeModelTypes::UserEdit, false);
+        }
+    }
+    setData(0, QColor(d->attributeType.testFlag(AttributeExpert) ? QStringLiteral("#4C4C4C") : QStringLiteral("black")),
+            Qt::ForegroundRole);
+    updateDisplay();
+}
+
+bool ZAVTreeAttributeItem::differsFromData(int column, const QVariant &value, int role) const
+{
+    if (column < 0 || column >= columnCount())
+        return false;
+    if (column == 1) {
+        if (role != Qt::EditRole && role != Qt::CheckStateRole)
+            return true;
+        if (valueEquals(data(1, Qt::EditRole), value))
+            return false;
+        if (d->attributeType.testFlag(AttributeName) && !isFreeName(value))
+            return false;
+        // Refused before the model records anything.
+        if (role == Qt::EditRole && refusesDirectReferenceEdit())
+            return false;
+        return true;
+    }
+    if (column == 0 && d->attributeType.testFlag(AttributeCondition))
+        return !valueEquals(data(0, Qt::EditRole), value);
+    return true;
+}
+
+bool ZAVTreeAttributeItem::valueEquals(const QVariant &a, const QVariant &b)
+{
+    static const int types[] = {qMetaTypeId<AssignmentString>(),       qMetaTypeId<ConditionString>(),
+                                qMetaTypeId<FontString>(),             qMetaTypeId<FileNameString>(),
+                                qMetaTypeId<PredefinedItemList>(),     qMetaTypeId<DataFormaterFieldTypes>(),
+                                qMetaTypeId<ListAttribute>(),          qMetaTypeId<FontSizeString>()};
+    for (int type : types) {
+        if (a.userType() == type)
+            return b.userType() == type && a == b;
+    }
+    if (a.userType() == qMetaTypeId<Qt::Alignment>())
+        return b.userType() == a.userType() && a.value<Qt::Alignment>() == b.value<Qt::Alignment>();
+    return a.userType() == b.userType() && a == b;
+}
+
+bool ZAVTreeAttributeItem::hasDefaultValue() const
+{
+    return valueEquals(baseValue(1), d->defaultValue);
+}
+
+bool ZAVTreeAttributeItem::removeDroppedTextEntries(const QVariant &oldValue, const QVariant &newValue)
+{
+    if (!oldValue.canConvert<QString>())
+        return false;
+    const QString oldText = oldValue.toString();
+    if (!oldText.contains(QLatin1String("#tr#")))
+        return false;
+    const QString newText = newValue.toString();
+    ZAVTreeItem *owner = qobject_cast<ZAVTreeObjectItem *>(parentItem());
+    if (!owner)
+        owner = getOwnerObjectItem();
+    static const QRegularExpression longIds(QStringLiteral("(#tr#\\d\\d+)"));
+    static const QRegularExpression shortIds(QStringLiteral("(#tr#\\d)"));
+    for (const QRegularExpression *pattern : {&longIds, &shortIds}) {
+        const QRegularExpressionMatch match = pattern->match(oldText);
+        if (!match.hasMatch())
+            continue;
+        const QString id = match.captured(0);
+        if (newText.contains(id))
+            continue;
+        const QString number = id.mid(4);
+        if (owner) {
+            const QList<ZAVTreeItem *> children = owner->getChildItems();
+            for (ZAVTreeItem *child : children) {
+                const QDomElement e = child->getDomElement();
+                QString childId;
+                const bool byElement = e.nodeName() == QLatin1String("TR")
+                                       && e.attribute(QStringLiteral("id")) == number;
+                const bool byObject = child->objectName() == QLatin1String("TR")
+                                      && getAttributeString(child, QStringLiteral("id"), childId)
+                                      && childId == number;
+                if (!byElement && !byObject)
+                    continue;
+                if (ZAVTreeModel *model = child->getModel())
+                    model->removeItem(child, ZAVTreeModelTypes::UserEdit);
+            }
+        }
+        QDomElement entry = ZAVXml::getElementByAttributeValue(getDomElement(), QStringLiteral("TR"),
+                                                               QStringLiteral("id"), number);
+        if (!entry.isNull())
+            entry.parentNode().removeChild(entry);
+    }
+    return true;
 }
 
 QMimeData *ZAVTreeAttributeItem::mimeData()
@@ -216,7 +985,17 @@ QString ZAVTreeAttributeItem::getTypeName() const
 
 QString ZAVTreeAttributeItem::getName() const
 {
-    return d->name;
+    ZAVTreeItem *up = parentItem();
+    while (up && !up->isType(ObjectItem))
+        up = up->parentItem();
+    auto *owner = qobject_cast<ZAVTreeObjectItem *>(up);
+    if (!owner)
+        return getDomElement().attribute(QStringLiteral("Name"));
+    if (!d->attributeType.testFlag(AttributeText))
+        return owner->getName();
+    QString text;
+    getAttributeString(owner, QStringLiteral("textid"), text);
+    return text;
 }
 
 void ZAVTreeAttributeItem::removeChild(ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
@@ -386,8 +1165,10 @@ void ZAVTreeAttributeItem::setValueDropEnabled(bool on)
 
 void ZAVTreeAttributeItem::deleteAttributeValue()
 {
-    if (columnCount() >= 2)
+    if (columnCount() >= 2) {
         ZAVTreeItem::setData(1, d->defaultValue, Qt::EditRole);
+        updateDisplay();
+    }
 }
 
 bool ZAVTreeAttributeItem::setValue(QVariant value, bool throughModel)

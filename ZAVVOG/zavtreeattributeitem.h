@@ -8,6 +8,8 @@
 
 #include "zavtreeitem.h"
 
+#include "assignmentstring.h"
+
 #include <QColor>
 #include <QMap>
 #include <QRectF>
@@ -88,6 +90,7 @@ public:
 
     QVariant data(int column, int role) const override;
     bool setData(int column, const QVariant &value, int role) override;
+    bool differsFromData(int column, const QVariant &value, int role) const override;
     QMimeData *mimeData() override;
     QString getTypeName() const override;
     QString getName() const override;
@@ -113,6 +116,22 @@ public:
     bool isValueDropEnabled() const;
     void setNameDropEnabled(bool on);
     void setValueDropEnabled(bool on);
+
+    // Display: recomputes the value text, fonts and icons of the row from the current value.
+    void updateDisplay();
+    // Equality of two attribute values by value type: values of different types never equal.
+    static bool valueEquals(const QVariant &a, const QVariant &b);
+    bool hasDefaultValue() const;
+    // Removes the object's text entries whose ids the old value used and the new one does not.
+    bool removeDroppedTextEntries(const QVariant &oldValue, const QVariant &newValue);
+
+    // Editing: binds the item to its element and loads the value; writes a value into the element
+    // (plain XML attribute, one entry of a composite key, or the XSL of a conditional variant).
+    void initFromElement(const QDomElement &element);
+    void writeValueToElement(const QVariant &value);
+    bool checkAssignment(const QVariant &value, ZAVTreeModelTypes::ActionOptions options, bool suppressRemoveSignal);
+    void setAssignment(bool on, ZAVTreeModelTypes::ActionOptions options, bool suppressRemoveSignal,
+                       bool suppressNewSignal);
 
     // Values.
     bool setValue(QVariant value, bool throughModel);
@@ -164,12 +183,16 @@ signals:
 public slots:
     void deleteAttributeValue();
 
-protected:
-    // Writes the current value into the bound element (or removes it when it is the default).
-    virtual void writeValueToElement();
-
 private:
     void addValueColumnFlags(int type);
+    QVariant baseValue(int column) const;
+    QHash<QString, QStringList> validFields(int mask) const;
+    AssignmentString referenceValue() const;
+    QVariant typedFromText(const QString &text) const;
+    bool refusesDirectReferenceEdit() const;
+    bool setPlainValue(const QVariant &value, ZAVTreeModelTypes::ActionOptions options);
+    bool setConditionText(const QVariant &value);
+    QDomElement conditionElement() const;
 
     const std::unique_ptr<ZAVTreeAttributeItemPrivate> d;
 };

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QVector>
 #include <QMimeData>
 
 class ZAVTreeItemPrivate
@@ -25,7 +26,7 @@ public:
 namespace {
 
 // The property that a role reads and writes, "%1" being the column.
-QString propertyKey(int role, int column)
+QString makePropertyKey(int role, int column)
 {
     const QString c = QString::number(column);
     switch (role) {
@@ -52,6 +53,25 @@ QString propertyKey(int role, int column)
     default:
         return QString();
     }
+}
+
+// Views ask for fonts, icons and colours of every cell on every repaint: the keys of the first
+// columns are made once (all trees live in the GUI thread; the table is built on first use).
+QString propertyKey(int role, int column)
+{
+    constexpr int kColumns = 4;
+    constexpr int kRoles = ZAVTreeRoles::AliasRole + 1;
+    if (column < 0 || column >= kColumns || role < 0 || role >= kRoles)
+        return makePropertyKey(role, column);
+    static const QVector<QString> keys = [] {
+        QVector<QString> table(kColumns * kRoles);
+        for (int r = 0; r < kRoles; ++r) {
+            for (int c = 0; c < kColumns; ++c)
+                table[r * kColumns + c] = makePropertyKey(r, c);
+        }
+        return table;
+    }();
+    return keys.at(role * kColumns + column);
 }
 
 quint64 sStructureGeneration = 1;

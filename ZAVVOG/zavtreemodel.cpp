@@ -5,6 +5,8 @@
 #include "logmodule.h"
 #include "movetreeitemcmd.h"
 #include "removetreeitemcmd.h"
+#include "duravo.h"
+#include "zavtreeattributeitem.h"
 #include "zavtreeitem.h"
 
 #include <QDataStream>
@@ -815,4 +817,47 @@ void ZAVTreeModel::slotReset()
     beginResetModel();
     endResetModel();
     emit rootItemReplaced(d->displayRoot ? d->displayRoot : d->root);
+}
+
+bool ZAVTreeModel::applyRecordDrop(QObject *item, const QMimeData *mime)
+{
+    if (!item || !mime)
+        return false;
+    const QModelIndex object = findIndex(item->objectName(), 0, QModelIndex());
+    if (!object.isValid())
+        return false;
+    const QByteArray payload = mime->data(QStringLiteral("ZAVTreeRecordItem"));
+    if (payload.size() > MaxMimePayload) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Record field drag data of %1 bytes is above the bound of %2 bytes; ignored")
+                   .arg(payload.size())
+                   .arg(MaxMimePayload);
+        return false;
+    }
+    // Every whole text of the data in turn; the last one describes the field.
+    QString last;
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_4_8);
+    while (!in.atEnd()) {
+        const qint64 left = payload.size() - in.device()->pos();
+        quint32 length = 0;
+        in >> length;
+        if (in.status() != QDataStream::Ok || (length != 0xFFFFFFFFu && (length % 2 != 0 || qint64(length) > left - 4))) {
+            ZAVLOG(WARNING, QStringLiteral("Scenor")) << QStringLiteral("Record field drag data does not hold whole texts; ignored");
+            return false;
+        }
+        in.device()->seek(in.device()->pos() - 4);
+        QString text;
+        in >> text;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        last = text;
+    }
+    const QHash<QString, QString> entries = GetDuravo()->convertToHash(last);
+    ZAVTreeAttributeItem *variable =
+        ZAVTreeAttributeItem::findAttributeByFlags(getItem(object), ZAVTreeAttributeItem::AttributeVariable);
+    const QModelIndex target = variable ? index(variable, 1) : QModelIndex();
+    if (!target.isValid())
+        return false;
+    return setData(variable, 1, entries.value(QStringLiteral("SubStringOut")), Qt::EditRole, UserEdit);
 }

@@ -124,6 +124,9 @@ public:
     static QString decodeMimeData(const QMimeData *mime);
     // The data-stream form of one text, as every tree drag format carries it.
     static QByteArray encodeMimeText(const QString &text);
+    // Writes the "SubStringOut" of a dropped record field into the variable attribute of the
+    // object named like the item; false when there is no such object, attribute or field data.
+    bool applyRecordDrop(QObject *item, const QMimeData *mime);
 
 signals:
     void rootItemReplaced(ZAVTreeItem *item);

@@ -5,8 +5,14 @@
 #include "zavtreeattributeitem.h"
 #include "zavtreemodel.h"
 #include "zavtreeobjectmodel.h"
+#include "logmodule.h"
+#include "zavxml.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <QMimeData>
+#include <QtEndian>
 
 class ZAVTreeObjectItemPrivate
 {
@@ -52,6 +58,9 @@ ZAVTreeObjectItem::~ZAVTreeObjectItem() = default;
 
 QVariant ZAVTreeObjectItem::data(int column, int role) const
 {
+    // The object's own roles answer for any column up to the column count.
+    if (column < 0 || column > columnCount())
+        return QVariant();
     switch (role) {
     case ZAVTreeRoles::TypeNameRole:
         return d->typeName.isEmpty() ? QStringLiteral("Object") : d->typeName;
@@ -61,9 +70,277 @@ QVariant ZAVTreeObjectItem::data(int column, int role) const
         return ZAVTreeItem::data(0, Qt::DisplayRole).toString();
     case ZAVTreeRoles::GroupBoxToolsRole:
         return property("HasGroupBoxTools").toBool();
+    case Qt::DisplayRole:
+        if (column == 0)
+            return composedName();
+        if (column == 1) {
+            int id = 0;
+            if (d->typeName == QLatin1String("TR") && textEntryId(id)) {
+                QString text = QStringLiteral("\"#tr#%1\"").arg(id);
+                translateTextIds(text);
+                return text;
+            }
+        }
+        return ZAVTreeItem::data(column, role);
     default:
         return ZAVTreeItem::data(column, role);
     }
+}
+
+bool ZAVTreeObjectItem::textEntryId(int &id) const
+{
+    // An "id" without a value holds no number.
+    const ZAVTreeAttributeItem *a = byName(this, QStringLiteral("id"));
+    if (!a)
+        return false;
+    const QVariant value = a->data(1, Qt::EditRole);
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (ok)
+        id = number;
+    return ok;
+}
+
+QString ZAVTreeObjectItem::composedName() const
+{
+    auto *self = const_cast<ZAVTreeObjectItem *>(this);
+    QString text = ZAVTreeItem::data(0, Qt::DisplayRole).toString();
+    QStringList additions;
+
+    QString column;
+    if (ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeColumn, column,
+                                                        Qt::EditRole)
+        && !column.isEmpty())
+        additions << QStringLiteral("C=%1").arg(column);
+    QString reference;
+    if (ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeReference, reference,
+                                                        Qt::DisplayRole)
+        && !reference.isEmpty())
+        additions << reference;
+    QString shownText;
+    const bool hasText = ZAVTreeAttributeItem::getAttributeStringByFlags(self, ZAVTreeAttributeItem::AttributeTitle,
+                                                                         shownText, Qt::DisplayRole);
+    QString value;
+    const bool valueEntry = ZAVTreeAttributeItem::getAttributeString(self, QStringLiteral("value"), value)
+                            && d->typeName == QLatin1String("VE");
+    int id = 0;
+    const bool hasId = textEntryId(id);
+    if (hasId)
+        text += QString::number(id);
+    if (d->typeName == QLatin1String("TR") && hasId) {
+        const QList<ZAVTreeAttributeItem *> references = findTextReferences(id);
+        if (references.isEmpty())
+            return QStringLiteral("TR%1").arg(id);
+        QStringList names;
+        for (ZAVTreeAttributeItem *a : references)
+            names << a->data(0, Qt::DisplayRole).toString();
+        return QStringLiteral("TR%1: %2").arg(id).arg(names.join(QStringLiteral(", ")));
+    }
+    if (hasText && shownText != reference) {
+        if (valueEntry)
+            additions << QStringLiteral("'%1' = \"%2\"").arg(value, shownText);
+        else
+            additions << QStringLiteral("\"%1\"").arg(shownText);
+    }
+    if (additions.isEmpty())
+        return text;
+    return QStringLiteral("%1 : %2").arg(text, additions.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+// One pass of the text-id substitution: ids of the pattern, each replaced at most once.
+void substituteIds(QString &text, const QRegularExpression &pattern, const QDomElement &element,
+                   const QString &language)
+{
+    QSet<QString> done;
+    for (;;) {
+        QString match;
+        QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+        while (it.hasNext()) {
+            const QString candidate = it.next().captured(0);
+            if (!done.contains(candidate)) {
+                match = candidate;
+                break;
+            }
+        }
+        if (match.isEmpty())
+            return;
+        const QString id = match.mid(4);
+        const QDomElement entry =
+            ZAVXml::searchAttributeNodeDirectChild(element, QStringLiteral("TR"), QStringLiteral("id"), id);
+        if (entry.isNull())
+            return;
+        const QDomElement translation =
+            ZAVXml::searchAttributeNode(entry, QStringLiteral("Text"), QStringLiteral("lang"), language);
+        done.insert(match);
+        text.replace(match, translation.isNull() ? QString() : translation.text(), Qt::CaseSensitive);
+    }
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::translateTextIds(QString &text) const
+{
+    ZAVTreeModel *model = getModel();
+    // Most texts hold no id: the views ask for every string value on every repaint.
+    if (!model || !text.contains(QLatin1String("#tr#")))
+        return;
+    if (d->typeName == QLatin1String("VE") || d->typeName == QLatin1String("TR")) {
+        // Value entries and text entries keep their texts in the choice object they belong to.
+        ZAVTreeItem *up = parentItem();
+        if (up && d->typeName == QLatin1String("VE"))
+            up = up->parentItem();
+        if (auto *owner = qobject_cast<ZAVTreeObjectItem *>(up))
+            owner->translateTextIds(text);
+        return;
+    }
+    QString language = model->getLanguage();
+    if (language.isEmpty())
+        language = QStringLiteral("DEU");
+    // Longer ids first, so that #tr#12 is not read as #tr#1 and a 2.
+    static const QRegularExpression longIds(QStringLiteral("(#tr#\\d\\d+)"));
+    static const QRegularExpression shortIds(QStringLiteral("(#tr#\\d)"));
+    const QDomElement element = getDomElement();
+    substituteIds(text, longIds, element, language);
+    substituteIds(text, shortIds, element, language);
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::findTextReferences(int id) const
+{
+    ZAVTreeItem *source = const_cast<ZAVTreeObjectItem *>(this);
+    if (d->typeName == QLatin1String("TR"))
+        source = parentItem();
+    QList<ZAVTreeAttributeItem *> result;
+    if (!source)
+        return result;
+    const QString key = QStringLiteral("#tr#%1").arg(id);
+    const QList<ZAVTreeAttributeItem *> all = ZAVTreeAttributeItem::collectAttributeItems(source);
+    for (ZAVTreeAttributeItem *a : all) {
+        const QString value = a->data(1, Qt::EditRole).toString();
+        if (!value.isEmpty() && value.contains(key))
+            result << a;
+    }
+    return result;
+}
+
+QList<int> ZAVTreeObjectItem::collectTextIds() const
+{
+    QList<int> result;
+    QList<ZAVTreeAttributeItem *> stack;
+    for (ZAVTreeItem *child : getChildItems()) {
+        if (auto *a = qobject_cast<ZAVTreeAttributeItem *>(child)) {
+            stack.append(a);
+        } else if (auto *o = qobject_cast<ZAVTreeObjectItem *>(child)) {
+            if (o->objectName() == QLatin1String("VE") || o->objectName() == QLatin1String("ValueEntries"))
+                result += o->collectTextIds();
+        }
+    }
+    QStringList texts;
+    while (!stack.isEmpty()) {
+        ZAVTreeAttributeItem *a = stack.takeLast();
+        const QString value = a->data(1, Qt::EditRole).toString();
+        if (!value.isEmpty())
+            texts << value;
+        for (ZAVTreeItem *child : a->getChildItems()) {
+            if (auto *nested = qobject_cast<ZAVTreeAttributeItem *>(child))
+                stack.append(nested);
+        }
+    }
+    static const QRegularExpression ids(QStringLiteral("#tr#(\\d+)"));
+    for (const QString &text : qAsConst(texts)) {
+        QRegularExpressionMatchIterator it = ids.globalMatch(text);
+        while (it.hasNext()) {
+            bool ok = false;
+            const int id = it.next().captured(1).toInt(&ok);
+            if (ok)
+                result << id;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+bool isValueEntryName(const QString &name)
+{
+    return name == QLatin1String("VE") || name == QLatin1String("ValueEntries");
+}
+
+// The text ids the attribute values of the object and of its value entries mention.
+void collectReferencedIds(const ZAVTreeItem *object, QSet<int> &ids)
+{
+    static const QRegularExpression pattern(QStringLiteral("#tr#(\\d+)"));
+    QList<ZAVTreeItem *> pending = object->getChildItems();
+    while (!pending.isEmpty()) {
+        ZAVTreeItem *child = pending.takeFirst();
+        if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child)) {
+            QRegularExpressionMatchIterator it = pattern.globalMatch(attribute->data(1, Qt::EditRole).toString());
+            while (it.hasNext()) {
+                bool ok = false;
+                const int id = it.next().captured(1).toInt(&ok);
+                if (ok)
+                    ids.insert(id);
+            }
+            pending += attribute->getChildItems();
+        } else if (qobject_cast<ZAVTreeObjectItem *>(child) && isValueEntryName(child->objectName())) {
+            collectReferencedIds(child, ids);
+        }
+    }
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::removeUnreferencedTranslations()
+{
+    ZAVTreeObjectItem *object = this;
+    while (object && isValueEntryName(object->objectName()))
+        object = qobject_cast<ZAVTreeObjectItem *>(object->parentItem());
+    if (!object)
+        return;
+    ZAVTreeModel *model = object->getModel();
+    if (!model)
+        return;
+    QSet<int> referenced;
+    collectReferencedIds(object, referenced);
+    QSet<int> present;
+    for (ZAVTreeItem *child : object->getChildItems()) {
+        const QDomElement element = child->getDomElement();
+        bool ok = false;
+        const int id = element.attribute(QStringLiteral("id")).toInt(&ok);
+        if (element.tagName() == QLatin1String("TR") && ok)
+            present.insert(id);
+    }
+    for (int id : qAsConst(present)) {
+        if (referenced.contains(id))
+            continue;
+        const QList<ZAVTreeObjectItem *> children = collectChildObjects(object, true);
+        for (ZAVTreeObjectItem *child : children) {
+            if (child->getTypeName() == QLatin1String("TR")
+                && child->getDomElement().attribute(QStringLiteral("id")) == QString::number(id))
+                model->removeItem(child, ZAVTreeModelTypes::UserEdit);
+        }
+    }
+}
+
+QList<ZAVTreeObjectItem *> ZAVTreeObjectItem::collectChildObjects(ZAVTreeItem *start, bool directOnly)
+{
+    QList<ZAVTreeObjectItem *> result;
+    if (!start)
+        return result;
+    ZAVTreeItem *current = start;
+    for (int next = 0;;) {
+        for (ZAVTreeItem *child : current->getChildItems()) {
+            if (auto *object = qobject_cast<ZAVTreeObjectItem *>(child))
+                result.append(object);
+        }
+        if (directOnly || next >= result.size())
+            break;
+        current = result.at(next++);
+    }
+    return result;
 }
 
 bool ZAVTreeObjectItem::setData(int column, const QVariant &value, int role)
@@ -91,21 +368,69 @@ bool ZAVTreeObjectItem::setData(int column, const QVariant &value, int role)
     return ZAVTreeItem::setData(column, value, role);
 }
 
+namespace {
+
+// The child elements a dragged object carries: those whose tag names an object type of the
+// catalogue as a whole word, or one of the structural elements. Built once per catalogue.
+const QRegularExpression *carriedChildPattern()
+{
+    static QDomElement builtFor;
+    static QRegularExpression pattern;
+    static bool built = false;
+    const QDomElement types =
+        ZAVXml::getDocObjectAttributes().documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
+    if (types.isNull())
+        return nullptr;
+    if (!built || builtFor != types) {
+        QString text = QStringLiteral("\\b(");
+        for (QDomElement type = types.firstChildElement(); !type.isNull(); type = type.nextSiblingElement()) {
+            QString name = type.tagName();
+            name.remove(QStringLiteral("ZAV"));
+            text += QRegularExpression::escape(name) + QLatin1Char('|');
+        }
+        text += QStringLiteral("xsl:choose|xsl:for-each|Table|VE|H|TR)\\b");
+        pattern = QRegularExpression(text);
+        builtFor = types;
+        built = true;
+    }
+    return &pattern;
+}
+
+} // namespace
+
 QMimeData *ZAVTreeObjectItem::mimeData()
 {
-    ZAVTreeModel *model = getModel();
-    if (!model)
+    const QDomElement element = getDomElement();
+    if (element.isNull())
         return nullptr;
+    // Without a catalogue nothing tells which children belong to the object: no drag data.
+    const QRegularExpression *carried = carriedChildPattern();
+    if (!carried)
+        return nullptr;
+    QDomDocument drag = ZAVXml::createDomDocument(QStringLiteral("DragAndDrop"), QStringLiteral("ROOT"),
+                                                  QStringLiteral("utf-8"));
+    QDomElement copy = drag.importNode(element, false).toElement();
+    drag.documentElement().appendChild(copy);
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (carried->match(child.tagName()).hasMatch())
+            copy.appendChild(drag.importNode(child, true));
+    }
+
     // The address is only ever compared with the live items of the model that the UUID names.
-    const quintptr address = reinterpret_cast<quintptr>(this);
-    const QByteArray addressBytes(reinterpret_cast<const char *>(&address), sizeof address);
+    const qint64 address = qint64(reinterpret_cast<intptr_t>(this));
+    const qint64 littleEndian = qToLittleEndian(address);
+    const QByteArray addressBytes(reinterpret_cast<const char *>(&littleEndian), sizeof littleEndian);
     QStringList pieces;
-    pieces << QStringLiteral("UUID#=#%1").arg(model->getUuid().toString());
-    pieces << QStringLiteral("ObjectParentName#=#%1").arg(parentItem() ? parentItem()->objectName() : QString());
+    if (ZAVTreeModel *model = getModel())
+        pieces << QStringLiteral("UUID#=#%1").arg(model->getUuid().toString());
+    if (ZAVTreeItem *parent = parentItem())
+        pieces << QStringLiteral("ObjectParentName#=#%1").arg(parent->data(0, Qt::EditRole).toString());
+    pieces << QStringLiteral("ObjectDomElement#=#%1").arg(QString::fromLatin1(drag.toString(4).toUtf8().toBase64()));
     pieces << QStringLiteral("Address#=#%1").arg(QString::fromLatin1(addressBytes.toBase64()));
     pieces << QStringLiteral("ObjectTypeName#=#%1").arg(d->typeName);
     auto *mime = new QMimeData;
-    mime->setData(QStringLiteral("ZAVTreeObjectItem"), ZAVTreeModel::encodeMimeText(pieces.join(QStringLiteral("#SEP#"))));
+    mime->setData(QString::fromLatin1(metaObject()->className()),
+                  ZAVTreeModel::encodeMimeText(pieces.join(QStringLiteral("#SEP#"))));
     mime->setProperty("DropOnObjects", d->dropOnObjects);
     return mime;
 }
@@ -272,14 +597,13 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::fromMimeData(const QMimeData *mime)
     const QHash<QString, QString> entries = GetDuravo()->convertToHash(ZAVTreeModel::decodeMimeData(mime));
     const QUuid uuid(entries.value(QStringLiteral("UUID")));
     const QByteArray address = QByteArray::fromBase64(entries.value(QStringLiteral("Address")).toLatin1());
-    if (uuid.isNull() || address.size() != int(sizeof(quintptr)))
+    if (uuid.isNull() || address.size() != int(sizeof(qint64)))
         return nullptr;
     ZAVTreeObjectModel *model = ZAVTreeObjectModel::findModel(uuid);
     if (!model)
         return nullptr;
-    quintptr wanted = 0;
-    memcpy(&wanted, address.constData(), sizeof wanted);
-    return model->findLiveObjectItem(wanted);
+    const qint64 wanted = qFromLittleEndian<qint64>(address.constData());
+    return model->findLiveObjectItem(quintptr(wanted));
 }
 
 void ZAVTreeObjectItem::slotAdjustObjectSize(bool) {}
@@ -287,4 +611,214 @@ void ZAVTreeObjectItem::slotAdjustObjectSize(bool) {}
 void ZAVTreeObjectItem::slotAdjustObjectSize()
 {
     slotAdjustObjectSize(true);
+}
+
+bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child)
+        return false;
+    QDomElement own = getDomElement();
+    if (!options.testFlag(ZAVTreeModelTypes::KeepDocument) && child->getDomElement() != own) {
+        QDomElement element = child->getDomElement();
+        if (element.isNull())
+            return false;
+        QDomElement previous;
+        QDomElement next;
+        const QList<ZAVTreeItem *> children = getChildItems();
+        for (int i = 0; i < children.size(); ++i) {
+            ZAVTreeItem *item = children.at(i);
+            if (i < row) {
+                if (item->isType(ObjectItem))
+                    previous = item->getDomElement();
+                continue;
+            }
+            if (!previous.isNull())
+                break;
+            if (item->isType(ObjectItem)) {
+                next = item->getDomElement();
+                break;
+            }
+        }
+        // The root of a tree may stand for no element; its children stay where they are.
+        if (!own.isNull()) {
+            if (!next.isNull() && next != own && next != element)
+                own.insertBefore(element, next);
+            else if (!previous.isNull() && previous != own && previous != element)
+                own.insertAfter(element, previous);
+            else
+                own.appendChild(element);
+        }
+    }
+    return ZAVTreeItem::insertChild(row, child, options);
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::getAttributeItems() const
+{
+    QList<ZAVTreeAttributeItem *> result;
+    for (ZAVTreeItem *child : getChildItems()) {
+        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child);
+        if (!attribute || !child->isType(AttributeItem))
+            continue;
+        result.append(attribute);
+        result += attribute->findChildren<ZAVTreeAttributeItem *>();
+    }
+    return result;
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectItem::getAttributeItemsByType(ZAVTreeItem *item, uint mask)
+{
+    QList<ZAVTreeAttributeItem *> result;
+    auto *object = qobject_cast<ZAVTreeObjectItem *>(item);
+    if (!object || mask == 0 || !object->isType(ObjectItem))
+        return result;
+    const QList<ZAVTreeAttributeItem *> all = object->getAttributeItems();
+    for (ZAVTreeAttributeItem *a : all) {
+        if ((uint(a->getAttributeType()) & mask) == mask)
+            result.append(a);
+    }
+    return result;
+}
+
+void ZAVTreeObjectItem::disconnectAssignmentSignals(ZAVTreeItem *item)
+{
+    if (!item)
+        return;
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item)) {
+        QObject::disconnect(attribute, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, nullptr, nullptr);
+        QObject::disconnect(attribute, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, nullptr, nullptr);
+    }
+    for (ZAVTreeItem *child : item->getChildItems())
+        disconnectAssignmentSignals(child);
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectItem::findChildObjectByAttribute(ZAVTreeItem *item, uint mask, const QVariant &value)
+{
+    auto *object = qobject_cast<ZAVTreeObjectItem *>(item);
+    if (!object || mask == 0 || !object->isType(ObjectItem))
+        return nullptr;
+    for (ZAVTreeObjectItem *child : collectChildObjects(object, true)) {
+        ZAVTreeAttributeItem *a = ZAVTreeAttributeItem::findAttributeByFlags(child, ZAVTreeAttributeItem::AttributeType(mask));
+        if (a && a->data(1, Qt::DisplayRole) == value)
+            return child;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QDomElement catalogueTypes()
+{
+    return ZAVXml::getDocObjectAttributes().documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
+}
+
+void collectTypeAttributes(const QDomElement &types, const QString &typeName, QStringList &names, QSet<QString> &visiting)
+{
+    if (visiting.contains(typeName)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Object type %1 inherits from itself; its attributes are taken once").arg(typeName);
+        return;
+    }
+    const QDomElement type = types.firstChildElement(typeName);
+    if (type.isNull())
+        return;
+    visiting.insert(typeName);
+    QList<QDomNode> stack;
+    const QDomNodeList groups = type.firstChildElement(QStringLiteral("Groups")).childNodes();
+    for (int i = 0; i < groups.size(); ++i)
+        stack.append(groups.at(i));
+    while (!stack.isEmpty()) {
+        const QDomNode node = stack.takeLast();
+        const QDomNodeList children = node.childNodes();
+        for (int i = 0; i < children.size(); ++i)
+            stack.append(children.at(i));
+        if (node.isElement() && node.toElement().tagName() == QLatin1String("Attribute"))
+            names.append(node.toElement().attribute(QStringLiteral("name")));
+    }
+    for (QDomElement inherits = type.firstChildElement(QStringLiteral("Inherits")); !inherits.isNull();
+         inherits = inherits.nextSiblingElement(QStringLiteral("Inherits")))
+        collectTypeAttributes(types, inherits.text(), names, visiting);
+    visiting.remove(typeName);
+}
+
+} // namespace
+
+void ZAVTreeObjectItem::loadObjectRules()
+{
+    const QDomElement type = catalogueTypes().firstChildElement(d->typeName);
+    if (d->typeName.isEmpty() || type.isNull())
+        return;
+    const QString drop = type.hasAttribute(QStringLiteral("dropOnObjects"))
+                             ? type.attribute(QStringLiteral("dropOnObjects"))
+                             : QStringLiteral("GroupBox#SEP#Panel#SEP#SubDisplay#SEP#ScrollArea#SEP#TabPage");
+    QStringList targets = drop.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    targets += type.attribute(QStringLiteral("addDropOnObjects")).split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts);
+    setDropOnObjects(targets);
+    if (type.attribute(QStringLiteral("objectTools")) == QLatin1String("GroupBoxTools"))
+        setProperty("HasGroupBoxTools", true);
+}
+
+QStringList ZAVTreeObjectItem::loadObjectAttributes(const QString &typeName)
+{
+    QStringList names;
+    const QDomElement types = catalogueTypes();
+    if (types.isNull() || typeName.isEmpty())
+        return names;
+    QSet<QString> visiting;
+    collectTypeAttributes(types, typeName, names, visiting);
+    return names;
+}
+
+QDomNode ZAVTreeObjectItem::cleanElementForType(QDomNode node)
+{
+    QDomElement element = node.toElement();
+    if (element.isNull())
+        return node;
+    // Plug-in tags carry a prefix ("Diagrel:Diagrel"); the catalogue knows the type by its name.
+    QString type = element.tagName();
+    if (catalogueTypes().firstChildElement(type).isNull())
+        type = type.section(QLatin1Char(':'), -1);
+    if (catalogueTypes().firstChildElement(type).isNull()) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Object type %1 is not in the catalogue; its element keeps its attributes")
+                   .arg(element.tagName());
+        return node;
+    }
+    const QStringList allowedList = loadObjectAttributes(type);
+    const QSet<QString> allowed(allowedList.cbegin(), allowedList.cend());
+    const QDomNamedNodeMap attributes = element.attributes();
+    QStringList unknown;
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString name = attributes.item(i).nodeName();
+        if (!allowed.contains(name))
+            unknown << name;
+    }
+    for (const QString &name : qAsConst(unknown))
+        element.removeAttribute(name);
+
+    const bool keepsValueEntries = element.tagName() == QLatin1String("ComboBox");
+    // Walk a snapshot: a value entry takes its text entry along, which may come later.
+    QList<QDomElement> children;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children.append(e);
+    for (QDomElement &e : children) {
+        if (e.parentNode() != element)
+            continue;
+        if (e.tagName() == QLatin1String("xsl:choose")) {
+            const QString name = ZAVXml::getElementByPath(e, QStringLiteral("xsl:when/xsl:attribute"))
+                                     .attribute(QStringLiteral("name"));
+            if (!allowed.contains(name))
+                element.removeChild(e);
+        } else if (e.tagName() == QLatin1String("VE") && !keepsValueEntries) {
+            QString id = e.attribute(QStringLiteral("T"));
+            id.remove(QStringLiteral("#tr#"));
+            // An entry without a text id names no text entry (not one without an id).
+            const QDomElement text = id.isEmpty() ? QDomElement()
+                                                  : ZAVXml::getElementByAttributeValue(element, QStringLiteral("TR"),
+                                                                                       QStringLiteral("id"), id);
+            if (!text.isNull())
+                element.removeChild(text);
+            element.removeChild(e);
+        }
+    }
+    return node;
 }

@@ -30,6 +30,10 @@ public:
     QVariant data(int column, int role) const override;
     bool setData(int column, const QVariant &value, int role) override;
     QMimeData *mimeData() override;
+    // Places the child's element among this object's child elements in the order of the child
+    // items (unless the options leave the document alone), then inserts the item; a child
+    // without an element is refused.
+    bool insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options) override;
     QString getTypeName() const override;
     QString getName() const override;
 
@@ -54,6 +58,41 @@ public:
 
     QVariant attributeValueByType(uint mask) const;
 
+    // Replaces the text ids ("#tr#" and a number) in the text by the object's texts in the model's
+    // language; value entries and text entries ask the choice object they belong to. Each id is
+    // replaced at most once per call, so a text that names its own id, or texts that name each
+    // other, still end.
+    void translateTextIds(QString &text) const;
+    // The attribute items whose value mentions the text id (a plain substring test: for 1 also
+    // those with 12); for a text entry those of the object it belongs to.
+    QList<ZAVTreeAttributeItem *> findTextReferences(int id) const;
+    // Every text id the attribute values use, value entries' ids first; repeated ids repeat.
+    QList<int> collectTextIds() const;
+    // Drops the object's text entries ("TR" children) that no attribute value of the object or
+    // of its value entries refers to any more, one undoable removal per entry; a value entry
+    // works on its choice object.
+    virtual void removeUnreferencedTranslations();
+    // Drop targets and tools of the item's type from the process-wide catalogue.
+    void loadObjectRules();
+    // The attribute names of a type and of the types it inherits from (catalogue order not kept;
+    // callers test membership). A type that comes back to itself is expanded once.
+    static QStringList loadObjectAttributes(const QString &typeName);
+    // Strips from the element the attributes, conditional attributes and value entries (with
+    // their texts) its tag does not allow; a tag the catalogue does not know keeps everything.
+    static QDomNode cleanElementForType(QDomNode element);
+    // The object items among the start item's children; unless directOnly, followed breadth-first
+    // by the object items below them.
+    static QList<ZAVTreeObjectItem *> collectChildObjects(ZAVTreeItem *start, bool directOnly);
+    // The attribute rows of the object, each followed by the rows below it; child objects and
+    // what lies below them are left out.
+    QList<ZAVTreeAttributeItem *> getAttributeItems() const;
+    // Those whose flags hold every bit of the mask; empty for mask 0 or an item that is no object.
+    static QList<ZAVTreeAttributeItem *> getAttributeItemsByType(ZAVTreeItem *item, uint mask);
+    // Cuts every connection of the assignment signals of the attribute items in the subtree.
+    static void disconnectAssignmentSignals(ZAVTreeItem *item);
+    // The first direct child object whose attribute with the flags shows the value.
+    static ZAVTreeObjectItem *findChildObjectByAttribute(ZAVTreeItem *item, uint mask, const QVariant &value);
+
     // The object's attribute rows in breadth-first order and the first row of each key, kept
     // until any tree changes its structure or keys.
     const QVector<ZAVTreeAttributeItem *> &orderedAttributes() const;
@@ -71,5 +110,8 @@ public slots:
     void slotAdjustObjectSize();
 
 private:
+    QString composedName() const;
+    bool textEntryId(int &id) const;
+
     const std::unique_ptr<ZAVTreeObjectItemPrivate> d;
 };

@@ -4,6 +4,7 @@
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
+#include "zavvalidfieldsource.h"
 #include "zavxml.h"
 
 #include <QFont>
@@ -14,6 +15,7 @@ class ZAVTreeObjectModelPrivate
 public:
     ZAVTreeObjectModel::SubDisplayModes subDisplayModes;
     QList<QPointer<ZAVTreeAttributeItem>> assignmentItems;
+    QPointer<ZAVTreeItem> recordLink;
 };
 
 namespace {
@@ -306,8 +308,24 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
     item->setData(2, GetDuravo()->createPixmap(QStringLiteral("property_clear.png"), QSize(16, 16), QString()),
                   Qt::DecorationRole);
     // The element's own value, when it has one, is the current value.
-    const QString stored = element.attribute(name);
-    if (element.hasAttribute(name))
-        item->ZAVTreeItem::setData(1, item->valueFromString(stored), Qt::EditRole);
+    item->initFromElement(element);
     return item;
+}
+
+ZAVTreeItem *ZAVTreeObjectModel::getRecordLink() const
+{
+    return d->recordLink;
+}
+
+void ZAVTreeObjectModel::setRecordLink(ZAVTreeItem *item)
+{
+    d->recordLink = item;
+}
+
+QHash<QString, QStringList> ZAVTreeObjectModel::getValidFields(int mask) const
+{
+    if (!d->recordLink)
+        return {};
+    const auto *source = dynamic_cast<const ZAVValidFieldSource *>(d->recordLink->getModel());
+    return source ? source->getValidFields(mask) : QHash<QString, QStringList>();
 }

@@ -43,6 +43,13 @@ public:
     SubDisplayModes getSubDisplayModes() const;
     QList<ZAVTreeAttributeItem *> getAssignmentItems() const;
 
+    // The record-side item the display is linked to; its model, when it offers record fields,
+    // gives attribute editors their valid fields. Null after construction.
+    ZAVTreeItem *getRecordLink() const;
+    void setRecordLink(ZAVTreeItem *item);
+    // The fields for the mask (ZAVValidFieldSource); empty without a linked record model.
+    QHash<QString, QStringList> getValidFields(int mask) const;
+
     // The live model with that identity in this process; null for any other.
     static ZAVTreeObjectModel *findModel(const QUuid &uuid);
     // The object item of this model at that address, only when one is alive here.

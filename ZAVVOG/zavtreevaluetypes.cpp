@@ -28,6 +28,14 @@ void registerTreeValueTypes()
     registerValueType<ConditionString>("ConditionString");
     registerValueType<AssignmentString>("AssignmentString");
     qRegisterMetaType<Qt::Alignment>("Qt::Alignment");
+    // Readers that take an attribute's edit value as text get the chosen value and the stored
+    // form of an assignment, not an empty text.
+    if (!QMetaType::hasRegisteredConverterFunction<PredefinedItemList, QString>())
+        QMetaType::registerConverter<PredefinedItemList, QString>(
+            [](const PredefinedItemList &list) { return list.getValue().toString(); });
+    if (!QMetaType::hasRegisteredConverterFunction<AssignmentString, QString>())
+        QMetaType::registerConverter<AssignmentString, QString>(
+            [](const AssignmentString &assignment) { return assignment.getAssignmentString(); });
     qRegisterMetaType<ZAVTreeModelTypes::ActionOptions>("ZAVTreeModel::ActionOptions");
     qRegisterMetaType<ZAVTreeModelTypes::AuthorityStates>("ZAVTreeModel::AuthorityStates");
     // Tree signals carry items; queued connections and signal spies need the type.

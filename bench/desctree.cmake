@@ -3,3 +3,7 @@
 zav_add_bench(bench_desctree SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_desctree.cpp LIBS ZAVVOG)
 # Attribute lookups by name and by flags beside a plain hash of the same names.
 zav_add_bench(bench_attributelookup SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_attributelookup.cpp LIBS ZAVVOG)
+# Attribute display: one repaint of a 2,000-object tree beside a QStandardItemModel.
+zav_add_bench(bench_attributedisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_attributedisplay.cpp LIBS ZAVVOG)
+# Drag start of an object under a large merged catalogue beside a plain copy of the same elements.
+zav_add_bench(bench_objectdrag SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectdrag.cpp LIBS ZAVVOG)

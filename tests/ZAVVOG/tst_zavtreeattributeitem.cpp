@@ -75,7 +75,9 @@ void TstZAVTreeAttributeItem::constructionAndCopy()
     QCOMPARE(copy.getPredefinedItems(), (QMap<QString, QVariant>{{"Small", 5}, {"Large", 50}}));
     QCOMPARE(copy.getItemProperty(QStringLiteral("initValue")), QVariant(4));
     QCOMPARE(copy.getDomElement(), e);
-    QCOMPARE(copy.data(1, Qt::EditRole), QVariant(10));
+    // With predefined items the edit value is the list with the value as its current one.
+    QCOMPARE(copy.columnValue(1), QVariant(10));
+    QCOMPARE(copy.data(1, Qt::EditRole).value<PredefinedItemList>().getValue(), QVariant(10));
     QCOMPARE(copy.flags(1), withDefault.flags(1));
     QCOMPARE(copy.parentItem(), nullptr);
 }

@@ -1,6 +1,7 @@
 // Object items: a new item, name column and name attribute kept equal, the properties over the
 // attribute items, reloading attributes, and finding a dragged item again from its drag data.
 
+#include "duravo.h"
 #include "objectfixtures.h"
 #include "zavitemroles.h"
 
@@ -23,6 +24,15 @@ private slots:
     void fromMimeData_data();
     void fromMimeData();
     void modelTables();
+    void recordDropSetsTheVariable();
+    void childElementsFollowTheTree_data();
+    void childElementsFollowTheTree();
+    void childWithoutElementIsRefused();
+    void attributeCollections();
+    void assignmentSignalsCanBeCut();
+    void dragDataCarriesTheObject();
+    void dragDataKeys_data();
+    void dragDataKeys();
 
 private:
     QTemporaryDir mDir;
@@ -69,7 +79,9 @@ void TstZAVTreeObjectItem::nameColumnAndNameAttributeStayEqual()
 
     label->setItemName(QStringLiteral("Label3"));
     QCOMPARE(label->objectName(), QStringLiteral("Label3"));
-    QCOMPARE(label->data(0, Qt::DisplayRole).toString(), QStringLiteral("Label3"));
+    // The name column adds the column attribute's value to the plain name.
+    QCOMPARE(label->data(0, ZAVTreeRoles::PlainNameRole).toString(), QStringLiteral("Label3"));
+    QCOMPARE(label->data(0, Qt::DisplayRole).toString(), QStringLiteral("Label3 : C=0"));
     QCOMPARE(label->getDomElement().attribute("Name"), QStringLiteral("Label3"));
 }
 
@@ -194,6 +206,202 @@ void TstZAVTreeObjectItem::modelTables()
     // An unknown type takes the definition of unknown objects.
     QVERIFY(A::findAttributeByFlags(part, A::AttributeName));
     QCOMPARE(part->getDomElement().parentNode(), QDomNode(one->getDomElement()));
+}
+
+void TstZAVTreeObjectItem::recordDropSetsTheVariable()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    QObject named;
+    named.setObjectName(QStringLiteral("L1"));
+
+    // Two texts: the last one describes the field.
+    QByteArray twoTexts = ZAVTreeModel::encodeMimeText(QStringLiteral("SubStringOut#=#OLD"));
+    twoTexts += ZAVTreeModel::encodeMimeText(QStringLiteral("Name#=#F#SEP#SubStringOut#=#$FMT01-NAME"));
+    QMimeData mime;
+    mime.setData(QStringLiteral("ZAVTreeRecordItem"), twoTexts);
+    QVERIFY(model.applyRecordDrop(&named, &mime));
+    QCOMPARE(label->getDomElement().attribute("fmtVariable"), QStringLiteral("$FMT01-NAME"));
+
+    // A cut text, an unknown object and missing data change nothing.
+    QMimeData cut;
+    cut.setData(QStringLiteral("ZAVTreeRecordItem"), twoTexts.left(twoTexts.size() - 3));
+    QVERIFY(!model.applyRecordDrop(&named, &cut));
+    QObject unknown;
+    unknown.setObjectName(QStringLiteral("L9"));
+    QVERIFY(!model.applyRecordDrop(&unknown, &mime));
+    QVERIFY(!model.applyRecordDrop(&named, nullptr));
+    QCOMPARE(label->getDomElement().attribute("fmtVariable"), QStringLiteral("$FMT01-NAME"));
+}
+
+void TstZAVTreeObjectItem::childElementsFollowTheTree_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QStringList>("order");
+    // Children of the parent: its attribute rows, then objects A and B.
+    QTest::newRow("after the attribute rows and A: after A's element") << -2 << int(ZAVTreeModelTypes::UserEdit)
+                                                                        << QStringList{"A", "New", "B", "Text"};
+    QTest::newRow("first: before A's element") << 0 << int(ZAVTreeModelTypes::UserEdit)
+                                               << QStringList{"New", "A", "B", "Text"};
+    QTest::newRow("last: after B's element") << -1 << int(ZAVTreeModelTypes::UserEdit)
+                                             << QStringList{"A", "B", "New", "Text"};
+    QTest::newRow("leaving the document alone") << 0 << int(ZAVTreeModelTypes::QuietAppend)
+                                                << QStringList{"A", "B", "Text"};
+}
+
+void TstZAVTreeObjectItem::childElementsFollowTheTree()
+{
+    QFETCH(int, row);
+    QFETCH(int, options);
+    QFETCH(QStringList, order);
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *parent = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "P"}});
+    ZAVTreeObjectItem *a = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "A"}}, parent);
+    ObjectFixtures::addObject(model, doc, "Label", {{"Name", "B"}}, parent);
+    parent->getDomElement().appendChild(doc.createElement(QStringLiteral("Text")));
+    QDomElement element = doc.createElement(QStringLiteral("Label"));
+    element.setAttribute(QStringLiteral("Name"), QStringLiteral("New"));
+    auto *item = new ZAVTreeObjectItem(QStringLiteral("Label"));
+    item->setDomElement(element);
+    const int at = row == -2 ? a->row() + 1 : row == -1 ? parent->childCount() : row;
+    QVERIFY(model.addItem(parent, item, at, ZAVTreeModelTypes::ActionOptions(options)));
+    QStringList names;
+    for (QDomElement e = parent->getDomElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names << (e.hasAttribute("Name") ? e.attribute("Name") : e.tagName());
+    QCOMPARE(names, order);
+}
+
+void TstZAVTreeObjectItem::childWithoutElementIsRefused()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *parent = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "P"}});
+    const int before = parent->childCount();
+    const QString document = doc.toString();
+    ZAVTreeObjectItem loose(QStringLiteral("Label"));
+    QVERIFY(!parent->insertChild(0, &loose, ZAVTreeModelTypes::UserEdit));
+    QCOMPARE(parent->childCount(), before);
+    QCOMPARE(doc.toString(), document);
+}
+
+void TstZAVTreeObjectItem::attributeCollections()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"x", "3"}});
+    ZAVTreeObjectItem *child = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "C1"}, {"x", "5"}}, label);
+    const QList<A *> own = label->getAttributeItems();
+    QVERIFY(!own.isEmpty());
+    for (A *a : own)
+        QCOMPARE(a->getOwnerObjectItem(), label);
+    // Each group row comes before its rows.
+    QVERIFY(own.first()->getAttributeType().testFlag(A::AttributeHeader));
+    QCOMPARE(own.at(1)->parentItem(), own.first());
+
+    QCOMPARE(ZAVTreeObjectItem::getAttributeItemsByType(label, A::AttributeX), QList<A *>{A::findAttributeByName(label, "x")});
+    QVERIFY(ZAVTreeObjectItem::getAttributeItemsByType(label, 0).isEmpty());
+    QVERIFY(ZAVTreeObjectItem::getAttributeItemsByType(A::findAttributeByName(label, "x"), A::AttributeX).isEmpty());
+
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, A::AttributeName, QStringLiteral("C1")), child);
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, A::AttributeName, QStringLiteral("nobody")), nullptr);
+    QCOMPARE(ZAVTreeObjectItem::findChildObjectByAttribute(label, 0, QStringLiteral("C1")), nullptr);
+}
+
+void TstZAVTreeObjectItem::assignmentSignalsCanBeCut()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    ZAVTreeObjectItem *child = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "C1"}}, label);
+    ZAVTreeObjectItem::disconnectAssignmentSignals(label);
+    // Neither the object's nor its child's attributes reach the model any more.
+    QVERIFY(A::setAttributeValue(label, "T", QStringLiteral("{$FMT01-NAME}"), false));
+    QVERIFY(A::setAttributeValue(child, "T", QStringLiteral("{$FMT01-CITY}"), false));
+    QVERIFY(A::findAttributeByName(child, "T")->getAttributeType().testFlag(A::AttributeAssignment));
+    QVERIFY(model.getAssignmentItems().isEmpty());
+}
+
+namespace {
+
+QHash<QString, QString> dragEntries(const QMimeData *mime)
+{
+    return GetDuravo()->convertToHash(ZAVTreeModel::decodeMimeData(mime));
+}
+
+} // namespace
+
+void TstZAVTreeObjectItem::dragDataCarriesTheObject()
+{
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"x", "4"}});
+    QDomElement element = label->getDomElement();
+    for (const char *tag : {"VE", "Data", "VE", "xsl:choose", "Tables", "Table", "Label"})
+        element.appendChild(doc.createElement(QLatin1String(tag)));
+    element.firstChildElement(QStringLiteral("VE")).appendChild(doc.createElement(QStringLiteral("TR")));
+    std::unique_ptr<QMimeData> mime(label->mimeData());
+    QVERIFY(mime);
+    QCOMPARE(mime->formats(), QStringList{QStringLiteral("ZAVTreeObjectItem")});
+    QCOMPARE(mime->property("DropOnObjects").toStringList(), label->getDropOnObjects());
+
+    QDomDocument drag;
+    QVERIFY(drag.setContent(QByteArray::fromBase64(dragEntries(mime.get()).value("ObjectDomElement").toLatin1())));
+    QCOMPARE(drag.doctype().name(), QStringLiteral("DragAndDrop"));
+    const QDomElement copy = drag.documentElement().firstChildElement();
+    QCOMPARE(drag.documentElement().tagName(), QStringLiteral("ROOT"));
+    QCOMPARE(copy.tagName(), QStringLiteral("Label"));
+    QCOMPARE(copy.attribute("x"), QStringLiteral("4"));
+    QStringList carried;
+    for (QDomElement c = copy.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        carried << c.tagName();
+    // Object types and structural elements as whole words; value entries keep their children.
+    QCOMPARE(carried, (QStringList{"VE", "VE", "xsl:choose", "Table", "Label"}));
+    QCOMPARE(copy.firstChildElement().firstChildElement().tagName(), QStringLiteral("TR"));
+    // The document of the display is unchanged.
+    QCOMPARE(element.childNodes().count(), 7);
+}
+
+void TstZAVTreeObjectItem::dragDataKeys_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("an object in a model") << "model" << QStringList{"UUID", "ObjectParentName", "ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+    QTest::newRow("an object outside any model") << "loose" << QStringList{"ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+    QTest::newRow("the root of a model") << "root" << QStringList{"UUID", "ObjectDomElement", "Address", "ObjectTypeName", "MimeDataType"};
+}
+
+void TstZAVTreeObjectItem::dragDataKeys()
+{
+    QFETCH(QString, where);
+    QFETCH(QStringList, keys);
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    ZAVTreeObjectItem loose(QStringLiteral("Label"));
+    loose.setDomElement(doc.createElement(QStringLiteral("Label")));
+    ZAVTreeObjectItem *item = label;
+    if (where == QLatin1String("loose"))
+        item = &loose;
+    if (where == QLatin1String("root")) {
+        item = model.getObjectRootItem();
+        item->setDomElement(doc.documentElement());
+    }
+    std::unique_ptr<QMimeData> mime(item->mimeData());
+    QVERIFY(mime);
+    const QString text = ZAVTreeModel::decodeMimeData(mime.get());
+    QStringList found;
+    for (const QString &piece : text.split(QStringLiteral("#SEP#"), Qt::SkipEmptyParts))
+        found << piece.section(QStringLiteral("#=#"), 0, 0);
+    QCOMPARE(found, keys);
+    if (where == QLatin1String("model"))
+        QCOMPARE(dragEntries(mime.get()).value("ObjectParentName"), model.getRootItem()->data(0, Qt::EditRole).toString());
+
+    // Without an element there is nothing to drag.
+    ZAVTreeObjectItem bare(QStringLiteral("Label"));
+    QVERIFY(!bare.mimeData());
 }
 
 QTEST_MAIN(TstZAVTreeObjectItem)
