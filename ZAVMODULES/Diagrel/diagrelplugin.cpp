@@ -2,7 +2,10 @@
 
 #include "duravo.h"
 #include "objectsettings.h"
+#include "zavareaseries.h"
+#include "zavbarseries.h"
 #include "zavdiagrel.h"
+#include "zavpieseries.h"
 #include "zavsubdisplay.h"
 #include "zavxyseries.h"
 
@@ -54,13 +57,18 @@ ZAVCommonObject *DiagrelPlugin::createObject(const QString &name, const QXmlAttr
     }
     if (sameName(name, kDiagrelEditor))
         return nullptr;
-    if (sameName(name, kXYSeries)) {
-        auto *series = new ZAVXYSeries(parent);
+    ZAVAbstractSeries *series = nullptr;
+    if (sameName(name, kXYSeries))
+        series = new ZAVXYSeries(parent);
+    else if (sameName(name, kBarSeries))
+        series = new ZAVBarSeries(parent);
+    else if (sameName(name, kPieSeries))
+        series = new ZAVPieSeries(parent);
+    else if (sameName(name, kAreaSeries))
+        series = new ZAVAreaSeries(parent);
+    if (series)
         series->setSessionID(sessionId);
-        return series;
-    }
-    // The bar, pie and area elements are recognised but make no object yet.
-    return nullptr;
+    return series;
 }
 
 QList<ZAVStructureObject *> DiagrelPlugin::createStructureObject(const QString &, const QXmlAttributes &,
