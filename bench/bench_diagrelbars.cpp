@@ -10,9 +10,12 @@
 
 #include "pairratios.h"
 
+#include "diagreltestsupport.h"
+
 #include "barmodelmapper.h"
 #include "logmodule.h"
 #include "objectsettings.h"
+#include "proxyforabstractseries.h"
 #include "zavabstractseries.h"
 #include "zavbarseries.h"
 #include "zavdataitemcache.h"
@@ -31,6 +34,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <QXmlAttributes>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -68,70 +72,53 @@ double cellValue(int row, int column)
     return double((row * 37 + column * 11) % 1000) + 0.5;
 }
 
-// A host table: key, category and value columns in the data model behind a table view with its
-// item cache, as the display's table view holds them.
-class HostTable : public QTableView, public ZAVDataItemCacheInterface
+// A display with a host table "T" (key, category text and value columns, parsed from screen
+// XML as the host sends it) and a chart holding one series element.
+QString hostTable(int rows, int valueColumns)
 {
-public:
-    HostTable(int rows, int valueColumns) : model(ZAVDataModel::CellMode, QStringLiteral("T"))
-    {
-        setObjectName(QStringLiteral("T"));
-        const int columns = 2 + valueColumns;
-        model.setupCells(rows, columns, false, false);
-        for (int row = 0; row < rows; ++row) {
-            model.setData(model.index(row, 0), QStringLiteral("k"), Qt::EditRole);
-            model.setData(model.index(row, 1), categoryText(row), Qt::EditRole);
-            for (int c = 2; c < columns; ++c) {
-                const QModelIndex index = model.index(row, c);
-                model.setData(index, QString::number(cellValue(row, c), 'f', 1), Qt::EditRole);
-                model.setData(index, int(ZAVDataFormater::NumericField), ZAVDataItemRoleNames::FieldTypesRole);
-                model.setData(index, cellValue(row, c), ZAVDataItemRoleNames::DataValueRole);
-            }
-        }
-        getDataItemCache()->setDataItemInformation(ZAVDataItemCache::CellItem, 1, 0, QStringLiteral("F"),
-                                                   QStringLiteral("CAT"));
-        for (int c = 2; c < columns; ++c)
-            getDataItemCache()->setDataItemInformation(ZAVDataItemCache::CellItem, c, 0, QStringLiteral("F"),
-                                                       QStringLiteral("V%1").arg(c - 1));
-        setModel(&model);
+    QList<ChartTest::Column> columns{{QStringLiteral("KEY"), 8, QStringLiteral("Key")},
+                                     {QStringLiteral("CAT"), 8, QStringLiteral("Category")}};
+    for (int c = 1; c <= valueColumns; ++c)
+        columns.append({QStringLiteral("V%1").arg(c), 4, QStringLiteral("Value %1").arg(c)});
+    QList<QStringList> values;
+    values.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QStringList line{QStringLiteral("k"), categoryText(row)};
+        for (int c = 2; c < 2 + valueColumns; ++c)
+            line << QString::number(int(cellValue(row, c)));
+        values << line;
     }
-
-    ZAVDataModel model;
-};
-
-QXmlAttributes attributesOf(const QList<QPair<QString, QString>> &pairs)
-{
-    QXmlAttributes attributes;
-    for (const auto &pair : pairs)
-        attributes.append(pair.first, QString(), pair.first, pair.second);
-    return attributes;
+    return ChartTest::tableXml(columns, values);
 }
 
 struct OursBars
 {
-    explicit OursBars(bool grouping) : table(kBarRows, kValueColumns), series(&root)
+    explicit OursBars(bool grouping)
     {
-        table.setParent(&root);
-        settings.setRootObject(&root);
         QStringList names;
         for (int c = 1; c <= kValueColumns; ++c)
             names << QStringLiteral("V%1").arg(c);
-        series.applyXMLAttributes(QStringLiteral("DIAGREL:BarSeries"),
-                                  attributesOf({{QStringLiteral("dataModel"), QStringLiteral("T")},
-                                                {QStringLiteral("seriesType"), QStringLiteral("bar")},
-                                                {QStringLiteral("X"), QStringLiteral("CAT")},
-                                                {QStringLiteral("group"), grouping ? QStringLiteral("1") : QStringLiteral("0")},
-                                                {QStringLiteral("YY"), names.join(QLatin1Char(','))}}),
-                                  &settings, QString());
-        series.finishElement(QStringLiteral("BarSeries"), &settings, QString());
+        screen.build(hostTable(kBarRows, kValueColumns),
+                     QStringLiteral("<DIAGREL:Diagrel Name=\"C\" seriesDisplayMode=\"Combobox\"><DIAGREL:BarSeries "
+                                    "Name=\"S\" dataModel=\"T\" seriesType=\"bar\" X=\"CAT\" group=\"%1\" "
+                                    "YY=\"%2\"/></DIAGREL:Diagrel>")
+                         .arg(grouping ? 1 : 0)
+                         .arg(names.join(QLatin1Char(','))));
+        series = screen.find<ZAVBarSeries>(QStringLiteral("S"));
+        // The reference fills a series outside any chart: so does ours here.
+        if (QAbstractSeries *kit = series ? series->getSeries() : nullptr)
+            if (kit->chart())
+                kit->chart()->removeSeries(kit);
     }
 
-    int setCount() { return qobject_cast<QAbstractBarSeries *>(series.getSeries())->count(); }
+    int setCount()
+    {
+        auto *bars = series ? qobject_cast<QAbstractBarSeries *>(series->getSeries()) : nullptr;
+        return bars ? bars->count() : -1;
+    }
 
-    QWidget root;
-    HostTable table;
-    ObjectSettings settings;
-    ZAVBarSeries series;
+    ChartTest::ChartScreen screen;
+    ZAVBarSeries *series = nullptr;
 };
 
 struct ReferenceBars
@@ -147,6 +134,15 @@ struct ReferenceBars
                 model.setItem(row, c, item);
             }
         }
+    }
+
+    // The kit's mapper reads the table when it gets series and model, and again only when a
+    // setting changes (not on a layout change): a fresh mapper per read, after the old bar sets
+    // went, as ours drops and rebuilds them.
+    void read()
+    {
+        series.clear();
+        QVBarModelMapper mapper;
         mapper.setFirstBarSetColumn(2);
         mapper.setLastBarSetColumn(1 + kValueColumns);
         mapper.setSeries(&series);
@@ -155,28 +151,24 @@ struct ReferenceBars
 
     QStandardItemModel model;
     QBarSeries series;
-    QVBarModelMapper mapper;
 };
 
 struct OursPie
 {
-    OursPie() : table(kSlices, 1), series(&root)
+    OursPie()
     {
-        table.setParent(&root);
-        settings.setRootObject(&root);
-        series.applyXMLAttributes(QStringLiteral("DIAGREL:PieSeries"),
-                                  attributesOf({{QStringLiteral("dataModel"), QStringLiteral("T")},
-                                                {QStringLiteral("X"), QStringLiteral("CAT")},
-                                                {QStringLiteral("Y"), QStringLiteral("V1")},
-                                                {QStringLiteral("sliceLabelMode"), QStringLiteral("7")}}),
-                                  &settings, QString());
-        series.finishElement(QStringLiteral("PieSeries"), &settings, QString());
+        screen.build(hostTable(kSlices, 1),
+                     QStringLiteral("<DIAGREL:Diagrel Name=\"C\" seriesDisplayMode=\"Combobox\"><DIAGREL:PieSeries "
+                                    "Name=\"S\" dataModel=\"T\" X=\"CAT\" Y=\"V1\" sliceLabelMode=\"7\"/>"
+                                    "</DIAGREL:Diagrel>"));
+        series = screen.find<ZAVPieSeries>(QStringLiteral("S"));
+        if (QAbstractSeries *kit = series ? series->getSeries() : nullptr)
+            if (kit->chart())
+                kit->chart()->removeSeries(kit);
     }
 
-    QWidget root;
-    HostTable table;
-    ObjectSettings settings;
-    ZAVPieSeries series;
+    ChartTest::ChartScreen screen;
+    ZAVPieSeries *series = nullptr;
 };
 
 struct ReferencePie
@@ -190,6 +182,13 @@ struct ReferencePie
             item->setData(cellValue(row, 2), Qt::DisplayRole);
             model.setItem(row, 2, item);
         }
+    }
+
+    // As for the bars: a fresh mapper per read of the table.
+    void read()
+    {
+        series.clear();
+        QVPieModelMapper mapper;
         mapper.setLabelsColumn(1);
         mapper.setValuesColumn(2);
         mapper.setSeries(&series);
@@ -198,7 +197,6 @@ struct ReferencePie
 
     QStandardItemModel model;
     QPieSeries series;
-    QVPieModelMapper mapper;
 };
 
 QList<QLineSeries *> makeLines()
@@ -274,22 +272,19 @@ struct ReferenceAxis
 void BM_OursBarMapper(benchmark::State &state)
 {
     OursBars setup(state.range(0) != 0);
-    BarModelMapperPrivate *mapper = setup.series.getBarMapper()->d();
+    BarModelMapperPrivate *mapper = setup.series->getBarMapper()->d();
     for (auto _ : state)
         mapper->initializeBarFromModel();
     const int expected = state.range(0) != 0 ? kValueColumns * kBarRows / kCategories : kValueColumns;
     if (setup.setCount() != expected)
-        state.SkipWithError("wrong bar set count");
+        state.SkipWithError(("wrong bar set count " + std::to_string(setup.setCount())).c_str());
 }
 
 void BM_ReferenceBarMapper(benchmark::State &state)
 {
     ReferenceBars setup;
-    // Setting the first bar-set column (to the same value) makes the mapper read the table again;
-    // the sets cleared here come back only so.
-    setup.series.clear();
     for (auto _ : state)
-        setup.mapper.setFirstBarSetColumn(2);
+        setup.read();
     if (setup.series.count() != kValueColumns || setup.series.barSets().first()->count() != kBarRows)
         state.SkipWithError("wrong bar sets");
 }
@@ -298,8 +293,8 @@ void BM_OursPieUpdate(benchmark::State &state)
 {
     OursPie setup;
     for (auto _ : state)
-        setup.series.updateSortSeries();
-    auto *pie = qobject_cast<QPieSeries *>(setup.series.getSeries());
+        setup.series->updateSortSeries();
+    auto *pie = qobject_cast<QPieSeries *>(setup.series->getSeries());
     if (!pie || pie->count() != kSlices)
         state.SkipWithError("wrong slice count");
 }
@@ -307,11 +302,8 @@ void BM_OursPieUpdate(benchmark::State &state)
 void BM_ReferencePieUpdate(benchmark::State &state)
 {
     ReferencePie setup;
-    // Handing the mapper its model again makes it read the table again, as ours does; the
-    // slices cleared here come back only so.
-    setup.series.clear();
     for (auto _ : state)
-        setup.mapper.setModel(&setup.model);
+        setup.read();
     if (setup.series.count() != kSlices)
         state.SkipWithError("wrong slice count");
 }
@@ -351,55 +343,84 @@ qint64 statusBytes(const char *key)
 
 const char *const kCases[] = {"bars", "groupedbars", "pie", "axis"};
 
-// Builds one case, fills it once more; prints the peak resident bytes above the start.
+// Resets the peak to the present resident size (Linux: "5" into clear_refs) and remembers it, so
+// that the peak after a fill tells what the fill itself took beside the table.
+struct FillMark
+{
+    void set()
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        if (refs.open(QIODevice::WriteOnly))
+            refs.write("5");
+        resident = statusBytes("VmRSS:");
+    }
+    qint64 resident = 0;
+};
+
+// Builds one case (table and series), fills it once more; prints the peak resident bytes above
+// the start, then the peak of the second fill above the built case.
 int peakWork(bool ours, const char *name)
 {
     const qint64 start = statusBytes("VmRSS:");
+    qint64 whole = 0;
+    FillMark mark;
     const QByteArray which(name);
+    auto fill = [&](auto &&read) {
+        whole = statusBytes("VmHWM:") - start;
+        mark.set();
+        read();
+    };
     if (which == "bars" || which == "groupedbars") {
         if (ours) {
             OursBars setup(which == "groupedbars");
-            setup.series.getBarMapper()->d()->initializeBarFromModel();
+            fill([&] { setup.series->getBarMapper()->d()->initializeBarFromModel(); });
         } else {
             ReferenceBars setup;
-            setup.mapper.setFirstBarSetColumn(2);
+            setup.read();
+            fill([&] { setup.read(); });
         }
     } else if (which == "pie") {
         if (ours) {
             OursPie setup;
-            setup.series.updateSortSeries();
+            fill([&] { setup.series->updateSortSeries(); });
         } else {
             ReferencePie setup;
-            setup.mapper.setModel(&setup.model);
+            setup.read();
+            fill([&] { setup.read(); });
         }
     } else {
         if (ours) {
             OursAxis setup;
-            setup.chart.createValueAxis(setup.first.get());
+            fill([&] { setup.chart.createValueAxis(setup.first.get()); });
         } else {
             ReferenceAxis setup;
-            setup.chart.createDefaultAxes();
+            fill([&] { setup.chart.createDefaultAxes(); });
         }
     }
-    std::printf("%lld\n", statusBytes("VmHWM:") - start);
+    const qint64 fillPeak = statusBytes("VmHWM:") - mark.resident;
+    std::printf("%lld %lld\n", qMax(whole, statusBytes("VmHWM:") - start), fillPeak);
     return 0;
 }
 
 void reportPeaks(const char *program)
 {
-    std::printf("\nPeak resident memory of one case (MB):\n");
+    std::printf("\nPeak resident memory (MB): whole case (table, series, two fills), and the last fill alone:\n");
     for (const char *name : kCases) {
-        double peak[2] = {0, 0};
+        double whole[2] = {0, 0};
+        double fill[2] = {0, 0};
         for (int ours : {1, 0}) {
             QProcess child;
             child.start(QString::fromLocal8Bit(program),
                         {QStringLiteral("--peak"), ours ? QStringLiteral("ours") : QStringLiteral("reference"),
                          QString::fromLatin1(name)});
             child.waitForFinished(-1);
-            peak[ours] = child.readAllStandardOutput().trimmed().toDouble() / (1024.0 * 1024.0);
+            const QList<QByteArray> numbers = child.readAllStandardOutput().trimmed().split(' ');
+            whole[ours] = numbers.value(0).toDouble() / (1024.0 * 1024.0);
+            fill[ours] = numbers.value(1).toDouble() / (1024.0 * 1024.0);
         }
-        std::printf("%-12s ours %8.1f  reference %8.1f  ours/reference %.2fx\n", name, peak[1], peak[0],
-                    peak[0] > 0 ? peak[1] / peak[0] : 0.0);
+        std::printf("%-12s whole: ours %7.1f reference %7.1f ratio %5.2fx   fill: ours %6.2f reference %6.2f ratio %5.2fx\n",
+                    name, whole[1], whole[0], whole[0] > 0 ? whole[1] / whole[0] : 0.0, fill[1], fill[0],
+                    fill[0] > 0 ? fill[1] / fill[0] : 0.0);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPointer>
+#include <QSet>
+#include <QVector>
 #include <QtMath>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
@@ -203,8 +205,19 @@ QModelIndex BarModelMapperPrivate::cell(int section, int position) const
 
 QStringList BarModelMapperPrivate::categoryTexts(bool perRow) const
 {
+    QStringList rowTexts;
+    QStringList sorted;
+    readCategoryTexts(rowTexts, perRow ? nullptr : &sorted);
+    return perRow ? rowTexts : sorted;
+}
+
+void BarModelMapperPrivate::readCategoryTexts(QStringList &rowTexts, QStringList *sortedTexts) const
+{
+    rowTexts.clear();
+    if (sortedTexts)
+        sortedTexts->clear();
     if (!mModel || !mSeries || mSections.isEmpty() || mAxisSection < 0)
-        return {};
+        return;
     const int flags = cell(mAxisSection, 0).data(kFieldTypesRole).toInt();
     const CategoryKind kind = (flags & ZAVDataFormater::NumericField) ? NumericCategory
                               : (flags & ZAVDataFormater::DateField) ? DateCategory
@@ -215,7 +228,7 @@ QStringList BarModelMapperPrivate::categoryTexts(bool perRow) const
         double number = 0;
         QDate date;
     };
-    QList<Label> labels;
+    QVector<Label> labels;
     for (int position = 0;; ++position) {
         const QModelIndex category = cell(mAxisSection, position);
         if (!category.isValid() || !cell(mSections.first(), position).isValid())
@@ -238,29 +251,45 @@ QStringList BarModelMapperPrivate::categoryTexts(bool perRow) const
         }
         labels << label;
     }
-    if (!perRow) {
-        std::stable_sort(labels.begin(), labels.end(), [kind](const Label &a, const Label &b) {
-            switch (kind) {
-            case NumericCategory:
-                return a.number < b.number;
-            case DateCategory:
-                return a.date < b.date;
-            default:
-                return a.text < b.text;
-            }
-        });
+    rowTexts.reserve(labels.size());
+    for (const Label &label : qAsConst(labels))
+        rowTexts << label.text;
+    if (!sortedTexts)
+        return;
+    std::stable_sort(labels.begin(), labels.end(), [kind](const Label &a, const Label &b) {
+        switch (kind) {
+        case NumericCategory:
+            return a.number < b.number;
+        case DateCategory:
+            return a.date < b.date;
+        default:
+            return a.text < b.text;
+        }
+    });
+    sortedTexts->reserve(labels.size());
+    for (const Label &label : qAsConst(labels))
+        *sortedTexts << label.text;
+}
+
+QStringList BarModelMapperPrivate::uniqueCategories(const QStringList &texts)
+{
+    // What the kit's category axis keeps of a list: each text once, in first-seen order, no
+    // null text. A hash set keeps this linear; the axis looks every text up in its whole list.
+    QStringList categories;
+    QSet<QString> seen;
+    for (const QString &text : texts) {
+        if (text.isNull() || seen.contains(text))
+            continue;
+        seen.insert(text);
+        categories << text;
     }
-    QStringList texts;
-    texts.reserve(labels.size());
-    for (const Label &label : labels)
-        texts << label.text;
-    return texts;
+    return categories;
 }
 
 QBarCategoryAxis *BarModelMapperPrivate::createCategoryAxis() const
 {
     auto *axis = new QBarCategoryAxis;
-    axis->append(categoryTexts(!mGrouping));
+    axis->append(uniqueCategories(categoryTexts(!mGrouping)));
     return axis;
 }
 
@@ -268,13 +297,11 @@ void BarModelMapperPrivate::initializeBarFromModel()
 {
     if (!mModel || !mSeries || mSections.isEmpty() || mAxisSection < 0)
         return;
-    QStringList categories;
-    {
-        QBarCategoryAxis *axis = createCategoryAxis();
-        categories = axis->categories();
-        delete axis;
-    }
-    const QStringList rowLabels = categoryTexts(true);
+    // The table is read once for the row labels and, with grouping, their sorted order.
+    QStringList rowLabels;
+    QStringList sorted;
+    readCategoryTexts(rowLabels, mGrouping ? &sorted : nullptr);
+    const QStringList categories = uniqueCategories(mGrouping ? sorted : rowLabels);
     if (categories.isEmpty() || rowLabels.isEmpty())
         return;
 
@@ -284,24 +311,43 @@ void BarModelMapperPrivate::initializeBarFromModel()
     mSeries->clear();
     mBarSets.clear();
 
+    // The category of every row, looked up once for all value sections.
+    QVector<int> rowCategory(rowLabels.size(), -1);
+    {
+        QHash<QString, int> categoryIndex;
+        categoryIndex.reserve(categories.size());
+        for (int i = 0; i < categories.size(); ++i)
+            categoryIndex.insert(categories.at(i), i);
+        for (int position = 0; position < rowLabels.size(); ++position)
+            rowCategory[position] = categoryIndex.value(rowLabels.at(position), -1);
+    }
+
     const Qt::Orientation headerOrientation = mOrientation == Qt::Vertical ? Qt::Horizontal : Qt::Vertical;
     QList<QBarSet *> groupHeads;
     for (int k = 0; k < mSections.size(); ++k) {
         const int section = mSections.at(k);
-        // Per label its values, the latest position first.
-        QHash<QString, QList<qreal>> values;
+        // Per category its values, the latest position first.
+        QVector<QList<qreal>> values(categories.size());
         for (int position = 0; position < rowLabels.size(); ++position) {
             const QModelIndex value = cell(section, position);
             if (!value.isValid())
                 break;
-            values[rowLabels.at(position)].prepend(value.data(kDataValueRole).toDouble());
+            if (rowCategory.at(position) >= 0)
+                values[rowCategory.at(position)].prepend(value.data(kDataValueRole).toDouble());
         }
         const QString header =
             section >= 0 ? mModel->headerData(section, headerOrientation, kRawTextRole).toString() : QString();
+        // The j-th value of every category (latest position first), 0 where it has fewer.
+        auto column = [&](int j) {
+            QList<qreal> list;
+            list.reserve(categories.size());
+            for (const QList<qreal> &categoryValues : qAsConst(values))
+                list << categoryValues.value(j, 0);
+            return list;
+        };
         if (!mGrouping) {
             auto *set = new QBarSet(header.isEmpty() ? QStringLiteral("Bar%1").arg(k + 1) : header);
-            for (const QString &category : categories)
-                set->append(values.value(category).value(0, 0));
+            set->append(column(0));
             if (!appendBarSet(set, categories.size()))
                 delete set;
             continue;
@@ -312,8 +358,7 @@ void BarModelMapperPrivate::initializeBarFromModel()
         count = qMin(count, kMaximumGroupSize);
         for (int j = 0; j < count; ++j) {
             auto *set = new QBarSet(j == 0 ? header : QString());
-            for (const QString &category : categories)
-                set->append(values.value(category).value(j, 0));
+            set->append(column(j));
             if (!appendBarSet(set, categories.size())) {
                 delete set;
                 continue;

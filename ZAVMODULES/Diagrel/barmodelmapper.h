@@ -79,6 +79,10 @@ public slots:
 private:
     friend class BarModelMapper;
     QModelIndex cell(int section, int position) const;
+    // The category texts per row, and sorted by value when sortedTexts is given.
+    void readCategoryTexts(QStringList &rowTexts, QStringList *sortedTexts) const;
+    // Each text once in first-seen order, as the kit's category axis keeps them.
+    static QStringList uniqueCategories(const QStringList &texts);
     bool appendBarSet(QtCharts::QBarSet *set, int categoryCount);
     void applyBarSetColors(const QList<QtCharts::QBarSet *> &sets);
 

@@ -52,10 +52,12 @@ QAbstractSeries *ZAVPieSeries::createChartSeries(const QString &, const QXmlAttr
     QString text;
     if (ZAVXml::getAttribute(QStringLiteral("Name"), attributes, text))
         setObjectName(text);
-    // The caller makes the new pie the kit series.
+    // The caller makes the new pie the kit series. Its slices are never shown: the display copy
+    // takes the slice mode each time it is rebuilt, so the kit pie's slice count is not watched
+    // (the mapper adds slices one by one, and applying the mode per added slice cost time
+    // growing with the square of the slices).
     auto *pie = new QPieSeries(this);
     setCompanionSeries(new QPieSeries(this));
-    connect(pie, &QPieSeries::countChanged, this, &ZAVPieSeries::configSlice, Qt::UniqueConnection);
     if (ZAVXml::getAttribute(QStringLiteral("sliceDisplayMode"), attributes, text)) {
         setSliceDisplayMode(text);
     }
@@ -149,8 +151,6 @@ void ZAVPieSeries::setDataOrientation(const QString &orientation)
         d->horizontalMapper->setValuesRow(2);
         attachMappers(true);
     }
-    if (QPieSeries *pie = getKitPie())
-        connect(pie, &QPieSeries::countChanged, this, &ZAVPieSeries::configSlice, Qt::UniqueConnection);
 }
 
 void ZAVPieSeries::setXSection(int section)
@@ -349,13 +349,19 @@ void ZAVPieSeries::updateSliceMarker()
 void ZAVPieSeries::updateSortSeries()
 {
     ZAVAbstractSeries::updateSortSeries();
-    // Handing the active mapper its model again makes it read the table once more (moving its
+    // The kit mapper reads the table again only when a setting changes. Taking the values
+    // section away empties the pie at no cost; giving it back reads the table once (moving the
     // first row away and back would read it twice).
     if (getDataOrientation() == QLatin1String("V")) {
-        if (d->verticalMapper->series())
-            d->verticalMapper->setModel(getProxyModel());
+        if (d->verticalMapper->series()) {
+            const int values = d->verticalMapper->valuesColumn();
+            d->verticalMapper->setValuesColumn(-1);
+            d->verticalMapper->setValuesColumn(values);
+        }
     } else if (d->horizontalMapper->series()) {
-        d->horizontalMapper->setModel(getProxyModel());
+        const int values = d->horizontalMapper->valuesRow();
+        d->horizontalMapper->setValuesRow(-1);
+        d->horizontalMapper->setValuesRow(values);
     }
     rebuildDisplayCopy();
     emit signalCreateAxesAndResize(this);
