@@ -1,5 +1,6 @@
 #include "diagrelplugin.h"
 
+#include "diagreleditor.h"
 #include "duravo.h"
 #include "objectsettings.h"
 #include "zavareaseries.h"
@@ -55,8 +56,14 @@ ZAVCommonObject *DiagrelPlugin::createObject(const QString &name, const QXmlAttr
         connectDisplayTitle(settings, chart);
         return chart;
     }
-    if (sameName(name, kDiagrelEditor))
-        return nullptr;
+    if (sameName(name, kDiagrelEditor)) {
+        auto *editor = new DiagrelEditor(qobject_cast<QWidget *>(parent));
+        if (parent && !parent->isWidgetType())
+            editor->QObject::setParent(parent);
+        editor->setSessionID(sessionId);
+        connectDisplayTitle(settings, editor);
+        return editor;
+    }
     ZAVAbstractSeries *series = nullptr;
     if (sameName(name, kXYSeries))
         series = new ZAVXYSeries(parent);

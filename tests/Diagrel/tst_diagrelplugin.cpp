@@ -85,8 +85,8 @@ void TestDiagrelPlugin::elementNames_data()
     QTest::newRow("XYSeries as written") << "XYSeries" << true << "ZAVXYSeries";
     QTest::newRow("xyseries in small letters") << "xyseries" << false << "ZAVXYSeries";
     QTest::newRow("XYSERIES in capitals") << "XYSERIES" << false << "ZAVXYSeries";
-    QTest::newRow("DiagrelEditor as written") << "DiagrelEditor" << true << "";
-    QTest::newRow("diagreleditor in small letters") << "diagreleditor" << false << "";
+    QTest::newRow("DiagrelEditor as written") << "DiagrelEditor" << true << "DiagrelEditor";
+    QTest::newRow("diagreleditor in small letters") << "diagreleditor" << false << "DiagrelEditor";
     QTest::newRow("BarSeries as written") << "BarSeries" << true << "ZAVBarSeries";
     QTest::newRow("barseries in small letters") << "barseries" << false << "ZAVBarSeries";
     QTest::newRow("PieSeries as written") << "PieSeries" << true << "ZAVPieSeries";
