@@ -1,8 +1,12 @@
 #include "diagrelplugin.h"
 
+#include "diagreleditor.h"
 #include "duravo.h"
 #include "objectsettings.h"
+#include "zavareaseries.h"
+#include "zavbarseries.h"
 #include "zavdiagrel.h"
+#include "zavpieseries.h"
 #include "zavsubdisplay.h"
 #include "zavxyseries.h"
 
@@ -52,15 +56,26 @@ ZAVCommonObject *DiagrelPlugin::createObject(const QString &name, const QXmlAttr
         connectDisplayTitle(settings, chart);
         return chart;
     }
-    if (sameName(name, kDiagrelEditor))
-        return nullptr;
-    if (sameName(name, kXYSeries)) {
-        auto *series = new ZAVXYSeries(parent);
-        series->setSessionID(sessionId);
-        return series;
+    if (sameName(name, kDiagrelEditor)) {
+        auto *editor = new DiagrelEditor(qobject_cast<QWidget *>(parent));
+        if (parent && !parent->isWidgetType())
+            editor->QObject::setParent(parent);
+        editor->setSessionID(sessionId);
+        connectDisplayTitle(settings, editor);
+        return editor;
     }
-    // The bar, pie and area elements are recognised but make no object yet.
-    return nullptr;
+    ZAVAbstractSeries *series = nullptr;
+    if (sameName(name, kXYSeries))
+        series = new ZAVXYSeries(parent);
+    else if (sameName(name, kBarSeries))
+        series = new ZAVBarSeries(parent);
+    else if (sameName(name, kPieSeries))
+        series = new ZAVPieSeries(parent);
+    else if (sameName(name, kAreaSeries))
+        series = new ZAVAreaSeries(parent);
+    if (series)
+        series->setSessionID(sessionId);
+    return series;
 }
 
 QList<ZAVStructureObject *> DiagrelPlugin::createStructureObject(const QString &, const QXmlAttributes &,

@@ -1,21 +1,27 @@
 #include "zavdiagrel.h"
 
 #include "chartgraphicsview.h"
+#include "duravo.h"
 #include "objectsettings.h"
 #include "zavabstractseries.h"
+#include "zavbarseries.h"
 #include "zavxml.h"
+#include "zavxyseries.h"
 #include "zoomchart.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QXmlAttributes>
 #include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
-
-#include <limits>
 
 using namespace QtCharts;
 
@@ -32,8 +38,10 @@ bool axisInUse(QChart *chart, QAbstractAxis *axis)
     }
     return false;
 }
+const char *const kSelectedIndexKey = "SeriesBoxSelectedIndex";
 
-// Puts axis on the orientation's side of series in place of the axes it had there.
+// Puts axis on the orientation's side of series in place of the axes it had there. An axis no
+// series uses any more leaves the chart and is deleted later, so no series keeps a dangling one.
 void setSeriesAxis(QChart *chart, QAbstractSeries *series, QAbstractAxis *axis, Qt::Orientation orientation)
 {
     const QList<QAbstractAxis *> attached = series->attachedAxes();
@@ -69,11 +77,6 @@ QPair<double, double> recordedRange(QAbstractAxis *axis)
     return qMakePair(value->max(), value->min());
 }
 
-bool isBarKind(QAbstractSeries *series)
-{
-    return qobject_cast<QAbstractBarSeries *>(series) != nullptr;
-}
-
 bool isPercentKind(QAbstractSeries *series)
 {
     return series->type() == QAbstractSeries::SeriesTypePercentBar
@@ -86,14 +89,44 @@ bool isStackedKind(QAbstractSeries *series)
            || series->type() == QAbstractSeries::SeriesTypeHorizontalStackedBar;
 }
 
+// The side's value axis clamped into the recorded range, or a copy of its category axis with the
+// same categories and the same shown range.
+void fitAxis(QChart *chart, QAbstractSeries *series, Qt::Orientation orientation, QPair<double, double> recorded)
+{
+    QAbstractAxis *axis = seriesAxis(series, orientation);
+    if (auto *value = qobject_cast<QValueAxis *>(axis)) {
+        const double maximum = recorded.first;
+        const double minimum = recorded.second;
+        if (!(minimum < maximum))
+            return;
+        auto *fitted = new QValueAxis;
+        fitted->setRange(qBound(minimum, value->min(), maximum), qBound(minimum, value->max(), maximum));
+        fitted->applyNiceNumbers();
+        // Rounding to nice numbers may step outside the recorded range again.
+        fitted->setRange(qMax(minimum, fitted->min()), qMin(maximum, fitted->max()));
+        setSeriesAxis(chart, series, fitted, orientation);
+    } else if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis)) {
+        auto *fitted = new QBarCategoryAxis;
+        fitted->append(categories->categories());
+        fitted->setRange(categories->min(), categories->max());
+        setSeriesAxis(chart, series, fitted, orientation);
+    }
+}
+
 } // namespace
 
 class ZAVDiagrelPrivate
 {
 public:
-    ChartGraphicsView *view = nullptr;
+    int displayMode = ZAVDiagrel::NoMode;
+    QComboBox *selector = nullptr;
+    QLabel *nameLabel = nullptr;
+    QLabel *iconLabel = nullptr;
     QMap<int, ZAVAbstractSeries *> seriesList;
+    ChartGraphicsView *view = nullptr;
     QString placeholderTitle;
+    QMenu *actionMenu = nullptr;
+    int animationOptions = 0;
     QPair<double, double> recordedX = kNoRange;
     QPair<double, double> recordedY = kNoRange;
 };
@@ -101,9 +134,23 @@ public:
 ZAVDiagrel::ZAVDiagrel(QWidget *parent) : QWidget(parent), d(new ZAVDiagrelPrivate)
 {
     QWidget::setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    d->selector = new QComboBox(this);
+    d->selector->move(4, 4);
+    d->selector->setStyleSheet(QStringLiteral("background-color : white;"));
+    d->selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(d->selector, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            qOverload<int>(&ZAVDiagrel::setCurrentSeries));
+    d->iconLabel = new QLabel(this);
+    d->iconLabel->move(6, 4);
+    d->nameLabel = new QLabel(this);
+    d->nameLabel->move(24, 4);
+
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setContentsMargins(0, 0, 0, 0);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
     d->view = new ChartGraphicsView(this);
     d->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -111,8 +158,32 @@ ZAVDiagrel::ZAVDiagrel(QWidget *parent) : QWidget(parent), d(new ZAVDiagrelPriva
     layout->addWidget(d->view);
     connect(d->view, &ChartGraphicsView::signalCreateAxesAndResize, this,
             qOverload<>(&ZAVDiagrel::slotCreateAxesAndResize));
+    connect(getChart(), &ZoomChart::signalChartZoomed, this, qOverload<>(&ZAVDiagrel::fitAxesToMinMax));
     getChart()->legend()->setBackgroundVisible(true);
     getChart()->setMargins(QMargins(0, 0, 0, 0));
+
+    // The selector and labels float over the chart, outside the layout.
+    d->selector->raise();
+    d->iconLabel->raise();
+    d->nameLabel->raise();
+    d->selector->hide();
+    d->iconLabel->hide();
+    d->nameLabel->hide();
+
+    d->actionMenu = new QMenu(this);
+    Duravo *duravo = GetDuravo();
+    auto makeAction = [&](const char *name, const char *icon) {
+        auto *action = new QAction(duravo->createIcon(QLatin1String(icon), QString()), QString(), this);
+        action->setObjectName(QLatin1String(name));
+        d->actionMenu->addAction(action);
+        return action;
+    };
+    QAction *zoomIn = makeAction("ZoomIn", "zoom_in.png");
+    QAction *zoomOut = makeAction("ZoomOut", "zoom_out.png");
+    QAction *zoomReset = makeAction("ZoomReset", "zoom_reset.png");
+    connect(zoomIn, &QAction::triggered, getChart(), qOverload<>(&ZoomChart::zoomIn));
+    connect(zoomOut, &QAction::triggered, getChart(), &ZoomChart::zoomOut);
+    connect(zoomReset, &QAction::triggered, this, qOverload<>(&ZAVDiagrel::slotCreateAxesAndResize));
 }
 
 ZAVDiagrel::~ZAVDiagrel() = default;
@@ -122,9 +193,29 @@ void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttribute
 {
     ZAVTranslation::applyXMLAttributes(nodeName, attributes, settings, sessionId);
     ZAVObject::interpretXMLAttributes(attributes, settings, sessionId);
-    QString title;
-    if (ZAVXml::getAttribute(QStringLiteral("T"), attributes, title) && !title.isEmpty())
-        getChart()->setTitle(title);
+    QString text;
+    if (ZAVXml::getAttribute(QStringLiteral("legendAlignment"), attributes, text))
+        setLegendAlignment(text);
+    if (ZAVXml::getAttribute(QStringLiteral("seriesDisplayMode"), attributes, text))
+        setSeriesDisplayMode(text);
+    bool show = false;
+    if (ZAVXml::getAttribute(QStringLiteral("showLegend"), attributes, show))
+        getChart()->legend()->setVisible(show);
+    if (ZAVXml::getAttribute(QStringLiteral("T"), attributes, text) && !text.isEmpty())
+        getChart()->setTitle(text);
+    if (ZAVXml::getAttribute(QStringLiteral("animation"), attributes, text)) {
+        static const QList<QPair<QString, int>> words{{QStringLiteral("no"), 0},
+                                                      {QStringLiteral("grid"), 1},
+                                                      {QStringLiteral("series"), 2},
+                                                      {QStringLiteral("all"), 3}};
+        for (const auto &word : words) {
+            if (text.contains(word.first, Qt::CaseInsensitive)) {
+                d->animationOptions = word.second;
+                break;
+            }
+        }
+    }
+    getChart()->setAnimationOptions(QChart::AnimationOptions(d->animationOptions));
 }
 
 void ZAVDiagrel::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,
@@ -140,18 +231,43 @@ bool ZAVDiagrel::appendObjectData(QDomNode, bool, QStringList &, ObjectSettings 
 
 void ZAVDiagrel::finishElement(const QString &, ObjectSettings *settings, const QString &)
 {
-    // The chart would delete series it removes all at once; the series elements own theirs.
-    const QList<QAbstractSeries *> shown = getChart()->series();
-    for (QAbstractSeries *kit : shown)
-        getChart()->removeSeries(kit);
-    const QMap<int, ZAVAbstractSeries *> list = indexSeries();
-    for (ZAVAbstractSeries *series : list)
-        addSeriesToChart(series);
-    if (list.size() == 1)
-        createAxesAndResize(list.first());
-    else
-        getChart()->createDefaultAxes();
+    if (d->displayMode == ComboboxMode)
+        buildSeriesComboBox();
+    else if (d->displayMode == OverlayMode)
+        showAllSeries();
     getChart()->setTitle(resolveTranslation(getChart()->title(), settings ? settings->getLanguage() : QString()));
+}
+
+void ZAVDiagrel::saveObjectSettings(ObjectSettings *settings, const QString &displayName,
+                                    const QString &formatName)
+{
+    if (settings)
+        settings->save(displayName, formatName, objectName(), QLatin1String(kSelectedIndexKey),
+                       QString::number(d->selector->currentIndex()));
+    for (QObject *child : children()) {
+        if (auto *object = dynamic_cast<ZAVCommonObject *>(child))
+            object->saveObjectSettings(settings, displayName, formatName);
+    }
+}
+
+void ZAVDiagrel::restoreObjectSettings(ObjectSettings *settings, const QString &displayName,
+                                       const QString &formatName)
+{
+    if (settings) {
+        const QString stored =
+            settings->restore(displayName, formatName, objectName(), QLatin1String(kSelectedIndexKey)).toString();
+        if (!stored.isEmpty())
+            d->selector->setCurrentIndex(stored.toInt());
+    }
+    for (QObject *child : children()) {
+        if (auto *object = dynamic_cast<ZAVCommonObject *>(child))
+            object->restoreObjectSettings(settings, displayName, formatName);
+    }
+}
+
+QWidget *ZAVDiagrel::getActionWidget()
+{
+    return d->actionMenu;
 }
 
 ZoomChart *ZAVDiagrel::getChart() const
@@ -164,12 +280,162 @@ ChartGraphicsView *ZAVDiagrel::getChartView() const
     return d->view;
 }
 
+QComboBox *ZAVDiagrel::getSeriesComboBox() const
+{
+    return d->selector;
+}
+
+QLabel *ZAVDiagrel::getSeriesNameLabel() const
+{
+    return d->nameLabel;
+}
+
+QLabel *ZAVDiagrel::getSeriesIconLabel() const
+{
+    return d->iconLabel;
+}
+
 QString ZAVDiagrel::getPlaceholderTitle() const
 {
     return d->placeholderTitle;
 }
 
-QMap<int, ZAVAbstractSeries *> ZAVDiagrel::indexSeries()
+int ZAVDiagrel::getAnimationOptions() const
+{
+    return d->animationOptions;
+}
+
+bool ZAVDiagrel::isComboboxMode() const
+{
+    return d->displayMode == ComboboxMode;
+}
+
+bool ZAVDiagrel::isOverlayMode() const
+{
+    return d->displayMode == OverlayMode;
+}
+
+bool ZAVDiagrel::isLayoutMode() const
+{
+    return d->displayMode == LayoutMode;
+}
+
+void ZAVDiagrel::setSeriesDisplayMode(const QString &mode)
+{
+    if (mode.compare(QLatin1String("Combobox"), Qt::CaseInsensitive) == 0)
+        d->displayMode = ComboboxMode;
+    else if (mode.compare(QLatin1String("Overlay"), Qt::CaseInsensitive) == 0)
+        d->displayMode = OverlayMode;
+    else if (mode.compare(QLatin1String("Layout"), Qt::CaseInsensitive) == 0)
+        d->displayMode = LayoutMode;
+}
+
+QString ZAVDiagrel::getSeriesDisplayMode() const
+{
+    switch (d->displayMode) {
+    case ComboboxMode:
+        return QStringLiteral("Combobox");
+    case OverlayMode:
+        return QStringLiteral("Overlay");
+    case LayoutMode:
+        return QStringLiteral("Layout");
+    default:
+        return QString();
+    }
+}
+
+void ZAVDiagrel::setLegendAlignment(const QString &side)
+{
+    static const QList<QPair<QString, Qt::Alignment>> sides{{QStringLiteral("left"), Qt::AlignLeft},
+                                                           {QStringLiteral("right"), Qt::AlignRight},
+                                                           {QStringLiteral("top"), Qt::AlignTop},
+                                                           {QStringLiteral("bottom"), Qt::AlignBottom}};
+    for (const auto &known : sides) {
+        if (side.compare(known.first, Qt::CaseInsensitive) == 0) {
+            getChart()->legend()->setAlignment(known.second);
+            return;
+        }
+    }
+}
+
+QString ZAVDiagrel::iconName(int seriesType)
+{
+    switch (seriesType) {
+    case ZAVAbstractSeries::ScatterSeries:
+        return QStringLiteral("scatter.png");
+    case ZAVAbstractSeries::SplineSeries:
+        return QStringLiteral("spline.png");
+    case ZAVAbstractSeries::PieSeries:
+        return QStringLiteral("pie.png");
+    case ZAVAbstractSeries::BarSeries:
+        return QStringLiteral("bar.png");
+    case ZAVAbstractSeries::PercentBarSeries:
+        return QStringLiteral("bar_percent.png");
+    case ZAVAbstractSeries::StackedBarSeries:
+        return QStringLiteral("bar_stacked.png");
+    case ZAVAbstractSeries::HorizontalBarSeries:
+        return QStringLiteral("bar_horizontal.png");
+    case ZAVAbstractSeries::HorizontalPercentBarSeries:
+        return QStringLiteral("bar_percent_horizontal.png");
+    case ZAVAbstractSeries::HorizontalStackedBarSeries:
+        return QStringLiteral("bar_stacked_horizontal.png");
+    case ZAVAbstractSeries::AreaSeries:
+        return QStringLiteral("area.png");
+    default:
+        return QStringLiteral("line.png");
+    }
+}
+
+void ZAVDiagrel::buildSeriesComboBox()
+{
+    if (d->displayMode != ComboboxMode)
+        return;
+    d->selector->raise();
+    {
+        const QSignalBlocker blocker(d->selector);
+        d->selector->clear();
+    }
+    d->iconLabel->raise();
+    d->nameLabel->raise();
+    registerSeries();
+
+    Duravo *duravo = GetDuravo();
+    for (ZAVAbstractSeries *series : qAsConst(d->seriesList)) {
+        const QIcon icon = duravo->createIcon(iconName(series->getSeriesType()), QString());
+        const QString title = series->getTitle();
+        {
+            const QSignalBlocker blocker(d->selector);
+            d->selector->addItem(icon, title, title);
+        }
+        d->nameLabel->setText(title);
+        d->iconLabel->setPixmap(icon.pixmap(16, 16));
+        d->nameLabel->adjustSize();
+        d->iconLabel->adjustSize();
+    }
+    d->selector->setVisible(d->selector->count() > 1);
+    d->nameLabel->setVisible(d->selector->count() == 1);
+    d->iconLabel->setVisible(d->selector->count() == 1);
+    setCurrentSeries(0);
+}
+
+void ZAVDiagrel::showAllSeries()
+{
+    if (d->displayMode != OverlayMode)
+        return;
+    d->selector->hide();
+    d->nameLabel->hide();
+    d->iconLabel->hide();
+    registerSeries();
+    for (ZAVAbstractSeries *series : qAsConst(d->seriesList))
+        addSeriesToChart(series);
+    getChart()->createDefaultAxes();
+    QLegend *legend = getChart()->legend();
+    legend->setAlignment(legend->alignment());
+    legend->detachFromChart();
+    legend->attachToChart();
+}
+
+void ZAVDiagrel::registerSeries()
 {
     d->seriesList.clear();
     int key = 0;
@@ -181,15 +447,23 @@ QMap<int, ZAVAbstractSeries *> ZAVDiagrel::indexSeries()
         connect(series, &ZAVAbstractSeries::signalCreateAxesAndResize, this,
                 qOverload<ZAVAbstractSeries *>(&ZAVDiagrel::slotCreateAxesAndResize), Qt::UniqueConnection);
     }
+}
+
+QMap<int, ZAVAbstractSeries *> ZAVDiagrel::indexSeries()
+{
+    registerSeries();
     return d->seriesList;
 }
 
 void ZAVDiagrel::addSeriesToChart(ZAVAbstractSeries *series)
 {
     QAbstractSeries *kit = series ? series->getSeries() : nullptr;
-    if (!kit || getChart()->series().contains(kit))
+    if (!kit)
         return;
-    getChart()->addSeries(kit);
+    if (auto *bars = qobject_cast<ZAVBarSeries *>(series))
+        bars->setLabelsVisible(bars->isLabelsVisible());
+    if (!getChart()->series().contains(kit))
+        getChart()->addSeries(kit);
 }
 
 void ZAVDiagrel::removeSeriesFromChart(ZAVAbstractSeries *series)
@@ -197,6 +471,32 @@ void ZAVDiagrel::removeSeriesFromChart(ZAVAbstractSeries *series)
     QAbstractSeries *kit = series ? series->getSeries() : nullptr;
     if (kit && kit->chart() == getChart())
         getChart()->removeSeries(kit);
+}
+
+void ZAVDiagrel::removeSeries(ZAVAbstractSeries *series)
+{
+    if (!series)
+        return;
+    const int key = d->seriesList.key(series, -1);
+    if (key < 0)
+        return;
+    removeSeriesFromChart(series);
+    {
+        const QSignalBlocker blocker(d->selector);
+        if (key < d->selector->count())
+            d->selector->removeItem(key);
+    }
+    d->seriesList.remove(key);
+    // Keys follow the selector's indexes again.
+    QMap<int, ZAVAbstractSeries *> renumbered;
+    int next = 0;
+    for (ZAVAbstractSeries *one : qAsConst(d->seriesList))
+        renumbered.insert(next++, one);
+    d->seriesList = renumbered;
+    series->setParent(nullptr);
+    disconnect(this, nullptr, series, nullptr);
+    disconnect(series, nullptr, this, nullptr);
+    series->deleteLater();
 }
 
 void ZAVDiagrel::updateLegendMarkers(ZAVAbstractSeries *series)
@@ -217,6 +517,54 @@ void ZAVDiagrel::updateLegendMarkers(ZAVAbstractSeries *series)
     legend->attachToChart();
 }
 
+void ZAVDiagrel::setCurrentSeries(int index)
+{
+    if (index == -1) {
+        index = d->selector->currentIndex();
+    } else {
+        const QSignalBlocker blocker(d->selector);
+        d->selector->setCurrentIndex(index);
+        d->nameLabel->setText(d->selector->currentText());
+        d->nameLabel->adjustSize();
+        d->iconLabel->setPixmap(d->selector->itemIcon(d->selector->currentIndex()).pixmap(16, 16));
+    }
+    // The chart would delete series it removes all at once; the series elements own theirs.
+    const QList<QAbstractSeries *> shown = getChart()->series();
+    for (QAbstractSeries *kit : shown)
+        getChart()->removeSeries(kit);
+
+    ZAVAbstractSeries *series = nullptr;
+    if (d->displayMode == ComboboxMode || (d->displayMode == OverlayMode && index != -1)) {
+        series = d->seriesList.value(index);
+        if (!series)
+            return;
+        addSeriesToChart(series);
+        if (QAbstractSeries *kit = series->getSeries())
+            kit->setVisible(true);
+        createAxesAndResize(series);
+    } else if (d->displayMode == OverlayMode) {
+        showAllSeries();
+    }
+    if (auto *xy = qobject_cast<ZAVXYSeries *>(series)) {
+        d->view->setUpCallout(xy->isCallout());
+    } else {
+        d->view->setUpCallout(false);
+        getChart()->setAcceptHoverEvents(true);
+    }
+}
+
+void ZAVDiagrel::setCurrentSeries()
+{
+    setCurrentSeries(-1);
+}
+
+void ZAVDiagrel::setPlaceholderTitle(const QString &title)
+{
+    d->placeholderTitle = title;
+    if (!title.isEmpty() && getChart()->title().isEmpty())
+        getChart()->setTitle(title);
+}
+
 void ZAVDiagrel::createAxesAndResize(ZAVAbstractSeries *series)
 {
     QChart *chart = getChart();
@@ -228,8 +576,11 @@ void ZAVDiagrel::createAxesAndResize(ZAVAbstractSeries *series)
     } else {
         const QList<QAbstractAxis *> old = kit->attachedAxes();
         for (QAbstractAxis *axis : old) {
-            chart->removeAxis(axis);
-            axis->deleteLater();
+            kit->detachAxis(axis);
+            if (!axisInUse(chart, axis)) {
+                chart->removeAxis(axis);
+                axis->deleteLater();
+            }
         }
         chart->createDefaultAxes();
         if (isHorizontalKind(series->getSeriesType())) {
@@ -259,7 +610,7 @@ void ZAVDiagrel::createValueAxis(ZAVAbstractSeries *series)
     double minimum = 0;
     double maximum = 0;
     for (QAbstractSeries *one : all) {
-        if (isBarKind(one)) {
+        if (qobject_cast<QAbstractBarSeries *>(one)) {
             minimum = 0;
             maximum = isPercentKind(one) ? 100 : 0;
             seeded = true;
@@ -350,13 +701,6 @@ bool ZAVDiagrel::isHorizontalKind(int seriesType)
            || seriesType == ZAVAbstractSeries::HorizontalStackedBarSeries;
 }
 
-void ZAVDiagrel::setPlaceholderTitle(const QString &title)
-{
-    d->placeholderTitle = title;
-    if (!title.isEmpty() && getChart()->title().isEmpty())
-        getChart()->setTitle(title);
-}
-
 void ZAVDiagrel::slotCreateAxesAndResize(ZAVAbstractSeries *series)
 {
     QAbstractSeries *kit = series ? series->getSeries() : nullptr;
@@ -366,10 +710,39 @@ void ZAVDiagrel::slotCreateAxesAndResize(ZAVAbstractSeries *series)
 
 void ZAVDiagrel::slotCreateAxesAndResize()
 {
-    const QMap<int, ZAVAbstractSeries *> list = indexSeries();
+    registerSeries();
+    const QMap<int, ZAVAbstractSeries *> list = d->seriesList;
     for (ZAVAbstractSeries *series : list) {
         QAbstractSeries *kit = series->getSeries();
         if (kit && getChart()->series().contains(kit))
             createAxesAndResize(series);
     }
+}
+
+void ZAVDiagrel::fitAxesToMinMax(ZAVAbstractSeries *series)
+{
+    if (!series) {
+        registerSeries();
+        for (ZAVAbstractSeries *one : qAsConst(d->seriesList)) {
+            QAbstractSeries *kit = one->getSeries();
+            if (kit && getChart()->series().contains(kit)) {
+                series = one;
+                break;
+            }
+        }
+        if (!series)
+            return;
+    }
+    QAbstractSeries *kit = series->getSeries();
+    if (!kit || !getChart()->series().contains(kit))
+        return;
+    fitAxis(getChart(), kit, Qt::Horizontal, d->recordedX);
+    fitAxis(getChart(), kit, Qt::Vertical, d->recordedY);
+    getChart()->setAnimationOptions(QChart::AnimationOptions(d->animationOptions));
+    getChart()->update();
+}
+
+void ZAVDiagrel::fitAxesToMinMax()
+{
+    fitAxesToMinMax(nullptr);
 }

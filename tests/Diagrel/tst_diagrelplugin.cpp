@@ -85,14 +85,14 @@ void TestDiagrelPlugin::elementNames_data()
     QTest::newRow("XYSeries as written") << "XYSeries" << true << "ZAVXYSeries";
     QTest::newRow("xyseries in small letters") << "xyseries" << false << "ZAVXYSeries";
     QTest::newRow("XYSERIES in capitals") << "XYSERIES" << false << "ZAVXYSeries";
-    QTest::newRow("DiagrelEditor as written") << "DiagrelEditor" << true << "";
-    QTest::newRow("diagreleditor in small letters") << "diagreleditor" << false << "";
-    QTest::newRow("BarSeries as written") << "BarSeries" << true << "";
-    QTest::newRow("barseries in small letters") << "barseries" << false << "";
-    QTest::newRow("PieSeries as written") << "PieSeries" << true << "";
-    QTest::newRow("PIESERIES in capitals") << "PIESERIES" << false << "";
-    QTest::newRow("AreaSeries as written") << "AreaSeries" << true << "";
-    QTest::newRow("areaseries in small letters") << "areaseries" << false << "";
+    QTest::newRow("DiagrelEditor as written") << "DiagrelEditor" << true << "DiagrelEditor";
+    QTest::newRow("diagreleditor in small letters") << "diagreleditor" << false << "DiagrelEditor";
+    QTest::newRow("BarSeries as written") << "BarSeries" << true << "ZAVBarSeries";
+    QTest::newRow("barseries in small letters") << "barseries" << false << "ZAVBarSeries";
+    QTest::newRow("PieSeries as written") << "PieSeries" << true << "ZAVPieSeries";
+    QTest::newRow("PIESERIES in capitals") << "PIESERIES" << false << "ZAVPieSeries";
+    QTest::newRow("AreaSeries as written") << "AreaSeries" << true << "ZAVAreaSeries";
+    QTest::newRow("areaseries in small letters") << "areaseries" << false << "ZAVAreaSeries";
     QTest::newRow("an unknown name gives nothing") << "Chart" << false << "";
     QTest::newRow("an empty name gives nothing") << "" << false << "";
 }
@@ -136,7 +136,7 @@ void TestDiagrelPlugin::screenParsedEndToEnd()
                                                {QStringLiteral("b"), QStringLiteral("20"), QStringLiteral("5")},
                                                {QStringLiteral("c"), QStringLiteral("30"), QStringLiteral("4")}});
     QVERIFY(screen.parse(QStringLiteral("<SubDisplay xmlns:DIAGREL=\"urn:diagrel\">%1"
-                                        "<DIAGREL:Diagrel Name=\"C\" T=\"Stock\">"
+                                        "<DIAGREL:Diagrel Name=\"C\" T=\"Stock\" seriesDisplayMode=\"Combobox\">"
                                         "<DIAGREL:XYSeries Name=\"S\" dataModel=\"T\" seriesType=\"line\" X=\"day\""
                                         " Y=\"QTY\"/></DIAGREL:Diagrel></SubDisplay>")
                              .arg(table)));

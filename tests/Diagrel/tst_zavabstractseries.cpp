@@ -63,7 +63,7 @@ QString mixedTable()
 
 QString seriesXml(const QString &attributes)
 {
-    return QStringLiteral("<DIAGREL:Diagrel Name=\"C\"><DIAGREL:XYSeries Name=\"S\" %1/></DIAGREL:Diagrel>")
+    return QStringLiteral("<DIAGREL:Diagrel Name=\"C\" seriesDisplayMode=\"Combobox\"><DIAGREL:XYSeries Name=\"S\" %1/></DIAGREL:Diagrel>")
         .arg(attributes);
 }
 

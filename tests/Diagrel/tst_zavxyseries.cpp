@@ -41,7 +41,7 @@ QString dayTable(const QStringList &days, const QStringList &numbers, const QStr
 
 QString chartXml(const QString &seriesAttributes)
 {
-    return QStringLiteral("<DIAGREL:Diagrel Name=\"C\"><DIAGREL:XYSeries Name=\"S\" dataModel=\"T\" %1/>"
+    return QStringLiteral("<DIAGREL:Diagrel Name=\"C\" seriesDisplayMode=\"Combobox\"><DIAGREL:XYSeries Name=\"S\" dataModel=\"T\" %1/>"
                           "</DIAGREL:Diagrel>")
         .arg(seriesAttributes);
 }

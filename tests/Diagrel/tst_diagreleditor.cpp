@@ -1,0 +1,319 @@
+// The chart editor element: its column of blocks with and without a chart inside, "startIndex"
+// and "dataModel", the category label following the panel, the save box (default button by
+// category, Discard, with and without changes) and closing a modified and an unmodified display.
+#include "diagreltestsupport.h"
+
+#include "diagreldialogs.h"
+#include "diagreleditor.h"
+#include "zavdynamicpanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using Pairs = QList<QPair<QString, QString>>;
+
+namespace {
+
+QXmlAttributes attributesOf(const Pairs &pairs)
+{
+    QXmlAttributes attributes;
+    for (const auto &pair : pairs)
+        attributes.append(pair.first, QString(), pair.first, pair.second);
+    return attributes;
+}
+
+// A dynamic panel holding an editor element, with or without a chart inside, as the object
+// parser builds it; the panel's questions are answered here and its relayed edits logged.
+struct EditorSetup
+{
+    explicit EditorSetup(const QString &chartMode, const QXmlAttributes &attributes = QXmlAttributes())
+    {
+        panel = new ZAVDynamicPanel(&window);
+        panel->setObjectName(QStringLiteral("DP"));
+        QObject::connect(panel, &ZAVDynamicPanel::signalGetModelModified, panel, [this] { return modified; });
+        QObject::connect(panel, &ZAVDynamicPanel::signalSaveDynDSP, panel,
+                         [this](const QString &category) { log << QStringLiteral("save ") + category; });
+        QObject::connect(panel, &ZAVDynamicPanel::signalClearDynDSP, panel, [this] { log << QStringLiteral("clear"); });
+        QObject::connect(panel, &ZAVDynamicPanel::signalReload, panel, [this] { log << QStringLiteral("reload"); });
+        editor = new DiagrelEditor(panel);
+        editor->setObjectName(QStringLiteral("E"));
+        QObject::connect(editor.data(), &DiagrelEditor::signalCloseEditor, panel,
+                         [this](QWidget *chartWidget) { log << QStringLiteral("close ") + (chartWidget ? chartWidget->objectName() : QString()); });
+        editor->applyXMLAttributes(QStringLiteral("DIAGREL:DiagrelEditor"), attributes, &settings, QStringLiteral("S"));
+        if (!chartMode.isNull()) {
+            chart = new ZAVDiagrel(editor);
+            chart->setObjectName(QStringLiteral("C"));
+            chart->setSeriesDisplayMode(chartMode);
+        }
+        editor->finishElement(QStringLiteral("DiagrelEditor"), &settings, QStringLiteral("S"));
+    }
+
+    QWidget window;
+    ObjectSettings settings;
+    ZAVDynamicPanel *panel = nullptr;
+    QPointer<DiagrelEditor> editor;
+    ZAVDiagrel *chart = nullptr;
+    bool modified = false;
+    QStringList log;
+};
+
+// Answers every box of the plug-in: records its default button and clicks the button named.
+struct BoxAnswer
+{
+    BoxAnswer()
+    {
+        DiagrelInternal::setBoxRunner([this](QMessageBox &box) {
+            ++shown;
+            QAbstractButton *defaultButton = box.defaultButton();
+            defaultText = !defaultButton ? QStringLiteral("<none>")
+                          : defaultButton == box.button(QMessageBox::Cancel) ? QStringLiteral("Cancel")
+                                                                             : defaultButton->text();
+            standard = box.standardButtons();
+            for (QAbstractButton *button : box.buttons()) {
+                const bool named = button->text() == click
+                                   || (click == QLatin1String("Discard") && box.standardButton(button) == QMessageBox::Discard)
+                                   || (click == QLatin1String("Cancel") && box.standardButton(button) == QMessageBox::Cancel);
+                if (named) {
+                    button->click();
+                    break;
+                }
+            }
+        });
+    }
+    ~BoxAnswer() { DiagrelInternal::setBoxRunner(nullptr); }
+
+    QString click = QStringLiteral("Cancel");
+    int shown = 0;
+    QString defaultText;
+    QMessageBox::StandardButtons standard;
+};
+
+} // namespace
+
+class TestDiagrelEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ChartTest::plugin(); }
+    void withoutChart();
+    void withChart_data();
+    void withChart();
+    void attributes_data();
+    void attributes();
+    void categoryFollowsPanel();
+    void saveBoxDefaultButton_data();
+    void saveBoxDefaultButton();
+    void saveAnswers_data();
+    void saveAnswers();
+    void saveWithoutChanges();
+    void closeEditor_data();
+    void closeEditor();
+    void placeholderTitle_data();
+    void placeholderTitle();
+};
+
+void TestDiagrelEditor::withoutChart()
+{
+    EditorSetup setup{QString()};
+    QVERIFY(!setup.editor->getChart());
+    // The blocks are there, empty.
+    QVERIFY(setup.editor->findChild<QWidget *>(QStringLiteral("MainLabelWidget")));
+    QVERIFY(setup.editor->findChild<QWidget *>(QStringLiteral("DiagrelWidget")));
+    QCOMPARE(setup.editor->getSeriesChooser()->objectName(), QStringLiteral("DiagrelComboBox"));
+    QCOMPARE(setup.editor->getSeriesChooser()->count(), 0);
+    QCOMPARE(setup.editor->getLegendField()->count(), 5);
+    QCOMPARE(setup.editor->getAnimationField()->itemData(3).toString(), QStringLiteral("all"));
+    QCOMPARE(setup.editor->getDisplayModeField()->isVisibleTo(setup.editor), false);
+    QCOMPARE(setup.editor->getAddKindActions().size(), 5);
+    // Both header buttons carry the name style sheets address.
+    QCOMPARE(setup.editor->getSaveButton()->objectName(), QStringLiteral("WindowCloseButton"));
+    QCOMPARE(setup.editor->getCloseButton()->objectName(), QStringLiteral("WindowCloseButton"));
+}
+
+void TestDiagrelEditor::withChart_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("combobox chart") << "Combobox" << "COMBOBOX";
+    QTest::newRow("overlay chart") << "Overlay" << "OVERLAY";
+    QTest::newRow("chart in layout mode leaves the field") << "Layout" << "COMBOBOX";
+}
+
+void TestDiagrelEditor::withChart()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, field);
+    EditorSetup setup(mode);
+    QCOMPARE(setup.editor->getChart(), setup.chart);
+    QCOMPARE(setup.editor->getDisplayModeField()->currentData().toString(), field);
+    // The chart sits right of the column, without its own selector or menu.
+    auto *row = qobject_cast<QBoxLayout *>(setup.editor->layout());
+    QVERIFY(row);
+    QCOMPARE(row->indexOf(setup.chart), 1);
+    QVERIFY(!setup.chart->getSeriesComboBox()->isVisibleTo(setup.chart));
+    QVERIFY(setup.chart->getSeriesNameLabel()->isVisibleTo(setup.chart));
+    QVERIFY(setup.chart->getSeriesIconLabel()->isVisibleTo(setup.chart));
+    QCOMPARE(setup.chart->contextMenuPolicy(), Qt::NoContextMenu);
+
+    // A rebuild of the display ends the element again: the chart stays once in the row.
+    setup.editor->finishElement(QStringLiteral("DiagrelEditor"), &setup.settings, QStringLiteral("S"));
+    QCOMPARE(row->count(), 2);
+}
+
+void TestDiagrelEditor::attributes_data()
+{
+    QTest::addColumn<Pairs>("given");
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<QString>("dataModel");
+
+    QTest::newRow("defaults") << Pairs{} << 0 << "Table001";
+    QTest::newRow("both given") << Pairs{{"startIndex", "2"}, {"dataModel", "T"}} << 2 << "T";
+    QTest::newRow("a start index that is no number") << Pairs{{"startIndex", "x"}} << 0
+                                                     << "Table001";
+}
+
+void TestDiagrelEditor::attributes()
+{
+    QFETCH(Pairs, given);
+    QFETCH(int, startIndex);
+    QFETCH(QString, dataModel);
+    EditorSetup setup(QStringLiteral("Combobox"), attributesOf(given));
+    QCOMPARE(setup.editor->getStartIndex(), startIndex);
+    QCOMPARE(setup.editor->getDataModelName(), dataModel);
+    QCOMPARE(setup.editor->getLanguage(), setup.settings.getLanguage());
+}
+
+void TestDiagrelEditor::categoryFollowsPanel()
+{
+    EditorSetup setup(QStringLiteral("Combobox"));
+    emit setup.panel->signalDynDSPCategory(QStringLiteral("USER"));
+    QCOMPARE(setup.editor->getCategoryLabel()->text(), QStringLiteral("USER"));
+    emit setup.panel->signalSaveDynDSP(QStringLiteral("DEVICE"));
+    QCOMPARE(setup.editor->getCategoryLabel()->text(), QStringLiteral("DEVICE"));
+}
+
+void TestDiagrelEditor::saveBoxDefaultButton_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("defaultButton");
+
+    QTest::newRow("USER") << "USER" << "SFT0052";
+    QTest::newRow("DEVICE only") << "MYDEVICE" << "PGM2379";
+    QTest::newRow("DEFAULT first of several") << "USER DEFAULT" << "PGM2987";
+    QTest::newRow("empty label") << "" << "Cancel";
+    QTest::newRow("none matching") << "OTHER" << "<none>";
+    QTest::newRow("letter case counts") << "user" << "<none>";
+}
+
+void TestDiagrelEditor::saveBoxDefaultButton()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, defaultButton);
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.editor->setDynDSPCategory(category);
+    BoxAnswer answer;
+    setup.editor->getSaveButton()->click();
+    QCOMPARE(answer.shown, 1);
+    QCOMPARE(answer.defaultText, defaultButton);
+    QVERIFY(setup.log.isEmpty());
+}
+
+void TestDiagrelEditor::saveAnswers_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("default") << "PGM2987" << QStringList{"save DEFAULT"};
+    QTest::newRow("user") << "SFT0052" << QStringList{"save USER"};
+    QTest::newRow("device") << "PGM2379" << QStringList{"save DEVICE"};
+    QTest::newRow("discard clears before reload") << "Discard" << QStringList{"clear", "reload"};
+    QTest::newRow("cancel") << "Cancel" << QStringList{};
+}
+
+void TestDiagrelEditor::saveAnswers()
+{
+    QFETCH(QString, click);
+    QFETCH(QStringList, log);
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.modified = true;
+    BoxAnswer answer;
+    answer.click = click;
+    QVERIFY(QMetaObject::invokeMethod(setup.editor, "saveFile", Q_ARG(bool, true)));
+    QCOMPARE(answer.shown, 1);
+    QVERIFY(answer.standard.testFlag(QMessageBox::Discard));
+    QCOMPARE(setup.log, log);
+}
+
+void TestDiagrelEditor::saveWithoutChanges()
+{
+    EditorSetup setup(QStringLiteral("Combobox"));
+    BoxAnswer answer;
+    // Asked with Discard and nothing to save: no box.
+    QVERIFY(QMetaObject::invokeMethod(setup.editor, "saveFile", Q_ARG(bool, true)));
+    QCOMPARE(answer.shown, 0);
+    // The save button always lets the user save, without Discard.
+    answer.click = QStringLiteral("SFT0052");
+    setup.editor->getSaveButton()->click();
+    QCOMPARE(answer.shown, 1);
+    QVERIFY(!answer.standard.testFlag(QMessageBox::Discard));
+    QCOMPARE(setup.log, QStringList{"save USER"});
+}
+
+void TestDiagrelEditor::closeEditor_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("unmodified closes without a box") << false << QStringList{"close C"};
+    QTest::newRow("modified closes, then asks") << true << QStringList{"close C", "save USER"};
+}
+
+void TestDiagrelEditor::closeEditor()
+{
+    QFETCH(bool, modified);
+    QFETCH(QStringList, log);
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.modified = modified;
+    BoxAnswer answer;
+    answer.click = QStringLiteral("SFT0052");
+    setup.editor->getCloseButton()->click();
+    QCOMPARE(setup.log, log);
+    QCOMPARE(answer.shown, modified ? 1 : 0);
+    // The panel took the chart back and lets the editor go later.
+    QCOMPARE(setup.chart->parentWidget(), setup.panel);
+    QTRY_VERIFY(setup.editor.isNull());
+}
+
+void TestDiagrelEditor::placeholderTitle_data()
+{
+    QTest::addColumn<QString>("chartTitle");
+    QTest::addColumn<QString>("displayTitle");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("chart titled like the display") << "Stock" << "Stock" << "";
+    QTest::newRow("chart with a title of its own") << "Own" << "Stock" << "Own";
+    QTest::newRow("chart without title") << "" << "Stock" << "";
+    QTest::newRow("no display title") << "Own" << "" << "";
+}
+
+void TestDiagrelEditor::placeholderTitle()
+{
+    QFETCH(QString, chartTitle);
+    QFETCH(QString, displayTitle);
+    QFETCH(QString, field);
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.chart->getChart()->setTitle(chartTitle);
+    setup.editor->setPlaceholderTitle(displayTitle);
+    QCOMPARE(setup.editor->getTitleField()->text(), field);
+    QCOMPARE(setup.editor->getTitleField()->placeholderText(), displayTitle);
+}
+
+QTEST_MAIN(TestDiagrelEditor)
+#include "tst_diagreleditor.moc"

@@ -1,0 +1,456 @@
+// The chart widget: its attributes, the series selector in Combobox mode, Overlay and Layout,
+// the selection kept per user, the zoom actions through a real dynamic panel, removing series,
+// the balloons when a bar series is shown; and its axes: the value axis over all series, the
+// horizontal kinds, fitting after a zoom.
+#include "diagreltestsupport.h"
+
+#include "abstractdynamicobject.h"
+#include "chartgraphicsview.h"
+#include "zavbarseries.h"
+#include "zavdynamicpanel.h"
+#include "zavsplitterlayout.h"
+#include "zoomchart.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QValueAxis>
+#include <QtTest>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+using namespace QtCharts;
+using ChartTest::ChartScreen;
+using ChartTest::Column;
+
+namespace {
+
+QString table(const QList<QStringList> &rows)
+{
+    QList<QStringList> values;
+    for (const QStringList &row : rows)
+        values << (QStringList{QStringLiteral("k")} + row);
+    return ChartTest::tableXml({{QStringLiteral("KEY"), 8, QStringLiteral("Key")},
+                                {QStringLiteral("CAT"), 8, QStringLiteral("Category")},
+                                {QStringLiteral("A"), 4, QStringLiteral("Apples")},
+                                {QStringLiteral("B"), 4, QStringLiteral("Pears")}},
+                               values);
+}
+
+const QList<QStringList> kRows{{"x", "5", "1"}, {"y", "7", "2"}, {"z", "9", "3"}};
+
+QString lineXml(const QString &name, const QString &extra = QString(), const QString &x = QStringLiteral("#NUMERIC#"),
+                const QString &y = QStringLiteral("A"))
+{
+    return QStringLiteral("<DIAGREL:XYSeries Name=\"%1\" dataModel=\"T\" seriesType=\"line\" X=\"%3\" Y=\"%4\" %2/>")
+        .arg(name, extra, x, y);
+}
+
+QString barXml(const QString &name, const QString &kind, const QString &values = QStringLiteral("A"))
+{
+    return QStringLiteral("<DIAGREL:BarSeries Name=\"%1\" dataModel=\"T\" seriesType=\"%2\" X=\"CAT\" YY=\"%3\"/>")
+        .arg(name, kind, values);
+}
+
+QString chartXml(const QString &attributes, const QString &series)
+{
+    return QStringLiteral("<DIAGREL:Diagrel Name=\"C\" %1>%2</DIAGREL:Diagrel>").arg(attributes, series);
+}
+
+QValueAxis *valueAxisOf(QAbstractSeries *series, Qt::Orientation orientation)
+{
+    for (QAbstractAxis *axis : series->attachedAxes()) {
+        if (axis->orientation() == orientation)
+            return qobject_cast<QValueAxis *>(axis);
+    }
+    return nullptr;
+}
+
+QBarCategoryAxis *categoryAxisOf(QAbstractSeries *series, Qt::Orientation orientation)
+{
+    for (QAbstractAxis *axis : series->attachedAxes()) {
+        if (axis->orientation() == orientation)
+            return qobject_cast<QBarCategoryAxis *>(axis);
+    }
+    return nullptr;
+}
+
+// A series that tells how often its axis request is connected.
+class CountedSeries : public ZAVXYSeries
+{
+public:
+    using ZAVXYSeries::ZAVXYSeries;
+    int axisRebuildReceivers() const { return receivers(SIGNAL(signalCreateAxesAndResize(ZAVAbstractSeries *))); }
+};
+
+} // namespace
+
+class TestZAVDiagrel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attributes_data();
+    void attributes();
+    void displayModes_data();
+    void displayModes();
+    void selectorChoosesSeries();
+    void selectionKeptPerUser();
+    void zoomActionsInDynamicPanel();
+    void removeSeries();
+    void calloutsDroppedForBars();
+    void oneConnectionPerSeries();
+    void valueAxis_data();
+    void valueAxis();
+    void horizontalKindsOnOtherAxis();
+    void fittingClampsToRecordedRange();
+    void categoryAxisUnchangedByZooms();
+};
+
+void TestZAVDiagrel::attributes_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("legendAlignment");
+    QTest::addColumn<bool>("legendVisible");
+    QTest::addColumn<int>("animation");
+    QTest::addColumn<QString>("title");
+
+    const int bottom = int(Qt::AlignTop);
+    QTest::newRow("nothing set") << "" << "" << bottom << true << 0 << "";
+    QTest::newRow("mode in any case") << "seriesDisplayMode=\"COMBOBOX\"" << "Combobox" << bottom << true << 0 << "";
+    QTest::newRow("overlay") << "seriesDisplayMode=\"overlay\"" << "Overlay" << bottom << true << 0 << "";
+    QTest::newRow("an unknown mode") << "seriesDisplayMode=\"Tabs\"" << "" << bottom << true << 0 << "";
+    QTest::newRow("legend left") << "legendAlignment=\"LEFT\"" << "" << int(Qt::AlignLeft) << true << 0 << "";
+    QTest::newRow("legend at an unknown side") << "legendAlignment=\"middle\"" << "" << bottom << true << 0 << "";
+    QTest::newRow("legend hidden") << "showLegend=\"0\"" << "" << bottom << false << 0 << "";
+    QTest::newRow("legend shown by true") << "showLegend=\"true\"" << "" << bottom << true << 0 << "";
+    QTest::newRow("no found first") << "animation=\"NoAnimation\"" << "" << bottom << true << 0 << "";
+    QTest::newRow("grid") << "animation=\"GridAxisAnimations\"" << "" << bottom << true << 1 << "";
+    QTest::newRow("series") << "animation=\"SeriesAnimations\"" << "" << bottom << true << 2 << "";
+    QTest::newRow("all") << "animation=\"All\"" << "" << bottom << true << 3 << "";
+    QTest::newRow("an unknown animation word") << "animation=\"fast\"" << "" << bottom << true << 0 << "";
+    QTest::newRow("a title") << "T=\"Stock\"" << "" << bottom << true << 0 << "Stock";
+    QTest::newRow("an empty title") << "T=\"\"" << "" << bottom << true << 0 << "";
+}
+
+void TestZAVDiagrel::attributes()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, mode);
+    QFETCH(int, legendAlignment);
+    QFETCH(bool, legendVisible);
+    QFETCH(int, animation);
+    QFETCH(QString, title);
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(attributes, QString())));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QVERIFY(chart);
+    QCOMPARE(chart->getSeriesDisplayMode(), mode);
+    QCOMPARE(int(chart->getChart()->legend()->alignment()), legendAlignment);
+    QCOMPARE(chart->getChart()->legend()->isVisible(), legendVisible);
+    QCOMPARE(chart->getAnimationOptions(), animation);
+    QCOMPARE(int(chart->getChart()->animationOptions()), animation);
+    QCOMPARE(chart->getChart()->title(), title);
+
+    // The display's title stands in for a missing one only.
+    chart->setPlaceholderTitle(QStringLiteral("Display"));
+    QCOMPARE(chart->getChart()->title(), title.isEmpty() ? QStringLiteral("Display") : title);
+    QCOMPARE(chart->getPlaceholderTitle(), QStringLiteral("Display"));
+}
+
+void TestZAVDiagrel::displayModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("seriesCount");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("selectorVisible");
+    QTest::addColumn<bool>("labelsVisible");
+
+    QTest::newRow("combobox with one series") << "Combobox" << 1 << 1 << false << true;
+    QTest::newRow("combobox with two series") << "Combobox" << 2 << 1 << true << false;
+    QTest::newRow("combobox without series") << "Combobox" << 0 << 0 << false << false;
+    QTest::newRow("overlay shows all") << "Overlay" << 2 << 2 << false << false;
+    QTest::newRow("layout shows none") << "Layout" << 2 << 0 << false << false;
+    QTest::newRow("no mode shows none") << "" << 2 << 0 << false << false;
+}
+
+void TestZAVDiagrel::displayModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, seriesCount);
+    QFETCH(int, shown);
+    QFETCH(bool, selectorVisible);
+    QFETCH(bool, labelsVisible);
+    QString series;
+    for (int i = 0; i < seriesCount; ++i)
+        series += lineXml(QStringLiteral("S%1").arg(i), QStringLiteral("T=\"Line %1\"").arg(i));
+    ChartScreen screen;
+    const QString attribute = mode.isEmpty() ? QString() : QStringLiteral("seriesDisplayMode=\"%1\"").arg(mode);
+    QVERIFY(screen.build(table(kRows), chartXml(attribute, series)));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QCOMPARE(chart->getChart()->series().size(), shown);
+    QCOMPARE(chart->getSeriesComboBox()->isVisibleTo(chart), selectorVisible);
+    QCOMPARE(chart->getSeriesNameLabel()->isVisibleTo(chart), labelsVisible);
+    QCOMPARE(chart->getSeriesIconLabel()->isVisibleTo(chart), labelsVisible);
+    if (labelsVisible)
+        QCOMPARE(chart->getSeriesNameLabel()->text(), QStringLiteral("Line 0"));
+    if (selectorVisible) {
+        QCOMPARE(chart->getSeriesComboBox()->count(), seriesCount);
+        QCOMPARE(chart->getSeriesComboBox()->itemData(1).toString(), QStringLiteral("Line 1"));
+    }
+}
+
+void TestZAVDiagrel::selectorChoosesSeries()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                lineXml(QStringLiteral("S0")) + barXml(QStringLiteral("S1"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    auto *bars = screen.find<ZAVBarSeries>(QStringLiteral("S1"));
+    chart->getSeriesComboBox()->setCurrentIndex(1);
+    QCOMPARE(chart->getChart()->series(), QList<QAbstractSeries *>{bars->getSeries()});
+    QVERIFY(categoryAxisOf(bars->getSeries(), Qt::Horizontal));
+    // An index out of range shows nothing.
+    chart->getSeriesComboBox()->setCurrentIndex(5);
+    QCOMPARE(chart->getSeriesComboBox()->currentIndex(), -1);
+    QVERIFY(chart->getChart()->series().isEmpty());
+}
+
+void TestZAVDiagrel::selectionKeptPerUser()
+{
+    const QString series = lineXml(QStringLiteral("S0")) + lineXml(QStringLiteral("S1"), QString(), QStringLiteral("#NUMERIC#"), QStringLiteral("B"));
+    ChartScreen first;
+    QVERIFY(first.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""), series)));
+    auto *chart = first.find<ZAVDiagrel>(QStringLiteral("C"));
+    chart->getSeriesComboBox()->setCurrentIndex(1);
+    chart->saveObjectSettings(&first.screen.settings, QStringLiteral("DSP"), QStringLiteral("FMT"));
+    QCOMPARE(first.screen.settings.restore(QStringLiteral("DSP"), QStringLiteral("FMT"), QStringLiteral("C"),
+                                          QStringLiteral("SeriesBoxSelectedIndex"))
+                 .toString(),
+             QStringLiteral("1"));
+
+    ChartScreen second;
+    QVERIFY(second.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""), series)));
+    auto *again = second.find<ZAVDiagrel>(QStringLiteral("C"));
+    second.screen.settings.save(QStringLiteral("DSP"), QStringLiteral("FMT"), QStringLiteral("C"),
+                                QStringLiteral("SeriesBoxSelectedIndex"), QStringLiteral("1"));
+    again->restoreObjectSettings(&second.screen.settings, QStringLiteral("DSP"), QStringLiteral("FMT"));
+    QCOMPARE(again->getSeriesComboBox()->currentIndex(), 1);
+    auto *s1 = second.find<ZAVXYSeries>(QStringLiteral("S1"));
+    QCOMPARE(again->getChart()->series(), QList<QAbstractSeries *>{s1->getSeries()});
+
+    // A stored index beyond the selector shows no series.
+    second.screen.settings.save(QStringLiteral("DSP"), QStringLiteral("FMT"), QStringLiteral("C"),
+                                QStringLiteral("SeriesBoxSelectedIndex"), QStringLiteral("7"));
+    again->restoreObjectSettings(&second.screen.settings, QStringLiteral("DSP"), QStringLiteral("FMT"));
+    QCOMPARE(again->getSeriesComboBox()->currentIndex(), -1);
+    QVERIFY(again->getChart()->series().isEmpty());
+}
+
+void TestZAVDiagrel::zoomActionsInDynamicPanel()
+{
+    // Panel, splitter, table and the real chart, as the dynamic display builds them.
+    QWidget window;
+    auto *panel = new ZAVDynamicPanel(&window);
+    panel->setObjectName(QStringLiteral("DP"));
+    auto *splitter = new ZAVSplitterLayout(QXmlAttributes(), Qt::Horizontal, panel);
+    auto *tableView = new ZAVTableView(panel);
+    tableView->setObjectName(QStringLiteral("T"));
+    splitter->analyzeChildObject(QString(), QXmlAttributes(), nullptr, QString(), tableView);
+    auto *chart = new ZAVDiagrel(panel);
+    chart->setObjectName(QStringLiteral("C"));
+    splitter->analyzeChildObject(QString(), QXmlAttributes(), nullptr, QString(), chart);
+    ObjectSettings settings;
+    QHash<QString, QVariant> params{{QStringLiteral("IsSuperUser"), true}};
+    settings.setGlobalParams(&params);
+    panel->finishElement(QStringLiteral("DynamicPanel"), &settings, QStringLiteral("S"));
+
+    auto *dynamic = qobject_cast<AbstractDynamicObject *>(chart);
+    QVERIFY(dynamic);
+    QStringList names;
+    for (QAction *action : dynamic->getActionWidget()->actions())
+        names << action->objectName();
+    QCOMPARE(names, (QStringList{"ZoomIn", "ZoomOut", "ZoomReset"}));
+
+    QSignalSpy zoomed(chart->getChart(), &ZoomChart::signalChartZoomed);
+    QAction *zoomIn = nullptr;
+    QAction *editor = nullptr;
+    for (QToolBar *strip : chart->findChildren<QToolBar *>()) {
+        for (QAction *action : strip->actions()) {
+            if (action->objectName() == QLatin1String("ZoomIn"))
+                zoomIn = action;
+            if (action->objectName() == QLatin1String("FChart"))
+                editor = action;
+        }
+    }
+    QVERIFY2(zoomIn, "the panel put the chart's zoom actions into its tool strip");
+    QVERIFY2(editor, "the panel offers the editor for the chart");
+    zoomIn->trigger();
+    QCOMPARE(zoomed.count(), 1);
+}
+
+void TestZAVDiagrel::removeSeries()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                lineXml(QStringLiteral("S0")) + lineXml(QStringLiteral("S1"))
+                                                    + lineXml(QStringLiteral("S2")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QPointer<ZAVXYSeries> s1 = screen.find<ZAVXYSeries>(QStringLiteral("S1"));
+    auto *s2 = screen.find<ZAVXYSeries>(QStringLiteral("S2"));
+    chart->removeSeries(s1);
+    QCOMPARE(chart->getSeriesComboBox()->count(), 2);
+    QCOMPARE(chart->indexSeries().value(1), s2);
+    QTRY_VERIFY(s1.isNull());
+
+    // A series that is not listed removes nothing.
+    ZAVXYSeries stranger;
+    chart->removeSeries(&stranger);
+    QCOMPARE(chart->getSeriesComboBox()->count(), 2);
+    QCOMPARE(chart->indexSeries().size(), 2);
+}
+
+void TestZAVDiagrel::calloutsDroppedForBars()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                lineXml(QStringLiteral("S0"), QStringLiteral("callout=\"1\""))
+                                                    + barXml(QStringLiteral("S1"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    auto *line = screen.find<ZAVXYSeries>(QStringLiteral("S0"));
+    QVERIFY(line->isCallout());
+    emit qobject_cast<QXYSeries *>(line->getSeries())->hovered(QPointF(1, 5), true);
+    QCOMPARE(chart->getChartView()->callouts().size(), 1);
+    chart->getSeriesComboBox()->setCurrentIndex(1);
+    QVERIFY(chart->getChartView()->callouts().isEmpty());
+}
+
+void TestZAVDiagrel::oneConnectionPerSeries()
+{
+    ZAVDiagrel chart;
+    chart.setSeriesDisplayMode(QStringLiteral("Combobox"));
+    auto *series = new CountedSeries(&chart);
+    for (int i = 0; i < 3; ++i) {
+        chart.buildSeriesComboBox();
+        chart.indexSeries();
+        chart.slotCreateAxesAndResize();
+    }
+    chart.setSeriesDisplayMode(QStringLiteral("Overlay"));
+    chart.showAllSeries();
+    QCOMPARE(series->axisRebuildReceivers(), 1);
+}
+
+void TestZAVDiagrel::valueAxis_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<double>("atMost");
+    QTest::addColumn<double>("atLeast");
+
+    QTest::newRow("positive bars start at 0") << "bar" << QList<QStringList>{{"a", "5", "0"}, {"b", "7", "0"}, {"c", "9", "0"}}
+                                              << "A" << 0.0 << 9.0;
+    QTest::newRow("negative bars end at 0") << "bar" << QList<QStringList>{{"a", "-3", "0"}, {"b", "-8", "0"}} << "A"
+                                            << -8.0 << 0.0;
+    QTest::newRow("percent bars span 0 to 100") << "percent" << QList<QStringList>{{"a", "1", "2"}} << "A,B" << 0.0 << 100.0;
+    QTest::newRow("stacked bars sum up") << "stacked" << QList<QStringList>{{"a", "1", "3"}, {"b", "2", "0"}} << "A,B"
+                                         << 0.0 << 4.0;
+    QTest::newRow("a line of equal values") << "line" << QList<QStringList>{{"a", "10", "0"}, {"b", "10", "0"}} << "A"
+                                            << 10.0 << 10.0;
+}
+
+void TestZAVDiagrel::valueAxis()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QString, values);
+    QFETCH(double, atMost);
+    QFETCH(double, atLeast);
+    ChartScreen screen;
+    const QString series = kind == QLatin1String("line") ? lineXml(QStringLiteral("S0"))
+                                                          : barXml(QStringLiteral("S0"), kind, values);
+    QVERIFY(screen.build(table(rows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""), series)));
+    auto *one = screen.find<ZAVAbstractSeries>(QStringLiteral("S0"));
+    QValueAxis *axis = valueAxisOf(one->getSeries(), Qt::Vertical);
+    QVERIFY(axis);
+    QVERIFY2(axis->min() <= atMost, qPrintable(QString::number(axis->min())));
+    QVERIFY2(axis->max() >= atLeast, qPrintable(QString::number(axis->max())));
+    if (kind != QLatin1String("line")) {
+        QVERIFY(axis->min() >= qMin(atMost, 0.0) - 20);
+        QVERIFY(categoryAxisOf(one->getSeries(), Qt::Horizontal));
+    }
+    if (atMost == 0.0 && kind != QLatin1String("line"))
+        QCOMPARE(axis->min(), 0.0);
+    if (atLeast == 0.0)
+        QCOMPARE(axis->max(), 0.0);
+}
+
+void TestZAVDiagrel::horizontalKindsOnOtherAxis()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                barXml(QStringLiteral("S0"), QStringLiteral("horizontalbar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    auto *bars = screen.find<ZAVBarSeries>(QStringLiteral("S0"));
+    QVERIFY(categoryAxisOf(bars->getSeries(), Qt::Vertical));
+    QValueAxis *values = valueAxisOf(bars->getSeries(), Qt::Horizontal);
+    QVERIFY(values);
+    QCOMPARE(chart->getRecordedYRange(), qMakePair(-1.0, 0.0));
+    QCOMPARE(chart->getRecordedXRange(), qMakePair(values->max(), values->min()));
+
+    // Zoomed out beyond the data, the value axis comes back into the recorded range.
+    chart->getChart()->zoomOut();
+    QValueAxis *fitted = valueAxisOf(bars->getSeries(), Qt::Horizontal);
+    QVERIFY(fitted->min() >= chart->getRecordedXRange().second);
+    QVERIFY(fitted->max() <= chart->getRecordedXRange().first);
+}
+
+void TestZAVDiagrel::fittingClampsToRecordedRange()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                lineXml(QStringLiteral("S0"), QString(), QStringLiteral("B")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    auto *line = screen.find<ZAVXYSeries>(QStringLiteral("S0"));
+    const QPair<double, double> recordedX = chart->getRecordedXRange();
+    const QPair<double, double> recordedY = chart->getRecordedYRange();
+    QVERIFY(recordedX.second < recordedX.first);
+    for (int i = 0; i < 3; ++i)
+        chart->getChart()->zoomOut();
+    QValueAxis *x = valueAxisOf(line->getSeries(), Qt::Horizontal);
+    QValueAxis *y = valueAxisOf(line->getSeries(), Qt::Vertical);
+    QVERIFY(x->min() >= recordedX.second && x->max() <= recordedX.first);
+    QVERIFY(y->min() >= recordedY.second && y->max() <= recordedY.first);
+
+    // Zoom reset builds the axes again.
+    chart->getActionWidget()->actions().at(2)->trigger();
+    QCOMPARE(chart->getRecordedXRange(), recordedX);
+}
+
+void TestZAVDiagrel::categoryAxisUnchangedByZooms()
+{
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                barXml(QStringLiteral("S0"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    auto *bars = screen.find<ZAVBarSeries>(QStringLiteral("S0"));
+    QBarCategoryAxis *before = categoryAxisOf(bars->getSeries(), Qt::Horizontal);
+    const QStringList categories = before->categories();
+    const QString min = before->min();
+    const QString max = before->max();
+    for (int i = 0; i < 10; ++i)
+        emit chart->getChart()->signalChartZoomed();
+    QBarCategoryAxis *after = categoryAxisOf(bars->getSeries(), Qt::Horizontal);
+    QCOMPARE(after->categories(), categories);
+    QCOMPARE(after->min(), min);
+    QCOMPARE(after->max(), max);
+}
+
+QTEST_MAIN(TestZAVDiagrel)
+#include "tst_zavdiagrel.moc"
