@@ -9,6 +9,8 @@
 #include "rotorcontrolabstractworker.h"
 #include "scale.h"
 #include "scaleworker.h"
+#include "usbcleware.h"
+#include "usbclewareworker.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -37,6 +39,7 @@ const QHash<QString, ElementFactory> &elementFactories()
         {QStringLiteral("FileTransmission"), [](QWidget *parent) -> AbstractGadrelObject * { return new FileTransmission(parent); }},
         {QStringLiteral("RotorControl"), [](QWidget *parent) -> AbstractGadrelObject * { return new RotorControl(parent); }},
         {QStringLiteral("Scale"), [](QWidget *parent) -> AbstractGadrelObject * { return new Scale(parent); }},
+        {QStringLiteral("UsbCleware"), [](QWidget *parent) -> AbstractGadrelObject * { return new UsbCleware(parent); }},
     };
     return factories;
 }
@@ -57,6 +60,7 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
          [](const QVariantHash &parameters) -> DeviceWorker * { return RotorControlAbstractWorker::createWorker(parameters); }},
         // One worker per port, in a thread of its own.
         {QStringLiteral("Scale"), [](const QVariantHash &) -> DeviceWorker * { return new ScaleWorker; }},
+        {QStringLiteral("UsbCleware"), [](const QVariantHash &) -> DeviceWorker * { return new UsbClewareWorker; }},
     };
     return factories;
 }
