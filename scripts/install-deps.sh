@@ -25,6 +25,10 @@ PACKAGES=(
   unzip
   # coordinates and geographic boxes of the map element
   qtpositioning5-dev
+  # serial ports of the rotary table's motor module (and the scales)
+  libqt5serialport5-dev
+  # USB signal lights and switches (HID devices)
+  libhidapi-dev
   # the file transmission benchmark's references: packing and FTP upload of the same files
   zip curl
   # dial gauges and pictures of host screens drawn from SVG

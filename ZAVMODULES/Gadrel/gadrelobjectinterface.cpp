@@ -7,6 +7,10 @@
 #include "filetransmissionworker.h"
 #include "rotorcontrol.h"
 #include "rotorcontrolabstractworker.h"
+#include "scale.h"
+#include "scaleworker.h"
+#include "usbcleware.h"
+#include "usbclewareworker.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -34,6 +38,8 @@ const QHash<QString, ElementFactory> &elementFactories()
     static const QHash<QString, ElementFactory> factories{
         {QStringLiteral("FileTransmission"), [](QWidget *parent) -> AbstractGadrelObject * { return new FileTransmission(parent); }},
         {QStringLiteral("RotorControl"), [](QWidget *parent) -> AbstractGadrelObject * { return new RotorControl(parent); }},
+        {QStringLiteral("Scale"), [](QWidget *parent) -> AbstractGadrelObject * { return new Scale(parent); }},
+        {QStringLiteral("UsbCleware"), [](QWidget *parent) -> AbstractGadrelObject * { return new UsbCleware(parent); }},
     };
     return factories;
 }
@@ -52,6 +58,9 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
         // The back end that "rotorType" selects; none without the key.
         {QStringLiteral("RotorControl"),
          [](const QVariantHash &parameters) -> DeviceWorker * { return RotorControlAbstractWorker::createWorker(parameters); }},
+        // One worker per port, in a thread of its own.
+        {QStringLiteral("Scale"), [](const QVariantHash &) -> DeviceWorker * { return new ScaleWorker; }},
+        {QStringLiteral("UsbCleware"), [](const QVariantHash &) -> DeviceWorker * { return new UsbClewareWorker; }},
     };
     return factories;
 }

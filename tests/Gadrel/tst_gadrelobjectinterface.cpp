@@ -90,8 +90,9 @@ void TestGadrelObjectInterface::factory_data()
     QTest::newRow("the controller") << "CameraProcessor" << "CameraProcessor";
     QTest::newRow("the file transmission") << "FileTransmission" << "FileTransmission";
     QTest::newRow("the rotary table") << "RotorControl" << "RotorControl";
-    for (const char *name : {"StereoCamera", "SimpleCamera", "Scale", "SmartCardReader", "StereoData", "UsbCleware",
-                             "MediaHandler"})
+    QTest::newRow("the scale") << "Scale" << "Scale";
+    QTest::newRow("the signal light") << "UsbCleware" << "UsbCleware";
+    for (const char *name : {"StereoCamera", "SimpleCamera", "SmartCardReader", "StereoData", "MediaHandler"})
         QTest::newRow(qPrintable(QStringLiteral("%1 is not built yet").arg(QLatin1String(name)))) << name << "not available";
     QTest::newRow("Pin is read by its enclosing element") << "Pin" << "unknown";
     // Not in the name set: the parser finds no creator and never asks the plug-in.

@@ -448,17 +448,25 @@ void TestRotorControl::backEndChoice()
     std::unique_ptr<RotorControlAbstractWorker> worker(RotorControlAbstractWorker::createWorker(params));
     QCOMPARE(worker ? QString::fromLatin1(worker->metaObject()->className()) : QString(), className);
     if (className == QLatin1String("RotorTrinamicWorker")) {
-        // Until the serial link exists every request says so at ERROR.
+        // Without a "port" the serial back end cannot open its port: every request says so at
+        // ERROR and stays queued.
         QSignalSpy lines(worker.get(), &DeviceWorker::signalGadrelLog);
         worker->slotMoveToPosition(90);
-        QCOMPARE(lines.count(), 1);
-        QCOMPARE(lines.at(0).at(0).toInt(), int(ERROR));
-        QVERIFY(lines.at(0).at(4).toString().contains(QStringLiteral("serial (TMCL) back end")));
+        QStringList errors;
+        for (const QList<QVariant> &line : lines) {
+            if (line.at(0).toInt() == int(ERROR))
+                errors << line.at(4).toString();
+        }
+        QVERIFY2(errors.join(QLatin1Char('\n')).contains(QStringLiteral("openSerialPort | Unable to open serial port")),
+                 qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(qobject_cast<RotorTrinamicWorker *>(worker.get())->queuedFrames(), 11);
     }
 }
 
 void TestRotorControl::elementFromScreen()
 {
+    // The serial table has no port: its failures to open come as boxes.
+    BoxRecorder boxes;
     FakeRotaryController fake;
     DeviceScreen screen;
     QVERIFY(screen.parseDevices(QStringLiteral(
