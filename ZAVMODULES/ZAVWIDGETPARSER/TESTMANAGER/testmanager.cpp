@@ -1,9 +1,18 @@
 #include "testmanager.h"
 
 #include "logmodule.h"
+#include "testmanagerrunner.h"
+#include "testmanagertoolbar.h"
+#include "teststartrecdialog.h"
+#include "zavaction.h"
+#include "zavcheckbox.h"
+#include "zavcombobox.h"
+#include "zavlineedit.h"
 #include "zavconfig.h"
 #include "zavdatamodel.h"
+#include "zavsubdisplay.h"
 #include "zavtableview.h"
+#include "zavtreeview.h"
 #include "zavxml.h"
 
 #include <QAbstractButton>
@@ -14,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
@@ -164,6 +175,7 @@ struct TestManager::Private
     bool startedWithSession = false;
     QStringList functionKeys;
     QString testXml;
+    QPointer<TestManagerToolBar> toolBar;
 
     QString module() const { return sessionId.isEmpty() ? kDefaultModule : sessionId; }
     QVariant setting(const QString &key, const QVariant &fallback) const
@@ -226,7 +238,10 @@ TestManager::TestManager(QHash<QString, QVariant> &parameters, ZAVConfig *config
     ZAVLOG(DEBUG, d->module()) << "Create Object Test Manager Session finished";
 }
 
-TestManager::~TestManager() = default;
+TestManager::~TestManager()
+{
+    delete d->toolBar.data();
+}
 
 int TestManager::getState() const
 {
@@ -873,17 +888,268 @@ void TestManager::shutdown(QString *text)
         finishReport(text);
 }
 
+namespace {
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+// Elements below node named like a password field lose their text.
+void blankPasswordFields(QDomElement node, const QStringList &names, const QString &module)
+{
+    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (names.contains(child.tagName())) {
+            while (child.hasChildNodes())
+                child.removeChild(child.firstChild());
+            ZAVLOG(INFO, module) << "Field " << child.tagName() << " hides its input: recorded empty";
+            continue;
+        }
+        blankPasswordFields(child, names, module);
+    }
+}
+
+} // namespace
+
+TestManagerToolBar *TestManager::createTestManagerToolBar()
+{
+    if (d->toolBar)
+        return d->toolBar;
+    d->toolBar = new TestManagerToolBar();
+    d->toolBar->setProperty("Area", 4);
+    connect(d->toolBar->getStartRecordingAction(), &QAction::triggered, this, &TestManager::testStartRecording);
+    connect(d->toolBar->getStopRecordingAction(), &QAction::triggered, this, [this] { testStopRecording(); });
+    if (d->testMode == StepMode || d->testMode == AutoMode || d->testMode == AutoMessageMode)
+        d->toolBar->addAction(d->toolBar->getInformationAction());
+    return d->toolBar;
+}
+
+TestManagerToolBar *TestManager::getToolBar() const
+{
+    return d->toolBar.data();
+}
+
+int TestManager::getRecordInsertNumber() const
+{
+    return d->recordInsertNumber;
+}
+
+QString TestManager::getReportLinePrefix() const
+{
+    return d->reportLinePrefix;
+}
+
+void TestManager::recordReturnData(QDomDocument sent, const QStringList &passwordFields)
+{
+    QDomElement record = inputRecord();
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    record.setAttribute(QStringLiteral("display"), display ? display->getDisplayFileName() + QLatin1Char('|')
+                                                                 + display->getFormatName()
+                                                           : QStringLiteral("|"));
+    QDomElement root = sent.documentElement();
+    QDomElement data = root.firstChildElement(QStringLiteral("DataIn"));
+    if (data.isNull())
+        data = root;
+    if (!data.isNull()) {
+        if (!passwordFields.isEmpty())
+            blankPasswordFields(data, passwordFields, d->module());
+        record.appendChild(d->recordDocument.importNode(data, true));
+        data.parentNode().removeChild(data);
+    }
+    ++d->currentInputNumber;
+    d->displayHasF5Action = false;
+    loadClipboardFromSession(false);
+}
+
+void TestManager::applyUserInputAttributes()
+{
+    ++d->currentInputNumber;
+    d->startInputNumber = 0;
+    const QDomElement record = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+    if (!record.isNull()) {
+        d->startInputNumber = record.attribute(QStringLiteral("ui")).toInt();
+        d->reportLinePrefix = record.attribute(QStringLiteral("ext")) == QLatin1String("1") ? QStringLiteral("#")
+                                                                                           : QString();
+        applyFixClipboardParameters(record);
+    }
+    if (d->startInputNumber == 0)
+        d->startInputNumber = d->currentInputNumber;
+}
+
+void TestManager::testStartRecording()
+{
+    const bool insideReplay = d->testMode == StepMode;
+    QString sessionId;
+    QString description;
+    if (insideReplay) {
+        sessionId = d->scriptRoot.firstChildElement(QStringLiteral("SessionID")).text();
+        description = d->scriptRoot.firstChildElement(QStringLiteral("Description")).text();
+    } else if (d->setting(QStringLiteral("SessionIDAutomatic"), QString()).toString() == QLatin1String("0")) {
+        sessionId = d->setting(QStringLiteral("SessionID"), QString()).toString();
+    }
+    TestStartRecDialog dialog(d->scriptDirectory, sessionId, description, dialogParent());
+    if (TestManagerInternal::runDialog(&dialog) != QDialog::Accepted)
+        return;
+
+    d->recordDocument = createScriptDocument();
+    d->recordRoot = d->recordDocument.documentElement();
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("SessionID")), dialog.getValue(QStringLiteral("SessionID")));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("Description")),
+            dialog.getValue(QStringLiteral("Description")));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("StartType")), d->startType);
+    ZAVXml::createElement(d->recordRoot, QStringLiteral("TestCaseContinue"));
+    d->scriptFileName = dialog.getValue(QStringLiteral("Filename"));
+    const QString transfer = dialog.getValue(QStringLiteral("TransferClipboard"));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("TransferClipboard")), transfer);
+    if (transfer == QLatin1String("1"))
+        loadClipboardFromSession(true);
+    else
+        saveClipboardToSession(true);
+    d->recordInsertNumber = 0;
+    ZAVLOG(DEBUG, d->module()) << "TestStartRecording";
+
+    if (insideReplay) {
+        const int current = d->currentInputNumber;
+        d->recordInsertNumber = current;
+        for (int k = 1; k <= current; ++k) {
+            const QDomElement replayed = d->scriptRoot.firstChildElement(userInputName(k));
+            if (!replayed.isNull())
+                d->recordRoot.appendChild(d->recordDocument.importNode(replayed, true));
+        }
+        // The record of the display shown keeps only what belongs to the display, not its input.
+        QDomElement open = d->recordRoot.firstChildElement(userInputName(current));
+        if (!open.isNull()) {
+            static const QStringList kept{QStringLiteral("DisplayWait"), QStringLiteral("TableSelection"),
+                                          QStringLiteral("TableCheck"), QStringLiteral("ClipboardInput"),
+                                          QStringLiteral("ClipboardOutput")};
+            QDomNode child = open.firstChild();
+            while (!child.isNull()) {
+                const QDomNode next = child.nextSibling();
+                if (!child.isComment() && !(child.isElement() && kept.contains(child.nodeName())))
+                    open.removeChild(child);
+                child = next;
+            }
+            if (!open.hasChildNodes())
+                d->recordRoot.removeChild(open);
+        }
+    } else {
+        d->currentInputNumber = 1;
+    }
+    d->testMode = RecordingState;
+    if (d->toolBar) {
+        d->toolBar->removeAction(d->toolBar->getStartRecordingAction());
+        d->toolBar->addAction(d->toolBar->getStopRecordingAction());
+        d->toolBar->addAction(d->toolBar->getInformationAction());
+    }
+}
+
 bool TestManager::testStopRecording()
 {
-    bool written = true;
-    if (!d->scriptFileName.isEmpty()) {
-        QString error;
-        written = writeScript(d->scriptFileName, d->recordDocument, &error);
-        if (!written)
-            ZAVLOG(ERROR, d->module()) << "Test script " << d->scriptFileName << " not written: " << error;
+    ZAVLOG(DEBUG, d->module()) << "TestStopRecording";
+    const bool ending = d->testMode == ShutdownState;
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    if (d->recordInsertNumber > 0 && !ending) {
+        for (;;) {
+            QInputDialog question(dialogParent());
+            question.setInputMode(QInputDialog::IntInput);
+            question.setWindowTitle(tr("PGM3317"));
+            question.setLabelText(QStringLiteral("UserInput-") + tr("PGM3209") + QLatin1Char(':'));
+            question.setIntRange(0, 2147483647);
+            question.setIntStep(1);
+            question.setIntValue(d->recordInsertNumber);
+            if (TestManagerInternal::runDialog(&question) != QDialog::Accepted)
+                return false;
+            const int answer = question.intValue();
+            d->recordInsertNumber = answer;
+            if (answer <= 0)
+                break;
+            const QString expected
+                = d->scriptRoot.firstChildElement(userInputName(answer)).attribute(QStringLiteral("display"));
+            const QString shown = display ? display->getDisplayName() : QString();
+            if (QString(expected).remove(QLatin1Char('|')) == shown)
+                break;
+            QMessageBox box(QMessageBox::Information, tr("PGM3317"),
+                            tr("KRT0642") + QStringLiteral(" (") + expected + QStringLiteral(" <> ")
+                                + (display ? display->getDisplayFileName() + QLatin1Char('|') + display->getFormatName()
+                                           : QStringLiteral("|"))
+                                + QLatin1Char(')'),
+                            QMessageBox::Ok, dialogParent());
+            TestManagerInternal::runDialog(&box);
+        }
     }
-    if (d->testMode != ShutdownState)
-        d->testMode = IdleState;
+
+    // The script is put together on a copy: when it cannot be written the recording goes on
+    // unchanged and the replayed script keeps all its records.
+    const bool resume = d->recordInsertNumber > 0 && !ending;
+    QDomDocument document = d->recordDocument;
+    if (resume) {
+        document = d->recordDocument.cloneNode(true).toDocument();
+        QDomElement root = document.documentElement();
+        const int open = d->currentInputNumber;
+        const QDomElement unfinished = root.firstChildElement(userInputName(open));
+        if (!unfinished.isNull())
+            root.removeChild(unfinished);
+        for (int k = d->recordInsertNumber;; ++k) {
+            const QDomElement replayed = d->scriptRoot.firstChildElement(userInputName(k));
+            if (replayed.isNull())
+                break;
+            QDomElement moved = document.importNode(replayed, true).toElement();
+            moved.setTagName(userInputName(open + k - d->recordInsertNumber));
+            root.appendChild(moved);
+        }
+    }
+
+    QString directory = d->scriptDirectory;
+    while (directory.size() > 1 && directory.endsWith(QLatin1Char('/')))
+        directory.chop(1);
+    const QString path = TestStartRecDialog::resolveScriptPath(directory, d->scriptFileName);
+    QString error;
+    bool written = false;
+    if (d->scriptFileName.isEmpty())
+        error = QStringLiteral("no file name");
+    else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        error = QStringLiteral("folder %1 cannot be made").arg(QFileInfo(path).absolutePath());
+    else
+        written = writeScript(path, document, &error);
+    if (!written) {
+        ZAVLOG(ERROR, d->module()) << "Test script " << path << " not written: " << error;
+        if (!ending) {
+            QMessageBox box(QMessageBox::Warning, tr("PGM3317"), tr("KRT2091").replace(QStringLiteral("%1"), path),
+                            QMessageBox::Ok, dialogParent());
+            TestManagerInternal::runDialog(&box);
+            return false;
+        }
+    }
+
+    if (resume) {
+        d->recordDocument = document;
+        d->recordRoot = document.documentElement();
+        d->testMode = StepMode;
+        QFile file(path);
+        d->scriptDocument = QDomDocument();
+        if (file.open(QIODevice::ReadOnly)) {
+            QString message;
+            int line = 0;
+            int column = 0;
+            if (!parseScript(file, d->scriptDocument, &message, &line, &column))
+                ZAVLOG(DEBUG, d->module()) << "Parse error at line" << line << ", column " << column << " \n"
+                                           << message;
+        }
+        d->mergedDocument = QDomDocument();
+        d->scriptRoot = d->scriptDocument.documentElement();
+    } else {
+        if (d->testMode != ShutdownState)
+            d->testMode = IdleState;
+        if (d->toolBar)
+            d->toolBar->removeAction(d->toolBar->getInformationAction());
+        saveClipboardToSession(true);
+        d->currentInputNumber = 1;
+        d->startInputNumber = 1;
+    }
+    if (d->toolBar) {
+        d->toolBar->removeAction(d->toolBar->getStopRecordingAction());
+        d->toolBar->addAction(d->toolBar->getStartRecordingAction());
+    }
     return written;
 }
 
@@ -1147,6 +1413,14 @@ void TestManager::connectDisplayObjects(QWidget *display)
     if (!display)
         return;
     setCurrentDisplay(display);
+    for (ZAVComboBox *combo : display->findChildren<ZAVComboBox *>())
+        combo->setTestManager(this);
+    for (ZAVCheckBox *check : display->findChildren<ZAVCheckBox *>())
+        check->setTestManager(this);
+    for (ZAVLineEdit *edit : display->findChildren<ZAVLineEdit *>())
+        edit->setTestManager(this);
+    for (ZAVTreeView *tree : display->findChildren<ZAVTreeView *>())
+        tree->setTestManager(this);
     const QList<ZAVTableView *> tables = display->findChildren<ZAVTableView *>();
     for (ZAVTableView *table : tables) {
         table->setTestManager(this);
@@ -1164,8 +1438,17 @@ void TestManager::connectDisplayObjects(QWidget *display)
 
 void TestManager::slotForwardTestManagerShortCut()
 {
-    const QString command = sender() ? sender()->objectName() : QString();
-    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
-    if (table && !command.isEmpty())
+    QObject *source = sender();
+    const QString command = source ? source->objectName() : QString();
+    if (command.isEmpty())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *edit = qobject_cast<ZAVLineEdit *>(focus))
+        edit->testManagerMenuAction(command, source->property("Modifier").toString());
+    else if (auto *combo = qobject_cast<ZAVComboBox *>(focus))
+        combo->testManagerMenuAction(command);
+    else if (auto *check = qobject_cast<ZAVCheckBox *>(focus))
+        check->testManagerMenuAction(command);
+    else if (auto *table = qobject_cast<ZAVTableView *>(focus))
         table->testManagerMenuAction(command);
 }

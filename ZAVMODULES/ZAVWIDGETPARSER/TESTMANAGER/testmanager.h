@@ -25,6 +25,7 @@
 
 class QShortcut;
 class QTextStream;
+class TestManagerToolBar;
 class ZAVConfig;
 
 class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
@@ -151,6 +152,23 @@ public:
     // Ends a running recording (saved without a question) and closes the report.
     void shutdown(QString *text);
 
+    // --- Recording -----------------------------------------------------------------------
+
+    // The manager's tool bar, made on first demand (no parent; the manager deletes it).
+    TestManagerToolBar *createTestManagerToolBar();
+    TestManagerToolBar *getToolBar() const;
+    // The record of the replayed script at which a recording inside a replay started (0 for a
+    // new script); after the stop the record the user chose to go on at.
+    int getRecordInsertNumber() const;
+    // Closes the current record with what the session sent: its "DataIn" (or the whole control
+    // telegram) moves into the record, which gets the display's name; the fields named in
+    // passwordFields are recorded empty. The next input gets the next number.
+    void recordReturnData(QDomDocument sent, const QStringList &passwordFields = QStringList());
+    // Advances a replay to the next record and takes over its report number and fixed parameters.
+    void applyUserInputAttributes();
+    // The number and prefix report lines show for the current record.
+    QString getReportLinePrefix() const;
+
     // --- The recorder's writers ----------------------------------------------------------
 
     // Records that the field's value goes into the test clipboard under id; false for an id
@@ -206,10 +224,15 @@ signals:
     void signalManualCheckAbort();
 
 public slots:
-    // The recorder's key commands: the sending shortcut's (or action's) object name is the
-    // command; a table with the focus executes it.
+    // The recorder's key commands: the sending shortcut's object name is the command, which the
+    // focused line edit, combo box, check box or table executes (anything else ignores it).
     void slotForwardTestManagerShortCut();
-    // Writes the recorded script to its file; the mode goes back to idle unless the session ends.
+    // Asks for the file of a new recording (or takes the replayed records over in a step-by-step
+    // replay) and starts recording.
+    void testStartRecording();
+    // Writes the recorded script to its file; inside a replay the rest of the replayed script
+    // follows from the record the user chooses and the replay goes on. False when the script
+    // could not be written (the recording then goes on) or the question was cancelled.
     virtual bool testStopRecording();
     // Runs the prepared next action of a step-by-step replay.
     virtual void triggerTestNextAction();
