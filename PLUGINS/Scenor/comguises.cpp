@@ -1,5 +1,7 @@
 #include "comguises.h"
 
+#include "testmanager.h"
+
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -10,6 +12,7 @@
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "scenor.h"
+#include "testmanager.h"
 #include "userprofile.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
@@ -152,6 +155,7 @@ public:
     QString lastMenuNumber;
     bool transmissionBusy = false;
     bool testExit = false;
+    QPointer<TestManager> testManager;
     // Telegrams that arrive while one is being handled (a dialog runs a nested event loop).
     bool handling = false;
     QList<COMData> waitingTelegrams;
@@ -470,6 +474,16 @@ void COMGUISES::setTestExit(bool on)
 bool COMGUISES::getTestExit() const
 {
     return d->testExit;
+}
+
+void COMGUISES::setTestManager(TestManager *manager)
+{
+    d->testManager = manager;
+}
+
+TestManager *COMGUISES::getTestManager() const
+{
+    return d->testManager.data();
 }
 
 int COMGUISES::getDisplayReadyTimeout() const

@@ -34,6 +34,7 @@ class ObjectParser;
 class ObjectSettings;
 class QDomDocument;
 class QTimer;
+class TestManager;
 class UserProfile;
 class ZAVCOMBreakMessage;
 class ZAVKeyboardBuffer;
@@ -108,6 +109,9 @@ public:
     // While a test-manager display asks for it, a failed exit ends the session.
     void setTestExit(bool on);
     bool getTestExit() const;
+    // The test manager of a session started for testing or recording; null otherwise (not owned).
+    void setTestManager(TestManager *manager);
+    TestManager *getTestManager() const;
     // How long a new display may take to become ready before it is shown anyway.
     int getDisplayReadyTimeout() const;
 

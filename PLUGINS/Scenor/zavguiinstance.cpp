@@ -14,6 +14,7 @@
 #include "mdecontroldialog.h"
 #include "objectparser.h"
 #include "scenor.h"
+#include "testmanager.h"
 #include "widgetstorage.h"
 #include "zavconfig.h"
 #include "zavkeyboardbuffer.h"
@@ -84,6 +85,13 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
             sessionParameters.insert(name, parameters.value(name).toString());
     }
 
+    if (sessionParameters.contains(QStringLiteral("TestXML")) || sessionParameters.contains(QStringLiteral("Testmodus"))) {
+        d->testManager = new TestManager(sessionParameters, Scenor::instanceConfig());
+        connect(d->testManager.data(), &TestManager::createTestSession, this, &GUIInstanceInterface::createNewSession);
+        // A script may bring its own start type.
+        d->startType = sessionParameters.value(QStringLiteral("StartType")).toString();
+    }
+
     if (isMobileStartType(d->startType)) {
         d->controlDialog = new MDEControlDialog(QApplication::activeWindow());
         d->controlDialog->hide();
@@ -95,6 +103,7 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
     connect(d->breakMessageTimer, &QTimer::timeout, this, &ZAVGUIInstance::slotProcessBreakMessages);
 
     d->session = new COMGUISES(sessionParameters, this);
+    d->session->setTestManager(d->testManager);
     d->session->setSessionColor(d->sessionColor);
     processInstances().append(this);
     d->listed = true;
@@ -110,6 +119,7 @@ ZAVGUIInstance::~ZAVGUIInstance()
     // A lost-connection notice shown without a window to belong to goes with its instance.
     if (d->lostConnectionDialog && !d->lostConnectionDialog->parent())
         delete d->lostConnectionDialog.data();
+    delete d->testManager.data();
 }
 
 ZAVInstanceInterface::State ZAVGUIInstance::getState()
@@ -134,6 +144,11 @@ void ZAVGUIInstance::startInstance()
         connect(session, &COMGUISES::signalUsageTimeoutActivated, d->plugin.data(), &Scenor::slotStartUsageTimer);
     connect(session, &COMGUISES::signalTransmissionStateChanged, this,
             &ZAVGUIInstance::slotOnSignalTransmissionStateChanged, Qt::DirectConnection);
+
+    if (d->testManager) {
+        connect(d->testManager.data(), &TestManager::signalManualCheckAbort, session, &COMGUISES::disconnectSession);
+        session->getObjectParser()->getEventFilterList().insert(d->testManager, QRegExp(QStringLiteral("[A-Za-z0-9]*")));
+    }
 
     d->keyboardBuffer = new ZAVKeyboardBuffer(d->sessionId);
     connect(this, &ZAVGUIInstance::signalTransmissionStateChanged, d->keyboardBuffer.data(),
@@ -266,6 +281,12 @@ void ZAVGUIInstance::shutdown(ZAVInstanceInterface::ShutdownOptions options)
     d->windows.clear();
     for (WidgetStorage *window : windows)
         emit removeWidgetStorage(window);
+    if (d->testManager) {
+        QString text;
+        d->testManager->shutdown(&text);
+        if (!text.isEmpty())
+            emit receivedIPCAction(text);
+    }
     terminateSession();
     if (d->plugin)
         d->plugin->removeInstance(this);
@@ -315,6 +336,10 @@ void ZAVGUIInstance::terminateSession()
         d->controlDialog->deleteLater();
     if (d->keyboardBuffer)
         d->keyboardBuffer->deleteLater();
+    if (d->testManager) {
+        d->testManager->deleteLater();
+        d->testManager.clear();
+    }
     d->session.clear();
     d->jobState.clear();
     d->keyboardBuffer.clear();
@@ -390,6 +415,11 @@ QString ZAVGUIInstance::getStartType() const
 COMGUISES *ZAVGUIInstance::getSession() const
 {
     return d->session.data();
+}
+
+TestManager *ZAVGUIInstance::getTestManager() const
+{
+    return d->testManager.data();
 }
 
 ZAVKeyboardBuffer *ZAVGUIInstance::getKeyboardBuffer() const

@@ -38,6 +38,7 @@ class QAction;
 class QDockWidget;
 class Scenor;
 class ZAVKeyboardBuffer;
+class TestManager;
 
 class ZAVGUIInstance : public GUIInstanceInterface
 {
@@ -55,6 +56,8 @@ public:
     int getSessionNumber() const;
     QString getStartType() const;
     COMGUISES *getSession() const;
+    // The test manager of a session started with "TestXML" or "Testmodus", else null.
+    TestManager *getTestManager() const;
     ZAVKeyboardBuffer *getKeyboardBuffer() const;
     JobState *getJobState() const;
     DockMenu *getMenuDock() const;

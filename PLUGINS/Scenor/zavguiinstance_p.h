@@ -14,6 +14,7 @@
 
 class BreakMessageStatusBarEntry;
 class LogDisplay;
+class TestManager;
 class WidgetStorage;
 class ZAVCOMBreakMessage;
 
@@ -35,6 +36,8 @@ public:
     QPointer<Scenor> plugin;
     int exitCode = 1002;
     QPointer<ZAVKeyboardBuffer> keyboardBuffer;
+    // Made for a session started for testing or recording; owned by the instance.
+    QPointer<TestManager> testManager;
     COMGUISES::SessionStates lastSessionState;
     QHash<QString, QVariant> parameters;
     QPointer<DockMenu> menuDock;

@@ -1,138 +1,1262 @@
 #include "testmanager.h"
 
 #include "logmodule.h"
+#include "testmanagerrunner.h"
+#include "testmanagertoolbar.h"
+#include "teststartrecdialog.h"
+#include "zavaction.h"
+#include "zavcheckbox.h"
+#include "zavcombobox.h"
+#include "zavlineedit.h"
+#include "zavconfig.h"
 #include "zavdatamodel.h"
+#include "zavsubdisplay.h"
 #include "zavtableview.h"
+#include "zavtreeview.h"
+#include "zavxml.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kTestModule = QStringLiteral("Scenor");
+const QString kDefaultModule = QStringLiteral("Scenor");
+const QString kRecordPrefix = QStringLiteral("UserInput_");
+const QString kDocumentType = QStringLiteral("Test-Manager-Document");
+const QString kSessionFileName = QStringLiteral("TestManagerSession.xml");
+const QString kClipboardGroup = QStringLiteral("Clipboard");
 
 QString entryName(QString text)
 {
     return text.remove(QLatin1Char('#'));
 }
 
-} // namespace
-
-TestManager::TestManager(QObject *parent) : QObject(parent)
+QString fieldName(const QString &text)
 {
-    mRecord.appendChild(mRecord.createElement(QStringLiteral("TestScript")));
+    return entryName(text).trimmed();
 }
 
-TestManager::~TestManager() = default;
+bool isRecordName(const QString &name)
+{
+    return name.left(10) == kRecordPrefix;
+}
+
+int recordNumber(const QString &name)
+{
+    return name.mid(10).toInt();
+}
+
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
+}
+
+bool isNameChar(QChar c)
+{
+    return isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')
+        || c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
+        || c == QChar(0xB7);
+}
+
+QDomElement childOnce(QDomElement parent, const QString &tag)
+{
+    QDomElement child = parent.firstChildElement(tag);
+    if (child.isNull()) {
+        child = parent.ownerDocument().createElement(tag);
+        parent.appendChild(child);
+    }
+    return child;
+}
+
+void setText(QDomElement element, const QString &text)
+{
+    ZAVXml::setValue(element, text);
+}
+
+// A private folder of the user's cache for the session file: made with mode 0700 and refused
+// when a link, another user's folder or anything but a folder stands in its place.
+QString privateCacheFolder(QString *error)
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    if (!QDir().mkpath(cache)) {
+        *error = QStringLiteral("cache folder %1 cannot be made").arg(cache);
+        return QString();
+    }
+    const QString folder = QDir(cache).filePath(QStringLiteral("testmanager"));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = QStringLiteral("folder %1 cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
+    }
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = QStringLiteral("%1 is no folder of its own (a link or a file stands there)").arg(folder);
+        return QString();
+    }
+    if (info.st_uid != ::geteuid()) {
+        *error = QStringLiteral("folder %1 belongs to another user").arg(folder);
+        return QString();
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+        *error = QStringLiteral("folder %1 cannot be made private").arg(folder);
+        return QString();
+    }
+    return folder;
+}
+
+bool isLink(const QString &fileName)
+{
+    struct stat info;
+    const QByteArray path = QFile::encodeName(fileName);
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column)
+{
+    return document.setContent(&device, true, message, line, column);
+}
+
+} // namespace
+
+struct TestManager::Private
+{
+    int testMode = IdleState;
+    QString sessionId;
+    QString scriptFileName;
+    int currentInputNumber = 1;
+    int recordInsertNumber = 0;
+    int startInputNumber = 1;
+    QString reportLinePrefix;
+    QDomDocument scriptDocument; // as parsed from the file
+    QDomDocument mergedDocument; // the document replay walks
+    QDomElement scriptRoot;
+    QDomDocument recordDocument;
+    QDomElement recordRoot;
+    std::unique_ptr<QFile> reportFile;
+    std::unique_ptr<QTextStream> reportStream;
+    QString scriptDirectory;
+    QString reportDirectory;
+    int resultCode = ResultOk;
+    int previousResultCode = ResultOk;
+    bool testCaseContinued = false;
+    QMap<QString, QString> clipboard;
+    QMap<QString, QPointer<QShortcut>> putInShortcuts;
+    QString startType;
+    ZAVConfig *config = nullptr;
+    QStringList reportHeaderValues = QStringList{QString(), QString(), QString(), QString(),
+                                                 QString(), QString(), QString(), QString()};
+    QHash<QString, int> waitTimes;
+    bool displayHasF5Action = false;
+    QPointer<QObject> nextActionObject;
+    QPointer<QWidget> currentDisplay;
+    bool sessionReady = false;
+    bool startedWithSession = false;
+    QStringList functionKeys;
+    QString testXml;
+    QPointer<TestManagerToolBar> toolBar;
+
+    QString module() const { return sessionId.isEmpty() ? kDefaultModule : sessionId; }
+    QVariant setting(const QString &key, const QVariant &fallback) const
+    {
+        return config ? config->valueDefault(key, fallback) : fallback;
+    }
+};
+
+TestManager::TestManager(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+{
+    for (int key = 1; key <= 24; ++key)
+        d->functionKeys << QStringLiteral("IN%1").arg(key, 2, 10, QLatin1Char('0'));
+    d->recordDocument = createScriptDocument();
+    d->recordRoot = d->recordDocument.documentElement();
+    connect(this, &TestManager::signalManualCheckAbort, this, &TestManager::slotOnlManualCheckAbort);
+}
+
+TestManager::TestManager(QHash<QString, QVariant> &parameters, ZAVConfig *config, QObject *parent)
+    : TestManager(parent)
+{
+    d->testXml = parameters.value(QStringLiteral("TestXML")).toString();
+    d->sessionId = parameters.value(QStringLiteral("SessionID")).toString();
+    d->startType = parameters.value(QStringLiteral("StartType")).toString();
+    d->config = config;
+    const QString profileBase = parameters.value(QStringLiteral("ProfilePath")).toString() + QStringLiteral("/ZAVTSTOUT/");
+    d->scriptDirectory = d->setting(QStringLiteral("TestManager/TestScriptPath"), profileBase).toString()
+        + QStringLiteral("/TESTSCRIPTS/");
+    d->reportDirectory = d->setting(QStringLiteral("TestManager/TestScriptPath"), profileBase).toString()
+        + QStringLiteral("/TESTREPORTS/");
+
+    if (parameters.contains(QStringLiteral("TestXML"))) {
+        QString modeText = parameters.value(QStringLiteral("Testmodus")).toString();
+        if (modeText != QLatin1String("0") && modeText != QLatin1String("1") && modeText != QLatin1String("2"))
+            modeText = d->setting(QStringLiteral("TestManager/StartType"), QStringLiteral("1")).toString();
+        const QString first = d->testXml.split(QLatin1Char(';'), Qt::KeepEmptyParts).value(0);
+        if (openTestScript(first, modeText, true)) {
+            const QString scriptStartType = d->scriptRoot.firstChildElement(QStringLiteral("StartType")).text();
+            static const QStringList known{QStringLiteral("KRT"), QStringLiteral("MDE"), QStringLiteral("MFS"),
+                                           QStringLiteral("ONT")};
+            if (known.contains(scriptStartType)) {
+                d->startType = scriptStartType;
+                parameters.remove(QStringLiteral("StartType"));
+                parameters.insert(QStringLiteral("StartType"), scriptStartType);
+            }
+            if (d->scriptRoot.firstChildElement(QStringLiteral("TransferClipboard")).text() == QLatin1String("1"))
+                loadClipboardFromSession(true);
+            else
+                saveClipboardToSession(true);
+            if (parameters.contains(QStringLiteral("TestSequenz"))) {
+                bool ok = false;
+                const int sequence = parameters.value(QStringLiteral("TestSequenz")).toString().toInt(&ok);
+                if (ok)
+                    d->currentInputNumber = d->startInputNumber = mapSequenceToUserInput(sequence);
+            }
+            const QDomElement start = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+            if (!start.isNull())
+                applyFixClipboardParameters(start);
+        }
+    }
+    ZAVLOG(DEBUG, d->module()) << "Create Object Test Manager Session finished";
+}
+
+TestManager::~TestManager()
+{
+    delete d->toolBar.data();
+}
 
 int TestManager::getState() const
 {
-    return mState;
+    return d->testMode;
 }
 
 void TestManager::setState(int state)
 {
-    mState = state;
+    d->testMode = state;
 }
 
 bool TestManager::isRecording() const
 {
-    return mState == RecordingState;
+    return d->testMode == RecordingState;
+}
+
+QString TestManager::getSessionId() const
+{
+    return d->sessionId;
+}
+
+QString TestManager::getStartType() const
+{
+    return d->startType;
+}
+
+QString TestManager::getTestXml() const
+{
+    return d->testXml;
+}
+
+QString TestManager::getScriptDirectory() const
+{
+    return d->scriptDirectory;
+}
+
+QString TestManager::getReportDirectory() const
+{
+    return d->reportDirectory;
+}
+
+QStringList TestManager::getFunctionKeys() const
+{
+    return d->functionKeys;
+}
+
+int TestManager::getCurrentInputNumber() const
+{
+    return d->currentInputNumber;
+}
+
+void TestManager::setCurrentInputNumber(int number)
+{
+    d->currentInputNumber = number;
+}
+
+int TestManager::getStartInputNumber() const
+{
+    return d->startInputNumber;
+}
+
+bool TestManager::isStartedWithSession() const
+{
+    return d->startedWithSession;
+}
+
+int TestManager::getResultCode() const
+{
+    return d->previousResultCode != ResultOk ? d->previousResultCode : d->resultCode;
+}
+
+int TestManager::getCurrentResultCode() const
+{
+    return d->resultCode;
+}
+
+QObject *TestManager::getNextActionObject() const
+{
+    return d->nextActionObject.data();
+}
+
+void TestManager::setNextActionObject(QObject *object)
+{
+    d->nextActionObject = object;
 }
 
 QMap<QString, QString> &TestManager::getClipboard()
 {
-    return mClipboard;
+    return d->clipboard;
 }
 
 const QMap<QString, QString> &TestManager::getClipboard() const
 {
-    return mClipboard;
+    return d->clipboard;
 }
 
 bool TestManager::getF5Display() const
 {
-    return mF5Display;
+    return d->displayHasF5Action;
 }
 
 void TestManager::setF5Display(bool on)
 {
-    mF5Display = on;
+    d->displayHasF5Action = on;
 }
+
+void TestManager::setScriptFileName(const QString &fileName)
+{
+    d->scriptFileName = fileName;
+}
+
+QString TestManager::getScriptFileName() const
+{
+    return d->scriptFileName;
+}
+
+// --- The test-script document --------------------------------------------------------------
+
+QString TestManager::formatUserInputNumber(int number)
+{
+    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+}
+
+QString TestManager::userInputName(int number)
+{
+    return kRecordPrefix + formatUserInputNumber(number);
+}
+
+QDomDocument TestManager::createScriptDocument()
+{
+    return ZAVXml::createDomDocument(kDocumentType, QStringLiteral("Root"), QStringLiteral("utf-8"));
+}
+
+bool TestManager::isValidEntryName(const QString &name)
+{
+    const QString tag = entryName(name);
+    if (tag.isEmpty() || !isNameStart(tag.at(0)))
+        return false;
+    for (const QChar c : tag) {
+        if (!isNameChar(c))
+            return false;
+    }
+    return true;
+}
+
+QString TestManager::commentText(const QString &text)
+{
+    QString out = text;
+    while (out.contains(QLatin1String("--")))
+        out.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (out.endsWith(QLatin1Char('-')))
+        out += QLatin1Char(' ');
+    return out;
+}
+
+bool TestManager::writeScript(const QString &fileName, const QDomDocument &document, QString *errorString)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    ZAVXml::writeXML(file, document, 2, QDomNode::EncodingFromDocument);
+    if (!file.commit()) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TestManager::readTestScriptValue(const QString &fileName, const QString &path, QString *value,
+                                      const QString &choice)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDomDocument document;
+    if (!parseScript(file, document, nullptr, nullptr, nullptr))
+        return false;
+    const QDomElement element = ZAVXml::getElementByPath(document.documentElement(), path);
+    if (element.isNull())
+        return false;
+    const QString found = choice.isEmpty() ? element.text() : element.attribute(QStringLiteral("display"));
+    if (found.isEmpty())
+        return false;
+    if (value)
+        *value = found;
+    return true;
+}
+
+bool TestManager::getUserInputValue(const QString &path, QString *value) const
+{
+    const QDomElement record = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+    if (record.isNull())
+        return false;
+    const QDomElement element = ZAVXml::getElementByPath(record, path);
+    if (element.isNull())
+        return false;
+    if (value)
+        *value = element.text();
+    return true;
+}
+
+QDomElement TestManager::getScriptRoot() const
+{
+    return d->scriptRoot;
+}
+
+QDomDocument TestManager::getScript() const
+{
+    return d->recordDocument;
+}
+
+QDomElement TestManager::getRecordRoot() const
+{
+    return d->recordRoot;
+}
+
+bool TestManager::checkEntryName(const QString &name, const QString &what) const
+{
+    if (isValidEntryName(name))
+        return true;
+    ZAVLOG(WARNING, d->module()) << what << " not recorded: \"" << name << "\" is no element name";
+    return false;
+}
+
+// --- Report ---------------------------------------------------------------------------------
+
+void TestManager::writeReport(const QString &text)
+{
+    if (d->reportStream)
+        *d->reportStream << text;
+}
+
+void TestManager::writeReportError(const QString &text)
+{
+    writeReport(QStringLiteral("<div class=\"error\"><span>") + text + QStringLiteral("</span></div>\n"));
+}
+
+bool TestManager::isReportOpen() const
+{
+    return d->reportStream && d->reportFile;
+}
+
+QString TestManager::getReportFileName() const
+{
+    return d->reportFile ? d->reportFile->fileName() : QString();
+}
+
+bool TestManager::finishReport(QString *ipcText)
+{
+    if (!d->reportStream || !d->reportFile)
+        return false;
+    writeReport(QStringLiteral("<div class=\"ok\">") + d->reportLinePrefix
+                + formatUserInputNumber(d->startInputNumber) + QLatin1Char('|')
+                + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
+                + QStringLiteral("| <b>Testscript finished</b></div>\n") + QStringLiteral("</body>"));
+    d->reportStream->flush();
+    d->reportStream.reset();
+    const QString current = d->reportFile->fileName();
+    d->reportFile->close();
+    d->reportFile.reset();
+    const QString target = current
+        + (d->resultCode != ResultOk || d->previousResultCode != ResultOk ? QStringLiteral("_FAILED.html")
+                                                                        : QStringLiteral("_OK.html"));
+    QString existing = target;
+    QFile::remove(target);
+    if (!QFile::rename(current, target)) {
+        ZAVLOG(ERROR, d->module()) << "Test report " << current << " cannot be renamed to " << target;
+        existing = current;
+    }
+    if (ipcText)
+        *ipcText = QStringLiteral("WRITE=STDOUT=") + existing;
+    return true;
+}
+
+bool TestManager::openTestScript(const QString &scriptFile, const QString &replayModeText, bool autoStarted)
+{
+    int mode = StepMode;
+    if (replayModeText == QLatin1String("1"))
+        mode = AutoMode;
+    else if (replayModeText == QLatin1String("2"))
+        mode = AutoMessageMode;
+    return openTestScript(scriptFile, mode, autoStarted);
+}
+
+bool TestManager::openTestScript(const QString &scriptFile, int replayMode, bool autoStarted)
+{
+    // A report still open is closed first, so that none is left without its end.
+    if (isReportOpen()) {
+        QString text;
+        finishReport(&text);
+    }
+    d->startedWithSession = autoStarted;
+    d->testMode = replayMode;
+    d->scriptFileName = scriptFile;
+    d->resultCode = ResultOk;
+    d->previousResultCode = ResultOk;
+    d->testCaseContinued = false;
+    for (QString &value : d->reportHeaderValues)
+        value.clear();
+    d->scriptDocument = QDomDocument();
+    d->mergedDocument = QDomDocument();
+    d->scriptRoot = QDomElement();
+
+    QDir().mkpath(d->reportDirectory);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString reportName = QFileInfo(scriptFile).completeBaseName() + QLatin1Char('_')
+        + now.toString(QStringLiteral("yyyy-MM-dd-")) + now.toString(QStringLiteral("hhmmss"));
+    auto report = std::make_unique<QFile>(QDir(d->reportDirectory).filePath(reportName));
+    if (!report->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ZAVLOG(DEBUG, d->module()) << "Can not open Test Manager Report file.";
+        d->resultCode = ResultOpenFailed;
+        return false;
+    }
+    d->reportFile = std::move(report);
+    d->reportStream = std::make_unique<QTextStream>(d->reportFile.get());
+    d->reportStream->setCodec(QTextCodec::codecForName("UTF-8"));
+    writeReport(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                               "\"http://www.w3.org/TR/html4/loose.dtd\">\n"
+                               "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
+                               "<style type=\"text/css\">*{font-family:'courier new';} \nh1{font-size:20px;} \n"
+                               "h2{font-size:16px;} "
+                               "div.ok span {color:#005311; background-color:#FFFFFF;} \n"
+                               "div.error span{ color:#cc181f; background-color:#FDD;}\n"
+                               "div.okfield span {color:#0761b3; background-color:#C3E4FF;} </style>\n")
+                + QStringLiteral("<title>") + QDir::toNativeSeparators(reportName).toHtmlEscaped()
+                + QStringLiteral("</title></head><body>") + QStringLiteral("<h1>Testscript XML: ")
+                + scriptFile.toHtmlEscaped() + QStringLiteral("</h1>\n"));
+
+    QFile file(scriptFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeReportError(QStringLiteral("Error: Open xml file"));
+        d->reportStream->flush();
+        d->resultCode = ResultOpenFailed;
+        return false;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parseScript(file, d->scriptDocument, &message, &line, &column)) {
+        ZAVLOG(DEBUG, d->module()) << "Parse error at line" << line << ", column " << column << " \n" << message;
+        writeReportError(QStringLiteral("Parse error at line %1, column %2 \n").arg(line).arg(column)
+                         + message.toHtmlEscaped());
+        d->reportStream->flush();
+        d->resultCode = ResultOpenFailed;
+        return false;
+    }
+    file.close();
+    d->scriptRoot = d->scriptDocument.documentElement();
+    if (!importExternalProcedure()) {
+        ZAVLOG(DEBUG, d->module()) << "Error: importExternalProcedure()";
+        writeReportError(QStringLiteral("Error: importExternalProcedure()"));
+        d->reportStream->flush();
+        d->resultCode = ResultOpenFailed;
+        return false;
+    }
+    d->reportStream->flush();
+    return true;
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+bool TestManager::importExternalProcedure()
+{
+    QDomDocument merged = createScriptDocument();
+    QDomElement mergedRoot = merged.documentElement();
+    QString mainPrevious;
+    int newNumber = 0;
+    QDomElement continuation;
+    int continuationNumber = 0;
+
+    for (QDomNode node = d->scriptRoot.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement child = node.toElement();
+        const QString name = child.tagName();
+        if (isRecordName(name)) {
+            if (recordNumber(name) != mainPrevious.toInt() + 1) {
+                writeReportError(QStringLiteral("Error: UserInput Sequence Error ") + name.toHtmlEscaped());
+                return false;
+            }
+            mainPrevious = name.mid(10);
+            if (!child.firstChildElement(QStringLiteral("ExternalProcedure")).isNull()) {
+                int importedCount = 0;
+                if (!appendExternalProcedure(child, mergedRoot, newNumber, importedCount))
+                    return false;
+                if (continuationNumber > 0 && importedCount > 0 && continuationNumber > newNumber - importedCount)
+                    continuationNumber += importedCount;
+            }
+            ++newNumber;
+            QDomElement record = merged.createElement(userInputName(newNumber));
+            if (child.hasAttribute(QStringLiteral("display")))
+                record.setAttribute(QStringLiteral("display"), child.attribute(QStringLiteral("display")));
+            record.setAttribute(QStringLiteral("ui"), mainPrevious);
+            for (QDomNode part = child.firstChild(); !part.isNull(); part = part.nextSibling()) {
+                const QString partName = part.nodeName();
+                if (part.isElement()
+                    && (partName == QLatin1String("ExternalProcedure") || partName == QLatin1String("FixClipboardParameters")))
+                    continue;
+                record.appendChild(merged.importNode(part, true));
+            }
+            mergedRoot.appendChild(record);
+            continue;
+        }
+        QDomElement copy = merged.importNode(child, true).toElement();
+        if (name == QLatin1String("TestCaseContinue")) {
+            continuation = copy;
+            continuationNumber = child.text().toInt();
+        }
+        mergedRoot.appendChild(copy);
+    }
+    if (continuationNumber > 0 && !continuation.isNull())
+        setText(continuation, QString::number(continuationNumber));
+    d->mergedDocument = merged;
+    d->scriptRoot = mergedRoot;
+    return true;
+}
+
+bool TestManager::appendExternalProcedure(const QDomElement &hostRecord, QDomElement mergedRoot, int &newNumber,
+                                          int &importedCount)
+{
+    const QString fileName = hostRecord.firstChildElement(QStringLiteral("ExternalProcedure")).text();
+    const QDomElement fixed = hostRecord.firstChildElement(QStringLiteral("FixClipboardParameters"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeReportError(QStringLiteral("Error: External Procedure can not open file."));
+        return false;
+    }
+    QDomDocument external;
+    int line = 0;
+    int column = 0;
+    if (!parseScript(file, external, nullptr, &line, &column)) {
+        writeReportError(QStringLiteral("Error: External Procedure Parse error at line %1, column %2").arg(line).arg(column));
+        return false;
+    }
+    file.close();
+    QDomDocument merged = mergedRoot.ownerDocument();
+    QString previous;
+    importedCount = 0;
+    for (QDomElement record = external.documentElement().firstChildElement(); !record.isNull();
+         record = record.nextSiblingElement()) {
+        const QString name = record.tagName();
+        if (!isRecordName(name))
+            continue;
+        if (recordNumber(name) != previous.toInt() + 1) {
+            writeReportError(QStringLiteral("Error: External Procedure UserInput Sequence Error ") + name.toHtmlEscaped());
+            return false;
+        }
+        previous = name.mid(10);
+        ++importedCount;
+        ++newNumber;
+        QDomElement copy = merged.createElement(userInputName(newNumber));
+        if (record.hasAttribute(QStringLiteral("display")))
+            copy.setAttribute(QStringLiteral("display"), record.attribute(QStringLiteral("display")));
+        copy.setAttribute(QStringLiteral("ui"), previous);
+        copy.setAttribute(QStringLiteral("ext"), QStringLiteral("1"));
+        if (previous == QLatin1String("000001")) {
+            if (!fixed.isNull())
+                copy.appendChild(merged.importNode(fixed, true));
+            copy.appendChild(merged.createComment(commentText(QStringLiteral("PRINT:") + QFileInfo(fileName).fileName())));
+        }
+        // An external procedure's own "ExternalProcedure" is copied, not followed.
+        for (QDomNode part = record.firstChild(); !part.isNull(); part = part.nextSibling())
+            copy.appendChild(merged.importNode(part, true));
+        mergedRoot.appendChild(copy);
+    }
+    return true;
+}
+
+bool TestManager::renumberTestScript(const QString &fileName, QString *errorString)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorString)
+            *errorString = file.errorString();
+        return false;
+    }
+    QDomDocument source;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parseScript(file, source, &message, &line, &column)) {
+        ZAVLOG(DEBUG, d->module()) << "Parse error at line" << line << ", column " << column << " \n" << message;
+        if (errorString)
+            *errorString = QStringLiteral("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+        return false;
+    }
+    file.close();
+
+    QDomDocument renumbered = createScriptDocument();
+    QDomElement root = renumbered.documentElement();
+    QDomElement continuation;
+    int counter = 0;
+    for (QDomElement child = source.documentElement().firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString name = child.tagName();
+        if (isRecordName(name)) {
+            ++counter;
+            if (!continuation.isNull() && name.mid(10) == formatUserInputNumber(continuation.text().toInt())) {
+                setText(continuation, QString::number(counter));
+                continuation = QDomElement();
+            }
+            QDomElement record = renumbered.createElement(userInputName(counter));
+            if (child.hasAttribute(QStringLiteral("display")))
+                record.setAttribute(QStringLiteral("display"), child.attribute(QStringLiteral("display")));
+            for (QDomNode part = child.firstChild(); !part.isNull(); part = part.nextSibling())
+                record.appendChild(renumbered.importNode(part, true));
+            root.appendChild(record);
+            continue;
+        }
+        QDomElement copy = renumbered.importNode(child, true).toElement();
+        if (name == QLatin1String("TestCaseContinue"))
+            continuation = copy;
+        root.appendChild(copy);
+    }
+    QString error;
+    if (!writeScript(fileName, renumbered, &error)) {
+        ZAVLOG(ERROR, d->module()) << "Test script " << fileName << " not renumbered: " << error;
+        if (errorString)
+            *errorString = error;
+        return false;
+    }
+    return true;
+}
+
+int TestManager::mapSequenceToUserInput(int sequence) const
+{
+    const QString wanted = formatUserInputNumber(sequence);
+    for (QDomElement record = d->scriptRoot.firstChildElement(); !record.isNull(); record = record.nextSiblingElement()) {
+        const QString name = record.tagName();
+        if (!isRecordName(name))
+            continue;
+        const bool external = record.attribute(QStringLiteral("ext")) == QLatin1String("1");
+        const QString ui = record.attribute(QStringLiteral("ui"));
+        if ((external && ui == QLatin1String("000001") && name.mid(10) == wanted) || (!external && ui == wanted))
+            return recordNumber(name);
+    }
+    return sequence;
+}
+
+// --- Clipboard, session file -------------------------------------------------------------------
+
+QString TestManager::sessionFilePath() const
+{
+    const QString base = d->setting(QStringLiteral("TestManager/TestScriptPath"), QString()).toString();
+    if (!base.isEmpty())
+        return QDir(base).filePath(kSessionFileName);
+    QString error;
+    const QString folder = privateCacheFolder(&error);
+    if (folder.isEmpty()) {
+        ZAVLOG(ERROR, d->module()) << "No place for the test session file: " << error;
+        return QString();
+    }
+    return QDir(folder).filePath(kSessionFileName);
+}
+
+bool TestManager::saveClipboardToSession(bool clearAfterwards)
+{
+    bool written = false;
+    const QString path = sessionFilePath();
+    if (path.isEmpty()) {
+        ZAVLOG(ERROR, d->module()) << "Test clipboard not written: no test session file";
+    } else if (isLink(path)) {
+        ZAVLOG(ERROR, d->module()) << "Test clipboard not written: " << path << " is a link";
+    } else {
+        {
+            ZAVConfig session(path);
+            session.beginGroup(kClipboardGroup);
+            session.clear();
+            for (auto it = d->clipboard.constBegin(); it != d->clipboard.constEnd(); ++it)
+                session.setValue(it.key(), it.value());
+            session.endGroup();
+            session.sync();
+            written = session.status() == QSettings::NoError;
+        }
+        ZAVConfig::logLastMessages(d->module());
+        if (!written)
+            ZAVLOG(ERROR, d->module()) << "Test clipboard not written to " << path;
+    }
+    if (clearAfterwards) {
+        d->clipboard.clear();
+        d->putInShortcuts.clear();
+    }
+    return written;
+}
+
+void TestManager::loadClipboardFromSession(bool clear)
+{
+    if (clear)
+        d->clipboard.clear();
+    const QString path = sessionFilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (isLink(path)) {
+        ZAVLOG(ERROR, d->module()) << "Test clipboard not read: " << path << " is a link";
+        return;
+    }
+    ZAVConfig session(path);
+    const QStringList keys = session.allKeys();
+    for (const QString &key : keys) {
+        if (key.left(10) == QLatin1String("Clipboard/"))
+            d->clipboard.insert(key.mid(10), session.value(key).toString());
+    }
+}
+
+void TestManager::applyFixClipboardParameters(const QDomElement &record)
+{
+    const QDomElement fixed = record.firstChildElement(QStringLiteral("FixClipboardParameters"));
+    for (QDomElement parameter = fixed.firstChildElement(); !parameter.isNull();
+         parameter = parameter.nextSiblingElement()) {
+        d->clipboard.remove(parameter.tagName());
+        d->clipboard.insert(parameter.tagName(), parameter.text());
+    }
+}
+
+// --- Life cycle ---------------------------------------------------------------------------------
+
+bool TestManager::eventFilter(QObject *watched, QEvent *event)
+{
+    // A step-by-step replay that waits with a prepared step takes every key for itself.
+    if (d->testMode == StepMode && event->type() == QEvent::KeyPress && d->nextActionObject) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            triggerTestNextAction();
+        else if (key == Qt::Key_Escape)
+            emit signalManualCheckAbort();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TestManager::shutdown(QString *text)
+{
+    ZAVLOG(DEBUG, d->module()) << "TestManager shutdown";
+    if (d->testMode == RecordingState) {
+        d->testMode = ShutdownState;
+        testStopRecording();
+    }
+    d->testMode = ShutdownState;
+    if (d->reportStream && d->reportFile)
+        finishReport(text);
+}
+
+namespace {
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+// Elements below node named like a password field lose their text.
+void blankPasswordFields(QDomElement node, const QStringList &names, const QString &module)
+{
+    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (names.contains(child.tagName())) {
+            while (child.hasChildNodes())
+                child.removeChild(child.firstChild());
+            ZAVLOG(INFO, module) << "Field " << child.tagName() << " hides its input: recorded empty";
+            continue;
+        }
+        blankPasswordFields(child, names, module);
+    }
+}
+
+} // namespace
+
+TestManagerToolBar *TestManager::createTestManagerToolBar()
+{
+    if (d->toolBar)
+        return d->toolBar;
+    d->toolBar = new TestManagerToolBar();
+    d->toolBar->setProperty("Area", 4);
+    connect(d->toolBar->getStartRecordingAction(), &QAction::triggered, this, &TestManager::testStartRecording);
+    connect(d->toolBar->getStopRecordingAction(), &QAction::triggered, this, [this] { testStopRecording(); });
+    if (d->testMode == StepMode || d->testMode == AutoMode || d->testMode == AutoMessageMode)
+        d->toolBar->addAction(d->toolBar->getInformationAction());
+    return d->toolBar;
+}
+
+TestManagerToolBar *TestManager::getToolBar() const
+{
+    return d->toolBar.data();
+}
+
+int TestManager::getRecordInsertNumber() const
+{
+    return d->recordInsertNumber;
+}
+
+QString TestManager::getReportLinePrefix() const
+{
+    return d->reportLinePrefix;
+}
+
+void TestManager::recordReturnData(QDomDocument sent, const QStringList &passwordFields)
+{
+    QDomElement record = inputRecord();
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    record.setAttribute(QStringLiteral("display"), display ? display->getDisplayFileName() + QLatin1Char('|')
+                                                                 + display->getFormatName()
+                                                           : QStringLiteral("|"));
+    QDomElement root = sent.documentElement();
+    QDomElement data = root.firstChildElement(QStringLiteral("DataIn"));
+    if (data.isNull())
+        data = root;
+    if (!data.isNull()) {
+        if (!passwordFields.isEmpty())
+            blankPasswordFields(data, passwordFields, d->module());
+        record.appendChild(d->recordDocument.importNode(data, true));
+        data.parentNode().removeChild(data);
+    }
+    ++d->currentInputNumber;
+    d->displayHasF5Action = false;
+    loadClipboardFromSession(false);
+}
+
+void TestManager::applyUserInputAttributes()
+{
+    ++d->currentInputNumber;
+    d->startInputNumber = 0;
+    const QDomElement record = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+    if (!record.isNull()) {
+        d->startInputNumber = record.attribute(QStringLiteral("ui")).toInt();
+        d->reportLinePrefix = record.attribute(QStringLiteral("ext")) == QLatin1String("1") ? QStringLiteral("#")
+                                                                                           : QString();
+        applyFixClipboardParameters(record);
+    }
+    if (d->startInputNumber == 0)
+        d->startInputNumber = d->currentInputNumber;
+}
+
+void TestManager::testStartRecording()
+{
+    const bool insideReplay = d->testMode == StepMode;
+    QString sessionId;
+    QString description;
+    if (insideReplay) {
+        sessionId = d->scriptRoot.firstChildElement(QStringLiteral("SessionID")).text();
+        description = d->scriptRoot.firstChildElement(QStringLiteral("Description")).text();
+    } else if (d->setting(QStringLiteral("SessionIDAutomatic"), QString()).toString() == QLatin1String("0")) {
+        sessionId = d->setting(QStringLiteral("SessionID"), QString()).toString();
+    }
+    TestStartRecDialog dialog(d->scriptDirectory, sessionId, description, dialogParent());
+    if (TestManagerInternal::runDialog(&dialog) != QDialog::Accepted)
+        return;
+
+    d->recordDocument = createScriptDocument();
+    d->recordRoot = d->recordDocument.documentElement();
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("SessionID")), dialog.getValue(QStringLiteral("SessionID")));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("Description")),
+            dialog.getValue(QStringLiteral("Description")));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("StartType")), d->startType);
+    ZAVXml::createElement(d->recordRoot, QStringLiteral("TestCaseContinue"));
+    d->scriptFileName = dialog.getValue(QStringLiteral("Filename"));
+    const QString transfer = dialog.getValue(QStringLiteral("TransferClipboard"));
+    setText(ZAVXml::createElement(d->recordRoot, QStringLiteral("TransferClipboard")), transfer);
+    if (transfer == QLatin1String("1"))
+        loadClipboardFromSession(true);
+    else
+        saveClipboardToSession(true);
+    d->recordInsertNumber = 0;
+    ZAVLOG(DEBUG, d->module()) << "TestStartRecording";
+
+    if (insideReplay) {
+        const int current = d->currentInputNumber;
+        d->recordInsertNumber = current;
+        for (int k = 1; k <= current; ++k) {
+            const QDomElement replayed = d->scriptRoot.firstChildElement(userInputName(k));
+            if (!replayed.isNull())
+                d->recordRoot.appendChild(d->recordDocument.importNode(replayed, true));
+        }
+        // The record of the display shown keeps only what belongs to the display, not its input.
+        QDomElement open = d->recordRoot.firstChildElement(userInputName(current));
+        if (!open.isNull()) {
+            static const QStringList kept{QStringLiteral("DisplayWait"), QStringLiteral("TableSelection"),
+                                          QStringLiteral("TableCheck"), QStringLiteral("ClipboardInput"),
+                                          QStringLiteral("ClipboardOutput")};
+            QDomNode child = open.firstChild();
+            while (!child.isNull()) {
+                const QDomNode next = child.nextSibling();
+                if (!child.isComment() && !(child.isElement() && kept.contains(child.nodeName())))
+                    open.removeChild(child);
+                child = next;
+            }
+            if (!open.hasChildNodes())
+                d->recordRoot.removeChild(open);
+        }
+    } else {
+        d->currentInputNumber = 1;
+    }
+    d->testMode = RecordingState;
+    if (d->toolBar) {
+        d->toolBar->removeAction(d->toolBar->getStartRecordingAction());
+        d->toolBar->addAction(d->toolBar->getStopRecordingAction());
+        d->toolBar->addAction(d->toolBar->getInformationAction());
+    }
+}
+
+bool TestManager::testStopRecording()
+{
+    ZAVLOG(DEBUG, d->module()) << "TestStopRecording";
+    const bool ending = d->testMode == ShutdownState;
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    if (d->recordInsertNumber > 0 && !ending) {
+        for (;;) {
+            QInputDialog question(dialogParent());
+            question.setInputMode(QInputDialog::IntInput);
+            question.setWindowTitle(tr("PGM3317"));
+            question.setLabelText(QStringLiteral("UserInput-") + tr("PGM3209") + QLatin1Char(':'));
+            question.setIntRange(0, 2147483647);
+            question.setIntStep(1);
+            question.setIntValue(d->recordInsertNumber);
+            if (TestManagerInternal::runDialog(&question) != QDialog::Accepted)
+                return false;
+            const int answer = question.intValue();
+            d->recordInsertNumber = answer;
+            if (answer <= 0)
+                break;
+            const QString expected
+                = d->scriptRoot.firstChildElement(userInputName(answer)).attribute(QStringLiteral("display"));
+            const QString shown = display ? display->getDisplayName() : QString();
+            if (QString(expected).remove(QLatin1Char('|')) == shown)
+                break;
+            QMessageBox box(QMessageBox::Information, tr("PGM3317"),
+                            tr("KRT0642") + QStringLiteral(" (") + expected + QStringLiteral(" <> ")
+                                + (display ? display->getDisplayFileName() + QLatin1Char('|') + display->getFormatName()
+                                           : QStringLiteral("|"))
+                                + QLatin1Char(')'),
+                            QMessageBox::Ok, dialogParent());
+            TestManagerInternal::runDialog(&box);
+        }
+    }
+
+    // The script is put together on a copy: when it cannot be written the recording goes on
+    // unchanged and the replayed script keeps all its records.
+    const bool resume = d->recordInsertNumber > 0 && !ending;
+    QDomDocument document = d->recordDocument;
+    if (resume) {
+        document = d->recordDocument.cloneNode(true).toDocument();
+        QDomElement root = document.documentElement();
+        const int open = d->currentInputNumber;
+        const QDomElement unfinished = root.firstChildElement(userInputName(open));
+        if (!unfinished.isNull())
+            root.removeChild(unfinished);
+        for (int k = d->recordInsertNumber;; ++k) {
+            const QDomElement replayed = d->scriptRoot.firstChildElement(userInputName(k));
+            if (replayed.isNull())
+                break;
+            QDomElement moved = document.importNode(replayed, true).toElement();
+            moved.setTagName(userInputName(open + k - d->recordInsertNumber));
+            root.appendChild(moved);
+        }
+    }
+
+    QString directory = d->scriptDirectory;
+    while (directory.size() > 1 && directory.endsWith(QLatin1Char('/')))
+        directory.chop(1);
+    const QString path = TestStartRecDialog::resolveScriptPath(directory, d->scriptFileName);
+    QString error;
+    bool written = false;
+    if (d->scriptFileName.isEmpty())
+        error = QStringLiteral("no file name");
+    else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        error = QStringLiteral("folder %1 cannot be made").arg(QFileInfo(path).absolutePath());
+    else
+        written = writeScript(path, document, &error);
+    if (!written) {
+        ZAVLOG(ERROR, d->module()) << "Test script " << path << " not written: " << error;
+        if (!ending) {
+            QMessageBox box(QMessageBox::Warning, tr("PGM3317"), tr("KRT2091").replace(QStringLiteral("%1"), path),
+                            QMessageBox::Ok, dialogParent());
+            TestManagerInternal::runDialog(&box);
+            return false;
+        }
+    }
+
+    if (resume) {
+        d->recordDocument = document;
+        d->recordRoot = document.documentElement();
+        d->testMode = StepMode;
+        QFile file(path);
+        d->scriptDocument = QDomDocument();
+        if (file.open(QIODevice::ReadOnly)) {
+            QString message;
+            int line = 0;
+            int column = 0;
+            if (!parseScript(file, d->scriptDocument, &message, &line, &column))
+                ZAVLOG(DEBUG, d->module()) << "Parse error at line" << line << ", column " << column << " \n"
+                                           << message;
+        }
+        d->mergedDocument = QDomDocument();
+        d->scriptRoot = d->scriptDocument.documentElement();
+    } else {
+        if (d->testMode != ShutdownState)
+            d->testMode = IdleState;
+        if (d->toolBar)
+            d->toolBar->removeAction(d->toolBar->getInformationAction());
+        saveClipboardToSession(true);
+        d->currentInputNumber = 1;
+        d->startInputNumber = 1;
+    }
+    if (d->toolBar) {
+        d->toolBar->removeAction(d->toolBar->getStopRecordingAction());
+        d->toolBar->addAction(d->toolBar->getStartRecordingAction());
+    }
+    return written;
+}
+
+void TestManager::triggerTestNextAction()
+{
+    QPointer<QObject> target = d->nextActionObject;
+    d->nextActionObject = nullptr;
+    if (auto *action = qobject_cast<QAction *>(target.data()))
+        action->trigger();
+    else if (auto *button = qobject_cast<QAbstractButton *>(target.data()))
+        button->click();
+}
+
+void TestManager::slotOnlManualCheckAbort()
+{
+    QString text;
+    finishReport(&text);
+    d->nextActionObject = nullptr;
+    if (d->testMode != ShutdownState)
+        d->testMode = IdleState;
+}
+
+// --- The recorder's writers ----------------------------------------------------------------------
 
 void TestManager::startUserInput()
 {
-    ++mInputNumber;
-    mCurrentInput = mRecord.createElement(QStringLiteral("UserInput_%1").arg(mInputNumber));
-    mRecord.documentElement().appendChild(mCurrentInput);
+    if (!currentUserInput().isNull())
+        ++d->currentInputNumber;
+    inputRecord();
 }
 
 QDomElement TestManager::currentUserInput() const
 {
-    return mCurrentInput;
-}
-
-void TestManager::addTableSelection(int row, int column)
-{
-    QDomElement selection = inputRecord().firstChildElement(QStringLiteral("TableSelection"));
-    if (selection.isNull()) {
-        selection = mRecord.createElement(QStringLiteral("TableSelection"));
-        inputRecord().appendChild(selection);
-    }
-    QDomElement model = selection.firstChildElement(QStringLiteral("SelectionModel"));
-    if (model.isNull()) {
-        model = mRecord.createElement(QStringLiteral("SelectionModel"));
-        selection.appendChild(model);
-    }
-    QDomElement index = mRecord.createElement(QStringLiteral("Index"));
-    index.setAttribute(QStringLiteral("Row"), row);
-    index.setAttribute(QStringLiteral("Col"), column);
-    model.appendChild(index);
+    return d->recordRoot.firstChildElement(userInputName(d->currentInputNumber));
 }
 
 QDomElement TestManager::inputRecord()
 {
-    if (mCurrentInput.isNull())
-        startUserInput();
-    return mCurrentInput;
+    QDomElement record = currentUserInput();
+    if (record.isNull()) {
+        record = d->recordDocument.createElement(userInputName(d->currentInputNumber));
+        d->recordRoot.appendChild(record);
+    }
+    return record;
+}
+
+void TestManager::addTableSelection(int row, int column)
+{
+    QDomElement model = childOnce(childOnce(inputRecord(), QStringLiteral("TableSelection")),
+                                  QStringLiteral("SelectionModel"));
+    QDomElement index = ZAVXml::createElement(model, QStringLiteral("Index"));
+    setText(ZAVXml::createElement(index, QStringLiteral("Row")), QString::number(row));
+    setText(ZAVXml::createElement(index, QStringLiteral("Col")), QString::number(column));
 }
 
 bool TestManager::addClipboardInputField(const QString &name, const QString &id, const QString &value,
                                          bool numericOnly)
 {
     const QString key = id.trimmed();
-    if (key.isEmpty() || key.contains(QLatin1Char(' ')) || mClipboard.contains(key)) {
-        ZAVLOG(WARNING, kTestModule) << "Clipboard id refused for field " << name;
+    const QString field = fieldName(name);
+    if (key.isEmpty() || key.contains(QLatin1Char('#')) || d->clipboard.contains(key) || !isValidEntryName(key)) {
+        ZAVLOG(WARNING, d->module()) << "Clipboard id refused for field " << field;
         return false;
     }
+    if (!checkEntryName(field, QStringLiteral("Clipboard input")))
+        return false;
     QString stored = value;
     if (numericOnly)
         stored.remove(QRegExp(QStringLiteral("[^0-9]")));
-    mClipboard.insert(key, stored);
-    QDomElement entry = mRecord.createElement(QStringLiteral("ClipboardInput"));
-    entry.setAttribute(QStringLiteral("field"), name);
-    entry.setAttribute(QStringLiteral("id"), key);
-    entry.setAttribute(QStringLiteral("numeric"), numericOnly ? 1 : 0);
-    inputRecord().appendChild(entry);
+    d->clipboard.insert(key, stored);
+    QDomElement input = childOnce(inputRecord(), QStringLiteral("ClipboardInput"));
+    const QDomElement former = input.firstChildElement(field);
+    if (!former.isNull())
+        input.removeChild(former);
+    QDomElement entry = ZAVXml::createElement(input, field);
+    setText(entry, key);
+    if (numericOnly)
+        entry.setAttribute(QStringLiteral("NumericInputOnly"), QStringLiteral("1"));
     return true;
 }
 
 QString TestManager::addClipboardOutput(const QString &kind, const QString &name, const QString &id,
                                         const QString &text, const QString &compare)
 {
-    QDomElement entry = mRecord.createElement(QStringLiteral("ClipboardOutput"));
-    entry.setAttribute(QStringLiteral("kind"), kind);
-    entry.setAttribute(QStringLiteral("field"), name);
-    entry.setAttribute(QStringLiteral("id"), id);
+    const bool parameter = kind == QLatin1String("TestClipboardParameter");
+    if (!checkEntryName(name, QStringLiteral("Clipboard output")))
+        return parameter ? QStringLiteral("refused name") : text;
+    if (parameter && id.trimmed().isEmpty())
+        return QStringLiteral("empty id");
+    QDomElement output = childOnce(inputRecord(), QStringLiteral("ClipboardOutput"));
+    QDomElement entry = ZAVXml::createElement(output, entryName(name));
+    setText(entry, id);
     if (!compare.isEmpty())
         entry.setAttribute(QStringLiteral("compare"), compare);
-    inputRecord().appendChild(entry);
-    if (kind == QLatin1String("TestClipboardParameter"))
-        return id.trimmed().isEmpty() ? QStringLiteral("empty id") : QString();
+    if (kind.endsWith(QLatin1String("add_checkdigit")))
+        entry.setAttribute(QStringLiteral("checkdigit"), QStringLiteral("1"));
+    else if (kind.endsWith(QLatin1String("add_checkdigit2")))
+        entry.setAttribute(QStringLiteral("checkdigit"), QStringLiteral("2"));
+    if (parameter) {
+        entry.setAttribute(QStringLiteral("parameter"), QStringLiteral("1"));
+        setText(childOnce(d->recordRoot, QStringLiteral("TransferClipboard")), QStringLiteral("1"));
+        return QString();
+    }
     if (kind == QLatin1String("TestClipboardSystem"))
         return QApplication::clipboard() ? QApplication::clipboard()->text() : text;
-    if (kind == QLatin1String("TestPutInFromClipboard") || kind.startsWith(QLatin1String("add_checkdigit")))
-        return mClipboard.value(id.trimmed(), text);
+    if (kind.startsWith(QLatin1String("TestPutInFromClipboard")) || kind.contains(QLatin1String("add_checkdigit")))
+        return d->clipboard.value(id.trimmed(), text);
     return text;
 }
 
@@ -140,16 +1264,16 @@ void TestManager::addPopUp(const QString &text)
 {
     if (!isRecording())
         return;
-    QDomElement entry = mRecord.createElement(QStringLiteral("PopUp"));
-    entry.appendChild(mRecord.createTextNode(text));
-    inputRecord().appendChild(entry);
+    // One pop-up per record: a later one replaces the earlier.
+    setText(childOnce(inputRecord(), QStringLiteral("PopUp")), text);
 }
 
 bool TestManager::getTestValue(const QString &name, QString &value, int &check, int &wait)
 {
-    if (mCurrentInput.isNull())
+    const QString tag = fieldName(name);
+    if (tag.isEmpty())
         return false;
-    const QDomElement entry = mCurrentInput.firstChildElement(name);
+    const QDomElement entry = currentUserInput().firstChildElement(tag);
     if (entry.isNull())
         return false;
     value = entry.text();
@@ -160,15 +1284,25 @@ bool TestManager::getTestValue(const QString &name, QString &value, int &check, 
 
 void TestManager::removeTestValue(const QString &entry, const QString &name)
 {
-    if (mCurrentInput.isNull())
+    QDomElement parent = currentUserInput();
+    if (parent.isNull())
         return;
-    const QString tag = entryName(entry);
-    const QString field = entryName(name);
-    QDomElement child = mCurrentInput.firstChildElement(tag);
+    QStringList steps = (entry + QLatin1Char('#') + name).split(QLatin1Char('#'), Qt::SkipEmptyParts);
+    for (QString &step : steps)
+        step = step.trimmed();
+    steps.removeAll(QString());
+    if (steps.isEmpty())
+        return;
+    const QString last = steps.takeLast();
+    for (const QString &step : qAsConst(steps)) {
+        parent = parent.firstChildElement(step);
+        if (parent.isNull())
+            return;
+    }
+    QDomElement child = parent.firstChildElement(last);
     while (!child.isNull()) {
-        QDomElement next = child.nextSiblingElement(tag);
-        if (child.attribute(QStringLiteral("field")) == field)
-            mCurrentInput.removeChild(child);
+        const QDomElement next = child.nextSiblingElement(last);
+        parent.removeChild(child);
         child = next;
     }
 }
@@ -176,8 +1310,8 @@ void TestManager::removeTestValue(const QString &entry, const QString &name)
 void TestManager::setTestValue(const QString &name, const QString &value, int check, int wait,
                                const QString &substring)
 {
-    const QString tag = entryName(name);
-    if (tag.isEmpty())
+    const QString tag = fieldName(name);
+    if (!checkEntryName(tag, QStringLiteral("Field check")))
         return;
     QDomElement record = inputRecord();
     const QDomElement former = record.firstChildElement(tag);
@@ -186,52 +1320,39 @@ void TestManager::setTestValue(const QString &name, const QString &value, int ch
     // Not required: the expected value goes; filled: only whether there is a value counts.
     if (check == ValueNotRequired)
         return;
-    QDomElement entry = mRecord.createElement(tag);
+    QDomElement entry = ZAVXml::createElement(record, tag);
     entry.setAttribute(QStringLiteral("check"), check);
-    entry.setAttribute(QStringLiteral("wait"), wait);
+    if (wait > 0)
+        entry.setAttribute(QStringLiteral("wait"), wait);
     if (!substring.isEmpty())
         entry.setAttribute(QStringLiteral("substr"), substring);
-    entry.appendChild(mRecord.createTextNode(check == ValueFilled ? QString() : value));
-    record.appendChild(entry);
-    ZAVLOG(DEBUG, kTestModule) << "setTestValue Name:" << tag << " Value:" << value;
+    if (check != ValueFilled)
+        setText(entry, value.trimmed());
+    ZAVLOG(DEBUG, d->module()) << "setTestValue Name:" << tag;
 }
-
-namespace {
-
-QDomElement childOnce(QDomDocument &document, QDomElement parent, const QString &tag)
-{
-    QDomElement child = parent.firstChildElement(tag);
-    if (child.isNull()) {
-        child = document.createElement(tag);
-        parent.appendChild(child);
-    }
-    return child;
-}
-
-} // namespace
 
 bool TestManager::addTableCheck(const QString &name, const QString &selection, const QString &value, int count,
                                 bool clipboard)
 {
     const QString tag = entryName(name);
-    if (tag.isEmpty())
+    if (!checkEntryName(tag, QStringLiteral("Table check")))
         return false;
-    QDomElement checks = childOnce(mRecord, inputRecord(), QStringLiteral("TableCheck"));
+    QDomElement checks = childOnce(inputRecord(), QStringLiteral("TableCheck"));
     const bool rowCount = tag == QLatin1String("SubfileRows");
     if (rowCount) {
         const QDomElement former = checks.firstChildElement(tag);
         if (!former.isNull())
             checks.removeChild(former);
     }
-    QDomElement entry = mRecord.createElement(tag);
-    entry.appendChild(mRecord.createTextNode(value));
+    QDomElement entry = ZAVXml::createElement(checks, tag);
+    if (!value.isEmpty())
+        setText(entry, value);
     if (!selection.isEmpty())
         entry.setAttribute(QStringLiteral("sel"), selection);
     if (clipboard)
         entry.setAttribute(QStringLiteral("ClipboardID"), QStringLiteral("1"));
     if (count > 0 || rowCount)
         entry.setAttribute(QStringLiteral("count"), count);
-    checks.appendChild(entry);
     return true;
 }
 
@@ -240,29 +1361,26 @@ bool TestManager::addTableSelectionParameter(const QString &kind, const QString 
                                              bool clipboard)
 {
     const QString tag = entryName(name);
-    if (tag.isEmpty())
+    if (!checkEntryName(tag, QStringLiteral("Table selection")))
         return false;
-    QDomElement rules = childOnce(mRecord, inputRecord(), QStringLiteral("TableSelection"));
+    QDomElement rules = childOnce(inputRecord(), QStringLiteral("TableSelection"));
     const QDomElement former = rules.firstChildElement(tag);
     if (!former.isNull())
         rules.removeChild(former);
-    QDomElement entry = mRecord.createElement(tag);
-    entry.appendChild(mRecord.createTextNode(value));
+    QDomElement entry = ZAVXml::createElement(rules, tag);
+    if (!value.isEmpty())
+        setText(entry, value);
     if (!selection.isEmpty())
         entry.setAttribute(QStringLiteral("sel"), selection);
     if (clipboard)
         entry.setAttribute(QStringLiteral("ClipboardID"), QStringLiteral("1"));
     if (kind == QLatin1String("TestClipboardParameter")) {
-        QDomElement transfer = childOnce(mRecord, mRecord.documentElement(), QStringLiteral("TransferClipboard"));
-        while (transfer.hasChildNodes())
-            transfer.removeChild(transfer.firstChild());
-        transfer.appendChild(mRecord.createTextNode(QStringLiteral("1")));
+        setText(childOnce(d->recordRoot, QStringLiteral("TransferClipboard")), QStringLiteral("1"));
         entry.setAttribute(QStringLiteral("parameter"), QStringLiteral("1"));
         entry.setAttribute(QStringLiteral("defaultValue"), defaultValue);
     }
     if (count > 0)
         entry.setAttribute(QStringLiteral("count"), count);
-    rules.appendChild(entry);
     return true;
 }
 
@@ -270,31 +1388,24 @@ bool TestManager::addClipboardInput(const QString &name, const QString &selectio
                                     const QString &value)
 {
     const QString tag = entryName(name);
-    if (mClipboard.contains(parameter) || tag.isEmpty())
+    if (d->clipboard.contains(parameter) || !checkEntryName(tag, QStringLiteral("Clipboard input")))
         return false;
-    mClipboard.insert(parameter, value);
-    QDomElement input = childOnce(mRecord, inputRecord(), QStringLiteral("ClipboardInput"));
-    QDomElement view = childOnce(mRecord, input, QStringLiteral("TableView"));
-    QDomElement entry = mRecord.createElement(tag);
+    d->clipboard.insert(parameter, value);
+    QDomElement view = childOnce(childOnce(inputRecord(), QStringLiteral("ClipboardInput")), QStringLiteral("TableView"));
+    QDomElement entry = ZAVXml::createElement(view, tag);
     entry.setAttribute(QStringLiteral("sel"), selection);
-    entry.appendChild(mRecord.createTextNode(parameter));
-    view.appendChild(entry);
+    setText(entry, parameter);
     return true;
 }
 
 void TestManager::setCurrentDisplay(QWidget *display)
 {
-    mCurrentDisplay = display;
+    d->currentDisplay = display;
 }
 
 QWidget *TestManager::getCurrentDisplay() const
 {
-    return mCurrentDisplay.data();
-}
-
-QDomDocument TestManager::getScript() const
-{
-    return mRecord;
+    return d->currentDisplay.data();
 }
 
 void TestManager::connectDisplayObjects(QWidget *display)
@@ -302,6 +1413,14 @@ void TestManager::connectDisplayObjects(QWidget *display)
     if (!display)
         return;
     setCurrentDisplay(display);
+    for (ZAVComboBox *combo : display->findChildren<ZAVComboBox *>())
+        combo->setTestManager(this);
+    for (ZAVCheckBox *check : display->findChildren<ZAVCheckBox *>())
+        check->setTestManager(this);
+    for (ZAVLineEdit *edit : display->findChildren<ZAVLineEdit *>())
+        edit->setTestManager(this);
+    for (ZAVTreeView *tree : display->findChildren<ZAVTreeView *>())
+        tree->setTestManager(this);
     const QList<ZAVTableView *> tables = display->findChildren<ZAVTableView *>();
     for (ZAVTableView *table : tables) {
         table->setTestManager(this);
@@ -319,8 +1438,17 @@ void TestManager::connectDisplayObjects(QWidget *display)
 
 void TestManager::slotForwardTestManagerShortCut()
 {
-    const QString command = sender() ? sender()->objectName() : QString();
-    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
-    if (table && !command.isEmpty())
+    QObject *source = sender();
+    const QString command = source ? source->objectName() : QString();
+    if (command.isEmpty())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *edit = qobject_cast<ZAVLineEdit *>(focus))
+        edit->testManagerMenuAction(command, source->property("Modifier").toString());
+    else if (auto *combo = qobject_cast<ZAVComboBox *>(focus))
+        combo->testManagerMenuAction(command);
+    else if (auto *check = qobject_cast<ZAVCheckBox *>(focus))
+        check->testManagerMenuAction(command);
+    else if (auto *table = qobject_cast<ZAVTableView *>(focus))
         table->testManagerMenuAction(command);
 }

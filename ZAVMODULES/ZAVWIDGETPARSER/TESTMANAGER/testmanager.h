@@ -1,44 +1,178 @@
 #pragma once
-// The test recorder of a GUI session as the widgets of a display see it: its state (5 while a
-// recording runs), the test clipboard, the flag of a display with an "F5" action, and the entries
-// a widget writes into the user-input record being recorded. Every operation is virtual, so that
-// the recorder proper and the tests' recording fake build on this class.
+// The test manager of one GUI session: it records what a tester does on the host's displays
+// into a test script, loads scripts for replay (merging the external procedures they name),
+// keeps the test clipboard and hands it to the next script of a sequence through the test
+// session file. The widgets of a display reach it through TestManagerInterface and the writers
+// below; every writer is virtual, so that the tests' recording fake builds on this class.
+//
+// A test script is an XML document "Test-Manager-Document" with the root "Root": a header
+// ("SessionID", "Description", "StartType", "TestCaseContinue", "TransferClipboard") and one
+// record per user input, "UserInput_" followed by its number in six digits.
 
 #include "testmanagerinterface.h"
 #include "zavwidgetparser_export.h"
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <memory>
+
+class QShortcut;
+class QTextStream;
+class TestManagerToolBar;
+class ZAVConfig;
 
 class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
 {
     Q_OBJECT
 
 public:
-    // The state while a recording runs.
+    // Test modes.
+    static constexpr int StepMode = 0;         // step-by-step replay: Return goes on, Escape aborts
+    static constexpr int AutoMode = 1;         // automatic replay, no message at the end
+    static constexpr int AutoMessageMode = 2;  // automatic replay, a message at the end
+    static constexpr int ShutdownState = 3;    // the session is ending; final
+    static constexpr int IdleState = 4;        // neither recording nor replaying
     static constexpr int RecordingState = 5;
 
+    // Result codes of a replay.
+    enum ResultCode {
+        ResultOk = 0,
+        ResultOpenFailed = -2001,
+        ResultFieldCheck = -2002,
+        ResultTableCheck = -2003,
+        ResultDisplayCheck = -2004,
+        ResultPopUpCheck = -2005,
+        ResultMissedChecks = -2006,
+        ResultSessionError = -2007
+    };
+
+    // An idle manager without session parameters or settings (the widgets' tests use it).
     explicit TestManager(QObject *parent = nullptr);
+    // The manager of a GUI session: parameters is the session's own parameter hash, whose
+    // "StartType" the script's start type replaces; config is the instance configuration (not
+    // owned, may be null).
+    TestManager(QHash<QString, QVariant> &parameters, ZAVConfig *config, QObject *parent = nullptr);
     ~TestManager() override;
 
     int getState() const;
     virtual void setState(int state);
     bool isRecording() const override;
 
-    // Clipboard ids and their values, in key order.
+    QString getSessionId() const;
+    QString getStartType() const;
+    QString getTestXml() const;
+    QString getScriptDirectory() const;
+    QString getReportDirectory() const;
+    QStringList getFunctionKeys() const;
+    int getCurrentInputNumber() const;
+    void setCurrentInputNumber(int number);
+    int getStartInputNumber() const;
+    bool isStartedWithSession() const;
+    int getResultCode() const; // the first failure kept over a continuation, else the current one
+    int getCurrentResultCode() const;
+    QObject *getNextActionObject() const;
+    void setNextActionObject(QObject *object);
+
+    // The test clipboard: clipboard ids and their values, in key order.
     QMap<QString, QString> &getClipboard();
     const QMap<QString, QString> &getClipboard() const;
 
     bool getF5Display() const;
     void setF5Display(bool on);
 
+    // --- The test-script document ---------------------------------------------------------
+
+    // Number n as the six-digit part of a record name; wider numbers keep all their digits.
+    static QString formatUserInputNumber(int number);
+    static QString userInputName(int number);
+    // A new, empty script: declaration, document type and root.
+    static QDomDocument createScriptDocument();
+    // Whether name (every "#" removed) can be an element name of a script; the writers log and
+    // skip any other.
+    static bool isValidEntryName(const QString &name);
+    // Text that may stand in an XML comment ("--" and a trailing "-" are broken up).
+    static QString commentText(const QString &text);
+    // Writes a script with an indentation of 2 through a save file; false with errorString set
+    // when it cannot be written (an existing file then stays as it was).
+    static bool writeScript(const QString &fileName, const QDomDocument &document, QString *errorString = nullptr);
+    // Looks into a script file without a manager: the text (choice empty) or the "display"
+    // attribute (any other choice) of the element at path below the root. False, value
+    // untouched, when the file cannot be read, the element is missing or the value is empty.
+    static bool readTestScriptValue(const QString &fileName, const QString &path, QString *value,
+                                    const QString &choice = QString());
+
+    // The element at path (steps joined by "/") below the current record of the loaded script.
+    bool getUserInputValue(const QString &path, QString *value) const;
+    // The loaded script (merged) and the script being recorded.
+    QDomElement getScriptRoot() const;
+    QDomDocument getScript() const;
+    QDomElement getRecordRoot() const;
+
+    // --- Loading -------------------------------------------------------------------------
+
+    // Sets the mode ("1" -> 1, "2" -> 2, anything else 0), opens a new report and loads the
+    // script with its external procedures. False with the result code -2001 on any failure.
+    bool openTestScript(const QString &scriptFile, const QString &replayModeText, bool autoStarted);
+    bool openTestScript(const QString &scriptFile, int replayMode, bool autoStarted);
+    // Inserts the records of every external procedure the loaded script names in front of the
+    // record naming it and numbers all records afresh; false after an error entry in the report.
+    bool importExternalProcedure();
+    // Renumbers the records of a script file from 1; the file stays unchanged on any failure.
+    bool renumberTestScript(const QString &fileName, QString *errorString = nullptr);
+    // The record of the merged script at which a replay asked to start at sequence begins.
+    int mapSequenceToUserInput(int sequence) const;
+
+    // --- Clipboard, session file ---------------------------------------------------------
+
+    // The file that carries the clipboard from one script of a sequence to the next; empty
+    // when no safe place exists for it.
+    QString sessionFilePath() const;
+    // Writes the clipboard to the session file (replacing everything in it); with
+    // clearAfterwards the clipboard and the put-in shortcuts are then forgotten. False when the
+    // file could not be written (logged).
+    bool saveClipboardToSession(bool clearAfterwards);
+    // Reads the session file's clipboard entries into the clipboard (emptied first with clear).
+    void loadClipboardFromSession(bool clear);
+    void applyFixClipboardParameters(const QDomElement &record);
+
+    // --- Report --------------------------------------------------------------------------
+
+    bool isReportOpen() const;
+    QString getReportFileName() const;
+    // Closes the report: closing entry, rename to "_OK.html" or "_FAILED.html", text
+    // "WRITE=STDOUT=" and the file that exists. False when no report is open.
+    bool finishReport(QString *ipcText);
+    // Ends a running recording (saved without a question) and closes the report.
+    void shutdown(QString *text);
+
+    // --- Recording -----------------------------------------------------------------------
+
+    // The manager's tool bar, made on first demand (no parent; the manager deletes it).
+    TestManagerToolBar *createTestManagerToolBar();
+    TestManagerToolBar *getToolBar() const;
+    // The record of the replayed script at which a recording inside a replay started (0 for a
+    // new script); after the stop the record the user chose to go on at.
+    int getRecordInsertNumber() const;
+    // Closes the current record with what the session sent: its "DataIn" (or the whole control
+    // telegram) moves into the record, which gets the display's name; the fields named in
+    // passwordFields are recorded empty. The next input gets the next number.
+    void recordReturnData(QDomDocument sent, const QStringList &passwordFields = QStringList());
+    // Advances a replay to the next record and takes over its report number and fixed parameters.
+    void applyUserInputAttributes();
+    // The number and prefix report lines show for the current record.
+    QString getReportLinePrefix() const;
+
+    // --- The recorder's writers ----------------------------------------------------------
+
     // Records that the field's value goes into the test clipboard under id; false for an id
-    // that cannot be used (empty or with blanks).
+    // that cannot be used (empty, with blanks, no element name, or used already).
     virtual bool addClipboardInputField(const QString &name, const QString &id, const QString &value,
                                         bool numericOnly);
     // Records a clipboard-output entry of kind for the field. Put-in kinds and
@@ -47,19 +181,17 @@ public:
     virtual QString addClipboardOutput(const QString &kind, const QString &name, const QString &id,
                                        const QString &text, const QString &compare);
     virtual void addPopUp(const QString &text);
-    // The recorded entry of name in the current user-input record.
+    // The recorded field check of name in the current record.
     virtual bool getTestValue(const QString &name, QString &value, int &check, int &wait);
+    // Removes the entries name below the path entry ("#" separates its steps) of the current record.
     virtual void removeTestValue(const QString &entry, const QString &name);
     void setTestValue(const QString &name, const QString &value, int check, int wait,
                       const QString &substring) override;
-
-    // The user-input record being written ("UserInput_" and its number); a new one each call.
-    // A cell the user chose in a matrix list, as a "TableSelection" entry of the current step.
+    // A cell the user chose in a matrix list, as a "TableSelection" entry of the current record.
     virtual void addTableSelection(int row, int column);
-
-    // Table entries of the current step. A check of name (without "#") under "TableCheck": the
-    // row-count check "SubfileRows" replaces an earlier one, other checks add up. False for an
-    // empty name.
+    // Table entries of the current record. A check of name (without "#") under "TableCheck":
+    // the row-count check "SubfileRows" replaces an earlier one, other checks add up. False for
+    // a name that cannot be written.
     virtual bool addTableCheck(const QString &name, const QString &selection, const QString &value, int count,
                                bool clipboard);
     // A selection rule of name under "TableSelection", replacing one of the same name; a
@@ -68,35 +200,58 @@ public:
                                             const QString &value, const QString &defaultValue, int count,
                                             bool clipboard);
     // A clipboard parameter taken from a table by a filter; false when the parameter exists
-    // already or the name is empty (the parameter is then not entered).
+    // already or the name cannot be written (the parameter is then not entered).
     virtual bool addClipboardInput(const QString &name, const QString &selection, const QString &parameter,
                                    const QString &value);
+
     // The display being recorded (its display file name selects special checks).
     void setCurrentDisplay(QWidget *display);
     QWidget *getCurrentDisplay() const;
-    QDomDocument getScript() const;
     // Binds the recorder to the tables of a display being shown: each keeps it, shows its
     // columns' field names as header tool tips and, while recording, selects single cells.
     void connectDisplayObjects(QWidget *display);
 
+    // The record being recorded (created when missing), and the move to the next one.
+    QDomElement currentUserInput() const;
+    void startUserInput();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // Asks for a new session instance with these parameters.
+    void createTestSession(QHash<QString, QVariant> parameters);
+    // Escape during a step-by-step replay: the replay ends and so does the host session.
+    void signalManualCheckAbort();
+
 public slots:
-    // The recorder's key commands: the sending shortcut's (or action's) object name is the
-    // command; a table with the focus executes it.
+    // The recorder's key commands: the sending shortcut's object name is the command, which the
+    // focused line edit, combo box, check box or table executes (anything else ignores it).
     void slotForwardTestManagerShortCut();
+    // Asks for the file of a new recording (or takes the replayed records over in a step-by-step
+    // replay) and starts recording.
+    void testStartRecording();
+    // Writes the recorded script to its file; inside a replay the rest of the replayed script
+    // follows from the record the user chooses and the replay goes on. False when the script
+    // could not be written (the recording then goes on) or the question was cancelled.
+    virtual bool testStopRecording();
+    // Runs the prepared next action of a step-by-step replay.
+    virtual void triggerTestNextAction();
+    // Ends a step-by-step replay the user aborted.
+    void slotOnlManualCheckAbort();
 
 public:
-
-    void startUserInput();
-    QDomElement currentUserInput() const;
+    // The file the recording is written to.
+    void setScriptFileName(const QString &fileName);
+    QString getScriptFileName() const;
 
 private:
     QDomElement inputRecord();
+    void writeReport(const QString &text);
+    void writeReportError(const QString &text);
+    bool appendExternalProcedure(const QDomElement &hostRecord, QDomElement mergedRoot, int &newNumber,
+                                 int &importedCount);
+    bool checkEntryName(const QString &name, const QString &what) const;
 
-    int mState = 0;
-    bool mF5Display = false;
-    int mInputNumber = 0;
-    QMap<QString, QString> mClipboard;
-    QDomDocument mRecord;
-    QDomElement mCurrentInput;
-    QPointer<QWidget> mCurrentDisplay;
+    struct Private;
+    const std::unique_ptr<Private> d;
 };

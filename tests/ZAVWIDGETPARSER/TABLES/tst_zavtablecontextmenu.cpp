@@ -329,7 +329,7 @@ void TestZAVTableContextMenu::specialCheckOnlyOnItsDisplay()
                     action->trigger();
             }
             QCOMPARE(canonical(mManager->currentUserInput()),
-                     QStringLiteral("UserInput_1[row_1_col_TEBLU5(check=2 substr=1,3 wait=60000){992}]"));
+                     QStringLiteral("UserInput_000001[row_1_col_TEBLU5(check=2 substr=1,3 wait=60000){992}]"));
         }
     }
 }
@@ -344,7 +344,7 @@ void TestZAVTableContextMenu::commands_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("messages");
 
-    const QString step = QStringLiteral("UserInput_1");
+    const QString step = QStringLiteral("UserInput_000001");
     QTest::newRow("row count: all rows of the model, filtered too, recorded once")
         << QStringList{"filter", "TestCheckRecordCount", "TestCheckRecordCount"} << "0,0" << "" << ""
         << QStringList{} << step + "[TableCheck[SubfileRows(count=3)]]" << QStringList{};
@@ -356,19 +356,19 @@ void TestZAVTableContextMenu::commands_data()
         << QStringList{};
     QTest::newRow("same value under the cell key of the model row")
         << QStringList{"TestValueTheSame"} << "1,0" << "" << "" << QStringList{}
-        << step + "[row_2_col_ART(check=2 wait=0){b1}]" << QStringList{};
+        << step + "[row_2_col_ART(check=2){b1}]" << QStringList{};
     QTest::newRow("waiting added keeps value and check, removed again")
         << QStringList{"TestValueTheSame", "TestAddToWaiting"} << "1,0" << "" << "" << QStringList{}
         << step + "[row_2_col_ART(check=2 wait=60000){b1}]" << QStringList{};
     QTest::newRow("waiting removed")
         << QStringList{"TestValueTheSame", "TestAddToWaiting", "TestRemoveWaiting"} << "1,0" << "" << ""
-        << QStringList{} << step + "[row_2_col_ART(check=2 wait=0){b1}]" << QStringList{};
+        << QStringList{} << step + "[row_2_col_ART(check=2){b1}]" << QStringList{};
     QTest::newRow("not required removes the expected value")
         << QStringList{"TestValueTheSame", "TestValueNotRequired"} << "1,0" << "" << "" << QStringList{} << step
         << QStringList{};
     QTest::newRow("filled stores no value, also for a number")
         << QStringList{"TestValueFilled"} << "0,1" << "" << "" << QStringList{}
-        << step + "[row_1_col_QTY(check=1 wait=0)]" << QStringList{};
+        << step + "[row_1_col_QTY(check=1)]" << QStringList{};
     QTest::newRow("checks of a selection: first named cell, count of the others")
         << QStringList{"TestCheckAddCount"} << "0,0" << "0,2;1,2;2,2" << "" << QStringList{}
         << step + "[TableCheck[LOC(count=2 sel=ART=a1){L1}]]" << QStringList{};
@@ -396,7 +396,7 @@ void TestZAVTableContextMenu::commands_data()
         << QStringList{};
     QTest::newRow("cell into the clipboard; a known name is refused and asked again")
         << QStringList{"TestAddToClipboard"} << "1,0" << "" << "P1=v1" << QStringList{"P1", "P2"}
-        << step + "[ClipboardInput(field=row_2_col_ART id=P2 numeric=0)]" << QStringList{"KRT0504"};
+        << step + "[ClipboardInput[row_2_col_ART{P2}]]" << QStringList{"KRT0504"};
     QTest::newRow("cell into the clipboard cancelled")
         << QStringList{"TestAddToClipboard"} << "1,0" << "" << "" << QStringList{"<cancel>"} << step
         << QStringList{};
@@ -405,16 +405,16 @@ void TestZAVTableContextMenu::commands_data()
         << step + "[ClipboardInput[TableView[LOC(sel=ART=a1){F1}]]]" << QStringList{};
     QTest::newRow("compare with a parameter")
         << QStringList{"TestClipboardCompare|TestClipboardCompare=P1"} << "1,0" << "" << "P1=v1" << QStringList{}
-        << step + "[ClipboardOutput(compare== field=row_2_col_ART id=P1 kind=TestClipboardCompare)]"
+        << step + "[ClipboardOutput[row_2_col_ART(compare==){P1}]]"
         << QStringList{};
     QTest::newRow("compare with an offset: no sign asks again, a letter is refused")
         << QStringList{"TestClipboardCompare|TestClipboardComparePlusMinus=P1"} << "1,0" << "" << "P1=v1"
         << QStringList{"5", "+x", "-2.5"}
-        << step + "[ClipboardOutput(compare=-2.5 field=row_2_col_ART id=P1 kind=TestClipboardComparePlusMinus)]"
+        << step + "[ClipboardOutput[row_2_col_ART(compare=-2.5){P1}]]"
         << QStringList{"KRT0772"};
     QTest::newRow("the numbered clipboard word does nothing on a table")
         << QStringList{"TestAddToClipboard(0-9)", "TestValueTheSame"} << "1,0" << "" << "" << QStringList{}
-        << step + "[row_2_col_ART(check=2 wait=0){b1}]" << QStringList{};
+        << step + "[row_2_col_ART(check=2){b1}]" << QStringList{};
 }
 
 void TestZAVTableContextMenu::commands()
@@ -492,7 +492,7 @@ void TestZAVTableContextMenu::recorderBindsTablesAndForwardsKeys()
     key.setObjectName(QStringLiteral("TestValueTheSame"));
     connect(&key, &QAction::triggered, mManager, &TestManager::slotForwardTestManagerShortCut);
     key.trigger();
-    QCOMPARE(canonical(mManager->currentUserInput()), QStringLiteral("UserInput_1[row_1_col_ART(check=2 wait=0){a1}]"));
+    QCOMPARE(canonical(mManager->currentUserInput()), QStringLiteral("UserInput_000001[row_1_col_ART(check=2){a1}]"));
 }
 
 QTEST_MAIN(TestZAVTableContextMenu)

@@ -293,7 +293,8 @@ void TestZAVTableReturnData::matrixRecordsFromSelectedCells()
     const QDomNodeList indexes = manager.currentUserInput().elementsByTagName(QStringLiteral("Index"));
     for (int n = 0; n < indexes.size(); ++n) {
         const QDomElement index = indexes.at(n).toElement();
-        recorded << index.attribute(QStringLiteral("Row")) + QLatin1Char('/') + index.attribute(QStringLiteral("Col"));
+        recorded << index.firstChildElement(QStringLiteral("Row")).text() + QLatin1Char('/')
+                        + index.firstChildElement(QStringLiteral("Col")).text();
     }
     QCOMPARE(recorded, QStringList({"0/1", "1/2"}));
 }

@@ -53,7 +53,7 @@ void TestTestManager::testValuesReplaceAndRead()
     QCOMPARE(check, 2);
     QCOMPARE(wait, 60000);
     const QDomElement record = manager.currentUserInput();
-    QCOMPARE(record.tagName(), QStringLiteral("UserInput_1"));
+    QCOMPARE(record.tagName(), QStringLiteral("UserInput_000001"));
     QCOMPARE(record.elementsByTagName(QStringLiteral("ART")).size(), 1);
     QCOMPARE(record.firstChildElement(QStringLiteral("ART")).attribute(QStringLiteral("substr")), QStringLiteral("2"));
 
@@ -78,9 +78,10 @@ void TestTestManager::clipboardEntries()
     QCOMPARE(manager.addClipboardOutput(QStringLiteral("TestClipboardParameter"), QStringLiteral("F"),
                                         QStringLiteral("P"), QString(), QString()),
              QString());
-    QCOMPARE(manager.currentUserInput().elementsByTagName(QStringLiteral("ClipboardOutput")).size(), 2);
+    const QDomElement outputs = manager.currentUserInput().firstChildElement(QStringLiteral("ClipboardOutput"));
+    QCOMPARE(outputs.elementsByTagName(QStringLiteral("F")).size(), 2);
     manager.removeTestValue(QStringLiteral("#ClipboardOutput#"), QStringLiteral("F"));
-    QCOMPARE(manager.currentUserInput().elementsByTagName(QStringLiteral("ClipboardOutput")).size(), 0);
+    QCOMPARE(outputs.elementsByTagName(QStringLiteral("F")).size(), 0);
 }
 
 void TestTestManager::popUpsOnlyWhileRecording()
