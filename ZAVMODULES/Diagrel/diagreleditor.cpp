@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlAttributes>
+#include <QtCharts/QAbstractSeries>
 
 namespace {
 
@@ -172,6 +174,9 @@ DiagrelEditor::DiagrelEditor(QWidget *parent) : QWidget(parent), d(new DiagrelEd
     d->removeAction = new QAction(duravo->createIcon(QStringLiteral("action_remove.png"), QString()), QString(), this);
     d->removeAction->setToolTip(tr("PGM2767"));
     tools->addAction(d->removeAction);
+    for (QAction *kind : {d->barAction, d->pieAction, d->scatterAction, d->lineAction, d->splineAction})
+        connect(kind, &QAction::triggered, this, qOverload<>(&DiagrelEditor::addNewSeries));
+    connect(d->removeAction, &QAction::triggered, this, [this] { removeSeries(QString(), true); });
     blocks->addWidget(tools);
 
     // Series settings: filled by the settings forms.
@@ -332,9 +337,193 @@ QList<QAction *> DiagrelEditor::getAddKindActions() const
     return {d->barAction, d->pieAction, d->scatterAction, d->lineAction, d->splineAction};
 }
 
-void DiagrelEditor::updateComboBoxSeries() {}
+bool DiagrelEditor::isOverlayField() const
+{
+    return d->displayModeField->currentData().toString().contains(QLatin1String("overlay"), Qt::CaseInsensitive);
+}
 
-void DiagrelEditor::createFields(int) {}
+void DiagrelEditor::connectChooser(bool on)
+{
+    if (on)
+        connect(d->seriesChooser, qOverload<int>(&QComboBox::currentIndexChanged), this, &DiagrelEditor::createFields,
+                Qt::UniqueConnection);
+    else
+        disconnect(d->seriesChooser, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::createFields);
+}
+
+ZAVAbstractSeries *DiagrelEditor::currentSeries() const
+{
+    if (!d->chart)
+        return nullptr;
+    const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+    if (list.isEmpty())
+        return nullptr;
+    int index = d->seriesChooser->currentIndex();
+    if (isOverlayField())
+        --index;
+    return list.value(qMax(0, index), nullptr);
+}
+
+void DiagrelEditor::showSeriesInChart(int row)
+{
+    if (!d->chart)
+        return;
+    if (d->displayModeField->currentIndex() >= 0 && isOverlayField())
+        --row;
+    d->chart->setCurrentSeries(row);
+}
+
+int DiagrelEditor::seriesIndexByName(const QString &name) const
+{
+    if (!d->chart)
+        return -1;
+    const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        if (it.value()->objectName() == name)
+            return it.key();
+    }
+    return -1;
+}
+
+void DiagrelEditor::selectSeriesByName(const QString &name)
+{
+    showSeriesInChart(seriesIndexByName(name));
+}
+
+void DiagrelEditor::updateComboBoxSeries()
+{
+    connectChooser(false);
+    const int row = d->seriesChooser->currentIndex();
+    d->seriesChooser->clear();
+    if (d->chart) {
+        Duravo *duravo = GetDuravo();
+        if (d->chart->isOverlayMode())
+            d->seriesChooser->addItem(duravo->createIcon(QStringLiteral("overlay.png"), QString()), tr("PGM4046"),
+                                      QStringLiteral("Overlay"));
+        const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+        for (ZAVAbstractSeries *series : list) {
+            const QString title = series->getTitle();
+            d->seriesChooser->addItem(duravo->createIcon(ZAVDiagrel::iconName(series->getSeriesType()), QString()),
+                                      title, title);
+        }
+    }
+    if (row >= 0)
+        d->seriesChooser->setCurrentIndex(row);
+    connectChooser(true);
+    if (!d->chart)
+        return;
+    QComboBox *selector = d->chart->getSeriesComboBox();
+    {
+        const QSignalBlocker blocker(selector);
+        selector->setCurrentIndex(d->seriesChooser->currentIndex());
+        if (selector->currentIndex() >= 0)
+            selector->setItemText(selector->currentIndex(), d->seriesChooser->currentText());
+    }
+    d->chart->getSeriesNameLabel()->setText(d->seriesChooser->currentText());
+    d->chart->getSeriesNameLabel()->adjustSize();
+}
+
+void DiagrelEditor::createFields(int xIndex)
+{
+    const int rows = d->seriesChooser->count();
+    if (d->chart && d->chart->isOverlayMode())
+        d->removeAction->setEnabled(rows >= 3 && xIndex >= 1);
+    else
+        d->removeAction->setEnabled(rows > 1);
+}
+
+void DiagrelEditor::addNewSeries()
+{
+    emit signalChangeToModel(objectName(), QStringLiteral("startIndex"), QString::number(d->seriesChooser->count()));
+    const QObject *action = sender();
+    ZAVAbstractSeries::SeriesType type = ZAVAbstractSeries::NoSeries;
+    if (action == d->barAction)
+        type = ZAVAbstractSeries::BarSeries;
+    else if (action == d->pieAction)
+        type = ZAVAbstractSeries::PieSeries;
+    else if (action == d->scatterAction)
+        type = ZAVAbstractSeries::ScatterSeries;
+    else if (action == d->lineAction)
+        type = ZAVAbstractSeries::LineSeries;
+    else if (action == d->splineAction)
+        type = ZAVAbstractSeries::SplineSeries;
+    if (type != ZAVAbstractSeries::NoSeries)
+        addNewSeries(type, QString());
+}
+
+QString DiagrelEditor::addNewSeries(ZAVAbstractSeries::SeriesType xType, const QString &xBefore)
+{
+    if (!d->chart)
+        return QString();
+    const QString name = emit signalGetNewItemName(tr("Series"));
+    // Nothing answered (no display behind the panel): no element without a name.
+    if (name.isEmpty())
+        return QString();
+    emit signalInsertItem(ZAVAbstractSeries::getTypeElementName(xType), name, d->chart->objectName(), xBefore);
+    emit signalChangeToModel(name, QStringLiteral("modelMapperType"), QStringLiteral("V"));
+    emit signalChangeToModel(name, QStringLiteral("dataModel"), d->dataModelName);
+    if (xType == ZAVAbstractSeries::PieSeries)
+        emit signalChangeToModel(name, QStringLiteral("sliceDisplayMode"), QStringLiteral("selected"));
+    else
+        emit signalChangeToModel(name, QStringLiteral("seriesType"), ZAVAbstractSeries::getTypeKeyword(xType));
+    if (!xBefore.isEmpty()) {
+        // The rebuild creates the chart's series again in the order of the description.
+        const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+        for (ZAVAbstractSeries *series : list) {
+            d->chart->removeSeriesFromChart(series);
+            series->setParent(nullptr);
+            series->deleteLater();
+        }
+    }
+    emit signalRefresh();
+    return name;
+}
+
+void DiagrelEditor::removeSeries(const QString &xSeriesName, bool xConfirm)
+{
+    QString name = xSeriesName;
+    ZAVAbstractSeries *current = currentSeries();
+    if (name.isEmpty() && current)
+        name = current->objectName();
+    if (name.isEmpty())
+        return;
+    const bool wasCurrent = current && current->objectName() == name;
+    const int index = seriesIndexByName(name);
+    if (xConfirm) {
+        QMessageBox box(QMessageBox::Question, tr("PGM2054"), tr("PGM4062"), QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(static_cast<QPushButton *>(nullptr));
+        DiagrelInternal::runBox(box);
+        if (box.standardButton(box.clickedButton()) != QMessageBox::Yes)
+            return;
+    }
+    connectChooser(false);
+    ZAVAbstractSeries *series = d->chart ? d->chart->indexSeries().value(index, nullptr) : nullptr;
+    if (!series) {
+        connectChooser(true);
+        return;
+    }
+    d->chart->removeSeries(series);
+    // The chart lets the series go later; it is no longer one of the chart's series.
+    updateComboBoxSeries();
+    connectChooser(false);
+    emit signalRemoveItem(name);
+    if (wasCurrent) {
+        const int left = d->chart->indexSeries().size();
+        const int row = qMax(0, left - 1);
+        d->seriesChooser->setCurrentIndex(row);
+        createFields(row);
+    } else if (d->seriesChooser->currentIndex() >= index) {
+        const int row = qMax(0, index - 1);
+        d->seriesChooser->setCurrentIndex(row);
+        createFields(row);
+        if (ZAVAbstractSeries *now = currentSeries())
+            if (QtCharts::QAbstractSeries *kit = now->getSeries())
+                if (!d->chart->getChart()->series().contains(kit))
+                    d->chart->getChart()->addSeries(kit);
+    }
+    connectChooser(true);
+}
 
 void DiagrelEditor::setDynDSPCategory(const QString &xCategory)
 {

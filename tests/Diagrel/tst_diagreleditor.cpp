@@ -6,6 +6,7 @@
 #include "diagreldialogs.h"
 #include "diagreleditor.h"
 #include "zavdynamicpanel.h"
+#include "zavxyseries.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +32,8 @@ QXmlAttributes attributesOf(const Pairs &pairs)
 // parser builds it; the panel's questions are answered here and its relayed edits logged.
 struct EditorSetup
 {
-    explicit EditorSetup(const QString &chartMode, const QXmlAttributes &attributes = QXmlAttributes())
+    explicit EditorSetup(const QString &chartMode, const QXmlAttributes &attributes = QXmlAttributes(),
+                         int seriesCount = 0)
     {
         panel = new ZAVDynamicPanel(&window);
         panel->setObjectName(QStringLiteral("DP"));
@@ -40,6 +42,17 @@ struct EditorSetup
                          [this](const QString &category) { log << QStringLiteral("save ") + category; });
         QObject::connect(panel, &ZAVDynamicPanel::signalClearDynDSP, panel, [this] { log << QStringLiteral("clear"); });
         QObject::connect(panel, &ZAVDynamicPanel::signalReload, panel, [this] { log << QStringLiteral("reload"); });
+        QObject::connect(panel, &ZAVDynamicPanel::signalChangeToModel, panel,
+                         [this](const QString &item, const QString &attribute, const QString &value) {
+                             log << QStringLiteral("set %1 %2=%3").arg(item, attribute, value);
+                         });
+        QObject::connect(panel, &ZAVDynamicPanel::signalInsertItem, panel,
+                         [this](const QString &tag, const QString &item, const QString &parentItem, const QString &before) {
+                             log << QStringLiteral("insert %1 %2 in %3 before '%4'").arg(tag, item, parentItem, before);
+                         });
+        QObject::connect(panel, &ZAVDynamicPanel::signalRemoveItem, panel,
+                         [this](const QString &item) { log << QStringLiteral("remove ") + item; });
+        QObject::connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, panel, [this] { log << QStringLiteral("refresh"); });
         editor = new DiagrelEditor(panel);
         editor->setObjectName(QStringLiteral("E"));
         QObject::connect(editor.data(), &DiagrelEditor::signalCloseEditor, panel,
@@ -49,6 +62,13 @@ struct EditorSetup
             chart = new ZAVDiagrel(editor);
             chart->setObjectName(QStringLiteral("C"));
             chart->setSeriesDisplayMode(chartMode);
+            // Series without table: enough for the chooser, which lists titles and kinds.
+            for (int i = 0; i < seriesCount; ++i) {
+                auto *series = new ZAVXYSeries(chart);
+                series->setObjectName(QStringLiteral("S%1").arg(i));
+                series->setTitle(QStringLiteral("Line %1").arg(i));
+            }
+            chart->finishElement(QStringLiteral("Diagrel"), &settings, QStringLiteral("S"));
         }
         editor->finishElement(QStringLiteral("DiagrelEditor"), &settings, QStringLiteral("S"));
     }
@@ -116,6 +136,13 @@ private slots:
     void closeEditor();
     void placeholderTitle_data();
     void placeholderTitle();
+    void chooserRows_data();
+    void chooserRows();
+    void addSeriesWrites_data();
+    void addSeriesWrites();
+    void addWithoutName();
+    void removeSeries_data();
+    void removeSeries();
 };
 
 void TestDiagrelEditor::withoutChart()
@@ -271,8 +298,9 @@ void TestDiagrelEditor::closeEditor_data()
     QTest::addColumn<bool>("modified");
     QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("unmodified closes without a box") << false << QStringList{"close C"};
-    QTest::newRow("modified closes, then asks") << true << QStringList{"close C", "save USER"};
+    // The panel (connected before the log) takes the chart back and drops the editor's element.
+    QTest::newRow("unmodified closes without a box") << false << QStringList{"remove E", "close C"};
+    QTest::newRow("modified closes, then asks") << true << QStringList{"remove E", "close C", "save USER"};
 }
 
 void TestDiagrelEditor::closeEditor()
@@ -313,6 +341,127 @@ void TestDiagrelEditor::placeholderTitle()
     setup.editor->setPlaceholderTitle(displayTitle);
     QCOMPARE(setup.editor->getTitleField()->text(), field);
     QCOMPARE(setup.editor->getTitleField()->placeholderText(), displayTitle);
+}
+
+void TestDiagrelEditor::chooserRows_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<bool>>("removable");
+
+    QTest::newRow("combobox") << "Combobox" << QStringList{"Line 0", "Line 1", "Line 2"}
+                              << QList<bool>{true, true, true};
+    QTest::newRow("overlay") << "Overlay" << QStringList{"PGM4046", "Line 0", "Line 1", "Line 2"}
+                             << QList<bool>{false, true, true, true};
+}
+
+void TestDiagrelEditor::chooserRows()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<bool>, removable);
+    EditorSetup setup(mode, QXmlAttributes(), 3);
+    QComboBox *chooser = setup.editor->getSeriesChooser();
+    QStringList texts;
+    for (int i = 0; i < chooser->count(); ++i)
+        texts << chooser->itemText(i);
+    QCOMPARE(texts, rows);
+    auto *first = setup.chart->findChild<ZAVAbstractSeries *>(QStringLiteral("S0"));
+    for (int row = 0; row < rows.size(); ++row) {
+        chooser->setCurrentIndex(row);
+        QCOMPARE(setup.editor->getRemoveAction()->isEnabled(), removable.at(row));
+        // In overlay mode the overlay row and the first series row both stand for the first series.
+        const int index = mode == QLatin1String("Overlay") ? qMax(0, row - 1) : row;
+        QCOMPARE(setup.editor->currentSeries(),
+                 setup.chart->findChild<ZAVAbstractSeries *>(QStringLiteral("S%1").arg(index)));
+    }
+    chooser->setCurrentIndex(0);
+    QCOMPARE(setup.editor->currentSeries(), first);
+}
+
+void TestDiagrelEditor::addSeriesWrites_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("log");
+
+    const QStringList head{"set E startIndex=2"};
+    QTest::newRow("bar") << 0
+                         << head + QStringList{"insert DIAGREL:BarSeries Series001 in C before ''",
+                                               "set Series001 modelMapperType=V", "set Series001 dataModel=T",
+                                               "set Series001 seriesType=bar", "refresh"};
+    QTest::newRow("pie") << 1
+                         << head + QStringList{"insert DIAGREL:PieSeries Series001 in C before ''",
+                                               "set Series001 modelMapperType=V", "set Series001 dataModel=T",
+                                               "set Series001 sliceDisplayMode=selected", "refresh"};
+    QTest::newRow("spline") << 4
+                            << head + QStringList{"insert DIAGREL:XYSeries Series001 in C before ''",
+                                                  "set Series001 modelMapperType=V", "set Series001 dataModel=T",
+                                                  "set Series001 seriesType=spline", "refresh"};
+}
+
+void TestDiagrelEditor::addSeriesWrites()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, log);
+    EditorSetup setup(QStringLiteral("Combobox"), attributesOf({{"dataModel", "T"}}), 2);
+    QStringList proposals;
+    QObject::connect(setup.panel, &ZAVDynamicPanel::signalGetNewItemName, setup.panel,
+                     [&proposals](const QString &proposal) {
+                         proposals << proposal;
+                         return QStringLiteral("Series001");
+                     });
+    setup.editor->getAddKindActions().at(kind)->trigger();
+    QCOMPARE(setup.log, log);
+    QCOMPARE(proposals, QStringList{"Series"});
+}
+
+void TestDiagrelEditor::addWithoutName()
+{
+    // Nothing behind the panel gives names: only the start index is written.
+    EditorSetup setup(QStringLiteral("Combobox"), QXmlAttributes(), 1);
+    setup.editor->getAddKindActions().at(0)->trigger();
+    QCOMPARE(setup.log, QStringList{"set E startIndex=1"});
+}
+
+void TestDiagrelEditor::removeSeries_data()
+{
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("the current one, asked") << 1 << "" << "Yes" << QStringList{"remove S1"} << "S2" << 2;
+    QTest::newRow("the first of three while current") << 0 << "" << "Yes" << QStringList{"remove S0"} << "S2" << 2;
+    QTest::newRow("an earlier one") << 1 << "S0" << "Yes" << QStringList{"remove S0"} << "S1" << 2;
+    QTest::newRow("a later one") << 1 << "S2" << "Yes" << QStringList{"remove S2"} << "S1" << 2;
+    QTest::newRow("answered no") << 1 << "" << "No" << QStringList{} << "S1" << 3;
+    QTest::newRow("a name of no series") << 1 << "S9" << "Yes" << QStringList{} << "S1" << 3;
+}
+
+void TestDiagrelEditor::removeSeries()
+{
+    QFETCH(int, currentRow);
+    QFETCH(QString, name);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, log);
+    QFETCH(QString, current);
+    QFETCH(int, rows);
+    EditorSetup setup(QStringLiteral("Combobox"), QXmlAttributes(), 3);
+    setup.editor->getSeriesChooser()->setCurrentIndex(currentRow);
+    BoxAnswer box;
+    box.click = answer;
+    DiagrelInternal::setBoxRunner([&box](QMessageBox &question) {
+        ++box.shown;
+        question.button(box.click == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    QVERIFY(QMetaObject::invokeMethod(setup.editor, "removeSeries", Q_ARG(QString, name), Q_ARG(bool, true)));
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(setup.log, log);
+    QCOMPARE(setup.editor->getSeriesChooser()->count(), rows);
+    QVERIFY(setup.editor->currentSeries());
+    QCOMPARE(setup.editor->currentSeries()->objectName(), current);
 }
 
 QTEST_MAIN(TestDiagrelEditor)
