@@ -9,7 +9,10 @@
 #include "zavxyseries.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +137,7 @@ private slots:
     void saveWithoutChanges();
     void closeEditor_data();
     void closeEditor();
+    void realCloseBoxOnLivingEditor();
     void placeholderTitle_data();
     void placeholderTitle();
     void chooserRows_data();
@@ -316,6 +320,38 @@ void TestDiagrelEditor::closeEditor()
     QCOMPARE(answer.shown, modified ? 1 : 0);
     // The panel took the chart back and lets the editor go later.
     QCOMPARE(setup.chart->parentWidget(), setup.panel);
+    QTRY_VERIFY(setup.editor.isNull());
+}
+
+void TestDiagrelEditor::realCloseBoxOnLivingEditor()
+{
+    // The panel lets the editor go later as soon as it is told to close; the real box that
+    // follows runs its own event loop, which must not take the editor away under it.
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.modified = true;
+    DiagrelInternal::setBoxRunner(nullptr);
+    QTimer answer;
+    answer.setInterval(0);
+    connect(&answer, &QTimer::timeout, this, [&answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QLatin1String("SFT0052")) {
+                button->click();
+                break;
+            }
+        }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        answer.start();
+        setup.editor->getCloseButton()->click();
+        loop.quit();
+    });
+    loop.exec();
+    QCOMPARE(setup.log, (QStringList{"remove E", "close C", "save USER"}));
     QTRY_VERIFY(setup.editor.isNull());
 }
 
