@@ -25,6 +25,10 @@
 #include <QVBoxLayout>
 #include <QXmlAttributes>
 #include <QtCharts/QAbstractSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+
+using namespace QtCharts;
 
 namespace {
 
@@ -426,11 +430,157 @@ void DiagrelEditor::updateComboBoxSeries()
 
 void DiagrelEditor::createFields(int xIndex)
 {
+    connectChooser(false);
+    if (xIndex >= 0 && xIndex != d->seriesChooser->currentIndex())
+        d->seriesChooser->setCurrentIndex(xIndex);
+    connectChooser(true);
+    showSeriesInChart(xIndex);
+    // The row to open on after the next rebuild of the display.
+    emit signalChangeToModel(objectName(), QStringLiteral("startIndex"), QString::number(xIndex));
+
     const int rows = d->seriesChooser->count();
     if (d->chart && d->chart->isOverlayMode())
         d->removeAction->setEnabled(rows >= 3 && xIndex >= 1);
     else
         d->removeAction->setEnabled(rows > 1);
+
+    if (!currentSeries())
+        return;
+    connectChartFields(false);
+    loadChartFields();
+    connectChartFields(true);
+}
+
+void DiagrelEditor::connectChartFields(bool on)
+{
+    if (on) {
+        connect(d->titleField, &QLineEdit::textChanged, this, &DiagrelEditor::changedTitle, Qt::UniqueConnection);
+        connect(d->displayModeField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &DiagrelEditor::changedDisplayMode, Qt::UniqueConnection);
+        connect(d->animationField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &DiagrelEditor::changedAnimation, Qt::UniqueConnection);
+        connect(d->legendField, qOverload<int>(&QComboBox::currentIndexChanged), this, &DiagrelEditor::changedLegend,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(d->titleField, &QLineEdit::textChanged, this, &DiagrelEditor::changedTitle);
+        disconnect(d->displayModeField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedDisplayMode);
+        disconnect(d->animationField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedAnimation);
+        disconnect(d->legendField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedLegend);
+    }
+}
+
+void DiagrelEditor::loadChartFields()
+{
+    if (d->chart->isComboboxMode())
+        d->displayModeField->setCurrentIndex(d->displayModeField->findData(QStringLiteral("COMBOBOX")));
+    else if (d->chart->isOverlayMode())
+        d->displayModeField->setCurrentIndex(d->displayModeField->findData(QStringLiteral("OVERLAY")));
+
+    const QChart::AnimationOptions options = d->chart->getChart()->animationOptions();
+    const bool grid = options.testFlag(QChart::GridAxisAnimations);
+    const bool series = options.testFlag(QChart::SeriesAnimations);
+    const QString animation = grid && series ? QStringLiteral("all")
+                              : grid         ? QStringLiteral("grid")
+                              : series       ? QStringLiteral("series")
+                                             : QStringLiteral("no");
+    d->animationField->setCurrentIndex(d->animationField->findData(animation));
+
+    QLegend *legend = d->chart->getChart()->legend();
+    if (!legend->isVisible()) {
+        d->legendField->setCurrentIndex(0);
+    } else {
+        const Qt::Alignment side = legend->alignment();
+        if (side & Qt::AlignBottom)
+            d->legendField->setCurrentIndex(1);
+        else if (side & Qt::AlignTop)
+            d->legendField->setCurrentIndex(2);
+        else if (side & Qt::AlignLeft)
+            d->legendField->setCurrentIndex(3);
+        else if (side & Qt::AlignRight)
+            d->legendField->setCurrentIndex(4);
+    }
+}
+
+void DiagrelEditor::changedTitle(const QString &xText)
+{
+    if (!d->chart)
+        return;
+    if (!xText.isEmpty() && xText != d->titleField->text()) {
+        // The field's change signal comes back here with the same text.
+        d->titleField->setText(xText);
+        return;
+    }
+    const QString text = d->titleField->text();
+    d->chart->getChart()->setTitle(text.isEmpty() ? d->titleField->placeholderText() : text);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("T"), text);
+}
+
+void DiagrelEditor::changedAnimation(int)
+{
+    if (!d->chart)
+        return;
+    const QString word = d->animationField->currentData().toString();
+    QChart::AnimationOptions options = QChart::NoAnimation;
+    if (word.contains(QLatin1String("grid")))
+        options = QChart::GridAxisAnimations;
+    if (word.contains(QLatin1String("series")))
+        options = QChart::SeriesAnimations;
+    if (word.contains(QLatin1String("all")))
+        options = QChart::AllAnimations;
+    if (options == d->chart->getChart()->animationOptions())
+        return;
+    d->chart->getChart()->setAnimationOptions(options);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("animation"), word);
+}
+
+void DiagrelEditor::changedLegend(int)
+{
+    if (!d->chart)
+        return;
+    QLegend *legend = d->chart->getChart()->legend();
+    const bool show = d->legendField->currentIndex() >= 1;
+    if (show != legend->isVisible()) {
+        legend->setVisible(show);
+        emit signalChangeToModel(d->chart->objectName(), QStringLiteral("showLegend"),
+                                 show ? QStringLiteral("true") : QStringLiteral("false"));
+        if (!show)
+            return;
+    }
+    if (!legend->isVisible())
+        return;
+    const Qt::Alignment alignment = legend->alignment();
+    const QString side = (alignment & Qt::AlignBottom) ? QStringLiteral("bottom")
+                         : (alignment & Qt::AlignTop)  ? QStringLiteral("top")
+                         : (alignment & Qt::AlignLeft) ? QStringLiteral("left")
+                         : (alignment & Qt::AlignRight) ? QStringLiteral("right")
+                                                        : QString();
+    const QString wanted = d->legendField->currentData().toString();
+    if (side != wanted) {
+        d->chart->setLegendAlignment(wanted);
+        emit signalChangeToModel(d->chart->objectName(), QStringLiteral("legendAlignment"), wanted);
+    }
+}
+
+void DiagrelEditor::changedDisplayMode(int)
+{
+    if (!d->chart)
+        return;
+    const QString remembered = d->seriesChooser->currentText();
+    const QString word = d->displayModeField->currentData().toString();
+    if (word.compare(d->chart->getSeriesDisplayMode(), Qt::CaseInsensitive) == 0)
+        return;
+    d->chart->setSeriesDisplayMode(word);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("seriesDisplayMode"), word);
+    updateComboBoxSeries();
+    const int found = d->seriesChooser->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int row = found >= 1 ? found : 0;
+    connectChooser(false);
+    d->seriesChooser->setCurrentIndex(row);
+    connectChooser(true);
+    createFields(row);
 }
 
 void DiagrelEditor::addNewSeries()

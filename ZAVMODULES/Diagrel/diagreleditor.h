@@ -104,11 +104,18 @@ private slots:
     QString addNewSeries(ZAVAbstractSeries::SeriesType xType, const QString &xBefore = QString());
     // Removes the series of that name (empty: the current one), after asking when xConfirm.
     void removeSeries(const QString &xSeriesName = QString(), bool xConfirm = true);
+    // The chart settings: each applies the field to the chart and writes its attribute.
+    void changedTitle(const QString &xText = QString());
+    void changedDisplayMode(int xIndex = 0);
+    void changedAnimation(int xIndex = 0);
+    void changedLegend(int xIndex = 0);
     void saveFile(bool xShowDiscard = false);
 
 private:
     bool isOverlayField() const;
     void connectChooser(bool on);
+    void connectChartFields(bool on);
+    void loadChartFields();
     // Steps shared by the save button and closing a modified display.
     void runSaveBox(bool withDiscard);
     const std::unique_ptr<DiagrelEditorPrivate> d;

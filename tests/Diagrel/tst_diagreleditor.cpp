@@ -17,7 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtTest>
+
+using namespace QtCharts;
 
 using Pairs = QList<QPair<QString, QString>>;
 
@@ -74,6 +78,8 @@ struct EditorSetup
             chart->finishElement(QStringLiteral("Diagrel"), &settings, QStringLiteral("S"));
         }
         editor->finishElement(QStringLiteral("DiagrelEditor"), &settings, QStringLiteral("S"));
+        // Opening the form wrote "startIndex"; the tests look at what follows.
+        log.clear();
     }
 
     QWidget window;
@@ -147,6 +153,10 @@ private slots:
     void addWithoutName();
     void removeSeries_data();
     void removeSeries();
+    void chartFieldsLoaded();
+    void chartSettingsWriteBack_data();
+    void chartSettingsWriteBack();
+    void chartFieldsInertWithoutSeries();
 };
 
 void TestDiagrelEditor::withoutChart()
@@ -172,15 +182,19 @@ void TestDiagrelEditor::withChart_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("field");
 
-    QTest::newRow("combobox chart") << "Combobox" << "COMBOBOX";
-    QTest::newRow("overlay chart") << "Overlay" << "OVERLAY";
-    QTest::newRow("chart in layout mode leaves the field") << "Layout" << "COMBOBOX";
+    QTest::addColumn<bool>("labels");
+
+    QTest::newRow("combobox chart") << "Combobox" << "COMBOBOX" << true;
+    // Opening the form shows all series of an overlay chart, which hides the name labels again.
+    QTest::newRow("overlay chart") << "Overlay" << "OVERLAY" << false;
+    QTest::newRow("chart in layout mode leaves the field") << "Layout" << "COMBOBOX" << true;
 }
 
 void TestDiagrelEditor::withChart()
 {
     QFETCH(QString, mode);
     QFETCH(QString, field);
+    QFETCH(bool, labels);
     EditorSetup setup(mode);
     QCOMPARE(setup.editor->getChart(), setup.chart);
     QCOMPARE(setup.editor->getDisplayModeField()->currentData().toString(), field);
@@ -189,8 +203,8 @@ void TestDiagrelEditor::withChart()
     QVERIFY(row);
     QCOMPARE(row->indexOf(setup.chart), 1);
     QVERIFY(!setup.chart->getSeriesComboBox()->isVisibleTo(setup.chart));
-    QVERIFY(setup.chart->getSeriesNameLabel()->isVisibleTo(setup.chart));
-    QVERIFY(setup.chart->getSeriesIconLabel()->isVisibleTo(setup.chart));
+    QCOMPARE(setup.chart->getSeriesNameLabel()->isVisibleTo(setup.chart), labels);
+    QCOMPARE(setup.chart->getSeriesIconLabel()->isVisibleTo(setup.chart), labels);
     QCOMPARE(setup.chart->contextMenuPolicy(), Qt::NoContextMenu);
 
     // A rebuild of the display ends the element again: the chart stays once in the row.
@@ -468,9 +482,11 @@ void TestDiagrelEditor::removeSeries_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<int>("rows");
 
-    QTest::newRow("the current one, asked") << 1 << "" << "Yes" << QStringList{"remove S1"} << "S2" << 2;
-    QTest::newRow("the first of three while current") << 0 << "" << "Yes" << QStringList{"remove S0"} << "S2" << 2;
-    QTest::newRow("an earlier one") << 1 << "S0" << "Yes" << QStringList{"remove S0"} << "S1" << 2;
+    QTest::newRow("the current one, asked") << 1 << "" << "Yes" << QStringList{"remove S1", "set E startIndex=1"}
+                                            << "S2" << 2;
+    QTest::newRow("the first of three while current") << 0 << "" << "Yes"
+                                                      << QStringList{"remove S0", "set E startIndex=1"} << "S2" << 2;
+    QTest::newRow("an earlier one") << 1 << "S0" << "Yes" << QStringList{"remove S0", "set E startIndex=0"} << "S1" << 2;
     QTest::newRow("a later one") << 1 << "S2" << "Yes" << QStringList{"remove S2"} << "S1" << 2;
     QTest::newRow("answered no") << 1 << "" << "No" << QStringList{} << "S1" << 3;
     QTest::newRow("a name of no series") << 1 << "S9" << "Yes" << QStringList{} << "S1" << 3;
@@ -486,6 +502,7 @@ void TestDiagrelEditor::removeSeries()
     QFETCH(int, rows);
     EditorSetup setup(QStringLiteral("Combobox"), QXmlAttributes(), 3);
     setup.editor->getSeriesChooser()->setCurrentIndex(currentRow);
+    setup.log.clear();
     BoxAnswer box;
     box.click = answer;
     DiagrelInternal::setBoxRunner([&box](QMessageBox &question) {
@@ -498,6 +515,86 @@ void TestDiagrelEditor::removeSeries()
     QCOMPARE(setup.editor->getSeriesChooser()->count(), rows);
     QVERIFY(setup.editor->currentSeries());
     QCOMPARE(setup.editor->currentSeries()->objectName(), current);
+}
+
+void TestDiagrelEditor::chartFieldsLoaded()
+{
+    EditorSetup setup(QStringLiteral("Overlay"), QXmlAttributes(), 2);
+    QCOMPARE(setup.editor->getDisplayModeField()->currentData().toString(), QStringLiteral("OVERLAY"));
+    QCOMPARE(setup.editor->getLegendField()->currentData().toString(), QStringLiteral("top"));
+    QCOMPARE(setup.editor->getAnimationField()->currentData().toString(), QStringLiteral("no"));
+    setup.chart->getChart()->setAnimationOptions(QChart::AllAnimations);
+    setup.chart->getChart()->legend()->setAlignment(Qt::AlignBottom);
+    setup.editor->createFields(1);
+    QCOMPARE(setup.editor->getAnimationField()->currentData().toString(), QStringLiteral("all"));
+    QCOMPARE(setup.editor->getLegendField()->currentData().toString(), QStringLiteral("bottom"));
+    setup.chart->getChart()->legend()->setVisible(false);
+    setup.editor->createFields(1);
+    QCOMPARE(setup.editor->getLegendField()->currentIndex(), 0);
+    // Loading the fields wrote nothing but the start index.
+    QCOMPARE(setup.log, (QStringList{"set E startIndex=1", "set E startIndex=1"}));
+}
+
+void TestDiagrelEditor::chartSettingsWriteBack_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("title typed") << "title Stock" << QStringList{"set C T=Stock"};
+    QTest::newRow("title cleared") << "title Stock,title " << QStringList{"set C T=Stock", "set C T="};
+    QTest::newRow("legend none") << "legend 0" << QStringList{"set C showLegend=false"};
+    QTest::newRow("legend left") << "legend 3" << QStringList{"set C legendAlignment=left"};
+    QTest::newRow("legend none, then bottom again")
+        << "legend 0,legend 1" << QStringList{"set C showLegend=false", "set C showLegend=true", "set C legendAlignment=bottom"};
+    QTest::newRow("animation all") << "animation 3" << QStringList{"set C animation=all"};
+    QTest::newRow("animation grid") << "animation 1" << QStringList{"set C animation=grid"};
+    QTest::newRow("overlay keeps the series") << "mode 1"
+                                              << QStringList{"set C seriesDisplayMode=OVERLAY", "set E startIndex=1"};
+}
+
+void TestDiagrelEditor::chartSettingsWriteBack()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, log);
+    EditorSetup setup(QStringLiteral("Combobox"), QXmlAttributes(), 2);
+    setup.editor->setPlaceholderTitle(QStringLiteral("Display"));
+    for (const QString &step : change.split(QLatin1Char(','))) {
+        const QString field = step.section(QLatin1Char(' '), 0, 0);
+        const QString value = step.section(QLatin1Char(' '), 1);
+        if (field == QLatin1String("title"))
+            setup.editor->getTitleField()->setText(value);
+        else if (field == QLatin1String("legend"))
+            setup.editor->getLegendField()->setCurrentIndex(value.toInt());
+        else if (field == QLatin1String("animation"))
+            setup.editor->getAnimationField()->setCurrentIndex(value.toInt());
+        else if (field == QLatin1String("mode"))
+            setup.editor->getDisplayModeField()->setCurrentIndex(value.toInt());
+    }
+    QCOMPARE(setup.log, log);
+    QChart *chart = setup.chart->getChart();
+    if (change.startsWith(QLatin1String("title")))
+        QCOMPARE(chart->title(), setup.editor->getTitleField()->text().isEmpty() ? QStringLiteral("Display")
+                                                                                 : setup.editor->getTitleField()->text());
+    if (change == QLatin1String("legend 0"))
+        QVERIFY(!chart->legend()->isVisible());
+    if (change == QLatin1String("legend 3"))
+        QCOMPARE(chart->legend()->alignment(), Qt::AlignLeft);
+    if (change == QLatin1String("animation 3"))
+        QCOMPARE(chart->animationOptions(), QChart::AllAnimations);
+    if (change == QLatin1String("mode 1")) {
+        QVERIFY(setup.chart->isOverlayMode());
+        QCOMPARE(setup.editor->getSeriesChooser()->currentText(), QStringLiteral("Line 0"));
+    }
+}
+
+void TestDiagrelEditor::chartFieldsInertWithoutSeries()
+{
+    // Without a series no form was opened: the chart settings write nothing.
+    EditorSetup setup(QStringLiteral("Combobox"));
+    setup.editor->getLegendField()->setCurrentIndex(0);
+    setup.editor->getTitleField()->setText(QStringLiteral("Stock"));
+    QVERIFY(setup.log.isEmpty());
+    QVERIFY(setup.chart->getChart()->legend()->isVisible());
 }
 
 QTEST_MAIN(TestDiagrelEditor)
