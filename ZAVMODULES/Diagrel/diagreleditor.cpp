@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +24,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlAttributes>
+#include <QtCharts/QAbstractSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+
+using namespace QtCharts;
 
 namespace {
 
@@ -172,6 +178,9 @@ DiagrelEditor::DiagrelEditor(QWidget *parent) : QWidget(parent), d(new DiagrelEd
     d->removeAction = new QAction(duravo->createIcon(QStringLiteral("action_remove.png"), QString()), QString(), this);
     d->removeAction->setToolTip(tr("PGM2767"));
     tools->addAction(d->removeAction);
+    for (QAction *kind : {d->barAction, d->pieAction, d->scatterAction, d->lineAction, d->splineAction})
+        connect(kind, &QAction::triggered, this, qOverload<>(&DiagrelEditor::addNewSeries));
+    connect(d->removeAction, &QAction::triggered, this, [this] { removeSeries(QString(), true); });
     blocks->addWidget(tools);
 
     // Series settings: filled by the settings forms.
@@ -332,9 +341,339 @@ QList<QAction *> DiagrelEditor::getAddKindActions() const
     return {d->barAction, d->pieAction, d->scatterAction, d->lineAction, d->splineAction};
 }
 
-void DiagrelEditor::updateComboBoxSeries() {}
+bool DiagrelEditor::isOverlayField() const
+{
+    return d->displayModeField->currentData().toString().contains(QLatin1String("overlay"), Qt::CaseInsensitive);
+}
 
-void DiagrelEditor::createFields(int) {}
+void DiagrelEditor::connectChooser(bool on)
+{
+    if (on)
+        connect(d->seriesChooser, qOverload<int>(&QComboBox::currentIndexChanged), this, &DiagrelEditor::createFields,
+                Qt::UniqueConnection);
+    else
+        disconnect(d->seriesChooser, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::createFields);
+}
+
+ZAVAbstractSeries *DiagrelEditor::currentSeries() const
+{
+    if (!d->chart)
+        return nullptr;
+    const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+    if (list.isEmpty())
+        return nullptr;
+    int index = d->seriesChooser->currentIndex();
+    if (isOverlayField())
+        --index;
+    return list.value(qMax(0, index), nullptr);
+}
+
+void DiagrelEditor::showSeriesInChart(int row)
+{
+    if (!d->chart)
+        return;
+    if (d->displayModeField->currentIndex() >= 0 && isOverlayField())
+        --row;
+    d->chart->setCurrentSeries(row);
+}
+
+int DiagrelEditor::seriesIndexByName(const QString &name) const
+{
+    if (!d->chart)
+        return -1;
+    const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        if (it.value()->objectName() == name)
+            return it.key();
+    }
+    return -1;
+}
+
+void DiagrelEditor::selectSeriesByName(const QString &name)
+{
+    showSeriesInChart(seriesIndexByName(name));
+}
+
+void DiagrelEditor::updateComboBoxSeries()
+{
+    connectChooser(false);
+    const int row = d->seriesChooser->currentIndex();
+    d->seriesChooser->clear();
+    if (d->chart) {
+        Duravo *duravo = GetDuravo();
+        if (d->chart->isOverlayMode())
+            d->seriesChooser->addItem(duravo->createIcon(QStringLiteral("overlay.png"), QString()), tr("PGM4046"),
+                                      QStringLiteral("Overlay"));
+        const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+        for (ZAVAbstractSeries *series : list) {
+            const QString title = series->getTitle();
+            d->seriesChooser->addItem(duravo->createIcon(ZAVDiagrel::iconName(series->getSeriesType()), QString()),
+                                      title, title);
+        }
+    }
+    if (row >= 0)
+        d->seriesChooser->setCurrentIndex(row);
+    connectChooser(true);
+    if (!d->chart)
+        return;
+    QComboBox *selector = d->chart->getSeriesComboBox();
+    {
+        const QSignalBlocker blocker(selector);
+        selector->setCurrentIndex(d->seriesChooser->currentIndex());
+        if (selector->currentIndex() >= 0)
+            selector->setItemText(selector->currentIndex(), d->seriesChooser->currentText());
+    }
+    d->chart->getSeriesNameLabel()->setText(d->seriesChooser->currentText());
+    d->chart->getSeriesNameLabel()->adjustSize();
+}
+
+void DiagrelEditor::createFields(int xIndex)
+{
+    connectChooser(false);
+    if (xIndex >= 0 && xIndex != d->seriesChooser->currentIndex())
+        d->seriesChooser->setCurrentIndex(xIndex);
+    connectChooser(true);
+    showSeriesInChart(xIndex);
+    // The row to open on after the next rebuild of the display.
+    emit signalChangeToModel(objectName(), QStringLiteral("startIndex"), QString::number(xIndex));
+
+    const int rows = d->seriesChooser->count();
+    if (d->chart && d->chart->isOverlayMode())
+        d->removeAction->setEnabled(rows >= 3 && xIndex >= 1);
+    else
+        d->removeAction->setEnabled(rows > 1);
+
+    if (!currentSeries())
+        return;
+    connectChartFields(false);
+    loadChartFields();
+    connectChartFields(true);
+}
+
+void DiagrelEditor::connectChartFields(bool on)
+{
+    if (on) {
+        connect(d->titleField, &QLineEdit::textChanged, this, &DiagrelEditor::changedTitle, Qt::UniqueConnection);
+        connect(d->displayModeField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &DiagrelEditor::changedDisplayMode, Qt::UniqueConnection);
+        connect(d->animationField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &DiagrelEditor::changedAnimation, Qt::UniqueConnection);
+        connect(d->legendField, qOverload<int>(&QComboBox::currentIndexChanged), this, &DiagrelEditor::changedLegend,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(d->titleField, &QLineEdit::textChanged, this, &DiagrelEditor::changedTitle);
+        disconnect(d->displayModeField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedDisplayMode);
+        disconnect(d->animationField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedAnimation);
+        disconnect(d->legendField, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                   &DiagrelEditor::changedLegend);
+    }
+}
+
+void DiagrelEditor::loadChartFields()
+{
+    if (d->chart->isComboboxMode())
+        d->displayModeField->setCurrentIndex(d->displayModeField->findData(QStringLiteral("COMBOBOX")));
+    else if (d->chart->isOverlayMode())
+        d->displayModeField->setCurrentIndex(d->displayModeField->findData(QStringLiteral("OVERLAY")));
+
+    const QChart::AnimationOptions options = d->chart->getChart()->animationOptions();
+    const bool grid = options.testFlag(QChart::GridAxisAnimations);
+    const bool series = options.testFlag(QChart::SeriesAnimations);
+    const QString animation = grid && series ? QStringLiteral("all")
+                              : grid         ? QStringLiteral("grid")
+                              : series       ? QStringLiteral("series")
+                                             : QStringLiteral("no");
+    d->animationField->setCurrentIndex(d->animationField->findData(animation));
+
+    QLegend *legend = d->chart->getChart()->legend();
+    if (!legend->isVisible()) {
+        d->legendField->setCurrentIndex(0);
+    } else {
+        const Qt::Alignment side = legend->alignment();
+        if (side & Qt::AlignBottom)
+            d->legendField->setCurrentIndex(1);
+        else if (side & Qt::AlignTop)
+            d->legendField->setCurrentIndex(2);
+        else if (side & Qt::AlignLeft)
+            d->legendField->setCurrentIndex(3);
+        else if (side & Qt::AlignRight)
+            d->legendField->setCurrentIndex(4);
+    }
+}
+
+void DiagrelEditor::changedTitle(const QString &xText)
+{
+    if (!d->chart)
+        return;
+    if (!xText.isEmpty() && xText != d->titleField->text()) {
+        // The field's change signal comes back here with the same text.
+        d->titleField->setText(xText);
+        return;
+    }
+    const QString text = d->titleField->text();
+    d->chart->getChart()->setTitle(text.isEmpty() ? d->titleField->placeholderText() : text);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("T"), text);
+}
+
+void DiagrelEditor::changedAnimation(int)
+{
+    if (!d->chart)
+        return;
+    const QString word = d->animationField->currentData().toString();
+    QChart::AnimationOptions options = QChart::NoAnimation;
+    if (word.contains(QLatin1String("grid")))
+        options = QChart::GridAxisAnimations;
+    if (word.contains(QLatin1String("series")))
+        options = QChart::SeriesAnimations;
+    if (word.contains(QLatin1String("all")))
+        options = QChart::AllAnimations;
+    if (options == d->chart->getChart()->animationOptions())
+        return;
+    d->chart->getChart()->setAnimationOptions(options);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("animation"), word);
+}
+
+void DiagrelEditor::changedLegend(int)
+{
+    if (!d->chart)
+        return;
+    QLegend *legend = d->chart->getChart()->legend();
+    const bool show = d->legendField->currentIndex() >= 1;
+    if (show != legend->isVisible()) {
+        legend->setVisible(show);
+        emit signalChangeToModel(d->chart->objectName(), QStringLiteral("showLegend"),
+                                 show ? QStringLiteral("true") : QStringLiteral("false"));
+        if (!show)
+            return;
+    }
+    if (!legend->isVisible())
+        return;
+    const Qt::Alignment alignment = legend->alignment();
+    const QString side = (alignment & Qt::AlignBottom) ? QStringLiteral("bottom")
+                         : (alignment & Qt::AlignTop)  ? QStringLiteral("top")
+                         : (alignment & Qt::AlignLeft) ? QStringLiteral("left")
+                         : (alignment & Qt::AlignRight) ? QStringLiteral("right")
+                                                        : QString();
+    const QString wanted = d->legendField->currentData().toString();
+    if (side != wanted) {
+        d->chart->setLegendAlignment(wanted);
+        emit signalChangeToModel(d->chart->objectName(), QStringLiteral("legendAlignment"), wanted);
+    }
+}
+
+void DiagrelEditor::changedDisplayMode(int)
+{
+    if (!d->chart)
+        return;
+    const QString remembered = d->seriesChooser->currentText();
+    const QString word = d->displayModeField->currentData().toString();
+    if (word.compare(d->chart->getSeriesDisplayMode(), Qt::CaseInsensitive) == 0)
+        return;
+    d->chart->setSeriesDisplayMode(word);
+    emit signalChangeToModel(d->chart->objectName(), QStringLiteral("seriesDisplayMode"), word);
+    updateComboBoxSeries();
+    const int found = d->seriesChooser->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int row = found >= 1 ? found : 0;
+    connectChooser(false);
+    d->seriesChooser->setCurrentIndex(row);
+    connectChooser(true);
+    createFields(row);
+}
+
+void DiagrelEditor::addNewSeries()
+{
+    emit signalChangeToModel(objectName(), QStringLiteral("startIndex"), QString::number(d->seriesChooser->count()));
+    const QObject *action = sender();
+    ZAVAbstractSeries::SeriesType type = ZAVAbstractSeries::NoSeries;
+    if (action == d->barAction)
+        type = ZAVAbstractSeries::BarSeries;
+    else if (action == d->pieAction)
+        type = ZAVAbstractSeries::PieSeries;
+    else if (action == d->scatterAction)
+        type = ZAVAbstractSeries::ScatterSeries;
+    else if (action == d->lineAction)
+        type = ZAVAbstractSeries::LineSeries;
+    else if (action == d->splineAction)
+        type = ZAVAbstractSeries::SplineSeries;
+    if (type != ZAVAbstractSeries::NoSeries)
+        addNewSeries(type, QString());
+}
+
+QString DiagrelEditor::addNewSeries(ZAVAbstractSeries::SeriesType xType, const QString &xBefore)
+{
+    if (!d->chart)
+        return QString();
+    const QString name = emit signalGetNewItemName(tr("Series"));
+    // Nothing answered (no display behind the panel): no element without a name.
+    if (name.isEmpty())
+        return QString();
+    emit signalInsertItem(ZAVAbstractSeries::getTypeElementName(xType), name, d->chart->objectName(), xBefore);
+    emit signalChangeToModel(name, QStringLiteral("modelMapperType"), QStringLiteral("V"));
+    emit signalChangeToModel(name, QStringLiteral("dataModel"), d->dataModelName);
+    if (xType == ZAVAbstractSeries::PieSeries)
+        emit signalChangeToModel(name, QStringLiteral("sliceDisplayMode"), QStringLiteral("selected"));
+    else
+        emit signalChangeToModel(name, QStringLiteral("seriesType"), ZAVAbstractSeries::getTypeKeyword(xType));
+    if (!xBefore.isEmpty()) {
+        // The rebuild creates the chart's series again in the order of the description.
+        const QMap<int, ZAVAbstractSeries *> list = d->chart->indexSeries();
+        for (ZAVAbstractSeries *series : list) {
+            d->chart->removeSeriesFromChart(series);
+            series->setParent(nullptr);
+            series->deleteLater();
+        }
+    }
+    emit signalRefresh();
+    return name;
+}
+
+void DiagrelEditor::removeSeries(const QString &xSeriesName, bool xConfirm)
+{
+    QString name = xSeriesName;
+    ZAVAbstractSeries *current = currentSeries();
+    if (name.isEmpty() && current)
+        name = current->objectName();
+    if (name.isEmpty())
+        return;
+    const bool wasCurrent = current && current->objectName() == name;
+    const int index = seriesIndexByName(name);
+    if (xConfirm) {
+        QMessageBox box(QMessageBox::Question, tr("PGM2054"), tr("PGM4062"), QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(static_cast<QPushButton *>(nullptr));
+        DiagrelInternal::runBox(box);
+        if (box.standardButton(box.clickedButton()) != QMessageBox::Yes)
+            return;
+    }
+    connectChooser(false);
+    ZAVAbstractSeries *series = d->chart ? d->chart->indexSeries().value(index, nullptr) : nullptr;
+    if (!series) {
+        connectChooser(true);
+        return;
+    }
+    d->chart->removeSeries(series);
+    // The chart lets the series go later; it is no longer one of the chart's series.
+    updateComboBoxSeries();
+    connectChooser(false);
+    emit signalRemoveItem(name);
+    if (wasCurrent) {
+        const int left = d->chart->indexSeries().size();
+        const int row = qMax(0, left - 1);
+        d->seriesChooser->setCurrentIndex(row);
+        createFields(row);
+    } else if (d->seriesChooser->currentIndex() >= index) {
+        const int row = qMax(0, index - 1);
+        d->seriesChooser->setCurrentIndex(row);
+        createFields(row);
+        if (ZAVAbstractSeries *now = currentSeries())
+            if (QtCharts::QAbstractSeries *kit = now->getSeries())
+                if (!d->chart->getChart()->series().contains(kit))
+                    d->chart->getChart()->addSeries(kit);
+    }
+    connectChooser(true);
+}
 
 void DiagrelEditor::setDynDSPCategory(const QString &xCategory)
 {

@@ -9,6 +9,7 @@
 // reach the panel through direct connections: their answer, or the rebuilt display, is needed
 // when the emission returns.
 
+#include "zavabstractseries.h"
 #include "zavobject.h"
 
 #include <QWidget>
@@ -58,6 +59,15 @@ public:
     // The add menu's entries: bar, pie, scatter, line, spline.
     QList<QAction *> getAddKindActions() const;
 
+    // The series the chooser's current row stands for (in overlay mode rows 0 and 1 both stand
+    // for the first series); null without chart or series.
+    ZAVAbstractSeries *currentSeries() const;
+    // Shows the series of a chooser row in the chart; -2 shows none.
+    void showSeriesInChart(int row);
+    // The index in the chart's series list of the first series of that object name; -1 if none.
+    int seriesIndexByName(const QString &name) const;
+    void selectSeriesByName(const QString &name);
+
 signals:
     void signalChangeToModel(QString xObjectName, QString xAttrName, QString xAttrValue);
     void signalRemoveAttribute(QString xObjectName, QString xAttrName);
@@ -73,10 +83,12 @@ signals:
     bool signalGetModelModified();
 
 public slots:
-    // The series chooser and the series forms are filled by the series list and the settings
-    // forms of the editor; here they stay empty.
+    // One chooser row per series of the chart (after the overlay row in overlay mode), mirrored
+    // in the chart's own selector and name label.
     void updateComboBoxSeries();
     void closeEditor();
+    // Opens the settings of a chooser row; the remove action is offered only where removing
+    // leaves a series and never on the overlay row.
     void createFields(int xIndex);
     void setDynDSPCategory(const QString &xCategory);
     void setPlaceholderTitle(const QString &xTitle);
@@ -84,9 +96,26 @@ public slots:
     void setModifiedStatus(bool xModified);
 
 private slots:
+    // The add menu's entries: writes "startIndex" for the row the new series will get, then adds
+    // a series of the entry's kind at the end.
+    void addNewSeries();
+    // Inserts a series element of that kind (before the series named xBefore, else at the end)
+    // with its first attributes and lets the display rebuild; the new series' name.
+    QString addNewSeries(ZAVAbstractSeries::SeriesType xType, const QString &xBefore = QString());
+    // Removes the series of that name (empty: the current one), after asking when xConfirm.
+    void removeSeries(const QString &xSeriesName = QString(), bool xConfirm = true);
+    // The chart settings: each applies the field to the chart and writes its attribute.
+    void changedTitle(const QString &xText = QString());
+    void changedDisplayMode(int xIndex = 0);
+    void changedAnimation(int xIndex = 0);
+    void changedLegend(int xIndex = 0);
     void saveFile(bool xShowDiscard = false);
 
 private:
+    bool isOverlayField() const;
+    void connectChooser(bool on);
+    void connectChartFields(bool on);
+    void loadChartFields();
     // Steps shared by the save button and closing a modified display.
     void runSaveBox(bool withDiscard);
     const std::unique_ptr<DiagrelEditorPrivate> d;
