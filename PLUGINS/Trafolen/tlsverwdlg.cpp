@@ -4,6 +4,8 @@
 #include "trafolenhooks.h"
 
 #include <QBrush>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QColor>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -87,4 +89,30 @@ void TLSVerwDlg::markItems(const QString &text, QTableWidget *table)
             if (item && item->text() == text)
                 item->setBackground(QBrush(QColor(Qt::green)));
         }
+}
+
+QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, dialog);
+    box->setObjectName(QStringLiteral("buttonBox"));
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+QTableWidget *TLSVerwDlg::createChoiceTable(QDialog *dialog, const QString &name, int columns)
+{
+    auto *table = new QTableWidget(0, columns, dialog);
+    table->setObjectName(name);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(table, &QTableWidget::doubleClicked, dialog, &QDialog::accept);
+    return table;
+}
+
+void TLSVerwDlg::setHeaderIds(QTableWidget *table, const char *context, const QList<const char *> &ids)
+{
+    QStringList labels;
+    for (const char *id : ids)
+        labels << QCoreApplication::translate(context, id);
+    table->setHorizontalHeaderLabels(labels);
 }

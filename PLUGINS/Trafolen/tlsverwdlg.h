@@ -5,8 +5,10 @@
 // colour table cells.
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
+class QDialogButtonBox;
 class QHideEvent;
 class QShowEvent;
 class QTableWidget;
@@ -41,6 +43,11 @@ protected:
     void resetInputs();
     void styleTables();
     TLSDataStore *dataStore() const { return mDataStore; }
+    // Form pieces of the small dialogs: Ok and Cancel wired to accept and reject; a table of one
+    // choice whose double click accepts; header labels from text ids.
+    static QDialogButtonBox *createOkCancel(QDialog *dialog);
+    static QTableWidget *createChoiceTable(QDialog *dialog, const QString &name, int columns);
+    static void setHeaderIds(QTableWidget *table, const char *context, const QList<const char *> &ids);
 
 private:
     TLSDataStore *mDataStore;

@@ -1,0 +1,179 @@
+// The quadrant editor and the quadrant and company choosers of the transport window.
+#include "choosecompanydialog.h"
+#include "choosequadrantdialog.h"
+#include "editquadrantdialog.h"
+#include "tlsdatastore.h"
+#include "trafolenfixture.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace TrafolenTest;
+
+class tst_Choosers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void editQuadrant();
+    void chooseQuadrant_data();
+    void chooseQuadrant();
+    void chooseCompany_data();
+    void chooseCompany();
+
+private:
+    Company *company(const QString &key, const QString &description);
+
+    std::unique_ptr<Configs> mConfigs;
+    std::unique_ptr<TLSDataStore> mStore;
+};
+
+void tst_Choosers::init()
+{
+    mConfigs = std::make_unique<Configs>();
+    mStore = std::make_unique<TLSDataStore>();
+}
+
+void tst_Choosers::cleanup()
+{
+    mStore.reset();
+    mConfigs.reset();
+}
+
+Company *tst_Choosers::company(const QString &key, const QString &description)
+{
+    auto *c = new Company;
+    c->setKey(key);
+    c->setDescription(description);
+    mStore->addCompany(c);
+    return c;
+}
+
+void tst_Choosers::editQuadrant()
+{
+    Quadrant q;
+    q.setKey(QStringLiteral("Q001"));
+    q.setDescription(QStringLiteral("Nord"));
+    EditQuadrantDialog dialog;
+    dialog.setQuadrant(&q);
+    dialog.show();
+    auto *key = dialog.findChild<QLineEdit *>(QStringLiteral("lineKey"));
+    auto *description = dialog.findChild<QLineEdit *>(QStringLiteral("lineDescription"));
+    QCOMPARE(key->text(), QStringLiteral("Q001"));
+    QVERIFY(!key->isEnabled());
+    QCOMPARE(description->text(), QStringLiteral("Nord"));
+    // Cancel keeps the quadrant as it was.
+    description->setText(QStringLiteral("Süd"));
+    dialog.reject();
+    QCOMPARE(q.description(), QStringLiteral("Nord"));
+    // 25 characters can be typed, a 26th not; an empty description is taken as it is.
+    dialog.setQuadrant(&q);
+    dialog.show();
+    description->clear();
+    QTest::keyClicks(description, QString(26, QLatin1Char('x')));
+    QCOMPARE(description->text().size(), 25);
+    description->clear();
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(q.description(), QString());
+}
+
+void tst_Choosers::chooseQuadrant_data()
+{
+    QTest::addColumn<bool>("withCompany");
+    QTest::addColumn<QString>("how"); // "ok", "none" (Ok without a row), "double"
+    QTest::newRow("a row chosen with Ok") << true << "ok";
+    QTest::newRow("Ok without a row rejects") << true << "none";
+    QTest::newRow("a double click chooses") << true << "double";
+    QTest::newRow("no company: empty, Ok rejects") << false << "none";
+}
+
+void tst_Choosers::chooseQuadrant()
+{
+    QFETCH(bool, withCompany);
+    QFETCH(QString, how);
+    mConfigs->plugin->setValue(QStringLiteral("quadrant"), QStringLiteral("BEFORE"));
+    if (withCompany) {
+        Company *c = company(QStringLiteral("001002"), QStringLiteral("Lager"));
+        for (const char *key : {"Q003", "Q001", "Q002"}) {
+            auto *q = new Quadrant;
+            q->setKey(QLatin1String(key));
+            q->setDescription(QStringLiteral("Halle ") + QLatin1String(key));
+            QVERIFY(c->addQuadrant(q));
+        }
+        mStore->setCurrentCompany(c->key());
+    }
+    ChooseQuadrantDialog dialog;
+    dialog.show();
+    QTableWidget *table = dialog.table();
+    QCOMPARE(table->rowCount(), withCompany ? 3 : 0);
+    if (withCompany) {
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Q001"));
+        QCOMPARE(table->item(2, 1)->text(), QStringLiteral("Halle Q003"));
+    }
+    if (how == QLatin1String("ok")) {
+        table->setCurrentCell(1, 0);
+        dialog.accept();
+    } else if (how == QLatin1String("double")) {
+        const QRect cell = table->visualItemRect(table->item(2, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    } else {
+        table->setCurrentCell(-1, -1);
+        dialog.accept();
+    }
+    const bool chosen = how != QLatin1String("none");
+    QCOMPARE(dialog.result(), chosen ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    const QString stored = mConfigs->plugin->value(QStringLiteral("quadrant")).toString();
+    QCOMPARE(stored, !chosen ? QStringLiteral("BEFORE") : how == QLatin1String("ok") ? QStringLiteral("Q002")
+                                                                                       : QStringLiteral("Q003"));
+    // Hidden, the table is empty again.
+    QCOMPARE(table->rowCount(), 0);
+}
+
+void tst_Choosers::chooseCompany_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("firm");
+    QTest::newRow("six characters") << "001002" << "001" << "002";
+    QTest::newRow("five characters: the shown codes overlap") << "12345" << "123" << "345";
+    QTest::newRow("eight characters") << "ABCDEFGH" << "ABC" << "FGH";
+}
+
+void tst_Choosers::chooseCompany()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, group);
+    QFETCH(QString, firm);
+    company(key, QStringLiteral("Gesucht"));
+    company(QStringLiteral("999999"), QStringLiteral("Andere"));
+    ChooseCompanyDialog dialog;
+    dialog.show();
+    QTableWidget *table = dialog.table();
+    QCOMPARE(table->rowCount(), 2);
+    int row = -1;
+    for (int r = 0; r < 2; ++r)
+        if (table->item(r, 2)->text() == QLatin1String("Gesucht"))
+            row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(table->item(row, 0)->text(), group);
+    QCOMPARE(table->item(row, 1)->text(), firm);
+    // Ok without a row keeps the stored choice.
+    table->setCurrentCell(-1, -1);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(mConfigs->plugin->value(QStringLiteral("konzern")).toString().isEmpty());
+    dialog.show();
+    table->setCurrentCell(row, 2);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // The company is chosen by the key it was loaded with.
+    QCOMPARE(mStore->currentCompany() ? mStore->currentCompany()->key() : QString(), key);
+}
+
+QTEST_MAIN(tst_Choosers)
+#include "tst_choosers.moc"
