@@ -1,9 +1,13 @@
 // The quadrant editor and the quadrant and company choosers of the transport window.
 #include "choosecompanydialog.h"
 #include "choosequadrantdialog.h"
+#include "choosewaypointsdialog.h"
 #include "editquadrantdialog.h"
 #include "tlsdatastore.h"
 #include "trafolenfixture.h"
+#include "trafolenhooks.h"
+
+#include <QMessageBox>
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -23,6 +27,8 @@ private slots:
     void chooseQuadrant();
     void chooseCompany_data();
     void chooseCompany();
+    void chooseWaypoints_data();
+    void chooseWaypoints();
 
 private:
     Company *company(const QString &key, const QString &description);
@@ -39,6 +45,7 @@ void tst_Choosers::init()
 
 void tst_Choosers::cleanup()
 {
+    TrafolenHooks::reset();
     mStore.reset();
     mConfigs.reset();
 }
@@ -173,6 +180,60 @@ void tst_Choosers::chooseCompany()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     // The company is chosen by the key it was loaded with.
     QCOMPARE(mStore->currentCompany() ? mStore->currentCompany()->key() : QString(), key);
+}
+
+void tst_Choosers::chooseWaypoints_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("box"); // empty: accepted
+    QTest::newRow("a new pair") << "A" << "C" << "";
+    QTest::newRow("the same point at both ends") << "A" << "A" << "KRT0959";
+    QTest::newRow("a pair a route connects, either way") << "B" << "A" << "KRT0964 AB";
+}
+
+void tst_Choosers::chooseWaypoints()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, box);
+    IdTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    Company *c = company(QStringLiteral("001002"), QStringLiteral("Lager"));
+    auto *q = new Quadrant;
+    q->setKey(QStringLiteral("Q1"));
+    QVERIFY(c->addQuadrant(q));
+    mStore->setCurrentCompany(c->key());
+    waypoint(q, QStringLiteral("A"));
+    waypoint(q, QStringLiteral("B"));
+    waypoint(q, QStringLiteral("C"));
+    waypoint(q, QStringLiteral("G"), int(WaypointType::Graphics));
+    QVERIFY(route(q, {q->waypoint("A"), q->waypoint("G"), q->waypoint("B")}));
+    QStringList boxes;
+    TrafolenHooks::setBoxRunner([&boxes](QMessageBox &b) {
+        boxes << b.text();
+        return int(QMessageBox::Ok);
+    });
+    ChooseWaypointsDialog dialog;
+    dialog.show();
+    QCOMPARE(dialog.quadrant(), q);
+    // Graphics points are no end points.
+    QCOMPARE(dialog.fromTable()->rowCount(), 3);
+    QVERIFY(dialog.fromTable()->findItems(QStringLiteral("G"), Qt::MatchExactly).isEmpty());
+    // Without a chosen pair Ok does nothing.
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    dialog.fromTable()->setCurrentItem(dialog.fromTable()->findItems(from, Qt::MatchExactly).value(0));
+    dialog.toTable()->setCurrentItem(dialog.toTable()->findItems(to, Qt::MatchExactly).value(0));
+    dialog.accept();
+    QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(dialog.isVisible(), !box.isEmpty());
+    if (box.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.fromWaypoint(), q->waypoint(from));
+        QCOMPARE(dialog.toWaypoint(), q->waypoint(to));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(tst_Choosers)
