@@ -1,4 +1,5 @@
 // The quadrant editor and the quadrant and company choosers of the transport window.
+#include "addstockplacedialog.h"
 #include "choosecompanydialog.h"
 #include "choosequadrantdialog.h"
 #include "choosewaypointsdialog.h"
@@ -29,6 +30,8 @@ private slots:
     void chooseCompany();
     void chooseWaypoints_data();
     void chooseWaypoints();
+    void chooseStockPlaces();
+    void stockPlacesWithoutCompany();
 
 private:
     Company *company(const QString &key, const QString &description);
@@ -234,6 +237,65 @@ void tst_Choosers::chooseWaypoints()
         QCOMPARE(dialog.toWaypoint(), q->waypoint(to));
     }
     QCoreApplication::removeTranslator(&translator);
+}
+
+void tst_Choosers::chooseStockPlaces()
+{
+    Company *c = company(QStringLiteral("001002"), QStringLiteral("Lager"));
+    mStore->setCurrentCompany(c->key());
+    for (const char *code : {"L3", "L1", "L2"}) {
+        auto *place = new StockPlace;
+        place->setLocation(QLatin1String(code));
+        place->setArea(QStringLiteral("B"));
+        place->setKey(place->location() + QStringLiteral(" B"));
+        place->setDescription(QStringLiteral("Halle ") + QLatin1String(code));
+        c->addStockPlace(place);
+    }
+    // A place whose key is not its location and area: its row names no place.
+    auto *odd = new StockPlace;
+    odd->setKey(QStringLiteral("ODD"));
+    odd->setLocation(QStringLiteral("L9"));
+    odd->setArea(QStringLiteral("B"));
+    c->addStockPlace(odd);
+    AddStockPlaceDialog dialog;
+    dialog.show();
+    QTableWidget *table = dialog.table();
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("L1"));
+    // Ok without a selection rejects.
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.chosenStockPlaces().isEmpty());
+    dialog.show();
+    table->setRangeSelected(QTableWidgetSelectionRange(0, 0, 3, 2), true);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<StockPlace *> chosen = dialog.chosenStockPlaces();
+    QStringList keys;
+    for (StockPlace *place : chosen)
+        keys << place->key();
+    QCOMPARE(keys, (QStringList{"L1 B", "L2 B", "L3 B"}));
+    for (StockPlace *place : chosen) {
+        QCOMPARE(place->state(), int(TLSObject::New));
+        QCOMPARE(place->racks().keys(), QList<int>{0});
+        const Shelf *rack = place->racks().value(0);
+        QCOMPARE(rack->key(), QStringLiteral("0"));
+        QCOMPARE(rack->fromPosition(), 1);
+        QCOMPARE(rack->toPosition(), 1);
+        QCOMPARE(rack->state(), int(TLSObject::New));
+        QVERIFY(place != c->stockPlace(place->key()));
+    }
+    chosen.first()->setDescription(QStringLiteral("geändert"));
+    QCOMPARE(c->stockPlace(QStringLiteral("L1 B"))->description(), QStringLiteral("Halle L1"));
+    qDeleteAll(chosen);
+}
+
+void tst_Choosers::stockPlacesWithoutCompany()
+{
+    AddStockPlaceDialog dialog;
+    dialog.show();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(tst_Choosers)
