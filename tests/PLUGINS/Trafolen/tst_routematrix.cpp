@@ -8,6 +8,7 @@
 #include "trafolenhooks.h"
 
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -28,6 +29,94 @@ struct Expected
 
 Q_DECLARE_METATYPE(QList<Expected>)
 
+namespace {
+
+// Keeps the matrix as built, before the relaxation changes it.
+class SnapshotAlgorithm : public JOVAlgorithmus
+{
+public:
+    QVector<RouteMatrixCell> built;
+    bool startCalculation() override
+    {
+        built.clear();
+        for (int a = 0; a < waypointCount(); ++a)
+            for (int b = 0; b < waypointCount(); ++b)
+                built << cell(a, b);
+        return JOVAlgorithmus::startCalculation();
+    }
+};
+
+// The relaxation written out triple by triple as the rule states it, slow and plain.
+void literalRelaxation(QVector<RouteMatrixCell> &m, const QVector<MatrixWaypoint> &w, int l, bool th, bool ud)
+{
+    const int n = w.size();
+    auto at = [&](int a, int b) -> RouteMatrixCell & { return m[a * n + b]; };
+    auto prefix = [&](int i) { return w.at(i).key.mid(0, l).toUpper(); };
+    auto g = [&](int a, int b, int c) {
+        return w.at(c).groupFlag && w.at(c).key.size() >= l && w.at(a).key.size() >= l && prefix(c) == prefix(a)
+               && (w.at(b).key.size() < l || prefix(b) != prefix(c));
+    };
+    for (int left = n - 1; left >= 0; --left) {
+        bool changed = false;
+        for (int a = n - 1; a >= 0; --a)
+            for (int b = n - 1; b >= 0; --b)
+                for (int c = n - 1; c >= 0; --c) {
+                    if (th && at(a, b).rating > -1.0 && at(a, b).meanRating < 0.0)
+                        break;
+                    const RouteMatrixCell ac = at(a, c), cb = at(c, b);
+                    if (ac.rating == -1.0 || cb.rating == -1.0 || ac.meanRating == -1.0 || a == c
+                        || ac.path.contains(a) || cb.path.contains(a))
+                        continue;
+                    RouteMatrixCell &ab = at(a, b);
+                    const double cur = ab.meanRating, sMR = ac.meanRating + cb.meanRating;
+                    double mr, mo = ac.meanOffset + cb.meanOffset;
+                    int h;
+                    bool carries = false;
+                    if (ac.carriesMean && cb.carriesMean && cb.meanRating > -1.0) {
+                        if (!(cur < 0.0 || cur > sMR || (ud && cur == sMR && ab.handover != -1)))
+                            continue;
+                        mr = sMR;
+                        h = ac.handover >= 0 ? ac.handover : cb.handover >= 0 ? cb.handover : -1;
+                        if (g(a, b, c))
+                            h = c;
+                        carries = true;
+                    } else if (ac.carriesMean && cb.meanRating > -1.0) {
+                        if (!(cur < 0.0 || cur > sMR))
+                            continue;
+                        mr = sMR;
+                        h = ac.handover >= 0 ? ac.handover : g(a, b, c) ? c : cb.handover;
+                    } else if (ac.carriesMean) {
+                        mr = ac.meanRating + cb.rating + w.at(c).transshipmentConstant;
+                        if (!(cur < 0.0 || cur > mr))
+                            continue;
+                        mo = ac.meanOffset + cb.offset;
+                        h = ac.handover >= 0 ? ac.handover : c;
+                    } else {
+                        mr = ac.meanRating + cb.rating;
+                        if (!(cur < 0.0 || cur > mr))
+                            continue;
+                        mo = ac.meanOffset + cb.offset;
+                        h = ac.handover;
+                    }
+                    ab.handover = h;
+                    ab.rating = ac.rating + cb.rating;
+                    ab.meanRating = mr;
+                    ab.offset = ac.offset + cb.offset;
+                    ab.meanOffset = mo;
+                    ab.carriesMean = carries;
+                    ab.via = c;
+                    ab.length = ac.length + cb.length;
+                    ab.path = ac.path + cb.path;
+                    ab.path << c;
+                    changed = true;
+                }
+        if (!changed)
+            break;
+    }
+}
+
+} // namespace
+
 class tst_RouteMatrix : public QObject
 {
     Q_OBJECT
@@ -46,6 +135,8 @@ private slots:
     void groupHandover();
     void useDirectRoute_data();
     void useDirectRoute();
+    void sameAsTheLiteralRule_data();
+    void sameAsTheLiteralRule();
     void numbers_data();
     void numbers();
     void record();
@@ -137,6 +228,7 @@ Route *tst_RouteMatrix::link(const QString &quadrantKey, const QString &from, co
         r->reverseRoute()->setRating(reverseRating);
     }
     if (!q->addRoute(r)) {
+        r->removeFromParent(); // unregisters it from its points
         delete r;
         return nullptr;
     }
@@ -376,6 +468,63 @@ void tst_RouteMatrix::useDirectRoute()
     const int expected = direct || !groupFirst ? -1 : index("ABC1");
     QCOMPARE(c.handover, expected);
     QCOMPARE(c.via, expected == -1 ? index("QQQ1") : index("ABC1"));
+}
+
+void tst_RouteMatrix::sameAsTheLiteralRule_data()
+{
+    QTest::addColumn<bool>("triangular");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("triangular handling and direct routes") << true << true;
+}
+
+void tst_RouteMatrix::sameAsTheLiteralRule()
+{
+    QFETCH(bool, triangular);
+    QFETCH(bool, direct);
+    mConfigs->plugin->setValue(QStringLiteral("Triangularhandling"), triangular);
+    mConfigs->plugin->setValue(QStringLiteral("UseDirectRoute"), direct);
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 2);
+    // A random network of 24 points in three groups, some with the mean, some group points.
+    QRandomGenerator random(7);
+    const QStringList groups{"AA", "BB", "CC"};
+    for (int i = 0; i < 24; ++i) {
+        const bool carries = random.bounded(3) != 0;
+        point("Q1", groups.at(i % 3) + QString::number(i), carries ? int(random.bounded(20)) : -1,
+              random.bounded(4) == 0);
+    }
+    for (int k = 0; k < 50; ++k) {
+        const int from = int(random.bounded(24)), to = int(random.bounded(24));
+        if (from == to)
+            continue;
+        Route *r = link("Q1", groups.at(from % 3) + QString::number(from), groups.at(to % 3) + QString::number(to),
+                        50 + int(random.bounded(100)), random.bounded(3) == 0 ? -1 : 20 + int(random.bounded(100)),
+                        random.bounded(2) == 0 ? -1 : 60 + int(random.bounded(80)));
+        if (r)
+            r->setLength(random.bounded(10.0));
+    }
+    SnapshotAlgorithm algorithm;
+    algorithm.setTransportMeanKey(QStringLiteral("STAP"));
+    algorithm.calculate();
+    QVector<RouteMatrixCell> expected = algorithm.built;
+    literalRelaxation(expected, algorithm.waypoints(), 2, triangular, direct);
+    const int n = algorithm.waypointCount();
+    int connected = 0;
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            const RouteMatrixCell &got = algorithm.cell(a, b);
+            const RouteMatrixCell &want = expected.at(a * n + b);
+            QCOMPARE(got.meanRating, want.meanRating);
+            QCOMPARE(got.rating, want.rating);
+            QCOMPARE(got.meanOffset, want.meanOffset);
+            QCOMPARE(got.length, want.length);
+            QCOMPARE(got.handover, want.handover);
+            QCOMPARE(got.carriesMean, want.carriesMean);
+            QCOMPARE(got.path, want.path);
+            connected += a != b && got.meanRating > -1.0;
+        }
+    }
+    QVERIFY(connected > 50); // the network is not trivial
 }
 
 void tst_RouteMatrix::numbers_data()

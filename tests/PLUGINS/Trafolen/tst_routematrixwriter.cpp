@@ -34,6 +34,7 @@ private slots:
     void handoverPointCheck_data();
     void handoverPointCheck();
     void userFromTheEnvironment();
+    void eightPointsThreeMeans();
 
 private:
     Waypoint *point(const QString &key, bool carries);
@@ -314,6 +315,100 @@ void tst_RouteMatrixWriter::userFromTheEnvironment()
         qunsetenv("USER");
     else
         qputenv("USER", user);
+}
+
+void tst_RouteMatrixWriter::eightPointsThreeMeans()
+{
+    // The chain A-B-C-D-E-F-G-H (rating and offset 100, length 1, one way). M1 runs on A-D and is
+    // carried by A to D (D with transshipment constant 10); M2 runs on E-G and is carried by E to
+    // G; M3 runs nowhere and only H carries it.
+    const QStringList keys{"A", "B", "C", "D", "E", "F", "G", "H"};
+    auto entry = [](const QString &mean, int constant) {
+        TransportMean m;
+        m.setKey(mean);
+        m.setTransshipConstant(constant);
+        return m;
+    };
+    for (const QString &key : keys)
+        waypoint(mQuadrant, key);
+    for (const char *key : {"A", "B", "C"}) {
+        TransportMean m = entry("M1", 0);
+        mQuadrant->waypoint(QLatin1String(key))->addTransportMean(&m);
+    }
+    TransportMean d = entry("M1", 10);
+    mQuadrant->waypoint("D")->addTransportMean(&d);
+    for (const char *key : {"E", "F", "G"}) {
+        TransportMean m = entry("M2", 0);
+        mQuadrant->waypoint(QLatin1String(key))->addTransportMean(&m);
+    }
+    TransportMean h = entry("M3", 0);
+    mQuadrant->waypoint("H")->addTransportMean(&h);
+    for (int i = 0; i + 1 < keys.size(); ++i) {
+        auto *r = new Route(mQuadrant);
+        r->setKey(keys.at(i) + keys.at(i + 1));
+        r->setWaypoints({mQuadrant->waypoint(keys.at(i)), mQuadrant->waypoint(keys.at(i + 1))});
+        r->setLength(1.0);
+        const QString mean = i < 3 ? QStringLiteral("M1") : (i == 4 || i == 5) ? QStringLiteral("M2") : QString();
+        if (!mean.isEmpty()) {
+            TransportMean m;
+            m.setKey(mean);
+            r->addTransportMean(&m, true);
+        }
+        r->reverseRoute()->setActive(false);
+        QVERIFY(mQuadrant->addRoute(r));
+    }
+    // Worked out by hand: mean, from, to, mean rating, mean offset, length, handover.
+    struct Row8
+    {
+        const char *mean, *from, *to;
+        int rating, offset, length;
+        const char *handover;
+    };
+    const QList<Row8> expected{
+        // M1: the mean carries A-D; beyond D the plain route rating and D's constant 10 count.
+        {"M1", "A", "B", 100, 100, 1, ""}, {"M1", "A", "C", 200, 200, 2, ""}, {"M1", "A", "D", 300, 300, 3, ""},
+        {"M1", "B", "C", 100, 100, 1, ""}, {"M1", "B", "D", 200, 200, 2, ""}, {"M1", "C", "D", 100, 100, 1, ""},
+        {"M1", "A", "E", 410, 400, 4, "D"}, {"M1", "A", "F", 510, 500, 5, "D"}, {"M1", "A", "G", 610, 600, 6, "D"},
+        {"M1", "A", "H", 710, 700, 7, "D"}, {"M1", "B", "E", 310, 300, 3, "D"}, {"M1", "B", "F", 410, 400, 4, "D"},
+        {"M1", "B", "G", 510, 500, 5, "D"}, {"M1", "B", "H", 610, 600, 6, "D"}, {"M1", "C", "E", 210, 200, 2, "D"},
+        {"M1", "C", "F", 310, 300, 3, "D"}, {"M1", "C", "G", 410, 400, 4, "D"}, {"M1", "C", "H", 510, 500, 5, "D"},
+        // M2: E-G carry it; H is reached through G.
+        {"M2", "E", "F", 100, 100, 1, ""}, {"M2", "E", "G", 200, 200, 2, ""}, {"M2", "F", "G", 100, 100, 1, ""},
+        {"M2", "E", "H", 300, 300, 3, "G"}, {"M2", "F", "H", 200, 200, 2, "G"}};
+    auto text = [](const QString &mean, const QString &from, const QString &to, int rating, int offset, int length,
+                   const QString &handover) {
+        return QStringLiteral("%1 %2-%3 %4 %5 %6 %7 %8")
+            .arg(mean, from, to)
+            .arg(rating, 5, 10, QLatin1Char('0'))
+            .arg(offset, 5, 10, QLatin1Char('0'))
+            .arg(rating + offset, 7, 10, QLatin1Char('0'))
+            .arg(QStringLiteral("%1000").arg(length, 7, 10, QLatin1Char('0')), handover)
+            .trimmed();
+    };
+    QStringList want;
+    for (const Row8 &r : expected)
+        want << text(r.mean, r.from, r.to, r.rating, r.offset, r.length, r.handover);
+    for (const auto &identity : QList<QPair<QString, QString>>{
+             {"M1", "A"}, {"M1", "B"}, {"M1", "C"}, {"M1", "D"}, {"M2", "E"}, {"M2", "F"}, {"M2", "G"}, {"M3", "H"}})
+        want << text(identity.first, identity.second, identity.second, 0, 0, 1, QString()).replace(" 0000000 ", " 0000001 ");
+    want.sort();
+
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    for (const char *mean : {"M1", "M2", "M3"}) {
+        mAlgorithm->setTransportMeanKey(QLatin1String(mean));
+        mAlgorithm->calculate();
+        QVERIFY(fill.fillDatabase());
+        mAlgorithm->removeMatrix();
+    }
+    QStringList got;
+    for (const Row &row : mHost->rows(QStringLiteral("PTPSTRE")))
+        got << text(row.value("TSTPMI"), row.value("TSVWP"), row.value("TSNWP"), row.value("TSBEWE").toInt(),
+                    row.value("TSOFFS").toInt(), row.value("TSWSTR").left(7).toInt(), row.value("TSUMPK"))
+                   .replace(QStringLiteral(" %1 ").arg(row.value("TSBEWE").toInt() + row.value("TSOFFS").toInt(), 7,
+                                                        10, QLatin1Char('0')),
+                            QLatin1Char(' ') + row.value("TSWPKT") + QLatin1Char(' '));
+    got.sort();
+    QCOMPARE(got, want);
 }
 
 QTEST_MAIN(tst_RouteMatrixWriter)

@@ -1,0 +1,118 @@
+#include "tlsverwdlg.h"
+
+#include "tlsdatastore.h"
+#include "trafolenhooks.h"
+
+#include <QBrush>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QColor>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QTableWidget>
+
+TLSVerwDlg::TLSVerwDlg(QWidget *parent)
+    : QDialog(parent)
+    , mDataStore(TLSDataStore::instance())
+{
+}
+
+TLSVerwDlg::~TLSVerwDlg() = default;
+
+void TLSVerwDlg::showEvent(QShowEvent *)
+{
+    fillFromModel();
+}
+
+void TLSVerwDlg::hideEvent(QHideEvent *)
+{
+    if (mResetOnHide)
+        resetInputs();
+}
+
+void TLSVerwDlg::resetInputs()
+{
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+        edit->setText(QString());
+        edit->setEnabled(true);
+    }
+    for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        table->clearContents();
+        table->setRowCount(0);
+    }
+    for (QGroupBox *box : findChildren<QGroupBox *>())
+        box->setEnabled(true);
+}
+
+void TLSVerwDlg::styleTables()
+{
+    for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSortingEnabled(true);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setStyleSheet(QStringLiteral("selection-background-color: blue; selection-color: white"));
+        table->setRowCount(0);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+    }
+}
+
+void TLSVerwDlg::showCritical(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, tr("KRT2053"), text, QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::NoButton);
+    TrafolenHooks::runBox(box);
+}
+
+void TLSVerwDlg::clearTableColours()
+{
+    // Every item directly: the same colours as a wildcard search, without searching each cell.
+    for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (QTableWidgetItem *item = table->item(row, column))
+                    item->setBackground(QBrush(QColor(Qt::white)));
+    }
+}
+
+void TLSVerwDlg::markItems(const QString &text, QTableWidget *table)
+{
+    if (!table)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem *item = table->item(row, column);
+            if (item && item->text() == text)
+                item->setBackground(QBrush(QColor(Qt::green)));
+        }
+}
+
+QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, dialog);
+    box->setObjectName(QStringLiteral("buttonBox"));
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+QTableWidget *TLSVerwDlg::createChoiceTable(QDialog *dialog, const QString &name, int columns)
+{
+    auto *table = new QTableWidget(0, columns, dialog);
+    table->setObjectName(name);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(table, &QTableWidget::doubleClicked, dialog, &QDialog::accept);
+    return table;
+}
+
+void TLSVerwDlg::setHeaderIds(QTableWidget *table, const char *context, const QList<const char *> &ids)
+{
+    QStringList labels;
+    for (const char *id : ids)
+        labels << QCoreApplication::translate(context, id);
+    table->setHorizontalHeaderLabels(labels);
+}

@@ -1,0 +1,194 @@
+// The base of the editing dialogs: fill on every show, reset on hide (or not), the table style,
+// the error box and the cell colours.
+#include "tlsdatastore.h"
+#include "tlsverwdlg.h"
+#include "trafolenfixture.h"
+#include "trafolenhooks.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace TrafolenTest;
+
+namespace {
+
+class Probe : public TLSVerwDlg
+{
+public:
+    Probe()
+    {
+        auto *layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        group = new QGroupBox(this);
+        check = new QCheckBox(group);
+        table = new QTableWidget(0, 2, group);
+        layout->addWidget(edit);
+        layout->addWidget(group);
+        styleTables();
+    }
+    void fillFromModel() override
+    {
+        ++fills;
+        if (table->rowCount() > 0)
+            return;
+        const QStringList texts{"b", "c", "a"};
+        table->setSortingEnabled(false);
+        table->setRowCount(texts.size());
+        for (int row = 0; row < texts.size(); ++row)
+            table->setItem(row, 0, new QTableWidgetItem(texts.at(row)));
+        table->setSortingEnabled(true);
+        edit->setText(QStringLiteral("typed"));
+        edit->setEnabled(false);
+        group->setEnabled(false);
+        check->setChecked(true);
+    }
+    using TLSVerwDlg::resetInputs;
+
+    QLineEdit *edit;
+    QGroupBox *group;
+    QCheckBox *check;
+    QTableWidget *table;
+    int fills = 0;
+};
+
+} // namespace
+
+class tst_TLSVerwDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fillOnShowResetOnHide();
+    void keepOnHide();
+    void tableStyle();
+    void markItems();
+    void errorBox();
+
+private:
+    std::unique_ptr<Configs> mConfigs;
+    std::unique_ptr<TLSDataStore> mStore;
+};
+
+void tst_TLSVerwDlg::init()
+{
+    mConfigs = std::make_unique<Configs>();
+    mStore = std::make_unique<TLSDataStore>();
+}
+
+void tst_TLSVerwDlg::cleanup()
+{
+    TrafolenHooks::reset();
+    mStore.reset();
+    mConfigs.reset();
+}
+
+void tst_TLSVerwDlg::fillOnShowResetOnHide()
+{
+    Probe dialog;
+    dialog.show();
+    QCOMPARE(dialog.fills, 1);
+    QCOMPARE(dialog.table->rowCount(), 3);
+    dialog.hide();
+    // Line edits, tables and group boxes start over; other widgets stay as they are.
+    QCOMPARE(dialog.table->rowCount(), 0);
+    QCOMPARE(dialog.table->columnCount(), 2);
+    QVERIFY(dialog.edit->text().isEmpty());
+    QVERIFY(dialog.edit->isEnabled());
+    QVERIFY(dialog.group->isEnabled());
+    QVERIFY(dialog.check->isChecked());
+    dialog.show();
+    QCOMPARE(dialog.fills, 2);
+    QCOMPARE(dialog.table->rowCount(), 3);
+}
+
+void tst_TLSVerwDlg::keepOnHide()
+{
+    Probe dialog;
+    dialog.setResetOnHide(false);
+    dialog.show();
+    dialog.table->selectRow(1);
+    const QString selected = dialog.table->selectedItems().value(0)->text();
+    dialog.hide();
+    dialog.show();
+    QCOMPARE(dialog.fills, 2);
+    QCOMPARE(dialog.table->rowCount(), 3);
+    QCOMPARE(dialog.table->selectedItems().value(0)->text(), selected);
+    QCOMPARE(dialog.edit->text(), QStringLiteral("typed"));
+}
+
+void tst_TLSVerwDlg::tableStyle()
+{
+    Probe dialog;
+    dialog.show();
+    QTableWidget *table = dialog.table;
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(!table->verticalHeader()->isVisible());
+    QVERIFY(table->horizontalHeader()->stretchLastSection());
+    // A double click opens no editor.
+    const QRect cell = table->visualItemRect(table->item(0, 0));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QVERIFY(!table->isPersistentEditorOpen(table->item(0, 0)));
+    QVERIFY(!table->viewport()->findChild<QLineEdit *>());
+    // A header click sorts.
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(table->horizontalHeader()->sectionViewportPosition(0) + 5, 5));
+    QStringList order;
+    for (int row = 0; row < table->rowCount(); ++row)
+        order << table->item(row, 0)->text();
+    QVERIFY(order == (QStringList{"a", "b", "c"}) || order == (QStringList{"c", "b", "a"}));
+}
+
+void tst_TLSVerwDlg::markItems()
+{
+    Probe dialog;
+    QTableWidget *table = dialog.table;
+    table->setSortingEnabled(false);
+    table->setRowCount(3);
+    const QStringList texts{"10", "100", " 10"};
+    for (int row = 0; row < 3; ++row) {
+        auto *item = new QTableWidgetItem(texts.at(row));
+        item->setBackground(Qt::red);
+        table->setItem(row, 1, item);
+    }
+    dialog.clearTableColours();
+    dialog.markItems(QStringLiteral("10"), table);
+    QCOMPARE(table->item(0, 1)->background().color(), QColor(0, 255, 0));
+    QCOMPARE(table->item(1, 1)->background().color(), QColor(255, 255, 255));
+    QCOMPARE(table->item(2, 1)->background().color(), QColor(255, 255, 255));
+    dialog.markItems(QStringLiteral("10"), nullptr); // no table: nothing happens
+}
+
+void tst_TLSVerwDlg::errorBox()
+{
+    Probe dialog;
+    QString title, text;
+    QWidget *parent = nullptr;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    TrafolenHooks::setBoxRunner([&](QMessageBox &box) {
+        title = box.windowTitle();
+        text = box.text();
+        parent = box.parentWidget();
+        buttons = box.standardButtons();
+        icon = box.icon();
+        return int(QMessageBox::Ok);
+    });
+    dialog.showCritical(QStringLiteral("Nicht gespeichert"));
+    QCOMPARE(title, QStringLiteral("KRT2053"));
+    QCOMPARE(text, QStringLiteral("Nicht gespeichert"));
+    QCOMPARE(parent, &dialog);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+QTEST_MAIN(tst_TLSVerwDlg)
+#include "tst_tlsverwdlg.moc"
