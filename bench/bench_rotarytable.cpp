@@ -81,21 +81,25 @@ void BM_Move_Floor(benchmark::State &state)
     const QByteArray status = RotorControlWorker::buildTelegram(QByteArray(1, char(0x01)));
     const QByteArray position = RotorControlWorker::buildTelegram(QByteArray(1, char(0x03)));
     QEventLoop loop;
-    // One round trip: write a frame, wait for a whole reply.
+    // One round trip: write a frame, run the event loop until a whole reply is in (the fake
+    // answers from this same thread, so nothing may block it).
+    QByteArray reply;
+    QEventLoop replyLoop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &replyLoop, [&]() {
+        reply += socket.readAll();
+        if (reply.endsWith(char(0x05)))
+            replyLoop.quit();
+    });
     auto roundTrip = [&](const QByteArray &frame) {
+        reply.clear();
         socket.write(frame);
-        QByteArray reply;
-        while (!reply.endsWith(char(0x05))) {
-            if (!socket.bytesAvailable())
-                socket.waitForReadyRead(10000);
-            reply += socket.readAll();
-        }
+        replyLoop.exec();
     };
     StallMeter stall;
     for (auto _ : state) {
         fake.runningPolls = polls - 1;
         stall.start();
-        socket.write(move);
+        socket.write(move); // the controller does not answer a move
         for (int i = 0; i < polls; ++i) {
             roundTrip(status);
             QTimer::singleShot(200, &loop, &QEventLoop::quit);

@@ -140,6 +140,21 @@ void AbstractGadrelObject::logAndEmit(int level, const QString &module, const QS
     }
 }
 
+bool AbstractGadrelObject::isLogWanted(int level) const
+{
+    if (level <= LogModule::mCurrentLevel.load(std::memory_order_relaxed))
+        return true;
+    switch (level) {
+    case NOTICE: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalNoticeMsg));
+    case FATAL: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalFatalMsg));
+    case ERROR: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalErrorMsg));
+    case WARNING: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalWarningMsg));
+    case INFO: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalInfoMsg));
+    case DEBUG: return isSignalConnected(QMetaMethod::fromSignal(&AbstractGadrelObject::signalDebugMsg));
+    default: return false;
+    }
+}
+
 void AbstractGadrelObject::gadrelLog(int level, const char *sourceFile, int line, const QString &text)
 {
     logAndEmit(level, QStringLiteral("GADREL"), QLatin1String(sourceFile), line, text);

@@ -77,6 +77,9 @@ protected:
     void logAndEmit(int level, const QString &module, const QString &sourceFile, int line, const QString &text);
     // logAndEmit with the module "GADREL".
     void gadrelLog(int level, const char *sourceFile, int line, const QString &text);
+    // Whether a line of this level would be written or emitted; frequent lines test it before
+    // their text is formatted.
+    bool isLogWanted(int level) const;
 
     // Calls a worker's slot by name; a call that cannot be made is logged at ERROR naming the
     // slot and the worker's class, and gives false.

@@ -132,8 +132,9 @@ void CameraProcessor::stepOnce()
             log(DEBUG, __LINE__, QStringLiteral("slotCaptureObject | Beginning the capturing sequence, sequencecount: %1").arg(n));
         }
         const QPair<QString, QString> step = mSequence.at(p);
-        log(DEBUG, __LINE__,
-            QStringLiteral("slotCaptureObject | Position: %1 Key: %2 Value: %3").arg(p).arg(step.first, step.second));
+        if (isLogWanted(DEBUG))
+            log(DEBUG, __LINE__,
+                QStringLiteral("slotCaptureObject | Position: %1 Key: %2 Value: %3").arg(p).arg(step.first, step.second));
         emit signalProgress(p * 80 / n);
 
         if (step.first == QLatin1String("capture") && step.second == QLatin1String("FINISHED")) {
@@ -177,7 +178,8 @@ void CameraProcessor::slotTaskCompleted(const QString &text)
     const int p = mCurrentSequencePosition;
     const int n = mSequence.size();
     if (p >= 0 && p < n) {
-        log(DEBUG, __LINE__, QStringLiteral("slotTaskCompleted | Start next Step, position: %2 deviceID: %1").arg(text).arg(p));
+        if (isLogWanted(DEBUG))
+            log(DEBUG, __LINE__, QStringLiteral("slotTaskCompleted | Start next Step, position: %2 deviceID: %1").arg(text).arg(p));
         if (mSequence.at(p).second == text)
             slotCaptureObject();
     } else if (p == n && n > 0 && mLoop) {
