@@ -86,6 +86,7 @@ private slots:
     void initTestCase();
     void elementNames_data();
     void elementNames();
+    void everyListedName();
     void valueEntryOwners();
     void valueEntriesFindTheirContainer();
     void tablesAndCells();
@@ -158,6 +159,33 @@ void TstObjectTypeTable::elementNames()
     QCOMPARE(item->getDropOnObjects().isEmpty(), false);
     if (tag == QLatin1String("Arg"))
         QCOMPARE(item->data(0, Qt::BackgroundRole).value<QColor>().alpha(), 60);
+}
+
+void TstObjectTypeTable::everyListedName()
+{
+    // Every name of the table makes its item without a "Name" (only unlisted elements need one),
+    // with an icon unless the table gives none; "Text" and "DDE" make no item of their own.
+    const QStringList withIcon{"SubDisplay", "ControlFormat", "Choose", "Modus", "LineEdit", "TextBox", "SpinBox",
+                               "Slider", "ProgressBar", "RadioGroup", "GroupBox", "Panel", "DynamicPanel",
+                               "ScrollArea", "Label", "TR", "Arg", "ServiceObject", "TabWidget", "TabPage",
+                               "TableDragHandler", "TableDropHandler", "ButtonArea", "Calendar", "ComboBox",
+                               "ColorComboBox", "CheckBox", "Sound", "FileUpload", "Pixmap", "PixmapExt", "Popup",
+                               "Button", "AlphaButton", "Table", "TreeView", "Chart", "WebView", "Gauge",
+                               "Speedometer", "Tile", "H", "F", "IR", "I", "VI", "TI"};
+    const QStringList withoutIcon{"Signature", "Line", "SvgWidget", "ButtonTree", "ClientAction", "Widget",
+                                  "ContextMenu", "Menu", "SI", "VE"};
+    QCOMPARE(withIcon.size() + withoutIcon.size() + 2, 59);
+    Display display;
+    for (const QString &tag : withIcon + withoutIcon) {
+        O *item = display.make(tag);
+        QVERIFY2(item, qPrintable(tag));
+        QCOMPARE(item->getTypeName(), tag == QLatin1String("AlphaButton") ? QStringLiteral("Button") : tag);
+        QVERIFY2(item->data(0, Qt::DecorationRole).isValid() == withIcon.contains(tag), qPrintable(tag));
+    }
+    const int before = display.model.getRootItem()->childCount();
+    QVERIFY(!display.make("Text"));
+    QVERIFY(!display.make("DDE"));
+    QCOMPARE(display.model.getRootItem()->childCount(), before);
 }
 
 void TstObjectTypeTable::valueEntryOwners()
