@@ -644,8 +644,19 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
                 break;
             }
         }
-        // The root of a tree may stand for no element; its children stay where they are.
-        if (!own.isNull()) {
+        // An element that already stands between its neighbours stays (building a display from its
+        // document must not reorder it); the root may stand for no element at all.
+        auto comesBefore = [](const QDomNode &first, const QDomNode &second) {
+            for (QDomNode n = first.nextSibling(); !n.isNull(); n = n.nextSibling()) {
+                if (n == second)
+                    return true;
+            }
+            return false;
+        };
+        const bool inPlace = element.parentNode() == own
+                             && (previous.isNull() || previous == own || comesBefore(previous, element))
+                             && (next.isNull() || next == own || comesBefore(element, next));
+        if (!own.isNull() && !inPlace) {
             if (!next.isNull() && next != own && next != element)
                 own.insertBefore(element, next);
             else if (!previous.isNull() && previous != own && previous != element)

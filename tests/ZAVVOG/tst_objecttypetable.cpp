@@ -307,6 +307,18 @@ void TstObjectTypeTable::buildFromElements()
     // an element without an item go to the nearest item above.
     QCOMPARE(childNames(item), (QStringList{"Inner", "Signature", "Deep"}));
     QCOMPARE(O::collectChildObjects(item, true).first()->data(0, Qt::SizeHintRole).toSize(), QSize(120, 20));
+
+    // Building the objects of a document in order leaves the document's order as it was.
+    Display second;
+    second.element(QStringLiteral("Label"), QStringLiteral("L1"));
+    second.element(QStringLiteral("Data"));
+    second.element(QStringLiteral("Label"), QStringLiteral("L2"));
+    const QString before = second.doc.toString();
+    int built = 0;
+    for (QDomElement e = second.root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        built += O::createFromElement(e, &second.model, second.model.getRootItem(), -1, ZAVTreeModelTypes::NoAction) ? 1 : 0;
+    QCOMPARE(built, 2);
+    QCOMPARE(second.doc.toString(), before);
 }
 
 void TstObjectTypeTable::duplicate_data()
