@@ -11,7 +11,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QBuffer>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QtEndian>
 
 class ZAVTreeObjectItemPrivate
@@ -639,8 +644,19 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
                 break;
             }
         }
-        // The root of a tree may stand for no element; its children stay where they are.
-        if (!own.isNull()) {
+        // An element that already stands between its neighbours stays (building a display from its
+        // document must not reorder it); the root may stand for no element at all.
+        auto comesBefore = [](const QDomNode &first, const QDomNode &second) {
+            for (QDomNode n = first.nextSibling(); !n.isNull(); n = n.nextSibling()) {
+                if (n == second)
+                    return true;
+            }
+            return false;
+        };
+        const bool inPlace = element.parentNode() == own
+                             && (previous.isNull() || previous == own || comesBefore(previous, element))
+                             && (next.isNull() || next == own || comesBefore(element, next));
+        if (!own.isNull() && !inPlace) {
             if (!next.isNull() && next != own && next != element)
                 own.insertBefore(element, next);
             else if (!previous.isNull() && previous != own && previous != element)
@@ -821,4 +837,340 @@ QDomNode ZAVTreeObjectItem::cleanElementForType(QDomNode node)
         }
     }
     return node;
+}
+
+namespace {
+
+// Element names with their icons; an empty icon file means no icon.
+const QHash<QString, QString> &typeIcons()
+{
+    static const QHash<QString, QString> icons = [] {
+        QHash<QString, QString> table;
+        auto add = [&table](const char *icon, std::initializer_list<const char *> names) {
+            for (const char *name : names)
+                table.insert(QLatin1String(name), QLatin1String(icon));
+        };
+        add("zavlgdsp.png", {"SubDisplay", "ControlFormat", "Choose", "Modus"});
+        add("zavlineedit.png", {"LineEdit", "TextBox"});
+        add("zavspinbox.png", {"SpinBox", "Slider"});
+        add("zavhorizontalprogressbar.png", {"ProgressBar"});
+        add("groupBoxItem.png", {"RadioGroup", "GroupBox", "Panel", "DynamicPanel", "ScrollArea"});
+        add("zavlabel.png", {"Label", "TR", "Arg"});
+        add("zavwidget.png", {"ServiceObject", "TabWidget", "TabPage", "TableDragHandler", "TableDropHandler"});
+        add("buttonAreaItem.png", {"ButtonArea"});
+        add("calendarItem.png", {"Calendar"});
+        add("zavcombobox.png", {"ComboBox", "ColorComboBox"});
+        add("zavcheckbox.png", {"CheckBox", "Sound", "FileUpload"});
+        add("pixmapItem.png", {"Pixmap", "PixmapExt"});
+        add("popupItem.png", {"Popup"});
+        add("zavpushbutton.png", {"Button", "AlphaButton"});
+        add("tableItem.png", {"Table"});
+        add("treeviewItem.png", {"TreeView"});
+        add("chartItem.png", {"Chart"});
+        add("webItem.jpg", {"WebView"});
+        add("gaugeItem.png", {"Gauge"});
+        add("speedometerItem.png", {"Speedometer"});
+        add("tile.png", {"Tile"});
+        add("zavtableviewheader.png", {"H", "F"});
+        add("zavtableviewitem.png", {"IR", "I", "VI", "TI"});
+        add("", {"Signature", "Line", "SvgWidget", "ButtonTree", "ClientAction", "Widget", "ContextMenu", "Menu",
+                 "SI", "VE", "Text", "DDE"});
+        return table;
+    }();
+    return icons;
+}
+
+// Plug-in icons are decoded once per type, and only below this size.
+constexpr int kMaxPluginIconBytes = 1024 * 1024;
+
+QIcon pluginIcon(const QString &type)
+{
+    static QHash<QString, QIcon> cache;
+    const auto it = cache.constFind(type);
+    if (it != cache.constEnd())
+        return it.value();
+    QIcon icon;
+    const QString text = catalogueTypes().firstChildElement(type).firstChildElement(QStringLiteral("Icon")).text();
+    if (!text.isEmpty() && text.size() <= kMaxPluginIconBytes * 4 / 3 + 4) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(QByteArray::fromBase64(text.toLatin1())))
+            icon = QIcon(pixmap);
+    }
+    cache.insert(type, icon);
+    return icon;
+}
+
+void setIcon(ZAVTreeObjectItem *item, const QString &file)
+{
+    if (!file.isEmpty())
+        item->setData(0, GetDuravo()->createPixmap(file, QSize(16, 16), QString()), Qt::DecorationRole);
+}
+
+ZAVTreeObjectItem *newSubObject(const QString &name, ZAVTreeItem *owner, const QDomElement &element)
+{
+    auto *item = new ZAVTreeObjectItem(name);
+    item->setObjectName(name);
+    item->setDomElement(element);
+    item->setSubObjectMark(true);
+    Q_UNUSED(owner)
+    return item;
+}
+
+// The first object with that object name among the parent's child objects, direct ones first.
+ZAVTreeObjectItem *findSection(ZAVTreeItem *parent, const QString &name)
+{
+    for (ZAVTreeObjectItem *child : ZAVTreeObjectItem::collectChildObjects(parent, false)) {
+        if (child->objectName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+ZAVTreeObjectItem *complete(ZAVTreeObjectItem *item, ZAVTreeItem *parent, ZAVTreeModel *model, bool initialValues,
+                            int row, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!model->insertItem(parent, item, row, options)) {
+        delete item;
+        return nullptr;
+    }
+    const QString type = item->getTypeName();
+    if (type != QLatin1String("ControlFormat") && type != QLatin1String("Choose") && type != QLatin1String("Modus"))
+        ZAVTreeObjectModel::createAttributeItems(type, item, initialValues);
+    item->loadObjectRules();
+    return item;
+}
+
+} // namespace
+
+ZAVTreeObjectItem *ZAVTreeObjectItem::createTypeItem(const QString &typeName, QDomElement element, ZAVTreeItem *parent,
+                                                     ZAVTreeModel *model, bool initialValues, int row,
+                                                     ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!parent || !model)
+        return nullptr;
+    const int rowGiven = row;
+    if (row < 0)
+        row = parent->childCount();
+    auto *objectModel = qobject_cast<ZAVTreeObjectModel *>(model);
+    const auto icon = typeIcons().constFind(typeName);
+
+    if (icon == typeIcons().constEnd()) {
+        if (typeName.contains(QLatin1Char(':')) && !typeName.contains(QLatin1String("xsl"))) {
+            const QString local = typeName.section(QLatin1Char(':'), 1, 1);
+            auto *item = new ZAVTreeObjectItem(local);
+            item->setDomElement(element);
+            item->setData(0, pluginIcon(local), Qt::DecorationRole);
+            return complete(item, parent, model, initialValues, row, options);
+        }
+        if (element.attribute(QStringLiteral("Name")).isEmpty())
+            return nullptr;
+        auto *item = new ZAVTreeObjectItem(typeName);
+        item->setDomElement(element);
+        setIcon(item, typeName.toLower() + QStringLiteral(".png"));
+        return complete(item, parent, model, initialValues, row, options);
+    }
+
+    if (typeName == QLatin1String("Text")) {
+        auto *owner = qobject_cast<ZAVTreeObjectItem *>(parent);
+        ZAVTreeAttributeItem *translation =
+            owner && objectModel ? ZAVTreeAttributeItem::findAttributeByName(owner, QStringLiteral("Translation")) : nullptr;
+        if (translation) {
+            const QString language = element.attribute(QStringLiteral("lang"));
+            objectModel->createAttributeItem(language, language, QString(), QStringLiteral("Translation"), false, false,
+                                             owner, element, ZAVTreeAttributeItem::StringType,
+                                             ZAVTreeAttributeItem::AttributeText, QString(), translation, QString(),
+                                             {}, -1, {});
+        }
+        return nullptr;
+    }
+    if (typeName == QLatin1String("DDE")) {
+        auto *owner = qobject_cast<ZAVTreeObjectItem *>(parent);
+        ZAVTreeAttributeItem *mapping = nullptr;
+        if (owner) {
+            for (ZAVTreeItem *child : owner->getChildItems()) {
+                auto *a = qobject_cast<ZAVTreeAttributeItem *>(child);
+                if (a && a->objectName() == QLatin1String("Mapping")) {
+                    mapping = a;
+                    break;
+                }
+            }
+            if (!mapping) {
+                const QList<ZAVTreeAttributeItem *> all = owner->findChildren<ZAVTreeAttributeItem *>(QStringLiteral("Mapping"));
+                mapping = all.isEmpty() ? nullptr : all.first();
+            }
+        }
+        if (!mapping || !objectModel)
+            return nullptr;
+        const QString shown = element.attribute(QStringLiteral("displayName"));
+        const int string = ZAVTreeAttributeItem::StringType;
+        const QString description = QStringLiteral("DragDropEntry");
+        objectModel->createAttributeItem(typeName, shown, QString(), description, false, true, owner, element, string,
+                                         ZAVTreeAttributeItem::AttributeReference, QString(), mapping, QString(), {},
+                                         -1, {});
+        objectModel->createAttributeItem(QStringLiteral("fld"), shown + QStringLiteral("_Field"), QString(), description,
+                                         false, true, owner, element, string, 0x80200000u, QString(), mapping,
+                                         QString(), {}, -1, {});
+        objectModel->createAttributeItem(QStringLiteral("fmt"), shown + QStringLiteral("_Formt"), QString(), description,
+                                         false, true, owner, element, string, 0x80400000u, QString(), mapping,
+                                         QString(), {}, -1, {});
+        return nullptr;
+    }
+    if (typeName == QLatin1String("VE")) {
+        ZAVTreeItem *container = parent->objectName() == QLatin1String("ValueEntries")
+                                     ? parent
+                                     : findSection(parent, QStringLiteral("ValueEntries"));
+        if (!container) {
+            ZAVTreeObjectItem *entries = newSubObject(QStringLiteral("ValueEntries"), parent, parent->getDomElement());
+            if (!model->insertItem(parent, entries, row, options)) {
+                delete entries;
+                return nullptr;
+            }
+            container = entries;
+            options = ZAVTreeModelTypes::QuietAppend;
+        }
+        auto *item = new ZAVTreeObjectItem(typeName);
+        item->setDomElement(element);
+        item->setProperty("ValueEntry", true);
+        item->setSubObjectMark(true);
+        return complete(item, container, model, initialValues, container->childCount(), options);
+    }
+    static const QHash<QString, QString> sections{{"H", "Header"}, {"IR", "Input"}, {"I", "Items"}, {"VI", "Items"},
+                                                  {"TI", "Items"},   {"F", "Footer"}, {"SI", QString()}};
+    const auto section = sections.constFind(typeName);
+    if (section != sections.constEnd()) {
+        ZAVTreeItem *under = parent;
+        if (!section.value().isEmpty() && parent->objectName() != section.value()) {
+            if (ZAVTreeObjectItem *found = findSection(parent, section.value()))
+                under = found;
+        }
+        if (rowGiven < 0)
+            row = under->childCount();
+        auto *item = new ZAVTreeObjectItem(typeName);
+        item->setProperty("tableItem", true);
+        item->setDomElement(element);
+        item->setSubObjectMark(true);
+        setIcon(item, icon.value());
+        return complete(item, under, model, initialValues, row, options);
+    }
+
+    const QString name = typeName == QLatin1String("AlphaButton") ? QStringLiteral("Button") : typeName;
+    auto *item = new ZAVTreeObjectItem(name);
+    item->setDomElement(element);
+    setIcon(item, icon.value());
+    if (typeName == QLatin1String("TR") || typeName == QLatin1String("Arg"))
+        item->setSubObjectMark(true);
+    if (typeName == QLatin1String("Arg")) {
+        QColor green(0, 255, 0);
+        green.setAlpha(60);
+        item->setData(0, green, Qt::BackgroundRole);
+    }
+
+    const bool valueOwner = typeName == QLatin1String("RadioGroup") || typeName == QLatin1String("ComboBox");
+    const bool table = typeName == QLatin1String("Table") || typeName == QLatin1String("TreeView");
+    if (!valueOwner && !table) {
+        ZAVTreeObjectItem *made = complete(item, parent, model, initialValues, row, options);
+        if (made && typeName == QLatin1String("TableDropHandler") && objectModel) {
+            ZAVTreeAttributeItem *group =
+                ZAVTreeAttributeItem::findAttributeByFlags(made, ZAVTreeAttributeItem::AttributeHeader);
+            if (group) {
+                const QDomElement tableElement = parent->getDomElement();
+                bool ok = false;
+                int tableType = tableElement.attribute(QStringLiteral("tableType"), QStringLiteral("-1")).toInt(&ok);
+                if (!ok)
+                    tableType = 0;
+                const QDomElement bound = tableType == 2 ? ZAVXml::getFirstNamedElement(tableElement, QStringLiteral("I"))
+                                                         : element;
+                const uint flags = tableType == 2 ? 0x4u : 0x800014u;
+                objectModel->createAttributeItem(QStringLiteral("ddclasses"), QStringLiteral("Allowed DragDropClass"),
+                                                 QString(), QString(), false, true, made, bound,
+                                                 ZAVTreeAttributeItem::StringListVarType, flags, QString(), group,
+                                                 QString(), {}, -1, {});
+            }
+        }
+        return made;
+    }
+    if (!model->insertItem(parent, item, row, options)) {
+        delete item;
+        return nullptr;
+    }
+    ZAVTreeObjectModel::createAttributeItems(item->getTypeName(), item, initialValues);
+    if (valueOwner) {
+        model->appendItem(newSubObject(QStringLiteral("ValueEntries"), item, element), item);
+    } else {
+        QDomElement rows = ZAVXml::getElementByPath(element, QStringLiteral("xsl:for-each"));
+        if (rows.isNull()) {
+            rows = ZAVXml::createElement(element, QStringLiteral("xsl:for-each"));
+            rows.setAttribute(QStringLiteral("select"), QStringLiteral("dummy"));
+        }
+        const QStringList names = typeName == QLatin1String("Table")
+                                      ? QStringList{"Header", "Input", "Items", "Footer"}
+                                      : QStringList{"Header", "Items"};
+        for (const QString &sectionName : names)
+            model->appendItem(newSubObject(sectionName, item, sectionName == QLatin1String("Items") ? rows : element),
+                              item);
+    }
+    item->loadObjectRules();
+    return item;
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectItem::createFromElement(QDomElement element, ZAVTreeModel *model, ZAVTreeItem *parent,
+                                                        int row, ZAVTreeModelTypes::ActionOptions options)
+{
+    // One XSL wrapper (an "xsl:if" around an object) is looked through.
+    if (element.nodeName().contains(QLatin1String("xsl")))
+        element = element.firstChildElement();
+    ZAVTreeObjectItem *item = createTypeItem(element.nodeName(), element, parent, model, false, row, options);
+    if (!item)
+        return nullptr;
+    const QString name = item->itemName();
+    item->setItemName(name.isEmpty() ? item->getTypeName() : name);
+    createSubObjects(element, item, model);
+    return item;
+}
+
+void ZAVTreeObjectItem::createSubObjects(const QDomElement &element, ZAVTreeObjectItem *item, ZAVTreeModel *model)
+{
+    if (!item || !model)
+        return;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        ZAVTreeObjectItem *made =
+            createTypeItem(child.nodeName(), child, item, model, false, -1, ZAVTreeModelTypes::QuietAppend);
+        bool avoid = false;
+        if (made) {
+            made->setData(0, QSize(120, 20), Qt::SizeHintRole);
+            const QString name = child.attribute(QStringLiteral("Name"));
+            made->setItemProperty(QStringLiteral("objectName"), name);
+            made->setTypeName(made->data(0, ZAVTreeRoles::TypeNameRole).toString());
+            if (!name.isEmpty())
+                made->setData(0, name, Qt::EditRole);
+            avoid = made->getItemProperty(QStringLiteral("AvoidCreateSubObjects"), false).toBool();
+        }
+        if (child.hasChildNodes() && !avoid)
+            createSubObjects(child, made ? made : item, model);
+    }
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectItem::duplicate(bool deep)
+{
+    ZAVTreeModel *model = getModel();
+    ZAVTreeItem *parent = parentItem();
+    const QDomElement element = getDomElement();
+    if (!model || !parent || element.isNull() || element.parentNode().isNull())
+        return nullptr;
+    QDomElement clone = element.cloneNode(deep).toElement();
+    element.parentNode().appendChild(clone);
+    ZAVTreeObjectItem *copy = createFromElement(clone, model, parent, -1, ZAVTreeModelTypes::NoAction);
+    if (!copy) {
+        clone.parentNode().removeChild(clone);
+        return nullptr;
+    }
+    model->removeItem(copy, ZAVTreeModelTypes::NoAction);
+    // A clone the copy no longer stands for must not stay in the document.
+    if (!clone.parentNode().isNull())
+        clone.parentNode().removeChild(clone);
+    copy->setParent(nullptr);
+    const QList<QByteArray> names = dynamicPropertyNames();
+    for (const QByteArray &name : names)
+        copy->setProperty(name.constData(), property(name.constData()));
+    return copy;
 }

@@ -72,6 +72,23 @@ public:
     // of its value entries refers to any more, one undoable removal per entry; a value entry
     // works on its choice object.
     virtual void removeUnreferencedTranslations();
+    // The one factory of object items: makes the item for an element by its type name (icon,
+    // sub-objects of composite elements, table cells in their sections), inserts it below the
+    // parent through the model and gives it its attribute items. Null for elements that make no
+    // item of their own ("Text", "DDE" become attribute items of the parent; an unlisted element
+    // without a name).
+    static ZAVTreeObjectItem *createTypeItem(const QString &typeName, QDomElement element, ZAVTreeItem *parent,
+                                             ZAVTreeModel *model, bool initialValues, int row,
+                                             ZAVTreeModelTypes::ActionOptions options);
+    // The item of an element (one XSL wrapper skipped), named, with the items of its descendants.
+    static ZAVTreeObjectItem *createFromElement(QDomElement element, ZAVTreeModel *model, ZAVTreeItem *parent, int row,
+                                                ZAVTreeModelTypes::ActionOptions options);
+    // Items for the descendants of the element below the item; descendants of an element without
+    // an item of its own go to the nearest item above.
+    static void createSubObjects(const QDomElement &element, ZAVTreeObjectItem *item, ZAVTreeModel *model);
+    // A detached copy of the object bound to a copy of its element (deep: with sub-elements and
+    // their items); the display's document is unchanged afterwards. The caller owns the copy.
+    virtual ZAVTreeObjectItem *duplicate(bool deep);
     // Drop targets and tools of the item's type from the process-wide catalogue.
     void loadObjectRules();
     // The attribute names of a type and of the types it inherits from (catalogue order not kept;

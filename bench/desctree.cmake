@@ -7,3 +7,5 @@ zav_add_bench(bench_attributelookup SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_attr
 zav_add_bench(bench_attributedisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_attributedisplay.cpp LIBS ZAVVOG)
 # Drag start of an object under a large merged catalogue beside a plain copy of the same elements.
 zav_add_bench(bench_objectdrag SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectdrag.cpp LIBS ZAVVOG)
+# Object tree of a display built from its elements beside parsing the document alone.
+zav_add_bench(bench_objectbuild SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectbuild.cpp LIBS ZAVVOG)
