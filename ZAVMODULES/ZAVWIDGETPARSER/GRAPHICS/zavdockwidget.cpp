@@ -210,6 +210,8 @@ bool ZAVDockWidget::findText(const QString &, bool, bool &)
 
 void ZAVDockWidget::cleanUpSearchResults() {}
 
+void ZAVDockWidget::slotReceivedNewAuthorityState(ZAVTreeModelTypes::AuthorityStates) {}
+
 void ZAVDockWidget::dockOut()
 {
     setFloating(!isFloating());

@@ -6,6 +6,7 @@
 // and do nothing here; docks with searchable content override them.
 
 #include "zavwidgetparser_export.h"
+#include "zavtreemodeltypes.h"
 
 #include <QDockWidget>
 #include <QUrl>
@@ -62,6 +63,8 @@ public slots:
     virtual void initializeFindText(bool forward);
     virtual bool findText(const QString &text, bool forward, bool &keep);
     virtual void cleanUpSearchResults();
+    // The designer's rights changed; a plain dock has nothing to enable or hide.
+    virtual void slotReceivedNewAuthorityState(ZAVTreeModelTypes::AuthorityStates states);
     void dockOut();
     void setSearchlineVisible(bool visible);
     void slotStartHelp();
