@@ -22,6 +22,16 @@ int main(int argc, char **argv)
         restart = restart || argument.contains("-RestartCleanup");
         testMode = testMode || argument.contains("-TestXML");
     }
+    if (!instance.lockError().isEmpty()) {
+        const QString text = instance.lockError() + QStringLiteral(". Program abort.");
+        ZAVLOG(FATAL, module) << text;
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputs("\n", stderr);
+        if (!testMode)
+            Marvolt::showMessage(QMessageBox::Critical, nullptr,
+                                 QCoreApplication::translate("ZAV", "Zavira Vodev Everer"), text);
+        return 41;
+    }
     if (instance.isRunning()) {
         if (!restart) {
             const QString text = QCoreApplication::translate("ZAV", "Application is already running. Program abort.");

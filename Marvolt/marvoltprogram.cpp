@@ -35,6 +35,13 @@
 #include <cstdio>
 #include <QAction>
 
+// The build's own word size, as the version texts state it.
+#if QT_POINTER_SIZE == 8
+#define ZAV_WORD_SIZE_TEXT "64-bit"
+#else
+#define ZAV_WORD_SIZE_TEXT "32-bit"
+#endif
+
 namespace {
 
 const QString kProgramModule = QStringLiteral("MARVOLT");
@@ -63,7 +70,7 @@ void writeToStdout(const QString &text)
 
 QString Marvolt::applicationVersionText()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return QStringLiteral("1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
 }
 
 QString Marvolt::productVersion()

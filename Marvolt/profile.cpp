@@ -456,6 +456,9 @@ UPDOrder *Profile::createUpdateOrder(Plugin *plugin) const
     order->properties.insert(QStringLiteral("PluginName"), name);
     order->connectionString = QStringLiteral(" HOST=") + getServerHost() + QStringLiteral(" PORT=") + getServerPort()
                         + QStringLiteral(" SRVCLDJOB ");
+    // Every user of the order sees that the host speaks SSL (two blanks before it, as the host expects).
+    if (isUseSSL())
+        order->connectionString += QStringLiteral(" SSL ");
     return order;
 }
 

@@ -27,9 +27,13 @@ ZAVSingleInstance::ZAVSingleInstance(const QString &installation, QObject *paren
     mServerName = QStringLiteral("Marvolt-") + QString::fromLatin1(key);
     QString error;
     const QString folder = ComInternal::ipcRuntimeFolder(&error);
-    if (folder.isEmpty())
-        ZAVLOG(ERROR, kSingleModule) << "No private runtime folder for the instance lock: " << error;
-    mLockPath = (folder.isEmpty() ? QDir::tempPath() : folder) + QLatin1Char('/') + mServerName + QStringLiteral(".lock");
+    if (folder.isEmpty()) {
+        // No shared folder in its place: whoever made the lock there first would keep us from starting.
+        mError = QStringLiteral("No private runtime folder for the instance lock: ") + error;
+        ZAVLOG(ERROR, kSingleModule) << mError;
+        return;
+    }
+    mLockPath = folder + QLatin1Char('/') + mServerName + QStringLiteral(".lock");
     mLock = std::make_unique<QLockFile>(mLockPath);
     // A lock of a process that no longer runs is taken over; a live holder keeps it however long.
     mLock->setStaleLockTime(0);
@@ -47,7 +51,7 @@ bool ZAVSingleInstance::tryLock()
 {
     if (mHeld)
         return true;
-    if (!mLock->tryLock(0))
+    if (!mLock || !mLock->tryLock(0))
         return false;
     mHeld = true;
     listen();
@@ -147,6 +151,11 @@ void ZAVSingleInstance::activateWindow()
 QString ZAVSingleInstance::lockFilePath() const
 {
     return mLockPath;
+}
+
+QString ZAVSingleInstance::lockError() const
+{
+    return mError;
 }
 
 QString ZAVSingleInstance::serverName() const

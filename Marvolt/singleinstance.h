@@ -37,6 +37,8 @@ public:
     void setActivationWindow(QWidget *window, bool activateOnMessage = true);
 
     QString lockFilePath() const;
+    // Why no lock can be taken at all (no private folder for it); empty when the lock works.
+    QString lockError() const;
     QString serverName() const;
 
 signals:
@@ -49,6 +51,7 @@ private:
     void activateWindow();
 
     QString mLockPath;
+    QString mError;
     QString mServerName;
     std::unique_ptr<QLockFile> mLock;
     std::unique_ptr<QLocalServer> mServer;

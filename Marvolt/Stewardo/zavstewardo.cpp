@@ -18,9 +18,16 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
+// The build's own word size, as the version texts state it.
+#if QT_POINTER_SIZE == 8
+#define ZAV_WORD_SIZE_TEXT "64-bit"
+#else
+#define ZAV_WORD_SIZE_TEXT "32-bit"
+#endif
+
 namespace {
 
-const char kVersion[] = "1.6.10.24 F 32-bit (Rev. 15603)";
+const char kVersion[] = "1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)";
 
 ZAVStewardo::Presenter gPresenter;
 

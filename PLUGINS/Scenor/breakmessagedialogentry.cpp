@@ -45,7 +45,9 @@ void Ui_BreakMessageDialogEntry::setupUi(QWidget *entry)
     gridLayout = new QGridLayout(widgetMessageContent);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setSpacing(0);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
+    // Sender, session and time stay apart also where no style sheet pads the labels.
+    gridLayout->setHorizontalSpacing(8);
+    gridLayout->setContentsMargins(4, 2, 4, 2);
     auto label = [this](const char *name) {
         auto *l = new QLabel(widgetMessageContent);
         l->setObjectName(QLatin1String(name));
@@ -91,11 +93,21 @@ BreakMessageDialogEntry::BreakMessageDialogEntry(QWidget *parent) : QWidget(pare
         label->installEventFilter(this);
         mWatchedLabels.append(label);
     }
-    ui.pushButtonMarkStatus->setIcon(QIcon(entryStatePixmap(true)));
+    showState();
     connect(ui.pushButtonMarkStatus, &QPushButton::clicked, this, &BreakMessageDialogEntry::slotOnStateChangeClick);
 }
 
 BreakMessageDialogEntry::~BreakMessageDialogEntry() = default;
+
+void BreakMessageDialogEntry::showState()
+{
+    // Without the installation's pictures the button still says what it does.
+    const bool unread = mState == Unread;
+    const QPixmap &picture = entryStatePixmap(unread);
+    ui.pushButtonMarkStatus->setIcon(QIcon(picture));
+    ui.pushButtonMarkStatus->setText(picture.isNull() ? (unread ? QStringLiteral("\u2709") : QStringLiteral("\u2713"))
+                                                      : QString());
+}
 
 void BreakMessageDialogEntry::setMessageData(const QString &sessionId, const QString &user, const QString &message,
                                              const QDateTime &time)
@@ -127,7 +139,7 @@ void BreakMessageDialogEntry::slotChangeMessageState(BreakMessageDialogEntry::Me
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
     }
-    ui.pushButtonMarkStatus->setIcon(QIcon(entryStatePixmap(mState == Unread)));
+    showState();
     repaint();
     emit signalMessageStateChanged(mState);
 }

@@ -68,6 +68,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The state button's picture, or a sign where the picture is missing.
+    void showState();
     Ui_BreakMessageDialogEntry ui;
     QString mSessionId;
     QString mUser;

@@ -4,6 +4,7 @@
 
 #include "commultiserver.h"
 #include "defaultcominstance.h"
+#include "dockkeyboard.h"
 #include "duravo.h"
 #include "guiobjectcreator.h"
 #include "logmodule.h"
@@ -14,6 +15,7 @@
 #include "scenor.h"
 #include "testmanager.h"
 #include "userprofile.h"
+#include "webaccess.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
 #include "zavdatacontainer.h"
@@ -24,6 +26,7 @@
 #include "comtelegramdump.h"
 #include "logtime.h"
 #include "widgetstorage.h"
+#include "zavclientaction.h"
 #include "zavcombreakmessage.h"
 #include "zavpushbutton.h"
 #include "zavpushbuttonhelp.h"
@@ -35,6 +38,7 @@
 #include <QDateTime>
 #include <QDomDocument>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QTime>
@@ -778,6 +782,34 @@ bool COMGUISES::isSessionIDValid(QString id)
 // ---------------------------------------------------------------------------------------------
 // Logon dialog
 
+void COMGUISES::addLogonKeyboard()
+{
+    // The host's keyboard (the path resolved against the web access's base), else the built-in one.
+    QByteArray data;
+    const QString path = instanceValue(QStringLiteral("Logon/KeyboardPath"), QString()).toString().trimmed();
+    WebAccess *web = GetDefaultComInstance()->getWebAccess();
+    if (web && !path.isEmpty()) {
+        const QUrl url = web->resolveUrl(QUrl(path));
+        // A relative path without a host to resolve it against names nothing to fetch.
+        if (!url.scheme().isEmpty())
+            data = web->getFile(url, QNetworkRequest::PreferCache);
+    }
+    if (data.isEmpty() || !data.contains("KeyboardButton")) {
+        QFile builtIn(QStringLiteral(":/XML/Keyboard_num.xml"));
+        data = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    }
+    QString error;
+    QWidget *keyboard = DockKeyboard::buildKeyboard(data, d->objectSettings, d->sessionId, &error);
+    if (!keyboard) {
+        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Error parsing keyboard configuration for logon dialog. Error: " << error;
+        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Received data: START>>" << data << "<<END";
+        return;
+    }
+    keyboard->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    keyboard->setMaximumSize(65535, 65535);
+    d->logonDialog->setAdditionalContent(keyboard);
+}
+
 bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStringList details,
                                        bool sessionIdInvalid)
 {
@@ -788,6 +820,8 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
                                          numeric ? LogonDialog::Numeric : LogonDialog::Standard);
         if (numeric) {
             d->logonDialog->setUserPrefix(instanceValue(QStringLiteral("Logon/Prefix"), QStringLiteral("A")).toString());
+            if (instanceValue(QStringLiteral("Logon/UseKeyboard"), false).toBool())
+                addLogonKeyboard();
         } else if (instanceValue(QStringLiteral("Misc/LineEdit/FieldExit"), 0).toInt() == -1 && d->keyboardBuffer) {
             d->logonDialog->installKeyboardBuffer(d->keyboardBuffer);
         }
@@ -927,6 +961,12 @@ QByteArray rawElement(const QByteArray &data, const QString &tag)
 ZAVSubDisplay *subDisplayOf(QObject *object)
 {
     return qobject_cast<ZAVSubDisplay *>(object);
+}
+
+void stopClientActionTimers(QObject *display)
+{
+    for (ZAVClientAction *action : display->findChildren<ZAVClientAction *>())
+        action->slotStopTimer();
 }
 
 } // namespace
@@ -1673,6 +1713,10 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
         }
     }
 
+    // A function call sends no data that would stop them: the automatic triggers are stopped here,
+    // before one fires behind the call.
+    if (outcome == FunctionCall)
+        stopClientActionTimers(display);
     static_cast<ZAVCommonObject *>(display.data())->cleanupObject();
 
     auto tail = [this](const QString &line) {
@@ -1959,6 +2003,7 @@ void COMGUISES::sendRefresh()
         SESSIONLOG(ERROR) << "Could not send data to KRT: No root display object found.";
         return;
     }
+    stopClientActionTimers(display);
     for (ZAVTableView *table : display->findChildren<ZAVTableView *>())
         table->saveViewState();
     static_cast<ZAVCommonObject *>(display)->cleanupObject();

@@ -206,6 +206,8 @@ public slots:
     void sendRefresh();
 
 private:
+    // The numeric logon form's on-screen keyboard ("Logon/UseKeyboard", "Logon/KeyboardPath").
+    void addLogonKeyboard();
     void handleTelegram(const COMData &data);
     void handleWaitingTelegrams();
     void updateRunTimeInfo(const COMData &data);

@@ -9,6 +9,9 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUrl>
 #include <QXmlSimpleReader>
 #include <QApplication>
 #include <QEvent>
@@ -189,23 +192,28 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
     return widget;
 }
 
-QByteArray DockKeyboard::keyboardDescription(int kind)
+QByteArray DockKeyboard::keyboardDescription(int kind, QHash<int, QByteArray> *cache)
 {
     const QString file = kind == 0 ? QStringLiteral("Keyboard_num.xml") : QStringLiteral("Keyboard_alpha.xml");
-    static QHash<int, QByteArray> downloaded;
+    QHash<int, QByteArray> uncached;
+    QHash<int, QByteArray> &downloaded = cache ? *cache : uncached;
     if (downloaded.contains(kind))
         return downloaded.value(kind);
     WebAccess *web = GetDefaultComInstance()->getWebAccess();
+    // A host that had no layout of a kind (or gave no answer) is not asked again by the process:
+    // it would hold up the first window of every later instance for the whole download time-out.
+    static QSet<QString> hostsWithout;
+    const QString hostFile = web ? web->getDefaultUrl().toString() + QLatin1Char('|') + file : QString();
     // Without a host address there is nothing to ask.
-    if (web && !web->getDefaultUrl().host().isEmpty()) {
+    if (web && !web->getDefaultUrl().host().isEmpty() && !hostsWithout.contains(hostFile)) {
         const QByteArray data = web->getFile(QUrl(QStringLiteral("/KEYBOARD/") + file));
         if (data.contains("KeyboardButton")) {
             downloaded.insert(kind, data);
             return data;
         }
+        hostsWithout.insert(hostFile);
     }
-    // The host is asked once per process: a host without the file (or without an answer) would
-    // otherwise hold up every new window for the whole download time-out.
+    // The host is asked once per session instance.
     QFile builtIn(QStringLiteral(":/XML/") + file);
     const QByteArray data = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
     downloaded.insert(kind, data);

@@ -3,7 +3,9 @@
 // to the right of (numeric) or below (alpha) the window it follows, hands the activation back to
 // that window and switches the key captions with the session language.
 
+#include <QByteArray>
 #include <QDockWidget>
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -32,9 +34,9 @@ public:
     // The keyboard widget of a description, built from its keyboard elements only; null (with
     // error set) when nothing could be built.
     // The description of a keyboard kind: the host's ("/KEYBOARD/Keyboard_num.xml" or
-    // "/KEYBOARD/Keyboard_alpha.xml" through the web access, fetched once per process) when it
-    // holds keys, otherwise the built-in one.
-    static QByteArray keyboardDescription(int kind);
+    // "/KEYBOARD/Keyboard_alpha.xml" through the web access) when it holds keys, otherwise the
+    // built-in one. With a cache (a session instance's own) the host is asked once per kind.
+    static QByteArray keyboardDescription(int kind, QHash<int, QByteArray> *cache = nullptr);
     static QWidget *buildKeyboard(const QByteArray &description, ObjectSettings *settings, const QString &sessionId,
                                   QString *error);
 

@@ -40,14 +40,14 @@ public:
 };
 
 JobState::JobState(QObject *parent)
-    : QLabel(nullptr)
+    : ZAVPixmap(nullptr)
     , d(std::make_unique<Private>())
 {
     // A widget cannot take a plain object as parent; the owner keeps a guarded pointer.
     Q_UNUSED(parent)
     setObjectName(QStringLiteral("JobState"));
-    setScaledContents(false);
-    setImage(QStringLiteral("activity_error.png"));
+    setScaled(false);
+    showImage(QStringLiteral("activity_error.png"));
     setAlignment(Qt::AlignCenter);
     disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -79,10 +79,10 @@ QString JobState::getMessages() const { return d->messages; }
 bool JobState::isPolling() const { return d->pollTimer->isActive(); }
 bool JobState::isAnimating() const { return d->animationTimer->isActive(); }
 
-void JobState::setImage(const QString &name)
+void JobState::showImage(const QString &name)
 {
     d->image = name;
-    setPixmap(GetDuravo()->createPixmap(name, QString()));
+    slotSetPixmap(GetDuravo()->createPixmap(name, QString()));
 }
 
 ZAVDataContainer *JobState::answerContainer(QObject *answer, const QString &name)
@@ -181,14 +181,14 @@ void JobState::communicationStatesMonitor(int state)
     } else if (state == Idle) {
         d->pollTimer->stop();
         d->animationTimer->stop();
-        setImage(QStringLiteral("activity_active1.png"));
+        showImage(QStringLiteral("activity_active1.png"));
         updateTooltip();
     }
 }
 
 void JobState::jobIsActiv()
 {
-    setImage(QStringLiteral("activity_active%1.png").arg(d->frame));
+    showImage(QStringLiteral("activity_active%1.png").arg(d->frame));
     if (d->frame >= 4)
         d->rising = false;
     else if (d->frame <= 1)
@@ -241,7 +241,7 @@ void JobState::updateStatus()
     if (d->jobState != 2)
         return;
     d->comState = Failed;
-    setImage(QStringLiteral("activity_error.png"));
+    showImage(QStringLiteral("activity_error.png"));
     d->pollTimer->stop();
     d->animationTimer->stop();
     QApplication::restoreOverrideCursor();

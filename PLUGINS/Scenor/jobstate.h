@@ -5,8 +5,8 @@
 // context menu opens the job-state dialog.
 
 #include "comuixmldata.h"
+#include "zavpixmap.h"
 
-#include <QLabel>
 #include <QString>
 
 #include <memory>
@@ -15,7 +15,7 @@
 class MultiCOMUIXML;
 class ZAVDataContainer;
 
-class JobState : public QLabel
+class JobState : public ZAVPixmap
 {
     Q_OBJECT
 
@@ -59,7 +59,8 @@ public slots:
     void updateTooltip();
 
 private:
-    void setImage(const QString &name);
+    // One of the installation's activity pictures, shown at once.
+    void showImage(const QString &name);
 
     class Private;
     const std::unique_ptr<Private> d;

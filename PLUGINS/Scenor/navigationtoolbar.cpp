@@ -3,20 +3,20 @@
 #include "abstractinputhandler.h"
 #include "duravo.h"
 #include "scenor.h"
+#include "zavcompleter.h"
+#include "zavcompleterlineedit.h"
 #include "zavconfig.h"
+#include "zavpixmap.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegExpValidator>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -42,43 +42,18 @@ public:
     }
 };
 
-// Completion of menu numbers: the entry's user-role value is the menu number.
-class MenuCompleter : public QCompleter
-{
-    Q_OBJECT
-public:
-    explicit MenuCompleter(QObject *parent)
-        : QCompleter(parent)
-    {
-        mProxy = new QSortFilterProxyModel(this);
-        setModel(mProxy);
-        setCaseSensitivity(Qt::CaseInsensitive);
-        connect(this, QOverload<const QModelIndex &>::of(&QCompleter::activated), this, &MenuCompleter::activateIndex);
-    }
-    void setSourceModel(QAbstractItemModel *model) { mProxy->setSourceModel(model); }
-
-signals:
-    void menuNrActivated(QString number);
-
-public slots:
-    void activateIndex(const QModelIndex &index) { emit menuNrActivated(index.data(Qt::UserRole).toString()); }
-
-private:
-    QSortFilterProxyModel *mProxy = nullptr;
-};
-
 } // namespace
 
 class NavigationToolBar::Private
 {
 public:
-    QLineEdit *directLine = nullptr;
+    ZAVCompleterLineEdit *directLine = nullptr;
     QAction *directLineAction = nullptr;
     QAction *enterAction = nullptr;
     QToolButton *menuButton = nullptr;
     QAction *menuButtonAction = nullptr;
     bool red = false;
-    MenuCompleter *completer = nullptr;
+    ZAVCompleter *completer = nullptr;
     QPointer<QValidator> validator;
     QShortcut *fieldExit = nullptr;
     QShortcut *barcodeStart = nullptr;
@@ -94,7 +69,7 @@ NavigationToolBar::NavigationToolBar(const QString &startType, QWidget *parent)
     setObjectName(QStringLiteral("navigationToolBar"));
 
     auto *container = new QWidget(this);
-    d->directLine = new QLineEdit(container);
+    d->directLine = new ZAVCompleterLineEdit(container);
     d->directLine->setObjectName(QStringLiteral("mDirectLine"));
     connect(d->directLine, &QLineEdit::textChanged, this, &NavigationToolBar::directLineChanged);
 
@@ -102,17 +77,18 @@ NavigationToolBar::NavigationToolBar(const QString &startType, QWidget *parent)
     altD->setContext(Qt::WindowShortcut);
     connect(altD, &QShortcut::activated, this, &NavigationToolBar::directLineShortcutActivated);
 
-    d->completer = new MenuCompleter(this);
-    connect(d->completer, &MenuCompleter::menuNrActivated, this, &NavigationToolBar::directLineChanged);
+    d->completer = new ZAVCompleter(this);
+    connect(d->completer, &ZAVCompleter::menuNrActivated, this, &NavigationToolBar::directLineChanged);
 
     auto *layout = new QHBoxLayout();
-    auto *pixmap = new QLabel(container);
+    auto *pixmap = new ZAVPixmap(container);
     pixmap->setObjectName(QStringLiteral("mDirectPixmap"));
     pixmap->setMaximumWidth(50);
-    pixmap->setPixmap(GetDuravo()->createPixmap(QStringLiteral("MenuIcon_Folder.png"), QString()));
+    pixmap->setScaled(false);
+    // The folder picture is the installation's own: shown at once, never asked of the host.
+    pixmap->slotSetPixmap(GetDuravo()->createPixmap(QStringLiteral("MenuIcon_Folder.png"), QString()));
     pixmap->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     pixmap->setAlignment(Qt::AlignCenter);
-    pixmap->setScaledContents(false);
     layout->addWidget(pixmap, 0);
     layout->addWidget(d->directLine, 0);
 
@@ -144,7 +120,7 @@ NavigationToolBar::NavigationToolBar(const QString &startType, QWidget *parent)
     d->enterAction->setProperty("buttonType", 1);
     addAction(d->enterAction);
     QAction *enter = d->enterAction;
-    connect(d->completer, &MenuCompleter::menuNrActivated, enter, [enter]() { emit enter->triggered(false); });
+    connect(d->completer, &ZAVCompleter::menuNrActivated, enter, [enter]() { emit enter->triggered(false); });
 
     d->barcodeStart = new QShortcut(this);
     d->barcodeStart->setObjectName(QStringLiteral("mBarcodeStartShortCut"));
@@ -361,7 +337,7 @@ void NavigationToolBar::setErrorHighlight(bool on)
     setRedBackground(on);
 }
 
-QLineEdit *NavigationToolBar::getDirectLine() const { return d->directLine; }
+ZAVCompleterLineEdit *NavigationToolBar::getDirectLine() const { return d->directLine; }
 QShortcut *NavigationToolBar::getFieldExitShortcut() const { return d->fieldExit; }
 QShortcut *NavigationToolBar::getBarcodeStartShortcut() const { return d->barcodeStart; }
 QAction *NavigationToolBar::getDirectLineAction() const { return d->directLineAction; }
@@ -377,4 +353,3 @@ void NavigationToolBar::changeEvent(QEvent *event)
     }
 }
 
-#include "navigationtoolbar.moc"

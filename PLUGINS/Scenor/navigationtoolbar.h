@@ -4,6 +4,8 @@
 // sends the display, a menu button for the application menu, and the two window-wide scanner
 // shortcuts (field exit and barcode start) read from the instance settings.
 
+#include "zavcompleterlineedit.h"
+
 #include <QPointer>
 #include <QToolBar>
 
@@ -49,7 +51,7 @@ public:
     // Red background while an error key is shown.
     void setErrorHighlight(bool on);
 
-    QLineEdit *getDirectLine() const;
+    ZAVCompleterLineEdit *getDirectLine() const;
     QShortcut *getFieldExitShortcut() const;
     QShortcut *getBarcodeStartShortcut() const;
     QAction *getDirectLineAction() const;

@@ -25,6 +25,13 @@
 #include <QTimer>
 #include <QUrl>
 
+// The build's own word size, as the version texts state it.
+#if QT_POINTER_SIZE == 8
+#define ZAV_WORD_SIZE_TEXT "64-bit"
+#else
+#define ZAV_WORD_SIZE_TEXT "32-bit"
+#endif
+
 #define SCENORLOG(level) ZAVLOG(level, QStringLiteral("Scenor"))
 
 namespace {
@@ -95,7 +102,7 @@ QString Scenor::getPluginInternalName()
 
 QString Scenor::getPluginVersion()
 {
-    return QStringLiteral("2.6.10.24 F 32-bit (Rev. 15603)");
+    return QStringLiteral("2.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
 }
 
 QString Scenor::getPluginVersionNumber()

@@ -539,7 +539,7 @@ QDockWidget *ZAVGUIInstance::createKeyboardDock(int kind)
     dock->toggleViewAction()->setIcon(GetDuravo()->createIcon(
         kind == 0 ? QStringLiteral("keyboard_numeric.png") : QStringLiteral("keyboard_alpha.png"), QString()));
     QString error;
-    QWidget *keyboard = DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind),
+    QWidget *keyboard = DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind, &d->keyboardLayouts),
                                                     d->session ? d->session->getObjectParser()->getObjectSettings() : nullptr,
                                                     d->sessionId, &error);
     if (keyboard)

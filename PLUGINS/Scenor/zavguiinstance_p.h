@@ -42,6 +42,8 @@ public:
     QHash<QString, QVariant> parameters;
     QPointer<DockMenu> menuDock;
     QPointer<QDockWidget> alphaKeyboardDock;
+    // The keyboard layouts of this instance's host, by kind, fetched once for every later window.
+    QHash<int, QByteArray> keyboardLayouts;
     QPointer<QDockWidget> numericKeyboardDock;
     QList<QPointer<QAction>> actions;
     QPointer<MDEControlDialog> controlDialog;

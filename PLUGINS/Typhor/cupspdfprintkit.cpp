@@ -51,6 +51,7 @@ void CupsPdfPrintKit::createObject()
     mJobId = 0;
     mOwnCode = 0;
     mOwnText.clear();
+    mRotateLogged = false;
 }
 
 void CupsPdfPrintKit::destroyObject()
@@ -183,7 +184,31 @@ void CupsPdfPrintKit::setOrientation(int orientation)
 
 void CupsPdfPrintKit::setRotateMode(int rotate)
 {
-    Q_UNUSED(rotate) // the printer's default stays
+    // A rotation in degrees turns the requested orientation (portrait unless one was set) by
+    // quarter turns, in the order CUPS counts them: portrait, landscape (90° counter-clockwise),
+    // reverse portrait, reverse landscape.
+    if (rotate == 0)
+        return;
+    if (rotate % 90 != 0) {
+        if (!mRotateLogged)
+            TYPHORLOG(WARNING) << "CUPS print kit: rotate mode " << rotate
+                               << " has no CUPS form, the pages are printed without rotation";
+        mRotateLogged = true;
+        return;
+    }
+    static const QByteArray turns[] = {"3", "4", "6", "5"};
+    QByteArray current = "3";
+    for (const Option &o : qAsConst(mOptions)) {
+        if (o.name == "orientation-requested")
+            current = o.value;
+    }
+    int from = 0;
+    while (from < 4 && turns[from] != current)
+        ++from;
+    if (from == 4)
+        from = 0;
+    const int quarter = ((rotate / 90) % 4 + 4) % 4;
+    setOption("orientation-requested", turns[(from + quarter) % 4]);
 }
 
 void CupsPdfPrintKit::setFitPage(int fit)

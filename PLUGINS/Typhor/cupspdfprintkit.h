@@ -81,4 +81,5 @@ private:
     int mOwnCode = 0;
     QByteArray mOwnText;
     QByteArray mEditedDevMode;
+    bool mRotateLogged = false;
 };

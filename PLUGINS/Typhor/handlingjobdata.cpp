@@ -240,6 +240,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     job->setCpyToFile(text("CPYTOFILE"));
 
     QStringList lines;
+    QString warning; // reaches the job's feedback and log also when the job goes on
     const QString idNow = job->getIdText();
     auto settingsError = [&](const QString &message) {
         lines.append(message);
@@ -266,7 +267,8 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
         const bool printPdf = TyphorSettings::value(mConfig, TyphorSettings::PrintPdf).toBool();
         if (printer.isEmpty() && printPdf) {
             TYPHORLOG(FATAL) << idNow << "Printer name / printer ip is empty";
-            lines.append(QStringLiteral("Printer in Vovevovivaru configuration not set, result will not be printed out."));
+            warning = QStringLiteral("Printer in Vovevovivaru configuration not set, result will not be printed out.");
+            lines.append(warning);
         }
         job->setPrinter(printer);
     }
@@ -281,6 +283,10 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
         TYPHORLOG(FATAL) << idNow << "ERROR : Setting Error detected";
         job->writeJobLogEntry(lines, true);
         return InvalidSettings;
+    }
+    if (!warning.isEmpty()) {
+        job->addFeedbackEntry(2, warning);
+        job->writeJobLogEntry(QStringList{warning}, true);
     }
     return Complete;
 }
@@ -428,7 +434,7 @@ void HandlingJobData::parseImages(const QByteArray &images)
 {
     if (images.isEmpty())
         return;
-    SaxImgHandler handler(TyphorCTRL::pluginPath());
+    SaxImgHandler handler(TyphorCTRL::imagePath());
     QXmlSimpleReader reader;
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <QMutex>
@@ -96,7 +97,16 @@ OutqConnection::~OutqConnection()
 {
     if (mMultiServer) {
         mMultiServer->closeChannel(1000, false);
-        mMultiServer->deleteLater();
+        // A deferred delete needs an event loop in the multi-server's thread; where none will run
+        // any more (a finished thread, the end of the application) it would leak with its thread.
+        QThread *home = mMultiServer->thread();
+        const bool loopAhead = home && !home->isFinished() && QCoreApplication::instance()
+                               && !QCoreApplication::closingDown()
+                               && (home->isRunning() || home == QCoreApplication::instance()->thread());
+        if (loopAhead)
+            mMultiServer->deleteLater();
+        else
+            delete mMultiServer.data();
         mMultiServer = nullptr;
     }
     mConState = ConDisconnected;

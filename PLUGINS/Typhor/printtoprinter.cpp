@@ -254,6 +254,17 @@ bool PrintToPrinter::sendPLang(PrtJob &job, const QString &host, quint32 port)
         job.writeLastErrorToJobLog();
         return false;
     };
+    // The log line's parts stand apart by one blank each.
+    auto socketFailure = [&](const char *what, const char *jobWhat, const QString &error) {
+        TYPHORLOG(FATAL) << tag
+                         << QStringList{QLatin1String(what), host, QStringLiteral(":"), QString::number(port),
+                                        QStringLiteral("error:"), error}
+                                .join(QLatin1Char(' '));
+        job.setError(PrtJob::PrintError,
+                     QStringLiteral("%1 %2:%3 error: %4").arg(QLatin1String(jobWhat), host).arg(port).arg(error));
+        job.writeLastErrorToJobLog();
+        return false;
+    };
     if (port == 0 || port > 65535) {
         const QString text = QStringLiteral("Send rawprint, port not valid for host: %1:%2").arg(host).arg(port);
         return fail(text, text);
@@ -261,13 +272,13 @@ bool PrintToPrinter::sendPLang(PrtJob &job, const QString &host, quint32 port)
     QTcpSocket socket;
     socket.connectToHost(host, quint16(port));
     if (!socket.waitForConnected(mSendTimeout)) {
-        return fail(QStringLiteral("Send rawprint, unable to connect to host:%1:%2error:%3").arg(host).arg(port).arg(socket.errorString()),
-                    QStringLiteral("Send rawprint, unable to connect data to host: %1:%2 error: %3").arg(host).arg(port).arg(socket.errorString()));
+        return socketFailure("Send rawprint, unable to connect to host:", "Send rawprint, unable to connect data to host:",
+                             socket.errorString());
     }
     TYPHORLOG(INFO) << tag << "Send rawprint, connection estalished:" << host << ":" << port;
     auto writeFailed = [&]() {
-        return fail(QStringLiteral("Send rawprint, unable to send data to host:%1:%2error:%3").arg(host).arg(port).arg(socket.errorString()),
-                    QStringLiteral("Send rawprint, unable to send data to host: %1:%2 error: %3").arg(host).arg(port).arg(socket.errorString()));
+        return socketFailure("Send rawprint, unable to send data to host:", "Send rawprint, unable to send data to host:",
+                             socket.errorString());
     };
     // Every byte goes out, zero bytes included; the job counts as sent only when all have left.
     const QByteArray data = job.getResultData().data();

@@ -4,11 +4,38 @@
 #include "prtjob.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 QT_WARNING_DISABLE_DEPRECATED
+
+namespace {
+
+const QFile::Permissions kImagePermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+
+// The image folder is the jobs' own: made when missing, and never a link to somewhere else.
+bool prepareImageFolder(const QString &folder, QString *reason)
+{
+    if (folder.isEmpty()) {
+        *reason = QStringLiteral("no plug-in folder");
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) {
+        *reason = QStringLiteral("the image folder is no folder of its own: ") + folder;
+        return false;
+    }
+    if (!info.exists() && !QDir().mkpath(folder)) {
+        *reason = QStringLiteral("the image folder cannot be created: ") + folder;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 SaxImgHandler::SaxImgHandler(const QString &folder) : mImageDir(folder) {}
 
@@ -40,7 +67,7 @@ bool SaxImgHandler::endElement(const QString &, const QString &, const QString &
             lower.endsWith(QLatin1String(".class")) ||
             relative.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("FOPLIBS"), Qt::CaseInsensitive) == 0)
             reason = QStringLiteral("the name would replace a program file: ") + mImageName;
-        else
+        else if (prepareImageFolder(mImageDir, &reason))
         {
             // The folder part of the name is created below the image folder when missing.
             QString name = mImageName;
@@ -50,6 +77,9 @@ bool SaxImgHandler::endElement(const QString &, const QString &, const QString &
             const QString file = name.mid(slash + 1);
             written = PrtJob::writeToFileInside(mImageDir, file, bytes, folder.isEmpty() ? mImageDir : folder,
                                                 QString(), &reason);
+            // A replaced file keeps its mode: an image is data, never a program.
+            if (!written.isEmpty())
+                QFile::setPermissions(written, kImagePermissions);
         }
         if (!written.isEmpty())
             ++mWritten;

@@ -33,6 +33,9 @@
 
 namespace {
 
+// A worker's token: four 64-bit random numbers in 16 hexadecimal digits each.
+constexpr qint64 kWorkerTokenLength = 64;
+
 // Worker ids: one counter for the life of the loaded plug-in, never reused.
 std::atomic<uint> gNextSetterlyId{0};
 
@@ -403,6 +406,9 @@ void ThreadPrtJobList::incomingChannel(COMDataChannel *channel)
     connect(channel, &COMDataChannel::signalReceiveData, this, &ThreadPrtJobList::slotSetterlyToken,
             Qt::QueuedConnection);
     mChannelsAwaitingToken.append(channel);
+    // Until the token is shown, a frame has no room for more than a token (a keep-alive fits too):
+    // any local program can reach the port.
+    channel->setFrameLimit(kWorkerTokenLength);
     channel->start(QThread::InheritPriority);
     const QPointer<COMDataChannel> guarded(channel);
     QTimer::singleShot(SetterlyList::defaultWaits().initAnswer, this, [this, guarded]() {
@@ -451,6 +457,7 @@ void ThreadPrtJobList::slotSetterlyToken(COMDataContainer::DataStates states, CO
     }
     // One channel per token.
     mSetterlyTokens.remove(id);
+    channel->setFrameLimit(0);
     initialiseSetterly(channel, id);
 }
 

@@ -16,11 +16,18 @@
 #include <QTextCodec>
 #include <QUrl>
 
+// The build's own word size, as the version texts state it.
+#if QT_POINTER_SIZE == 8
+#define ZAV_WORD_SIZE_TEXT "64-bit"
+#else
+#define ZAV_WORD_SIZE_TEXT "32-bit"
+#endif
+
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 namespace {
 
-const char kPrintManagerVersion[] = "1.6.10.24 F 32-bit (Rev. 15603)";
+const char kPrintManagerVersion[] = "1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)";
 const int kDebugDataLimit = 4096;
 
 QByteArray cutForLog(const QByteArray &data)

@@ -11,6 +11,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+// The build's own word size, as the version texts state it.
+#if QT_POINTER_SIZE == 8
+#define ZAV_WORD_SIZE_TEXT "64-bit"
+#else
+#define ZAV_WORD_SIZE_TEXT "32-bit"
+#endif
+
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 namespace {
@@ -49,7 +56,7 @@ QString TyphorCTRL::getPluginInternalName()
 
 QString TyphorCTRL::getPluginVersion()
 {
-    return tr("1.6.10.24 F 32-bit (Rev. 15603)");
+    return tr("1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
 }
 
 QString TyphorCTRL::getPluginVersionNumber()
@@ -248,6 +255,12 @@ QString TyphorCTRL::pluginPath()
 {
     QMutexLocker lock(&state().mutex);
     return state().path;
+}
+
+QString TyphorCTRL::imagePath()
+{
+    const QString plugin = pluginPath();
+    return plugin.isEmpty() ? QString() : plugin + QStringLiteral("/images");
 }
 
 ZAVConfig *TyphorCTRL::instanceConfig()

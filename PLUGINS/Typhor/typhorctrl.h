@@ -47,6 +47,9 @@ public:
     int deInit() override;
 
     static QString pluginPath();
+    // The folder print jobs write their images into ("images" below the plug-in folder); it holds
+    // nothing else, and the formatting workers resolve image names against it.
+    static QString imagePath();
     static ZAVConfig *instanceConfig();
     static ZAVConfig *globalConfig();
     static QHash<QString, QVariant> pluginProperties();

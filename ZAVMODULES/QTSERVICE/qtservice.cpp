@@ -136,7 +136,13 @@ QString QtStewardoHandler::controlPath() const
 void QtStewardoHandler::listen()
 {
     const QString unit = ServiceUnit::unitName(mService->q->serviceName());
-    const QString path = ServiceControl::socketPath(unit);
+    QString folderError;
+    const QString path = ServiceControl::socketPath(unit, &folderError);
+    if (path.isEmpty()) {
+        SERVICELOG(WARNING) << "No control socket for service " << mService->q->serviceName() << ": "
+                            << folderError;
+        return;
+    }
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!mServer->listen(path)) {

@@ -1,5 +1,7 @@
 #include "servicebackend.h"
 
+#include "comipcpath.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -617,17 +619,23 @@ bool FakeServiceBackend::stop(const QString &unit, QString *error)
 
 namespace ServiceControl {
 
-QString socketPath(const QString &unit)
+QString socketPath(const QString &unit, QString *error)
 {
-    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
+    const QString folder = ComInternal::ipcRuntimeFolder(error);
+    if (folder.isEmpty())
+        return QString();
     return QDir(folder).filePath(unit + QStringLiteral(".ctl"));
 }
 
 QString request(const QString &unit, const QString &line, QString *error, int timeoutMs, const QString &serviceUser)
 {
-    const QString path = socketPath(unit);
+    QString folderError;
+    const QString path = socketPath(unit, &folderError);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No control socket for the service %1: %2").arg(unit, folderError);
+        return QString();
+    }
     struct stat info;
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
         if (error)

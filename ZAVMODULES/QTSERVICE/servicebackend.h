@@ -136,8 +136,9 @@ private:
 
 namespace ServiceControl {
 
-// The path of the control socket of a unit: in $XDG_RUNTIME_DIR, else in the temp folder.
-QString socketPath(const QString &unit);
+// The path of the control socket of a unit, in the user's private folder for local sockets (the
+// runtime folder, else one in the user's cache folder); empty with *error set when there is none.
+QString socketPath(const QString &unit, QString *error = nullptr);
 // Sends one request line ("pause", "continue", "command N", "controls") to the running service
 // and returns its answer line ("ok", "refused", "controls stop pause"), or an empty text with
 // *error set when no service answers within the time-out. Only a socket owned by root, by the

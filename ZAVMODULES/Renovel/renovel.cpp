@@ -586,7 +586,9 @@ void Renovel::slotCheckUpdate(UPDOrder *order)
     const QString require = childText(offer, QStringLiteral("REQUIRE"));
     const int fileSize = childText(offer, QStringLiteral("FILESIZE")).trimmed().toInt();
     const QString forceText = childText(offer, QStringLiteral("FORCE")).trimmed();
-    const bool force = forceText == QLatin1String("1") || forceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    // The host's flag rule: set unless empty, "0" or "false".
+    const bool force = !forceText.isEmpty() && forceText != QLatin1String("0")
+                       && forceText.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     const int retry = childText(offer, QStringLiteral("RETRY")).trimmed().toInt();
     const int nextTry = childText(offer, QStringLiteral("NEXTRY")).trimmed().toInt();
 

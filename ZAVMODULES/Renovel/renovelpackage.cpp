@@ -1,5 +1,7 @@
 #include "renovelpackage.h"
 
+#include "logmodule.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QtGui/private/qzipreader_p.h>
 
 #include <zlib.h>
+
+#define RENOVELLOG(level) ZAVLOG(level, QStringLiteral("Renovel"))
 
 namespace RenovelPackage {
 
@@ -29,6 +33,9 @@ struct DirectoryEntry
     QString name;
     bool unixHost = false;
     quint32 unixMode = 0;
+    quint16 method = 0;
+    qint64 compressedSize = 0;
+    qint64 localHeader = -1;
 };
 
 // The archive's central directory read directly: whether an entry was made on a Unix host and its
@@ -56,6 +63,9 @@ QList<DirectoryEntry> readDirectory(const QByteArray &zip)
         DirectoryEntry entry;
         entry.unixHost = (le16(zip, at + 4) >> 8) == 3;
         entry.unixMode = le32(zip, at + 38) >> 16;
+        entry.method = le16(zip, at + 10);
+        entry.compressedSize = le32(zip, at + 20);
+        entry.localHeader = le32(zip, at + 42);
         const quint16 nameLength = le16(zip, at + 28);
         if (at + 46 + nameLength > size)
             return {};
@@ -83,7 +93,82 @@ QString fmtEntry(const QString &path)
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
+// Installed files are never writable for others nor set-id, whatever mode the package stores.
+const QFile::Permissions kEntryPermissionMask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser
+                                                | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                | QFile::ExeOther;
+
+// Pieces handed to a sink: small enough that no entry costs more than this at a time.
+constexpr int kChunk = 256 * 1024;
+
+QString dataError(DataResult result, const Entry &e)
+{
+    if (result == DataResult::LargerThanAnnounced)
+        return QStringLiteral("Package entry inflating beyond its announced %1 bytes refused: ").arg(e.size)
+               + fmtEntry(e.path);
+    return QStringLiteral("Package entry damaged (data unreadable): ") + fmtEntry(e.path);
+}
+
 } // namespace
+
+DataResult readEntryData(const QByteArray &package, const Entry &e, const DataSink &sink)
+{
+    const qint64 size = package.size();
+    if (e.localHeader < 0 || e.localHeader + 30 > size || le32(package, e.localHeader) != 0x04034b50u)
+        return DataResult::Damaged;
+    const qint64 start = e.localHeader + 30 + le16(package, e.localHeader + 26) + le16(package, e.localHeader + 28);
+    if (e.compressedSize < 0 || start + e.compressedSize > size)
+        return DataResult::Damaged;
+    const char *in = package.constData() + start;
+    if (e.method == 0) {
+        if (e.compressedSize > e.size)
+            return DataResult::LargerThanAnnounced;
+        for (qint64 done = 0; done < e.compressedSize; done += kChunk) {
+            if (!sink(in + done, qMin<qint64>(kChunk, e.compressedSize - done)))
+                return DataResult::SinkFailed;
+        }
+        return DataResult::Ok;
+    }
+    if (e.method != 8)
+        return DataResult::Damaged;
+
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return DataResult::Damaged;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+    stream.avail_in = uInt(e.compressedSize); // a 32-bit field of the directory
+    QByteArray out(kChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    DataResult result = DataResult::Damaged;
+    for (;;) {
+        // Never more than one byte past the announced size: that byte alone tells the lie.
+        const qint64 room = qMin<qint64>(kChunk, e.size + 1 - total);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(room);
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        const qint64 produced = room - stream.avail_out;
+        total += produced;
+        if (total > e.size) {
+            result = DataResult::LargerThanAnnounced;
+            break;
+        }
+        if (produced > 0 && !sink(out.constData(), produced)) {
+            result = DataResult::SinkFailed;
+            break;
+        }
+        if (rc == Z_STREAM_END) {
+            result = DataResult::Ok;
+            break;
+        }
+        if (rc != Z_OK || (produced == 0 && stream.avail_in == 0)) {
+            result = DataResult::Damaged; // corrupt or cut-off stream
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return result;
+}
 
 QString cleanPath(const QString &path)
 {
@@ -122,6 +207,9 @@ bool readEntries(const QByteArray &package, Scan *scan)
         e.permissions = info.permissions;
         e.crc = info.crc;
         e.unixMode = directory.at(i).unixHost && (directory.at(i).unixMode & 0777) != 0;
+        e.localHeader = directory.at(i).localHeader;
+        e.compressedSize = directory.at(i).compressedSize;
+        e.method = directory.at(i).method;
         scan->entries << e;
         scan->neededSize += qMax<qint64>(0, e.size);
         if (e.isDir)
@@ -184,25 +272,25 @@ bool checkEntries(const QByteArray &package, const QString &installFolder, qint6
 
     if (!verifyData)
         return true;
-    QBuffer buffer;
-    buffer.setData(package);
-    buffer.open(QIODevice::ReadOnly);
-    QZipReader reader(&buffer);
-    if (readerBroken(reader)) {
-        scan->error = QStringLiteral("Download package incorrect");
-        return false;
-    }
     for (const Entry &e : qAsConst(scan->entries)) {
         if (!e.isFile)
             continue;
-        const QByteArray data = reader.fileData(e.lookup);
-        const uint crc = uint(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
-                                    uInt(data.size())));
-        if (data.size() != e.size || crc != e.crc) {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        qint64 got = 0;
+        const DataResult result = readEntryData(package, e, [&crc, &got](const char *data, qint64 size) {
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(size));
+            got += size;
+            return true;
+        });
+        if (result != DataResult::Ok) {
+            scan->error = dataError(result, e);
+            return false;
+        }
+        if (got != e.size || uint(crc) != e.crc) {
             scan->error = QStringLiteral("Package entry damaged (size %1 of %2, CRC %3 of %4): ")
-                              .arg(data.size())
+                              .arg(got)
                               .arg(e.size)
-                              .arg(crc, 8, 16, QLatin1Char('0'))
+                              .arg(uint(crc), 8, 16, QLatin1Char('0'))
                               .arg(e.crc, 8, 16, QLatin1Char('0'))
                           + fmtEntry(e.path);
             return false;
@@ -222,18 +310,11 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
         return false;
     }
     const QString root = cleanPath(QDir(targetFolder).absolutePath());
+    if (!QFileInfo::exists(root))
+        RENOVELLOG(DEBUG) << "UPDATE Create directory : " + root;
     if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
         result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(root);
         result->logText = QStringLiteral("UPDATE Error create direction failed ") + root;
-        return false;
-    }
-    QBuffer buffer;
-    buffer.setData(package);
-    buffer.open(QIODevice::ReadOnly);
-    QZipReader reader(&buffer);
-    if (readerBroken(reader)) {
-        result->errorText = QStringLiteral("#TR#KRT2089##");
-        result->logText = QStringLiteral("Download package incorrect");
         return false;
     }
     const QFile::Permissions fallback =
@@ -244,6 +325,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
             progress(i);
         const QString target = cleanPath(root + QLatin1Char('/') + e.path);
         if (e.isFile) {
+            RENOVELLOG(DEBUG) << "UPDATE unzip file      : " + target;
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile file(target);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -252,23 +334,32 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
                 return false;
             }
             result->writtenFiles << target;
-            const QByteArray data = reader.fileData(e.lookup);
-            if (file.write(data) != data.size() || !file.flush()) {
+            const DataResult data = readEntryData(package, e, [&file](const char *bytes, qint64 size) {
+                return file.write(bytes, size) == size;
+            });
+            if (data == DataResult::SinkFailed || (data == DataResult::Ok && !file.flush())) {
                 result->errorText = QStringLiteral("#TR#KRT2092###ARG#%1").arg(target);
                 result->logText = QStringLiteral("Unable to write file: ") + target;
+                file.close();
+                return false;
+            }
+            if (data != DataResult::Ok) {
+                result->errorText = QStringLiteral("#TR#KRT2089##");
+                result->logText = dataError(data, e);
                 file.close();
                 return false;
             }
             file.close();
             QFile::Permissions permissions = fallback;
             if (e.unixMode)
-                permissions = e.permissions;
+                permissions = e.permissions & kEntryPermissionMask;
             else if (oldPermissions.contains(target))
                 permissions = oldPermissions.value(target);
             // QFile's permissions never carry the set-user-id or set-group-id bits.
             file.setPermissions(permissions);
         } else if (e.isDir) {
             if (!QFileInfo(target).isDir()) {
+                RENOVELLOG(DEBUG) << "Create Directory: " + target;
                 if (!QDir().mkpath(target)) {
                     result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(target);
                     result->logText = QStringLiteral("UPDATE Error create directory failed: ") + target;
@@ -278,7 +369,6 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
             }
         }
     }
-    reader.close();
     return true;
 }
 
@@ -297,6 +387,8 @@ bool renameFiles(const QStringList &paths, const QString &replacement, QStringLi
         } else {
             const QRegularExpressionMatch match = capture.match(info.fileName());
             if (!match.hasMatch() || capture.captureCount() < 1) {
+                RENOVELLOG(ERROR) << "CaptureRegEx for renaming is not valid! | File to rename: " + oldPath
+                                         + " | CaptureRegEx: " + captureExpression + " | Replace with: " + replacement;
                 *errorText = QStringLiteral("#TR#KRT2093###ARG#%1#ARG#%2").arg(oldPath, replacement);
                 return false;
             }
@@ -307,9 +399,11 @@ bool renameFiles(const QStringList &paths, const QString &replacement, QStringLi
         }
         QFile::remove(newPath); // an earlier run may have left one behind
         if (!QFile::rename(oldPath, newPath)) {
+            RENOVELLOG(ERROR) << "Error unable to rename file: " + oldPath + " to: " + newPath;
             *errorText = QStringLiteral("#TR#KRT2093###ARG#%1#ARG#%2").arg(oldPath, newPath);
             return false;
         }
+        RENOVELLOG(DEBUG) << "rename file: " + oldPath + " to: " + newPath;
         *renamed << newPath;
     }
     return true;
@@ -326,7 +420,8 @@ bool PathDepthLessThan::operator()(const QString &a, const QString &b) const
         if (pa.at(i) != pb.at(i))
             return ascending ? pa.at(i) < pb.at(i) : pa.at(i) > pb.at(i);
     }
-    return true;
+    // Equal paths: neither comes first (a sort needs a strict order).
+    return false;
 }
 
 QByteArray extractElement(const QByteArray &bytes, const QString &tag)

@@ -26,6 +26,11 @@ struct Entry
     bool unixMode = false; // the archive carries Unix permissions for it
     QFile::Permissions permissions;
     uint crc = 0;
+    // Where the entry's data starts (its local header) and how it is stored, from the archive's
+    // directory; the data is inflated here, bounded by the announced size.
+    qint64 localHeader = -1;
+    qint64 compressedSize = 0;
+    int method = 0;
 };
 
 struct Scan
@@ -46,6 +51,12 @@ bool readEntries(const QByteArray &package, Scan *scan);
 bool checkEntries(const QByteArray &package, const QString &installFolder, qint64 maxEntrySize, bool verifyData,
                   Scan *scan);
 
+// The data of one entry, inflated piece by piece into sink, never more than the announced size
+// plus one byte (however much the stored data would inflate to): memory stays bounded per entry.
+enum class DataResult { Ok, LargerThanAnnounced, Damaged, SinkFailed };
+using DataSink = std::function<bool(const char *data, qint64 size)>;
+DataResult readEntryData(const QByteArray &package, const Entry &entry, const DataSink &sink);
+
 // "A/B/../c" style paths, separators turned into "/" and cleaned.
 QString cleanPath(const QString &path);
 
@@ -57,8 +68,10 @@ struct UnpackResult
     QString logText;
 };
 using EntryProgress = std::function<void(int index)>;
-// Writes the package's entries below targetFolder. Files get the entry's Unix permissions, else
-// those in oldPermissions (by absolute path), else 0644.
+// Writes the package's entries below targetFolder. Files get the entry's Unix permissions (at most
+// the owner's bits and read/execute for group and others), else those in oldPermissions (by
+// absolute path), else 0644. An entry whose data inflates beyond its announced size stops the
+// package.
 bool unpack(const QByteArray &package, const QString &targetFolder,
             const QHash<QString, QFile::Permissions> &oldPermissions, const EntryProgress &progress,
             UnpackResult *result);

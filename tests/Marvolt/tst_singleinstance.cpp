@@ -3,7 +3,9 @@
 
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -23,6 +25,8 @@ private slots:
     void messageActivatesTheWindow();
     void restartTakesTheLockWhenFree();
     void lockOfAnEndedProcessIsTakenOver();
+    void withoutRuntimeFolderTheLockStaysOutOfSharedFolders_data();
+    void withoutRuntimeFolderTheLockStaysOutOfSharedFolders();
 
 private:
     QTemporaryDir mRuntime;
@@ -101,6 +105,47 @@ void TestSingleInstance::lockOfAnEndedProcessIsTakenOver()
     stale.close();
     QVERIFY(!probe.isRunning());
     QVERIFY(probe.holdsLock());
+}
+
+void TestSingleInstance::withoutRuntimeFolderTheLockStaysOutOfSharedFolders_data()
+{
+    QTest::addColumn<bool>("foreignFolder"); // the lock's folder is taken by a link to elsewhere
+    QTest::newRow("a private folder in the user's cache folder") << false;
+    QTest::newRow("a folder that is not ours: no lock, a clear error") << true;
+}
+
+void TestSingleInstance::withoutRuntimeFolderTheLockStaysOutOfSharedFolders()
+{
+    QFETCH(bool, foreignFolder);
+    QTemporaryDir cache;
+    QTemporaryDir shared; // stands for the temporary folder every user may write to
+    QTemporaryDir elsewhere;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("TMPDIR");
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    if (foreignFolder)
+        QVERIFY(QFile::link(elsewhere.path(), cache.path() + QStringLiteral("/zavipc")));
+
+    ZAVSingleInstance first("/opt/e/RUVERE");
+    ZAVSingleInstance second("/opt/e/RUVERE");
+    if (foreignFolder) {
+        QVERIFY(first.lockFilePath().isEmpty());
+        QVERIFY2(first.lockError().contains(QStringLiteral("unsafe")), qPrintable(first.lockError()));
+        QVERIFY(!first.holdsLock());
+    } else {
+        QVERIFY2(first.lockError().isEmpty(), qPrintable(first.lockError()));
+        QVERIFY(first.lockFilePath().startsWith(cache.path() + QStringLiteral("/zavipc/")));
+        QVERIFY(!first.isRunning());
+        QVERIFY(second.isRunning());
+    }
+    QCOMPARE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestSingleInstance)

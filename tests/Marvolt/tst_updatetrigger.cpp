@@ -52,6 +52,7 @@ private slots:
     void manualUpdateRestoresRequestUpdates();
     void startUpUpdate_data();
     void startUpUpdate();
+    void newOrdersNameTheProfilesSsl();
 
 private:
     void writeEntry(const QString &profile, const QString &key, const QString &filePath);
@@ -138,6 +139,18 @@ void tst_UpdateTrigger::loadTwoProfiles(bool requestA, bool requestB)
     b->setUseSSL(true);
     a->setRequestUpdates(requestA);
     b->setRequestUpdates(requestB);
+}
+
+void tst_UpdateTrigger::newOrdersNameTheProfilesSsl()
+{
+    loadTwoProfiles(true, true);
+    for (const QString &id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        Profile *profile = Profile::findProfile(id);
+        QVERIFY(profile && !profile->getPlugins().isEmpty());
+        std::unique_ptr<UPDOrder> order(profile->createUpdateOrder(profile->getPlugins().first()));
+        QCOMPARE(order->connectionString, id == QLatin1String("B") ? QStringLiteral(" HOST=hb PORT=2 SRVCLDJOB  SSL ")
+                                                                   : QStringLiteral(" HOST=ha PORT=1 SRVCLDJOB "));
+    }
 }
 
 void tst_UpdateTrigger::nothingToRun_data()

@@ -314,14 +314,15 @@ QStringList recoveryVersions(const QString &folder)
     return out;
 }
 
-QByteArray offer(const QString &pgm, const QString &version, int size = 1234)
+QByteArray offer(const QString &pgm, const QString &version, int size = 1234, const QString &force = QStringLiteral("1"))
 {
     return QStringLiteral("<Response><PARM><PGM>%1</PGM><ENV>%2</ENV><VERSION>%3</VERSION><CONTAINER>C1</CONTAINER>"
                           "<FILENAME>Renovel_%3.zip</FILENAME><FILESIZE>%4</FILESIZE>"
-                          "<REQUIRE>Qt=5.15.x#SEP#Marvolt=01.06.10.24#SEP#X=1</REQUIRE><FORCE>1</FORCE>"
+                          "<REQUIRE>Qt=5.15.x#SEP#Marvolt=01.06.10.24#SEP#X=1</REQUIRE><FORCE>%5</FORCE>"
                           "<RETRY>3</RETRY><NEXTRY>60</NEXTRY></PARM></Response>")
         .arg(pgm, kEnvironment, version)
         .arg(size)
+        .arg(force)
         .toUtf8();
 }
 
@@ -430,19 +431,31 @@ void tst_Renovel::checkUpdate_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("statusText");
+    QTest::addColumn<bool>("force"); // for an offered update
 
-    QTest::newRow("newer version offered") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25")) << 2 << QString();
-    QTest::newRow("equal version") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.24")) << 8 << QString();
+    QTest::newRow("newer version offered") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25")) << 2 << QString()
+                                           << true;
+    // The host's flag rule: set unless empty, "0" or "false".
+    QTest::newRow("FORCE of any other text is set")
+        << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25"), 1234, QStringLiteral("X")) << 2 << QString()
+        << true;
+    QTest::newRow("FORCE 0 is not set")
+        << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25"), 1234, QStringLiteral("0")) << 2 << QString()
+        << false;
+    QTest::newRow("FORCE false is not set")
+        << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25"), 1234, QStringLiteral("FALSE")) << 2
+        << QString() << false;
+    QTest::newRow("equal version") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.24")) << 8 << QString() << false;
     QTest::newRow("three digit part is older") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.9.100")) << 8
-                                               << QString();
+                                               << QString() << false;
     QTest::newRow("three digit part is newer") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.100")) << 2
-                                               << QString();
-    QTest::newRow("two dots") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.25")) << 8 << QString();
+                                               << QString() << true;
+    QTest::newRow("two dots") << offer(QStringLiteral("Renovel"), QStringLiteral("1.6.25")) << 8 << QString() << false;
     QTest::newRow("program differs in case") << offer(QStringLiteral("renovel"), QStringLiteral("1.6.10.25")) << 8
-                                             << QString();
+                                             << QString() << false;
     QTest::newRow("host error") << QByteArray("<Response><ERROR><TXT-ENU>No update</TXT-ENU>"
                                               "<TXT-USER>Kein Update</TXT-USER></ERROR></Response>")
-                                << 8 << QStringLiteral("Kein Update");
+                                << 8 << QStringLiteral("Kein Update") << false;
 }
 
 void tst_Renovel::checkUpdate()
@@ -450,6 +463,7 @@ void tst_Renovel::checkUpdate()
     QFETCH(QByteArray, reply);
     QFETCH(int, state);
     QFETCH(QString, statusText);
+    QFETCH(bool, force);
     QTemporaryDir install;
     UpdateHost host;
     host.setInfoReply(reply);
@@ -475,7 +489,7 @@ void tst_Renovel::checkUpdate()
         QVERIFY(result.newVersion.startsWith(QStringLiteral("1.6.10.")));
         QCOMPARE(result.newVersionText, QStringLiteral("01.06.10.") + result.newVersion.mid(7).rightJustified(2, '0'));
         QCOMPARE(result.fileSize, 1234);
-        QVERIFY(result.force);
+        QCOMPARE(result.force, force);
         QCOMPARE(result.container, QStringLiteral("C1"));
         QCOMPARE(result.requirements.size(), 2);
         QCOMPARE(result.requirements.value(QStringLiteral("Marvolt")), QStringLiteral("01.06.10.24"));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace RenovelPackage;
 using ZipFixture::Item;
@@ -31,6 +32,32 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray gunzip(const QByteArray &gz)
+{
+    z_stream stream {};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.constData()));
+    stream.avail_in = uInt(gz.size());
+    QByteArray out;
+    char chunk[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, int(sizeof chunk - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray fixture(const QString &name)
+{
+    const QByteArray bytes = readFile(QStringLiteral(FIXTURE_DIR "/") + name);
+    return name.endsWith(QLatin1String(".gz")) ? gunzip(bytes) : bytes;
+}
+
 const QFile::Permissions kMode600 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 
 } // namespace
@@ -48,9 +75,12 @@ private slots:
     void refusedEntries();
     void linksThatLeaveTheInstallFolder();
     void damagedAndOversizedEntries();
+    void entriesInflatingBeyondTheirSize_data();
+    void entriesInflatingBeyondTheirSize();
     void emptyFileStaysAFile();
     void permissions_data();
     void permissions();
+    void foundPackageWithWorldWritableMode();
     void renameAndSortForRollBack();
     void extractElement_data();
     void extractElement();
@@ -196,6 +226,53 @@ void tst_RenovelPackage::damagedAndOversizedEntries()
     QCOMPARE(goodScan.neededSize, qint64(5 + stored.size()));
 }
 
+void tst_RenovelPackage::entriesInflatingBeyondTheirSize_data()
+{
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("entry"); // empty: accepted
+
+    const QByteArray zeros(8 << 20, '\0');
+    const QByteArray deflated = ZipFixture::zip({{"a.txt", "first"}, {"big.bin", zeros}}, true);
+    const QByteArray stored = ZipFixture::zip({{"big.bin", zeros.left(4096)}});
+    QTest::newRow("deflated entry as announced is accepted") << deflated << QString();
+    QTest::newRow("deflated entry announcing 1 KiB of 8 MiB")
+        << ZipFixture::withAnnouncedSize(deflated, 1, 1024) << "big.bin";
+    QTest::newRow("deflated entry announcing one byte short")
+        << ZipFixture::withAnnouncedSize(deflated, 1, quint32(zeros.size() - 1)) << "big.bin";
+    QTest::newRow("stored entry announcing less than it holds")
+        << ZipFixture::withAnnouncedSize(stored, 0, 100) << "big.bin";
+    QTest::newRow("found package: 1 KiB announced, 3 GiB inflated")
+        << fixture(QStringLiteral("bomb-3GiB-announced-1KiB.zip.gz")) << "bin/tool";
+}
+
+void tst_RenovelPackage::entriesInflatingBeyondTheirSize()
+{
+    QFETCH(QByteArray, package);
+    QFETCH(QString, entry);
+    QVERIFY(!package.isEmpty());
+    QTemporaryDir dir;
+    Scan scan;
+    QVERIFY(readEntries(package, &scan));
+    QVERIFY2(checkEntries(package, dir.path(), qint64(1) << 30, false, &scan), qPrintable(scan.error));
+    const bool verified = checkEntries(package, dir.path(), qint64(1) << 30, true, &scan);
+    QCOMPARE(verified, entry.isEmpty());
+    if (!verified)
+        QVERIFY2(scan.error.contains(QLatin1Char('"') + entry + QLatin1Char('"')), qPrintable(scan.error));
+
+    // Unpacking without the check stops at the same entry and never writes past its announced size.
+    UnpackResult result;
+    QCOMPARE(unpack(package, dir.path(), {}, {}, &result), entry.isEmpty());
+    for (const Entry &e : qAsConst(scan.entries)) {
+        const QFileInfo written(dir.path() + QLatin1Char('/') + e.path);
+        if (written.exists())
+            QVERIFY2(written.size() <= e.size, qPrintable(e.path));
+    }
+    if (!entry.isEmpty())
+        QVERIFY2(result.logText.contains(QLatin1Char('"') + entry + QLatin1Char('"')), qPrintable(result.logText));
+    else
+        QCOMPARE(readFile(dir.path() + QStringLiteral("/big.bin")).size(), 8 << 20);
+}
+
 void tst_RenovelPackage::emptyFileStaysAFile()
 {
     QTemporaryDir dir;
@@ -224,6 +301,8 @@ void tst_RenovelPackage::permissions_data()
     QTest::newRow("no unix permissions: the replaced file's") << true << 0 << true << 0600;
     QTest::newRow("no unix permissions, no old file: 0644") << true << 0 << false << 0644;
     QTest::newRow("set-uid and set-gid dropped") << false << 0106755 << false << 0755;
+    QTest::newRow("world-writable entry: no write for group and others") << false << 0100777 << false << 0755;
+    QTest::newRow("group-writable entry without execute") << false << 0100664 << true << 0644;
 }
 
 void tst_RenovelPackage::permissions()
@@ -248,6 +327,17 @@ void tst_RenovelPackage::permissions()
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), expected);
+}
+
+void tst_RenovelPackage::foundPackageWithWorldWritableMode()
+{
+    QTemporaryDir dir;
+    const QByteArray package = fixture(QStringLiteral("perm-world-writable.zip"));
+    UnpackResult result;
+    QVERIFY2(unpack(package, dir.path(), {}, {}, &result), qPrintable(result.logText));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(dir.path() + QStringLiteral("/bin/prog")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0755);
 }
 
 void tst_RenovelPackage::renameAndSortForRollBack()
@@ -275,6 +365,16 @@ void tst_RenovelPackage::renameAndSortForRollBack()
     QStringList folders = {"/i/a", "/i/a/b/c", "/i/b", "/i/a/b"};
     std::sort(folders.begin(), folders.end(), PathDepthLessThan(false));
     QCOMPARE(folders, QStringList({"/i/a/b/c", "/i/a/b", "/i/b", "/i/a"}));
+
+    // A strict order: a path never comes before itself, also when a list holds it twice.
+    for (bool ascending : {true, false}) {
+        const PathDepthLessThan less(ascending);
+        QVERIFY(!less(QStringLiteral("/i/a"), QStringLiteral("/i/a")));
+        QVERIFY(!less(QStringLiteral("/i/a"), QStringLiteral("\\i\\a")));
+    }
+    QStringList twice = {"/i/a", "/i/a/b", "/i/a", "/i/a/b"};
+    std::sort(twice.begin(), twice.end(), PathDepthLessThan(false));
+    QCOMPARE(twice, QStringList({"/i/a/b", "/i/a/b", "/i/a", "/i/a"}));
 }
 
 void tst_RenovelPackage::extractElement_data()

@@ -66,6 +66,17 @@ inline QByteArray withUnixMode(QByteArray zip, int index, quint16 mode)
     return zip;
 }
 
+// Makes entry index announce size bytes, in the directory and in its local header, whatever its
+// data holds.
+inline QByteArray withAnnouncedSize(QByteArray zip, int index, quint32 size)
+{
+    const qint64 at = centralHeaders(zip).at(index);
+    qToLittleEndian<quint32>(size, reinterpret_cast<uchar *>(zip.data() + at + 24));
+    const quint32 local = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(zip.constData() + at + 42));
+    qToLittleEndian<quint32>(size, reinterpret_cast<uchar *>(zip.data() + local + 22));
+    return zip;
+}
+
 // Changes one byte of stored (uncompressed) data: the archive's CRC no longer matches.
 inline QByteArray flipDataByte(QByteArray zip, const QByteArray &storedData)
 {

@@ -86,7 +86,7 @@ protected:
     {
         return QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> Connection: (%3:%4) (Nr. %5)")
             .arg(length)
-            .arg(COMFrameReader::getMaxFrameSize())
+            .arg(reader.frameLimit())
             .arg(host())
             .arg(port())
             .arg(q->getInternalNumber());
@@ -468,6 +468,11 @@ void COMDataChannel::slotDisconnectChannel()
 
 // ---------------------------------------------------------------------------------------------
 // Keep-alive
+
+void COMDataChannel::setFrameLimit(qint64 bytes)
+{
+    d->reader.setFrameLimit(bytes);
+}
 
 void COMDataChannel::startKeepAlive(int ms)
 {

@@ -58,6 +58,10 @@ public:
     void startKeepAlive(int ms);
     void stopKeepAlive();
 
+    // Bounds the frames the peer may send to bytes (below the process-wide bound) until lifted
+    // with 0: a peer that has not shown who it is yet gets no room for more than its proof.
+    void setFrameLimit(qint64 bytes);
+
     QAbstractSocket::SocketState getSocketState() const;
     void setSessionId(const QString &sessionId);
     QString getSessionId() const;

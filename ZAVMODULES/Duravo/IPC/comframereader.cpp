@@ -49,7 +49,7 @@ bool COMFrameReader::read(QIODevice *device)
             reset();
             continue;
         }
-        if (length > sMaxFrameSize.load()) {
+        if (length > frameLimit()) {
             reset();
             mSink->frameTooLarge(data, length);
             return false;
@@ -124,6 +124,12 @@ bool COMFrameReader::isKeepAlive(const QByteArray &payload)
 void COMFrameReader::setMaxFrameSize(qint64 bytes)
 {
     sMaxFrameSize = qBound<qint64>(1, bytes, INT_MAX);
+}
+
+qint64 COMFrameReader::frameLimit() const
+{
+    const qint64 own = mLimit.load();
+    return own > 0 ? qMin(own, sMaxFrameSize.load()) : sMaxFrameSize.load();
 }
 
 qint64 COMFrameReader::getMaxFrameSize()

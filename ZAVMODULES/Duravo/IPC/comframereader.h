@@ -56,6 +56,11 @@ public:
     // Bound on the length a peer may announce (process-wide, default 256 MiB).
     static void setMaxFrameSize(qint64 bytes);
     static qint64 getMaxFrameSize();
+    // A tighter bound for this reader alone (a peer that has not proved who it is yet); 0 lifts
+    // it. May be set from any thread.
+    void setFrameLimit(qint64 bytes) { mLimit.store(qMax<qint64>(0, bytes)); }
+    // The bound in force for this reader.
+    qint64 frameLimit() const;
 
 private:
     bool readPayload(QIODevice *device, bool continued);
@@ -65,6 +70,7 @@ private:
     bool mInProgress = false;
     int mRemaining = 0;
     int mTotal = 0;
+    std::atomic<qint64> mLimit{0};
 
     static std::atomic<qint64> sMaxFrameSize;
 };

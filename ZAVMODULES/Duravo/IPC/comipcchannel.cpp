@@ -81,7 +81,7 @@ protected:
     {
         return QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2> IPC name: (%3) (Nr. %4)")
             .arg(length)
-            .arg(COMFrameReader::getMaxFrameSize())
+            .arg(reader.frameLimit())
             .arg(name())
             .arg(q->getInternalNumber());
     }

@@ -56,17 +56,26 @@ QString ipcRuntimeFolder(QString *errorString)
             return QDir::cleanPath(QFile::decodeName(runtime));
     }
 
-    // The temporary folder is shared by all users: the folder is made with mode 0700, and one
-    // that already exists must be ours.
-    const QString folder = QDir::tempPath() + QStringLiteral("/zavipc-%1").arg(::geteuid());
+    // Never the shared temporary folder: another user could make the folder first and keep every
+    // server of ours from starting. The user's cache folder is the user's own; the folder in it is
+    // made with mode 0700, and one that already exists must be ours.
+    QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    if (!cache.startsWith(QLatin1Char('/')))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = QDir::cleanPath(cache) + QStringLiteral("/zavipc");
+    const QString runtimeNote =
+        runtime.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is not set")
+                          : QStringLiteral("XDG_RUNTIME_DIR %1 is not usable: %2").arg(QFile::decodeName(runtime), why);
     const QByteArray encoded = QFile::encodeName(folder);
+    QDir().mkpath(cache);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(errorString, QStringLiteral("Unable to create the folder %1 for local sockets: %2")
-                                  .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        setError(errorString, QStringLiteral("Unable to create the folder %1 for local sockets (%2): %3")
+                                  .arg(folder, runtimeNote, QString::fromLocal8Bit(std::strerror(errno))));
         return QString();
     }
     if (!isPrivateFolder(encoded, true, &why)) {
-        setError(errorString, QStringLiteral("The folder %1 for local sockets is unsafe: %2").arg(folder, why));
+        setError(errorString,
+                 QStringLiteral("The folder %1 for local sockets is unsafe (%2): %3").arg(folder, runtimeNote, why));
         return QString();
     }
     return folder;

@@ -1,7 +1,8 @@
 #pragma once
 // Where the local sockets of the IPC channels live. A server name ("Marvolt_4711") becomes a
 // socket in the user's runtime folder: $XDG_RUNTIME_DIR when it is set and private to the user,
-// else a folder of the user's own (mode 0700) in the temporary folder. The folder is checked
+// else the folder "zavipc" (mode 0700) in the user's cache folder, never the shared temporary
+// folder, where another user could make the name first. The folder is checked
 // before use, because a folder that another user made or can write to would let that user
 // take the name over or listen in.
 

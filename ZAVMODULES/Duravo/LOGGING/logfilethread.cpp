@@ -2,6 +2,7 @@
 
 #include "zavclock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -455,10 +456,26 @@ void LogFileThread::Private::writeSegment(const QString &module, const char *bas
     }
 }
 
+struct LogFileThreadHolder;
+static LogFileThreadHolder &holder();
+
 struct LogFileThreadHolder
 {
     std::atomic<LogFileThread *> instance{nullptr};
     std::once_flag once;
+
+    // Runs as the application object goes, before main returns: the writer drains and ends while
+    // everything it uses still exists. Joined only later, from the static destructor below, it
+    // could still be in a clean-up run while the library's own static data is already gone.
+    static void stopAtApplicationEnd()
+    {
+        LogFileThread *writer = holder().instance.load(std::memory_order_acquire);
+        if (!writer || QThread::currentThread() == writer)
+            return;
+        writer->d->ready = false;
+        writer->quit();
+        writer->wait();
+    }
 
     ~LogFileThreadHolder()
     {
@@ -473,6 +490,7 @@ struct LogFileThreadHolder
         delete writer;
     }
 };
+
 
 static LogFileThreadHolder &holder()
 {
@@ -493,6 +511,8 @@ LogFileThread *LogFileThread::getInstance()
         created->moveToThread(created);
         created->start();
         h.instance.store(created);
+        // Every program ends its writer with its application object (also one made later).
+        qAddPostRoutine(&LogFileThreadHolder::stopAtApplicationEnd);
     });
     return h.instance.load();
 }
@@ -735,9 +755,11 @@ void LogFileThread::cleanupLogging()
         visited.insert(real);
         QDir dir(real);
         const QString ownName = folder.fileName();
-        for (const QFileInfo &link : dir.entryInfoList({QStringLiteral("*") + kLinkSuffix}, QDir::System | QDir::Files)) {
+        // Names compared by hand: name filters go through the pattern cache, which may already be
+        // gone when a run overlaps the end of the process.
+        for (const QFileInfo &link : dir.entryInfoList(QDir::System | QDir::Files)) {
             FileId id;
-            if (link.isSymLink() && fileIdOf(link.filePath(), &id))
+            if (link.fileName().endsWith(kLinkSuffix) && link.isSymLink() && fileIdOf(link.filePath(), &id))
                 current.insert(id);
         }
         const auto filter = QDir::Files | QDir::NoSymLinks | QDir::Hidden;

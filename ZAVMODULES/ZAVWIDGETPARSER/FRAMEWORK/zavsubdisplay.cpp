@@ -121,6 +121,11 @@ void ZAVSubDisplay::applyXMLAttributes(const QString &nodeName, const QXmlAttrib
     }
 }
 
+QSet<QString> ZAVSubDisplay::getObjectNodeNames()
+{
+    return {QStringLiteral("dispId")};
+}
+
 void ZAVSubDisplay::applyHeaderAttributes(const QXmlAttributes &attributes, ObjectSettings *settings)
 {
     QString text;

@@ -61,6 +61,8 @@ public:
                           QString sessionId, QObject *requester) override;
     // Translates the title, sets it as window title, emits displayTitle and displayReady.
     void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
+    // "dispId": the level checks of a screen.
+    QSet<QString> getObjectNodeNames() override;
     void cleanupObject() override;
     void saveObjectSettings(ObjectSettings *settings, const QString &displayName, const QString &formatName) override;
     void restoreObjectSettings(ObjectSettings *settings, const QString &displayName,

@@ -809,6 +809,25 @@ QImage ZAVLineEdit::asteriskImage() const
     return d->asteriskImage;
 }
 
+void ZAVLineEdit::setMarks(bool questionMark, bool asterisk)
+{
+    if (questionMark == d->questionMark && asterisk == d->asterisk)
+        return;
+    if (!questionMark && d->questionMark) {
+        setPaddingLeft(0);
+        d->questionMarkImage = QImage();
+        d->questionMarkArea = QRegion();
+    }
+    if (!asterisk && d->asterisk) {
+        setPaddingRight(0);
+        d->asteriskImage = QImage();
+        d->asteriskArea = QRegion();
+    }
+    d->questionMark = questionMark;
+    d->asterisk = asterisk;
+    updateIcons();
+}
+
 void ZAVLineEdit::updateIcons()
 {
     if (!d->questionMark && !d->asterisk)

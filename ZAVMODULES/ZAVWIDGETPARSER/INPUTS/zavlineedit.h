@@ -69,6 +69,9 @@ public:
 
     QSize sizeHintByTextContent() const;
 
+    // The question-mark and asterisk areas of a field made in code (the table's cell editor);
+    // host fields take them from "qm" and "ast".
+    void setMarks(bool questionMark, bool asterisk);
     // Read back by the table's delegate and the tests.
     bool hasQuestionMark() const;
     bool hasAsterisk() const;

@@ -80,32 +80,19 @@ QStyleOptionViewItem withoutSelection(const QStyleOptionViewItem &option)
 
 // --- the cell line editor ------------------------------------------------------------------
 
-ZAVCellLineEdit::ZAVCellLineEdit(ZAVDataFormater::FieldTypes types, QWidget *parent) : QLineEdit(parent)
+ZAVCellLineEdit::ZAVCellLineEdit(ZAVDataFormater::FieldTypes types, QWidget *parent) : ZAVLineEdit(types, parent)
 {
-    setFieldTypes(types);
     setFrame(false);
 }
 
-bool ZAVCellLineEdit::isQuestionMarkVisible() const { return mQuestionMark; }
-void ZAVCellLineEdit::setQuestionMarkVisible(bool visible) { mQuestionMark = visible; }
-bool ZAVCellLineEdit::isAsteriskVisible() const { return mAsterisk; }
-void ZAVCellLineEdit::setAsteriskVisible(bool visible) { mAsterisk = visible; }
-
-bool ZAVCellLineEdit::triggerFunctionAtPosition(const QPoint &position)
-{
-    Q_UNUSED(position)
-    return false;
-}
+bool ZAVCellLineEdit::isQuestionMarkVisible() const { return hasQuestionMark(); }
+void ZAVCellLineEdit::setQuestionMarkVisible(bool visible) { setMarks(visible, hasAsterisk()); }
+bool ZAVCellLineEdit::isAsteriskVisible() const { return hasAsterisk(); }
+void ZAVCellLineEdit::setAsteriskVisible(bool visible) { setMarks(hasQuestionMark(), visible); }
 
 int ZAVCellLineEdit::getEditorType() const
 {
     return int(getInternalTypes());
-}
-
-void ZAVCellLineEdit::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    emit signalLostFocus(event->reason());
 }
 
 // --- the record-cell container -------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "zavcommonobject.h"
 #include "zavdataformater.h"
+#include "zavlineedit.h"
 
 #include <QHash>
 #include <QItemDelegate>
@@ -25,8 +26,11 @@ class QAbstractItemView;
 class ZAVComboBox;
 class ZAVDataItem;
 
-// The line editor of a table cell: a line edit that carries the field format of its cell.
-class ZAVWIDGETPARSER_EXPORT ZAVCellLineEdit : public QLineEdit, public ZAVDataFormater
+// The line editor of a table cell: the host input field in its cell-editor form, carrying the
+// field format of its cell. Its question-mark and asterisk areas answer a press like the field's
+// (the delegate paints the pictures in the cell); a press that opened the editor on one of them
+// triggers it.
+class ZAVWIDGETPARSER_EXPORT ZAVCellLineEdit : public ZAVLineEdit
 {
     Q_OBJECT
     Q_PROPERTY(bool questionMarkVisible READ isQuestionMarkVisible WRITE setQuestionMarkVisible)
@@ -34,7 +38,7 @@ class ZAVWIDGETPARSER_EXPORT ZAVCellLineEdit : public QLineEdit, public ZAVDataF
 
 public:
     // Internal type of a line edit that edits a table cell.
-    static constexpr int CellEditorType = 1;
+    static constexpr int CellEditorType = ZAVLineEdit::CellEditorType;
 
     explicit ZAVCellLineEdit(ZAVDataFormater::FieldTypes types, QWidget *parent = nullptr);
 
@@ -42,21 +46,7 @@ public:
     void setQuestionMarkVisible(bool visible);
     bool isAsteriskVisible() const;
     void setAsteriskVisible(bool visible);
-    // A press that opened the editor on a mark of the cell; the plain line edit has no marks of
-    // its own, so nothing is triggered. Returns whether a mark was hit.
-    bool triggerFunctionAtPosition(const QPoint &position);
     int getEditorType() const;
-
-signals:
-    void signalLostFocus(Qt::FocusReason reason);
-    void triggerDisplayRequest(ZAVCommonObject::RequestType type = ZAVCommonObject::NormalRequest);
-
-protected:
-    void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    bool mQuestionMark = false;
-    bool mAsterisk = false;
 };
 
 // The editor of a cell with line children: one editor per visible, editable line.

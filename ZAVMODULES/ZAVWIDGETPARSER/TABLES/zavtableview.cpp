@@ -689,11 +689,13 @@ void ZAVTableView::applyAutoHeaderAttributes(const QXmlAttributes &attributes, O
         if (ZAVDataItem *item = d->dataModel->getHeaderItem(c, Qt::Horizontal))
             fill(item, horizontalSize, number(startHorizontal, columns, c, invertHorizontal));
     }
-    for (int r = 0; r < d->announcedRows; ++r) {
+    // The rows made, not the rows the host announced: the cell bound may have refused those.
+    const int rows = qMin(d->announcedRows, d->dataModel->rowCount());
+    for (int r = 0; r < rows; ++r) {
         if (ZAVDataItem *item = d->dataModel->getHeaderItem(r, Qt::Vertical))
-            fill(item, verticalSize, number(startVertical, d->announcedRows, r, invertVertical));
+            fill(item, verticalSize, number(startVertical, rows, r, invertVertical));
     }
-    adjustVerticalHeaderWidth(d->announcedRows);
+    adjustVerticalHeaderWidth(rows);
 }
 
 void ZAVTableView::applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,

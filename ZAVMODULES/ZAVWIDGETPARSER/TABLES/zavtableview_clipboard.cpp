@@ -265,7 +265,7 @@ void ZAVTableView::initTransfer()
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ZAVTableView::slotCopySelectionAction, Qt::UniqueConnection);
-    QAction *paste = makeAction(QStringLiteral("pasteselection"), QStringLiteral("pastegridselection.png"),
+    QAction *paste = makeAction(QStringLiteral("pasteselection"), QStringLiteral("pasteintogrid.png"),
                                 QStringLiteral("PGM0425"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     paste->setShortcutContext(Qt::WidgetShortcut);

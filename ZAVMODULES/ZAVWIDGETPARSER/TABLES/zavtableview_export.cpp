@@ -229,6 +229,23 @@ QList<int> exportColumns(ZAVTableView *table, bool withoutSelectionColumns)
 // ---------------------------------------------------------------------------------------------
 // CSV
 
+namespace {
+
+// A spreadsheet program reads a field that starts like a formula as one, and host texts are no
+// formulas: such a text field is written behind a "'", which shows the text as it is.
+QString withoutFormulaStart(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.at(0);
+    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
+        || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+} // namespace
+
 bool ZAVTableView::writeSubfileToFile(QString filePath)
 {
     WaitCursor wait;
@@ -281,12 +298,15 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
             if (item->getState(item->getColumn()) & ZAVDataItem::Hidden)
                 return;
             QString value = item->itemData(item->getColumn(), ZAVDataItem::FieldValueRole).toString();
+            const bool numeric = item->getFieldTypes() & ZAVDataFormater::NumericField;
+            if (!numeric)
+                value = withoutFormulaStart(value);
             if (value.contains(QLatin1Char('\t')))
                 value = tabsAsBlanks(value);
             if (value.contains(QLatin1Char('\n')))
                 value.replace(QLatin1Char('\n'), QLatin1Char(' '));
             // A number that holds the separator or the delimiter goes between delimiters too.
-            if (!(item->getFieldTypes() & ZAVDataFormater::NumericField)
+            if (!numeric
                 || (!separator.isEmpty() && value.contains(separator))
                 || (!delimiter.isEmpty() && value.contains(delimiter)))
                 appendDelimited(line, value);
@@ -306,7 +326,7 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
         }
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (!value.isEmpty())
-            appendDelimited(line, value);
+            appendDelimited(line, withoutFormulaStart(value));
     };
 
     const int rows = data->rowCount();

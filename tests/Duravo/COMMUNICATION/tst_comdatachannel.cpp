@@ -242,14 +242,17 @@ void tst_COMDataChannel::bufferedFramesAreDeliveredAtOnce()
 void tst_COMDataChannel::badLengthsAreErrors_data()
 {
     QTest::addColumn<qint32>("length");
-    QTest::newRow("a zero length") << qint32(0);
-    QTest::newRow("a negative length") << qint32(-1);
-    QTest::newRow("a length above the bound") << qint32(1 << 20);
+    QTest::addColumn<qint64>("channelLimit"); // 0: the process-wide bound only
+    QTest::newRow("a zero length") << qint32(0) << qint64(0);
+    QTest::newRow("a negative length") << qint32(-1) << qint64(0);
+    QTest::newRow("a length above the bound") << qint32(1 << 20) << qint64(0);
+    QTest::newRow("a length within the bound above the channel's own limit") << qint32(100) << qint64(64);
 }
 
 void tst_COMDataChannel::badLengthsAreErrors()
 {
     QFETCH(qint32, length);
+    QFETCH(qint64, channelLimit);
     const qint64 savedBound = ComInternal::COMFrameReader::getMaxFrameSize();
     ComInternal::COMFrameReader::setMaxFrameSize(64 * 1024);
     auto restore = qScopeGuard([&] { ComInternal::COMFrameReader::setMaxFrameSize(savedBound); });
@@ -257,6 +260,7 @@ void tst_COMDataChannel::badLengthsAreErrors()
     FramePeer peer;
     const quint16 port = peer.listenTcp();
     ChannelPtr channel = worker(port);
+    channel->setFrameLimit(channelLimit);
     channel->sendData(COMData());
     QTRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
@@ -266,7 +270,9 @@ void tst_COMDataChannel::badLengthsAreErrors()
     const COMData reply = channel->sendData(COMData(QByteArray("q")), 5000);
     QCOMPARE(int(reply.getDataStates()), 0x400);
     if (length > 0) {
-        QVERIFY2(reply.getMessage().startsWith(QLatin1String("Data length exceeds the limit. length: <1048576>")),
+        QVERIFY2(reply.getMessage().startsWith(QStringLiteral("Data length exceeds the limit. length: <%1> limit: <%2>")
+                                                   .arg(length)
+                                                   .arg(channelLimit ? channelLimit : 64 * 1024)),
                  qPrintable(reply.getMessage()));
         QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
     } else {

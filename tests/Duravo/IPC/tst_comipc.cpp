@@ -168,11 +168,11 @@ void tst_COMIPC::runtimeFolder_data()
 {
     QTest::addColumn<QString>("runtimeMode"); // "private", "open", "unset"
     QTest::addColumn<QString>("tempFolderState"); // "absent", "open", "link"
-    QTest::addColumn<QString>("expected");        // "runtime", "temp", "refused"
+    QTest::addColumn<QString>("expected");        // "runtime", "temp" (the cache's own folder), "refused"
 
     QTest::newRow("a private runtime folder is used") << "private" << "absent" << "runtime";
     QTest::newRow("a runtime folder open to others is passed over") << "open" << "absent" << "temp";
-    QTest::newRow("without a runtime folder a private folder is made in the temporary folder")
+    QTest::newRow("without a runtime folder a private folder is made in the user's cache folder")
         << "unset" << "absent" << "temp";
     QTest::newRow("a folder of ours that others may use is closed again") << "unset" << "open" << "temp";
     QTest::newRow("a link in place of the folder is refused") << "unset" << "link" << "refused";
@@ -189,12 +189,17 @@ void tst_COMIPC::runtimeFolder()
     QTemporaryDir elsewhere;
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     auto restore = qScopeGuard([&] {
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
         if (savedTemp.isEmpty())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", savedTemp);
+        if (savedCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache);
     });
 
     ::chmod(QFile::encodeName(runtime.path()).constData(), runtimeMode == QLatin1String("open") ? 0777 : 0700);
@@ -202,9 +207,10 @@ void tst_COMIPC::runtimeFolder()
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("TMPDIR", QFile::encodeName(elsewhere.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(temp.path()));
 
-    const QString own = temp.path() + QStringLiteral("/zavipc-%1").arg(::geteuid());
+    const QString own = temp.path() + QStringLiteral("/zavipc");
     if (tempFolderState == QLatin1String("open")) {
         QVERIFY(QDir().mkdir(own));
         ::chmod(QFile::encodeName(own).constData(), 0777);
@@ -227,6 +233,8 @@ void tst_COMIPC::runtimeFolder()
     QVERIFY(S_ISDIR(st.st_mode));
     QCOMPARE(int(st.st_mode & 0777), 0700);
     QCOMPARE(st.st_uid, ::geteuid());
+    // Nothing is made in the shared temporary folder.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_COMIPC::serverNamesThatAreNoPlainNamesAreRefused()

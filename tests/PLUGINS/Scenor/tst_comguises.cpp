@@ -40,9 +40,17 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
+
+// The version texts state the build's word size.
+#if QT_POINTER_SIZE == 8
+#define ZAV_TEST_WORD_SIZE "64-bit"
+#else
+#define ZAV_TEST_WORD_SIZE "32-bit"
+#endif
 
 using LogonTest::Driver;
 using ZavHostSim::LoginRecord;
@@ -118,6 +126,8 @@ private slots:
     void brokenAnswerToALoginIsNoDisplay();
     void kerberosLogon();
     void numericLogonFormAndCancel();
+    void numericLogonFormShowsTheKeyboard_data();
+    void numericLogonFormShowsTheKeyboard();
     void configureInstanceRunsTheSettingsDialog();
     void actionsOfStartTypes_data();
     void actionsOfStartTypes();
@@ -266,7 +276,7 @@ void tst_COMGUISES::pluginIdentity()
 {
     QCOMPARE(mPlugin->getPluginName(), QStringLiteral("Viskor"));
     QCOMPARE(mPlugin->getPluginInternalName(), QStringLiteral("Scenor"));
-    QCOMPARE(mPlugin->getPluginVersion(), QStringLiteral("2.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(mPlugin->getPluginVersion(), QStringLiteral("2.6.10.24 F " ZAV_TEST_WORD_SIZE " (Rev. 15603)"));
     QCOMPARE(mPlugin->getPluginVersionNumber(), QStringLiteral("2.6.10.24"));
     QCOMPARE(mPlugin->getPluginInternalVersion(), QStringLiteral("02.06.10.24"));
     QCOMPARE(mPlugin->getPluginInfo(), QStringLiteral("=#TR#PGM2981##"));
@@ -748,6 +758,37 @@ void tst_COMGUISES::numericLogonFormAndCancel()
     QCOMPARE(mHost.loginCount(), 0);
 }
 
+void tst_COMGUISES::numericLogonFormShowsTheKeyboard_data()
+{
+    QTest::addColumn<bool>("useKeyboard");
+    QTest::newRow("keyboard asked for: the built-in keypad below the fields") << true;
+    QTest::newRow("no keyboard asked for") << false;
+}
+
+void tst_COMGUISES::numericLogonFormShowsTheKeyboard()
+{
+    QFETCH(bool, useKeyboard);
+    mInstance->setValue(QStringLiteral("Logon/Dialog"), QStringLiteral("Numeric"));
+    mInstance->setValue(QStringLiteral("Logon/UseKeyboard"), useKeyboard);
+    // No host path set: the built-in keypad.
+    mInstance->setValue(QStringLiteral("Logon/KeyboardPath"), QString());
+    auto restore = qScopeGuard([this] {
+        for (const char *key : {"Logon/Dialog", "Logon/UseKeyboard", "Logon/KeyboardPath"})
+            mInstance->remove(QLatin1String(key));
+    });
+    COMGUISES session({{QStringLiteral("SessionID"), QStringLiteral("S1")}}, nullptr);
+    int keys = -1;
+    Driver driver;
+    driver.whenModal([&session] { return session.getLogonDialog(); },
+                     [&session, &keys] {
+                         keys = session.getLogonDialog()->findChildren<QWidget *>(QStringLiteral("Key_06_01")).size();
+                         session.getLogonDialog()->reject();
+                     });
+    QVERIFY(!session.requestUserAndPassword(QString(), QString(), QStringList(), false));
+    QVERIFY(driver.done());
+    QCOMPARE(keys, useKeyboard ? 1 : 0);
+}
+
 void tst_COMGUISES::configureInstanceRunsTheSettingsDialog()
 {
     QString group;
@@ -1050,3 +1091,4 @@ void tst_COMGUISES::menuDockFollowsItsSettings()
 
 QTEST_MAIN(tst_COMGUISES)
 #include "tst_comguises.moc"
+

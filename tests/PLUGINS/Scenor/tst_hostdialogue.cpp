@@ -17,6 +17,7 @@
 #include "tableprofile.h"
 #include "userprofile.h"
 #include "widgetstorage.h"
+#include "zavclientaction.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
 #include "zavfiledownloaderinterface.h"
@@ -143,6 +144,8 @@ private slots:
     void recoveryRejectedEndsTheInstance();
     void returnDataDocument();
     void functionCallAndMenuRequest();
+    void functionCallStopsClientActionTimers_data();
+    void functionCallStopsClientActionTimers();
     void enterActionSenderAnalysis_data();
     void enterActionSenderAnalysis();
     void secondRequestWhileTransmittingIsDropped();
@@ -908,6 +911,41 @@ void tst_HostDialogue::functionCallAndMenuRequest()
         QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
         delete session;
     }
+}
+
+void tst_HostDialogue::functionCallStopsClientActionTimers_data()
+{
+    QTest::addColumn<bool>("refresh"); // the refresh's function call instead of a button's
+    QTest::newRow("a button's function call") << false;
+    QTest::newRow("a refresh") << true;
+}
+
+void tst_HostDialogue::functionCallStopsClientActionTimers()
+{
+    // An automatic trigger must not fire behind a function call that is on its way.
+    QFETCH(bool, refresh);
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    const QString body = QStringLiteral("<Button Name=\"CA1\" fld=\"F03\" type=\"CA\" aval=\"7\"/>"
+                                        "<ButtonArea Name=\"AREA\"><ClientAction Name=\"AUTO\" type=\"AutoRefresh\" Timeout=\"3600\"/>"
+                                        "</ButtonArea>");
+    mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP8"), QStringLiteral("FMT8"), QString(), body))});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    auto *action = session->getCurrentDisplay()->findChild<ZAVClientAction *>(QStringLiteral("AUTO"));
+    QVERIFY(action);
+    QVERIFY(action->getRefreshTimer() && action->getRefreshTimer()->isActive());
+    if (refresh) {
+        session->sendRefresh();
+    } else {
+        auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QStringLiteral("CA1"));
+        QVERIFY(button);
+        connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
+                qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
+        button->click();
+    }
+    QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+    QVERIFY(!action->getRefreshTimer()->isActive());
+    delete session;
 }
 
 void tst_HostDialogue::enterActionSenderAnalysis_data()

@@ -4,6 +4,7 @@
 
 #include "comuixmlparam.h"
 #include "defaultcominstance.h"
+#include "duravo.h"
 #include "jobstate.h"
 #include "jobstatedialog.h"
 #include "multicomuixml.h"
@@ -120,6 +121,10 @@ void TstJobState::animationRunsWhileWaiting()
     state.communicationStatesMonitor(0);
     QVERIFY(!state.isPolling() && !state.isAnimating());
     QCOMPARE(state.getImage(), QStringLiteral("activity_active1.png"));
+    // The indicator is a picture widget that shows the installation's picture as it is, unscaled.
+    QVERIFY(!state.isScaled());
+    QCOMPARE(state.getCurrentPixmap().toImage(),
+             GetDuravo()->createPixmap(QStringLiteral("activity_active1.png"), QString()).toImage());
     // The job state starts as "no information".
     QCOMPARE(state.getJobState(), 4);
     QCOMPARE(state.toolTip(), QStringLiteral("PGM3633: PGM3634"));

@@ -2,7 +2,11 @@
 // settings-password check, the display-control window, the keyboard dock following its window,
 // and the menu dock's pages, orientation and visibility.
 
+#include "defaultcominstance.h"
 #include "dockkeyboard.h"
+#include "zavcompleter.h"
+#include "zavcompleterlineedit.h"
+#include "zavpixmap.h"
 #include "guiobjectcreator.h"
 #include "objectparser.h"
 #include "objectsettings.h"
@@ -106,6 +110,7 @@ private slots:
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void keyboardDescriptionKeepsKeyboardElements();
+    void keyboardLayoutsAreKeptPerInstance();
     void builtInKeyboards_data();
     void builtInKeyboards();
     void menuDockPages();
@@ -368,6 +373,20 @@ void TstSessionWidgets::keyboardDockLanguage()
     QCOMPARE(calls, QStringList({QStringLiteral("refresh"), QStringLiteral("DEU")}));
 }
 
+void TstSessionWidgets::keyboardLayoutsAreKeptPerInstance()
+{
+    // One instance's host layout never reaches another instance (a session on another host).
+    const QByteArray hostLayout = "<GroupBox Name=\"HostKeys\"><KeyboardButton Name=\"Key_01_01\"/></GroupBox>";
+    QHash<int, QByteArray> first{{1, hostLayout}};
+    QHash<int, QByteArray> second;
+    QCOMPARE(DockKeyboard::keyboardDescription(1, &first), hostLayout);
+    const QByteArray other = DockKeyboard::keyboardDescription(1, &second);
+    QVERIFY(other != hostLayout);
+    QVERIFY(other.contains("KeyboardButton"));
+    QCOMPARE(second.value(1), other);
+    QCOMPARE(first.value(1), hostLayout);
+}
+
 void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
 {
     const QByteArray description =
@@ -621,7 +640,7 @@ void TstSessionWidgets::enterAndCompleter()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy entered(bar->getEnterAction(), &QAction::triggered);
 
-    QLineEdit *line = bar->getDirectLine();
+    ZAVCompleterLineEdit *line = bar->getDirectLine();
     line->setFocus();
     QTest::keyClicks(line, QStringLiteral("m12"));
     QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("M12"));
@@ -637,12 +656,26 @@ void TstSessionWidgets::enterAndCompleter()
     bar->setCompleterModel(&menu);
     QVERIFY(!line->completer());
     QTRY_VERIFY(line->completer());
-    QCompleter *completer = line->completer();
+    ZAVCompleter *completer = line->completer();
     completer->setCompletionPrefix(QStringLiteral("Goods"));
     QCOMPARE(completer->completionCount(), 1);
     emit completer->activated(completer->completionModel()->index(0, 0));
     QCOMPARE(line->property("MenuNumber").toString(), QStringLiteral("WA10"));
     QCOMPARE(entered.count(), 3);
+
+    // Typing lists the entries whose text contains what was typed, not only those starting with it.
+    completer->setCompletionPrefix(QString());
+    line->clear();
+    QTest::keyClicks(line, QStringLiteral("receipt"));
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QCOMPARE(completer->completionModel()->rowCount(), 1);
+    completer->popup()->hide();
+
+    // The folder picture beside the line is a picture widget showing the installation's image.
+    auto *folder = bar->findChild<ZAVPixmap *>(QStringLiteral("mDirectPixmap"));
+    QVERIFY(folder);
+    QVERIFY(!folder->isScaled());
+    QCOMPARE(folder->maximumWidth(), 50);
 }
 
 void TstSessionWidgets::narrowLineAndRedBackground()

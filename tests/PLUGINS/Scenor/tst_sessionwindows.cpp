@@ -214,6 +214,7 @@ private slots:
     void displayInformation();
 
     void breakDialogEntries();
+    void breakDialogEntryKeepsItsPartsApart();
     void breakDialogReadAllAndGarbage();
     void breakDialogUnreadAgainStays();
     void breakDialogLabelClick();
@@ -1620,6 +1621,24 @@ void tst_SessionWindows::breakDialogEntries()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<ZAVCOMBreakMessage> &message : qAsConst(sent))
         QVERIFY(!message);
+}
+
+void tst_SessionWindows::breakDialogEntryKeepsItsPartsApart()
+{
+    BreakMessageDialogEntry entry;
+    entry.setMessageData(QStringLiteral("DSP0102031"), QStringLiteral("DISPATCH"), QStringLiteral("Dock 2 is free"),
+                         QDateTime(QDate(2026, 12, 13), QTime(8, 2)));
+    entry.resize(406, 57);
+    entry.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const Ui_BreakMessageDialogEntry &form = entry.form();
+    QVERIFY2(form.labelUser->geometry().right() < form.labelSessionId->geometry().left(),
+             "sender and session touch");
+    QVERIFY2(form.labelSessionId->geometry().right() < form.labelTime->geometry().left(), "session and time touch");
+    // The state button shows what it is for, with or without the installation's pictures.
+    QVERIFY(!form.pushButtonMarkStatus->icon().isNull() || !form.pushButtonMarkStatus->text().isEmpty());
+    entry.slotMarkAsRead();
+    QVERIFY(!form.pushButtonMarkStatus->icon().isNull() || !form.pushButtonMarkStatus->text().isEmpty());
 }
 
 void tst_SessionWindows::breakDialogReadAllAndGarbage()

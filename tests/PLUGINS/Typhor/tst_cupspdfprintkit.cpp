@@ -45,6 +45,8 @@ private slots:
     void rawCopiesByteForByte();
     void pdfThroughCupsPdf();
     void unknownPrinter();
+    void rotateModeTurnsTheOrientation_data();
+    void rotateModeTurnsTheOrientation();
 
 private:
     QMap<QString, QString> jobAttributes(int jobId, const char *queue = "RAWQ");
@@ -366,6 +368,33 @@ void tst_CupsPdfPrintKit::unknownPrinter()
     QVERIFY2(job.getLastError().startsWith(QLatin1String("Error opening printer: NOPE ")), qPrintable(job.getLastError()));
     QVERIFY(!access.printPLang(job, QStringLiteral("NOPE")));
     QVERIFY(job.getLastError().startsWith(QLatin1String("Cannot open the printer: NOPE Error: ")));
+}
+
+void tst_CupsPdfPrintKit::rotateModeTurnsTheOrientation_data()
+{
+    QTest::addColumn<int>("orientation"); // the job's code, -2: none
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<QString>("expected"); // empty: no orientation option
+    QTest::newRow("no rotation keeps the printer's default") << -2 << 0 << QString();
+    QTest::newRow("90 degrees of portrait: landscape") << -2 << 90 << "orientation-requested=4";
+    QTest::newRow("180 degrees of portrait: reverse portrait") << -2 << 180 << "orientation-requested=6";
+    QTest::newRow("270 degrees of portrait: reverse landscape") << -2 << 270 << "orientation-requested=5";
+    QTest::newRow("90 degrees of landscape: reverse portrait") << 2 << 90 << "orientation-requested=6";
+    QTest::newRow("-90 degrees of landscape: portrait") << 2 << -90 << "orientation-requested=3";
+    QTest::newRow("a code with no CUPS form keeps the orientation") << 2 << 45 << "orientation-requested=4";
+}
+
+void tst_CupsPdfPrintKit::rotateModeTurnsTheOrientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, rotate);
+    QFETCH(QString, expected);
+    CupsPdfPrintKit kit;
+    kit.createObject();
+    kit.setOrientation(orientation);
+    kit.setRotateMode(rotate);
+    const QStringList orientations = kit.options().filter(QStringLiteral("orientation-requested"));
+    QCOMPARE(orientations, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
 QTEST_MAIN(tst_CupsPdfPrintKit)

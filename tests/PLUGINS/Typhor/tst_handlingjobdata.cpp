@@ -60,6 +60,8 @@ private slots:
     void malformedImages();
     void refusedImageNames_data();
     void refusedImageNames();
+    void imagesNeverReplaceWhatThePluginFolderHolds_data();
+    void imagesNeverReplaceWhatThePluginFolderHolds();
 
 private:
     QString logText();
@@ -289,6 +291,13 @@ void tst_HandlingJobData::validation()
     QCOMPARE(mJob->getLastError(), error);
     if (kind == 2)
         QCOMPARE(mJob->getPrinter(), printPdfRawName.value(2).toString());
+    // A print session without a printer goes on, and says so in the job's log.
+    const QString noPrinter = QStringLiteral("Printer in Vovevovivaru configuration not set, result will not be printed out.");
+    const bool sessionWithoutPrinter = kind == 2 && printPdfRawName.value(0).toBool()
+                                       && printPdfRawName.value(2).toString().isEmpty();
+    QCOMPARE(mJob->getLogMessages().contains(noPrinter), sessionWithoutPrinter);
+    if (sessionWithoutPrinter)
+        QVERIFY(ZavTest::readFile(mJob->getLogFileName()).contains(noPrinter.toUtf8()));
 }
 
 void tst_HandlingJobData::settingsErrorDump()
@@ -454,9 +463,10 @@ void tst_HandlingJobData::images()
                                "</IMAGE><IMAGE name=\"b.png\">" + spread + "</IMAGE></IMAGES></PRTJOB>";
     QCOMPARE(parse(payload), HandlingJobData::Complete);
     QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
-    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/img/sub/a.png")), png);
-    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/b.png")), png);
-    QCOMPARE(QDir(mPlugin).entryList(QDir::Files).size(), 1);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/img/sub/a.png")), png);
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/b.png")), png);
+    QCOMPARE(QDir(mPlugin + QStringLiteral("/images")).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(mPlugin).entryList(QDir::Files).size(), 0);
 }
 
 void tst_HandlingJobData::malformedImages()
@@ -466,8 +476,8 @@ void tst_HandlingJobData::malformedImages()
                                "<IMAGE name=\"late.png\">QUJD</IMAGE></IMAGES></PRTJOB>";
     QCOMPARE(parse(payload), HandlingJobData::Complete);
     QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
-    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/ok.png")), QByteArray("ABC"));
-    QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/late.png")));
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/ok.png")), QByteArray("ABC"));
+    QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/late.png")));
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("SaxImgHandler::fatalError: ")));
     QVERIFY(log.contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
@@ -492,19 +502,58 @@ void tst_HandlingJobData::refusedImageNames()
     name.replace(QLatin1String("@dir"), mDir.path());
     const QString outside = mDir.filePath(QStringLiteral("outside%1").arg(QTest::currentDataTag()).remove(' '));
     QVERIFY(QDir().mkpath(outside));
-    QVERIFY(QFile::link(outside, mPlugin + QStringLiteral("/out")));
+    QVERIFY(QDir().mkpath(mPlugin + QStringLiteral("/images")));
+    QVERIFY(QFile::link(outside, mPlugin + QStringLiteral("/images/out")));
     const QByteArray images = "<IMAGE name=\"" + name.toUtf8() + "\">QUJD</IMAGE><IMAGE name=\"kept.png\">QUJD</IMAGE>";
     HandlingJobData::parseImages(images);
-    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/kept.png")), QByteArray("ABC"));
+    QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/kept.png")), QByteArray("ABC"));
     QDirIterator it(mPlugin, QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext())
         files << it.next();
-    QCOMPARE(files, QStringList{mPlugin + QStringLiteral("/kept.png")});
+    QCOMPARE(files, QStringList{mPlugin + QStringLiteral("/images/kept.png")});
     QCOMPARE(QDir(outside).entryList(QDir::Files).size(), 0);
     QVERIFY(!QFileInfo::exists(mDir.filePath(QStringLiteral("abs.png"))));
     QVERIFY(!QFileInfo::exists(mDir.filePath(QStringLiteral("escape.png"))));
     QVERIFY(logText().contains(QStringLiteral("Image refused: ")));
+}
+
+void tst_HandlingJobData::imagesNeverReplaceWhatThePluginFolderHolds_data()
+{
+    QTest::addColumn<QString>("fixture"); // byte 0: the connection kind, then the job document
+    QTest::addColumn<QString>("image");
+    QTest::newRow("found job: an image named like the formatting worker")
+        << "image-replaces-worker.bin" << "Setterly";
+    QTest::newRow("found job: an image named like the settings file")
+        << "image-replaces-settings.bin" << "Typhor_CFG.xml";
+}
+
+void tst_HandlingJobData::imagesNeverReplaceWhatThePluginFolderHolds()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, image);
+    const QString worker = mPlugin + QStringLiteral("/Setterly");
+    const QString settings = mPlugin + QStringLiteral("/Typhor_CFG.xml");
+    QVERIFY(ZavTest::writeFile(worker, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(worker, QFile::permissions(worker) | QFile::ExeOwner | QFile::ExeUser));
+    QVERIFY(ZavTest::writeFile(settings, "<ROOT/>"));
+    // An image of that name from an earlier job, left executable: replaced, and no longer executable.
+    const QString imagePath = mPlugin + QStringLiteral("/images/") + image;
+    QVERIFY(ZavTest::writeFile(imagePath, "old"));
+    QVERIFY(QFile::setPermissions(imagePath, QFile::permissions(imagePath) | QFile::ExeOwner | QFile::ExeOther));
+
+    const QByteArray bytes = ZavTest::readFile(QStringLiteral(FIXTURE_DIR "/") + fixture);
+    QVERIFY(bytes.size() > 1);
+    const QByteArray payload = bytes.mid(1);
+    QCOMPARE(parse(payload, int(bytes.at(0))), HandlingJobData::Complete);
+    mReader.loadData(COMData(payload, false));
+
+    QCOMPARE(ZavTest::readFile(worker), QByteArray("#!/bin/sh\nexit 0\n"));
+    QCOMPARE(ZavTest::readFile(settings), QByteArray("<ROOT/>"));
+    QVERIFY(ZavTest::readFile(imagePath) != QByteArray("old"));
+    QVERIFY(!ZavTest::readFile(imagePath).isEmpty());
+    const QFile::Permissions mode = QFile::permissions(imagePath);
+    QVERIFY(!(mode & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther)));
 }
 
 QTEST_GUILESS_MAIN(tst_HandlingJobData)

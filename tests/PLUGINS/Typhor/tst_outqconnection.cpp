@@ -2,6 +2,7 @@
 // LOGIN per kind, logon answers, retries and give-up, socket loss, watchdog, closing, and the
 // intake of jobs with confirmations, errors and print-server senders. Built twice: as a console
 // and as a GUI process, which differ where a refused first logon is concerned.
+#include "commultiserver.h"
 #include "handlingjobdata.h"
 #include "outqhost.h"
 #include "logfilethread.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +111,7 @@ private slots:
     void printServerSender();
     void jobReachesTheJobList();
     void printServerClientEndToEnd();
+    void multiServerGoesWhereNoLoopRunsAnyMore();
 
 private:
     RecordingConnection *openConnection(int kind, const QString &name = QStringLiteral("MGR"),
@@ -701,6 +704,31 @@ void tst_OutqConnection::printServerClientEndToEnd()
 #ifdef OUTQ_GUI
 QTEST_MAIN(tst_OutqConnection)
 #else
+void tst_OutqConnection::multiServerGoesWhereNoLoopRunsAnyMore()
+{
+    // The multi-server belongs to a thread that has ended: a deferred delete would never run.
+    QThread home;
+    home.start();
+    auto *server = new COMMultiServer();
+    server->moveToThread(&home);
+    home.quit();
+    QVERIFY(home.wait(30000));
+    QPointer<COMMultiServer> guard(server);
+    qint64 counter = 0;
+    {
+        OutqConnection connection(server, &counter, nullptr);
+    }
+    QVERIFY(guard.isNull());
+
+    // In a thread with a loop ahead the delete stays deferred and happens there.
+    auto *deferred = new COMMultiServer();
+    QPointer<COMMultiServer> later(deferred);
+    {
+        OutqConnection connection(deferred, &counter, nullptr);
+    }
+    QTRY_VERIFY(later.isNull());
+}
+
 QTEST_GUILESS_MAIN(tst_OutqConnection)
 #endif
 #include "tst_outqconnection.moc"

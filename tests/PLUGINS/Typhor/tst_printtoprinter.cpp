@@ -2,6 +2,7 @@
 // printing, data type, renderer options, a print session's stored block, the failure table,
 // raw printing through the spooler road, and raw data to a loopback listener that never reads.
 #include "fakepdfprintkit.h"
+#include "logfilethread.h"
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
@@ -10,6 +11,7 @@
 #include "typhorsettings.h"
 #include "zavconfig.h"
 
+#include <QDirIterator>
 #include <QHostInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -42,6 +44,7 @@ private slots:
     void printPLangFailures_data();
     void printPLangFailures();
     void sendPLangListenerNeverReads();
+    void sendPLangFailureLinesKeepTheirBlanks();
 
 private:
     void set(TyphorSettings::Key key, const QVariant &value) { TyphorSettings::setValue(QStringLiteral("A"), key, value); }
@@ -341,6 +344,31 @@ void tst_PrintToPrinter::sendPLangListenerNeverReads()
     access.setSendTimeout(1000);
     QVERIFY(!access.sendPLang(*job, QStringLiteral("127.0.0.1"), server.serverPort()));
     QVERIFY(job->getLastError().startsWith(QLatin1String("Send rawprint, unable to")));
+}
+
+void tst_PrintToPrinter::sendPLangFailureLinesKeepTheirBlanks()
+{
+    // Nobody listens on the port any more: the connection is refused.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    auto job = newJob();
+    job->getResultData().setData("^XA^XZ");
+    PrintToPrinter access;
+    QVERIFY(!access.sendPLang(*job, QStringLiteral("127.0.0.1"), port));
+    const QString jobText = QStringLiteral("Send rawprint, unable to connect data to host: 127.0.0.1:%1 error: ").arg(port);
+    QVERIFY2(job->getLastError().startsWith(jobText), qPrintable(job->getLastError()));
+    QVERIFY(LogFileThread::getInstance()->waitForFlushed());
+    QString log;
+    QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    const QString logText = QStringLiteral("Send rawprint, unable to connect to host: 127.0.0.1 : %1 error: ").arg(port);
+    QVERIFY2(log.contains(logText), qPrintable(log.right(600)));
 }
 
 QTEST_MAIN(tst_PrintToPrinter)

@@ -306,11 +306,18 @@ void tst_SetterlyProcesses::strangersRefused_data()
     QTest::newRow("a connection whose first frame is no token") << QStringLiteral("notoken");
     QTest::newRow("a connection with a worker's token that is used") << QStringLiteral("usedtoken");
     QTest::newRow("a connection that stays silent") << QStringLiteral("silent");
+    QTest::newRow("a connection announcing more than a token") << QStringLiteral("hugeframe");
 }
 
 void tst_SetterlyProcesses::strangersRefused()
 {
     QFETCH(QString, kind);
+    if (kind == QLatin1String("hugeframe")) {
+        // The token's time-out must not be what ends this stranger.
+        SetterlyWaits waits = SetterlyList::defaultWaits();
+        waits.initAnswer = 600000;
+        SetterlyList::setDefaultWaits(waits);
+    }
     setHostArguments({QStringLiteral("-FakeRecordToken=1")});
     QVERIFY(mList->setUpSetterlys());
     SetterlyList *pool = mList->getSetterlyList();
@@ -326,6 +333,16 @@ void tst_SetterlyProcesses::strangersRefused()
         sendFrame(stranger, QByteArrayLiteral("hello"));
     else if (kind == QLatin1String("usedtoken"))
         sendFrame(stranger, record(firstId).value(QStringLiteral("TOKENVALUE")).value(0).toLatin1());
+    else if (kind == QLatin1String("hugeframe")) {
+        // 200 MiB announced, and the first bytes of it: nothing of it is kept, the port is closed.
+        const quint32 length = 200u << 20;
+        const char field[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+        stranger.write(field, 4);
+        stranger.write(QByteArray(4096, 'x'));
+        stranger.flush();
+        // The job list lives in this thread: the wait spins its event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState, 60000);
+    }
 
     // The job list goes on meanwhile: another worker starts and is initialised.
     setHostArguments({});

@@ -24,6 +24,13 @@
 
 #include <memory>
 
+// The version texts state the build's word size.
+#if QT_POINTER_SIZE == 8
+#define ZAV_TEST_WORD_SIZE "64-bit"
+#else
+#define ZAV_TEST_WORD_SIZE "32-bit"
+#endif
+
 namespace {
 
 // Records every call; fails the calls whose document names are listed.
@@ -192,9 +199,9 @@ void tst_TrnsfrmOutputSteps::placeholders_data()
     QTest::newRow("system name") << "%KRTVERSION%@%SYSNAME%" << 0 << "" << "PROD" << "V7@PROD";
     QTest::newRow("system name missing") << "x%SYSNAME%y" << 0 << "" << "" << "xy";
     QTest::newRow("short info and no print time") << "[%SHORTINFO%][%PRINTTIME%]" << 0 << "" << "" << "[LAY-OUTQ1-ID42][]";
-    QTest::newRow("version") << "%VERSION%" << 0 << "" << "" << "1.6.10.24 F 32-bit (Rev. 15603)";
+    QTest::newRow("version") << "%VERSION%" << 0 << "" << "" << "1.6.10.24 F " ZAV_TEST_WORD_SIZE " (Rev. 15603)";
     QTest::newRow("long version") << "%LONGVERSION%" << 0 << "" << ""
-                                  << QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603) using Qt %1").arg(qVersion());
+                                  << QStringLiteral("1.6.10.24 F " ZAV_TEST_WORD_SIZE " (Rev. 15603) using Qt %1").arg(qVersion());
     QTest::newRow("file name raw from id") << "%FILENAME%" << 1 << "" << "" << "LAY-OUTQ1-ID42.txt";
     QTest::newRow("file name pdf trimmed") << "%FILENAME%" << 0 << " report " << "" << "report.pdf";
     QTest::newRow("file name ext pdf") << "%FILENAME%" << 2 << "" << "" << "LAY-OUTQ1-ID42.pdf";
@@ -632,3 +639,4 @@ void tst_TrnsfrmOutputSteps::sendPLangFailures()
 
 QTEST_MAIN(tst_TrnsfrmOutputSteps)
 #include "tst_trnsfrmoutputsteps.moc"
+

@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// The version texts state the build's word size.
+#if QT_POINTER_SIZE == 8
+#define ZAV_TEST_WORD_SIZE "64-bit"
+#else
+#define ZAV_TEST_WORD_SIZE "32-bit"
+#endif
+
 class tst_TyphorHostlet : public QObject
 {
     Q_OBJECT
@@ -49,7 +56,7 @@ void tst_TyphorHostlet::informationRun()
     QCOMPARE(centre.messages().first(), QStringLiteral("CLIENTID=4711"));
     const QString info = centre.messages().at(1);
     QVERIFY2(info.startsWith(QStringLiteral("PLUGINNAME=Vovevovivaru#SEP#PLUGININTERNALNAME=Typhor#SEP#"
-                                            "PLUGINVERSION=1.6.10.24 F 32-bit (Rev. 15603)#SEP#"
+                                            "PLUGINVERSION=1.6.10.24 F " ZAV_TEST_WORD_SIZE " (Rev. 15603)#SEP#"
                                             "PLUGININTERNALVERSION=01.06.10.24#SEP#PLUGININFO=Vovevovivaru")),
              qPrintable(info));
     QVERIFY2(info.endsWith(QStringLiteral("PLUGINTYPE=SERVICE")), qPrintable(info));
@@ -61,3 +68,4 @@ void tst_TyphorHostlet::informationRun()
 
 QTEST_MAIN(tst_TyphorHostlet)
 #include "tst_typhorhostlet.moc"
+

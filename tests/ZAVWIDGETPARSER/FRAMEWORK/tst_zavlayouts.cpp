@@ -13,6 +13,9 @@
 #include "zavsplitterlayout.h"
 #include "zavuniformgridlayout.h"
 
+#include <QFile>
+#include <QGroupBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
@@ -91,6 +94,8 @@ private slots:
     void splitterHandsReturnDataOn();
     void splitterKeepsPaneSizes();
     void splitterStateNeverTurnsIt();
+    void screensLayOutWithoutOverlap_data();
+    void screensLayOutWithoutOverlap();
 };
 
 void TestZAVLayouts::creatorChoice_data()
@@ -632,6 +637,73 @@ void TestZAVLayouts::splitterStateNeverTurnsIt()
     auto *splitter = container->findChild<ZAVSplitterLayout *>();
     QCOMPARE(splitter->orientation(), Qt::Horizontal);
     QCOMPARE(splitter->sizes(), saved);
+}
+
+void TestZAVLayouts::screensLayOutWithoutOverlap_data()
+{
+    QTest::addColumn<QString>("xml");
+    QFile demo(QStringLiteral(DEMO_FORM));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    // The session window takes the button area out of the display; here it would lie over the form.
+    QString form = QString::fromUtf8(demo.readAll());
+    form.remove(QRegularExpression(QStringLiteral("<ButtonArea.*</ButtonArea>"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    QTest::newRow("the demo's goods-receipt form") << form;
+    QTest::newRow("grid, box and flow containers")
+        << QStringLiteral(R"(<SubDisplay><Panel Name="Outer" layout="v">)"
+                          R"(<GroupBox Name="Grid" T="Grid" layout="grid">)"
+                          R"(<Label Name="A" T="Alpha" LayoutInfo="0#SEP#0"/><Label Name="B" T="Beta" LayoutInfo="0#SEP#1"/>)"
+                          R"(<Label Name="C" T="Gamma spans" LayoutInfo="1#SEP#0#SEP#1#SEP#2"/></GroupBox>)"
+                          R"(<GroupBox Name="Box" T="Box" layout="h"><Label Name="D" T="Delta"/><Label Name="E" T="Epsilon"/></GroupBox>)"
+                          R"(<GroupBox Name="Flow" T="Flow" layout="hflow"><Label Name="F" T="Phi"/><Label Name="G" T="Gamma"/>)"
+                          R"(<Label Name="H" T="Eta"/></GroupBox></Panel></SubDisplay>)");
+}
+
+void TestZAVLayouts::screensLayOutWithoutOverlap()
+{
+    QFETCH(QString, xml);
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    QWidget *root = screen.rootWidget();
+    QVERIFY(root);
+    root->resize(root->sizeHint().expandedTo(QSize(400, 300)));
+    root->show();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (QWidget *parent : all + QList<QWidget *>{root}) {
+        QList<QWidget *> siblings;
+        for (QObject *child : parent->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (widget && !widget->isWindow() && widget->isVisibleTo(root) && !widget->objectName().isEmpty()
+                && !widget->geometry().isEmpty())
+                siblings << widget;
+        }
+        for (int i = 0; i < siblings.size(); ++i) {
+            for (int j = i + 1; j < siblings.size(); ++j) {
+                QVERIFY2(!siblings.at(i)->geometry().intersects(siblings.at(j)->geometry()),
+                         qPrintable(QStringLiteral("%1 and %2 overlap in %3")
+                                        .arg(siblings.at(i)->objectName(), siblings.at(j)->objectName(),
+                                             parent->objectName())));
+            }
+        }
+    }
+    const QList<QGroupBox *> groups = root->findChildren<QGroupBox *>();
+    QVERIFY(!groups.isEmpty());
+    for (QGroupBox *group : groups) {
+        QVERIFY(group->layout());
+        const QSize minimum = group->layout()->minimumSize();
+        QVERIFY2(group->width() >= minimum.width() && group->height() >= minimum.height(),
+                 qPrintable(QStringLiteral("%1 is %2x%3, its layout needs %4x%5")
+                                .arg(group->objectName())
+                                .arg(group->width())
+                                .arg(group->height())
+                                .arg(minimum.width())
+                                .arg(minimum.height())));
+        // Its title stays visible above its children.
+        QVERIFY2(group->height() > group->fontMetrics().height(), qPrintable(group->objectName()));
+    }
 }
 
 QTEST_MAIN(TestZAVLayouts)

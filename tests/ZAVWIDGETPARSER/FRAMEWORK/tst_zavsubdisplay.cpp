@@ -69,6 +69,7 @@ private slots:
     void emptyDisplayFinishes();
     void titleIsTranslated();
     void levelChecksOfDispIdAndRepeats();
+    void levelChecksOfAParsedScreen();
     void focusSearch_data();
     void focusSearch();
     void focusFromScreenAttributes_data();
@@ -249,6 +250,16 @@ void TestZAVSubDisplay::levelChecksOfDispIdAndRepeats()
                                QString());
     QVERIFY(display.testHeaderFlag(ZAVSubDisplay::ConfirmFlag));
     QCOMPARE(display.getDisplayFileName(), QString());
+}
+
+void TestZAVSubDisplay::levelChecksOfAParsedScreen()
+{
+    // The element reaches the display through the parser, as a host screen brings it.
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay LVLCHK="A1"><dispId value="V" sfl="S" kopf="K"/></SubDisplay>)"));
+    auto *parsed = qobject_cast<ZAVSubDisplay *>(screen.root.data());
+    QVERIFY(parsed);
+    QCOMPARE(parsed->getLevelChecks(), QStringList({"LVLCHK|A1", "LVLCHK|V", "LVLCHK-SFL|S", "LVLCHK-SFLCTL|K"}));
 }
 
 void TestZAVSubDisplay::focusSearch_data()

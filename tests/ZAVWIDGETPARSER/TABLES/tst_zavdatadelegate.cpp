@@ -7,6 +7,7 @@
 #include "duravo.h"
 #include "zavcombobox.h"
 #include "zavdatadelegate.h"
+#include "zavlineedit.h"
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
@@ -150,6 +151,8 @@ private slots:
     void selectionPainting();
     void markIcons_data();
     void markIcons();
+    void pressOnAMarkThatOpensTheEditor_data();
+    void pressOnAMarkThatOpensTheEditor();
     void recordUnderlineAndInputFrame();
     void hostFrame_data();
     void hostFrame();
@@ -755,6 +758,52 @@ void TestZAVDataDelegate::markIcons()
     const QSizeF raster = GetDuravo()->calculateRasterSize(table->font(), false);
     const int x = mirrored ? int(std::trunc(cell.right() - raster.width() - 1.0)) : cell.left() + 1;
     QCOMPARE(image.pixelColor(x + 1, cell.top() + 4), green);
+}
+
+void TestZAVDataDelegate::pressOnAMarkThatOpensTheEditor_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("question mark: \"?\" is sent") << "qm" << "?" << 1;
+    QTest::newRow("asterisk: \"*\" goes in, nothing is sent") << "ast" << "AB*" << 0;
+    QTest::newRow("between the marks: only the editor opens") << "text" << "AB" << 0;
+}
+
+void TestZAVDataDelegate::pressOnAMarkThatOpensTheEditor()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1">)"
+                         R"(<I R="1" C="1" type="10" sz="8" T="AB" qm="1" ast="1"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    ZAVDataDelegate *delegate = table->getDataDelegate();
+    const QModelIndex index = table->model()->index(0, 0);
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
+    // The cell editor is the host input field in its cell form, with the cell's two marks.
+    auto *line = qobject_cast<ZAVCellLineEdit *>(editor.get());
+    QVERIFY(line);
+    QVERIFY(qobject_cast<ZAVLineEdit *>(line));
+    QVERIFY(line->isQuestionMarkVisible());
+    QVERIFY(line->isAsteriskVisible());
+    line->resize(160, 24);
+    QVERIFY(!line->questionMarkArea().isEmpty());
+    QVERIFY(!line->asteriskArea().isEmpty());
+    const QPoint press = where == QLatin1String("qm")    ? line->questionMarkArea().boundingRect().center()
+                         : where == QLatin1String("ast") ? line->asteriskArea().boundingRect().center()
+                                                         : QPoint(80, 12);
+    QSignalSpy sent(line, SIGNAL(triggerDisplayRequest(ZAVCommonObject::RequestType)));
+    delegate->setClickPosition(line->mapToGlobal(press));
+    delegate->setEditorData(line, index);
+    QCOMPARE(delegate->getClickPosition(), QPoint());
+    // The press is answered once the editor has settled.
+    QTRY_VERIFY(!line->property("triggerFunctionAtPosition").isValid());
+    QCOMPARE(line->text(), text);
+    QCOMPARE(sent.size(), requests);
 }
 
 void TestZAVDataDelegate::recordUnderlineAndInputFrame()

@@ -245,6 +245,17 @@ void TestZAVTableExport::csvBytes_data()
         << QString("\"A\"" + p + "\"B\"" + p + "\n\"x    \"" + p + "\"1" + p + "50\"" + p + "\n");
     QTest::newRow("a tab becomes four blanks")
         << ";" << "'" << QStringList{"a\tb", "0"} << QString("'A';'B';\n'a    b  ';0" + p + "00;\n");
+    // Host texts never reach a spreadsheet as formulas; numbers keep their sign.
+    QTest::newRow("a text starting with = is no formula")
+        << ";" << "\"" << QStringList{"=1+2", "-1.5"} << QString("\"A\";\"B\";\n\"'=1+2 \";-1" + p + "50;\n");
+    QTest::newRow("a text starting with + is no formula")
+        << ";" << "\"" << QStringList{"+A1", "1"} << QString("\"A\";\"B\";\n\"'+A1  \";1" + p + "00;\n");
+    QTest::newRow("a text starting with - is no formula")
+        << ";" << "\"" << QStringList{"-2+3", "1"} << QString("\"A\";\"B\";\n\"'-2+3 \";1" + p + "00;\n");
+    QTest::newRow("a text starting with @ is no formula")
+        << "|" << "" << QStringList{"@SUM", "1"} << QString("A|B|\n'@SUM |1" + p + "00|\n");
+    QTest::newRow("a sign inside a text stays as it is")
+        << ";" << "\"" << QStringList{"a=b", "0"} << QString("\"A\";\"B\";\n\"a=b  \";0" + p + "00;\n");
 }
 
 void TestZAVTableExport::csvBytes()

@@ -21,6 +21,9 @@
 #include "zavobject.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QDomDocument>
 #include <QHeaderView>
 #include <QTimer>
@@ -144,6 +147,8 @@ private slots:
     void completionDecidesFooterAndInputRow();
     void focusLookup();
     void verticalHeaderWidth();
+    void autoHeaderOverRowsTheCellBoundRefused();
+    void pasteActionShowsItsPicture();
     void rowsToContents_data();
     void rowsToContents();
     void rowHeightsFollowSortAndChanges();
@@ -1266,6 +1271,37 @@ void TestZAVTableView::verticalHeaderWidth()
     // A smaller count never narrows it.
     table->adjustVerticalHeaderWidth(3);
     QVERIFY(table->verticalHeader()->minimumWidth() >= width);
+}
+
+void TestZAVTableView::autoHeaderOverRowsTheCellBoundRefused()
+{
+    // The host announces more rows than the cell bound lets the table make: the header numbers
+    // the rows made (none) and the parse returns at once.
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2147483647" cols="1"><AutoHeader/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QCOMPARE(table->getAnnouncedRows(), 2147483647);
+    QCOMPARE(table->model()->rowCount(), 0);
+    const int width = QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("2147483647")) + 8;
+    QVERIFY(table->verticalHeader()->minimumWidth() < width);
+}
+
+void TestZAVTableView::pasteActionShowsItsPicture()
+{
+    // The installation's picture of the paste action, found in the working folder's images.
+    QVERIFY(QDir().mkpath(QStringLiteral("IMAGES")));
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(QStringLiteral("IMAGES/pasteintogrid.png")));
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="1" cols="1"><I R="1" C="1" sz="1" T="x"/></Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    auto *paste = table->findChild<QAction *>(QStringLiteral("pasteselection"));
+    QVERIFY(paste);
+    QVERIFY(!paste->icon().isNull());
+    QVERIFY(!paste->icon().pixmap(8, 8).isNull());
 }
 
 void TestZAVTableView::rowsToContents_data()

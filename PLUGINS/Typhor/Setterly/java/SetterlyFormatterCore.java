@@ -34,7 +34,9 @@ import org.xml.sax.XMLReader;
  * XSL-FO (JDK XSLT, secure processing, no extension functions, nothing loaded from outside the
  * stylesheet itself), and FOP renders the FO as PDF. One FopFactory serves the whole process.
  * Resources FOP may read: files below the worker's working folder, the system's font folders and
- * data: URIs; anything else fails the job.
+ * data: URIs; anything else fails the job. Relative names resolve against the "images" folder the
+ * print jobs write their images into; a name not found there is looked up in the working folder,
+ * where an installation keeps its own pictures.
  */
 final class SetterlyFormatterCore {
     private static FopFactory factory;
@@ -64,8 +66,31 @@ final class SetterlyFormatterCore {
         return false;
     }
 
+    private static URI workFolder() {
+        return new File("").getAbsoluteFile().toURI();
+    }
+
+    private static URI imageFolder() {
+        return workFolder().resolve("images/");
+    }
+
+    // A name below the image folder that no job wrote: the installation's file of that name.
+    private static URI installedFallback(URI uri) {
+        try {
+            if (!"file".equalsIgnoreCase(uri.getScheme()) || new File(uri).exists())
+                return uri;
+            URI relative = imageFolder().relativize(uri);
+            if (relative.isAbsolute() || relative.equals(uri))
+                return uri;
+            return workFolder().resolve(relative);
+        } catch (IllegalArgumentException e) {
+            return uri;
+        }
+    }
+
     private static final class ConfinedResolver implements ResourceResolver {
         public Resource getResource(URI uri) throws IOException {
+            uri = installedFallback(uri);
             if (allowedFile(uri))
                 return new Resource(new FileInputStream(new File(uri)));
             refused = uri.toString();
@@ -80,8 +105,7 @@ final class SetterlyFormatterCore {
 
     private static FopFactory factory() {
         if (factory == null) {
-            URI base = new File(".").getAbsoluteFile().toURI();
-            factory = new FopFactoryBuilder(base, new ConfinedResolver()).build();
+            factory = new FopFactoryBuilder(imageFolder(), new ConfinedResolver()).build();
         }
         return factory;
     }

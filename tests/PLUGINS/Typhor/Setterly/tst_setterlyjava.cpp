@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void formatterAnswers();
     void refusedResources_data();
     void refusedResources();
+    void imagesByNameFromTheJobsFolderThenTheInstallation();
     void crashAfterStartLeavesReport();
 
 private:
@@ -247,6 +249,35 @@ void tst_SetterlyJava::refusedResources()
     QVERIFY(!reply.getResultData().contains("top secret"));
     QCoreApplication::processEvents();
     QCOMPARE(connections, 0);
+}
+
+void tst_SetterlyJava::imagesByNameFromTheJobsFolderThenTheInstallation()
+{
+    // Print jobs write their images into "images" below the worker's folder; a bare name finds
+    // them there, and an installation's own picture beside the worker by the same kind of name.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString jobImage = QStringLiteral(PLUGIN_DIR "/images/job-") + tag + QStringLiteral(".svg");
+    const QString installed = QStringLiteral(PLUGIN_DIR "/installed-") + tag + QStringLiteral(".svg");
+    QVERIFY(QDir().mkpath(QStringLiteral(PLUGIN_DIR "/images")));
+    for (const QString &path : {jobImage, installed}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+    }
+    auto removeImages = qScopeGuard([&] {
+        QFile::remove(jobImage);
+        QFile::remove(installed);
+    });
+    if (!mShared.process)
+        QVERIFY(start(mShared, 2, QByteArray()));
+    IpcCmd request;
+    fill(request, "<data/>",
+         sheet(QStringLiteral("<fo:external-graphic src=\"url(job-%1.svg)\"/><fo:external-graphic src=\"url(installed-%1.svg)\"/>")
+                   .arg(tag)));
+    IpcCmd reply;
+    QVERIFY(mShared.peer->exchange(request, reply, 120000));
+    QVERIFY2(reply.getCommand() == int(IpcCmd::PrintJobDone), reply.getResultData().left(300).constData());
+    QVERIFY(reply.getResultData().startsWith("%PDF-"));
 }
 
 void tst_SetterlyJava::crashAfterStartLeavesReport()
