@@ -38,9 +38,9 @@ function(zav_add_qtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zavtestsupport Qt5::Test ${T_LIBS})
   zav_warnings(${name})
-  # The test code itself is compiled without optimisation: that halves its compile time, the
+  # The test code itself is compiled with -Og: that halves its compile time, the
   # largest share of a whole build, while the libraries under test keep their own flags.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -Og)
   zav_use_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Libraries the shared library loads at run time rather than links.

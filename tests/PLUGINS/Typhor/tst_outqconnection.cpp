@@ -701,9 +701,6 @@ void tst_OutqConnection::printServerClientEndToEnd()
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 10000);
 }
 
-#ifdef OUTQ_GUI
-QTEST_MAIN(tst_OutqConnection)
-#else
 void tst_OutqConnection::multiServerGoesWhereNoLoopRunsAnyMore()
 {
     // The multi-server belongs to a thread that has ended: a deferred delete would never run.
@@ -729,6 +726,9 @@ void tst_OutqConnection::multiServerGoesWhereNoLoopRunsAnyMore()
     QTRY_VERIFY(later.isNull());
 }
 
+#ifdef OUTQ_GUI
+QTEST_MAIN(tst_OutqConnection)
+#else
 QTEST_GUILESS_MAIN(tst_OutqConnection)
 #endif
 #include "tst_outqconnection.moc"
