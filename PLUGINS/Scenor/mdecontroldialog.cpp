@@ -1,6 +1,7 @@
 #include "mdecontroldialog.h"
 
 #include "duravo.h"
+#include "zavaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,9 +86,11 @@ void MDEControlDialog::addActionButton(QAction *action, QWidget *shortcutParent)
     if (!action || staysOnToolBar(action))
         return;
     if (!action->isEnabled()) {
-        // The keys of a disabled action stay with the display.
-        if (action->inherits("ZAVAction") && shortcutParent) {
-            const QList<QShortcut *> shortcuts = action->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly);
+        // The keys of a disabled action stay with the display. A hidden action's keys are
+        // shortcuts on its parent widget, which it hands out itself.
+        auto *zavAction = qobject_cast<ZAVAction *>(action);
+        if (zavAction && shortcutParent) {
+            const QList<QShortcut *> shortcuts = zavAction->getShortcuts();
             for (QShortcut *shortcut : shortcuts)
                 shortcut->setParent(shortcutParent);
         }

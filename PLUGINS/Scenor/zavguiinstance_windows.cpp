@@ -595,6 +595,8 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
         for (QMenu *menu : {d->fileMenu.data(), d->editMenu.data(), d->viewMenu.data()}) {
             if (!menu)
                 continue;
+            // Out of the window's list the application menu owns it (a menu stays a pop-up).
+            menu->setParent(d->applicationMenu, menu->windowFlags());
             d->applicationMenu->addMenu(menu);
             window->getPtrMenues()->removeAll(QPointer<QMenu>(menu));
         }

@@ -169,7 +169,7 @@ void TestPluginLaunch::argumentItems_data()
                            << QStringList({"-ConfigPrefix=", "-Testmodus", "-TestXML=", "-DebugKeyboardBufferIncoming",
                                            "-InstanceArguments=", "-AutoLoginActive="});
     QTest::newRow("plugin mode") << QVariantHash() << 2 << QStringList({"-StartMode=PLUGIN"}) << QStringList();
-    QTest::newRow("other mode is plugin") << QVariantHash() << 7 << QStringList({"-StartMode=PLUGIN"}) << QStringList();
+    QTest::newRow("no mode is plugin") << QVariantHash() << 0 << QStringList({"-StartMode=PLUGIN"}) << QStringList();
     QTest::newRow("config prefix") << QVariantHash({{"ConfigPrefix", "P1"}}) << 1 << QStringList({"-ConfigPrefix=P1"})
                                    << QStringList();
     QTest::newRow("empty config prefix") << QVariantHash({{"ConfigPrefix", ""}}) << 1 << QStringList()

@@ -92,12 +92,16 @@ void TableDropHandler::applyXMLAttributes(const QString &nodeName, const QXmlAtt
 
 void TableDropHandler::applyXMLCharacters(const QString &, const QString &, ObjectSettings *, const QString &) {}
 
-QModelIndex TableDropHandler::sourceIndex(int row, int column) const
+QModelIndex TableDropHandler::sourceIndex(int row, int column, bool inputRow) const
 {
     ZAVTableView *table = getTableView();
     ZAVDataModel *data = getDataModel();
     if (!table || !data)
         return QModelIndex();
+    // The input row is the data model's first row; the list's proxy does not hold it, and its
+    // row 0 is the first data row.
+    if (inputRow)
+        return table->hasInputRow() && data->hasInputRow() ? data->index(0, column) : QModelIndex();
     if (auto *proxy = qobject_cast<ZAVProxyModel *>(table->model())) {
         const QModelIndex shown = proxy->index(row, column);
         return shown.isValid() ? proxy->mapToSource(shown) : QModelIndex();
@@ -232,6 +236,7 @@ bool TableDropHandler::dropEvent(QObject *watched, QDropEvent *event)
     }
     dropRow = -1;
     dropColumn = -1;
+    dropOnInputRow = false;
     const QPoint position = table->mapFromGlobal(widget->mapToGlobal(event->pos()));
     QRect cellRect;
     QRect subRect;
@@ -243,6 +248,8 @@ bool TableDropHandler::dropEvent(QObject *watched, QDropEvent *event)
         event->ignore();
         return false;
     }
+    // The frozen input row is reported as row 0, as is the first row of the list below it.
+    dropOnInputRow = types.testFlag(ZAVDataItemCache::InputRowItem);
     QDomDocument document;
     if (!document.setContent(data->data(getMimeType()))) {
         ZAVLOG(ERROR, kDropModule) << "Couln't read mimedata type.";
@@ -302,7 +309,7 @@ void TableDropHandler::writeIntoTable(QDropEvent *event)
         int position = -1;
         if (!cache->getItemData(field.getFormat(), field.getField(), types, column, position))
             continue;
-        const QModelIndex cell = sourceIndex(dropRow, column);
+        const QModelIndex cell = sourceIndex(dropRow, column, dropOnInputRow);
         if (!cell.isValid()) {
             ZAVLOG(WARNING, kDropModule) << "Drophandler: no cell for field " << field.getDisplayString()
                                          << " in row " << dropRow << ", nothing written.";
@@ -351,7 +358,7 @@ bool TableDropHandler::appendObjectData(QDomNode node, bool, QStringList &errors
 
     // The record is the data-model row under the drop, numbered as the table numbers its own
     // records, so that sorting and filtering do not change it.
-    const QModelIndex cell = sourceIndex(dropRow, dropColumn);
+    const QModelIndex cell = sourceIndex(dropRow, dropColumn, dropOnInputRow);
     if (!cell.isValid()) {
         errors << QStringLiteral("Dropped values without a row in table %1").arg(table->objectName());
         ZAVLOG(ERROR, kDropModule) << "Drophandler: the row of the drop (" << dropRow << ") is gone, values kept.";

@@ -57,13 +57,15 @@ private:
     void hideOverlay();
     bool dropEvent(QObject *watched, QDropEvent *event);
     void writeIntoTable(QDropEvent *event);
-    // The data-model index of a cell as the table shows it; invalid when there is none.
-    QModelIndex sourceIndex(int row, int column) const;
+    // The data-model index of a cell as the table shows it (of the input row when inputRow);
+    // invalid when there is none.
+    QModelIndex sourceIndex(int row, int column, bool inputRow = false) const;
 
     QPointer<Overlay> overlay;
     bool returnOnDrop = true;
     QMap<QString, AssignmentString> droppedData;
     int dropRow = -1;
     int dropColumn = -1;
+    bool dropOnInputRow = false;
     AssignmentString classField;
 };

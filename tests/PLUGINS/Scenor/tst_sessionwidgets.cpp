@@ -16,6 +16,7 @@
 #include "navigationtoolbar.h"
 #include "zavconfig.h"
 #include "passwordhash.h"
+#include "zavaction.h"
 
 #include <QAction>
 #include <QLabel>
@@ -36,6 +37,9 @@
 #include <QDomDocument>
 #include <QCompleter>
 #include <QMenu>
+#include <QXmlSimpleReader>
+
+#include <memory>
 
 namespace {
 
@@ -244,12 +248,14 @@ void TstSessionWidgets::controlDialogSkipsToolBarActions_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("toolBar");
     QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hiddenWithKey");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("F3") << "F3" << false << true << false;
-    QTest::newRow("opener") << "showDisplayControlDialog" << false << true << false;
-    QTest::newRow("tool bar property") << "Save" << true << true << false;
-    QTest::newRow("disabled") << "Save" << false << false << false;
-    QTest::newRow("plain") << "Save" << false << true << true;
+    QTest::newRow("F3") << "F3" << false << true << false << false;
+    QTest::newRow("opener") << "showDisplayControlDialog" << false << true << false << false;
+    QTest::newRow("tool bar property") << "Save" << true << true << false << false;
+    QTest::newRow("disabled") << "Save" << false << false << false << false;
+    QTest::newRow("disabled hidden action: its key moves to the display") << "Save" << false << false << true << false;
+    QTest::newRow("plain") << "Save" << false << true << false << true;
 }
 
 void TstSessionWidgets::controlDialogSkipsToolBarActions()
@@ -257,17 +263,53 @@ void TstSessionWidgets::controlDialogSkipsToolBarActions()
     QFETCH(QString, name);
     QFETCH(bool, toolBar);
     QFETCH(bool, enabled);
+    QFETCH(bool, hiddenWithKey);
     QFETCH(bool, taken);
     QWidget display;
     MDEControlDialog dialog(&display);
-    QAction action(QStringLiteral("Text"), nullptr);
-    action.setObjectName(name);
-    action.setEnabled(enabled);
+    std::unique_ptr<QObject> screen;
+    std::unique_ptr<QAction> plain;
+    QAction *action = nullptr;
+    if (hiddenWithKey) {
+        // A button without text in an error state is hidden; its key is a shortcut on the area.
+        GuiObjectCreator creator;
+        ObjectParser::addObjectCreateInterface(&creator, QString());
+        ObjectSettings settings;
+        ObjectParser parser(&settings);
+        QXmlSimpleReader reader;
+        reader.setContentHandler(&parser);
+        reader.setErrorHandler(&parser);
+        QXmlInputSource source;
+        source.setData(QStringLiteral(R"(<SubDisplay fmt="CTL"><ButtonArea Name="AREA">)"
+                                      R"(<Button Name="%1" fmt="REC" state="error" shortcut="F15"/>)"
+                                      R"(</ButtonArea></SubDisplay>)")
+                           .arg(name));
+        const bool parsed = reader.parse(&source, false);
+        ObjectParser::addObjectCreateInterface(nullptr, QString());
+        screen.reset(parser.getRootObject());
+        QVERIFY(parsed && screen);
+        auto *zavAction = screen->findChild<ZAVAction *>(name);
+        QVERIFY(zavAction);
+        QVERIFY(!zavAction->getShortcuts().isEmpty());
+        action = zavAction;
+    } else {
+        plain.reset(new QAction(QStringLiteral("Text"), nullptr));
+        action = plain.get();
+        action->setObjectName(name);
+    }
+    action->setEnabled(enabled);
     if (toolBar)
-        action.setProperty("ShowInToolBar", true);
-    dialog.addActionButton(&action, &display);
+        action->setProperty("ShowInToolBar", true);
+    dialog.addActionButton(action, &display);
     QCOMPARE(dialog.hasActions(), taken);
     QCOMPARE(dialog.getButtons().size(), taken ? 1 : 0);
+    if (hiddenWithKey) {
+        // F15 is bound as itself and as Shift+F3; both go.
+        const QList<QShortcut *> keys = static_cast<ZAVAction *>(action)->getShortcuts();
+        QCOMPARE(keys.size(), 2);
+        for (QShortcut *key : keys)
+            QCOMPARE(key->parent(), &display);
+    }
 }
 
 void TstSessionWidgets::controlDialogWithoutActiveWindow()

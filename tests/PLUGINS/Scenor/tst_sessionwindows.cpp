@@ -405,6 +405,20 @@ void tst_SessionWindows::mobileSessionsNeverOpenASecondWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(current);
     QCOMPARE(instance->getWidgetStack().first()->getWidget(), current.data());
+
+    // The menus moved into the application menu are no longer the window's: they go with it.
+    QMenu *application = instance->getApplicationMenu();
+    QVERIFY(application);
+    QList<QPointer<QMenu>> menus;
+    for (QMenu *menu : {instance->getFileMenu(), instance->getEditMenu(), instance->getViewMenu()}) {
+        QVERIFY(menu);
+        QCOMPARE(menu->parent(), application);
+        QVERIFY(menu->windowFlags().testFlag(Qt::Popup));
+        menus << menu;
+    }
+    delete application;
+    for (const QPointer<QMenu> &menu : qAsConst(menus))
+        QVERIFY(menu.isNull());
 }
 
 void tst_SessionWindows::mainWindowParts_data()

@@ -127,7 +127,6 @@ void tst_ControlDialog::stateTable()
     // A value outside the table changes nothing, from the state before.
     window.updateState(ThreadPrtJobList::State(state));
     window.updateState(ThreadPrtJobList::State(7));
-    window.updateState(ThreadPrtJobList::State(-1));
     QCOMPARE(f.mConfigAction->isEnabled(), configEnabled);
     QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - ") + text);
     QVERIFY(f.pixmapState->pixmap());

@@ -361,7 +361,7 @@ void TestZAVLineEdit::cellEditorArrows()
     QFETCH(bool, cellEditor);
     QFETCH(bool, leftToTable);
 
-    ZAVLineEdit field(ZAVDataFormater::FieldTypes(ZAVDataFormater::InputField));
+    ZAVLineEdit field{ZAVDataFormater::FieldTypes(ZAVDataFormater::InputField)};
     if (cellEditor)
         field.setInternalType(ZAVDataFormater::InternalTypes(ZAVLineEdit::CellEditorType));
     field.setText(QStringLiteral("abcd"));
@@ -449,7 +449,7 @@ void TestZAVLineEdit::scanThroughKeyboardBuffer()
 void TestZAVLineEdit::pasteIsTrimmed()
 {
     QClipboard *clipboard = QApplication::clipboard();
-    ZAVLineEdit field(ZAVDataFormater::FieldTypes(ZAVDataFormater::InputField));
+    ZAVLineEdit field{ZAVDataFormater::FieldTypes(ZAVDataFormater::InputField)};
     clipboard->setText(QStringLiteral("  4711 \t"));
     QTest::keySequence(&field, QKeySequence::Paste);
     QCOMPARE(field.text(), QStringLiteral("4711"));

@@ -8,6 +8,7 @@
 #include "overlay.h"
 #include "tabledraghandler.h"
 #include "tabledrophandler.h"
+#include "zavfrozentableview.h"
 #include "zavtableframe.h"
 
 #include <QDomDocument>
@@ -127,6 +128,7 @@ private slots:
     void overlayFollowsTheDrag();
     void dropWritesIntoShownRowMarkedAllOrNothing();
     void equalTextsGoToTheLaterField();
+    void dropOnInputRowWritesTheInputRow();
     void dropReturnData_data();
     void dropReturnData();
     void dropWithoutKnownEntriesOrWellFormedData();
@@ -549,24 +551,56 @@ void TestTableDragDrop::equalTextsGoToTheLaterField()
     QVERIFY(t.marked(0, 1));
 }
 
+void TestTableDragDrop::dropOnInputRowWritesTheInputRow()
+{
+    Table t;
+    QVERIFY(t.build({kArt, kLoc}, {{"a0", "b0"}, {"a1", "b1"}},
+                    QStringLiteral(R"(<IR C="1" fmt="C" fld="FLT" type="10" sz="4" T=""/>)"
+                                   R"(<TableDropHandler type="%1" return="0"><DDE name="art" fmt="F" fld="A"/>)"
+                                   R"(</TableDropHandler>)")
+                        .arg(kType),
+                    QStringLiteral(R"(input="1")")));
+    showTable(t);
+    auto *drop = handlerOf<TableDropHandler>(t);
+    ZAVFrozenTableView *frozen = t.table->getFrozenTableView();
+    QVERIFY(drop && frozen);
+    ZAVDataModel *data = t.table->getDataModel();
+    QVERIFY(data->hasInputRow());
+    const QString firstRow = data->index(1, 0).data().toString();
+    std::unique_ptr<QMimeData> mime(mimeOf(QStringLiteral("<ROOT><art>N1</art></ROOT>"), QStringLiteral("K1")));
+    QVERIFY(sendDrag(drop, frozen->viewport(), QEvent::Drop, frozen->visualRect(frozen->model()->index(0, 0)).center(),
+                     mime.get()));
+    QCOMPARE(data->index(0, 0).data().toString().trimmed(), QStringLiteral("N1"));
+    QVERIFY(data->index(0, 0).data(ZAVDataItem::MarkedRole).toBool());
+    // The first data row, shown as row 0 of the list, is left as it was.
+    QCOMPARE(data->index(1, 0).data().toString(), firstRow);
+    QVERIFY(!data->index(1, 0).data(ZAVDataItem::MarkedRole).toBool());
+}
+
 void TestTableDragDrop::dropReturnData_data()
 {
     QTest::addColumn<QString>("tableAttributes");
     QTest::addColumn<int>("shownRow");
+    QTest::addColumn<bool>("onInputRow");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain table: one more than the model row") << R"(footer="0")" << 2
+    QTest::newRow("plain table: one more than the model row") << R"(footer="0")" << 2 << false
                                                               << "<DataIn><F><Record R=\"3\"><A>X1</A><B>Y1</B>"
                                                                  "</Record></F></DataIn>";
     QTest::newRow("input table: the model row, the input row counting")
-        << R"(input="1")" << 1 << "<DataIn><F><Record R=\"2\"><A>X1</A><B>Y1</B></Record></F></DataIn>";
+        << R"(input="1")" << 1 << false << "<DataIn><F><Record R=\"2\"><A>X1</A><B>Y1</B></Record></F></DataIn>";
+    QTest::newRow("input table: the first data row is record 1")
+        << R"(input="1")" << 0 << false << "<DataIn><F><Record R=\"1\"><A>X1</A><B>Y1</B></Record></F></DataIn>";
+    QTest::newRow("input table: the input row has no record element")
+        << R"(input="1")" << 0 << true << "<DataIn><F><A>X1</A><B>Y1</B></F></DataIn>";
     QTest::newRow("matrix table: the cell's record number")
-        << R"(tableType="2")" << 0 << "<DataIn><F><Record R=\"7\"><A>X1</A><B>Y1</B></Record></F></DataIn>";
+        << R"(tableType="2")" << 0 << false << "<DataIn><F><Record R=\"7\"><A>X1</A><B>Y1</B></Record></F></DataIn>";
 }
 
 void TestTableDragDrop::dropReturnData()
 {
     QFETCH(QString, tableAttributes);
     QFETCH(int, shownRow);
+    QFETCH(bool, onInputRow);
     QFETCH(QString, expected);
     Table t;
     const QString extra = tableAttributes.contains(QLatin1String("input"))
@@ -584,7 +618,14 @@ void TestTableDragDrop::dropReturnData()
     QSignalSpy requests(drop, &TableDropHandler::triggerDisplayRequest);
     std::unique_ptr<QMimeData> data(
         mimeOf(QStringLiteral("<ROOT><loc>Y1</loc><art>X1</art></ROOT>"), QStringLiteral("K1")));
-    QVERIFY(sendDrag(drop, t.table->viewport(), QEvent::Drop, cellCenter(t.table, shownRow, 0), data.get()));
+    if (onInputRow) {
+        ZAVFrozenTableView *frozen = t.table->getFrozenTableView();
+        QVERIFY(frozen);
+        const QPoint pos = frozen->visualRect(frozen->model()->index(0, 0)).center();
+        QVERIFY(sendDrag(drop, frozen->viewport(), QEvent::Drop, pos, data.get()));
+    } else {
+        QVERIFY(sendDrag(drop, t.table->viewport(), QEvent::Drop, cellCenter(t.table, shownRow, 0), data.get()));
+    }
     QCOMPARE(requests.count(), 1);
     QCOMPARE(requests.first().first().value<ZAVCommonObject::RequestType>(), ZAVCommonObject::NormalRequest);
     // Nothing was written into the table.
