@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QFont>
+#include "duravo.h"
 #include <QUndoStack>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ const QByteArray kCatalogue = R"(<ROOT><ObjectAttributes>
   <Attribute name="ec" type="string"/><Attribute name="ast" type="bool"/><Attribute name="qm" type="bool"/>
   <Attribute name="prefix" type="string"/><Attribute name="suffix" type="string"/>
   <Attribute name="prefixSpace" type="bool"/><Attribute name="suffixSpace" type="bool"/>
+  <Attribute name="fs" type="fontsizestring"/><Attribute name="b" type="bool"/>
  </General></Groups></Field>
  <Small><Groups><General>
   <Attribute name="Name" type="string"/><Attribute name="Variable" type="string"/><Attribute name="sz" type="int"/>
@@ -88,6 +91,7 @@ private slots:
     void choiceSizes();
     void fieldSizes_data();
     void fieldSizes();
+    void fieldWidthFollowsItsFont();
     void multiAttributeRows();
     void multiAttributeEditsEachObjectOnce();
     void catalogueModel();
@@ -508,6 +512,37 @@ void TstObjectTools::fieldSizes()
     object->slotAdjustObjectSize();
     QCOMPARE(object->getDomElement().attribute("w") + "," + object->getDomElement().attribute("h"), size);
     QVERIFY(ObjectFixtures::loadCatalogue(mDir, kCatalogue));
+}
+
+void TstObjectTools::fieldWidthFollowsItsFont()
+{
+    // The display's raster is that of its base font; a field in a larger or bold font needs more
+    // cells for the same length. Ratios only: the metrics depend on the installed fonts.
+    QFont base;
+    base.setPointSize(10);
+    const QSizeF raster = GetDuravo()->calculateRasterSize(base, false);
+    QVERIFY(raster.width() > 0);
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *panel = ObjectFixtures::addObject(model, doc, "Small", {{"Name", "P"}});
+    panel->setProperty("RasterSize", raster);
+    panel->setProperty("Font", base.toString());
+    auto width = [&](const QList<QPair<QString, QString>> &extra) {
+        QList<QPair<QString, QString>> values{{"Name", "F"}, {"sz", "20"}};
+        values += extra;
+        ZAVTreeObjectItem *field = ObjectFixtures::addObject(model, doc, "Field", values, panel);
+        field->slotAdjustObjectSize();
+        return A::findAttributeByName(field, "w")->data(1, Qt::EditRole).toDouble();
+    };
+    const double plain = width({});
+    QCOMPARE(plain, 21.0);
+    const double large = width({{"fs", "20"}});
+    QVERIFY2(large > 1.5 * plain, qPrintable(QString::number(large)));
+    const double bold = width({{"b", "1"}});
+    QVERIFY2(bold >= plain, qPrintable(QString::number(bold)));
+    // Without a raster width nothing is scaled.
+    panel->setProperty("RasterSize", QSizeF());
+    QCOMPARE(width({{"fs", "20"}}), 21.0);
 }
 
 void TstObjectTools::multiAttributeRows()
