@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -30,6 +31,9 @@ public:
     QTimer *secondCleanUp = nullptr;
     ZAVTreeObjectModel::SubDisplayModes subDisplayModes;
     ZAVTreeObjectItem *intersection = nullptr;
+    // The decorations of the rows, looked up once per model: a display has thousands of rows
+    // and the lookup of an image that is not installed probes the file system every time.
+    QHash<QString, QPixmap> images;
 };
 
 namespace {
@@ -100,7 +104,7 @@ int intAttribute(const QDomElement &e, const QString &name, int absent)
     return e.attribute(name).toInt();
 }
 
-QPixmap treeImage(const QString &name)
+QPixmap lookUpImage(const QString &name)
 {
     return GetDuravo()->createPixmap(name, QSize(16, 16), QString());
 }
@@ -114,6 +118,17 @@ const QString kDropOnObjects = QStringLiteral("dropOnObjects");
 const QString kSep = QStringLiteral("#SEP#");
 
 } // namespace
+
+QPixmap ZAVTreeObjectModel::rowImage(ZAVTreeItem *item, const QString &name)
+{
+    auto *model = item ? qobject_cast<ZAVTreeObjectModel *>(item->getModel()) : nullptr;
+    if (!model)
+        return lookUpImage(name);
+    auto found = model->d->images.constFind(name);
+    if (found == model->d->images.constEnd())
+        found = model->d->images.insert(name, lookUpImage(name));
+    return *found;
+}
 
 ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
     : ZAVTreeModel(parent)
@@ -451,8 +466,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &n
     QFont bold;
     bold.setWeight(QFont::Bold);
     group->setData(0, bold, Qt::FontRole);
-    group->setData(0, treeImage(QStringLiteral("list.png")), Qt::DecorationRole);
-    group->setData(2, treeImage(QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
+    group->setData(0, rowImage(objectItem, QStringLiteral("list.png")), Qt::DecorationRole);
+    group->setData(2, rowImage(objectItem, QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         group->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     return group;
@@ -579,7 +594,7 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
             &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
     item->setData(0, description, ZAVTreeRoles::DescriptionRole);
     item->setData(0, description, Qt::ToolTipRole);
-    item->setData(2, treeImage(QStringLiteral("property_clear.png")), Qt::DecorationRole);
+    item->setData(2, rowImage(parentItem, QStringLiteral("property_clear.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         item->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)

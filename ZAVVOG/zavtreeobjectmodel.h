@@ -24,6 +24,7 @@
 #include <QStringList>
 
 class QMimeData;
+class QPixmap;
 class QTimer;
 class ZAVTreeAttributeItem;
 class ZAVTreeObjectItem;
@@ -157,6 +158,8 @@ public slots:
 
 protected:
     SubDisplayModes &subDisplayModes();
+    // A row decoration by image name, looked up once per model (of the item).
+    static QPixmap rowImage(ZAVTreeItem *item, const QString &name);
 
 private:
     const std::unique_ptr<ZAVTreeObjectModelPrivate> d;
