@@ -4,6 +4,7 @@
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
+#include "zavtreemultiattributeitem.h"
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
 #include "conditionstring.h"
@@ -348,6 +349,109 @@ QString ZAVTreeObjectModel::assignmentDisplayText(const QString &text)
     shown.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('$'));
     shown.replace(QLatin1Char('-'), QStringLiteral(": "));
     return shown;
+}
+
+bool ZAVTreeObjectModel::changeObjectType(ZAVTreeItem *item, const QString &typeName)
+{
+    auto *object = qobject_cast<ZAVTreeObjectItem *>(item);
+    if (typeName.isEmpty() || !object || object->getModel() != this)
+        return false;
+    ZAVTreeItem *parent = object->parentItem();
+    QDomElement element = object->getDomElement();
+    if (!parent || element.isNull() || element.parentNode().isNull())
+        return false;
+    QDomElement copy = ZAVTreeObjectItem::convertChoiceElement(element.cloneNode(true).toElement(), typeName);
+    copy.setTagName(typeName);
+    ZAVTreeObjectItem::cleanElementForType(copy);
+
+    // Whether the new type makes an object with a definition is tried apart from the display
+    // first: the old object must not go when nothing can take its place.
+    {
+        ZAVTreeObjectModel trial;
+        auto *trialParent = new ZAVTreeObjectItem(qobject_cast<ZAVTreeObjectItem *>(parent) ? parent->getTypeName()
+                                                                                           : QStringLiteral("Root"));
+        trial.appendItem(trialParent, trial.getRootItem());
+        ZAVTreeObjectItem *made = ZAVTreeObjectItem::createFromElement(copy.cloneNode(true).toElement(), &trial,
+                                                                       trialParent, -1, ActionOptions(QuietAppend));
+        if (!made || findObjectTypeDefinition(made, QString()).isNull())
+            return false;
+    }
+
+    const int row = object->row();
+    const QString macro = tr("Change Object");
+    beginCommandMacro(macro);
+    // The copy takes the old element's place among its siblings.
+    element.parentNode().insertBefore(copy, element);
+    removeItem(object, ActionOptions(UserEdit));
+    ZAVTreeObjectItem *made = ZAVTreeObjectItem::createFromElement(copy, this, parent, row, ActionOptions(UserEdit));
+    // Texts only the dropped attributes referred to go with them, in the same undo step.
+    if (made)
+        made->removeUnreferencedTranslations();
+    endCommandMacro(macro);
+    return made != nullptr;
+}
+
+QModelIndex ZAVTreeObjectModel::createIntersectionItem(const QModelIndexList &indexes)
+{
+    using A = ZAVTreeAttributeItem;
+    if (indexes.size() < 2)
+        return QModelIndex();
+    auto *first = qobject_cast<ZAVTreeObjectItem *>(getItem(indexes.first()));
+    if (!first || first == getRootItem())
+        return QModelIndex();
+    if (d->intersection) {
+        if (d->intersection->parentItem())
+            removeItem(d->intersection, ActionOptions(KeepDocument));
+        d->intersection->deleteLater();
+        d->intersection = nullptr;
+    }
+    ZAVTreeObjectItem *copy = first->duplicate(true);
+    if (!copy)
+        return QModelIndex();
+    // Quietly: the intersection stands for several objects and is no part of the document.
+    if (!appendItem(copy, getRootItem())) {
+        delete copy;
+        return QModelIndex();
+    }
+    d->intersection = copy;
+    const QString name = QStringLiteral("Intersection");
+    copy->ZAVTreeItem::setData(0, name, Qt::EditRole);
+    copy->setData(0, name, ZAVTreeRoles::TypeNameRole);
+    copy->setObjectName(name);
+
+    QList<ZAVTreeMultiAttributeItem *> rows;
+    QList<QPointer<A>> attributes;
+    for (A *attribute : copy->getAttributeItems())
+        attributes.append(attribute);
+    for (const QPointer<A> &attribute : qAsConst(attributes)) {
+        if (!attribute || attribute->getAttributeType().testFlag(A::AttributeHeader) || !attribute->parentItem())
+            continue;
+        auto *row = new ZAVTreeMultiAttributeItem(*attribute);
+        if (!appendItem(row, attribute->parentItem())) {
+            delete row;
+            continue;
+        }
+        rows.append(row);
+        if (removeItem(attribute, ActionOptions(KeepDocument)))
+            attribute->deleteLater();
+    }
+
+    for (const QModelIndex &index : indexes) {
+        auto *object = index.model() == this ? qobject_cast<ZAVTreeObjectItem *>(getItem(index)) : nullptr;
+        if (!object || object == getRootItem())
+            return QModelIndex();
+        for (ZAVTreeMultiAttributeItem *row : qAsConst(rows)) {
+            A *found = object->attributeByKey(row->data(0, Qt::UserRole).toString());
+            if (found && !found->getAttributeType().testFlag(A::AttributeName))
+                row->addAttributeItem(found);
+            else
+                row->setAttributeFlag(A::AttributeHidden, true);
+        }
+    }
+    QDomElement clone = copy->getDomElement();
+    if (!clone.parentNode().isNull())
+        clone.parentNode().removeChild(clone);
+    return index(copy, 0);
 }
 
 QHash<QString, ZAVTreeItem *> ZAVTreeObjectModel::usedObjectNames() const

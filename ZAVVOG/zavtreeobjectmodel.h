@@ -64,6 +64,17 @@ public:
     // "{$FMT01-FIELD}" reads "FMT01: FIELD"; empty for an empty text.
     static QString assignmentDisplayText(const QString &text);
 
+    // Replaces the object by one of the new type built from a copy of its element (attributes the
+    // new type does not define dropped), at the same row and element place; one undo step. False
+    // for an empty type or one for which no object with a definition can be made: then nothing
+    // changes.
+    bool changeObjectType(ZAVTreeItem *item, const QString &typeName);
+    // One "Intersection" object below the root whose rows stand for the attributes the selected
+    // objects share; rows some objects lack, and the naming row, are marked expert level 2. It
+    // replaces the previous one and never enters the display document. Invalid for fewer than
+    // two objects or an entry that is no object.
+    QModelIndex createIntersectionItem(const QModelIndexList &indexes);
+
     // Names of objects: the display root's name (even an empty one) and every non-empty name of
     // an object below it that is not part of another object's own structure.
     QHash<QString, ZAVTreeItem *> usedObjectNames() const;
