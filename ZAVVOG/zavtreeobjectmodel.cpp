@@ -590,6 +590,14 @@ bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeIt
     const QDomElement element = item->getDomElement();
     if (element.isNull())
         return false;
+    // The branches of conditional values: every "xsl:when" below a choice of the object's own.
+    QList<QDomElement> branches;
+    for (QDomElement choose = element.firstChildElement(QStringLiteral("xsl:choose")); !choose.isNull();
+         choose = choose.nextSiblingElement(QStringLiteral("xsl:choose"))) {
+        const QDomNodeList whens = choose.elementsByTagName(QStringLiteral("xsl:when"));
+        for (int i = 0; i < whens.size(); ++i)
+            branches.append(whens.at(i).toElement());
+    }
     const QDomElement definition = findObjectTypeDefinition(item, QString());
     if (definition.isNull())
         return false;
@@ -661,11 +669,37 @@ bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeIt
                 continue;
             const QString condAttr = a.attribute(QStringLiteral("condAttr"));
             const QString condValue = a.attribute(QStringLiteral("condValue"));
-            if (!condAttr.isEmpty() && !condValue.isEmpty()) {
+            const bool conditionProperties = !condAttr.isEmpty() && !condValue.isEmpty();
+            if (conditionProperties) {
                 made->setItemProperty(QStringLiteral("condAttr"), condAttr);
                 made->setItemProperty(QStringLiteral("condValue"), condValue);
             }
             byKey.insert(key, made);
+            for (const QDomElement &branch : qAsConst(branches)) {
+                const QDomElement value = ZAVXml::getElementByAttributeValue(branch, QStringLiteral("xsl:attribute"),
+                                                                             QStringLiteral("name"), name);
+                if (value.isNull())
+                    continue;
+                const QDomElement valueOf = ZAVXml::getElementByPath(value, QStringLiteral("xsl:value-of"));
+                uint branchFlags = flags | A::AttributeCondition;
+                if (!valueOf.isNull())
+                    branchFlags |= A::AttributeAssignment;
+                A *branchItem = model->createAttributeItem(
+                    name, a.attribute(QStringLiteral("displayName")), a.attribute(QStringLiteral("defaultValue")),
+                    a.attribute(QStringLiteral("description")), false, assignable && compositeKey.isEmpty(), item,
+                    valueOf.isNull() ? value : valueOf, typeCode, branchFlags,
+                    initialValues ? a.attribute(QStringLiteral("initValue")) : QString(), made,
+                    a.attribute(QStringLiteral("values")), valueList,
+                    valueOf.isNull() ? intAttribute(g, QStringLiteral("sortGroup"), -1)
+                                     : intAttribute(a, QStringLiteral("sortGroup"), -1),
+                    properties);
+                if (branchItem && conditionProperties) {
+                    branchItem->setItemProperty(QStringLiteral("condAttr"), condAttr);
+                    branchItem->setItemProperty(QStringLiteral("condValue"), condValue);
+                }
+            }
+            if (!branches.isEmpty())
+                made->updateDisplay();
         }
     }
     return true;
@@ -705,6 +739,97 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
         item->setItemProperty(it.key(), it.value());
     // Binding reads the element's value; an initial value is written into the element instead.
     item->initFromElement(element);
+    return item;
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectModel::addConditionalValue(ZAVTreeAttributeItem *attribute, const QString &condition)
+{
+    using A = ZAVTreeAttributeItem;
+    if (!attribute || attribute->getModel() != this)
+        return nullptr;
+    QDomElement owner = attribute->getDomElement();
+    if (owner.isNull())
+        return nullptr;
+    QDomElement choose;
+    auto *firstBranch = qobject_cast<A *>(attribute->child(0));
+    if (firstBranch && firstBranch->getAttributeType().testFlag(A::AttributeCondition)) {
+        const QDomElement bound = firstBranch->getDomElement();
+        choose = bound.nodeName() == QLatin1String("xsl:value-of")
+                     ? bound.parentNode().parentNode().parentNode().toElement()
+                     : bound.parentNode().parentNode().toElement();
+    }
+    if (choose.isNull() || choose.nodeName() != QLatin1String("xsl:choose")) {
+        const QDomElement firstChild = owner.firstChildElement();
+        choose = firstChild.isNull() ? ZAVXml::createElement(owner, QStringLiteral("xsl:choose"))
+                                     : ZAVXml::createElementBeforeNode(QStringLiteral("xsl:choose"), firstChild, owner);
+    }
+    QDomElement when;
+    for (QDomElement w = choose.firstChildElement(QStringLiteral("xsl:when")); !w.isNull();
+         w = w.nextSiblingElement(QStringLiteral("xsl:when"))) {
+        if (w.attribute(QStringLiteral("test")) == condition) {
+            when = w;
+            break;
+        }
+    }
+    if (when.isNull()) {
+        // Through the DOM: the condition is an attribute value, whatever characters it holds.
+        when = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
+        when.setAttribute(QStringLiteral("test"), condition);
+    }
+    QDomElement value = ZAVXml::createElement(when, QStringLiteral("xsl:attribute"));
+    value.setAttribute(QStringLiteral("name"), attribute->getAttributeName());
+    A *branch = createBranchItem(attribute, A::AttributeCondition, value, true);
+    if (!branch)
+        return nullptr;
+    branch->ZAVTreeItem::setData(0, condition, Qt::EditRole);
+    attribute->updateDisplay();
+    emit itemInserted(branch);
+    return branch;
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectModel::createBranchItem(ZAVTreeAttributeItem *source, int addedFlags,
+                                                           const QDomElement &element, bool takeOverValue)
+{
+    using A = ZAVTreeAttributeItem;
+    auto *model = source ? qobject_cast<ZAVTreeObjectModel *>(source->getModel()) : nullptr;
+    if (!model)
+        return nullptr;
+    const A::AttributeType flags = source->getAttributeType() | A::AttributeType(uint(addedFlags));
+    auto *item = new A(source->getAttributeName(), source->getDisplayName(), source->data(1, Qt::EditRole),
+                       source->getDataType());
+    if (!model->appendItem(item, source)) {
+        delete item;
+        return nullptr;
+    }
+    item->setAttributeType(flags);
+    if (takeOverValue) {
+        item->setAssignment(false, ActionOptions(), true, true);
+        item->ZAVTreeItem::setData(1, source->data(1, Qt::EditRole), Qt::EditRole);
+    }
+    item->setNameDropEnabled(source->isNameDropEnabled());
+    item->setValueDropEnabled(source->isValueDropEnabled());
+    if (!source->getPredefinedItems().isEmpty())
+        item->setPredefinedItems(source->getPredefinedItems());
+    connect(item, &A::signalNewAssignmentAttribute, model, &ZAVTreeObjectModel::slotAddNewAssignmentItem,
+            Qt::UniqueConnection);
+    connect(item, &A::signalRemoveAssignmentAttribute, model, &ZAVTreeObjectModel::slotRemoveAssignmentItem,
+            Qt::UniqueConnection);
+    item->setData(0, QString(), ZAVTreeRoles::DescriptionRole);
+    item->setData(0, QString(), Qt::ToolTipRole);
+    item->setData(2, rowImage(source, QStringLiteral("property_clear.png")), Qt::DecorationRole);
+    item->setData(2, tr("Clear value"), Qt::ToolTipRole);
+    item->setData(0, source->data(0, ZAVTreeRoles::ItemNumberRole).toInt(), ZAVTreeRoles::ItemNumberRole);
+    // The source's properties (those kept as item properties).
+    for (const char *key : {"CompositeKeyValue", "condAttr", "condValue"}) {
+        const QVariant v = source->getItemProperty(QLatin1String(key));
+        if (v.isValid())
+            item->setItemProperty(QLatin1String(key), v);
+    }
+    item->setDomElement(element);
+    // The branch shows the value it took over; the document gets it too, so the two agree.
+    if (takeOverValue && !element.isNull() && !item->getValueText().isEmpty())
+        item->writeValueToElement(item->data(1, Qt::EditRole));
+    item->updateDisplay();
     return item;
 }
 

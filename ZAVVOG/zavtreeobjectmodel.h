@@ -95,6 +95,13 @@ public:
                                               ZAVTreeItem *parentItem, const QString &valuesText,
                                               const QMap<QString, QVariant> &valueList, int sortNumber,
                                               const QHash<QString, QVariant> &properties);
+    // A conditional value of the attribute under the condition: an "xsl:attribute" in the
+    // "xsl:when" of that "test" (made where missing) and its branch item below the attribute.
+    // The document is edited directly; no undo step.
+    ZAVTreeAttributeItem *addConditionalValue(ZAVTreeAttributeItem *attribute, const QString &condition);
+    // A branch item copied from the attribute, appended below it and bound to the element.
+    static ZAVTreeAttributeItem *createBranchItem(ZAVTreeAttributeItem *source, int addedFlags,
+                                                  const QDomElement &element, bool takeOverValue);
     static ZAVTreeAttributeItem *findOrCreateGroupItem(const QString &name, ZAVTreeItem *objectItem,
                                                        int sortNumber);
     // Removes the attribute items whose names the definition of the object's (new) type does not

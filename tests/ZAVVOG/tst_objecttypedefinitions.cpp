@@ -77,6 +77,7 @@ private slots:
     void groupsAndAttributes();
     void initialValues();
     void typeChangeRemovesWhatTheNewTypeLacks();
+    void conditionalValues();
 
 private:
     // The attribute "a" of a new object of the type, made from the catalogue.
@@ -509,6 +510,67 @@ void TstObjectTypeDefinitions::typeChangeRemovesWhatTheNewTypeLacks()
     QCOMPARE(elementAttributes(element), (QStringList{"Caption=c", "Name=O1", "pos-x=9", "x=8"}));
     QVERIFY(object->changeType("Old"));
     QVERIFY(!object->changeType(QString()));
+}
+
+void TstObjectTypeDefinitions::conditionalValues()
+{
+    const QByteArray catalogue = R"(<ROOT><ObjectAttributes><Label><Groups><General sortGroup="4">
+        <Attribute name="Name" type="string"/><Attribute name="T" type="string" sortGroup="2"/>
+        <Attribute name="x" type="int"/>
+      </General></Groups></Label></ObjectAttributes></ROOT>)";
+    QVERIFY(ObjectFixtures::loadCatalogue(mDir, catalogue));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral(
+        "<Display xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><Label Name=\"L\" T=\"plain\"><xsl:choose>"
+        "<xsl:when test=\"($F-IN01 = '1')\"><xsl:attribute name=\"T\">one</xsl:attribute></xsl:when>"
+        "<xsl:when test=\"($F-IN02 = '1')\"><xsl:attribute name=\"T\"><xsl:value-of select=\"$F-X\"/></xsl:attribute></xsl:when>"
+        "</xsl:choose></Label></Display>")));
+    ZAVTreeObjectModel model;
+    model.getRootItem()->setDomElement(doc.documentElement());
+    model.buildFromElement(model.getRootItem(), doc.documentElement().firstChildElement());
+    ZAVTreeObjectItem *label = model.findObjectItem("L");
+    QVERIFY(label);
+    A *text = A::findAttributeByName(label, "T");
+    QCOMPARE(text->data(1, Qt::EditRole).toString(), QStringLiteral("plain"));
+    QCOMPARE(text->childCount(), 2);
+    auto *literal = qobject_cast<A *>(text->child(0));
+    auto *assigned = qobject_cast<A *>(text->child(1));
+    QVERIFY(literal->getAttributeType().testFlag(A::AttributeCondition));
+    QVERIFY(!literal->getAttributeType().testFlag(A::AttributeAssignment));
+    QCOMPARE(literal->getDomElement().tagName(), QStringLiteral("xsl:attribute"));
+    QCOMPARE(literal->data(1, Qt::EditRole).toString(), QStringLiteral("one"));
+    QVERIFY(!literal->isNameDropEnabled());
+    QCOMPARE(literal->data(0, ZAVTreeRoles::ItemNumberRole), QVariant(4));
+    QVERIFY(assigned->getAttributeType().testFlag(A::AttributeCondition));
+    QVERIFY(assigned->getAttributeType().testFlag(A::AttributeAssignment));
+    QCOMPARE(assigned->getDomElement().tagName(), QStringLiteral("xsl:value-of"));
+    QCOMPARE(assigned->data(0, ZAVTreeRoles::ItemNumberRole), QVariant(2));
+    QCOMPARE(A::findAttributeByName(label, "x")->childCount(), 0);
+
+    // A condition for an attribute without branches: a choice of its own, first in the object.
+    A *x = A::findAttributeByName(label, "x");
+    QVERIFY(model.setData(x, 1, 5, Qt::EditRole, ZAVTreeModelTypes::UserEdit));
+    QSignalSpy inserted(&model, &ZAVTreeModel::itemInserted);
+    const QString odd = QStringLiteral("($F-IN03 = '1') and \"a\" < 'b' & c");
+    A *branch = model.addConditionalValue(x, odd);
+    QVERIFY(branch);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(branch->parentItem(), x);
+    QCOMPARE(branch->data(1, Qt::EditRole), QVariant(5));
+    const QDomElement first = label->getDomElement().firstChildElement();
+    QCOMPARE(first.tagName(), QStringLiteral("xsl:choose"));
+    QCOMPARE(first.firstChildElement("xsl:when").attribute("test"), odd);
+    QCOMPARE(first.firstChildElement("xsl:when").firstChildElement("xsl:attribute").attribute("name"), QStringLiteral("x"));
+    QCOMPARE(first.nextSiblingElement("xsl:choose").elementsByTagName("xsl:when").size(), 2);
+    // The condition survives the text form intact.
+    QDomDocument reread;
+    QVERIFY(reread.setContent(doc.toString()));
+    QCOMPARE(reread.elementsByTagName("xsl:when").at(0).toElement().attribute("test"), odd);
+    // A second value under an existing test goes into the same branch.
+    QVERIFY(model.addConditionalValue(text, "($F-IN01 = '1')"));
+    QCOMPARE(text->childCount(), 3);
+    const QDomElement when = first.nextSiblingElement("xsl:choose").firstChildElement("xsl:when");
+    QCOMPARE(when.elementsByTagName("xsl:attribute").size(), 2);
 }
 
 QTEST_MAIN(TstObjectTypeDefinitions)
