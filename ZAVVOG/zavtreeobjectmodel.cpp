@@ -833,6 +833,45 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createBranchItem(ZAVTreeAttributeItem 
     return item;
 }
 
+ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateConditionGroup(const QString &condition, ZAVTreeItem *parent)
+{
+    using A = ZAVTreeAttributeItem;
+    if (!parent)
+        return nullptr;
+    A *found = nullptr;
+    for (ZAVTreeItem *child : parent->getChildItems()) {
+        auto *group = qobject_cast<A *>(child);
+        if (group && group->getAttributeType().testFlag(A::AttributeHeader)
+            && group->getAttributeType().testFlag(A::AttributeCondition)
+            && (group->columnValue(1).toString() == condition || group->data(1, Qt::DisplayRole).toString() == condition))
+            found = group;
+    }
+    if (found)
+        return found;
+    auto *group = new A(QStringLiteral("Condition"));
+    ZAVTreeModel *model = parent->getModel();
+    if (!model || !model->appendItem(group, parent)) {
+        delete group;
+        return nullptr;
+    }
+    group->setData(0, QColor(QStringLiteral("#853AFF")), Qt::BackgroundRole);
+    group->setData(0, tr("Conditional group"), Qt::ToolTipRole);
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    group->setData(0, bold, Qt::FontRole);
+    group->setData(0, rowImage(parent, QStringLiteral("list.png")), Qt::DecorationRole);
+    group->setData(2, rowImage(parent, QStringLiteral("editcomment.png")), Qt::DecorationRole);
+    if (auto *objectModel = qobject_cast<ZAVTreeObjectModel *>(model)) {
+        connect(group, &A::signalNewAssignmentAttribute, objectModel, &ZAVTreeObjectModel::slotAddNewAssignmentItem,
+                Qt::DirectConnection);
+        connect(group, &A::signalRemoveAssignmentAttribute, objectModel,
+                &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
+    }
+    group->setAttributeType(A::AttributeType(A::AttributeHeader | A::AttributeCondition));
+    group->ZAVTreeItem::setData(1, condition, Qt::EditRole);
+    return group;
+}
+
 bool ZAVTreeObjectModel::removeUndefinedAttributes(ZAVTreeObjectItem *objectItem)
 {
     using A = ZAVTreeAttributeItem;

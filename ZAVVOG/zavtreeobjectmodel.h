@@ -102,6 +102,9 @@ public:
     // A branch item copied from the attribute, appended below it and bound to the element.
     static ZAVTreeAttributeItem *createBranchItem(ZAVTreeAttributeItem *source, int addedFlags,
                                                   const QDomElement &element, bool takeOverValue);
+    // The "Condition" group of the condition below the parent (the last one when there are
+    // several), made when missing; null for a null parent.
+    static ZAVTreeAttributeItem *findOrCreateConditionGroup(const QString &condition, ZAVTreeItem *parent);
     static ZAVTreeAttributeItem *findOrCreateGroupItem(const QString &name, ZAVTreeItem *objectItem,
                                                        int sortNumber);
     // Removes the attribute items whose names the definition of the object's (new) type does not

@@ -571,6 +571,17 @@ void TstObjectTypeDefinitions::conditionalValues()
     QCOMPARE(text->childCount(), 3);
     const QDomElement when = first.nextSiblingElement("xsl:choose").firstChildElement("xsl:when");
     QCOMPARE(when.elementsByTagName("xsl:attribute").size(), 2);
+
+    // Condition groups: one per condition, found again by its text.
+    QVERIFY(!ZAVTreeObjectModel::findOrCreateConditionGroup("c", nullptr));
+    A *group = ZAVTreeObjectModel::findOrCreateConditionGroup("($F-IN09 = '1')", label);
+    QVERIFY(group);
+    QCOMPARE(uint(group->getAttributeType()), 0x9u);
+    QCOMPARE(group->getAttributeName(), QStringLiteral("Condition"));
+    QCOMPARE(group->data(0, Qt::ToolTipRole).toString(), QStringLiteral("Conditional group"));
+    QCOMPARE(group->data(0, Qt::BackgroundRole).value<QColor>(), QColor("#853AFF"));
+    QCOMPARE(ZAVTreeObjectModel::findOrCreateConditionGroup("($F-IN09 = '1')", label), group);
+    QVERIFY(ZAVTreeObjectModel::findOrCreateConditionGroup("other", label) != group);
 }
 
 QTEST_MAIN(TstObjectTypeDefinitions)
