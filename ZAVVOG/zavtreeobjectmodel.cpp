@@ -1052,7 +1052,51 @@ void ZAVTreeObjectModel::slotCreateSubdisplayObjectItem(QString, QString, QStrin
 
 void ZAVTreeObjectModel::slotAddCTLObjectItem(ZAVTreeItem *) {}
 
-void ZAVTreeObjectModel::slotRenameSubdisplay(QString, QString) {}
+void ZAVTreeObjectModel::slotRenameSubdisplay(QString oldName, QString newName)
+{
+    if (oldName == newName || newName.isEmpty() || d->subDisplayModes.contains(newName)
+        || !d->subDisplayModes.contains(oldName))
+        return;
+    const QMap<QString, ZAVTreeObjectItem *> modes = d->subDisplayModes.value(oldName);
+    for (ZAVTreeObjectItem *item : modes) {
+        if (!item)
+            continue;
+        // Through the items: the rename belongs to the record model's edit, no step of its own. The
+        // modes of one sub-display share its name, so the check for a free name does not apply.
+        if (ZAVTreeAttributeItem *name = ZAVTreeAttributeItem::findAttributeByFlags(item, ZAVTreeAttributeItem::AttributeName)) {
+            name->ZAVTreeItem::setData(1, newName, Qt::EditRole);
+            name->writeValueToElement(newName);
+            name->updateDisplay();
+        }
+        item->ZAVTreeItem::setData(0, newName, Qt::EditRole);
+        item->setObjectName(newName);
+    }
+    d->subDisplayModes.insert(newName, modes);
+    d->subDisplayModes.remove(oldName);
+    renameDataInEntry(oldName, newName);
+}
+
+void ZAVTreeObjectModel::renameDataInEntry(const QString &oldName, const QString &newName)
+{
+    const QDomElement root = getRootItem() ? getRootItem()->getDomElement() : QDomElement();
+    const QDomElement document = root.ownerDocument().documentElement();
+    const QDomElement fromTC = ZAVXml::getFirstNamedElement(document, QStringLiteral("fileXSLfromTC"));
+    const QDomElement templ = ZAVXml::getFirstNamedElement(fromTC, QStringLiteral("xsl:template"));
+    QDomElement entry = ZAVXml::searchAttributeNode(templ, QStringLiteral("DataIn"), QStringLiteral("Name"), oldName);
+    if (!entry.isNull())
+        entry.setAttribute(QStringLiteral("Name"), newName);
+}
+
+void ZAVTreeObjectModel::clearSubDisplayModes()
+{
+    for (const QMap<QString, ZAVTreeObjectItem *> &modes : qAsConst(d->subDisplayModes)) {
+        for (ZAVTreeObjectItem *item : modes) {
+            if (item)
+                ZAVTreeObjectItem::disconnectAssignmentSignals(item);
+        }
+    }
+    d->subDisplayModes.clear();
+}
 
 void ZAVTreeObjectModel::slotAddModus(QString) {}
 

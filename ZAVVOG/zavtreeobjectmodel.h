@@ -57,6 +57,10 @@ public:
     // Rebuilds the map of sub-displays and their modes from the control formats below the root
     // (a sub-display directly, or the branches of its mode choice) and announces it.
     void updateSubDisplayModes();
+    // Renames the sub-display's entry "DataIn" in the display's "fileXSLfromTC" stylesheet.
+    void renameDataInEntry(const QString &oldName, const QString &newName);
+    // Empties the mode map after cutting the assignment signals of the items it names.
+    void clearSubDisplayModes();
     // After an insertion: puts a conditional attribute that undo or redo brings back into its XSL
     // place, refreshes the modes when a sub-display or mode comes in, and has views select an
     // object that undo or redo brought back. Never refuses.

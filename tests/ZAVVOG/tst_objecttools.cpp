@@ -84,6 +84,7 @@ private slots:
     void insertionHookPutsConditionsBack();
     void insertionHookThroughUndo();
     void insertionHookForObjects();
+    void renamingASubDisplay();
     void choiceConversion_data();
     void choiceConversion();
     void choiceConversionRoundTrip();
@@ -350,6 +351,55 @@ void TstObjectTools::insertionHookForObjects()
                              ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::FromUndoRedo)));
     QCOMPARE(selected.count(), 2);
     QCOMPARE(switched.count(), 2);
+}
+
+void TstObjectTools::renamingASubDisplay()
+{
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral(
+        "<Display xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><fileXSLfromTC><xsl:stylesheet><xsl:template>"
+        "<DataIn Name=\"S0\"/><DataIn Name=\"S1\"/></xsl:template></xsl:stylesheet></fileXSLfromTC>"
+        "<xsl:if><xsl:choose><xsl:when test=\"@terminal='MFS'\"><SubDisplay Name=\"S1\"/></xsl:when>"
+        "<xsl:otherwise><SubDisplay Name=\"S1\"/></xsl:otherwise></xsl:choose></xsl:if>"
+        "<xsl:if><SubDisplay Name=\"S2\"/></xsl:if></Display>")));
+    ZAVTreeObjectModel model;
+    QUndoStack stack;
+    model.setUndoStack(&stack);
+    model.getRootItem()->setDomElement(doc.documentElement());
+    const ZAVTreeModelTypes::ActionOptions quiet(ZAVTreeModelTypes::QuietAppend);
+    const QDomNodeList ifs = doc.elementsByTagName("xsl:if");
+    ZAVTreeObjectItem *first = ZAVTreeObjectItem::createTypeItem("ControlFormat", ifs.at(0).toElement(),
+                                                                 model.getRootItem(), &model, false, -1, quiet);
+    const QDomElement chooseElement = ifs.at(0).firstChildElement();
+    ZAVTreeObjectItem *choose = ZAVTreeObjectItem::createTypeItem("Choose", chooseElement, first, &model, false, -1, quiet);
+    for (QDomElement branch = chooseElement.firstChildElement(); !branch.isNull(); branch = branch.nextSiblingElement()) {
+        ZAVTreeObjectItem *mode = ZAVTreeObjectItem::createTypeItem("Modus", branch, choose, &model, false, -1, quiet);
+        ZAVTreeObjectItem::createFromElement(branch.firstChildElement(), &model, mode, -1, quiet);
+    }
+    ZAVTreeObjectItem *second = ZAVTreeObjectItem::createTypeItem("ControlFormat", ifs.at(1).toElement(),
+                                                                  model.getRootItem(), &model, false, -1, quiet);
+    ZAVTreeObjectItem::createFromElement(ifs.at(1).firstChildElement(), &model, second, -1, quiet);
+    model.updateSubDisplayModes();
+    QCOMPARE(model.getSubDisplayModes().keys(), (QStringList{"S1", "S2"}));
+
+    // Refused: same name, empty name, a name in use, an unknown name.
+    for (const auto &names : QList<QPair<QString, QString>>{{"S1", "S1"}, {"S1", ""}, {"S1", "S2"}, {"S9", "S3"}})
+        model.slotRenameSubdisplay(names.first, names.second);
+    QCOMPARE(model.getSubDisplayModes().keys(), (QStringList{"S1", "S2"}));
+
+    model.slotRenameSubdisplay("S1", "Head");
+    QCOMPARE(model.getSubDisplayModes().keys(), (QStringList{"Head", "S2"}));
+    for (ZAVTreeObjectItem *item : model.getSubDisplayModes().value("Head")) {
+        QCOMPARE(item->objectName(), QStringLiteral("Head"));
+        QCOMPARE(item->getDomElement().attribute("Name"), QStringLiteral("Head"));
+    }
+    QCOMPARE(stack.count(), 0);
+    const QDomNodeList entries = doc.elementsByTagName("DataIn");
+    QCOMPARE(entries.at(0).toElement().attribute("Name"), QStringLiteral("S0"));
+    QCOMPARE(entries.at(1).toElement().attribute("Name"), QStringLiteral("Head"));
+
+    model.clearSubDisplayModes();
+    QVERIFY(model.getSubDisplayModes().isEmpty());
 }
 
 void TstObjectTools::choiceConversion_data()
