@@ -1,6 +1,7 @@
 #include "zavtreeobjectmodel.h"
 
 #include "duravo.h"
+#include "logmodule.h"
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
@@ -1098,9 +1099,102 @@ void ZAVTreeObjectModel::clearSubDisplayModes()
     d->subDisplayModes.clear();
 }
 
-void ZAVTreeObjectModel::slotAddModus(QString) {}
+namespace {
 
-void ZAVTreeObjectModel::slotRemoveModus(QString) {}
+// Mode names end up in "@terminal='<name>'": only names keep that one comparison.
+bool isModeName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+void ZAVTreeObjectModel::slotAddModus(QString mode)
+{
+    if (!isModeName(mode)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor")) << QStringLiteral("Mode name \"%1\" refused: only letters, digits, "
+                                                                     "\"_\" and \"-\" (1 to 64)").arg(mode);
+        return;
+    }
+    if (d->subDisplayModes.isEmpty() || d->subDisplayModes.first().contains(mode))
+        return;
+    const bool simulation = isSimulationEnabled();
+    setSimulationEnabled(false);
+    const QString macro = tr("Add Modus:") + mode;
+    beginCommandMacro(macro);
+    const ActionOptions quiet(QuietAppend);
+    const SubDisplayModes modes = d->subDisplayModes;
+    for (const QMap<QString, ZAVTreeObjectItem *> &entry : modes) {
+        ZAVTreeObjectItem *shown = entry.isEmpty() ? nullptr : entry.first();
+        auto *above = shown ? qobject_cast<ZAVTreeObjectItem *>(shown->parentItem()) : nullptr;
+        if (!above)
+            continue;
+        ZAVTreeObjectItem *choose = nullptr;
+        if (above->getTypeName() == QLatin1String("ControlFormat")) {
+            // The sub-display has no modes yet: its description becomes the default branch.
+            QDomElement chooseElement = ZAVXml::createElement(above->getDomElement(), QStringLiteral("xsl:choose"));
+            choose = ZAVTreeObjectItem::createTypeItem(QStringLiteral("Choose"), chooseElement, above, this, true, -1, quiet);
+            QDomElement otherwise = ZAVXml::createElement(chooseElement, QStringLiteral("xsl:otherwise"));
+            ZAVTreeObjectItem *defaultMode =
+                choose ? ZAVTreeObjectItem::createTypeItem(QStringLiteral("Modus"), otherwise, choose, this, true, -1, quiet)
+                       : nullptr;
+            if (!defaultMode)
+                continue;
+            moveItem(shown, defaultMode, defaultMode->childCount(), ActionOptions(UserEdit));
+        } else {
+            choose = qobject_cast<ZAVTreeObjectItem *>(above->parentItem());
+        }
+        if (!choose)
+            continue;
+        QDomElement when = ZAVXml::createElement(choose->getDomElement(), QStringLiteral("xsl:when"));
+        when.setAttribute(QStringLiteral("test"), QStringLiteral("@terminal='%1'").arg(mode));
+        ZAVTreeObjectItem *newMode =
+            ZAVTreeObjectItem::createTypeItem(QStringLiteral("Modus"), when, choose, this, true, 0, ActionOptions(UserEdit));
+        if (!newMode)
+            continue;
+        const QDomElement copy = when.appendChild(shown->getDomElement().cloneNode(true)).toElement();
+        // Built directly: the copy has the name of a sub-display the map already holds.
+        ZAVTreeObjectItem::createFromElement(copy, this, newMode, -1, quiet);
+    }
+    endCommandMacro(macro);
+    updateSubDisplayModes();
+    setSimulationEnabled(simulation);
+    emit signalSwitchToSubDisplay(QString());
+}
+
+void ZAVTreeObjectModel::slotRemoveModus(QString mode)
+{
+    if (d->subDisplayModes.isEmpty() || !d->subDisplayModes.first().contains(mode))
+        return;
+    const bool simulation = isSimulationEnabled();
+    setSimulationEnabled(false);
+    const QString macro = tr("Remove Modus:") + mode;
+    beginCommandMacro(macro);
+    const ActionOptions edit(UserEdit);
+    const SubDisplayModes modes = d->subDisplayModes;
+    for (const QMap<QString, ZAVTreeObjectItem *> &entry : modes) {
+        ZAVTreeObjectItem *item = entry.value(mode);
+        if (!item)
+            continue;
+        ZAVTreeItem *modeItem = item->parentItem();
+        if (entry.size() == 2) {
+            ZAVTreeItem *choose = modeItem ? modeItem->parentItem() : nullptr;
+            ZAVTreeItem *control = choose ? choose->parentItem() : nullptr;
+            ZAVTreeObjectItem *kept = entry.value(QStringLiteral("Default"));
+            if (kept && modeItem->getTypeName() == QLatin1String("Modus") && choose->getTypeName() == QLatin1String("Choose")
+                && control && control->getTypeName() == QLatin1String("ControlFormat")) {
+                moveItem(kept, control, control->childCount(), edit);
+                removeItem(choose, edit);
+            }
+        } else if (modeItem) {
+            removeItem(modeItem, edit);
+        }
+    }
+    endCommandMacro(macro);
+    updateSubDisplayModes();
+    setSimulationEnabled(simulation);
+}
 
 void ZAVTreeObjectModel::slotCleanUpAssignments() {}
 

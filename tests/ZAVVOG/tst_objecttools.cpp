@@ -85,6 +85,7 @@ private slots:
     void insertionHookThroughUndo();
     void insertionHookForObjects();
     void renamingASubDisplay();
+    void addingAndRemovingAMode();
     void choiceConversion_data();
     void choiceConversion();
     void choiceConversionRoundTrip();
@@ -400,6 +401,89 @@ void TstObjectTools::renamingASubDisplay()
 
     model.clearSubDisplayModes();
     QVERIFY(model.getSubDisplayModes().isEmpty());
+}
+
+namespace {
+
+// Tags (with "test" and "Name") of the element's descendants, in document order.
+QString shape(const QDomElement &element)
+{
+    QString text;
+    for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        text += c.tagName();
+        if (c.hasAttribute("test"))
+            text += "[" + c.attribute("test") + "]";
+        if (c.hasAttribute("Name"))
+            text += "(" + c.attribute("Name") + ")";
+        const QString inner = shape(c);
+        if (!inner.isEmpty())
+            text += "{" + inner + "}";
+        text += " ";
+    }
+    return text.trimmed();
+}
+
+} // namespace
+
+void TstObjectTools::addingAndRemovingAMode()
+{
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral(
+        "<Display xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:if><xsl:choose><xsl:when test=\"@terminal='MFS'\"><SubDisplay Name=\"S1\"/></xsl:when>"
+        "<xsl:otherwise><SubDisplay Name=\"S1\"/></xsl:otherwise></xsl:choose></xsl:if>"
+        "<xsl:if><SubDisplay Name=\"S2\"/></xsl:if></Display>")));
+    ZAVTreeObjectModel model;
+    QUndoStack stack;
+    model.setUndoStack(&stack);
+    model.getRootItem()->setDomElement(doc.documentElement());
+    const ZAVTreeModelTypes::ActionOptions quiet(ZAVTreeModelTypes::QuietAppend);
+    const QDomNodeList ifs = doc.elementsByTagName("xsl:if");
+    ZAVTreeObjectItem *first = ZAVTreeObjectItem::createTypeItem("ControlFormat", ifs.at(0).toElement(),
+                                                                 model.getRootItem(), &model, false, -1, quiet);
+    const QDomElement chooseElement = ifs.at(0).firstChildElement();
+    ZAVTreeObjectItem *choose = ZAVTreeObjectItem::createTypeItem("Choose", chooseElement, first, &model, false, -1, quiet);
+    for (QDomElement branch = chooseElement.firstChildElement(); !branch.isNull(); branch = branch.nextSiblingElement()) {
+        ZAVTreeObjectItem *mode = ZAVTreeObjectItem::createTypeItem("Modus", branch, choose, &model, false, -1, quiet);
+        ZAVTreeObjectItem::createFromElement(branch.firstChildElement(), &model, mode, -1, quiet);
+    }
+    ZAVTreeObjectItem *second = ZAVTreeObjectItem::createTypeItem("ControlFormat", ifs.at(1).toElement(),
+                                                                  model.getRootItem(), &model, false, -1, quiet);
+    ZAVTreeObjectItem::createFromElement(ifs.at(1).firstChildElement(), &model, second, -1, quiet);
+    model.updateSubDisplayModes();
+    const QString before = shape(doc.documentElement());
+    QSignalSpy switched(&model, &ZAVTreeModel::signalSwitchToSubDisplay);
+
+    // Names that are no plain names are refused before anything changes.
+    for (const char *bad : {"", "a'b", "x y", "a]or[1"})
+        model.slotAddModus(QLatin1String(bad));
+    QCOMPARE(shape(doc.documentElement()), before);
+    QCOMPARE(switched.count(), 0);
+
+    model.slotAddModus("MDE");
+    QCOMPARE(model.getSubDisplayModes().value("S1").keys(), (QStringList{"Default", "MDE", "MFS"}));
+    QCOMPARE(model.getSubDisplayModes().value("S2").keys(), (QStringList{"Default", "MDE"}));
+    // The new branch stands first, ahead of the others; a sub-display without modes gets a choice.
+    QCOMPARE(shape(doc.documentElement()),
+             QStringLiteral("xsl:if{xsl:choose{xsl:when[@terminal='MDE']{SubDisplay(S1)} "
+                            "xsl:when[@terminal='MFS']{SubDisplay(S1)} xsl:otherwise{SubDisplay(S1)}}} "
+                            "xsl:if{xsl:choose{xsl:when[@terminal='MDE']{SubDisplay(S2)} xsl:otherwise{SubDisplay(S2)}}}"));
+    // The designer is asked to show the sub-display again (the hooks of the inserted modes ask too).
+    QVERIFY(switched.count() >= 1);
+    QCOMPARE(switched.last().at(0).toString(), QString());
+    QCOMPARE(stack.count(), 1);
+    QVERIFY(model.isSimulationEnabled());
+    // A mode the first sub-display has already changes nothing.
+    model.slotAddModus("MDE");
+    QCOMPARE(stack.count(), 1);
+
+    model.slotRemoveModus("MDE");
+    QCOMPARE(model.getSubDisplayModes().value("S1").keys(), (QStringList{"Default", "MFS"}));
+    QCOMPARE(model.getSubDisplayModes().value("S2").keys(), QStringList{"Default"});
+    QCOMPARE(shape(doc.documentElement()), before);
+    QCOMPARE(stack.count(), 2);
+    model.slotRemoveModus("ONT");
+    QCOMPARE(stack.count(), 2);
 }
 
 void TstObjectTools::choiceConversion_data()
