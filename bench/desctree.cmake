@@ -12,3 +12,5 @@ zav_add_bench(bench_objectbuild SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectbu
 # The object tree model's buildFromElement on displays of 500 and 2,000 objects beside a
 # QStandardItemModel walk of the same documents.
 zav_add_bench(bench_objecttreemodel SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objecttreemodel.cpp LIBS ZAVVOG)
+# The sub-display mode scan after each of 100 edits beside a DOM walk counting the same elements.
+zav_add_bench(bench_subdisplaymodes SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_subdisplaymodes.cpp LIBS ZAVVOG)
