@@ -1,13 +1,19 @@
 #include "zavtreerecorditem.h"
 
 #include "duravo.h"
+#include "zavitemroles.h"
+#include "zavtreeprompt.h"
+#include "zavtreerecordmodel.h"
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QPair>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 
 class ZAVTreeRecordItemPrivate
 {
@@ -26,9 +32,40 @@ constexpr Qt::ItemFlags kEditable = Qt::ItemIsSelectable | Qt::ItemIsEditable | 
 constexpr Qt::ItemFlags kReadOnly = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled; // 37
 constexpr Qt::ItemFlags kCheckable = kReadOnly | Qt::ItemIsUserCheckable;                              // 53
 
+// Record trees show a few icons on thousands of rows: each is made once per process and shared
+// (all trees live in the GUI thread), so that items hold a reference, not a pixmap of their own.
 QIcon recordIcon(const QString &name)
 {
-    return GetDuravo()->createIcon(name, QString());
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(name);
+    if (it == icons.constEnd())
+        it = icons.insert(name, GetDuravo()->createIcon(name, QString()));
+    return *it;
+}
+
+// The type icon with the direction laid over its lower right corner, made once per pair.
+QIcon composedNameIcon(const QIcon &type, const QIcon &direction)
+{
+    static QHash<QPair<qint64, qint64>, QIcon> composed;
+    const QPair<qint64, qint64> key(type.isNull() ? 0 : type.cacheKey(), direction.isNull() ? 0 : direction.cacheKey());
+    const auto it = composed.constFind(key);
+    if (it != composed.constEnd())
+        return *it;
+    const QSize size(32, 32);
+    QPixmap typePixmap = type.pixmap(size, QIcon::Normal, QIcon::Off);
+    const QPixmap directionPixmap = direction.pixmap(size, QIcon::Normal, QIcon::Off);
+    if (typePixmap.isNull()) {
+        typePixmap = QPixmap(size);
+        typePixmap.fill(Qt::transparent);
+    }
+    if (!directionPixmap.isNull()) {
+        QPainter painter(&typePixmap);
+        // The direction's alpha channel scaled by a grey of 180.
+        painter.setOpacity(180.0 / 255.0);
+        painter.drawPixmap(QPoint(8, 8),
+                           directionPixmap.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::FastTransformation));
+    }
+    return composed.insert(key, QIcon(typePixmap)).value();
 }
 
 QString functionStateIcon(int state)
@@ -284,23 +321,10 @@ void ZAVTreeRecordItem::applyDecoration()
     }
 
     // The name column shows the type with the direction laid over its lower right corner.
-    const QSize size(32, 32);
-    QPixmap typePixmap = qvariant_cast<QIcon>(ZAVTreeItem::data(TypeColumn, Qt::DecorationRole))
-                             .pixmap(size, QIcon::Normal, QIcon::Off);
-    const QPixmap directionPixmap = qvariant_cast<QIcon>(ZAVTreeItem::data(IOColumn, Qt::DecorationRole))
-                                        .pixmap(size, QIcon::Normal, QIcon::Off);
-    if (typePixmap.isNull()) {
-        typePixmap = QPixmap(size);
-        typePixmap.fill(Qt::transparent);
-    }
-    if (!directionPixmap.isNull()) {
-        QPainter painter(&typePixmap);
-        // The direction's alpha channel scaled by a grey of 180.
-        painter.setOpacity(180.0 / 255.0);
-        painter.drawPixmap(QPoint(8, 8),
-                           directionPixmap.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::FastTransformation));
-    }
-    ZAVTreeItem::setData(NameColumn, QIcon(typePixmap), Qt::DecorationRole);
+    ZAVTreeItem::setData(NameColumn,
+                         composedNameIcon(qvariant_cast<QIcon>(ZAVTreeItem::data(TypeColumn, Qt::DecorationRole)),
+                                          qvariant_cast<QIcon>(ZAVTreeItem::data(IOColumn, Qt::DecorationRole))),
+                         Qt::DecorationRole);
 }
 
 QString ZAVTreeRecordItem::getFormatName() const
@@ -378,4 +402,555 @@ void ZAVTreeRecordItem::setSflCtlFmt(const QString &name)
     QDomElement element = getDomElement();
     if (!element.isNull())
         element.setAttribute(QStringLiteral("SFLCTLFMT"), name);
+}
+
+// --- display and edit values -------------------------------------------------------------
+
+namespace {
+
+// The sign of a negative zoned-decimal number rides on its last digit.
+QChar negativeSignDigit(QChar digit)
+{
+    static const char letters[] = "pqrstuvwxy";
+    return digit.isDigit() ? QChar::fromLatin1(letters[digit.digitValue()]) : digit;
+}
+
+bool holds(const QVariant &value, int typeId)
+{
+    return value.userType() == typeId;
+}
+
+ZAVTreeRecordModel *recordModelOf(const ZAVTreeItem *item)
+{
+    return qobject_cast<ZAVTreeRecordModel *>(item->getModel());
+}
+
+} // namespace
+
+QVariant ZAVTreeRecordItem::data(int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayData(column);
+    case Qt::EditRole:
+        return editData(column);
+    case Qt::ToolTipRole: {
+        const QVariant stored = columnValue(column);
+        if (holds(stored, qMetaTypeId<FunctionVariable>()))
+            return qvariant_cast<FunctionVariable>(stored).getToolTip();
+        if (holds(stored, qMetaTypeId<NameColumnFunction>()))
+            return qvariant_cast<NameColumnFunction>(stored).getToolTip();
+        return ZAVTreeItem::data(column, role);
+    }
+    case Qt::CheckStateRole:
+        if (column == SimulationColumn && (d->recordType & Indicator))
+            return columnValue(column).toInt();
+        return ZAVTreeItem::data(column, role);
+    case Qt::TextAlignmentRole:
+        if (column == SimulationColumn && (d->recordType & Numeric))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return ZAVTreeItem::data(column, role);
+    case ZAVTreeRoles::RecordBufferRole:
+        return recordBufferText();
+    default:
+        return ZAVTreeItem::data(column, role);
+    }
+}
+
+QVariant ZAVTreeRecordItem::displayData(int column) const
+{
+    const RecordType t = d->recordType;
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    const QVariant stored = columnValue(column);
+    if (t & Header)
+        return stored;
+    if (column == TypeColumn) {
+        if (t & Variable) {
+            if (t & Numeric)
+                return QStringLiteral("Numeric");
+            if (t & Alpha)
+                return t & Varlength ? QStringLiteral("A Varlength") : QStringLiteral("Alpha");
+            if (t & Unicode)
+                return t & Varlength ? QStringLiteral("U Varlength") : QStringLiteral("Unicode");
+            return QString();
+        }
+        if (t & SubDisplay)
+            return QStringLiteral("Subdisplay");
+        if (t & Ctl)
+            return QStringLiteral("CTL");
+        if (t & Sfl)
+            return QStringLiteral("SFL");
+        if (t & Format)
+            return QStringLiteral("Format");
+        if (t & DspAttr)
+            return QStringLiteral("DSPATTR");
+        if (t & Function)
+            return qvariant_cast<FunctionVariable>(stored).getText();
+        if (t & Indicator)
+            return QStringLiteral("Indicator");
+        return QString();
+    }
+    if (column == NameColumn && (t & Function)) {
+        if (holds(stored, qMetaTypeId<NameColumnFunction>())) {
+            const NameColumnFunction function = qvariant_cast<NameColumnFunction>(stored);
+            if (function.kind == FunctionVariable::SflDsp || function.kind == FunctionVariable::SflClr)
+                return function.getText();
+        }
+        return stored;
+    }
+    if (column == IOColumn)
+        return QString();
+    if (t & Referenced) {
+        if (column == SizeColumn)
+            return qvariant_cast<RecordFieldSize>(stored).size;
+        if (column == DecimalsColumn)
+            return t & Numeric ? QVariant(qvariant_cast<RecordFieldSize>(stored).size) : QVariant();
+        return stored;
+    }
+    if (column == OutColumn || column == InColumn)
+        return stored.toInt() > 0 ? stored : QVariant(QString());
+    if (column == DecimalsColumn)
+        return t & Numeric ? stored : QVariant();
+    if (column == SimulationColumn) {
+        if (t & Indicator)
+            return QVariant();
+        if (t & Numeric)
+            return QStringLiteral("%1").arg(stored.toDouble(), 0, 'f', displayData(DecimalsColumn).toInt(),
+                                            QLatin1Char(' '));
+        const int size = displayData(SizeColumn).toInt();
+        return size < 0 ? QString() : stored.toString().left(size);
+    }
+    return stored;
+}
+
+QVariant ZAVTreeRecordItem::editData(int column) const
+{
+    const RecordType t = d->recordType;
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    const QVariant stored = columnValue(column);
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (column == NameColumn && (t & Function) && holds(stored, qMetaTypeId<NameColumnFunction>())) {
+        NameColumnFunction function = qvariant_cast<NameColumnFunction>(stored);
+        if (model && (function.kind == FunctionVariable::SflDsp || function.kind == FunctionVariable::SflClr)) {
+            for (const auto &format : model->getFormatFieldList(ZAVTreeRecordModel::SubfileFormats))
+                function.addFormatName(format.first);
+        }
+        return QVariant::fromValue(function);
+    }
+    if (column == TypeColumn && (t & Function)) {
+        FunctionVariable variable = qvariant_cast<FunctionVariable>(stored);
+        if (model) {
+            if (variable.kind == FunctionVariable::SflNxtChg) {
+                const ZAVTreeItem *parent = parentItem();
+                const QString format = parent ? parent->getDomElement().attribute(QStringLiteral("Name")) : QString();
+                variable.setList(model->getFormatFieldNames(ZAVTreeRecordModel::SubfileFormats
+                                                            | ZAVTreeRecordModel::OutputIndicators)
+                                     .value(format));
+            } else {
+                const QString control = model->getControlFormatName();
+                const QStringList candidates = model->getFormatFieldNames(ZAVTreeRecordModel::ControlFormats
+                                                                          | ZAVTreeRecordModel::OutputIndicators)
+                                                   .value(control);
+                variable.setList(getFreeFunctionIndicators(control, candidates, variable));
+            }
+        }
+        return QVariant::fromValue(variable);
+    }
+    if (column == IOColumn && (t & Variable)) {
+        RecordDirection direction = qvariant_cast<RecordDirection>(stored);
+        direction.editFlag = true;
+        return QVariant::fromValue(direction);
+    }
+    if (column == CommentColumn)
+        return stored.toString();
+    if (column == DecimalsColumn && (t & Numeric) && !(t & Referenced))
+        return stored.toUInt();
+    if (column == SizeColumn && !(t & Referenced))
+        return stored.toUInt();
+    if (column == SimulationColumn && (t & Indicator)) {
+        const QString text = stored.toString();
+        return text == QLatin1String(" ") || text == QLatin1String("0") ? 0 : 1;
+    }
+    return stored;
+}
+
+QString ZAVTreeRecordItem::recordBufferText() const
+{
+    const RecordType t = d->recordType;
+    const QVariant stored = columnValue(SimulationColumn);
+    if (t & Indicator)
+        return stored.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    const int size = displayData(SizeColumn).toInt();
+    QString text;
+    if (t & Numeric) {
+        const double number = stored.toDouble();
+        text = QString::number(number, 'f', qMax(0, displayData(DecimalsColumn).toInt()));
+        if (number < 0) {
+            text.remove(QLatin1Char('-'));
+            if (!text.isEmpty())
+                text[text.size() - 1] = negativeSignDigit(text.at(text.size() - 1));
+        }
+        if (size >= 0)
+            text = text.rightJustified(size, QLatin1Char('0'), true);
+        return text;
+    }
+    text = stored.toString();
+    if (size >= 0)
+        text = text.leftJustified(size, QLatin1Char(' '), true);
+    return text;
+}
+
+QStringList ZAVTreeRecordItem::getFreeFunctionIndicators(const QString &controlFormatName,
+                                                         const QStringList &candidates,
+                                                         const FunctionVariable &variable) const
+{
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (!model || variable.kind == FunctionVariable::SflNxtChg)
+        return candidates;
+    QString own;
+    if (variable.kind == FunctionVariable::SflClr)
+        own = QStringLiteral("SFLCLR");
+    else if (variable.kind == FunctionVariable::SflDsp)
+        own = QStringLiteral("SFLDSP");
+    const QList<ZAVTreeRecordItem *> functions = model->getFormatValues(controlFormatName, Function);
+    QStringList free;
+    for (const QString &candidate : candidates) {
+        bool taken = false;
+        for (ZAVTreeRecordItem *function : functions) {
+            const int kind = qvariant_cast<NameColumnFunction>(function->data(NameColumn, Qt::EditRole)).kind;
+            const QString kindName = kind == FunctionVariable::SflClr ? QStringLiteral("SFLCLR") : QStringLiteral("SFLDSP");
+            if (function->data(TypeColumn, Qt::DisplayRole).toString() == candidate && kindName != own) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            free.append(candidate);
+    }
+    return free;
+}
+
+// --- edits ---------------------------------------------------------------------------------
+
+namespace {
+
+const int kMaxNameLength = 24;
+
+} // namespace
+
+void ZAVTreeRecordItem::setAttribute(const QString &name, const QString &value)
+{
+    if (d->unbound)
+        return;
+    QDomElement element = getDomElement();
+    if (!element.isNull())
+        element.setAttribute(name, value);
+}
+
+void ZAVTreeRecordItem::removeAttribute(const QString &name)
+{
+    if (d->unbound)
+        return;
+    QDomElement element = getDomElement();
+    if (!element.isNull())
+        element.removeAttribute(name);
+}
+
+bool ZAVTreeRecordItem::checkName(const QString &typed, Qt::CaseSensitivity siblings, QString *title,
+                                  QString *text) const
+{
+    const QString name = d->recordType & SubDisplay ? typed : typed.toUpper();
+    const auto refuse = [&](const QString &t, const QString &message) {
+        if (title)
+            *title = t;
+        if (text)
+            *text = message.arg(name);
+        return false;
+    };
+    if (name.isEmpty())
+        return refuse(QString(), QString());
+    if (name.size() > kMaxNameLength)
+        return refuse(QStringLiteral("Name Too Long"),
+                      QStringLiteral("The name you entered (%1) is too long. Only 24 chars are allowed!"));
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9\\-_]*\\z"));
+    if (!valid.match(name).hasMatch())
+        return refuse(QStringLiteral("Invalid Input"),
+                      QStringLiteral("The name you entered (%1) is invalid. Please choose another."));
+    if (ZAVTreeItem *parent = parentItem()) {
+        for (ZAVTreeItem *sibling : parent->getChildItems()) {
+            if (sibling != this && sibling->data(NameColumn, Qt::DisplayRole).toString().compare(name, siblings) == 0)
+                return refuse(QStringLiteral("Name Already In Use"),
+                              QStringLiteral("The entered name (%1) is already in use. Please choose another."));
+        }
+    }
+    return true;
+}
+
+bool ZAVTreeRecordItem::differsFromData(int column, const QVariant &value, int role) const
+{
+    if (!ZAVTreeItem::differsFromData(column, value, role))
+        return false;
+    if (column == NameColumn && role == Qt::EditRole && !holds(value, qMetaTypeId<NameColumnFunction>())
+        && !(d->recordType & Header))
+        return checkName(value.toString(), Qt::CaseInsensitive, nullptr, nullptr);
+    return true;
+}
+
+bool ZAVTreeRecordItem::setData(int column, const QVariant &value, int role)
+{
+    if (column < 0 || !value.isValid())
+        return false;
+    if (column >= columnCount())
+        setColumnCount(column + 1);
+    if (role != Qt::EditRole) {
+        if (role == Qt::CheckStateRole && (d->recordType & Indicator))
+            return setData(SimulationColumn, value, Qt::EditRole);
+        return ZAVTreeItem::setData(column, value, role);
+    }
+    const QVariant old = columnValue(column);
+    if (value == old)
+        return false;
+    if (d->recordType & Header)
+        return ZAVTreeItem::setData(column, value, role);
+    ZAVTreeItem::setData(column, value, role);
+
+    switch (column) {
+    case NameColumn:
+        if (holds(value, qMetaTypeId<NameColumnFunction>()))
+            return true; // the function items write their format with the function's state
+        return applyName(value, old);
+    case SizeColumn:
+    case DecimalsColumn:
+        applySize(column, value);
+        break;
+    case OutColumn:
+    case InColumn: {
+        const QString attribute = column == OutColumn ? QStringLiteral("posOut") : QStringLiteral("posIn");
+        if (value.toInt() > 0)
+            setAttribute(attribute, QString::number(value.toInt()));
+        else
+            removeAttribute(attribute);
+        break;
+    }
+    case TypeColumn:
+        applyType(value);
+        break;
+    case IOColumn:
+        applyDirection(value);
+        break;
+    case TableColumn:
+    case FieldColumn:
+        if (d->recordType & Variable) {
+            const QString table = columnValue(TableColumn).toString();
+            const QString field = columnValue(FieldColumn).toString();
+            ZAVTreeItem::setData(ReferenceColumn,
+                                 table.isEmpty() && field.isEmpty() ? QString()
+                                                                    : QStringLiteral("%1 (%2)").arg(field, table),
+                                 Qt::EditRole);
+            setAttribute(column == TableColumn ? QStringLiteral("refTable") : QStringLiteral("refField"),
+                         value.toString());
+        }
+        break;
+    case SimulationColumn:
+        applySimulation(value);
+        break;
+    case CommentColumn:
+    case LevelCheckColumn: {
+        const QString attribute = column == CommentColumn ? QStringLiteral("comment") : QStringLiteral("LVLCHK");
+        if (!value.toString().isEmpty())
+            setAttribute(attribute, value.toString());
+        else
+            removeAttribute(attribute);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool ZAVTreeRecordItem::applyName(const QVariant &value, const QVariant &old)
+{
+    QString title;
+    QString text;
+    if (!checkName(value.toString(), Qt::CaseSensitive, &title, &text)) {
+        ZAVTreeItem::setData(NameColumn, old, Qt::EditRole);
+        setObjectName(old.toString());
+        if (!title.isEmpty())
+            ZAVTreeRecordModel::promptFor(this)->critical(title, text, QMessageBox::Ok);
+        return false;
+    }
+    const QString name = d->recordType & SubDisplay ? value.toString() : value.toString().toUpper();
+    setAttribute(QStringLiteral("Name"), name);
+    setObjectName(name);
+    ZAVTreeItem::setData(NameColumn, name, Qt::EditRole);
+    return true;
+}
+
+void ZAVTreeRecordItem::applySize(int column, const QVariant &value)
+{
+    const bool size = column == SizeColumn;
+    const QString attribute = size ? QStringLiteral("size") : QStringLiteral("decs");
+    const QString changeAttribute = size ? QStringLiteral("chgSize") : QStringLiteral("chgDecs");
+    const QString orgAttribute = size ? QStringLiteral("orgSize") : QStringLiteral("orgDecs");
+    if (!size && !(d->recordType & Numeric) && d->orgTypeCode != QLatin1String("N")) {
+        removeAttribute(QStringLiteral("decs"));
+        removeAttribute(QStringLiteral("orgDecs"));
+        removeAttribute(QStringLiteral("chgDecs"));
+    }
+    int number = 0;
+    if (d->recordType & Referenced) {
+        const RecordFieldSize fieldSize = qvariant_cast<RecordFieldSize>(value);
+        QFont font = qvariant_cast<QFont>(ZAVTreeItem::data(column, Qt::FontRole));
+        if (fieldSize.orgValue == fieldSize.size) {
+            removeAttribute(changeAttribute);
+            removeAttribute(orgAttribute);
+            font.setWeight(QFont::Normal);
+        } else {
+            setAttribute(orgAttribute, QString::number(fieldSize.orgValue));
+            setAttribute(changeAttribute, fieldSize.change);
+            font.setWeight(QFont::Bold);
+        }
+        ZAVTreeItem::setData(column, font, Qt::FontRole);
+        number = fieldSize.size;
+    } else {
+        number = value.toInt();
+    }
+    setAttribute(attribute, QString::number(number));
+}
+
+void ZAVTreeRecordItem::applyType(const QVariant &value)
+{
+    if (holds(value, qMetaTypeId<FunctionVariable>()))
+        return; // the function items write their state with the function's format
+    if (!holds(value, qMetaTypeId<RecordVariable>()))
+        return;
+    RecordType t = d->recordType;
+    const int type = qvariant_cast<RecordVariable>(value).type;
+    switch (type) {
+    case RecordVariable::AlphaNumeric:
+    case RecordVariable::Unicode:
+    case RecordVariable::Numeric:
+        if (t & Varlength)
+            ZAVTreeItem::setData(SizeColumn, 10, Qt::EditRole);
+        t &= ~RecordType(Varlength | Alpha | Unicode | Numeric);
+        t |= type == RecordVariable::AlphaNumeric ? Alpha : type == RecordVariable::Unicode ? Unicode : Numeric;
+        break;
+    case RecordVariable::UnicodeVarlength:
+        t &= ~RecordType(Alpha | Numeric);
+        t |= Unicode | Varlength | Input | Output;
+        break;
+    case RecordVariable::AlphaNumericVarlength:
+        t &= ~RecordType(Numeric | Unicode);
+        t |= Alpha | Varlength | Input | Output;
+        break;
+    default:
+        return;
+    }
+    setRecordType(t);
+    if (type == RecordVariable::UnicodeVarlength || type == RecordVariable::AlphaNumericVarlength)
+        ZAVTreeItem::setData(SizeColumn, -1, Qt::EditRole);
+}
+
+void ZAVTreeRecordItem::applyDirection(const QVariant &value)
+{
+    if (!holds(value, qMetaTypeId<RecordDirection>()))
+        return;
+    RecordType t = d->recordType;
+    switch (qvariant_cast<RecordDirection>(value).direction) {
+    case RecordDirection::Both:
+        t |= Input | Output;
+        break;
+    case RecordDirection::Input:
+        t &= ~RecordType(Output);
+        t |= Input;
+        break;
+    case RecordDirection::Output:
+        t &= ~RecordType(Input);
+        t |= Output;
+        break;
+    default:
+        return;
+    }
+    setRecordType(t);
+}
+
+void ZAVTreeRecordItem::applySimulation(const QVariant &value)
+{
+    const RecordType t = d->recordType;
+    const QString text = value.toString();
+    const auto clear = [this] {
+        removeAttribute(QStringLiteral("simulation"));
+        d->recordType &= ~RecordType(Simulated);
+    };
+    if (t & (Indicator | DspAttr)) {
+        if (text.isEmpty()) {
+            clear();
+            return;
+        }
+        // An indicator's check box gives Qt's check states; the description keeps "1" and "0".
+        const int number = value.toInt();
+        setAttribute(QStringLiteral("simulation"),
+                     t & Indicator ? QString::fromLatin1(number ? "1" : "0") : QString::number(number));
+        d->recordType |= Simulated;
+        return;
+    }
+    if ((t & Variable) && (t & Numeric)) {
+        if (text.isEmpty()) {
+            clear();
+            ZAVTreeItem::setData(SimulationColumn, QString(), Qt::EditRole);
+            return;
+        }
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok)
+            return;
+        setAttribute(QStringLiteral("simulation"),
+                     QString::number(number, 'f', qMax(0, displayData(DecimalsColumn).toInt())));
+        d->recordType |= Simulated;
+        ZAVTreeItem::setData(SimulationColumn, number, Qt::EditRole);
+        return;
+    }
+    if ((t & Variable) && (t & Alpha)) {
+        if (text.isEmpty()) {
+            clear();
+            return;
+        }
+        setAttribute(QStringLiteral("simulation"), text);
+        d->recordType |= Simulated;
+    }
+}
+
+bool ZAVTreeRecordItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child)
+        return false;
+    if (!ZAVTreeItem::insertChild(row, child, options))
+        return false;
+    QDomElement childElement = child->getDomElement();
+    if (options.testFlag(ZAVTreeModelTypes::KeepDocument) || childElement.isNull())
+        return true;
+    QDomElement own = getDomElement();
+    if (own.isNull())
+        return true;
+    const QString name = childElement.attribute(QStringLiteral("Name"));
+    for (QDomElement e = own.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute(QStringLiteral("Name")) == name) {
+            if (e != childElement)
+                child->setDomElement(e);
+            return true;
+        }
+    }
+    const int at = child->row();
+    if (at > 0) {
+        const QDomElement before = this->child(at - 1)->getDomElement();
+        if (!before.isNull() && before.parentNode() == own) {
+            own.insertAfter(childElement, before);
+            return true;
+        }
+    }
+    own.insertBefore(childElement, own.firstChild());
+    return true;
 }

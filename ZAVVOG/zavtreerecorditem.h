@@ -64,6 +64,28 @@ public:
     ~ZAVTreeRecordItem() override;
 
     Qt::ItemFlags flags(int column) const override;
+    // What a view or editor is shown: type texts, positions, formatted samples, editor values
+    // with their choices, check states, tool tips and the sample in the record buffer's layout
+    // (ZAVTreeRoles::RecordBufferRole).
+    QVariant data(int column, int role) const override;
+    // An edit of a column with its rules (names, sizes, type and direction changes, samples),
+    // written into the bound element. A refused name shows its message through the model's
+    // prompt and leaves item and element as they were.
+    bool setData(int column, const QVariant &value, int role) override;
+    // A change that setData would take: asks nothing, so a refused name is simply no change.
+    bool differsFromData(int column, const QVariant &value, int role) const override;
+    // Also places the child's element in this item's element, or binds the child to the
+    // element of that name already there.
+    bool insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options) override;
+
+    // Why a name cannot be given to this item: the message title and text, an empty title for
+    // an empty name; true when the name is acceptable. Siblings are compared ignoring case when
+    // asked so (the model's check of a typed name), else exactly.
+    bool checkName(const QString &typed, Qt::CaseSensitivity siblings, QString *title, QString *text) const;
+    // The indicators a subfile-display or subfile-clear function may still choose: those the
+    // other of the two functions of the control format does not use.
+    QStringList getFreeFunctionIndicators(const QString &controlFormatName, const QStringList &candidates,
+                                          const FunctionVariable &variable) const;
 
     // Applies a kind: type code, the element's tag, "type", "ioType", "varl", "orgType" and the
     // removal of "SFLCTLFMT" (bound items only), fonts, icons, colours and the type and
@@ -101,6 +123,16 @@ public:
 private:
     void applyElementType();
     void applyDecoration();
+    QVariant displayData(int column) const;
+    QVariant editData(int column) const;
+    QString recordBufferText() const;
+    bool applyName(const QVariant &value, const QVariant &old);
+    void applySize(int column, const QVariant &value);
+    void applyType(const QVariant &value);
+    void applyDirection(const QVariant &value);
+    void applySimulation(const QVariant &value);
+    void setAttribute(const QString &name, const QString &value);
+    void removeAttribute(const QString &name);
 
     const std::unique_ptr<ZAVTreeRecordItemPrivate> d;
 };

@@ -1,7 +1,15 @@
 #include "zavtreerecordmodel.h"
 
+#include "assignmentstring.h"
+#include "conditionstring.h"
+#include "zavtreeattributeitem.h"
+#include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreeprompt.h"
+#include "zavxml.h"
+
+#include <QColor>
+#include <QRegularExpression>
 
 #include <QSet>
 #include <QSize>
@@ -333,7 +341,46 @@ void ZAVTreeRecordModel::connectObjectModel(ZAVTreeObjectModel *objectModel)
 
 void ZAVTreeRecordModel::updateOffset(QModelIndex index)
 {
-    Q_UNUSED(index)
+    if (!index.isValid() || index.model() != this)
+        return;
+    auto *item = qobject_cast<ZAVTreeRecordItem *>(getItem(index));
+    if (!item)
+        return;
+    if (item->isValueItem()) {
+        const QModelIndex parentIndex = index.parent();
+        if (!parentIndex.isValid())
+            return;
+        item = qobject_cast<ZAVTreeRecordItem *>(getItem(parentIndex));
+        if (!item)
+            return;
+    } else if (item->getRecordType() & RT::SubDisplay) {
+        return;
+    }
+    int posOut = 1;
+    int posIn = 1;
+    for (ZAVTreeRecordItem *child : filterRecordChildren(item, RecordType())) {
+        const int length = child->data(RT::SizeColumn, Qt::DisplayRole).toInt();
+        const RecordType t = child->getRecordType();
+        if (t & (RT::Function | RT::Varlength))
+            continue;
+        if (t & RT::Output) {
+            child->setData(RT::OutColumn, posOut, Qt::EditRole);
+            posOut += length;
+        } else {
+            child->setData(RT::OutColumn, 0, Qt::EditRole);
+        }
+        if (t & RT::Input) {
+            child->setData(RT::InColumn, posIn, Qt::EditRole);
+            posIn += length;
+        } else {
+            child->setData(RT::InColumn, 0, Qt::EditRole);
+        }
+    }
+    QDomElement element = item->getDomElement();
+    if (!element.isNull()) {
+        element.setAttribute(QStringLiteral("lengthOut"), QString::number(posOut - 1));
+        element.setAttribute(QStringLiteral("lengthIn"), QString::number(posIn - 1));
+    }
 }
 
 void ZAVTreeRecordModel::recordTextColoring(QString assignment, Qt::GlobalColor colour)
@@ -355,7 +402,270 @@ void ZAVTreeRecordModel::slotRenameSubdisplay(QString oldName, QString newName)
 
 void ZAVTreeRecordModel::updateDecoration()
 {
+    ZAVTreeItem *root = getRootItem();
+    if (!root || d->textColorRequests.isEmpty())
+        return;
+    ZAVTreeItem *format = nullptr;
+    for (auto it = d->textColorRequests.constBegin(); it != d->textColorRequests.constEnd(); ++it) {
+        AssignmentString assignment;
+        if (!assignment.setAssignmentString(it.key()) || !assignment.isValid())
+            continue;
+        if (!format || format->objectName() != assignment.getFormat()) {
+            const QList<ZAVTreeItem *> formats = root->findChildItems(false, assignment.getFormat());
+            if (formats.size() != 1)
+                continue;
+            format = formats.first();
+        }
+        const QList<ZAVTreeItem *> fields = format->findChildItems(false, assignment.getField());
+        if (fields.size() == 1)
+            fields.first()->setData(0, QColor(it.value()), Qt::ForegroundRole);
+    }
     d->textColorRequests.clear();
+}
+
+bool ZAVTreeRecordModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(getItem(index));
+    if (index.isValid() && record && index.column() == RT::NameColumn && role == Qt::EditRole
+        && !(record->getRecordType() & RT::Header) && value.userType() != qMetaTypeId<NameColumnFunction>()
+        && record->ZAVTreeItem::differsFromData(RT::NameColumn, value, role)) {
+        QString title;
+        QString text;
+        if (!record->checkName(value.toString(), Qt::CaseInsensitive, &title, &text)) {
+            if (!title.isEmpty())
+                getPrompt()->critical(title, text, QMessageBox::Ok);
+            return false;
+        }
+    }
+    return ZAVTreeModel::setData(index, value, role);
+}
+
+QDomElement ZAVTreeRecordModel::getRecordRoot() const
+{
+    ZAVTreeItem *root = getRootItem();
+    return root ? root->getDomElement() : QDomElement();
+}
+
+QDomDocument ZAVTreeRecordModel::getDisplayDocument() const
+{
+    return getRecordRoot().ownerDocument();
+}
+
+QDomElement ZAVTreeRecordModel::getDocumentElement() const
+{
+    return getDisplayDocument().documentElement();
+}
+
+QDomElement ZAVTreeRecordModel::getOutputStylesheet() const
+{
+    const QDomElement documentElement = getDocumentElement();
+    return documentElement.isNull() ? QDomElement()
+                                    : ZAVXml::getElementByPath(documentElement, QStringLiteral("fileXSLtoTC"));
+}
+
+QDomElement ZAVTreeRecordModel::getInputStylesheet() const
+{
+    const QDomElement documentElement = getDocumentElement();
+    return documentElement.isNull() ? QDomElement()
+                                    : ZAVXml::getElementByPath(documentElement, QStringLiteral("fileXSLfromTC"));
+}
+
+namespace {
+
+// Both directions are written "B"; descriptions written so far may also hold "H".
+bool isOutputValue(const QDomElement &value)
+{
+    const QString io = value.attribute(QStringLiteral("ioType"));
+    return io == QLatin1String("O") || io == QLatin1String("B") || io == QLatin1String("H");
+}
+
+bool formatSelected(const QDomElement &format, int filter)
+{
+    const QString type = format.attribute(QStringLiteral("type"));
+    return (filter & ZAVTreeRecordModel::AllFormats)
+        || ((filter & ZAVTreeRecordModel::ControlFormats) && type == QLatin1String("CTL"))
+        || ((filter & ZAVTreeRecordModel::SubfileFormats) && type == QLatin1String("SFL"))
+        || ((filter & ZAVTreeRecordModel::NonSubfileFormats) && type != QLatin1String("SFL"));
+}
+
+void listFormats(const QDomElement &subDisplay, int filter, QList<QPair<QString, QStringList>> *list)
+{
+    for (QDomElement format = subDisplay.firstChildElement(); !format.isNull();
+         format = format.nextSiblingElement()) {
+        if (!formatSelected(format, filter))
+            continue;
+        QStringList names;
+        if (filter & (ZAVTreeRecordModel::OutputFields | ZAVTreeRecordModel::OutputIndicators)) {
+            for (QDomElement value = format.firstChildElement(); !value.isNull();
+                 value = value.nextSiblingElement()) {
+                if (!isOutputValue(value))
+                    continue;
+                if ((filter & ZAVTreeRecordModel::OutputIndicators) && value.nodeName() != QLatin1String("Indicator"))
+                    continue;
+                names.append(value.attribute(QStringLiteral("Name")));
+            }
+        }
+        list->append(qMakePair(format.attribute(QStringLiteral("Name")), names));
+    }
+}
+
+QHash<QString, QStringList> toHash(const QList<QPair<QString, QStringList>> &list)
+{
+    QHash<QString, QStringList> hash;
+    for (const auto &entry : list)
+        hash.insert(entry.first, entry.second);
+    return hash;
+}
+
+} // namespace
+
+QList<QPair<QString, QStringList>> ZAVTreeRecordModel::getFormatFieldList(FieldListFilter filter) const
+{
+    QList<QPair<QString, QStringList>> list;
+    ZAVTreeItem *shown = getDisplayRootItem();
+    const QDomElement recordRoot = getRecordRoot();
+    if (!getRootItem() || !shown || recordRoot.isNull())
+        return list;
+    const QString name = shown->getName();
+    for (QDomElement subDisplay = recordRoot.firstChildElement(); !subDisplay.isNull();
+         subDisplay = subDisplay.nextSiblingElement()) {
+        if (subDisplay.attribute(QStringLiteral("Name")) == name)
+            listFormats(subDisplay, int(filter), &list);
+    }
+    return list;
+}
+
+QHash<QString, QStringList> ZAVTreeRecordModel::getFormatFieldNames(FieldListFilter filter) const
+{
+    return toHash(getFormatFieldList(filter));
+}
+
+QHash<QString, QStringList> ZAVTreeRecordModel::getValidFields(int mask) const
+{
+    QList<QPair<QString, QStringList>> list;
+    const QDomElement recordRoot = getRecordRoot();
+    if (recordRoot.isNull())
+        return {};
+    // Sub-displays wherever the description holds them below the record root.
+    for (QDomElement subDisplay = recordRoot.firstChildElement(); !subDisplay.isNull();
+         subDisplay = subDisplay.nextSiblingElement()) {
+        if (subDisplay.tagName() == QLatin1String("SubDisplay")) {
+            listFormats(subDisplay, mask, &list);
+            continue;
+        }
+        const QDomNodeList nested = subDisplay.elementsByTagName(QStringLiteral("SubDisplay"));
+        for (int i = 0; i < nested.size(); ++i)
+            listFormats(nested.at(i).toElement(), mask, &list);
+    }
+    return toHash(list);
+}
+
+QString ZAVTreeRecordModel::getNewRecordName(RecordType kind, const QStringList &extraNames, const QString &baseName,
+                                             ZAVTreeItem *parent) const
+{
+    QString text;
+    QStringList inUse;
+    if (kind & RT::Function) {
+        text = QStringLiteral("Var01");
+        inUse = getRecordNames(parent);
+    } else if (kind & RT::SubDisplay) {
+        text = QStringLiteral("SubDSP001");
+        inUse = getSubDisplayNames();
+    } else if (kind & RT::Format) {
+        text = QStringLiteral("FMT01");
+        inUse = getFormatNames(RecordType(0xFFFFFFFFu), QString());
+    } else if (kind & RT::Indicator) {
+        text = QStringLiteral("IN01");
+        inUse = getRecordNames(parent);
+    } else if (kind & RT::Variable) {
+        text = QStringLiteral("Variable01");
+        inUse = getRecordNames(parent);
+    } else if (kind & RT::DspAttr) {
+        text = QStringLiteral("DSPATR01");
+        inUse = getRecordNames(parent);
+    } else {
+        text = QStringLiteral("Var01");
+        inUse = getRecordNames(parent);
+    }
+    if (!baseName.isEmpty()) {
+        text = baseName;
+        text.remove(QLatin1Char(' '));
+        if (text.isEmpty() || !text.at(text.size() - 1).isDigit())
+            text.append(QStringLiteral("01"));
+    }
+    QSet<QString> taken;
+    for (const QString &name : inUse + extraNames)
+        taken.insert(name.toLower());
+
+    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch first = digits.match(text);
+    int n = first.hasMatch() ? first.captured(1).toInt() : 0;
+    if (n < 1)
+        n = 1;
+    while (taken.contains(text.toLower())) {
+        ++n;
+        const QRegularExpressionMatch run = digits.match(text);
+        const int width = run.hasMatch() ? run.capturedLength(1) : 0;
+        const QString number = QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        if (!run.hasMatch())
+            break; // no digits to count with: nothing would change
+        text.replace(digits, number);
+    }
+    return text;
+}
+
+QString ZAVTreeRecordModel::getSubDisplayControlFormatName(const QString &subDisplayName) const
+{
+    // Without such a sub-display, the one shown.
+    return getControlFormatName(findSubDisplayItem(subDisplayName));
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::findFormatItem(const QString &formatName, const QString &subDisplayName) const
+{
+    ZAVTreeRecordItem *subDisplay = findSubDisplayItem(subDisplayName);
+    if (!subDisplay)
+        return nullptr;
+    return qobject_cast<ZAVTreeRecordItem *>(findFormatInSubDisplay(formatName, subDisplay));
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::findRecordValue(const QString &valueName, const QString &formatName) const
+{
+    auto *format = qobject_cast<ZAVTreeRecordItem *>(findRecordItem(formatName));
+    if (!format || !(format->getRecordType() & RT::Format))
+        return nullptr;
+    return qobject_cast<ZAVTreeRecordItem *>(findValueInFormat(valueName, format));
+}
+
+void ZAVTreeRecordModel::setCurrentSubDisplay(ZAVTreeItem *item)
+{
+    if (item) {
+        setDisplayRootItem(item);
+        return;
+    }
+    ZAVTreeItem *root = getRootItem();
+    if (root && root->hasChildItems())
+        setDisplayRootItem(root->child(0));
+}
+
+void ZAVTreeRecordModel::renameFormatInConditions(ZAVTreeItem *format, const QString &oldName, QString newName)
+{
+    newName = newName.toUpper();
+    auto *subDisplay = format ? qobject_cast<ZAVTreeRecordItem *>(format->parentItem()) : nullptr;
+    ZAVTreeItem *linked = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    if (!linked)
+        return;
+    for (ZAVTreeObjectItem *object : ZAVTreeObjectItem::collectChildObjects(linked, false)) {
+        for (ZAVTreeAttributeItem *attribute :
+             ZAVTreeObjectItem::getAttributeItemsByType(object, ZAVTreeAttributeItem::AttributeCondition)) {
+            ConditionString condition;
+            if (!condition.setDisplayString(attribute->data(0, Qt::DisplayRole).toString()))
+                continue;
+            if (condition.getFormatName() != oldName)
+                continue;
+            condition.setCondition(newName, condition.getIndicatorName(), condition.getValue());
+            attribute->setData(0, condition.getConditionString(), Qt::EditRole);
+        }
+    }
 }
 
 QMap<ZAVTreeItem *, QString> &ZAVTreeRecordModel::previousValues()
