@@ -657,8 +657,12 @@ void ZAVTreeRecordModel::renameFormatInConditions(ZAVTreeItem *format, const QSt
     for (ZAVTreeObjectItem *object : ZAVTreeObjectItem::collectChildObjects(linked, false)) {
         for (ZAVTreeAttributeItem *attribute :
              ZAVTreeObjectItem::getAttributeItemsByType(object, ZAVTreeAttributeItem::AttributeCondition)) {
+            // The condition the attribute holds; its shown form where it holds none.
+            const QVariant value = attribute->data(0, Qt::EditRole);
             ConditionString condition;
-            if (!condition.setDisplayString(attribute->data(0, Qt::DisplayRole).toString()))
+            if (value.userType() == qMetaTypeId<ConditionString>())
+                condition = qvariant_cast<ConditionString>(value);
+            else if (!condition.setDisplayString(attribute->data(0, Qt::DisplayRole).toString()))
                 continue;
             if (condition.getFormatName() != oldName)
                 continue;
