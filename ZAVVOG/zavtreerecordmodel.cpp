@@ -206,8 +206,18 @@ QString ZAVTreeRecordModel::getNewFormatName(const QStringList &reserved) const
 {
     // One set of the taken names, so that a display of many formats is searched once.
     QSet<QString> taken;
-    for (const QString &name : getFormatNames(RecordType(0xFFFFFFFFu), QString()))
-        taken.insert(name);
+    if (ZAVTreeItem *root = getRootItem()) {
+        // The names getFormatNames gives for every kind of format, gathered straight into the set.
+        for (ZAVTreeItem *subDisplay : root->getChildItems()) {
+            if (!qobject_cast<ZAVTreeRecordItem *>(subDisplay))
+                continue;
+            for (ZAVTreeItem *child : subDisplay->getChildItems()) {
+                auto *format = qobject_cast<ZAVTreeRecordItem *>(child);
+                if (format && format->getRecordType())
+                    taken.insert(format->getName());
+            }
+        }
+    }
     for (const QString &name : reserved)
         taken.insert(name);
     int n = 1;

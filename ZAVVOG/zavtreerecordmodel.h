@@ -81,6 +81,7 @@ public:
 
     // Setting a name through a view: a name the item would refuse shows why, through the prompt.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    using ZAVTreeModel::setData;
 
     // The display description, reached through the element bound to the root item: the record
     // root, its document, the document element, and the output ("fileXSLtoTC") and input

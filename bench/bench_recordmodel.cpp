@@ -2,9 +2,11 @@
 // columns) inserted through the record model, each item made with its kind (type code, icons,
 // colours, the composed name icon) and its name, size and positions; in the same run the same
 // shape as rows of 13 QStandardItems with the same texts, an icon on the name, type and direction
-// cells and a background. Measured: build time and heap bytes per item (malloc statistics).
+// cells and a background. Measured: build time and heap bytes per item (malloc statistics); one
+// repaint of a 5,000-item tree through every role; a new format name among 500 formats.
 
 #include "logmodule.h"
+#include "zavitemroles.h"
 #include "pairratios.h"
 #include "zavtreerecorditem.h"
 #include "zavtreerecordmodel.h"
@@ -13,6 +15,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QSet>
 #include <QStandardItemModel>
 
 #include <benchmark/benchmark.h>
@@ -151,8 +154,139 @@ void BM_StandardMemory(benchmark::State &state)
     state.counters["bytes_per_item"] = bytes / kItems;
 }
 
+// One repaint: every cell of a 5,000-item tree (50 formats of 99 values) asked for every role a
+// view and its delegate ask, and the record buffer, beside the same calls on the standard model.
+constexpr int kRepaintFormats = 50;
+constexpr int kRepaintValues = 99;
+const int kRoles[] = {Qt::DisplayRole,        Qt::DecorationRole, Qt::EditRole,       Qt::ToolTipRole,
+                      Qt::FontRole,           Qt::TextAlignmentRole, Qt::BackgroundRole, Qt::ForegroundRole,
+                      Qt::CheckStateRole,     Qt::SizeHintRole,   ZAVTreeRoles::RecordBufferRole};
+
+std::unique_ptr<ZAVTreeRecordModel> buildRepaintRecords()
+{
+    auto model = std::make_unique<ZAVTreeRecordModel>();
+    auto *subDisplay = new R;
+    subDisplay->setRecordType(R::SubDisplay);
+    subDisplay->setData(0, QStringLiteral("MAIN"), Qt::EditRole);
+    model->insertItem(model->getRootItem(), subDisplay, 0, kBuild);
+    for (int f = 0; f < kRepaintFormats; ++f) {
+        auto *format = new R;
+        format->setRecordType(R::Format);
+        format->setData(0, QStringLiteral("FMT%1").arg(f, 3, 10, QLatin1Char('0')), Qt::EditRole);
+        model->insertItem(subDisplay, format, f, kBuild);
+        for (int v = 0; v < kRepaintValues; ++v) {
+            auto *value = new R;
+            value->setRecordType(valueKind(v));
+            value->setData(R::NameColumn, QStringLiteral("FIELD%1").arg(v), Qt::EditRole);
+            value->setData(R::SizeColumn, 10, Qt::EditRole);
+            value->setData(R::DecimalsColumn, 2, Qt::EditRole);
+            value->setData(R::OutColumn, v * 10 + 1, Qt::EditRole);
+            value->setData(R::SimulationColumn, v % 4 == 0 ? QVariant(2) : QVariant(QStringLiteral("12.5")),
+                           Qt::EditRole);
+            model->insertItem(format, value, v, kBuild);
+        }
+    }
+    model->setDisplayRootItem(subDisplay);
+    return model;
+}
+
+std::unique_ptr<QStandardItemModel> buildRepaintStandard()
+{
+    auto model = std::make_unique<QStandardItemModel>(0, 13);
+    QList<QStandardItem *> subDisplay;
+    for (int c = 0; c < 13; ++c)
+        subDisplay.append(new QStandardItem(c == 0 ? QStringLiteral("MAIN") : QString()));
+    model->appendRow(subDisplay);
+    for (int f = 0; f < kRepaintFormats; ++f) {
+        QList<QStandardItem *> format;
+        for (int c = 0; c < 13; ++c)
+            format.append(new QStandardItem(c == 0 ? QStringLiteral("FMT%1").arg(f) : QString()));
+        subDisplay.first()->appendRow(format);
+        for (int v = 0; v < kRepaintValues; ++v) {
+            QList<QStandardItem *> value;
+            for (int c = 0; c < 13; ++c)
+                value.append(new QStandardItem(c == 0 ? QStringLiteral("FIELD%1").arg(v) : QStringLiteral("10")));
+            format.first()->appendRow(value);
+        }
+    }
+    return model;
+}
+
+qint64 repaint(const QAbstractItemModel &model, const QModelIndex &parent)
+{
+    qint64 served = 0;
+    const int rows = model.rowCount(parent);
+    const int columns = model.columnCount(parent);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex cell = model.index(r, c, parent);
+            for (int role : kRoles)
+                served += model.data(cell, role).isValid() ? 1 : 0;
+            served += int(model.flags(cell));
+        }
+        const QModelIndex first = model.index(r, 0, parent);
+        if (model.hasChildren(first))
+            served += repaint(model, first);
+    }
+    return served;
+}
+
+void BM_RecordRepaint(benchmark::State &state)
+{
+    auto model = buildRepaintRecords();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(repaint(*model, QModelIndex()));
+}
+
+void BM_StandardRepaint(benchmark::State &state)
+{
+    auto model = buildRepaintStandard();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(repaint(*model, QModelIndex()));
+}
+
+// A new format name among 500 formats, beside a search of the same names in a plain set.
+constexpr int kNamedFormats = 500;
+
+void BM_NewFormatName(benchmark::State &state)
+{
+    ZAVTreeRecordModel model;
+    auto *subDisplay = new R;
+    subDisplay->setRecordType(R::SubDisplay);
+    model.insertItem(model.getRootItem(), subDisplay, 0, kBuild);
+    for (int f = 1; f <= kNamedFormats; ++f) {
+        auto *format = new R;
+        format->setRecordType(R::Format);
+        format->setData(0, QStringLiteral("FMT%1").arg(f, 2, 10, QLatin1Char('0')), Qt::EditRole);
+        model.insertItem(subDisplay, format, f - 1, kBuild);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.getNewFormatName({}));
+}
+
+void BM_PlainNewName(benchmark::State &state)
+{
+    QStringList names;
+    for (int f = 1; f <= kNamedFormats; ++f)
+        names << QStringLiteral("FMT%1").arg(f, 2, 10, QLatin1Char('0'));
+    for (auto _ : state) {
+        QSet<QString> taken;
+        for (const QString &name : names)
+            taken.insert(name);
+        int n = 1;
+        QString candidate = QStringLiteral("FMT01");
+        while (taken.contains(candidate))
+            candidate = QStringLiteral("FMT%1").arg(++n, 2, 10, QLatin1Char('0'));
+        benchmark::DoNotOptimize(candidate);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_RecordRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewFormatName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainNewName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -168,5 +302,7 @@ int main(int argc, char **argv)
     buildRecords();
     return BenchPairs::run(argc, argv,
                            {{"BM_RecordBuild", "BM_StandardBuild", ""},
-                            {"BM_RecordMemory", "BM_StandardMemory", "bytes_per_item"}});
+                            {"BM_RecordMemory", "BM_StandardMemory", "bytes_per_item"},
+                            {"BM_RecordRepaint", "BM_StandardRepaint", ""},
+                            {"BM_NewFormatName", "BM_PlainNewName", ""}});
 }
