@@ -538,8 +538,11 @@ bool ZAVTreeObjectModel::removeUndefinedAttributes(ZAVTreeObjectItem *objectItem
     for (const QPointer<A> &item : qAsConst(items)) {
         if (!item || item->getAttributeType().testFlag(A::AttributeHeader))
             continue;
+        // Composite keys ("name-value") count by their name. A name that holds a "-" itself
+        // is also looked up whole, so changing back to a type keeps that type's own attributes.
         const QString key = attributeKey(item);
-        if (defined.contains(key.section(QLatin1Char('-'), 0, 0).toLower()))
+        if (defined.contains(key.section(QLatin1Char('-'), 0, 0).toLower())
+            || defined.contains(item->getAttributeName().toLower()))
             continue;
         removeWithChildren(item);
     }
@@ -643,7 +646,7 @@ QHash<QString, QStringList> ZAVTreeObjectModel::getValidFields(int mask) const
 
 // --- slots --------------------------------------------------------------------------------
 
-void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options)
+void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
 {
     if (!item || options.testFlag(FromUndoRedo))
         return;
@@ -651,7 +654,7 @@ void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZA
     item->setAttributeFlag(ZAVTreeAttributeItem::AttributeAssignment, false);
 }
 
-void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options)
+void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
 {
     if (!item || options.testFlag(FromUndoRedo))
         return;
@@ -659,10 +662,10 @@ void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZA
         d->assignmentItems.append(item);
 }
 
-void ZAVTreeObjectModel::slotRecordDataChanged(QString, ZAVTreeRecordItem *, bool, ZAVTreeModelTypes::ActionOptions) {}
+void ZAVTreeObjectModel::slotRecordDataChanged(QString, ZAVTreeRecordItem *, bool, ZAVTreeModel::ActionOptions) {}
 
 void ZAVTreeObjectModel::slotRecordValueAboutToBeRemoved(QString, QString, QString, bool &,
-                                                         ZAVTreeModelTypes::ActionOptions)
+                                                         ZAVTreeModel::ActionOptions)
 {
 }
 
@@ -702,7 +705,7 @@ void ZAVTreeObjectModel::slotSetObjectItemName(QModelIndex index)
         emit dataChanged(objectIndex, objectIndex);
 }
 
-void ZAVTreeObjectModel::slotReceivedNewAuthorityState(ZAVTreeModelTypes::AuthorityStates states)
+void ZAVTreeObjectModel::slotReceivedNewAuthorityState(ZAVTreeModel::AuthorityStates states)
 {
     d->authority |= states;
 }

@@ -124,18 +124,18 @@ signals:
     // recordType carries ZAVTreeRecordItem's record-type flags.
     void signalAddValueToFormat(ZAVTreeItem **item, int recordType, QHash<QString, QString> values,
                                 QString formatName);
-    void signalChangesToSubDisplay(ZAVTreeObjectModel::SubDisplayModes modes);
+    void signalChangesToSubDisplay(QMap<QString, QMap<QString, ZAVTreeObjectItem *>> modes);
     void signalRenameSubdisplay(QString oldName, QString newName);
     void signalSelectItems(QModelIndex index);
     void signalCreateFormat(QDomDocument document);
 
 public slots:
-    void slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options);
-    void slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options);
+    void slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options);
+    void slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options);
     void slotRecordDataChanged(QString oldVariable, ZAVTreeRecordItem *recordItem, bool rename,
-                               ZAVTreeModelTypes::ActionOptions options);
+                               ZAVTreeModel::ActionOptions options);
     void slotRecordValueAboutToBeRemoved(QString format, QString field, QString variable, bool &cancel,
-                                         ZAVTreeModelTypes::ActionOptions options);
+                                         ZAVTreeModel::ActionOptions options);
     void slotRecordValueRemoved(bool removed);
     void slotUpdateFormatColor();
     void slotCreateSubdisplayObjectItem(QString subDisplayName, QString formatName, QString mode);
@@ -146,7 +146,7 @@ public slots:
     void slotCleanUpAssignments();
     void slotUsedAssignments(QString variable, int &count);
     void slotSetObjectItemName(QModelIndex index);
-    void slotReceivedNewAuthorityState(ZAVTreeModelTypes::AuthorityStates states);
+    void slotReceivedNewAuthorityState(ZAVTreeModel::AuthorityStates states);
 
 protected:
     SubDisplayModes &subDisplayModes();
