@@ -1,6 +1,8 @@
 #include "zavtreerecorditem.h"
 
 #include "duravo.h"
+#include "logmodule.h"
+#include "zavxml.h"
 #include "zavitemroles.h"
 #include "zavtreeprompt.h"
 #include "zavtreerecordmodel.h"
@@ -718,8 +720,10 @@ bool ZAVTreeRecordItem::setData(int column, const QVariant &value, int role)
 
     switch (column) {
     case NameColumn:
-        if (holds(value, qMetaTypeId<NameColumnFunction>()))
-            return true; // the function items write their format with the function's state
+        if (holds(value, qMetaTypeId<NameColumnFunction>())) {
+            applyNameColumnFunction(qvariant_cast<NameColumnFunction>(value));
+            return true;
+        }
         return applyName(value, old);
     case SizeColumn:
     case DecimalsColumn:
@@ -823,9 +827,12 @@ void ZAVTreeRecordItem::applySize(int column, const QVariant &value)
 
 void ZAVTreeRecordItem::applyType(const QVariant &value)
 {
-    if (holds(value, qMetaTypeId<FunctionVariable>()))
-        return; // the function items write their state with the function's format
-    if (!holds(value, qMetaTypeId<RecordVariable>()))
+    if (holds(value, qMetaTypeId<FunctionVariable>())) {
+        applyFunctionVariable(qvariant_cast<FunctionVariable>(value));
+        return;
+    }
+    // A data type belongs to fields: indicators and display attributes keep theirs.
+    if (!holds(value, qMetaTypeId<RecordVariable>()) || !(d->recordType & Variable))
         return;
     RecordType t = d->recordType;
     const int type = qvariant_cast<RecordVariable>(value).type;
@@ -953,4 +960,425 @@ bool ZAVTreeRecordItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
     }
     own.insertBefore(childElement, own.firstChild());
     return true;
+}
+
+// --- loading -------------------------------------------------------------------------------
+
+namespace {
+
+// The warning users know from the designer's log, its line number included.
+const int kMissingControlFormatLine = 2095;
+
+QString attributeText(QDomElement &element, const char *name)
+{
+    return ZAVXml::getAttributeValue(element, QString(), QString::fromLatin1(name)).toString();
+}
+
+bool isValueTag(const QString &tag)
+{
+    static const QRegularExpression values(QStringLiteral("\\b(Indicator|Variable|DspAttr)\\b"));
+    return values.match(tag).hasMatch();
+}
+
+} // namespace
+
+void ZAVTreeRecordItem::updateFromDomElement()
+{
+    QDomElement element = getDomElement();
+    if (element.isNull())
+        return;
+    const QString name = attributeText(element, "Name");
+    ZAVTreeItem::setData(NameColumn, name, Qt::EditRole);
+    ZAVTreeItem::setData(CommentColumn, attributeText(element, "comment"), Qt::EditRole);
+    ZAVTreeItem::setData(LevelCheckColumn, attributeText(element, "LVLCHK"), Qt::EditRole);
+    const QString tag = element.tagName();
+
+    if (tag == QLatin1String("SubDisplay")) {
+        setRecordType(SubDisplay);
+    } else if (tag == QLatin1String("Format")) {
+        const QString type = attributeText(element, "type");
+        if (type == QLatin1String("SFL")) {
+            if (attributeText(element, "SFLCTLFMT").isEmpty() && LogModule::getCurrentLevel() >= WARNING)
+                zavGlobalLogInternal(WARNING, QStringLiteral("Scenor"), QStringLiteral("zavtreerecorditem"),
+                                     kMissingControlFormatLine, false)
+                    << QStringLiteral("SFL-format %1 is missing 'SFLCTLFMT' attribute.").arg(name);
+            setRecordType(Format | Sfl);
+        } else if (type == QLatin1String("SFLCTL") || type == QLatin1String("CTL")) {
+            setRecordType(Format | Ctl);
+        } else {
+            setRecordType(Format);
+        }
+    } else if (isValueTag(tag)) {
+        const bool hasSample = element.hasAttribute(QStringLiteral("simulation"));
+        const QString sample = attributeText(element, "simulation");
+        const QString io = attributeText(element, "ioType").trimmed();
+        setData(IOColumn, io.isEmpty() ? QVariant(QChar()) : QVariant(io.at(0)), Qt::EditRole);
+        setData(OutColumn, attributeText(element, "posOut").toInt(), Qt::EditRole);
+        setData(InColumn, attributeText(element, "posIn").toInt(), Qt::EditRole);
+        RecordType f;
+        if (io == QLatin1String("B") || io == QLatin1String("O") || io == QLatin1String("H"))
+            f |= Output;
+        if (io == QLatin1String("B") || io == QLatin1String("I") || io == QLatin1String("H"))
+            f |= Input;
+        if (hasSample)
+            f |= Simulated;
+
+        if (tag == QLatin1String("Indicator")) {
+            setRecordType(f | Indicator);
+            setData(SizeColumn, 1, Qt::EditRole);
+            setData(TypeColumn, QStringLiteral("A"), Qt::EditRole);
+            // Set as the check box shows it; files written so far hold "2" for a checked box.
+            const bool set = sample == QLatin1String("1") || sample == QLatin1String("2");
+            ZAVTreeItem::setData(SimulationColumn, int(set ? Qt::Checked : Qt::Unchecked), Qt::EditRole);
+        } else if (tag == QLatin1String("DspAttr")) {
+            setRecordType(f | DspAttr);
+            setData(SizeColumn, attributeText(element, "size").toInt(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            ZAVTreeItem::setData(TypeColumn, QStringLiteral("Display attribute"), Qt::EditRole);
+        } else if (tag == QLatin1String("Variable")) {
+            loadField(element, f | Variable, sample);
+        }
+    }
+    // Loaded as found; names the designer could not have given are reported.
+    const bool subDisplay = d->recordType & SubDisplay;
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9\\-_]*\\z"));
+    if (!name.isEmpty()
+        && (name.size() > kMaxNameLength || !valid.match(name).hasMatch() || (!subDisplay && name != name.toUpper())))
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Record name \"%1\" of the display description does not follow the name rules; "
+                              "loaded as it is").arg(name);
+    setObjectName(name);
+    d->unbound = false;
+}
+
+void ZAVTreeRecordItem::loadField(QDomElement &element, RecordType f, const QString &sample)
+{
+    const int size = attributeText(element, "size").toInt();
+    const int orgSize = attributeText(element, "orgSize").toInt();
+    const QString chgSize = attributeText(element, "chgSize").simplified();
+    const QString decs = attributeText(element, "decs");
+    const int orgDecs = attributeText(element, "orgDecs").toInt();
+    const QString chgDecs = attributeText(element, "chgDecs").simplified();
+    const QString type = attributeText(element, "type");
+    const QString orgType = attributeText(element, "orgType");
+    const QString refTable = attributeText(element, "refTable");
+    const QString refField = attributeText(element, "refField");
+    const bool numeric = type == QLatin1String("numeric") || type == QLatin1String("N");
+    const bool unicode = type == QLatin1String("G") || type == QLatin1String("U");
+    const bool varl = attributeText(element, "varl") == QLatin1String("1");
+    const bool referenced = !refTable.simplified().isEmpty() || !refField.simplified().isEmpty();
+
+    // A variable-length field has no place in the buffers and goes both ways.
+    const auto variableLength = [&]() {
+        f |= Varlength | Input | Output;
+        setData(DecimalsColumn, 0, Qt::EditRole);
+        setData(SizeColumn, -1, Qt::EditRole);
+        setData(IOColumn, QStringLiteral("B"), Qt::EditRole);
+        setData(OutColumn, 0, Qt::EditRole);
+        setData(InColumn, 0, Qt::EditRole);
+    };
+    if (!referenced) {
+        setData(SizeColumn, size, Qt::EditRole);
+        if (numeric) {
+            f |= Numeric;
+            if (!decs.isEmpty())
+                setData(DecimalsColumn, decs.toInt(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample.toDouble(), Qt::EditRole);
+        } else {
+            ZAVTreeItem::setData(DecimalsColumn, QString(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            f |= unicode ? Unicode : Alpha;
+            if (varl)
+                variableLength();
+        }
+        setRecordType(f);
+    } else {
+        f |= Referenced;
+        d->orgTypeCode = orgType.isEmpty() ? type : orgType;
+        d->typeCode = type;
+        if (numeric) {
+            f |= Numeric;
+            ZAVTreeItem::setData(SimulationColumn, sample.toDouble(), Qt::EditRole);
+        } else {
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            f |= unicode ? Unicode : Alpha;
+        }
+        // The type as written: numeric and unicode spellings of older files are kept apart from
+        // the codes only for the comparison with the database type.
+        if (d->orgTypeCode == QLatin1String("numeric"))
+            d->orgTypeCode = QStringLiteral("N");
+        else if (d->orgTypeCode == QLatin1String("G"))
+            d->orgTypeCode = QStringLiteral("U");
+        if (!numeric && varl)
+            variableLength();
+        setRecordType(f);
+        RecordFieldSize sizeValue;
+        sizeValue.fromReference = 1;
+        if (chgSize.isEmpty()) {
+            sizeValue.setOrgValue(size);
+        } else {
+            sizeValue.setOrgValue(orgSize);
+            sizeValue.setChange(chgSize);
+        }
+        setData(SizeColumn, QVariant::fromValue(sizeValue), Qt::EditRole);
+        if (!decs.isEmpty() || !chgDecs.isEmpty()) {
+            RecordFieldSize decimals;
+            decimals.fromReference = 1;
+            if (chgDecs.isEmpty()) {
+                decimals.setOrgValue(decs.toInt());
+            } else {
+                decimals.setOrgValue(orgDecs);
+                decimals.setChange(chgDecs);
+            }
+            setData(DecimalsColumn, QVariant::fromValue(decimals), Qt::EditRole);
+        }
+    }
+    setData(TableColumn, refTable, Qt::EditRole);
+    setData(FieldColumn, refField, Qt::EditRole);
+}
+
+// --- building and function items -----------------------------------------------------------
+
+ZAVTreeRecordItem *ZAVTreeRecordItem::buildSubDisplayItem(QObject *parent, QDomNode node, const QString &subDisplayName)
+{
+    auto *parentItem = qobject_cast<ZAVTreeItem *>(parent);
+    if (!parentItem)
+        return nullptr;
+    buildRecordItems(node, parentItem, subDisplayName);
+    for (ZAVTreeItem *item : parentItem->findChildItems(false, subDisplayName)) {
+        if (auto *record = qobject_cast<ZAVTreeRecordItem *>(item))
+            return record;
+    }
+    return nullptr;
+}
+
+void ZAVTreeRecordItem::buildRecordItems(QDomNode node, ZAVTreeItem *parent, const QString &subDisplayName)
+{
+    auto *model = parent ? qobject_cast<ZAVTreeRecordModel *>(parent->getModel()) : nullptr;
+    if (!model)
+        return;
+    const ZAVTreeModelTypes::ActionOptions building(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::CallBeforeHook);
+    // Depth first without recursion: descriptions may nest wrappers deeply.
+    struct Step
+    {
+        QDomElement element;
+        ZAVTreeItem *parent;
+    };
+    QList<Step> pending;
+    const auto queueChildren = [&pending](const QDomNode &of, ZAVTreeItem *under) {
+        QList<Step> children;
+        for (QDomElement e = of.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            children.append({e, under});
+        pending = children + pending;
+    };
+    queueChildren(node, parent);
+    while (!pending.isEmpty()) {
+        const Step step = pending.takeFirst();
+        QDomElement element = step.element;
+        const QString tag = element.tagName();
+        ZAVTreeRecordItem *item = nullptr;
+        const auto makeItem = [&]() {
+            item = new ZAVTreeRecordItem(step.parent);
+            item->setDomElement(element);
+            if (!model->insertItem(step.parent, item, step.parent->childCount(), building)) {
+                delete item;
+                item = nullptr;
+                return false;
+            }
+            item->updateFromDomElement();
+            return true;
+        };
+        if (tag == QLatin1String("SubDisplay")) {
+            if (element.attribute(QStringLiteral("Name")) != subDisplayName)
+                continue;
+            if (makeItem())
+                model->setCurrentSubDisplay(item);
+        } else if (tag == QLatin1String("Format")) {
+            if (makeItem()) {
+                if (item->d->recordType & Sfl) {
+                    for (const char *function : {"SFLNXTCHG", "sendMode"}) {
+                        auto *functionItem = new ZAVTreeRecordItem(item);
+                        functionItem->initFunctionItem(QString::fromLatin1(function), QDomElement(), item);
+                        if (!model->insertItem(item, functionItem, item->childCount(), building))
+                            delete functionItem;
+                    }
+                } else if (item->d->recordType & Ctl) {
+                    for (QDomElement e = element.firstChildElement(QStringLiteral("Indicator")); !e.isNull();
+                         e = e.nextSiblingElement(QStringLiteral("Indicator"))) {
+                        const QString function = e.attribute(QStringLiteral("function"));
+                        if (function != QLatin1String("SFLDSP") && function != QLatin1String("SFLCLR"))
+                            continue;
+                        auto *functionItem = new ZAVTreeRecordItem(item);
+                        functionItem->initFunctionItem(function, e, nullptr);
+                        if (!model->insertItem(item, functionItem, item->childCount(), building))
+                            delete functionItem;
+                    }
+                }
+                item->d->unbound = false;
+            }
+        } else if (isValueTag(tag)) {
+            if (makeItem())
+                item->ZAVTreeItem::setData(NameColumn, QColor(Qt::gray), Qt::ForegroundRole);
+        }
+        if (element.hasChildNodes())
+            queueChildren(element, item ? item : step.parent);
+    }
+}
+
+void ZAVTreeRecordItem::initFunctionItem(const QString &function, const QDomElement &element,
+                                         ZAVTreeRecordItem *format)
+{
+    if (function.isEmpty())
+        return;
+    setRecordType(Function);
+    QDomElement formatElement = format ? format->getDomElement() : QDomElement();
+    if (function == QLatin1String("SFLNXTCHG")) {
+        ZAVTreeItem::setData(NameColumn, function, Qt::EditRole);
+        FunctionVariable variable(FunctionVariable::SflNxtChg, FunctionVariable::Disabled);
+        const QString position = formatElement.attribute(QStringLiteral("SFLNXTCHGPOS"), QStringLiteral("0"));
+        if (position == QLatin1String("0")) {
+            variable.name = QStringLiteral("Disabled");
+        } else if (position == QLatin1String("-1")) {
+            variable.state = FunctionVariable::Enabled;
+            variable.name = QStringLiteral("Enabled");
+        } else {
+            variable.state = FunctionVariable::IndicatorState;
+            variable.name = formatElement.attribute(QStringLiteral("SFLNXTCHG"));
+        }
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    } else if (function == QLatin1String("sendMode")) {
+        ZAVTreeItem::setData(NameColumn, function, Qt::EditRole);
+        FunctionVariable variable(FunctionVariable::SendMode, FunctionVariable::DefaultState);
+        const QString mode = formatElement.attribute(QStringLiteral("sendMode"), QStringLiteral("default"));
+        if (mode == QLatin1String("disableIncremental")) {
+            variable.state = FunctionVariable::DisabledIncremental;
+            variable.name = QStringLiteral("No Incremental Loading");
+        } else if (mode == QLatin1String("complete") || mode == QLatin1String("always")) {
+            variable.state = FunctionVariable::Complete;
+            variable.name = QStringLiteral("Complete");
+        } else {
+            variable.name = QStringLiteral("Default");
+        }
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    } else if (function == QLatin1String("SFLDSP") || function == QLatin1String("SFLCLR")) {
+        const int kind = function == QLatin1String("SFLDSP") ? FunctionVariable::SflDsp : FunctionVariable::SflClr;
+        NameColumnFunction names(kind);
+        FunctionVariable variable(kind, FunctionVariable::Disabled);
+        if (!element.isNull()) {
+            names.formatName = element.attribute(QStringLiteral("fmt"));
+            variable.state = FunctionVariable::IndicatorState;
+            variable.name = element.attribute(QStringLiteral("Name"));
+        }
+        ZAVTreeItem::setData(NameColumn, QVariant::fromValue(names), Qt::EditRole);
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    }
+    ZAVTreeItem::setData(IOColumn, 0, Qt::EditRole);
+    setObjectName(function);
+    // The state icon follows the variable just set.
+    setRecordType(Function);
+    d->unbound = false;
+}
+
+void ZAVTreeRecordItem::applyFunctionVariable(FunctionVariable variable)
+{
+    writeFunctionToElement(qvariant_cast<NameColumnFunction>(data(NameColumn, Qt::EditRole)), variable);
+}
+
+void ZAVTreeRecordItem::applyNameColumnFunction(NameColumnFunction names)
+{
+    writeFunctionToElement(names, qvariant_cast<FunctionVariable>(data(TypeColumn, Qt::EditRole)));
+}
+
+void ZAVTreeRecordItem::writeFunctionToElement(const NameColumnFunction &names, const FunctionVariable &variable)
+{
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (d->unbound || !model)
+        return;
+    const auto release = [](QDomElement &indicator) {
+        indicator.removeAttribute(QStringLiteral("function"));
+        indicator.removeAttribute(QStringLiteral("fmt"));
+    };
+    switch (variable.kind) {
+    case FunctionVariable::SflNxtChg:
+        for (ZAVTreeRecordItem *indicator : model->getFormatValues(getFormatName(), Indicator)) {
+            QDomElement e = indicator->getDomElement();
+            if (e.isNull())
+                continue;
+            if (variable.state == FunctionVariable::IndicatorState
+                && indicator->data(NameColumn, Qt::DisplayRole).toString() == variable.name) {
+                e.setAttribute(QStringLiteral("function"), QStringLiteral("SFLNXTCHG"));
+                e.removeAttribute(QStringLiteral("fmt"));
+            } else if (e.attribute(QStringLiteral("function")) == QLatin1String("SFLNXTCHG")) {
+                release(e);
+            }
+        }
+        break;
+    case FunctionVariable::SendMode: {
+        ZAVTreeItem *format = model->findRecordItem(getFormatName());
+        QDomElement e = format ? format->getDomElement() : QDomElement();
+        if (!e.isNull()) {
+            // A format that says "complete" keeps saying so; the designer writes "always".
+            const bool complete = variable.state == FunctionVariable::Complete
+                && e.attribute(QStringLiteral("sendMode")) == QLatin1String("complete");
+            e.setAttribute(QStringLiteral("sendMode"),
+                           complete ? QStringLiteral("complete") : variable.getSendModeValue());
+        }
+        break;
+    }
+    case FunctionVariable::SflDsp:
+    case FunctionVariable::SflClr: {
+        const QString fn = variable.kind == FunctionVariable::SflDsp ? QStringLiteral("SFLDSP") : QStringLiteral("SFLCLR");
+        const QString pos = variable.kind == FunctionVariable::SflDsp ? QStringLiteral("SFLDSPPOS")
+                                                                      : QStringLiteral("SFLCLRPOS");
+        const QString subfile = names.formatName;
+        ZAVTreeItem *control = parentItem();
+        QDomElement controlElement = control ? control->getDomElement() : QDomElement();
+        QString position;
+        for (QDomElement e = controlElement.firstChildElement(QStringLiteral("Indicator")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("Indicator"))) {
+            if (e.attribute(QStringLiteral("Name")) == variable.name) {
+                if (variable.state == FunctionVariable::NoIndicator) {
+                    release(e);
+                } else {
+                    position = e.attribute(QStringLiteral("posOut"));
+                    e.setAttribute(QStringLiteral("function"), fn);
+                    e.setAttribute(QStringLiteral("fmt"), subfile);
+                }
+            } else if (e.attribute(QStringLiteral("function")) == fn && e.attribute(QStringLiteral("fmt")) == subfile) {
+                release(e);
+            }
+        }
+        // The subfile formats of the function's own sub-display, whichever one is shown.
+        ZAVTreeItem *subDisplay = control ? control->parentItem() : nullptr;
+        QDomElement subDisplayElement = subDisplay ? subDisplay->getDomElement() : QDomElement();
+        const QString controlName = control ? control->getName() : QString();
+        for (QDomElement e = subDisplayElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.attribute(QStringLiteral("type")) != QLatin1String("SFL")
+                || e.attribute(QStringLiteral("SFLCTLFMT")) != controlName)
+                continue;
+            if (e.attribute(QStringLiteral("Name")) == subfile && variable.state != FunctionVariable::NoIndicator) {
+                e.setAttribute(pos, position);
+                e.setAttribute(fn, variable.name);
+            } else {
+                e.removeAttribute(fn);
+                e.removeAttribute(pos);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    setRecordType(d->recordType);
+}
+
+void ZAVTreeRecordItem::releaseFunctionIndicator()
+{
+    ZAVTreeModel *model = getModel();
+    if (!model)
+        return;
+    FunctionVariable variable = qvariant_cast<FunctionVariable>(columnValue(TypeColumn));
+    variable.state = FunctionVariable::NoIndicator;
+    model->setData(this, TypeColumn, QVariant::fromValue(variable), Qt::EditRole,
+                   ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::UserEdit));
 }

@@ -78,6 +78,25 @@ public:
     // element of that name already there.
     bool insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options) override;
 
+    // Loads columns, kind and names from the bound element (written by no one: loading leaves the
+    // description as it is) and marks the item bound.
+    void updateFromDomElement() override;
+
+    // Builds the record items of the sub-display of that name from the description below node:
+    // sub-displays, formats with their function items, and values. The sub-display's item or null.
+    static ZAVTreeRecordItem *buildSubDisplayItem(QObject *parent, QDomNode node, const QString &subDisplayName);
+    static void buildRecordItems(QDomNode node, ZAVTreeItem *parent, const QString &subDisplayName);
+    // Makes a new item the function item "SFLNXTCHG", "sendMode" (from the subfile format's
+    // element), "SFLDSP" or "SFLCLR" (from the control format's indicator element).
+    void initFunctionItem(const QString &function, const QDomElement &element, ZAVTreeRecordItem *format);
+    // Writes a function item's setting into the description: the indicators' "function"/"fmt",
+    // the format's "sendMode", the subfile formats' SFLDSP/SFLCLR with their positions.
+    void writeFunctionToElement(const NameColumnFunction &names, const FunctionVariable &variable);
+    void applyFunctionVariable(FunctionVariable variable);
+    void applyNameColumnFunction(NameColumnFunction names);
+    // The function no longer uses an indicator (state 2), as an undoable edit of the model.
+    void releaseFunctionIndicator();
+
     // Why a name cannot be given to this item: the message title and text, an empty title for
     // an empty name; true when the name is acceptable. Siblings are compared ignoring case when
     // asked so (the model's check of a typed name), else exactly.
@@ -123,6 +142,7 @@ public:
 private:
     void applyElementType();
     void applyDecoration();
+    void loadField(QDomElement &element, RecordType f, const QString &sample);
     QVariant displayData(int column) const;
     QVariant editData(int column) const;
     QString recordBufferText() const;

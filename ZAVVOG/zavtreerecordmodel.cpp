@@ -706,3 +706,296 @@ QTimer *ZAVTreeRecordModel::decorationTimer() const
 {
     return d->decorationTimer;
 }
+
+// --- creating ------------------------------------------------------------------------------
+
+void ZAVTreeRecordModel::tellNameInUse(const QString &name)
+{
+    getPrompt()->critical(QStringLiteral("Name Already In Use"),
+                          QStringLiteral("The entered name (%1) is already in use. Please choose another.").arg(name),
+                          QMessageBox::Ok);
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::addSubDisplay(const QString &name, ActionOptions options)
+{
+    ZAVTreeItem *root = getRootItem();
+    if (name.isEmpty() || !root)
+        return nullptr;
+    if (isNameInUse(root, name)) {
+        tellNameInUse(name);
+        return nullptr;
+    }
+    auto *item = new ZAVTreeRecordItem(root);
+    QDomElement element = getRecordRoot().ownerDocument().createElement(QStringLiteral("SubDisplay"));
+    element.setAttribute(QStringLiteral("Name"), name);
+    item->setDomElement(element);
+    int row = root->childCount();
+    for (int r = 0; r < root->childCount(); ++r) {
+        if (QString::localeAwareCompare(root->child(r)->getName(), name) > 0) {
+            row = r;
+            break;
+        }
+    }
+    item->setData(RT::NameColumn, name, Qt::EditRole);
+    item->setData(RT::NameColumn, name, Qt::DisplayRole);
+    item->setRecordType(RT::SubDisplay);
+    item->setObjectName(name);
+    if (!insertItem(root, item, row, options)) {
+        if (!item->parentItem())
+            delete item;
+        return nullptr;
+    }
+    return item;
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::addFormat(ZAVTreeItem *subDisplay, const QString &name, RecordType type,
+                                                 ActionOptions options)
+{
+    if (!subDisplay)
+        return nullptr;
+    if (isNameInUse(subDisplay, name)) {
+        tellNameInUse(name);
+        return nullptr;
+    }
+    auto *item = new ZAVTreeRecordItem(subDisplay);
+    item->setBound();
+    QDomElement element = getRecordRoot().ownerDocument().createElement(QStringLiteral("Format"));
+    element.setAttribute(QStringLiteral("LVLCHK"), QString());
+    element.setAttribute(QStringLiteral("lengthIn"), QStringLiteral("0"));
+    element.setAttribute(QStringLiteral("lengthOut"), QStringLiteral("0"));
+    element.setAttribute(QStringLiteral("Name"), name);
+    if (type & RT::Sfl) {
+        element.setAttribute(QStringLiteral("SFLCTLFMT"), getControlFormatName(subDisplay));
+        element.setAttribute(QStringLiteral("SFLNXTCHG"), QString());
+        element.setAttribute(QStringLiteral("SFLNXTCHGPOS"), QString());
+        element.setAttribute(QStringLiteral("sendMode"), QStringLiteral("default"));
+    }
+    item->setDomElement(element);
+    if (!item->setData(RT::NameColumn, name, Qt::EditRole)) {
+        delete item;
+        return nullptr;
+    }
+    item->setRecordType(type);
+    if (!insertItem(subDisplay, item, 0, options)) {
+        if (!item->parentItem())
+            delete item;
+        return nullptr;
+    }
+    return item;
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::addRecordValue(const QString &formatName, int row, RecordType kind,
+                                                      const QHash<QString, QString> &properties, ActionOptions options)
+{
+    ZAVTreeItem *format = findRecordItem(formatName);
+    return format ? addRecordValue(format, row, kind, properties, options) : nullptr;
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::addRecordValue(ZAVTreeItem *format, int row, RecordType kind,
+                                                      const QHash<QString, QString> &properties, ActionOptions options)
+{
+    auto *formatItem = qobject_cast<ZAVTreeRecordItem *>(format);
+    if (!formatItem || !(formatItem->getRecordType() & RT::Format))
+        return nullptr;
+    QString name = properties.value(QStringLiteral("Name"));
+    const QString size = properties.value(QStringLiteral("Size"));
+    const QString decimalsText = properties.value(QStringLiteral("Decimals"));
+    const QString simulation = properties.value(QStringLiteral("Simulation"));
+    const QString typeText = properties.value(QStringLiteral("Type"));
+    const QString varl = properties.value(QStringLiteral("Varlength"));
+    const QString ioType = properties.value(QStringLiteral("IOType"));
+    const QString refTable = properties.value(QStringLiteral("RefTable"));
+    const QString refField = properties.value(QStringLiteral("RefField"));
+    const QString comment = properties.value(QStringLiteral("Comment"));
+    const QString functionFormat = properties.value(QStringLiteral("FunctionSFLFormat"));
+    const QString functionIndicator = properties.value(QStringLiteral("FunctionIndicator"));
+
+    if (name.isEmpty())
+        name = getNewRecordName(kind, {}, QString(), formatItem);
+    if (auto *existing = qobject_cast<ZAVTreeRecordItem *>(findValueInFormat(name, formatItem)))
+        return existing;
+
+    auto *item = new ZAVTreeRecordItem(formatItem);
+    item->setBound();
+    RecordType f = RT::Input | RT::Output;
+    const RecordVariable typeCode(typeText, varl);
+    const bool function = kind == RecordType(RT::Function);
+    if (function)
+        options |= KeepDocument;
+    else
+        item->setDomElement(formatItem->getDomElement().ownerDocument().createElement(QStringLiteral("Dummy")));
+    RecordDirection direction;
+    direction.setDirection(ioType);
+    const QVariant typeValue = QVariant::fromValue(typeCode);
+    const QVariant directionValue = QVariant::fromValue(direction);
+
+    if (kind == RecordType(RT::DspAttr)) {
+        item->setRecordType(RT::Output | RT::DspAttr);
+        item->setData(RT::SizeColumn, 1, Qt::EditRole);
+        item->setData(RT::TypeColumn, typeValue, Qt::EditRole);
+        item->setData(RT::IOColumn, directionValue, Qt::EditRole);
+    } else if (kind == RecordType(RT::Indicator)) {
+        item->setRecordType(f | RT::Indicator);
+        item->setData(RT::IOColumn, directionValue, Qt::EditRole);
+        item->setData(RT::SizeColumn, 1, Qt::EditRole);
+        item->setData(RT::TypeColumn, typeValue, Qt::EditRole);
+    } else if (kind == RecordType(RT::Variable)) {
+        f |= RT::Variable;
+        const bool referenced = !refField.isEmpty() && !refTable.isEmpty();
+        if (referenced)
+            f |= RT::Referenced;
+        QString letter;
+        QVariant sample = simulation;
+        switch (typeCode.type) {
+        case RecordVariable::Numeric:
+            f |= RT::Numeric;
+            letter = QStringLiteral("N");
+            sample = simulation.toDouble();
+            break;
+        case RecordVariable::AlphaNumeric:
+            f |= RT::Alpha;
+            letter = QStringLiteral("A");
+            break;
+        case RecordVariable::Unicode:
+            f |= RT::Unicode;
+            letter = QStringLiteral("U");
+            break;
+        case RecordVariable::UnicodeVarlength:
+            f |= RT::Unicode | RT::Varlength;
+            letter = QStringLiteral("U");
+            break;
+        default:
+            f |= RT::Alpha | RT::Varlength;
+            letter = QStringLiteral("A");
+            break;
+        }
+        item->setRecordType(f);
+        const int sizeValue = qMax(1, size.toInt());
+        const int decimals = qMax(0, decimalsText.toInt());
+        if (!referenced) {
+            item->setData(RT::TableColumn, QString(), Qt::EditRole);
+            item->setData(RT::FieldColumn, QString(), Qt::EditRole);
+            item->setData(RT::ReferenceColumn, QString(), Qt::EditRole);
+            item->setData(RT::SizeColumn, size.toInt(), Qt::EditRole);
+            if (!decimalsText.isEmpty())
+                item->setData(RT::DecimalsColumn, decimals, Qt::EditRole);
+        } else {
+            item->setTypeCode(letter);
+            item->setOrgTypeCode(letter);
+            RecordFieldSize sizeField;
+            sizeField.fromReference = 1;
+            sizeField.setOrgValue(sizeValue);
+            item->setData(RT::SizeColumn, QVariant::fromValue(sizeField), Qt::EditRole);
+            if (!decimalsText.isEmpty()) {
+                RecordFieldSize decimalsField;
+                decimalsField.fromReference = 1;
+                decimalsField.setOrgValue(decimals);
+                item->setData(RT::DecimalsColumn, QVariant::fromValue(decimalsField), Qt::EditRole);
+            }
+            item->setData(RT::ReferenceColumn, QString(), Qt::EditRole);
+            item->setData(RT::TableColumn, refTable, Qt::EditRole);
+            item->setData(RT::FieldColumn, refField, Qt::EditRole);
+        }
+        item->setData(RT::SimulationColumn, sample, Qt::DisplayRole);
+        item->setData(RT::IOColumn, directionValue, Qt::EditRole);
+        item->setData(RT::TypeColumn, typeValue, Qt::EditRole);
+        item->setData(RT::CommentColumn, comment, Qt::EditRole);
+    } else if (function) {
+        item->setRecordType(RT::Function);
+        item->setData(RT::NameColumn, name, Qt::EditRole);
+        item->setData(RT::IOColumn, QString(), Qt::EditRole);
+        item->setData(RT::SizeColumn, QString(), Qt::EditRole);
+        item->setData(RT::DecimalsColumn, QString(), Qt::EditRole);
+    }
+    if (!function) {
+        item->ZAVTreeItem::setData(RT::NameColumn, name, Qt::EditRole);
+        item->getDomElement().setAttribute(QStringLiteral("Name"), name);
+    }
+    row = getInsertRow(formatItem, kind, row);
+    if (!insertItem(formatItem, item, row, options)) {
+        if (!item->parentItem())
+            delete item;
+        return nullptr;
+    }
+    if (function) {
+        int functionKind = FunctionVariable::NoKind;
+        if (name == QLatin1String("SFLNXTCHG"))
+            functionKind = FunctionVariable::SflNxtChg;
+        else if (name == QLatin1String("SFLDSP"))
+            functionKind = FunctionVariable::SflDsp;
+        else if (name == QLatin1String("SFLCLR"))
+            functionKind = FunctionVariable::SflClr;
+        else if (name.compare(QLatin1String("sendMode"), Qt::CaseInsensitive) == 0)
+            functionKind = FunctionVariable::SendMode;
+        if (functionKind != FunctionVariable::SflNxtChg) {
+            NameColumnFunction names(functionKind);
+            names.formatName = functionFormat;
+            item->ZAVTreeItem::setData(RT::NameColumn, QVariant::fromValue(names), Qt::EditRole);
+        }
+        FunctionVariable variable(functionKind, FunctionVariable::Disabled);
+        variable.name = functionIndicator;
+        if (!functionIndicator.isEmpty()) {
+            variable.state = FunctionVariable::IndicatorState;
+            d->functionAssignments.insert(item, AssignmentString(formatItem->getName(), functionIndicator)
+                                                    .getAssignmentString());
+        }
+        item->setData(RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    }
+    return item;
+}
+
+bool ZAVTreeRecordModel::addRecordValuesFromDocument(const QString &subDisplayName, const QString &formatName,
+                                                     const QDomDocument &defaults, ActionOptions options)
+{
+    auto *format = qobject_cast<ZAVTreeRecordItem *>(
+        findFormatInSubDisplay(formatName, findSubDisplayItem(subDisplayName)));
+    if (!format)
+        return false;
+    options &= ~ActionOptions(RecordUndo | EmitItemSignals);
+    for (QDomElement e = defaults.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        RecordType kind;
+        if (e.tagName() == QLatin1String("Indicator"))
+            kind = RT::Indicator;
+        else if (e.tagName() == QLatin1String("DspAttr"))
+            kind = RT::DspAttr;
+        else if (e.tagName() == QLatin1String("Variable"))
+            kind = RT::Variable;
+        else
+            continue;
+        QHash<QString, QString> properties;
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            properties.insert(attribute.name(), attribute.value());
+        }
+        // Each value after the last of its kind, so the defaults keep their document order.
+        if (!addRecordValue(format, format->childCount(), kind, properties, options))
+            return false;
+    }
+    format->setBound();
+    return true;
+}
+
+bool ZAVTreeRecordModel::addSubDisplayWithControlFormat(const QString &subDisplayName, const QString &formatName,
+                                                        const QDomDocument &defaults, ActionOptions options)
+{
+    if (subDisplayName.isEmpty() || formatName.isEmpty())
+        return false;
+    ZAVTreeRecordItem *subDisplay = addSubDisplay(subDisplayName, ActionOptions(UserEdit));
+    if (!subDisplay)
+        return false;
+    if (!addFormat(subDisplay, formatName, RT::Format | RT::Ctl, options & ~ActionOptions(RecordUndo)))
+        return false;
+    return addRecordValuesFromDocument(subDisplayName, formatName, defaults, options);
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::addFormatWithValues(const QString &subDisplayName, const QString &formatName,
+                                                           RecordType type, const QDomDocument &defaults,
+                                                           ActionOptions options)
+{
+    ZAVTreeRecordItem *format = addFormat(findSubDisplayItem(subDisplayName), formatName, type, options);
+    if (!format)
+        return nullptr;
+    addRecordValuesFromDocument(subDisplayName, formatName, defaults, options);
+    return format;
+}

@@ -117,6 +117,25 @@ public:
     // conditions on newName (upper-cased). Nothing without a linked object item.
     void renameFormatInConditions(ZAVTreeItem *format, const QString &oldName, QString newName);
 
+    // Creating. Refusals give null or false; a duplicate sub-display or format name is told
+    // through the prompt ("Name Already In Use"), a value whose name is taken is returned as it is.
+    // Sub-displays stay in alphabetical order, a new format goes first in its sub-display, values
+    // go where getInsertRow puts their kind.
+    ZAVTreeRecordItem *addSubDisplay(const QString &name, ActionOptions options);
+    ZAVTreeRecordItem *addFormat(ZAVTreeItem *subDisplay, const QString &name, RecordType type, ActionOptions options);
+    ZAVTreeRecordItem *addRecordValue(ZAVTreeItem *format, int row, RecordType kind,
+                                      const QHash<QString, QString> &properties, ActionOptions options);
+    ZAVTreeRecordItem *addRecordValue(const QString &formatName, int row, RecordType kind,
+                                      const QHash<QString, QString> &properties, ActionOptions options);
+    // The "Indicator", "DspAttr" and "Variable" children of the defaults document's element, each
+    // a property list in its attributes, added in document order.
+    bool addRecordValuesFromDocument(const QString &subDisplayName, const QString &formatName,
+                                     const QDomDocument &defaults, ActionOptions options);
+    bool addSubDisplayWithControlFormat(const QString &subDisplayName, const QString &formatName,
+                                        const QDomDocument &defaults, ActionOptions options);
+    ZAVTreeRecordItem *addFormatWithValues(const QString &subDisplayName, const QString &formatName, RecordType type,
+                                           const QDomDocument &defaults, ActionOptions options);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);
@@ -177,6 +196,7 @@ protected:
     QTimer *decorationTimer() const;
 
 private:
+    void tellNameInUse(const QString &name);
     const std::unique_ptr<ZAVTreeRecordModelPrivate> d;
 };
 
