@@ -122,7 +122,7 @@ bool writeTemplate(const QTemporaryDir &folder)
 }
 
 // One row of the load answer's "GETDSP_SFL".
-struct Piece
+struct Chunk
 {
     QString path;
     QString exist;
@@ -143,14 +143,14 @@ ZAVDataContainer *container(QObject *parent, const QString &name, const QStringL
 }
 
 // The host's answer to a load request: the control container (with its message) and the rows.
-COMUIXMLData hostAnswer(const QUuid &id, const QString &message, const QList<Piece> &pieces, bool saveAnswer = false)
+COMUIXMLData hostAnswer(const QUuid &id, const QString &message, const QList<Chunk> &chunks, bool saveAnswer = false)
 {
     auto *root = new QObject;
     container(root, QStringLiteral("GETDSP_CTL"), {"ERRGRP", "KTRMSG"}, {{"", message}});
     QList<QStringList> rows;
-    for (const Piece &piece : pieces)
-        rows << QStringList{piece.path, piece.exist, "0", QString::fromLatin1(piece.base64),
-                            QString::number(piece.base64Size), QString::number(piece.plainSize)};
+    for (const Chunk &chunk : chunks)
+        rows << QStringList{chunk.path, chunk.exist, "0", QString::fromLatin1(chunk.base64),
+                            QString::number(chunk.base64Size), QString::number(chunk.plainSize)};
     container(root, QStringLiteral("GETDSP_SFL"), {"PATH", "EXIST", "CHANGED", "B64_DATA", "B64_SIZE", "REG_SIZE"},
               rows);
     if (saveAnswer)
@@ -543,15 +543,15 @@ void TestDynamicDisplay::loadAnswer()
     f.dynamic->setModified(modified);
     const QByteArray document = dynamicDocument("LOADED");
     const QList<QByteArray> halves{document.left(40).toBase64(), document.mid(40).toBase64()};
-    QList<Piece> pieces;
+    QList<Chunk> chunks;
     for (int i = 0; i < 2; ++i) {
-        pieces << Piece{QStringLiteral("/dyn/%1/user/PGM100-FMT01.xml").arg(i), exist.at(i) ? "1" : "false",
+        chunks << Chunk{QStringLiteral("/dyn/%1/user/PGM100-FMT01.xml").arg(i), exist.at(i) ? "1" : "false",
                         halves.at(i), int(halves.at(i).size()) + (i == 1 && sizeError == 1 ? 1 : 0),
                         int(QByteArray::fromBase64(halves.at(i)).size()) + (i == 1 && sizeError == 2 ? 1 : 0)};
     }
     const QUuid id = QUuid::createUuid();
     f.dynamic->setLoadRequestId(id);
-    f.dynamic->slotResponseCOMUIXML(hostAnswer(otherRequest ? QUuid::createUuid() : id, message, pieces, saveAnswer));
+    f.dynamic->slotResponseCOMUIXML(hostAnswer(otherRequest ? QUuid::createUuid() : id, message, chunks, saveAnswer));
     QCOMPARE(panelOf(f.dynamic->getDocument().toByteArray()), taken ? QStringLiteral("LOADED") : QStringLiteral("POLD"));
     if (taken) {
         QCOMPARE(f.dynamic->getFolder(), QStringLiteral("USER"));
