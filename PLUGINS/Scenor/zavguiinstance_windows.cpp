@@ -11,6 +11,7 @@
 #include "dockkeyboard.h"
 #include "dockmenu.h"
 #include "duravo.h"
+#include "dynamicdisplay.h"
 #include "infodialog.h"
 #include "jobstate.h"
 #include "logdisplay.h"
@@ -26,6 +27,7 @@
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
 #include "zavcontextmenu.h"
+#include "zavdynamicpanel.h"
 #include "zavkeyboardbuffer.h"
 #include "zavaction.h"
 #include "zavbuttonarea.h"
@@ -1271,19 +1273,67 @@ void ZAVGUIInstance::slotUpdateDynPanel(ZAVSubDisplay *display, WidgetStorage *w
             if (remove)
                 remove->setVisible(inPanel);
         }
+        connectDynamicPanels(display);
     }
+}
+
+void ZAVGUIInstance::connectDynamicPanels(ZAVSubDisplay *display)
+{
+    if (!display || !d->session || !sessionIsSuperUser(d->session))
+        return;
+    DynamicDisplay *dynamic = d->session->getDynamicDisplay();
+    if (!dynamic)
+        return;
+    const auto unique = Qt::UniqueConnection;
+    // The panel needs the answers of the two questions and the rebuilt display at once.
+    const auto direct = Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection);
+    using Insert = void (DynamicDisplay::*)(const QString &, const QString &, const QString &, const QString &);
+    for (ZAVDynamicPanel *panel : display->findChildren<ZAVDynamicPanel *>()) {
+        connect(panel, &ZAVDynamicPanel::signalInsertItem, dynamic, static_cast<Insert>(&DynamicDisplay::slotInsertToModel),
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalChangeToModel, dynamic, &DynamicDisplay::slotChangeToModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalRemoveAttribute, dynamic, &DynamicDisplay::slotRemoveAttributeFromModel,
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalMoveItem, dynamic, &DynamicDisplay::slotMoveInModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalRemoveItem, dynamic, &DynamicDisplay::slotRemoveFromModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalGetNewItemName, dynamic, &DynamicDisplay::slotGetNewItemName, direct);
+        connect(panel, &ZAVDynamicPanel::signalGetModelModified, dynamic, &DynamicDisplay::slotGetModelModified, direct);
+        connect(panel, &ZAVDynamicPanel::signalSaveDynDSP, dynamic, &DynamicDisplay::saveDynDSP, unique);
+        connect(panel, &ZAVDynamicPanel::signalClearDynDSP, dynamic, &DynamicDisplay::clearDynDSP, unique);
+        connect(panel, &ZAVDynamicPanel::signalSetModelModified, dynamic, qOverload<bool>(&DynamicDisplay::setModified),
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, this, &ZAVGUIInstance::slotRefreshDynDSP, direct);
+        connect(dynamic, &DynamicDisplay::signalDynDSPModified, panel, &ZAVDynamicPanel::signalModifiedStatus, unique);
+        emit panel->signalDynDSPCategory(dynamic->getFolder());
+    }
+}
+
+void ZAVGUIInstance::slotRefreshDynDSP()
+{
+    if (!d->session)
+        return;
+    d->session->slotRefreshDynDSP();
+    connectDynamicPanels(qobject_cast<ZAVSubDisplay *>(d->session->getCurrentDisplay()));
 }
 
 void ZAVGUIInstance::startDynDSP()
 {
-    if (d->windows.isEmpty() || !qobject_cast<ZAVTableView *>(QApplication::focusWidget())
-        || !d->windows.last()->getWidget())
+    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
+    if (d->windows.isEmpty() || !table || !d->windows.last()->getWidget() || !d->session
+        || !sessionIsSuperUser(d->session))
         return;
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->windows.last()->getWidget());
+    if (!display)
+        return;
+    d->session->getDynamicDisplay()->initFromDynamicPanel(display, table->objectName());
+    slotRefreshDynDSP();
     slotUpdateDynPanel();
 }
 
 void ZAVGUIInstance::removeDynDSP()
 {
+    if (d->session)
+        d->session->removeDynamicDisplay();
 }
 
 void ZAVGUIInstance::clipboardAction()
