@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QSaveFile>
 
+#include <utility>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -289,7 +291,7 @@ void StereoCamera::generatePreviewImage(const QByteArray &data, const QString &f
         if (!mPreview.isNull())
             draw(QPoint(0, mPreview.height() / 2), image.scaledToWidth(mPreview.width() / 2, Qt::FastTransformation));
         return;
-    case RectifiedRight:
+    case RectifiedRight: {
         if (image.isNull()) {
             log(DEBUG, __LINE__, QStringLiteral("generatePreviewImage | Stereo preview right 2 is NULL!"));
             mPreview = QImage();
@@ -298,9 +300,11 @@ void StereoCamera::generatePreviewImage(const QByteArray &data, const QString &f
         if (!mPreview.isNull())
             draw(QPoint(mPreview.width() / 2, mPreview.height() / 2),
                  image.scaledToWidth(mPreview.width() / 2, Qt::FastTransformation));
-        emit signalStereoPreview(mPreview.copy());
-        mPreview = QImage();
+        // The picture is handed over, not copied: the element lets go of it right after.
+        const QImage preview = std::exchange(mPreview, QImage());
+        emit signalStereoPreview(preview);
         return;
+    }
     case None:
         return;
     }
