@@ -8,6 +8,7 @@
 #include "transportmean.h"
 #include "waypoint.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
@@ -111,20 +112,18 @@ void IntersectionPointDialog::accept()
         return;
     }
     const QString id = mTable->item(row, 0)->text();
-    // The key comes first: a key another waypoint of this quadrant holds stops the join before
-    // anything is changed or deleted.
-    if (auto *own = dynamic_cast<Quadrant *>(mWaypoint->parent())) {
-        if (!own->renameWaypointTo(mWaypoint, source->key())) {
-            showCritical(own->takeErrorMessage());
-            return;
-        }
-    } else {
-        mWaypoint->setKey(source->key());
+    // A key another waypoint of this quadrant holds stops the join before anything is changed
+    // or deleted.
+    auto *own = dynamic_cast<Quadrant *>(mWaypoint->parent());
+    Waypoint *holder = own ? own->waypoint(source->key()) : nullptr;
+    if (holder && holder != mWaypoint) {
+        showCritical(QCoreApplication::translate("ZAV", "KRT2003"));
+        return;
     }
     mNewPoint = false;
-    mWaypoint->setDescription(source->description());
-    mWaypoint->setIntersectionPointId(id);
 
+    // The waypoint's own racks and means leave the host while it still has the key they are
+    // stored under; after the rename they would name the point's rows instead.
     TLSDataSaver *saver = dataStore() ? dataStore()->dataSaver() : nullptr;
     for (StockPlace *place : mWaypoint->stockPlaces()) {
         const QString key = place->key();
@@ -140,6 +139,13 @@ void IntersectionPointDialog::accept()
             saver->deleteWaypointTransportMean(mWaypoint, entry);
         mWaypoint->removeTransportMean(entry->key());
     }
+
+    if (own)
+        own->renameWaypointTo(mWaypoint, source->key());
+    else
+        mWaypoint->setKey(source->key());
+    mWaypoint->setDescription(source->description());
+    mWaypoint->setIntersectionPointId(id);
 
     for (const StockPlace *place : source->stockPlaces()) {
         StockPlace copy;

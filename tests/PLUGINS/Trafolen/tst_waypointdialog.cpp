@@ -70,6 +70,7 @@ private slots:
     void acceptWritesAndMoves();
     void cancelRestores();
     void hostDeletesStayAfterCancel();
+    void intersectionJoinDeletesOnHost();
     void chooseImage();
     void rackValidator_data();
     void rackValidator();
@@ -86,6 +87,7 @@ private slots:
 
 private:
     Quadrant *quadrant(const QString &key);
+    Waypoint *loadFromHost();
     QWidget *child(const char *name) const { return mDialog->findChild<QWidget *>(QLatin1String(name)); }
     QLineEdit *edit(const char *name) const { return mDialog->findChild<QLineEdit *>(QLatin1String(name)); }
     QTableWidget *stockTable() const { return mDialog->findChild<QTableWidget *>(QStringLiteral("tableStockPlaces")); }
@@ -354,37 +356,72 @@ void tst_WaypointDialog::cancelRestores()
     QVERIFY(!w->transportMean(QStringLiteral("STAP")));
 }
 
-void tst_WaypointDialog::hostDeletesStayAfterCancel()
+// The host simulator with the transport tables of one quadrant Q1 holding waypoint A (two racks,
+// two transport means) and, on Q2, intersection point K of id S001 (one rack, one mean).
+struct HostFixture
 {
+    explicit HostFixture(Configs *configs)
+    {
+        ZavHostSim::Options options;
+        options.family = ZavHostSim::Family::Envelope;
+        options.envelope.jobType = QStringLiteral("CLD");
+        sim = std::make_unique<ZavHostSim::HostSimulator>(options);
+        sim->setReplyResponder(host.replyResponder());
+        started = sim->start(0, true);
+        TrafolenHooks::setSplashObserver([](TrafolenHooks::SplashEvent, const QString &) {});
+        configs->general->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+        configs->general->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim->port()));
+        configs->plugin->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        host.setRows(QStringLiteral("PFISTAM"), {Row{{"FSKONZ", "1"}, {"FSFIRM", "20"}, {"FSKOSL", "S1"},
+                                                     {"FSFISL", "S2"}, {"FSKOLT", "L1"}, {"FSFILT", "L2"}}});
+        host.setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q1"}}), lt("QU", {{"QUQU", "Q2"}})});
+        host.setRows(QStringLiteral("PQUSUB1"), {lt("QU", {{"QUQU", "Q1"}, {"QUWP", "A"}, {"QUARWP", "N"}}),
+                                                 lt("QU", {{"QUQU", "Q2"}, {"QUWP", "K"}, {"QUARWP", "N"},
+                                                           {"QUSPID", "S001"}})});
+        auto mean = [](const QString &waypoint, const QString &quadrant, const QString &key) {
+            return lt("WP", {{"WPWP", waypoint}, {"WPWPID1", quadrant}, {"WPTPMI", key}});
+        };
+        host.setRows(QStringLiteral("PWPSUB1"), {mean("A", "Q1", "STAP"), mean("A", "Q1", "FORK"),
+                                                 mean("K", "Q2", "AGV")});
+        auto rack = [](const QString &waypoint, const QString &quadrant, const QString &number) {
+            return lt("WP", {{"WPWP", waypoint}, {"WPWPID1", quadrant}, {"WPTTLS", "1"}, {"WPREG", number},
+                             {"WPORT", "L1"}, {"WPBER", "B1"}, {"WPVHOR", "1"}, {"WPNHOR", "4"}, {"WPTRES", "0"},
+                             {"WPTCON", "0"}, {"WPTYM", "0"}});
+        };
+        host.setRows(QStringLiteral("PWPSTAM"), {rack("A", "Q1", "3"), rack("A", "Q1", "4"), rack("K", "Q2", "9")});
+    }
+    ~HostFixture() { sim->stop(); }
+
+    QStringList column(const QString &table, const QString &field) const
+    {
+        QStringList out;
+        for (const Row &row : host.rows(table))
+            out << row.value(QStringLiteral("WPWP")) + QLatin1Char(':') + row.value(field);
+        out.sort();
+        return out;
+    }
+
     TransportHost host;
-    ZavHostSim::Options options;
-    options.family = ZavHostSim::Family::Envelope;
-    options.envelope.jobType = QStringLiteral("CLD");
-    ZavHostSim::HostSimulator sim(options);
-    sim.setReplyResponder(host.replyResponder());
-    QVERIFY(sim.start(0, true));
-    TLSDataLoader::setPause([](int) {});
-    TrafolenHooks::setSplashObserver([](TrafolenHooks::SplashEvent, const QString &) {});
-    mConfigs->general->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
-    mConfigs->general->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
-    mConfigs->plugin->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
-    host.setRows(QStringLiteral("PFISTAM"), {Row{{"FSKONZ", "1"}, {"FSFIRM", "20"}, {"FSKOSL", "S1"}, {"FSFISL", "S2"},
-                                                 {"FSKOLT", "L1"}, {"FSFILT", "L2"}}});
-    host.setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q1"}})});
-    host.setRows(QStringLiteral("PQUSUB1"), {lt("QU", {{"QUQU", "Q1"}, {"QUWP", "A"}, {"QUARWP", "N"}})});
-    host.setRows(QStringLiteral("PWPSUB1"), {lt("WP", {{"WPWP", "A"}, {"WPWPID1", "Q1"}, {"WPTPMI", "STAP"}}),
-                                             lt("WP", {{"WPWP", "A"}, {"WPWPID1", "Q1"}, {"WPTPMI", "FORK"}})});
-    auto rack = [](const QString &number) {
-        return lt("WP", {{"WPWP", "A"}, {"WPWPID1", "Q1"}, {"WPTTLS", "1"}, {"WPREG", number}, {"WPORT", "L1"},
-                         {"WPBER", "B1"}, {"WPVHOR", "1"}, {"WPNHOR", "4"}, {"WPTRES", "0"}, {"WPTCON", "0"},
-                         {"WPTYM", "0"}});
-    };
-    host.setRows(QStringLiteral("PWPSTAM"), {rack("3"), rack("4")});
+    std::unique_ptr<ZavHostSim::HostSimulator> sim;
+    bool started = false;
+};
+
+Waypoint *tst_WaypointDialog::loadFromHost()
+{
     mDialog.reset();
     mStore->connectToServer();
-    QVERIFY(mStore->loadCompanies());
+    if (!mStore->loadCompanies() || !mStore->currentCompany())
+        return nullptr;
     mDialog = std::make_unique<WaypointDialog>();
-    Waypoint *w = mStore->currentCompany()->quadrant(QStringLiteral("Q1"))->waypoint(QStringLiteral("A"));
+    Quadrant *q = mStore->currentCompany()->quadrant(QStringLiteral("Q1"));
+    return q ? q->waypoint(QStringLiteral("A")) : nullptr;
+}
+
+void tst_WaypointDialog::hostDeletesStayAfterCancel()
+{
+    HostFixture fixture(mConfigs.get());
+    QVERIFY(fixture.started);
+    Waypoint *w = loadFromHost();
     QVERIFY(w);
     mDialog->setWaypoint(w);
     mDialog->show();
@@ -398,15 +435,39 @@ void tst_WaypointDialog::hostDeletesStayAfterCancel()
     QCOMPARE(stockRows(stockTable()), QStringList{"L1 B1|3|1|4"});
     mDialog->reject();
 
-    QCOMPARE(host.rows(QStringLiteral("PWPSUB1")).size(), 1);
-    QCOMPARE(host.rows(QStringLiteral("PWPSUB1")).first().value(QStringLiteral("WPTPMI")), QStringLiteral("STAP"));
-    QCOMPARE(host.rows(QStringLiteral("PWPSTAM")).size(), 1);
-    QCOMPARE(host.rows(QStringLiteral("PWPSTAM")).first().value(QStringLiteral("WPREG")), QStringLiteral("3"));
+    QCOMPARE(fixture.column(QStringLiteral("PWPSUB1"), QStringLiteral("WPTPMI")), (QStringList{"A:STAP", "K:AGV"}));
+    QCOMPARE(fixture.column(QStringLiteral("PWPSTAM"), QStringLiteral("WPREG")), (QStringList{"A:3", "K:9"}));
     QVERIFY(!w->transportMean(QStringLiteral("FORK")));
     QCOMPARE(w->stockPlace(QStringLiteral("L1 B1"))->racks().keys(), QList<int>{3});
     mDialog.reset();
     mStore.reset();
-    sim.stop();
+}
+
+void tst_WaypointDialog::intersectionJoinDeletesOnHost()
+{
+    // The join dialog on its own: the waypoint dialog offers it only to waypoints without racks.
+    HostFixture fixture(mConfigs.get());
+    QVERIFY(fixture.started);
+    Waypoint *w = loadFromHost();
+    QVERIFY(w);
+    IntersectionPointDialog join;
+    join.setWaypoint(w);
+    join.show();
+    QCOMPARE(join.table()->rowCount(), 1);
+    join.table()->selectRow(0);
+    join.accept();
+    QCOMPARE(join.result(), int(QDialog::Accepted));
+    QVERIFY(!join.isNewIntersectionPoint());
+    QCOMPARE(w->key(), QStringLiteral("K"));
+    QCOMPARE(mStore->currentCompany()->quadrant(QStringLiteral("Q1"))->waypoint(QStringLiteral("K")), w);
+    // A's own racks and means are gone on the host at once; the point's are copied as new.
+    QCOMPARE(fixture.column(QStringLiteral("PWPSUB1"), QStringLiteral("WPTPMI")), QStringList{"K:AGV"});
+    QCOMPARE(fixture.column(QStringLiteral("PWPSTAM"), QStringLiteral("WPREG")), QStringList{"K:9"});
+    QCOMPARE(w->transportMeans().size(), 1);
+    QCOMPARE(w->transportMean(QStringLiteral("AGV"))->state(), int(TLSObject::New));
+    QCOMPARE(w->stockPlace(QStringLiteral("L1 B1"))->racks().keys(), QList<int>{9});
+    mDialog.reset();
+    mStore.reset();
 }
 
 void tst_WaypointDialog::chooseImage()
