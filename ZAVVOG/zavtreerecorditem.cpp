@@ -945,11 +945,15 @@ bool ZAVTreeRecordItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
     QDomElement own = getDomElement();
     if (own.isNull())
         return true;
+    // The first element of the child's name takes the child. When the child's element is already
+    // in place, only the elements before it can be that first one.
     const QString name = childElement.attribute(QStringLiteral("Name"));
+    const bool inPlace = childElement.parentNode() == own;
     for (QDomElement e = own.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (inPlace && e == childElement)
+            return true;
         if (e.attribute(QStringLiteral("Name")) == name) {
-            if (e != childElement)
-                child->setDomElement(e);
+            child->setDomElement(e);
             return true;
         }
     }
@@ -1451,11 +1455,15 @@ void walkSimulation(ZAVTreeRecordItem *item, QDomElement element, const QString 
         if ((t & R::Format) && (t & R::Sfl)) {
             target.setAttribute(QStringLiteral("rows"), QString::number(rowCount));
             target.setAttribute(QStringLiteral("sflz"), QString::number(rowCount));
-            for (int row = 1; row <= rowCount; ++row) {
-                QDomElement record = ZAVXml::createElement(target, layout >= 2 ? QStringLiteral("Record")
-                                                                              : QStringLiteral("Data"));
+            // Every row holds the same values: the first is made, the others are copies of it.
+            QDomElement first = ZAVXml::createElement(target, layout >= 2 ? QStringLiteral("Record")
+                                                                         : QStringLiteral("Data"));
+            first.setAttribute(QStringLiteral("R"), QStringLiteral("1"));
+            walkSimulation(child, first, subDisplayName, language, layout, sampleMode, rowCount);
+            for (int row = 2; row <= rowCount; ++row) {
+                QDomElement record = first.cloneNode(true).toElement();
                 record.setAttribute(QStringLiteral("R"), QString::number(row));
-                walkSimulation(child, record, subDisplayName, language, layout, sampleMode, rowCount);
+                target.appendChild(record);
             }
         } else if (child->hasChildItems()) {
             if ((t & R::Format) && layout == 1) {
