@@ -6,10 +6,12 @@
 #include "zavtreeobjectitem.h"
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
+#include "conditionstring.h"
 
 #include <QColor>
 #include <QFont>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -29,6 +31,9 @@ public:
     QTimer *secondCleanUp = nullptr;
     ZAVTreeObjectModel::SubDisplayModes subDisplayModes;
     ZAVTreeObjectItem *intersection = nullptr;
+    // The decorations of the rows, looked up once per model: a display has thousands of rows
+    // and the lookup of an image that is not installed probes the file system every time.
+    QHash<QString, QPixmap> images;
 };
 
 namespace {
@@ -99,7 +104,7 @@ int intAttribute(const QDomElement &e, const QString &name, int absent)
     return e.attribute(name).toInt();
 }
 
-QPixmap treeImage(const QString &name)
+QPixmap lookUpImage(const QString &name)
 {
     return GetDuravo()->createPixmap(name, QSize(16, 16), QString());
 }
@@ -114,10 +119,23 @@ const QString kSep = QStringLiteral("#SEP#");
 
 } // namespace
 
+QPixmap ZAVTreeObjectModel::rowImage(ZAVTreeItem *item, const QString &name)
+{
+    auto *model = item ? qobject_cast<ZAVTreeObjectModel *>(item->getModel()) : nullptr;
+    if (!model)
+        return lookUpImage(name);
+    auto found = model->d->images.constFind(name);
+    if (found == model->d->images.constEnd())
+        found = model->d->images.insert(name, lookUpImage(name));
+    return *found;
+}
+
 ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
     : ZAVTreeModel(parent)
     , d(new ZAVTreeObjectModelPrivate)
 {
+    // Queued connections and signal spies take the mode map by value.
+    qRegisterMetaType<SubDisplayModes>();
     auto *root = new ZAVTreeObjectItem(QStringLiteral("Root"));
     setRootItem(root);
     beginInsertColumns(QModelIndex(), 0, 2);
@@ -219,6 +237,95 @@ QModelIndex ZAVTreeObjectModel::indexOfObjectItem(const QString &name) const
 ZAVTreeObjectItem *ZAVTreeObjectModel::modeObjectItem(const QString &subDisplayName, const QString &mode) const
 {
     return d->subDisplayModes.value(subDisplayName).value(mode);
+}
+
+void ZAVTreeObjectModel::updateSubDisplayModes()
+{
+    d->subDisplayModes.clear();
+    static const QRegularExpression quotedMode(QStringLiteral("'([A-Za-z_0-9]*)'"));
+    const QList<ZAVTreeObjectItem *> controls = ZAVTreeObjectItem::collectChildObjects(getRootItem(), true);
+    for (ZAVTreeObjectItem *control : controls) {
+        QMap<QString, ZAVTreeObjectItem *> modes;
+        QString name;
+        for (ZAVTreeObjectItem *child : ZAVTreeObjectItem::collectChildObjects(control, true)) {
+            if (child->getTypeName() == QLatin1String("SubDisplay")) {
+                modes.insert(QStringLiteral("Default"), child);
+                name = child->getName();
+                continue;
+            }
+            if (child->getTypeName() != QLatin1String("Choose"))
+                continue;
+            for (ZAVTreeObjectItem *mode : ZAVTreeObjectItem::collectChildObjects(child, true)) {
+                if (mode->childCount() == 0)
+                    continue;
+                ZAVTreeItem *first = mode->child(0);
+                const QDomElement element = mode->getDomElement();
+                if (element.tagName() == QLatin1String("xsl:otherwise")) {
+                    const QList<ZAVTreeObjectItem *> objects = ZAVTreeObjectItem::collectChildObjects(mode, true);
+                    modes.insert(QStringLiteral("Default"), objects.value(0));
+                } else if (element.tagName() == QLatin1String("xsl:when")) {
+                    const QRegularExpressionMatch match = quotedMode.match(element.attribute(QStringLiteral("test")));
+                    QString text = match.hasMatch() ? match.captured(0) : QString();
+                    text.remove(QLatin1Char('\''));
+                    modes.insert(text, qobject_cast<ZAVTreeObjectItem *>(first));
+                }
+                name = first->getName();
+            }
+        }
+        if (!name.isEmpty())
+            d->subDisplayModes.insert(name, modes);
+    }
+    emit signalChangesToSubDisplay(d->subDisplayModes);
+}
+
+bool ZAVTreeObjectModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options)
+{
+    Q_UNUSED(row)
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item)) {
+        if (!options.testFlag(FromUndoRedo)
+            || !attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeCondition))
+            return true;
+        QDomElement owner = parent ? parent->getDomElement() : QDomElement();
+        QDomElement element = attribute->getDomElement();
+        if (owner.isNull() || element.isNull())
+            return true;
+        if (element.nodeName() == QLatin1String("xsl:when")) {
+            QDomElement choose = owner.firstChildElement(QStringLiteral("xsl:choose"));
+            if (choose.isNull())
+                return true;
+            choose.appendChild(element);
+        } else if (element.nodeName() == QLatin1String("xsl:choose")) {
+            owner.appendChild(element);
+        } else {
+            const QVariant value = attribute->data(0, Qt::EditRole);
+            QString expression = value.toString();
+            ConditionString condition;
+            if (value.userType() == qMetaTypeId<ConditionString>())
+                expression = value.value<ConditionString>().getConditionString();
+            else if (condition.setConditionString(expression) || condition.setDisplayString(expression))
+                expression = condition.getConditionString();
+            QDomElement branch =
+                ZAVXml::searchAttributeNode(owner, QStringLiteral("xsl:when"), QStringLiteral("test"), expression);
+            if (branch.isNull())
+                return true;
+            branch.appendChild(element);
+        }
+        QDomElement innermost = element;
+        while (!innermost.firstChildElement().isNull())
+            innermost = innermost.firstChildElement();
+        attribute->initFromElement(innermost);
+        return true;
+    }
+    if (auto *object = qobject_cast<ZAVTreeObjectItem *>(item)) {
+        const QString type = object->getTypeName();
+        if (type == QLatin1String("SubDisplay") || type == QLatin1String("Modus")) {
+            updateSubDisplayModes();
+            emit signalSwitchToSubDisplay(QString());
+        }
+        if (options.testFlag(FromUndoRedo))
+            emit signalSelectItems(index(object, 0));
+    }
+    return true;
 }
 
 QMimeData *ZAVTreeObjectModel::itemMimeData(const QModelIndexList &indexes) const
@@ -359,8 +466,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &n
     QFont bold;
     bold.setWeight(QFont::Bold);
     group->setData(0, bold, Qt::FontRole);
-    group->setData(0, treeImage(QStringLiteral("list.png")), Qt::DecorationRole);
-    group->setData(2, treeImage(QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
+    group->setData(0, rowImage(objectItem, QStringLiteral("list.png")), Qt::DecorationRole);
+    group->setData(2, rowImage(objectItem, QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         group->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     return group;
@@ -487,7 +594,7 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
             &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
     item->setData(0, description, ZAVTreeRoles::DescriptionRole);
     item->setData(0, description, Qt::ToolTipRole);
-    item->setData(2, treeImage(QStringLiteral("property_clear.png")), Qt::DecorationRole);
+    item->setData(2, rowImage(parentItem, QStringLiteral("property_clear.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         item->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
