@@ -9,6 +9,7 @@
 #include "zavxml.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <QSet>
@@ -998,4 +999,50 @@ ZAVTreeRecordItem *ZAVTreeRecordModel::addFormatWithValues(const QString &subDis
         return nullptr;
     addRecordValuesFromDocument(subDisplayName, formatName, defaults, options);
     return format;
+}
+
+// --- level check ---------------------------------------------------------------------------
+
+QByteArray ZAVTreeRecordModel::levelCheckFieldDescriptor(const QDomElement &element, bool *ok)
+{
+    bool latin1 = true;
+    const auto bytes = [&latin1](const QString &text) {
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF)
+                latin1 = false;
+        }
+        return text.toLatin1();
+    };
+    // Names, types and directions are never cut; numbers fill six places, a longer one gives its
+    // last six digits so that nothing is written beyond its place.
+    const auto left = [&](const char *name, int width) {
+        QByteArray value = bytes(element.attribute(QString::fromLatin1(name)));
+        return value.size() >= width ? value : value + QByteArray(width - value.size(), ' ');
+    };
+    const auto right = [&](const char *name) {
+        QByteArray value = bytes(element.attribute(QString::fromLatin1(name)));
+        return value.size() >= 6 ? value.right(6) : QByteArray(6 - value.size(), '0') + value;
+    };
+    const QByteArray descriptor = left("Name", 20) + left("type", 10) + left("ioType", 10) + right("size")
+        + right("decs");
+    if (ok)
+        *ok = latin1;
+    return descriptor;
+}
+
+QString ZAVTreeRecordModel::levelCheckId(QDomElement format, QString *errorString)
+{
+    QByteArray all;
+    for (QDomElement child = format.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        bool ok = true;
+        all += levelCheckFieldDescriptor(child, &ok);
+        if (!ok) {
+            if (errorString)
+                *errorString = QStringLiteral("Value \"%1\" of format %2 holds characters outside Latin-1; "
+                                              "no level check is made")
+                                   .arg(child.attribute(QStringLiteral("Name")), format.attribute(QStringLiteral("Name")));
+            return QString();
+        }
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex().left(13)).toUpper();
 }

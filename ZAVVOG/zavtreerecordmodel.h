@@ -136,6 +136,12 @@ public:
     ZAVTreeRecordItem *addFormatWithValues(const QString &subDisplayName, const QString &formatName, RecordType type,
                                            const QDomDocument &defaults, ActionOptions options);
 
+    // Level check of a record format: the MD5 of the descriptors of its child elements (name,
+    // type, direction, size, decimals; Latin-1) as 13 upper-case hex digits. A value outside
+    // Latin-1 is an error of the format: an empty identifier, and the reason when asked.
+    static QByteArray levelCheckFieldDescriptor(const QDomElement &element, bool *ok = nullptr);
+    static QString levelCheckId(QDomElement format, QString *errorString = nullptr);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);
