@@ -6,6 +6,7 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreeprompt.h"
+#include "logmodule.h"
 #include "zavxml.h"
 
 #include <QColor>
@@ -1045,4 +1046,313 @@ QString ZAVTreeRecordModel::levelCheckId(QDomElement format, QString *errorStrin
         }
     }
     return QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex().left(13)).toUpper();
+}
+
+// --- stylesheet record structure -----------------------------------------------------------
+
+namespace {
+
+const char *const kModelSource = "zavtreerecordmodel";
+
+void logError(const QString &text)
+{
+    if (LogModule::getCurrentLevel() >= ERROR)
+        zavGlobalLogInternal(ERROR, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+            << text;
+}
+
+QDomElement firstDescendant(const QDomElement &root, const QString &tag, const QString &attribute,
+                            const QString &value)
+{
+    return root.isNull() ? QDomElement() : ZAVXml::searchAttributeNode(root, tag, attribute, value);
+}
+
+bool isCount(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]*\\z"));
+    return digits.match(text).hasMatch();
+}
+
+bool isRecordName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9_-]{1,24}\\z"));
+    return valid.match(name).hasMatch();
+}
+
+// The format name as a whole word of an expression: not part of a longer name before it, and
+// followed by what the generator writes after it ("-" of a variable, "/" of a path) or the end.
+QRegularExpression wholeName(const QString &name, const QString &after)
+{
+    return QRegularExpression(QStringLiteral("(^|[^A-Za-z0-9_-])") + QRegularExpression::escape(name) + after);
+}
+
+int number(const QDomElement &element, const char *name)
+{
+    return element.attribute(QString::fromLatin1(name)).toInt();
+}
+
+// One field's share of the input record: what the user entered, else what the host sent, else
+// zeros or blanks.
+QDomElement inputEntry(QDomDocument document, const QDomElement &field, bool hostValue)
+{
+    const QString name = field.attribute(QStringLiteral("Name"));
+    const int size = number(field, "size");
+    const int position = number(field, "posOut");
+    QDomElement choose = document.createElement(QStringLiteral("xsl:choose"));
+    QDomElement entered = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
+    entered.setAttribute(QStringLiteral("test"), QStringLiteral("boolean(%1)").arg(name));
+    ZAVXml::createElement(entered, QStringLiteral("xsl:value-of"))
+        .setAttribute(QStringLiteral("select"), QStringLiteral("substring(%1/@T, 1, %2 )").arg(name).arg(size));
+    if (hostValue) {
+        QDomElement sent = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
+        sent.setAttribute(QStringLiteral("test"), QStringLiteral("boolean($ret)"));
+        ZAVXml::createElement(sent, QStringLiteral("xsl:value-of"))
+            .setAttribute(QStringLiteral("select"), QStringLiteral("substring($ret, %1, %2 )").arg(position).arg(size));
+    }
+    QDomElement otherwise = ZAVXml::createElement(choose, QStringLiteral("xsl:otherwise"));
+    const QChar fill = field.attribute(QStringLiteral("type")) == QLatin1String("N") ? QLatin1Char('0')
+                                                                                     : QLatin1Char(' ');
+    ZAVXml::createElement(otherwise, QStringLiteral("xsl:value-of"))
+        .setAttribute(QStringLiteral("select"), QStringLiteral("string('%1')").arg(QString(qMax(0, size), fill)));
+    return choose;
+}
+
+} // namespace
+
+int ZAVTreeRecordModel::getDisplayVersion() const
+{
+    const QDomElement display = ZAVXml::getElementByPath(getDocumentElement(), QStringLiteral("DisplayInfo/Display"));
+    return display.isNull() ? 0 : display.attribute(QStringLiteral("version")).toInt();
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructure(const QModelIndex &index, ZAVTreeItem *format)
+{
+    if (!format)
+        return;
+    if (getDisplayVersion() >= 2) {
+        logError(QStringLiteral("Record structure of version-2 displays is not kept here; format %1 left as it is")
+                     .arg(format->getName()));
+        return;
+    }
+    updateXslRecordStructureV1(index, format);
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format)
+{
+    if (!format)
+        return;
+    QDomElement formatElement = format->getDomElement();
+    const QString name = format->getName();
+    const QString control = getControlFormatName(format->parentItem());
+    const QDomElement output = getOutputStylesheet();
+    if (name.isEmpty()) {
+        logError(QStringLiteral("Unable to retrieve the format name, abort update record structure"));
+        return;
+    }
+    if (control.isEmpty())
+        return;
+    if (output.isNull()) {
+        logError(QStringLiteral("Unable to retrieve fileXSLtoTC node, abort update record structure"));
+        return;
+    }
+    QDomElement branch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    if (branch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve xsl:if node of the controlformat, abort update record structure"));
+        return;
+    }
+    QDomElement firstObject;
+    for (QDomElement e = branch.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() != QLatin1String("xsl:if") && e.nodeName() != QLatin1String("xsl:variable")) {
+            firstObject = e;
+            break;
+        }
+    }
+    if (firstObject.isNull()) {
+        logError(QStringLiteral("Unable to retrieve the first subdisplay object node, abort update record structure"));
+        return;
+    }
+    if (LogModule::getCurrentLevel() >= INFO)
+        zavGlobalLogInternal(INFO, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+            << QStringLiteral("Update record, first object node name: ") + firstObject.nodeName();
+    const QDomElement input = getInputStylesheet();
+    QDomElement inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    if (inputBranch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve control format node (fileXSLfromTC), abort update record structure"));
+        return;
+    }
+    // Names and numbers go into XPath expressions and patterns: only sound ones do.
+    if (!isRecordName(name)) {
+        logError(QStringLiteral("Format name \"%1\" is no record name, abort update record structure").arg(name));
+        return;
+    }
+    for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
+        const QString fieldName = field.attribute(QStringLiteral("Name"));
+        if (!isRecordName(fieldName) || !isCount(field.attribute(QStringLiteral("posOut")))
+            || !isCount(field.attribute(QStringLiteral("posIn"))) || !isCount(field.attribute(QStringLiteral("size")))
+            || !isCount(field.attribute(QStringLiteral("decs")))) {
+            logError(QStringLiteral("Value \"%1\" of format %2 has a name or number that cannot go into the "
+                                    "stylesheets, abort update record structure")
+                         .arg(fieldName, name));
+            return;
+        }
+    }
+    QString levelError;
+    if (ZAVTreeRecordModel::levelCheckId(formatElement, &levelError).isEmpty()) {
+        logError(levelError + QStringLiteral(", abort update record structure"));
+        return;
+    }
+
+    QDomDocument document = output.ownerDocument();
+    const bool subfile = formatElement.attribute(QStringLiteral("type")) == QLatin1String("SFL");
+    // C: the row loop and the record attribute of the input stylesheet.
+    QDomElement loop = firstDescendant(input, QStringLiteral("xsl:for-each"), QStringLiteral("select"), name);
+    QDomElement record;
+    if (loop.isNull()) {
+        QDomElement dataIn = inputBranch.firstChildElement(QStringLiteral("DataIn"));
+        if (dataIn.isNull()) {
+            logError(QStringLiteral("Unable to retrieve DataIn node (fileXSLfromTC), abort update record structure"));
+            return;
+        }
+        QDomElement holder = ZAVXml::createElement(dataIn, name);
+        loop = ZAVXml::createElement(holder, QStringLiteral("xsl:for-each"));
+        loop.setAttribute(QStringLiteral("select"), name);
+        QDomElement data;
+        if (!subfile) {
+            QDomElement ret = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            ret.setAttribute(QStringLiteral("name"), QStringLiteral("ret"));
+            ret.setAttribute(QStringLiteral("select"), QStringLiteral("/ROOT/DataOut/%1/Data/@rec").arg(name));
+            data = ZAVXml::createElement(loop, QStringLiteral("Data"));
+        } else {
+            QDomElement row = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            row.setAttribute(QStringLiteral("name"), QStringLiteral("R"));
+            row.setAttribute(QStringLiteral("select"), QStringLiteral("@R"));
+            QDomElement ret = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            ret.setAttribute(QStringLiteral("name"), QStringLiteral("ret"));
+            ret.setAttribute(QStringLiteral("select"), QStringLiteral("/ROOT/DataOut/%1/Data[@R = $R]/@rec").arg(name));
+            data = ZAVXml::createElement(loop, QStringLiteral("Data"));
+            data.setAttribute(QStringLiteral("R"), QStringLiteral("{@R}"));
+        }
+        record = ZAVXml::createElement(data, QStringLiteral("xsl:attribute"));
+        record.setAttribute(QStringLiteral("name"), QStringLiteral("rec"));
+    } else {
+        record = firstDescendant(loop, QStringLiteral("xsl:attribute"), QStringLiteral("name"), QStringLiteral("rec"));
+    }
+    while (!record.isNull() && record.hasChildNodes())
+        record.removeChild(record.firstChild());
+
+    // D: positions follow the sizes.
+    updateOffset(index.isValid() ? index : this->index(format, 0));
+
+    const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
+    if (!subfile) {
+        // E: one variable per output field before the first object, one input entry per input field.
+        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
+            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
+                branch.removeChild(variable);
+        }
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
+             field = field.nextSiblingElement()) {
+            const int p = number(field, "posOut");
+            const int size = number(field, "size");
+            const int q = number(field, "posIn");
+            const bool indicator = field.nodeName() == QLatin1String("Indicator");
+            if (p > 0) {
+                QDomElement variable = ZAVXml::createElementBeforeNode(QStringLiteral("xsl:variable"), firstObject, branch);
+                variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                variable.setAttribute(QStringLiteral("select"),
+                                      QStringLiteral("substring(%1/Data/@rec, %2, %3 )").arg(name).arg(p).arg(size));
+            }
+            const QString function = field.attribute(QStringLiteral("function"));
+            if (indicator && !function.isEmpty() && p > 0 && isRecordName(function)) {
+                const QString fmt = field.attribute(QStringLiteral("fmt"));
+                QDomElement parentElement = formatElement.parentNode().toElement();
+                QDomElement target = fmt.isEmpty()
+                    ? firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("type"), QStringLiteral("SFL"))
+                    : firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("Name"), fmt);
+                if (!target.isNull()) {
+                    target.setAttribute(function, field.attribute(QStringLiteral("Name")));
+                    target.setAttribute(QStringLiteral("%1POS").arg(function), QString::number(p));
+                    field.setAttribute(QStringLiteral("fmt"), target.attribute(QStringLiteral("Name")));
+                }
+            }
+            if (q > 0 && !record.isNull())
+                record.appendChild(inputEntry(document, field, p > 0 && !indicator));
+        }
+    } else {
+        // F: the row loops of the format, each with its variables; the input entries once.
+        const QRegularExpression ownLoop = wholeName(name, QStringLiteral("([-/]|$)"));
+        QList<QDomElement> loops;
+        const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement e = all.at(i).toElement();
+            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                loops.append(e);
+        }
+        QList<QDomElement> fields;
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement())
+            fields.prepend(field);
+        bool inputWritten = false;
+        for (QDomElement rowLoop : loops) {
+            for (const QDomElement &variable : ZAVXml::getDirectChildElements(rowLoop, QStringLiteral("xsl:variable")))
+                rowLoop.removeChild(variable);
+            for (QDomElement field : fields) {
+                const int p = number(field, "posOut");
+                const int q = number(field, "posIn");
+                const bool indicator = field.nodeName() == QLatin1String("Indicator");
+                if (p > 0) {
+                    QDomElement variable = ZAVXml::createElementAsFirstChild(rowLoop, QStringLiteral("xsl:variable"));
+                    variable.setAttribute(QStringLiteral("name"),
+                                          name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                    variable.setAttribute(QStringLiteral("select"),
+                                          QStringLiteral("substring(@rec, %1, %2 )")
+                                              .arg(field.attribute(QStringLiteral("posOut")),
+                                                   field.attribute(QStringLiteral("size"))));
+                }
+                if (q > 0 && !inputWritten && !record.isNull())
+                    record.insertBefore(inputEntry(document, field, p > 0 && !indicator), record.firstChild());
+                if (indicator && !field.attribute(QStringLiteral("function")).isEmpty() && p > 0) {
+                    bool found = false;
+                    for (ZAVTreeRecordItem *function : getFormatValues(formatElement.attribute(QStringLiteral("Name")),
+                                                                       RT::Function)) {
+                        const QVariant value = function->data(RT::TypeColumn, Qt::EditRole);
+                        if (value.userType() != qMetaTypeId<FunctionVariable>())
+                            continue;
+                        const FunctionVariable variable = qvariant_cast<FunctionVariable>(value);
+                        if (variable.kind != FunctionVariable::SflNxtChg)
+                            continue;
+                        found = true;
+                        if (variable.state == FunctionVariable::IndicatorState) {
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHG"), field.attribute(QStringLiteral("Name")));
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), field.attribute(QStringLiteral("posOut")));
+                        } else if (variable.state == FunctionVariable::Enabled
+                                   || variable.state == FunctionVariable::Disabled) {
+                            formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"),
+                                                       variable.state == FunctionVariable::Enabled ? QStringLiteral("-1")
+                                                                                                   : QStringLiteral("0"));
+                        }
+                    }
+                    if (!found) {
+                        formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                        formatElement.removeAttribute(QStringLiteral("SFLNXTCHGPOS"));
+                    }
+                }
+            }
+            inputWritten = true;
+        }
+    }
+
+    // H: the level check and its guard, first in the branch.
+    const QString level = ZAVTreeRecordModel::levelCheckId(formatElement);
+    formatElement.setAttribute(QStringLiteral("LVLCHK"), level);
+    const QRegularExpression ownGuard = wholeName(name, QStringLiteral("/@LVLCHK"));
+    for (const QDomElement &guard : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:if"))) {
+        if (ownGuard.match(guard.attribute(QStringLiteral("test"))).hasMatch())
+            branch.removeChild(guard);
+    }
+    QDomElement guard = ZAVXml::createElementAsFirstChild(branch, QStringLiteral("xsl:if"));
+    guard.setAttribute(QStringLiteral("test"), QStringLiteral("%1 and %1/@LVLCHK != '%2'").arg(name, level));
+    QDomElement message = ZAVXml::appendValue(guard, QStringLiteral("xsl:message"),
+                                              QStringLiteral("%1 Level-Check-ID is wrong. Expected: '%2'").arg(name, level));
+    message.setAttribute(QStringLiteral("terminate"), QStringLiteral("yes"));
 }

@@ -1,0 +1,237 @@
+// The record structure of the stylesheet pair of a display before version 2: the output
+// variables, the input record, the level-check guard, subfile row loops, formats whose names
+// contain one another, and descriptions whose names could not go into an expression.
+
+#include "recordfixtures.h"
+#include "zavtreerecorditem.h"
+#include "zavtreerecordmodel.h"
+#include "zavxml.h"
+
+#include <QtTest>
+
+using R = ZAVTreeRecordItem;
+
+namespace {
+
+const char *const kDisplay = R"(<Display>
+ <DisplayInfo><Display version="1"/></DisplayInfo>
+ <Records>
+  <SubDisplay Name="MAIN">
+   <Format Name="CTL01" type="CTL">
+    <Indicator Name="IN30" ioType="O" size="1" function="SFLDSP"/>
+   </Format>
+   <Format Name="SFL01" type="SFL" SFLCTLFMT="CTL01">
+    <Indicator Name="IN31" ioType="O" size="1" function="SFLNXTCHG"/>
+    <Variable Name="ITEM" ioType="B" type="A" size="4"/>
+   </Format>
+   <Format Name="FMT10">
+    <Variable Name="ART" ioType="B" type="A" size="5"/>
+    <Variable Name="QTY" ioType="B" type="N" size="3"/>
+    <Indicator Name="IN01" ioType="B" size="1"/>
+    <Variable Name="OUTONLY" ioType="O" type="A" size="2"/>
+   </Format>
+   <Format Name="FMT100">
+    <Variable Name="X" ioType="O" type="A" size="2"/>
+   </Format>
+  </SubDisplay>
+ </Records>
+ <fileXSLtoTC><xsl:stylesheet><xsl:template>
+  <xsl:if test="CTL01">
+   <Screen/>
+   <xsl:for-each select="SFL01/Data"><Row/></xsl:for-each>
+  </xsl:if>
+ </xsl:template></xsl:stylesheet></fileXSLtoTC>
+ <fileXSLfromTC><xsl:stylesheet><xsl:template>
+  <xsl:if test="CTL01"><DataIn/></xsl:if>
+ </xsl:template></xsl:stylesheet></fileXSLfromTC>
+</Display>)";
+
+QStringList attributesOf(const QDomElement &parent, const QString &tag, const QString &attribute)
+{
+    QStringList values;
+    for (const QDomElement &e : ZAVXml::getDirectChildElements(parent, tag))
+        values << e.attribute(attribute);
+    return values;
+}
+
+} // namespace
+
+class TestRecordStylesheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void plainFormat();
+    void secondRunChangesOnlyTheGuardsPlace();
+    void namesContainingOneAnother();
+    void subfileRowLoops();
+    void unsoundNamesLeaveTheDocuments_data();
+    void unsoundNamesLeaveTheDocuments();
+    void missingPartsChangeNothing();
+
+private:
+    void update(const QString &format)
+    {
+        ZAVTreeItem *item = mModel->findRecordItem(format);
+        QVERIFY(item);
+        mModel->updateXslRecordStructure(mModel->index(item, 0), item);
+    }
+    QDomElement branch() const
+    {
+        return ZAVXml::searchAttributeNode(mModel->getOutputStylesheet(), "xsl:if", "test", "CTL01");
+    }
+    QDomDocument mDocument;
+    std::unique_ptr<ZAVTreeRecordModel> mModel;
+};
+
+void TestRecordStylesheets::init()
+{
+    QVERIFY(mDocument.setContent(QByteArray(kDisplay)));
+    mModel.reset(new ZAVTreeRecordModel);
+    RecordFixtures::buildTree(mModel.get(), mDocument.documentElement().firstChildElement("Records"));
+    mModel->showSubDisplay("MAIN");
+    for (const char *format : {"CTL01", "SFL01", "FMT10", "FMT100"}) {
+        for (ZAVTreeItem *value : mModel->findRecordItem(format)->getChildItems())
+            value->setData(R::SizeColumn, value->getDomElement().attribute("size").toInt(), Qt::EditRole);
+    }
+}
+
+void TestRecordStylesheets::cleanup()
+{
+    mModel.reset();
+}
+
+void TestRecordStylesheets::plainFormat()
+{
+    update("FMT10");
+    const QDomElement b = branch();
+    // The guard first, the variables before the first object.
+    const QDomElement guard = b.firstChildElement();
+    const QString level = mModel->findRecordItem("FMT10")->getDomElement().attribute("LVLCHK");
+    QCOMPARE(level.size(), 13);
+    QCOMPARE(guard.tagName(), QStringLiteral("xsl:if"));
+    QCOMPARE(guard.attribute("test"), QStringLiteral("FMT10 and FMT10/@LVLCHK != '%1'").arg(level));
+    QCOMPARE(guard.firstChildElement().text(), QStringLiteral("FMT10 Level-Check-ID is wrong. Expected: '%1'").arg(level));
+    QCOMPARE(guard.firstChildElement().attribute("terminate"), QStringLiteral("yes"));
+    QCOMPARE(attributesOf(b, "xsl:variable", "name"),
+             QStringList({"FMT10-ART", "FMT10-QTY", "FMT10-IN01", "FMT10-OUTONLY"}));
+    QCOMPARE(attributesOf(b, "xsl:variable", "select"),
+             QStringList({"substring(FMT10/Data/@rec, 1, 5 )", "substring(FMT10/Data/@rec, 6, 3 )",
+                          "substring(FMT10/Data/@rec, 9, 1 )", "substring(FMT10/Data/@rec, 10, 2 )"}));
+    QCOMPARE(b.firstChildElement("Screen").previousSiblingElement().attribute("name"), QStringLiteral("FMT10-OUTONLY"));
+
+    // The input record: the skeleton and one entry per input field.
+    const QDomElement loop = ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:for-each", "select", "FMT10");
+    QVERIFY(!loop.isNull());
+    QCOMPARE(loop.parentNode().nodeName(), QStringLiteral("FMT10"));
+    QCOMPARE(loop.firstChildElement().attribute("select"), QStringLiteral("/ROOT/DataOut/FMT10/Data/@rec"));
+    const QDomElement rec = loop.firstChildElement("Data").firstChildElement("xsl:attribute");
+    QCOMPARE(rec.attribute("name"), QStringLiteral("rec"));
+    QCOMPARE(rec.childNodes().count(), 3);
+    const QDomElement qty = rec.childNodes().at(1).toElement();
+    QStringList selects;
+    for (QDomElement branchOf = qty.firstChildElement(); !branchOf.isNull(); branchOf = branchOf.nextSiblingElement())
+        selects << branchOf.attribute("test") + "|" + branchOf.firstChildElement().attribute("select");
+    QCOMPARE(selects, QStringList({"boolean(QTY)|substring(QTY/@T, 1, 3 )", "boolean($ret)|substring($ret, 6, 3 )",
+                                   "|string('000')"}));
+    // An indicator has no host branch.
+    QCOMPARE(rec.childNodes().at(2).childNodes().count(), 2);
+    QCOMPARE(rec.childNodes().at(2).lastChild().firstChild().toElement().attribute("select"),
+             QStringLiteral("string(' ')"));
+}
+
+void TestRecordStylesheets::secondRunChangesOnlyTheGuardsPlace()
+{
+    update("FMT10");
+    const QString first = mDocument.toString();
+    update("FMT10");
+    QCOMPARE(mDocument.toString(), first);
+    update("FMT100");
+    update("FMT10");
+    // One guard per format, the one updated last first.
+    QCOMPARE(attributesOf(branch(), "xsl:if", "test").size(), 2);
+    QVERIFY(branch().firstChildElement().attribute("test").startsWith("FMT10 and"));
+}
+
+void TestRecordStylesheets::namesContainingOneAnother()
+{
+    update("FMT100");
+    update("FMT10");
+    const QStringList names = attributesOf(branch(), "xsl:variable", "name");
+    QVERIFY2(names.contains("FMT100-X"), qPrintable(names.join(',')));
+    update("FMT100");
+    QCOMPARE(attributesOf(branch(), "xsl:variable", "name").count("FMT10-ART"), 1);
+    QCOMPARE(attributesOf(branch(), "xsl:variable", "name").count("FMT100-X"), 1);
+    QCOMPARE(attributesOf(branch(), "xsl:if", "test").size(), 2);
+}
+
+void TestRecordStylesheets::subfileRowLoops()
+{
+    // The subfile's SFLNXTCHG function follows its indicator.
+    auto *subfile = qobject_cast<R *>(mModel->findRecordItem("SFL01"));
+    auto *function = new R;
+    FunctionVariable variable(FunctionVariable::SflNxtChg, FunctionVariable::IndicatorState);
+    variable.name = "IN31";
+    function->ZAVTreeItem::setData(R::TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    function->setRecordType(R::Function);
+    mModel->insertItem(subfile, function, 0, ZAVTreeModelTypes::KeepDocument);
+    update("SFL01");
+    const QDomElement loop = ZAVXml::searchAttributeNode(branch(), "xsl:for-each", "select", "SFL01/Data");
+    QCOMPARE(attributesOf(loop, "xsl:variable", "name"), QStringList({"SFL01-IN31", "SFL01-ITEM"}));
+    QCOMPARE(attributesOf(loop, "xsl:variable", "select"),
+             QStringList({"substring(@rec, 1, 1 )", "substring(@rec, 2, 4 )"}));
+    QCOMPARE(loop.firstChildElement().tagName(), QStringLiteral("xsl:variable"));
+    const QDomElement element = subfile->getDomElement();
+    QCOMPARE(element.attribute("SFLNXTCHG"), QStringLiteral("IN31"));
+    QCOMPARE(element.attribute("SFLNXTCHGPOS"), QStringLiteral("1"));
+    const QDomElement inputLoop = ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:for-each", "select", "SFL01");
+    QCOMPARE(attributesOf(inputLoop, "xsl:variable", "select"),
+             QStringList({"@R", "/ROOT/DataOut/SFL01/Data[@R = $R]/@rec"}));
+    QCOMPARE(inputLoop.firstChildElement("Data").attribute("R"), QStringLiteral("{@R}"));
+
+    // The control format's SFLDSP indicator is written onto the first subfile format.
+    update("CTL01");
+    QCOMPARE(element.attribute("SFLDSP"), QStringLiteral("IN30"));
+    QCOMPARE(element.attribute("SFLDSPPOS"), QStringLiteral("1"));
+    QCOMPARE(mModel->findRecordValue("IN30", "CTL01")->getDomElement().attribute("fmt"), QStringLiteral("SFL01"));
+}
+
+void TestRecordStylesheets::unsoundNamesLeaveTheDocuments_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a field name with a quote") << "Name" << "A')or('";
+    QTest::newRow("a field name with a path") << "Name" << "A/../B";
+    QTest::newRow("a size that is no number") << "size" << "5, 99";
+    QTest::newRow("a negative position") << "posIn" << "-3";
+    QTest::newRow("decimals with an expression") << "decs" << "1)";
+}
+
+void TestRecordStylesheets::unsoundNamesLeaveTheDocuments()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    update("FMT100");
+    QDomElement field = mModel->findRecordItem("FMT10")->getDomElement().firstChildElement();
+    field.setAttribute(attribute, value);
+    const QString before = mDocument.toString();
+    update("FMT10");
+    QCOMPARE(mDocument.toString(), before);
+}
+
+void TestRecordStylesheets::missingPartsChangeNothing()
+{
+    // No control-format branch in the output stylesheet.
+    branch().setAttribute("test", "OTHER");
+    const QString before = mDocument.toString();
+    update("FMT10");
+    QCOMPARE(mDocument.toString(), before);
+    // A null item and a version-2 display are left alone here.
+    mModel->updateXslRecordStructure(QModelIndex(), nullptr);
+    QCOMPARE(mModel->getDisplayVersion(), 1);
+}
+
+QTEST_MAIN(TestRecordStylesheets)
+#include "tst_recordstylesheets.moc"
