@@ -1117,6 +1117,42 @@ QDomElement inputEntry(QDomDocument document, const QDomElement &field, bool hos
     return choose;
 }
 
+// An indicator that drives a subfile function names itself and its position on the subfile
+// format it serves.
+void applyIndicatorFunction(QDomElement field, QDomElement formatElement, int position)
+{
+    const QString function = field.attribute(QStringLiteral("function"));
+    if (function.isEmpty() || !isRecordName(function))
+        return;
+    const QString fmt = field.attribute(QStringLiteral("fmt"));
+    QDomElement parentElement = formatElement.parentNode().toElement();
+    QDomElement target = fmt.isEmpty()
+        ? firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("type"), QStringLiteral("SFL"))
+        : firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("Name"), fmt);
+    if (target.isNull())
+        return;
+    target.setAttribute(function, field.attribute(QStringLiteral("Name")));
+    target.setAttribute(QStringLiteral("%1POS").arg(function), QString::number(position));
+    field.setAttribute(QStringLiteral("fmt"), target.attribute(QStringLiteral("Name")));
+}
+
+// The format's level check, and the guard that stops host data of another level, first in the branch.
+void writeLevelCheckGuard(QDomElement formatElement, QDomElement branch, const QString &name)
+{
+    const QString level = ZAVTreeRecordModel::levelCheckId(formatElement);
+    formatElement.setAttribute(QStringLiteral("LVLCHK"), level);
+    const QRegularExpression ownGuard = wholeName(name, QStringLiteral("/@LVLCHK"));
+    for (const QDomElement &guard : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:if"))) {
+        if (ownGuard.match(guard.attribute(QStringLiteral("test"))).hasMatch())
+            branch.removeChild(guard);
+    }
+    QDomElement guard = ZAVXml::createElementAsFirstChild(branch, QStringLiteral("xsl:if"));
+    guard.setAttribute(QStringLiteral("test"), QStringLiteral("%1 and %1/@LVLCHK != '%2'").arg(name, level));
+    QDomElement message = ZAVXml::appendValue(guard, QStringLiteral("xsl:message"),
+                                              QStringLiteral("%1 Level-Check-ID is wrong. Expected: '%2'").arg(name, level));
+    message.setAttribute(QStringLiteral("terminate"), QStringLiteral("yes"));
+}
+
 } // namespace
 
 int ZAVTreeRecordModel::getDisplayVersion() const
@@ -1129,38 +1165,38 @@ void ZAVTreeRecordModel::updateXslRecordStructure(const QModelIndex &index, ZAVT
 {
     if (!format)
         return;
-    if (getDisplayVersion() >= 2) {
-        logError(QStringLiteral("Record structure of version-2 displays is not kept here; format %1 left as it is")
-                     .arg(format->getName()));
-        return;
-    }
-    updateXslRecordStructureV1(index, format);
+    if (getDisplayVersion() >= 2)
+        updateXslRecordStructureV2(index, format);
+    else
+        updateXslRecordStructureV1(index, format);
 }
 
-void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format)
+bool ZAVTreeRecordModel::prepareXslUpdate(ZAVTreeItem *format, XslUpdate *update)
 {
     if (!format)
-        return;
-    QDomElement formatElement = format->getDomElement();
-    const QString name = format->getName();
+        return false;
+    update->formatElement = format->getDomElement();
+    update->name = format->getName();
+    const QString &name = update->name;
     const QString control = getControlFormatName(format->parentItem());
     const QDomElement output = getOutputStylesheet();
     if (name.isEmpty()) {
         logError(QStringLiteral("Unable to retrieve the format name, abort update record structure"));
-        return;
+        return false;
     }
     if (control.isEmpty())
-        return;
+        return false;
     if (output.isNull()) {
         logError(QStringLiteral("Unable to retrieve fileXSLtoTC node, abort update record structure"));
-        return;
+        return false;
     }
-    QDomElement branch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    update->branch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    QDomElement &branch = update->branch;
     if (branch.isNull()) {
         logError(QStringLiteral("Unable to retrieve xsl:if node of the controlformat, abort update record structure"));
-        return;
+        return false;
     }
-    QDomElement firstObject;
+    QDomElement &firstObject = update->firstObject;
     for (QDomElement e = branch.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.nodeName() != QLatin1String("xsl:if") && e.nodeName() != QLatin1String("xsl:variable")) {
             firstObject = e;
@@ -1169,21 +1205,22 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
     }
     if (firstObject.isNull()) {
         logError(QStringLiteral("Unable to retrieve the first subdisplay object node, abort update record structure"));
-        return;
+        return false;
     }
     if (LogModule::getCurrentLevel() >= INFO)
         zavGlobalLogInternal(INFO, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
             << QStringLiteral("Update record, first object node name: ") + firstObject.nodeName();
-    const QDomElement input = getInputStylesheet();
-    QDomElement inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
-    if (inputBranch.isNull()) {
-        logError(QStringLiteral("Unable to retrieve control format node (fileXSLfromTC), abort update record structure"));
-        return;
-    }
+    return true;
+}
+
+bool ZAVTreeRecordModel::checkXslUpdate(XslUpdate *update)
+{
+    const QString &name = update->name;
+    QDomElement &formatElement = update->formatElement;
     // Names and numbers go into XPath expressions and patterns: only sound ones do.
     if (!isRecordName(name)) {
         logError(QStringLiteral("Format name \"%1\" is no record name, abort update record structure").arg(name));
-        return;
+        return false;
     }
     for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
         const QString fieldName = field.attribute(QStringLiteral("Name"));
@@ -1193,16 +1230,38 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
             logError(QStringLiteral("Value \"%1\" of format %2 has a name or number that cannot go into the "
                                     "stylesheets, abort update record structure")
                          .arg(fieldName, name));
-            return;
+            return false;
         }
     }
     QString levelError;
     if (ZAVTreeRecordModel::levelCheckId(formatElement, &levelError).isEmpty()) {
         logError(levelError + QStringLiteral(", abort update record structure"));
-        return;
+        return false;
     }
 
-    QDomDocument document = output.ownerDocument();
+    return true;
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format)
+{
+    XslUpdate update;
+    if (!prepareXslUpdate(format, &update))
+        return;
+    const QString control = getControlFormatName(format->parentItem());
+    QDomElement formatElement = update.formatElement;
+    const QString name = update.name;
+    QDomElement branch = update.branch;
+    QDomElement firstObject = update.firstObject;
+    const QDomElement input = getInputStylesheet();
+    QDomElement inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    if (inputBranch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve control format node (fileXSLfromTC), abort update record structure"));
+        return;
+    }
+    if (!checkXslUpdate(&update))
+        return;
+
+    QDomDocument document = getOutputStylesheet().ownerDocument();
     const bool subfile = formatElement.attribute(QStringLiteral("type")) == QLatin1String("SFL");
     // C: the row loop and the record attribute of the input stylesheet.
     QDomElement loop = firstDescendant(input, QStringLiteral("xsl:for-each"), QStringLiteral("select"), name);
@@ -1262,19 +1321,8 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
                 variable.setAttribute(QStringLiteral("select"),
                                       QStringLiteral("substring(%1/Data/@rec, %2, %3 )").arg(name).arg(p).arg(size));
             }
-            const QString function = field.attribute(QStringLiteral("function"));
-            if (indicator && !function.isEmpty() && p > 0 && isRecordName(function)) {
-                const QString fmt = field.attribute(QStringLiteral("fmt"));
-                QDomElement parentElement = formatElement.parentNode().toElement();
-                QDomElement target = fmt.isEmpty()
-                    ? firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("type"), QStringLiteral("SFL"))
-                    : firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("Name"), fmt);
-                if (!target.isNull()) {
-                    target.setAttribute(function, field.attribute(QStringLiteral("Name")));
-                    target.setAttribute(QStringLiteral("%1POS").arg(function), QString::number(p));
-                    field.setAttribute(QStringLiteral("fmt"), target.attribute(QStringLiteral("Name")));
-                }
-            }
+            if (indicator && p > 0)
+                applyIndicatorFunction(field, formatElement, p);
             if (q > 0 && !record.isNull())
                 record.appendChild(inputEntry(document, field, p > 0 && !indicator));
         }
@@ -1343,16 +1391,90 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
     }
 
     // H: the level check and its guard, first in the branch.
-    const QString level = ZAVTreeRecordModel::levelCheckId(formatElement);
-    formatElement.setAttribute(QStringLiteral("LVLCHK"), level);
-    const QRegularExpression ownGuard = wholeName(name, QStringLiteral("/@LVLCHK"));
-    for (const QDomElement &guard : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:if"))) {
-        if (ownGuard.match(guard.attribute(QStringLiteral("test"))).hasMatch())
-            branch.removeChild(guard);
+    writeLevelCheckGuard(formatElement, branch, name);
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZAVTreeItem *format)
+{
+    XslUpdate update;
+    if (!prepareXslUpdate(format, &update) || !checkXslUpdate(&update))
+        return;
+    QDomElement formatElement = update.formatElement;
+    const QString name = update.name;
+    QDomElement branch = update.branch;
+    updateOffset(index.isValid() ? index : this->index(format, 0));
+
+    if (formatElement.attribute(QStringLiteral("type")) != QLatin1String("SFL")) {
+        const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
+        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
+            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
+                branch.removeChild(variable);
+        }
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
+             field = field.nextSiblingElement()) {
+            const int p = number(field, "posOut");
+            if (p <= 0)
+                continue;
+            const QString fieldName = field.attribute(QStringLiteral("Name"));
+            QDomElement variable =
+                ZAVXml::createElementBeforeNode(QStringLiteral("xsl:variable"), update.firstObject, branch);
+            variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + fieldName);
+            variable.setAttribute(QStringLiteral("select"), name + QLatin1Char('/') + fieldName);
+            if (field.nodeName() == QLatin1String("Indicator"))
+                applyIndicatorFunction(field, formatElement, p);
+        }
+    } else {
+        bool found = false;
+        for (ZAVTreeRecordItem *function : getFormatValues(formatElement.attribute(QStringLiteral("Name")), RT::Function)) {
+            const QVariant value = function->data(RT::TypeColumn, Qt::EditRole);
+            if (value.userType() != qMetaTypeId<FunctionVariable>())
+                continue;
+            const FunctionVariable variable = qvariant_cast<FunctionVariable>(value);
+            if (variable.kind != FunctionVariable::SflNxtChg)
+                continue;
+            found = true;
+            if (variable.state == FunctionVariable::IndicatorState) {
+                QDomElement indicator;
+                for (const QDomElement &e : ZAVXml::getDirectChildElements(formatElement, QStringLiteral("Indicator"))) {
+                    if (e.attribute(QStringLiteral("Name")) == variable.name) {
+                        indicator = e;
+                        break;
+                    }
+                }
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHG"), variable.name);
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), indicator.attribute(QStringLiteral("posOut")));
+            } else if (variable.state == FunctionVariable::Enabled || variable.state == FunctionVariable::Disabled) {
+                formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), variable.state == FunctionVariable::Enabled
+                                                                                ? QStringLiteral("-1")
+                                                                                : QStringLiteral("0"));
+            }
+        }
+        if (!found) {
+            formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+            formatElement.removeAttribute(QStringLiteral("SFLNXTCHGPOS"));
+        }
+        const QRegularExpression ownLoop = wholeName(name, QStringLiteral("([-/]|$)"));
+        QList<QDomElement> loops;
+        const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement e = all.at(i).toElement();
+            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                loops.append(e);
+        }
+        for (QDomElement loop : loops) {
+            loop.setAttribute(QStringLiteral("select"), name + QStringLiteral("/Record"));
+            for (const QDomElement &variable : ZAVXml::getDirectChildElements(loop, QStringLiteral("xsl:variable")))
+                loop.removeChild(variable);
+            for (QDomElement field = formatElement.lastChildElement(); !field.isNull();
+                 field = field.previousSiblingElement()) {
+                if (number(field, "posOut") <= 0)
+                    continue;
+                QDomElement variable = ZAVXml::createElementAsFirstChild(loop, QStringLiteral("xsl:variable"));
+                variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                variable.setAttribute(QStringLiteral("select"), field.attribute(QStringLiteral("Name")));
+            }
+        }
     }
-    QDomElement guard = ZAVXml::createElementAsFirstChild(branch, QStringLiteral("xsl:if"));
-    guard.setAttribute(QStringLiteral("test"), QStringLiteral("%1 and %1/@LVLCHK != '%2'").arg(name, level));
-    QDomElement message = ZAVXml::appendValue(guard, QStringLiteral("xsl:message"),
-                                              QStringLiteral("%1 Level-Check-ID is wrong. Expected: '%2'").arg(name, level));
-    message.setAttribute(QStringLiteral("terminate"), QStringLiteral("yes"));
+    writeLevelCheckGuard(formatElement, branch, name);
 }

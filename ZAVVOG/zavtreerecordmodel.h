@@ -142,6 +142,8 @@ public:
     // what the stylesheets' expressions do is not generated (ERROR), the documents stay as they are.
     void updateXslRecordStructure(const QModelIndex &index, ZAVTreeItem *format);
     void updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format);
+    // From version 2 the host's data are read by element paths; the input stylesheet stays.
+    void updateXslRecordStructureV2(const QModelIndex &index, ZAVTreeItem *format);
     // The display's version ("DisplayInfo/Display" "version"; 0 when missing or no number).
     int getDisplayVersion() const;
 
@@ -212,6 +214,16 @@ protected:
 
 private:
     void tellNameInUse(const QString &name);
+    // What both stylesheet generators find before they change anything.
+    struct XslUpdate
+    {
+        QDomElement formatElement;
+        QString name;
+        QDomElement branch;
+        QDomElement firstObject;
+    };
+    bool prepareXslUpdate(ZAVTreeItem *format, XslUpdate *update);
+    static bool checkXslUpdate(XslUpdate *update);
     const std::unique_ptr<ZAVTreeRecordModelPrivate> d;
 };
 

@@ -70,6 +70,9 @@ private slots:
     void unsoundNamesLeaveTheDocuments_data();
     void unsoundNamesLeaveTheDocuments();
     void missingPartsChangeNothing();
+    void versionDispatch_data();
+    void versionDispatch();
+    void versionTwoPaths();
 
 private:
     void update(const QString &format)
@@ -231,6 +234,87 @@ void TestRecordStylesheets::missingPartsChangeNothing()
     // A null item and a version-2 display are left alone here.
     mModel->updateXslRecordStructure(QModelIndex(), nullptr);
     QCOMPARE(mModel->getDisplayVersion(), 1);
+}
+
+void TestRecordStylesheets::versionDispatch_data()
+{
+    QTest::addColumn<QString>("version"); // "-": no DisplayInfo/Display
+    QTest::addColumn<bool>("paths");
+    QTest::newRow("no display info") << "-" << false;
+    QTest::newRow("no version") << "" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("negative") << "-4" << false;
+    QTest::newRow("no number") << "x" << false;
+    QTest::newRow("2") << "2" << true;
+    QTest::newRow("7") << "7" << true;
+}
+
+void TestRecordStylesheets::versionDispatch()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, paths);
+    QDomElement display = mDocument.documentElement().firstChildElement("DisplayInfo").firstChildElement("Display");
+    if (version == QLatin1String("-"))
+        display.parentNode().removeChild(display);
+    else if (version.isEmpty())
+        display.removeAttribute("version");
+    else
+        display.setAttribute("version", version);
+    update("FMT10");
+    const QStringList selects = attributesOf(branch(), "xsl:variable", "select");
+    QCOMPARE(selects.value(0), paths ? QStringLiteral("FMT10/ART") : QStringLiteral("substring(FMT10/Data/@rec, 1, 5 )"));
+    // From version 2 the input stylesheet stays as it is.
+    const QDomElement loop = ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:for-each", "select", "FMT10");
+    QCOMPARE(loop.isNull(), paths);
+}
+
+void TestRecordStylesheets::versionTwoPaths()
+{
+    mDocument.documentElement().firstChildElement("DisplayInfo").firstChildElement("Display").setAttribute("version", "2");
+    const QString input = [&] {
+        QString text;
+        QTextStream stream(&text);
+        mModel->getInputStylesheet().save(stream, 0);
+        return text;
+    }();
+    update("FMT100");
+    update("FMT10");
+    QCOMPARE(attributesOf(branch(), "xsl:variable", "name"),
+             QStringList({"FMT100-X", "FMT10-ART", "FMT10-QTY", "FMT10-IN01", "FMT10-OUTONLY"}));
+    QCOMPARE(attributesOf(branch(), "xsl:variable", "select").mid(1, 2), QStringList({"FMT10/ART", "FMT10/QTY"}));
+
+    // Subfile rows: FMT/Record loops with variables by name; SFLNXTCHG from the function items.
+    auto *subfile = qobject_cast<R *>(mModel->findRecordItem("SFL01"));
+    update("SFL01");
+    const QDomElement element = subfile->getDomElement();
+    QVERIFY(!element.hasAttribute("SFLNXTCHG"));
+    QVERIFY(!element.hasAttribute("SFLNXTCHGPOS"));
+    auto *function = new R;
+    function->ZAVTreeItem::setData(R::TypeColumn, QVariant::fromValue(FunctionVariable(FunctionVariable::SflNxtChg, 0)),
+                                   Qt::EditRole);
+    function->setRecordType(R::Function);
+    mModel->insertItem(subfile, function, 0, ZAVTreeModelTypes::KeepDocument);
+    update("SFL01");
+    QCOMPARE(element.attribute("SFLNXTCHGPOS"), QStringLiteral("0"));
+    const QDomElement loop = ZAVXml::searchAttributeNode(branch(), "xsl:for-each", "select", "SFL01/Record");
+    QVERIFY(!loop.isNull());
+    QCOMPARE(attributesOf(loop, "xsl:variable", "select"), QStringList({"IN31", "ITEM"}));
+    QCOMPARE(attributesOf(loop, "xsl:variable", "name"), QStringList({"SFL01-IN31", "SFL01-ITEM"}));
+    FunctionVariable onIndicator(FunctionVariable::SflNxtChg, FunctionVariable::IndicatorState);
+    onIndicator.name = "IN31";
+    function->ZAVTreeItem::setData(R::TypeColumn, QVariant::fromValue(onIndicator), Qt::EditRole);
+    update("SFL01");
+    QCOMPARE(element.attribute("SFLNXTCHG"), QStringLiteral("IN31"));
+    QCOMPARE(element.attribute("SFLNXTCHGPOS"), QStringLiteral("1"));
+    // One guard per format.
+    update("SFL01");
+    QCOMPARE(attributesOf(branch(), "xsl:if", "test").size(), 3);
+
+    QString after;
+    QTextStream stream(&after);
+    mModel->getInputStylesheet().save(stream, 0);
+    QCOMPARE(after, input);
 }
 
 QTEST_MAIN(TestRecordStylesheets)
