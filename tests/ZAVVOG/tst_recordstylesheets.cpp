@@ -5,6 +5,7 @@
 #include "recordfixtures.h"
 #include "zavtreerecorditem.h"
 #include "zavtreerecordmodel.h"
+#include "xslmodule.h"
 #include "zavxml.h"
 
 #include <QtTest>
@@ -73,6 +74,8 @@ private slots:
     void versionDispatch_data();
     void versionDispatch();
     void versionTwoPaths();
+    void endToEndThroughTheXsltEngine_data();
+    void endToEndThroughTheXsltEngine();
 
 private:
     void update(const QString &format)
@@ -315,6 +318,63 @@ void TestRecordStylesheets::versionTwoPaths()
     QTextStream stream(&after);
     mModel->getInputStylesheet().save(stream, 0);
     QCOMPARE(after, input);
+}
+
+void TestRecordStylesheets::endToEndThroughTheXsltEngine_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("hostData"); // %1: the format's level check
+    QTest::addColumn<QString>("expected"); // empty: the transformation stops with the guard's message
+    QTest::newRow("before version 2, right level")
+        << "1" << "<FMT10 LVLCHK=\"%1\"><Data rec=\"ABCDE123XZZ\"/></FMT10>" << "<Art>ABCDE</Art><Qty>123</Qty>";
+    QTest::newRow("before version 2, no level passes")
+        << "1" << "<FMT10><Data rec=\"VWXYZ007 QQ\"/></FMT10>" << "<Art>VWXYZ</Art><Qty>007</Qty>";
+    QTest::newRow("before version 2, wrong level") << "1" << "<FMT10 LVLCHK=\"0000000000000\"><Data rec=\"x\"/></FMT10>"
+                                                   << "";
+    QTest::newRow("version 2, right level")
+        << "2" << "<FMT10 LVLCHK=\"%1\"><ART>ABCDE</ART><QTY>123</QTY></FMT10>" << "<Art>ABCDE</Art><Qty>123</Qty>";
+    QTest::newRow("version 2, wrong level") << "2" << "<FMT10 LVLCHK=\"0000000000000\"><ART>A</ART></FMT10>" << "";
+}
+
+void TestRecordStylesheets::endToEndThroughTheXsltEngine()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, hostData);
+    QFETCH(QString, expected);
+    mDocument.documentElement().firstChildElement("DisplayInfo").firstChildElement("Display").setAttribute("version",
+                                                                                                         version);
+    // A whole stylesheet around the control format's branch, as the format template makes it.
+    QDomElement output = mModel->getOutputStylesheet();
+    while (output.hasChildNodes())
+        output.removeChild(output.firstChild());
+    QDomDocument sheet;
+    QVERIFY(sheet.setContent(QByteArray(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
+        "<xsl:template match=\"/ROOT/DataOut\"><xsl:if test=\"CTL01\"><Screen><Art><xsl:value-of select=\"$FMT10-ART\"/>"
+        "</Art><Qty><xsl:value-of select=\"$FMT10-QTY\"/></Qty></Screen></xsl:if></xsl:template>"
+        "</xsl:stylesheet>")));
+    output.appendChild(mDocument.importNode(sheet.documentElement(), true));
+    update("FMT10");
+    const QString level = mModel->findRecordItem("FMT10")->getDomElement().attribute("LVLCHK");
+    QString stylesheet;
+    QTextStream stream(&stylesheet);
+    output.firstChildElement().save(stream, -1);
+
+    const QString data = hostData.contains(QLatin1String("%1")) ? hostData.arg(level) : hostData;
+    const QString host = QStringLiteral("<ROOT><DataOut><CTL01/>%1</DataOut></ROOT>").arg(data);
+    XSLModule engine;
+    QString result;
+    QString error;
+    const bool ok = engine.transform(host, stylesheet, result, error);
+    if (expected.isEmpty()) {
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("FMT10 Level-Check-ID is wrong. Expected: '%1'").arg(level)),
+                 qPrintable(error));
+    } else {
+        QVERIFY2(ok, qPrintable(error + "\n" + stylesheet));
+        QCOMPARE(result.trimmed(), QStringLiteral("<Screen>%1</Screen>").arg(expected));
+    }
 }
 
 QTEST_MAIN(TestRecordStylesheets)
