@@ -8,6 +8,8 @@
 #include "xslmodule.h"
 #include "zavxml.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using R = ZAVTreeRecordItem;
@@ -363,17 +365,41 @@ void TestRecordStylesheets::endToEndThroughTheXsltEngine()
 
     const QString data = hostData.contains(QLatin1String("%1")) ? hostData.arg(level) : hostData;
     const QString host = QStringLiteral("<ROOT><DataOut><CTL01/>%1</DataOut></ROOT>").arg(data);
+    const QString message = QStringLiteral("FMT10 Level-Check-ID is wrong. Expected: '%1'").arg(level);
     XSLModule engine;
     QString result;
     QString error;
     const bool ok = engine.transform(host, stylesheet, result, error);
     if (expected.isEmpty()) {
         QVERIFY(!ok);
-        QVERIFY2(error.contains(QStringLiteral("FMT10 Level-Check-ID is wrong. Expected: '%1'").arg(level)),
-                 qPrintable(error));
+        QVERIFY2(error.contains(message), qPrintable(error));
     } else {
         QVERIFY2(ok, qPrintable(error + "\n" + stylesheet));
         QCOMPARE(result.trimmed(), QStringLiteral("<Screen>%1</Screen>").arg(expected));
+    }
+
+    // The same through libxslt's command-line processor.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile sheetFile(dir.filePath("sheet.xsl"));
+    QFile hostFile(dir.filePath("host.xml"));
+    QVERIFY(sheetFile.open(QIODevice::WriteOnly) && hostFile.open(QIODevice::WriteOnly));
+    sheetFile.write(stylesheet.toUtf8());
+    hostFile.write(host.toUtf8());
+    sheetFile.close();
+    hostFile.close();
+    QProcess xsltproc;
+    xsltproc.start(QStringLiteral("xsltproc"), {sheetFile.fileName(), hostFile.fileName()});
+    QVERIFY2(xsltproc.waitForStarted(-1), "xsltproc (scripts/install-deps.sh) is not installed");
+    QVERIFY(xsltproc.waitForFinished(-1));
+    const QString out = QString::fromUtf8(xsltproc.readAllStandardOutput()).trimmed();
+    const QString err = QString::fromUtf8(xsltproc.readAllStandardError());
+    if (expected.isEmpty()) {
+        QVERIFY(xsltproc.exitCode() != 0);
+        QVERIFY2(err.contains(message), qPrintable(err));
+    } else {
+        QVERIFY2(xsltproc.exitCode() == 0, qPrintable(err));
+        QCOMPARE(out, QStringLiteral("<Screen>%1</Screen>").arg(expected));
     }
 }
 
