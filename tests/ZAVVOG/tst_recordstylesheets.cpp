@@ -5,9 +5,12 @@
 #include "recordfixtures.h"
 #include "zavtreerecorditem.h"
 #include "zavtreerecordmodel.h"
+#include "logfilethread.h"
+#include "logmodule.h"
 #include "xslmodule.h"
 #include "zavxml.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +67,8 @@ class TestRecordStylesheets : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void plainFormat();
@@ -90,9 +95,33 @@ private:
     {
         return ZAVXml::searchAttributeNode(mModel->getOutputStylesheet(), "xsl:if", "test", "CTL01");
     }
+    QString scenorLog()
+    {
+        LogFileThread::getInstance()->waitForFlushed();
+        QString all;
+        QDir dir(mLogs.path() + QStringLiteral("/Scenor"));
+        for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    }
+    QTemporaryDir mLogs;
     QDomDocument mDocument;
     std::unique_ptr<ZAVTreeRecordModel> mModel;
 };
+
+void TestRecordStylesheets::initTestCase()
+{
+    QVERIFY(mLogs.isValid());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(ERROR)}});
+}
+
+void TestRecordStylesheets::cleanupTestCase()
+{
+    LogModule::deInit(true);
+}
 
 void TestRecordStylesheets::init()
 {
@@ -231,11 +260,29 @@ void TestRecordStylesheets::unsoundNamesLeaveTheDocuments()
 
 void TestRecordStylesheets::missingPartsChangeNothing()
 {
-    // No control-format branch in the output stylesheet.
-    branch().setAttribute("test", "OTHER");
-    const QString before = mDocument.toString();
+    // Each missing part stops before any change, with its line.
+    QDomElement firstObject = branch().firstChildElement("Screen");
+    QDomElement loops = branch().firstChildElement("xsl:for-each");
+    branch().removeChild(firstObject);
+    branch().removeChild(loops);
+    QString before = mDocument.toString();
     update("FMT10");
     QCOMPARE(mDocument.toString(), before);
+    QVERIFY(scenorLog().contains("Unable to retrieve the first subdisplay object node, abort update record structure"));
+    branch().appendChild(firstObject);
+    QDomElement dataIn = ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:if", "test", "CTL01")
+                             .firstChildElement("DataIn");
+    dataIn.setTagName("Other");
+    before = mDocument.toString();
+    update("FMT10");
+    QCOMPARE(mDocument.toString(), before);
+    QVERIFY(scenorLog().contains("Unable to retrieve DataIn node (fileXSLfromTC), abort update record structure"));
+    // No control-format branch in the output stylesheet.
+    branch().setAttribute("test", "OTHER");
+    before = mDocument.toString();
+    update("FMT10");
+    QCOMPARE(mDocument.toString(), before);
+    QVERIFY(scenorLog().contains("Unable to retrieve xsl:if node of the controlformat, abort update record structure"));
     // A null item and a version-2 display are left alone here.
     mModel->updateXslRecordStructure(QModelIndex(), nullptr);
     QCOMPARE(mModel->getDisplayVersion(), 1);
