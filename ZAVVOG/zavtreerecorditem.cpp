@@ -16,6 +16,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include <cmath>
 
 class ZAVTreeRecordItemPrivate
 {
@@ -942,11 +945,15 @@ bool ZAVTreeRecordItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
     QDomElement own = getDomElement();
     if (own.isNull())
         return true;
+    // The first element of the child's name takes the child. When the child's element is already
+    // in place, only the elements before it can be that first one.
     const QString name = childElement.attribute(QStringLiteral("Name"));
+    const bool inPlace = childElement.parentNode() == own;
     for (QDomElement e = own.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (inPlace && e == childElement)
+            return true;
         if (e.attribute(QStringLiteral("Name")) == name) {
-            if (e != childElement)
-                child->setDomElement(e);
+            child->setDomElement(e);
             return true;
         }
     }
@@ -1381,4 +1388,200 @@ void ZAVTreeRecordItem::releaseFunctionIndicator()
     variable.state = FunctionVariable::NoIndicator;
     model->setData(this, TypeColumn, QVariant::fromValue(variable), Qt::EditRole,
                    ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::UserEdit));
+}
+
+// --- simulation data -----------------------------------------------------------------------
+
+namespace {
+
+// Placeholder letters that fill short fields and about 60 per cent of long ones.
+QString widthSample(int size)
+{
+    int count = size;
+    if (size >= 8) {
+        const double x = ((size - 8) + 13.6) / 1.7;
+        count = int(std::floor(x));
+        if (x - std::floor(x) >= 0.9)
+            ++count;
+    }
+    return QString(qMax(0, count), QLatin1Char('W')).leftJustified(qMax(0, size), QLatin1Char(' '), true);
+}
+
+// Names the validator takes whole or as the beginning of a possible match.
+bool acceptedName(const QString &name, const QRegularExpressionValidator &validator)
+{
+    QString text = name;
+    int position = 0;
+    return validator.validate(text, position) != QValidator::Invalid;
+}
+
+bool isDisplayFunctionIndicator(const ZAVTreeRecordItem *item)
+{
+    const QVariant value = item->data(ZAVTreeRecordItem::TypeColumn, Qt::EditRole);
+    return value.userType() == qMetaTypeId<FunctionVariable>()
+        && qvariant_cast<FunctionVariable>(value).kind == FunctionVariable::SflDsp;
+}
+
+// The walk below one item into one element; buffer values are gathered and written once.
+void walkSimulation(ZAVTreeRecordItem *item, QDomElement element, const QString &subDisplayName,
+                    const QString &language, int layout, bool sampleMode, int rowCount)
+{
+    using R = ZAVTreeRecordItem;
+    QString buffer;
+    bool buffered = false;
+    for (R *child : item->getRecordChildren()) {
+        QDomElement target = element;
+        const R::RecordType t = child->getRecordType();
+        if (t & R::SubDisplay) {
+            if (!subDisplayName.isEmpty() && child->data(R::NameColumn, Qt::DisplayRole).toString() != subDisplayName)
+                continue;
+        } else if (t & R::Format) {
+            if ((t & R::Sfl) && rowCount <= 0)
+                continue;
+            target = ZAVXml::createElement(element, child->data(R::NameColumn, Qt::DisplayRole).toString());
+            if (t & R::Sfl)
+                target.setAttribute(QStringLiteral("SFLDSP"), QStringLiteral("1"));
+        } else if (t & (R::Indicator | R::Variable | R::DspAttr)) {
+            if (t & R::Output) {
+                if (layout < 2) {
+                    buffer += R::simulationBufferText(child, language, sampleMode, rowCount);
+                    buffered = true;
+                } else {
+                    R::appendSimulationElementValue(child, target, subDisplayName, language, layout, sampleMode,
+                                                    rowCount);
+                }
+            }
+        }
+        if ((t & R::Format) && (t & R::Sfl)) {
+            target.setAttribute(QStringLiteral("rows"), QString::number(rowCount));
+            target.setAttribute(QStringLiteral("sflz"), QString::number(rowCount));
+            // Every row holds the same values: the first is made, the others are copies of it.
+            QDomElement first = ZAVXml::createElement(target, layout >= 2 ? QStringLiteral("Record")
+                                                                         : QStringLiteral("Data"));
+            first.setAttribute(QStringLiteral("R"), QStringLiteral("1"));
+            walkSimulation(child, first, subDisplayName, language, layout, sampleMode, rowCount);
+            for (int row = 2; row <= rowCount; ++row) {
+                QDomElement record = first.cloneNode(true).toElement();
+                record.setAttribute(QStringLiteral("R"), QString::number(row));
+                target.appendChild(record);
+            }
+        } else if (child->hasChildItems()) {
+            if ((t & R::Format) && layout == 1) {
+                target = ZAVXml::createElement(target, QStringLiteral("Data"));
+                target.setAttribute(QStringLiteral("R"), QStringLiteral("1"));
+            }
+            walkSimulation(child, target, subDisplayName, language, layout, sampleMode, rowCount);
+        }
+    }
+    if (buffered)
+        element.setAttribute(QStringLiteral("rec"), element.attribute(QStringLiteral("rec")) + buffer);
+}
+
+} // namespace
+
+void ZAVTreeRecordItem::createSimulationData(ZAVTreeRecordItem *item, QDomElement element,
+                                             const QString &subDisplayName, const QString &language, int layout,
+                                             bool sampleMode, int rowCount)
+{
+    if (!item || element.isNull())
+        return;
+    walkSimulation(item, element, subDisplayName, language, layout, sampleMode, rowCount);
+}
+
+QString ZAVTreeRecordItem::simulationBufferText(ZAVTreeRecordItem *item, const QString &language, bool sampleMode,
+                                                int rowCount)
+{
+    if (!item)
+        return QString();
+    // A value never takes more room than its size: variable-length fields take none.
+    const int size = qMax(0, item->data(SizeColumn, Qt::DisplayRole).toInt());
+    const RecordType t = item->getRecordType();
+    const QString name = item->data(NameColumn, Qt::DisplayRole).toString();
+    if (t & Indicator) {
+        if (isDisplayFunctionIndicator(item))
+            return rowCount > 0 ? QStringLiteral("1") : QStringLiteral("0");
+        return item->data(SimulationColumn, ZAVTreeRoles::RecordBufferRole).toString();
+    }
+    if (t & DspAttr)
+        return QString(size, QLatin1Char(' '));
+    if (!(t & Variable))
+        return QString();
+    if (name == QLatin1String("LANG_SYS") || name == QLatin1String("LANGUAGE"))
+        return language.leftJustified(size, QLatin1Char(' '), true);
+    if (sampleMode) {
+        if (t & (Alpha | Unicode))
+            return widthSample(size);
+        if (t & Numeric)
+            return QString(size, QLatin1Char('9'));
+        return QString();
+    }
+    static const QRegularExpressionValidator shortNames(
+        QRegularExpression(QStringLiteral("[a-zA-Z]{1,3}[0-9]{0,4}[a-zA-Z]{0,1}")));
+    if (acceptedName(name, shortNames))
+        return QString(size, QLatin1Char(' '));
+    return item->data(SimulationColumn, ZAVTreeRoles::RecordBufferRole).toString().left(size);
+}
+
+void ZAVTreeRecordItem::appendSimulationBufferValue(ZAVTreeRecordItem *item, QDomElement element, const QString &,
+                                                    const QString &language, int, bool sampleMode, int rowCount)
+{
+    if (!item || element.isNull())
+        return;
+    element.setAttribute(QStringLiteral("rec"), element.attribute(QStringLiteral("rec"))
+                                                    + simulationBufferText(item, language, sampleMode, rowCount));
+}
+
+void ZAVTreeRecordItem::appendSimulationElementValue(ZAVTreeRecordItem *item, QDomElement element, const QString &,
+                                                     const QString &language, int, bool sampleMode, int rowCount)
+{
+    if (!item || element.isNull())
+        return;
+    const RecordType t = item->getRecordType();
+    const QString name = item->data(NameColumn, Qt::DisplayRole).toString();
+    const int size = item->data(SizeColumn, Qt::DisplayRole).toInt();
+    const int decimals = item->data(DecimalsColumn, Qt::DisplayRole).toInt();
+    const auto append = [&](const QString &text) { ZAVXml::appendValue(element, name, text); };
+    if (t & Indicator) {
+        if (isDisplayFunctionIndicator(item))
+            append(rowCount > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            append(item->data(SimulationColumn, Qt::EditRole).toString());
+        return;
+    }
+    if ((t & DspAttr) && (t & Simulated)) {
+        append(item->data(SimulationColumn, Qt::EditRole).toString());
+        return;
+    }
+    if (!(t & Variable))
+        return;
+    if (name == QLatin1String("LANG_SYS") || name == QLatin1String("LANGUAGE")) {
+        append(language.leftJustified(qMax(0, size), QLatin1Char(' '), true));
+        return;
+    }
+    if (sampleMode) {
+        if ((t & Alpha) && (name.startsWith(QLatin1String("TI_")) || name.startsWith(QLatin1String("DT_")))) {
+            QString text;
+            if (name.startsWith(QLatin1String("TI_")))
+                text = size == 5 ? QStringLiteral("00:00") : size == 8 ? QStringLiteral("00:00:00") : QString();
+            else
+                text = size == 8 ? QStringLiteral("00.00.00") : size == 10 ? QStringLiteral("00.00.0000") : QString();
+            append(text);
+        } else if (t & (Alpha | Unicode)) {
+            append(widthSample(size));
+        } else if (t & Numeric) {
+            QString text(qMax(0, size - decimals), QLatin1Char('9'));
+            if (decimals > 0)
+                text += QLatin1Char('.') + QString(decimals, QLatin1Char('9'));
+            append(text);
+        } else {
+            append(QString());
+        }
+        return;
+    }
+    static const QRegularExpressionValidator textIds(QRegularExpression(
+        QStringLiteral("(PGM|SFT|MNU|MDE|KRT|BRK|DAT|FTL|FWD|PGT|P2V|SAP|TPA|SL|TXA|QOLM)[0-9]{4,4}[a-zA-Z]{0,1}")));
+    if (acceptedName(name, textIds))
+        append(QString(qMax(0, size), QLatin1Char(' ')));
+    else
+        append(item->data(SimulationColumn, Qt::EditRole).toString());
 }

@@ -97,6 +97,23 @@ public:
     // The function no longer uses an indicator (state 2), as an undoable edit of the model.
     void releaseFunctionIndicator();
 
+    // Sample host data for a designer's preview: the output values of the formats below item
+    // (of the named sub-display, every one for an empty name) written into element as record
+    // buffers ("rec" of each format, layout 0, or of its "Data" child, layout 1) or as one child
+    // element per value (layout 2 and above); subfile formats with rowCount rows, left out for
+    // none. Sample mode writes placeholders that show each field's room instead of its sample.
+    static void createSimulationData(ZAVTreeRecordItem *item, QDomElement element, const QString &subDisplayName,
+                                     const QString &language, int layout, bool sampleMode, int rowCount);
+    static void appendSimulationBufferValue(ZAVTreeRecordItem *item, QDomElement element,
+                                            const QString &subDisplayName, const QString &language, int layout,
+                                            bool sampleMode, int rowCount);
+    static void appendSimulationElementValue(ZAVTreeRecordItem *item, QDomElement element,
+                                             const QString &subDisplayName, const QString &language, int layout,
+                                             bool sampleMode, int rowCount);
+    // The value of one item in a record buffer.
+    static QString simulationBufferText(ZAVTreeRecordItem *item, const QString &language, bool sampleMode,
+                                        int rowCount);
+
     // Why a name cannot be given to this item: the message title and text, an empty title for
     // an empty name; true when the name is acceptable. Siblings are compared ignoring case when
     // asked so (the model's check of a typed name), else exactly.

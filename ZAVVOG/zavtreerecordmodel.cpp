@@ -6,9 +6,11 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreeprompt.h"
+#include "logmodule.h"
 #include "zavxml.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <QSet>
@@ -998,4 +1000,481 @@ ZAVTreeRecordItem *ZAVTreeRecordModel::addFormatWithValues(const QString &subDis
         return nullptr;
     addRecordValuesFromDocument(subDisplayName, formatName, defaults, options);
     return format;
+}
+
+// --- level check ---------------------------------------------------------------------------
+
+QByteArray ZAVTreeRecordModel::levelCheckFieldDescriptor(const QDomElement &element, bool *ok)
+{
+    bool latin1 = true;
+    const auto bytes = [&latin1](const QString &text) {
+        for (const QChar c : text) {
+            if (c.unicode() > 0xFF)
+                latin1 = false;
+        }
+        return text.toLatin1();
+    };
+    // Names, types and directions are never cut; numbers fill six places, a longer one gives its
+    // last six digits so that nothing is written beyond its place.
+    const auto left = [&](const char *name, int width) {
+        QByteArray value = bytes(element.attribute(QString::fromLatin1(name)));
+        return value.size() >= width ? value : value + QByteArray(width - value.size(), ' ');
+    };
+    const auto right = [&](const char *name) {
+        QByteArray value = bytes(element.attribute(QString::fromLatin1(name)));
+        return value.size() >= 6 ? value.right(6) : QByteArray(6 - value.size(), '0') + value;
+    };
+    const QByteArray descriptor = left("Name", 20) + left("type", 10) + left("ioType", 10) + right("size")
+        + right("decs");
+    if (ok)
+        *ok = latin1;
+    return descriptor;
+}
+
+QString ZAVTreeRecordModel::levelCheckId(QDomElement format, QString *errorString)
+{
+    QByteArray all;
+    for (QDomElement child = format.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        bool ok = true;
+        all += levelCheckFieldDescriptor(child, &ok);
+        if (!ok) {
+            if (errorString)
+                *errorString = QStringLiteral("Value \"%1\" of format %2 holds characters outside Latin-1; "
+                                              "no level check is made")
+                                   .arg(child.attribute(QStringLiteral("Name")), format.attribute(QStringLiteral("Name")));
+            return QString();
+        }
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex().left(13)).toUpper();
+}
+
+// --- stylesheet record structure -----------------------------------------------------------
+
+namespace {
+
+const char *const kModelSource = "zavtreerecordmodel";
+
+void logError(const QString &text)
+{
+    if (LogModule::getCurrentLevel() >= ERROR)
+        zavGlobalLogInternal(ERROR, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+            << text;
+}
+
+QDomElement firstDescendant(const QDomElement &root, const QString &tag, const QString &attribute,
+                            const QString &value)
+{
+    return root.isNull() ? QDomElement() : ZAVXml::searchAttributeNode(root, tag, attribute, value);
+}
+
+bool isCount(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]*\\z"));
+    return digits.match(text).hasMatch();
+}
+
+bool isRecordName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9_-]{1,24}\\z"));
+    return valid.match(name).hasMatch();
+}
+
+// The format name as a whole word of an expression: not part of a longer name before it, and
+// followed by what the generator writes after it ("-" of a variable, "/" of a path) or the end.
+QRegularExpression wholeName(const QString &name, const QString &after)
+{
+    return QRegularExpression(QStringLiteral("(^|[^A-Za-z0-9_-])") + QRegularExpression::escape(name) + after);
+}
+
+int number(const QDomElement &element, const char *name)
+{
+    return element.attribute(QString::fromLatin1(name)).toInt();
+}
+
+// One field's share of the input record: what the user entered, else what the host sent, else
+// zeros or blanks.
+QDomElement inputEntry(QDomDocument document, const QDomElement &field, bool hostValue)
+{
+    const QString name = field.attribute(QStringLiteral("Name"));
+    const int size = number(field, "size");
+    const int position = number(field, "posOut");
+    QDomElement choose = document.createElement(QStringLiteral("xsl:choose"));
+    QDomElement entered = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
+    entered.setAttribute(QStringLiteral("test"), QStringLiteral("boolean(%1)").arg(name));
+    ZAVXml::createElement(entered, QStringLiteral("xsl:value-of"))
+        .setAttribute(QStringLiteral("select"), QStringLiteral("substring(%1/@T, 1, %2 )").arg(name).arg(size));
+    if (hostValue) {
+        QDomElement sent = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
+        sent.setAttribute(QStringLiteral("test"), QStringLiteral("boolean($ret)"));
+        ZAVXml::createElement(sent, QStringLiteral("xsl:value-of"))
+            .setAttribute(QStringLiteral("select"), QStringLiteral("substring($ret, %1, %2 )").arg(position).arg(size));
+    }
+    QDomElement otherwise = ZAVXml::createElement(choose, QStringLiteral("xsl:otherwise"));
+    const QChar fill = field.attribute(QStringLiteral("type")) == QLatin1String("N") ? QLatin1Char('0')
+                                                                                     : QLatin1Char(' ');
+    ZAVXml::createElement(otherwise, QStringLiteral("xsl:value-of"))
+        .setAttribute(QStringLiteral("select"), QStringLiteral("string('%1')").arg(QString(qMax(0, size), fill)));
+    return choose;
+}
+
+// An indicator that drives a subfile function names itself and its position on the subfile
+// format it serves.
+void applyIndicatorFunction(QDomElement field, QDomElement formatElement, int position)
+{
+    const QString function = field.attribute(QStringLiteral("function"));
+    if (function.isEmpty() || !isRecordName(function))
+        return;
+    const QString fmt = field.attribute(QStringLiteral("fmt"));
+    QDomElement parentElement = formatElement.parentNode().toElement();
+    QDomElement target = fmt.isEmpty()
+        ? firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("type"), QStringLiteral("SFL"))
+        : firstDescendant(parentElement, QStringLiteral("Format"), QStringLiteral("Name"), fmt);
+    if (target.isNull())
+        return;
+    target.setAttribute(function, field.attribute(QStringLiteral("Name")));
+    target.setAttribute(QStringLiteral("%1POS").arg(function), QString::number(position));
+    field.setAttribute(QStringLiteral("fmt"), target.attribute(QStringLiteral("Name")));
+}
+
+// The format's level check, and the guard that stops host data of another level, first in the branch.
+void writeLevelCheckGuard(QDomElement formatElement, QDomElement branch, const QString &name)
+{
+    const QString level = ZAVTreeRecordModel::levelCheckId(formatElement);
+    formatElement.setAttribute(QStringLiteral("LVLCHK"), level);
+    const QRegularExpression ownGuard = wholeName(name, QStringLiteral("/@LVLCHK"));
+    for (const QDomElement &guard : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:if"))) {
+        if (ownGuard.match(guard.attribute(QStringLiteral("test"))).hasMatch())
+            branch.removeChild(guard);
+    }
+    QDomElement guard = ZAVXml::createElementAsFirstChild(branch, QStringLiteral("xsl:if"));
+    guard.setAttribute(QStringLiteral("test"), QStringLiteral("%1 and %1/@LVLCHK != '%2'").arg(name, level));
+    QDomElement message = ZAVXml::appendValue(guard, QStringLiteral("xsl:message"),
+                                              QStringLiteral("%1 Level-Check-ID is wrong. Expected: '%2'").arg(name, level));
+    message.setAttribute(QStringLiteral("terminate"), QStringLiteral("yes"));
+}
+
+} // namespace
+
+int ZAVTreeRecordModel::getDisplayVersion() const
+{
+    const QDomElement display = ZAVXml::getElementByPath(getDocumentElement(), QStringLiteral("DisplayInfo/Display"));
+    return display.isNull() ? 0 : display.attribute(QStringLiteral("version")).toInt();
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructure(const QModelIndex &index, ZAVTreeItem *format)
+{
+    if (!format)
+        return;
+    if (getDisplayVersion() >= 2)
+        updateXslRecordStructureV2(index, format);
+    else
+        updateXslRecordStructureV1(index, format);
+}
+
+bool ZAVTreeRecordModel::prepareXslUpdate(ZAVTreeItem *format, XslUpdate *update)
+{
+    if (!format)
+        return false;
+    update->formatElement = format->getDomElement();
+    update->name = format->getName();
+    const QString &name = update->name;
+    const QString control = getControlFormatName(format->parentItem());
+    const QDomElement output = getOutputStylesheet();
+    if (name.isEmpty()) {
+        logError(QStringLiteral("Unable to retrieve the format name, abort update record structure"));
+        return false;
+    }
+    if (control.isEmpty())
+        return false;
+    if (output.isNull()) {
+        logError(QStringLiteral("Unable to retrieve fileXSLtoTC node, abort update record structure"));
+        return false;
+    }
+    update->branch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    QDomElement &branch = update->branch;
+    if (branch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve xsl:if node of the controlformat, abort update record structure"));
+        return false;
+    }
+    QDomElement &firstObject = update->firstObject;
+    for (QDomElement e = branch.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() != QLatin1String("xsl:if") && e.nodeName() != QLatin1String("xsl:variable")) {
+            firstObject = e;
+            break;
+        }
+    }
+    if (firstObject.isNull()) {
+        logError(QStringLiteral("Unable to retrieve the first subdisplay object node, abort update record structure"));
+        return false;
+    }
+    if (LogModule::getCurrentLevel() >= INFO)
+        zavGlobalLogInternal(INFO, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+            << QStringLiteral("Update record, first object node name: ") + firstObject.nodeName();
+    return true;
+}
+
+bool ZAVTreeRecordModel::checkXslUpdate(XslUpdate *update)
+{
+    const QString &name = update->name;
+    QDomElement &formatElement = update->formatElement;
+    // Names and numbers go into XPath expressions and patterns: only sound ones do.
+    if (!isRecordName(name)) {
+        logError(QStringLiteral("Format name \"%1\" is no record name, abort update record structure").arg(name));
+        return false;
+    }
+    for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
+        const QString fieldName = field.attribute(QStringLiteral("Name"));
+        if (!isRecordName(fieldName) || !isCount(field.attribute(QStringLiteral("posOut")))
+            || !isCount(field.attribute(QStringLiteral("posIn"))) || !isCount(field.attribute(QStringLiteral("size")))
+            || !isCount(field.attribute(QStringLiteral("decs")))) {
+            logError(QStringLiteral("Value \"%1\" of format %2 has a name or number that cannot go into the "
+                                    "stylesheets, abort update record structure")
+                         .arg(fieldName, name));
+            return false;
+        }
+    }
+    QString levelError;
+    if (ZAVTreeRecordModel::levelCheckId(formatElement, &levelError).isEmpty()) {
+        logError(levelError + QStringLiteral(", abort update record structure"));
+        return false;
+    }
+
+    return true;
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format)
+{
+    XslUpdate update;
+    if (!prepareXslUpdate(format, &update))
+        return;
+    const QString control = getControlFormatName(format->parentItem());
+    QDomElement formatElement = update.formatElement;
+    const QString name = update.name;
+    QDomElement branch = update.branch;
+    QDomElement firstObject = update.firstObject;
+    const QDomElement input = getInputStylesheet();
+    QDomElement inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    if (inputBranch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve control format node (fileXSLfromTC), abort update record structure"));
+        return;
+    }
+    if (!checkXslUpdate(&update))
+        return;
+
+    QDomDocument document = getOutputStylesheet().ownerDocument();
+    const bool subfile = formatElement.attribute(QStringLiteral("type")) == QLatin1String("SFL");
+    // C: the row loop and the record attribute of the input stylesheet.
+    QDomElement loop = firstDescendant(input, QStringLiteral("xsl:for-each"), QStringLiteral("select"), name);
+    QDomElement record;
+    if (loop.isNull()) {
+        QDomElement dataIn = inputBranch.firstChildElement(QStringLiteral("DataIn"));
+        if (dataIn.isNull()) {
+            logError(QStringLiteral("Unable to retrieve DataIn node (fileXSLfromTC), abort update record structure"));
+            return;
+        }
+        QDomElement holder = ZAVXml::createElement(dataIn, name);
+        loop = ZAVXml::createElement(holder, QStringLiteral("xsl:for-each"));
+        loop.setAttribute(QStringLiteral("select"), name);
+        QDomElement data;
+        if (!subfile) {
+            QDomElement ret = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            ret.setAttribute(QStringLiteral("name"), QStringLiteral("ret"));
+            ret.setAttribute(QStringLiteral("select"), QStringLiteral("/ROOT/DataOut/%1/Data/@rec").arg(name));
+            data = ZAVXml::createElement(loop, QStringLiteral("Data"));
+        } else {
+            QDomElement row = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            row.setAttribute(QStringLiteral("name"), QStringLiteral("R"));
+            row.setAttribute(QStringLiteral("select"), QStringLiteral("@R"));
+            QDomElement ret = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            ret.setAttribute(QStringLiteral("name"), QStringLiteral("ret"));
+            ret.setAttribute(QStringLiteral("select"), QStringLiteral("/ROOT/DataOut/%1/Data[@R = $R]/@rec").arg(name));
+            data = ZAVXml::createElement(loop, QStringLiteral("Data"));
+            data.setAttribute(QStringLiteral("R"), QStringLiteral("{@R}"));
+        }
+        record = ZAVXml::createElement(data, QStringLiteral("xsl:attribute"));
+        record.setAttribute(QStringLiteral("name"), QStringLiteral("rec"));
+    } else {
+        record = firstDescendant(loop, QStringLiteral("xsl:attribute"), QStringLiteral("name"), QStringLiteral("rec"));
+    }
+    while (!record.isNull() && record.hasChildNodes())
+        record.removeChild(record.firstChild());
+
+    // D: positions follow the sizes.
+    updateOffset(index.isValid() ? index : this->index(format, 0));
+
+    const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
+    if (!subfile) {
+        // E: one variable per output field before the first object, one input entry per input field.
+        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
+            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
+                branch.removeChild(variable);
+        }
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
+             field = field.nextSiblingElement()) {
+            const int p = number(field, "posOut");
+            const int size = number(field, "size");
+            const int q = number(field, "posIn");
+            const bool indicator = field.nodeName() == QLatin1String("Indicator");
+            if (p > 0) {
+                QDomElement variable = ZAVXml::createElementBeforeNode(QStringLiteral("xsl:variable"), firstObject, branch);
+                variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                variable.setAttribute(QStringLiteral("select"),
+                                      QStringLiteral("substring(%1/Data/@rec, %2, %3 )").arg(name).arg(p).arg(size));
+            }
+            if (indicator && p > 0)
+                applyIndicatorFunction(field, formatElement, p);
+            if (q > 0 && !record.isNull())
+                record.appendChild(inputEntry(document, field, p > 0 && !indicator));
+        }
+    } else {
+        // F: the row loops of the format, each with its variables; the input entries once.
+        const QRegularExpression ownLoop = wholeName(name, QStringLiteral("([-/]|$)"));
+        QList<QDomElement> loops;
+        const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement e = all.at(i).toElement();
+            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                loops.append(e);
+        }
+        QList<QDomElement> fields;
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement())
+            fields.prepend(field);
+        bool inputWritten = false;
+        for (QDomElement rowLoop : loops) {
+            for (const QDomElement &variable : ZAVXml::getDirectChildElements(rowLoop, QStringLiteral("xsl:variable")))
+                rowLoop.removeChild(variable);
+            for (QDomElement field : fields) {
+                const int p = number(field, "posOut");
+                const int q = number(field, "posIn");
+                const bool indicator = field.nodeName() == QLatin1String("Indicator");
+                if (p > 0) {
+                    QDomElement variable = ZAVXml::createElementAsFirstChild(rowLoop, QStringLiteral("xsl:variable"));
+                    variable.setAttribute(QStringLiteral("name"),
+                                          name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                    variable.setAttribute(QStringLiteral("select"),
+                                          QStringLiteral("substring(@rec, %1, %2 )")
+                                              .arg(field.attribute(QStringLiteral("posOut")),
+                                                   field.attribute(QStringLiteral("size"))));
+                }
+                if (q > 0 && !inputWritten && !record.isNull())
+                    record.insertBefore(inputEntry(document, field, p > 0 && !indicator), record.firstChild());
+                if (indicator && !field.attribute(QStringLiteral("function")).isEmpty() && p > 0) {
+                    bool found = false;
+                    for (ZAVTreeRecordItem *function : getFormatValues(formatElement.attribute(QStringLiteral("Name")),
+                                                                       RT::Function)) {
+                        const QVariant value = function->data(RT::TypeColumn, Qt::EditRole);
+                        if (value.userType() != qMetaTypeId<FunctionVariable>())
+                            continue;
+                        const FunctionVariable variable = qvariant_cast<FunctionVariable>(value);
+                        if (variable.kind != FunctionVariable::SflNxtChg)
+                            continue;
+                        found = true;
+                        if (variable.state == FunctionVariable::IndicatorState) {
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHG"), field.attribute(QStringLiteral("Name")));
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), field.attribute(QStringLiteral("posOut")));
+                        } else if (variable.state == FunctionVariable::Enabled
+                                   || variable.state == FunctionVariable::Disabled) {
+                            formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                            formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"),
+                                                       variable.state == FunctionVariable::Enabled ? QStringLiteral("-1")
+                                                                                                   : QStringLiteral("0"));
+                        }
+                    }
+                    if (!found) {
+                        formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                        formatElement.removeAttribute(QStringLiteral("SFLNXTCHGPOS"));
+                    }
+                }
+            }
+            inputWritten = true;
+        }
+    }
+
+    // H: the level check and its guard, first in the branch.
+    writeLevelCheckGuard(formatElement, branch, name);
+}
+
+void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZAVTreeItem *format)
+{
+    XslUpdate update;
+    if (!prepareXslUpdate(format, &update) || !checkXslUpdate(&update))
+        return;
+    QDomElement formatElement = update.formatElement;
+    const QString name = update.name;
+    QDomElement branch = update.branch;
+    updateOffset(index.isValid() ? index : this->index(format, 0));
+
+    if (formatElement.attribute(QStringLiteral("type")) != QLatin1String("SFL")) {
+        const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
+        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
+            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
+                branch.removeChild(variable);
+        }
+        for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
+             field = field.nextSiblingElement()) {
+            const int p = number(field, "posOut");
+            if (p <= 0)
+                continue;
+            const QString fieldName = field.attribute(QStringLiteral("Name"));
+            QDomElement variable =
+                ZAVXml::createElementBeforeNode(QStringLiteral("xsl:variable"), update.firstObject, branch);
+            variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + fieldName);
+            variable.setAttribute(QStringLiteral("select"), name + QLatin1Char('/') + fieldName);
+            if (field.nodeName() == QLatin1String("Indicator"))
+                applyIndicatorFunction(field, formatElement, p);
+        }
+    } else {
+        bool found = false;
+        for (ZAVTreeRecordItem *function : getFormatValues(formatElement.attribute(QStringLiteral("Name")), RT::Function)) {
+            const QVariant value = function->data(RT::TypeColumn, Qt::EditRole);
+            if (value.userType() != qMetaTypeId<FunctionVariable>())
+                continue;
+            const FunctionVariable variable = qvariant_cast<FunctionVariable>(value);
+            if (variable.kind != FunctionVariable::SflNxtChg)
+                continue;
+            found = true;
+            if (variable.state == FunctionVariable::IndicatorState) {
+                QDomElement indicator;
+                for (const QDomElement &e : ZAVXml::getDirectChildElements(formatElement, QStringLiteral("Indicator"))) {
+                    if (e.attribute(QStringLiteral("Name")) == variable.name) {
+                        indicator = e;
+                        break;
+                    }
+                }
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHG"), variable.name);
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), indicator.attribute(QStringLiteral("posOut")));
+            } else if (variable.state == FunctionVariable::Enabled || variable.state == FunctionVariable::Disabled) {
+                formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+                formatElement.setAttribute(QStringLiteral("SFLNXTCHGPOS"), variable.state == FunctionVariable::Enabled
+                                                                                ? QStringLiteral("-1")
+                                                                                : QStringLiteral("0"));
+            }
+        }
+        if (!found) {
+            formatElement.removeAttribute(QStringLiteral("SFLNXTCHG"));
+            formatElement.removeAttribute(QStringLiteral("SFLNXTCHGPOS"));
+        }
+        const QRegularExpression ownLoop = wholeName(name, QStringLiteral("([-/]|$)"));
+        QList<QDomElement> loops;
+        const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement e = all.at(i).toElement();
+            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                loops.append(e);
+        }
+        for (QDomElement loop : loops) {
+            loop.setAttribute(QStringLiteral("select"), name + QStringLiteral("/Record"));
+            for (const QDomElement &variable : ZAVXml::getDirectChildElements(loop, QStringLiteral("xsl:variable")))
+                loop.removeChild(variable);
+            for (QDomElement field = formatElement.lastChildElement(); !field.isNull();
+                 field = field.previousSiblingElement()) {
+                if (number(field, "posOut") <= 0)
+                    continue;
+                QDomElement variable = ZAVXml::createElementAsFirstChild(loop, QStringLiteral("xsl:variable"));
+                variable.setAttribute(QStringLiteral("name"), name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
+                variable.setAttribute(QStringLiteral("select"), field.attribute(QStringLiteral("Name")));
+            }
+        }
+    }
+    writeLevelCheckGuard(formatElement, branch, name);
 }

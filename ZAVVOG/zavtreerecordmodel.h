@@ -136,6 +136,23 @@ public:
     ZAVTreeRecordItem *addFormatWithValues(const QString &subDisplayName, const QString &formatName, RecordType type,
                                            const QDomDocument &defaults, ActionOptions options);
 
+    // Keeps the display's stylesheet pair in step with a format: its variables in the output
+    // stylesheet, its record in the input stylesheet, its level-check guard. Displays before
+    // version 2 exchange fixed-width record buffers. A format whose names or numbers could change
+    // what the stylesheets' expressions do is not generated (ERROR), the documents stay as they are.
+    void updateXslRecordStructure(const QModelIndex &index, ZAVTreeItem *format);
+    void updateXslRecordStructureV1(const QModelIndex &index, ZAVTreeItem *format);
+    // From version 2 the host's data are read by element paths; the input stylesheet stays.
+    void updateXslRecordStructureV2(const QModelIndex &index, ZAVTreeItem *format);
+    // The display's version ("DisplayInfo/Display" "version"; 0 when missing or no number).
+    int getDisplayVersion() const;
+
+    // Level check of a record format: the MD5 of the descriptors of its child elements (name,
+    // type, direction, size, decimals; Latin-1) as 13 upper-case hex digits. A value outside
+    // Latin-1 is an error of the format: an empty identifier, and the reason when asked.
+    static QByteArray levelCheckFieldDescriptor(const QDomElement &element, bool *ok = nullptr);
+    static QString levelCheckId(QDomElement format, QString *errorString = nullptr);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);
@@ -197,6 +214,16 @@ protected:
 
 private:
     void tellNameInUse(const QString &name);
+    // What both stylesheet generators find before they change anything.
+    struct XslUpdate
+    {
+        QDomElement formatElement;
+        QString name;
+        QDomElement branch;
+        QDomElement firstObject;
+    };
+    bool prepareXslUpdate(ZAVTreeItem *format, XslUpdate *update);
+    static bool checkXslUpdate(XslUpdate *update);
     const std::unique_ptr<ZAVTreeRecordModelPrivate> d;
 };
 

@@ -21,6 +21,8 @@ PACKAGES=(
   libcurl4-openssl-dev python3-pyftpdlib
   # benchmarks (built on request, never run by CI); QUiLoader is the widget benchmark's reference
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
+  # a second XSLT engine for the end-to-end checks of the generated record stylesheets
+  xsltproc
   # the update benchmark's reference unpacker
   unzip
   # coordinates and geographic boxes of the map element
