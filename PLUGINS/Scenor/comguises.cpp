@@ -638,6 +638,18 @@ void COMGUISES::slotStartSession()
             d->startGuard.unlock();
             return;
         }
+        // A test run asks nobody: the refusal ends the session and goes into the report.
+        if (d->parameters.contains(QStringLiteral("TestXML"))) {
+            d->state = Terminated;
+            SESSIONLOG(INFO) << "TestManager: Exit session, login error";
+            if (d->testManager) {
+                d->testManager->setResultCode(TestManager::ResultSessionError);
+                d->testManager->reportError(d->lastHostMessage);
+            }
+            emit changeSessionStates(d->state);
+            d->startGuard.unlock();
+            return;
+        }
     }
 
     if (requestUserAndPassword(d->lastHostAnswerCode, d->lastHostMessage, d->errorDetails, sessionIdInvalid)) {
@@ -1693,6 +1705,11 @@ void COMGUISES::slotKillTimerTimeout()
 void COMGUISES::setErrorState(QString message, QString detail)
 {
     Q_UNUSED(detail)
+    if (TestManager *manager = d->testManager.data()) {
+        const int state = manager->getState();
+        if (state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode)
+            manager->reportError(message);
+    }
     d->state = FatalError | Terminated;
     SESSIONLOG(FATAL) << "Fatal Error ocurred, session will be shutdown, message: " << message;
     emit changeSessionStates(d->state);
@@ -1900,6 +1917,9 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
     d->lastTelegram = payload;
     if (LogModule::getCurrentLevel() >= DEBUG)
         SESSIONLOG(DEBUG) << "Collected return data START>>" << maskForLog(payload) << "<<END";
+    // After the payload is written: the recorder moves the data out of the document.
+    if (d->testManager)
+        sendReturnDataTestManager(document);
     watch->stamp(QStringLiteral("Create return xml"));
     d->state |= Transmitting;
     emit changeSessionStates(d->state);
@@ -1925,6 +1945,26 @@ bool COMGUISES::sendPayload(const QByteArray &payload)
     COMData telegram(false);
     telegram.getDataArray() = qCompress(payload);
     return d->channel->sendData(telegram);
+}
+
+void COMGUISES::sendReturnDataTestManager(QDomDocument document)
+{
+    TestManager *manager = d->testManager.data();
+    if (!manager)
+        return;
+    switch (manager->getState()) {
+    case TestManager::RecordingState:
+        // Fields that hide their input are recorded empty: no password reaches a script.
+        manager->recordReturnData(document, d->passwordFields);
+        break;
+    case TestManager::StepMode:
+    case TestManager::AutoMode:
+    case TestManager::AutoMessageMode:
+        manager->applyUserInputAttributes();
+        break;
+    default:
+        break;
+    }
 }
 
 void COMGUISES::collectPasswordFields(QWidget *display)
@@ -1995,6 +2035,8 @@ bool COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
     }
     QByteArray text;
     ZAVXml::writeXML(text, document, 0);
+    if (d->testManager && (type == QLatin1String("FunctionCall") || type == QLatin1String("MenuRequest")))
+        sendReturnDataTestManager(document);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (sendPayload(text)) {
             SESSIONLOG(INFO) << "Sent control telegram: >>" << maskForLog(text) << "<<";

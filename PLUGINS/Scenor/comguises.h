@@ -20,6 +20,7 @@
 
 #include <QAbstractSocket>
 #include <QColor>
+#include <QDomDocument>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -205,6 +206,9 @@ public slots:
     void lostSendTelegramDetected();
     void sendReturnData(ZAVCommonObject::RequestType type);
     void sendReturnData();
+    // A document just sent to the host, for the test manager: recorded while it records, the
+    // next record of the script taken up while it replays. The document may be changed.
+    void sendReturnDataTestManager(QDomDocument document);
     void sendErrorMessage(QString id, QString detail);
     void sendIncrementalRequest();
     void sendLogLevel();

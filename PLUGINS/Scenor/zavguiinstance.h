@@ -145,6 +145,9 @@ public slots:
     bool closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag) override;
     // A message pop-up that came with a display.
     void slotShowPopup(ZAVPopUp *popup);
+    // The test manager's part of a display change: it is bound to the display's objects and its
+    // tool bar follows the display. False when the running test script has ended.
+    bool incomingDisplayTestManager(WidgetStorage *window, ZAVSubDisplay *display, ZAVPopUp *popup);
     void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
     void updateTableDetailInfo();
     void UpdateTableRowSize();

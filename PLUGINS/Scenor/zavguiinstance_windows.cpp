@@ -23,6 +23,8 @@
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "scenor.h"
+#include "testmanager.h"
+#include "testmanagertoolbar.h"
 #include "widgetstorage.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
@@ -337,6 +339,9 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
             break;
     }
 
+    if (d->testManager)
+        incomingDisplayTestManager(window, display, popup);
+
     if (created) {
         WINDOWLOG(DEBUG) << "Add new main window: " << window->getName();
         window->setProperty("StartType", d->startType);
@@ -385,6 +390,15 @@ void ZAVGUIInstance::slotShowPopup(ZAVPopUp *popup)
         d->keyboardBuffer->clearKeyBoardBuffer();
     }
     QApplication::restoreOverrideCursor();
+    const int testState = d->testManager ? d->testManager->getState() : TestManager::IdleState;
+    if (testState == TestManager::RecordingState)
+        d->testManager->addPopUp(popup->getPlainText());
+    // A script running on its own answers for itself: no box waits for a user.
+    if (testState == TestManager::AutoMode || testState == TestManager::AutoMessageMode) {
+        if (d->keyboardBuffer)
+            d->keyboardBuffer->setEnabled(true);
+        return;
+    }
     // Shown without waiting: the session goes on while the user reads it.
     QMessageBox *box = popup->createMessageBox(QApplication::activeWindow());
     box->setObjectName(QStringLiteral("PopUpMessageBox"));
@@ -393,6 +407,43 @@ void ZAVGUIInstance::slotShowPopup(ZAVPopUp *popup)
     box->show();
     if (d->keyboardBuffer)
         d->keyboardBuffer->setEnabled(true);
+}
+
+bool ZAVGUIInstance::incomingDisplayTestManager(WidgetStorage *window, ZAVSubDisplay *display, ZAVPopUp *popup)
+{
+    Q_UNUSED(popup)
+    TestManager *manager = d->testManager.data();
+    if (!manager || !display)
+        return true;
+    const bool atMenu = d->session && d->session->getSessionState().testFlag(COMGUISES::AtMenu);
+    manager->setCurrentWindow(window);
+    manager->connectDisplayObjects(display);
+    manager->setAtMenu(atMenu);
+    const int state = manager->getState();
+    if (state == TestManager::RecordingState) {
+        // The wait commands are offered only where the host's refresh key is there to wait with.
+        for (ZAVAction *action : display->findChildren<ZAVAction *>()) {
+            if (action->objectName().contains(QLatin1String("F5"))) {
+                manager->setF5Display(true);
+                break;
+            }
+        }
+    }
+    const bool replaying =
+        state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode;
+    if (replaying && !isWindowDisplay(display)) {
+        manager->writeReportHeader(display->getHost(), display->getUser(), display->getLanguage(),
+                                   display->getHolding() + QLatin1Char('|') + display->getHoldingName(),
+                                   display->getFirm() + QLatin1Char('|') + display->getFirmName(), d->sessionId,
+                                   d->plugin ? d->plugin->getPluginName() : QString(),
+                                   d->plugin ? d->plugin->getPluginVersion() : QString());
+    }
+    if (!isWindowDisplay(display)) {
+        manager->setStartActionDisabled(false);
+        if (!atMenu && state != TestManager::StepMode)
+            manager->setStartActionDisabled(true);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,6 +673,8 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
     window->appendToolBarToList(editBar);
     if (keyboardBar)
         window->appendToolBarToList(keyboardBar);
+    if (!windowType && d->testManager)
+        window->appendToolBarToList(d->testManager->createTestManagerToolBar());
 
     if (d->startType == QLatin1String("ONT"))
         navigation->setProperty("Visible", true);
@@ -659,6 +712,11 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
                 window->appendMenuActions(flag.first);
         }
     }
+    // A failed job must not stop a script running on its own with a modal dialog.
+    if (d->testManager && d->jobState && display
+        && (d->testManager->getState() == TestManager::AutoMode
+            || d->testManager->getState() == TestManager::AutoMessageMode))
+        d->jobState->setJobData(display->getUser(), d->sessionId, true);
     return window;
 }
 
