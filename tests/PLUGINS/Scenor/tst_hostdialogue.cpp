@@ -431,21 +431,32 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QCOMPARE(dynamic->getDisplayFileName(), QStringLiteral("LGDSP300"));
     QCOMPARE(dynamic->getFolder(), QStringLiteral("device"));
 
-    // A save reaches the host.
     QVERIFY(dynamic->changeToModel(QStringLiteral("DP1"), QStringLiteral("layout"), QStringLiteral("hs")));
+    // A super user's save reaches the host.
     QVERIFY(dynamic->sendSave(QString()));
     QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
-    const QHash<QString, QString> saved = telegramsOf(QStringLiteral("DynDisplay")).first().attributes;
+    const QHash<QString, QString> saved = telegramsOf(QStringLiteral("DynDisplay")).last().attributes;
     QCOMPARE(saved.value(QStringLiteral("action")), QStringLiteral("CREATE"));
     QCOMPARE(saved.value(QStringLiteral("folder")), QStringLiteral("DEVICE"));
     QCOMPARE(saved.value(QStringLiteral("display")), QStringLiteral("LGDSP300"));
     QCOMPARE(saved.value(QStringLiteral("format")), QStringLiteral("F3"));
     QCOMPARE(saved.value(QStringLiteral("user")), QStringLiteral("ANNA"));
     QVERIFY(!dynamic->slotGetModelModified());
+    QVERIFY(telegramsOf(QStringLiteral("DynDisplay")).first().payload.contains("<DynDSP>"));
 
     // A refresh lays the edited document over the same display.
     session->slotRefreshDynDSP();
     QVERIFY(session->getDynamicDocument().contains("layout=\"hs\""));
+
+    // Deleting it, after the user said yes, goes to the host; the display comes back without it.
+    DynamicDisplay::setQuestionRunner([](QMessageBox &box) { box.button(QMessageBox::Yes)->click(); });
+    QVERIFY(session->removeDynamicDisplay());
+    DynamicDisplay::setQuestionRunner(nullptr);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
+    QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).last().attributes.value(QStringLiteral("action")),
+             QStringLiteral("DELETE"));
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
 
     // A session without connection drops the save: the changes stay.
     COMGUISES *offline = newSession();
@@ -455,7 +466,7 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     kept->setModified();
     QVERIFY(!kept->sendSave(QString()));
     QVERIFY(kept->slotGetModelModified());
-    QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
 }
 
 namespace {
