@@ -9,6 +9,8 @@
 #include "rotorcontrolabstractworker.h"
 #include "scale.h"
 #include "scaleworker.h"
+#include "mediahandler.h"
+#include "mediahandleworker.h"
 #include "simplecamera.h"
 #include "simplecameraworker.h"
 #include "smartcardreader.h"
@@ -53,6 +55,7 @@ const QHash<QString, ElementFactory> &elementFactories()
         {QStringLiteral("StereoData"), [](QWidget *parent) -> AbstractGadrelObject * { return new StereoData(parent); }},
         {QStringLiteral("SimpleCamera"), [](QWidget *parent) -> AbstractGadrelObject * { return new SimpleCamera(parent); }},
         {QStringLiteral("SmartCardReader"), [](QWidget *parent) -> AbstractGadrelObject * { return new SmartCardReader(parent); }},
+        {QStringLiteral("MediaHandler"), [](QWidget *parent) -> AbstractGadrelObject * { return new MediaHandler(parent); }},
     };
     return factories;
 }
@@ -86,6 +89,8 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
         // In a thread of its own: it polls the reader.
         {QStringLiteral("SmartCardReader"),
          [](const QVariantHash &parameters) -> DeviceWorker * { return new SmartCardWorker(parameters); }},
+        // In a thread of its own: video is paced by its timers.
+        {QStringLiteral("MediaHandler"), [](const QVariantHash &) -> DeviceWorker * { return new MediaHandleWorker; }},
     };
     return factories;
 }

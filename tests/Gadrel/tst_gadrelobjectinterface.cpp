@@ -96,8 +96,7 @@ void TestGadrelObjectInterface::factory_data()
     QTest::newRow("the stereo data") << "StereoData" << "StereoData";
     QTest::newRow("the simple camera") << "SimpleCamera" << "SimpleCamera";
     QTest::newRow("the smart-card reader") << "SmartCardReader" << "SmartCardReader";
-    for (const char *name : {"MediaHandler"})
-        QTest::newRow(qPrintable(QStringLiteral("%1 is not built yet").arg(QLatin1String(name)))) << name << "not available";
+    QTest::newRow("the media handler") << "MediaHandler" << "MediaHandler";
     QTest::newRow("Pin is read by its enclosing element") << "Pin" << "unknown";
     // Not in the name set: the parser finds no creator and never asks the plug-in.
     QTest::newRow("a name outside the table") << "Gizmo" << "no creator";
