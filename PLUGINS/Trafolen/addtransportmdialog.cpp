@@ -229,13 +229,13 @@ void AddTransportMDialog::fillFromModel()
     if (!company)
         return;
     // A table kept over a hide (selection mode) is filled anew, not appended to twice.
-    mTable->setRowCount(0);
     mTable->setSortingEnabled(false);
-    for (const TransportMean *mean : company->transportMeans()) {
-        const int row = mTable->rowCount();
-        mTable->setRowCount(row + 1);
-        mTable->setItem(row, 0, new QTableWidgetItem(mean->key()));
-        mTable->setItem(row, 1, new QTableWidgetItem(mean->description()));
+    mTable->setRowCount(0);
+    const QList<TransportMean *> means = company->transportMeans();
+    mTable->setRowCount(means.size());
+    for (int row = 0; row < means.size(); ++row) {
+        mTable->setItem(row, 0, new QTableWidgetItem(means.at(row)->key()));
+        mTable->setItem(row, 1, new QTableWidgetItem(means.at(row)->description()));
     }
     mTable->setSortingEnabled(true);
     mRating->setText(QStringLiteral("100"));

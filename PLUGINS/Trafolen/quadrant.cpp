@@ -57,6 +57,21 @@ bool Quadrant::renameWaypoint(const QString &oldKey, const QString &newKey)
     return true;
 }
 
+bool Quadrant::renameWaypointTo(Waypoint *waypoint, const QString &newKey)
+{
+    if (!waypoint)
+        return false;
+    Waypoint *holder = mWaypoints.value(newKey);
+    if (holder && holder != waypoint) {
+        setErrorMessage(QCoreApplication::translate("ZAV", "KRT2003"));
+        return false;
+    }
+    if (mWaypoints.value(waypoint->key()) == waypoint)
+        return renameWaypoint(waypoint->key(), newKey);
+    waypoint->setKey(newKey);
+    return true;
+}
+
 bool Quadrant::addRoute(Route *route)
 {
     setErrorMessage(QString());

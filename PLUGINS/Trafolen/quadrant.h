@@ -33,6 +33,10 @@ public:
     // Moves the waypoint held under oldKey to newKey; false when none is held under oldKey. The
     // caller makes sure newKey is free.
     bool renameWaypoint(const QString &oldKey, const QString &newKey);
+    // Gives the waypoint newKey: in the map when the quadrant holds it, else only the key (a new
+    // waypoint not yet added). False with KRT2003, nothing changed, when another waypoint of
+    // this quadrant holds newKey.
+    bool renameWaypointTo(Waypoint *waypoint, const QString &newKey);
     // False with KRT0964 when the route's key or its reverse key is taken.
     bool addRoute(Route *route);
     bool removeWaypoint(const QString &key);

@@ -48,6 +48,8 @@ public:
     void addShelf(Shelf *shelf);
     // Takes the rack out and deletes it; false when there is none.
     bool removeShelf(int rack);
+    // Takes the rack out and hands it to the caller; null when there is none.
+    Shelf *takeShelf(int rack) { return mRacks.take(rack); }
 
 private:
     QString mLocation;

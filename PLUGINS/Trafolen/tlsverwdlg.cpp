@@ -15,6 +15,36 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
+namespace {
+
+// A sorting table re-checks an item's place on every change of it; a colour never moves a row,
+// so sorting rests while the cells are coloured and resumes once after (a stable sort: the
+// order stays as it was).
+class SortingSuspended
+{
+public:
+    explicit SortingSuspended(QTableWidget *table)
+        : mTable(table)
+        , mWasOn(table->isSortingEnabled())
+    {
+        if (mWasOn)
+            mTable->setSortingEnabled(false);
+    }
+    ~SortingSuspended()
+    {
+        if (mWasOn)
+            mTable->setSortingEnabled(true);
+    }
+    SortingSuspended(const SortingSuspended &) = delete;
+    SortingSuspended &operator=(const SortingSuspended &) = delete;
+
+private:
+    QTableWidget *mTable;
+    bool mWasOn;
+};
+
+} // namespace
+
 TLSVerwDlg::TLSVerwDlg(QWidget *parent)
     : QDialog(parent)
     , mDataStore(TLSDataStore::instance())
@@ -71,11 +101,16 @@ void TLSVerwDlg::showCritical(const QString &text)
 void TLSVerwDlg::clearTableColours()
 {
     // Every item directly: the same colours as a wildcard search, without searching each cell.
+    const QBrush white{QColor(Qt::white)};
     for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        QList<QTableWidgetItem *> changed;
         for (int row = 0; row < table->rowCount(); ++row)
-            for (int column = 0; column < table->columnCount(); ++column)
-                if (QTableWidgetItem *item = table->item(row, column))
-                    item->setBackground(QBrush(QColor(Qt::white)));
+            for (int column = 0; column < table->columnCount(); ++column) {
+                QTableWidgetItem *item = table->item(row, column);
+                if (item && item->background() != white)
+                    changed.append(item);
+            }
+        paint(table, changed, white);
     }
 }
 
@@ -83,12 +118,23 @@ void TLSVerwDlg::markItems(const QString &text, QTableWidget *table)
 {
     if (!table)
         return;
+    QList<QTableWidgetItem *> matches;
     for (int row = 0; row < table->rowCount(); ++row)
         for (int column = 0; column < table->columnCount(); ++column) {
             QTableWidgetItem *item = table->item(row, column);
             if (item && item->text() == text)
-                item->setBackground(QBrush(QColor(Qt::green)));
+                matches.append(item);
         }
+    paint(table, matches, QBrush(QColor(Qt::green)));
+}
+
+void TLSVerwDlg::paint(QTableWidget *table, const QList<QTableWidgetItem *> &items, const QBrush &brush)
+{
+    if (items.isEmpty())
+        return;
+    const SortingSuspended suspended(table);
+    for (QTableWidgetItem *item : items)
+        item->setBackground(brush);
 }
 
 QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)

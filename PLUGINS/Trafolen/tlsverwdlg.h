@@ -8,10 +8,12 @@
 #include <QList>
 #include <QString>
 
+class QBrush;
 class QDialogButtonBox;
 class QHideEvent;
 class QShowEvent;
 class QTableWidget;
+class QTableWidgetItem;
 class TLSDataStore;
 
 class TLSVerwDlg : public QDialog
@@ -50,6 +52,8 @@ protected:
     static void setHeaderIds(QTableWidget *table, const char *context, const QList<const char *> &ids);
 
 private:
+    static void paint(QTableWidget *table, const QList<QTableWidgetItem *> &items, const QBrush &brush);
+
     TLSDataStore *mDataStore;
     bool mResetOnHide = true;
 };

@@ -13,6 +13,7 @@ TrafolenHooks::BoxRunner sBoxRunner;
 TrafolenHooks::MenuRunner sMenuRunner;
 TrafolenHooks::DialogRunner sDialogRunner;
 TrafolenHooks::SaveFileChooser sSaveFileChooser;
+TrafolenHooks::OpenFileChooser sOpenFileChooser;
 TrafolenHooks::SplashObserver sSplashObserver;
 QPointer<QSplashScreen> sSplash;
 } // namespace
@@ -57,6 +58,19 @@ QString TrafolenHooks::chooseSaveFile(QWidget *parent, const QString &caption, c
     if (sSaveFileChooser)
         return sSaveFileChooser(parent, caption, dir, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+void TrafolenHooks::setOpenFileChooser(OpenFileChooser chooser)
+{
+    sOpenFileChooser = std::move(chooser);
+}
+
+QString TrafolenHooks::chooseOpenFile(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    if (sOpenFileChooser)
+        return sOpenFileChooser(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 void TrafolenHooks::setDialogRunner(DialogRunner runner)
@@ -115,5 +129,6 @@ void TrafolenHooks::reset()
     sMenuRunner = {};
     sDialogRunner = {};
     sSaveFileChooser = {};
+    sOpenFileChooser = {};
     sSplashObserver = {};
 }

@@ -40,6 +40,10 @@ public:
                                                   const QString &filter)>;
     static void setSaveFileChooser(SaveFileChooser chooser);
     static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    // The same for a file to open (default: the toolkit's open-file dialog).
+    using OpenFileChooser = SaveFileChooser;
+    static void setOpenFileChooser(OpenFileChooser chooser);
+    static QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static void setDialogRunner(DialogRunner runner);
     static int runDialog(QDialog &dialog);
     // With an observer set no splash screen is shown; the observer sees its events instead.

@@ -7,6 +7,7 @@
 #include "quadrant.h"
 #include "route.h"
 #include "stockplace.h"
+#include "tlsmanagementdialog.h"
 #include "transportmean.h"
 #include "waypoint.h"
 #include "zavconfig.h"
@@ -106,5 +107,29 @@ inline StockPlace *stockPlace(const QString &location, const QString &area,
     }
     return place;
 }
+
+// The management dialog with its commands recorded instead of run ("addRoute:W01,W02",
+// "delWaypoint", ...): for tests of the paths that lead to the dialog.
+class RecordingManagementDialog : public TLSManagementDialog
+{
+public:
+    QStringList calls() const { return mCalls; }
+
+    void addWaypoint(QPoint point) override { mCalls << QStringLiteral("addWaypoint:%1,%2").arg(point.x()).arg(point.y()); }
+    void editWaypoint() override { mCalls << QStringLiteral("editWaypoint"); }
+    void delWaypoint() override { mCalls << QStringLiteral("delWaypoint"); }
+    void addRoute(QList<Waypoint *> points) override
+    {
+        QStringList keys;
+        for (Waypoint *point : points)
+            keys << point->key();
+        mCalls << QStringLiteral("addRoute:") + keys.join(QLatin1Char(','));
+    }
+    void editRoute() override { mCalls << QStringLiteral("editRoute"); }
+    void delRoute() override { mCalls << QStringLiteral("delRoute"); }
+
+private:
+    QStringList mCalls;
+};
 
 } // namespace TrafolenTest

@@ -94,7 +94,7 @@ private:
     IdTranslator mTranslator;
     std::unique_ptr<Configs> mConfigs;
     std::unique_ptr<TLSDataStore> mStore;
-    std::unique_ptr<TLSManagementDialog> mDialog;
+    std::unique_ptr<RecordingManagementDialog> mDialog;
     FakeLoader *mLoader = nullptr;
     QStringList mBoxes;
     QStringList mSplash;
@@ -112,7 +112,7 @@ void tst_TLSDataStore::init()
     mConfigs = std::make_unique<Configs>();
     mStore = std::make_unique<TLSDataStore>();
     QCOMPARE(TLSDataStore::instance(), mStore.get());
-    mDialog = std::make_unique<TLSManagementDialog>();
+    mDialog = std::make_unique<RecordingManagementDialog>();
     mStore->setManagementDialog(mDialog.get());
     mLoader = new FakeLoader(mStore.get());
     mStore->setDataLoader(mLoader);

@@ -85,7 +85,7 @@ private slots:
 private:
     std::unique_ptr<Configs> mConfigs;
     std::unique_ptr<TLSDataStore> mStore;
-    std::unique_ptr<TLSManagementDialog> mDialog;
+    std::unique_ptr<RecordingManagementDialog> mDialog;
     RecordingSaver *mSaver = nullptr;
     QStringList mBoxes;
     QString mChoice;
@@ -96,7 +96,7 @@ void tst_TLSGraphics::init()
 {
     mConfigs = std::make_unique<Configs>();
     mStore = std::make_unique<TLSDataStore>();
-    mDialog = std::make_unique<TLSManagementDialog>();
+    mDialog = std::make_unique<RecordingManagementDialog>();
     mStore->setManagementDialog(mDialog.get());
     mSaver = new RecordingSaver(mStore.get());
     mStore->setDataSaver(mSaver);

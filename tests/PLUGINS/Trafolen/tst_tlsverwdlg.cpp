@@ -70,6 +70,7 @@ private slots:
     void keepOnHide();
     void tableStyle();
     void markItems();
+    void markItemsInSortedTable();
     void errorBox();
 
 private:
@@ -165,6 +166,34 @@ void tst_TLSVerwDlg::markItems()
     QCOMPARE(table->item(1, 1)->background().color(), QColor(255, 255, 255));
     QCOMPARE(table->item(2, 1)->background().color(), QColor(255, 255, 255));
     dialog.markItems(QStringLiteral("10"), nullptr); // no table: nothing happens
+}
+
+void tst_TLSVerwDlg::markItemsInSortedTable()
+{
+    // Colouring a sorted table keeps its rows where they are and its sorting on.
+    Probe dialog;
+    dialog.show();
+    QTableWidget *table = dialog.table;
+    table->sortItems(0, Qt::DescendingOrder);
+    auto order = [table] {
+        QStringList out;
+        for (int row = 0; row < table->rowCount(); ++row)
+            out << table->item(row, 0)->text();
+        return out;
+    };
+    QCOMPARE(order(), (QStringList{"c", "b", "a"}));
+    table->setCurrentCell(1, 0);
+    dialog.clearTableColours();
+    dialog.markItems(QStringLiteral("a"), table);
+    QCOMPARE(order(), (QStringList{"c", "b", "a"}));
+    QVERIFY(table->isSortingEnabled());
+    QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(table->currentRow(), 1);
+    QCOMPARE(table->item(2, 0)->background().color(), QColor(0, 255, 0));
+    QCOMPARE(table->item(0, 0)->background().color(), QColor(255, 255, 255));
+    // A second clearing finds nothing to change.
+    dialog.clearTableColours();
+    QCOMPARE(table->item(2, 0)->background().color(), QColor(255, 255, 255));
 }
 
 void tst_TLSVerwDlg::errorBox()
