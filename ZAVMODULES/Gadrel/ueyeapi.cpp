@@ -25,13 +25,22 @@ UEyeApi *&current()
 
 } // namespace
 
+#ifdef ZAV_WITH_UEYE
+UEyeApi *createVendorUEye();
+#endif
+
 UEyeApi::~UEyeApi() = default;
 
 UEyeApi *UEyeApi::instance()
 {
+#ifdef ZAV_WITH_UEYE
+    static UEyeApi *builtIn = createVendorUEye();
+#else
     static MissingUEye missing;
+    static UEyeApi *builtIn = &missing;
+#endif
     UEyeApi *api = current();
-    return api ? api : &missing;
+    return api ? api : builtIn;
 }
 
 void UEyeApi::setInstance(UEyeApi *api)
