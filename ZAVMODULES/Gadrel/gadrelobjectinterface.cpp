@@ -9,6 +9,12 @@
 #include "rotorcontrolabstractworker.h"
 #include "scale.h"
 #include "scaleworker.h"
+#include "mediahandler.h"
+#include "mediahandleworker.h"
+#include "simplecamera.h"
+#include "simplecameraworker.h"
+#include "smartcardreader.h"
+#include "smartcardworker.h"
 #include "stereocamera.h"
 #include "stereocameraworker.h"
 #include "stereodata.h"
@@ -47,6 +53,9 @@ const QHash<QString, ElementFactory> &elementFactories()
         {QStringLiteral("UsbCleware"), [](QWidget *parent) -> AbstractGadrelObject * { return new UsbCleware(parent); }},
         {QStringLiteral("StereoCamera"), [](QWidget *parent) -> AbstractGadrelObject * { return new StereoCamera(parent); }},
         {QStringLiteral("StereoData"), [](QWidget *parent) -> AbstractGadrelObject * { return new StereoData(parent); }},
+        {QStringLiteral("SimpleCamera"), [](QWidget *parent) -> AbstractGadrelObject * { return new SimpleCamera(parent); }},
+        {QStringLiteral("SmartCardReader"), [](QWidget *parent) -> AbstractGadrelObject * { return new SmartCardReader(parent); }},
+        {QStringLiteral("MediaHandler"), [](QWidget *parent) -> AbstractGadrelObject * { return new MediaHandler(parent); }},
     };
     return factories;
 }
@@ -76,6 +85,12 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
              return worker;
          }},
         {QStringLiteral("StereoData"), [](const QVariantHash &) -> DeviceWorker * { return new StereoDataWorker; }},
+        {QStringLiteral("SimpleCamera"), [](const QVariantHash &) -> DeviceWorker * { return new SimpleCameraWorker; }},
+        // In a thread of its own: it polls the reader.
+        {QStringLiteral("SmartCardReader"),
+         [](const QVariantHash &parameters) -> DeviceWorker * { return new SmartCardWorker(parameters); }},
+        // In a thread of its own: video is paced by its timers.
+        {QStringLiteral("MediaHandler"), [](const QVariantHash &) -> DeviceWorker * { return new MediaHandleWorker; }},
     };
     return factories;
 }

@@ -69,6 +69,8 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
 
     const QString key = QString::number(angle);
     StereoPointMap &map = mHeightMaps[key];
+    if (map.isEmpty())
+        map.reserve(values.size() / 12);
     const float thickness = mParam.calPlateThickness;
     const float minHeight = mMinHeight;
     const float maxHeight = float(mParam.classSize * mParam.classCount);
@@ -106,11 +108,18 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         emit signalGadrelLogFile(DEBUG, QStringLiteral("raw-%1-%2.csv").arg(angle).arg(frame), raw.toLatin1());
 
     if (frame == 0) {
-        QString text;
-        text.reserve(map.size() * 16);
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            text += QStringLiteral("%1;%2;%3\n").arg(it.key().x).arg(it.key().y).arg(double(it->z), 0, 'g', 6);
-        emit signalAddToZip(text.toLatin1(), QStringLiteral("%1-%2.csv").arg(serial, key));
+        // Written straight as Latin-1 bytes: the map of an angle can hold a few hundred thousand cells.
+        QByteArray text;
+        text.reserve(map.size() * 20);
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            text += QByteArray::number(it.key().x);
+            text += ';';
+            text += QByteArray::number(it.key().y);
+            text += ';';
+            text += QByteArray::number(double(it->z), 'g', 6);
+            text += '\n';
+        }
+        emit signalAddToZip(text, QStringLiteral("%1-%2.csv").arg(serial, key));
     }
 }
 

@@ -37,7 +37,14 @@ inline uint qHash(const StereoGridKey &key, uint seed = 0)
 {
     if (GadrelInternal::plainGridHash())
         return uint(key.x) | uint(key.y);
-    return qHash((quint64(quint32(key.x)) << 32) | quint32(key.y), seed);
+    // Both coordinates mixed into every bit (a 64-bit finaliser): neighbouring cells spread evenly.
+    quint64 k = (quint64(quint32(key.x)) << 32) | quint32(key.y);
+    k ^= k >> 33;
+    k *= Q_UINT64_C(0xff51afd7ed558ccd);
+    k ^= k >> 33;
+    k *= Q_UINT64_C(0xc4ceb9fe1a85ec53);
+    k ^= k >> 33;
+    return uint(k) ^ seed;
 }
 
 struct StereoPoint

@@ -19,7 +19,15 @@ float heightOfKey(int key)
 
 void NeighbourhoodCell::addHeight(float z, const QString &name)
 {
-    heights.insert(int(double(z) * 10.0), name);
+    const int key = int(double(z) * 10.0);
+    int at = 0;
+    while (at < heights.size() && heights.at(at).key < key)
+        ++at;
+    if (at < heights.size() && heights.at(at).key == key) {
+        heights[at].name = name;
+        return;
+    }
+    heights.insert(at, NeighbourhoodHeight{key, name});
 }
 
 void NeighbourhoodCell::checkNeighbour(const NeighbourhoodCell &neighbour, int rangeInPercent)
@@ -28,23 +36,26 @@ void NeighbourhoodCell::checkNeighbour(const NeighbourhoodCell &neighbour, int r
         return;
     if (edgePoint) {
         confirmed = true;
-        confirmedHeight = heights.firstKey();
+        confirmedHeight = heights.first().key;
         return;
     }
-    for (auto entry = heights.constEnd(); entry != heights.constBegin();) {
-        --entry;
-        const float zf = float(entry.key());
+    for (int own = heights.size() - 1; own >= 0; --own) {
+        const NeighbourhoodHeight &entry = heights.at(own);
+        const float zf = float(entry.key);
         const double tolerance = double(zf) / 100.0 * rangeInPercent;
         const int high = int(double(zf) + tolerance);
         const int low = int(double(zf) - tolerance);
         // Heights the neighbour got from another view or group than this entry's own.
-        for (auto other = neighbour.heights.lowerBound(low); other != neighbour.heights.constEnd() && other.key() <= high;
-             ++other) {
-            if (other.value() == entry.value())
+        for (const NeighbourhoodHeight &other : neighbour.heights) {
+            if (other.key < low)
+                continue;
+            if (other.key > high)
+                break;
+            if (other.name == entry.name)
                 continue;
             ++confirmations;
             if (confirmations == 1)
-                confirmedHeight = entry.key();
+                confirmedHeight = entry.key;
             if (confirmations == minConfirmations) {
                 confirmed = true;
                 return;

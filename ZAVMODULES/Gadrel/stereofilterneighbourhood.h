@@ -11,11 +11,21 @@
 
 #include <QHash>
 #include <QMap>
+#include <QVarLengthArray>
 #include <QString>
+
+// One reported height of a cell: the height in tenths and the view or group that reported it.
+struct NeighbourhoodHeight
+{
+    int key = 0;
+    QString name;
+};
 
 struct GADREL_EXPORT NeighbourhoodCell
 {
-    QMap<int, QString> heights;
+    // Sorted by key, one entry per key (a key reported again takes the new name). Most cells hold
+    // a handful of heights, kept inline without an allocation of their own.
+    QVarLengthArray<NeighbourhoodHeight, 4> heights;
     int confirmedHeight = -1;
     int confirmations = 0;
     int minConfirmations = 0;

@@ -94,8 +94,9 @@ void TestGadrelObjectInterface::factory_data()
     QTest::newRow("the signal light") << "UsbCleware" << "UsbCleware";
     QTest::newRow("the stereo camera") << "StereoCamera" << "StereoCamera";
     QTest::newRow("the stereo data") << "StereoData" << "StereoData";
-    for (const char *name : {"SimpleCamera", "SmartCardReader", "MediaHandler"})
-        QTest::newRow(qPrintable(QStringLiteral("%1 is not built yet").arg(QLatin1String(name)))) << name << "not available";
+    QTest::newRow("the simple camera") << "SimpleCamera" << "SimpleCamera";
+    QTest::newRow("the smart-card reader") << "SmartCardReader" << "SmartCardReader";
+    QTest::newRow("the media handler") << "MediaHandler" << "MediaHandler";
     QTest::newRow("Pin is read by its enclosing element") << "Pin" << "unknown";
     // Not in the name set: the parser finds no creator and never asks the plug-in.
     QTest::newRow("a name outside the table") << "Gizmo" << "no creator";

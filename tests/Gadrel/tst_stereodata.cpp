@@ -405,7 +405,8 @@ private slots:
         QFETCH(int, merged);
         NeighbourhoodCell cell;
         cell.addHeight(float(double(key) / 10.0), QStringLiteral("even"));
-        QCOMPARE(cell.heights.firstKey(), merged);
+        QCOMPARE(cell.heights.size(), 1);
+        QCOMPARE(cell.heights.first().key, merged);
     }
 
     void neighbourhood_data()

@@ -112,6 +112,9 @@ void TestUsbCleware::init()
 
 void TestUsbCleware::cleanup()
 {
+    // The workers of this test poll the kit from their threads: they end before the next test
+    // replaces the kit.
+    GadrelObjectInterface::endWorkerThreads();
     ClewareAccess::setFactory({});
     mBoxes.reset();
 }
