@@ -68,10 +68,16 @@ struct Fixture
     ZAVTableView *table = nullptr;
 };
 
-Fixture &fixture(int rows)
+// The tables, built once per size; released before the application goes.
+std::map<int, std::unique_ptr<Fixture>> &fixtures()
 {
     static std::map<int, std::unique_ptr<Fixture>> made;
-    std::unique_ptr<Fixture> &entry = made[rows];
+    return made;
+}
+
+Fixture &fixture(int rows)
+{
+    std::unique_ptr<Fixture> &entry = fixtures()[rows];
     if (!entry) {
         entry = std::make_unique<Fixture>();
         entry->parser.setSessionID(QStringLiteral("BENCH"));
@@ -191,6 +197,7 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
     ObjectParser::addObjectCreateInterface(new GuiObjectCreator, QString());
-    TestManagerInternal::setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
-    return BenchPairs::run(argc, argv, {{"BM_TableChecks_Manager", "BM_TableChecks_PlainLoop", ""}});
+    const int result = BenchPairs::run(argc, argv, {{"BM_TableChecks_Manager", "BM_TableChecks_PlainLoop", ""}});
+    fixtures().clear();
+    return result;
 }

@@ -635,7 +635,7 @@ void TestManager::writeStampedEntry(const QString &opening, const QString &tail)
     if (!d->reportStream)
         return;
     writeReport(opening + d->reportLinePrefix + formatUserInputNumber(d->startInputNumber) + QLatin1Char('|')
-                + TestManagerInternal::currentDateTime().time().toString(QStringLiteral("hh:mm:ss")) + tail);
+                + TestManagerInternal::currentTimeText() + tail);
 }
 
 void TestManager::writeReportHeader(const QString &host, const QString &user, const QString &language,
