@@ -316,6 +316,12 @@ void TestTestTableChecks::recordedCellsCheckedAndEntered()
     // A read-only cell is checked only.
     mManager->replayTableCell(t.table, t.table->getDataModel(), element(QStringLiteral("<LOC>Q</LOC>")), 0, 2, true);
     QCOMPARE(t.text(0, 2), QStringLiteral("L1"));
+    // A field the table does not know is not entered, nor is a value when a selection was recorded.
+    mManager->replayTableCell(t.table, t.table->getDataModel(), element(QStringLiteral("<NOPE>X</NOPE>")), 0, 0, true);
+    mManager->replayTableCell(t.table, t.table->getDataModel(), element(QStringLiteral("<ART>Y</ART>")), 0, 0, false);
+    QCOMPARE(t.text(0, 0), QStringLiteral("Z7"));
+    // A cell outside the table is passed over.
+    mManager->replayTableCell(t.table, t.table->getDataModel(), element(QStringLiteral("<ART>Y</ART>")), 5, 0, true);
 }
 
 QTEST_MAIN(TestTestTableChecks)
