@@ -11,6 +11,8 @@
 #include "zavlineedit.h"
 #include "zavconfig.h"
 #include "zavdataformater.h"
+#include "zavdataitem.h"
+#include "zavdataitemcache.h"
 #include "zavdatamodel.h"
 #include "zavsubdisplay.h"
 #include "zavtableview.h"
@@ -18,6 +20,8 @@
 #include "zavxml.h"
 
 #include <QAbstractButton>
+#include <QBrush>
+#include <QColor>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +40,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <vector>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -630,7 +635,7 @@ void TestManager::writeStampedEntry(const QString &opening, const QString &tail)
     if (!d->reportStream)
         return;
     writeReport(opening + d->reportLinePrefix + formatUserInputNumber(d->startInputNumber) + QLatin1Char('|')
-                + TestManagerInternal::currentDateTime().time().toString(QStringLiteral("hh:mm:ss")) + tail);
+                + TestManagerInternal::currentTimeText() + tail);
 }
 
 void TestManager::writeReportHeader(const QString &host, const QString &user, const QString &language,
@@ -961,6 +966,307 @@ bool TestManager::checkPopUp(const QString &popUpText)
     line(false, "Expected PopUp", expected);
     d->resultCode = ResultPopUpCheck;
     return false;
+}
+
+// --- Table checks -------------------------------------------------------------------------------
+
+namespace {
+
+ZAVDataItem *tableItem(ZAVDataModel *model, int row, int column)
+{
+    if (!model || row < 0 || column < 0 || row >= model->rowCount() || column >= model->columnCount())
+        return nullptr;
+    return model->itemFromIndex(model->index(row, column));
+}
+
+bool isNumericItem(ZAVDataItem *item)
+{
+    return item->getFieldTypes().testFlag(ZAVDataFormater::NumericField);
+}
+
+// The text a cell shows, unformatted always or only for numeric cells.
+QString cellValue(ZAVDataItem *item, bool unformatAll)
+{
+    const QString text = item->childText(true);
+    return unformatAll || isNumericItem(item) ? item->unFormatText(text, QLocale::system()) : text;
+}
+
+// Field name of every column of the table, and for each name its last column.
+struct TableColumns
+{
+    QStringList names;
+    QHash<QString, int> lastColumn;
+
+    TableColumns(ZAVTableView *table, ZAVDataModel *model)
+    {
+        const int columns = model ? model->columnCount() : 0;
+        for (int column = 0; column < columns; ++column) {
+            const QString name = table ? table->getColumnFieldNames(0, column) : QString();
+            names << name;
+            if (!name.isEmpty())
+                lastColumn.insert(name, column);
+        }
+    }
+};
+
+// The values of one row by field name, a later column of the same name replacing an earlier one.
+QHash<QString, QString> rowValues(ZAVDataModel *model, const TableColumns &columns, int row, bool unformatAll)
+{
+    QHash<QString, QString> values;
+    for (int column = 0; column < columns.names.size(); ++column) {
+        if (columns.names.at(column).isEmpty())
+            continue;
+        if (ZAVDataItem *item = tableItem(model, row, column))
+            values.insert(columns.names.at(column), cellValue(item, unformatAll));
+    }
+    return values;
+}
+
+bool attributeFlag(const QDomElement &element, const QString &name)
+{
+    const QString text = element.attribute(name).trimmed().toLower();
+    return !(text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("false"));
+}
+
+void setTargetText(ZAVDataItem *target, const QString &recorded)
+{
+    target->setMarked(true, 0);
+    target->setCellText(target->formatText(recorded, true, false, QLocale::c()));
+}
+
+} // namespace
+
+void TestManager::markTableItem(ZAVDataItem *item, int result)
+{
+    if (!item)
+        return;
+    const QColor colour = result == 1 ? QColor(Qt::green) : result == 2 ? QColor(Qt::red) : QColor(Qt::darkBlue);
+    const int cells = item->data(item->getColumn(), ZAVDataItem::LineCountRole).toInt();
+    if (cells <= 0) {
+        item->setData(item->getColumn(), Qt::BackgroundRole, QBrush(colour));
+        return;
+    }
+    for (int i = 0; i < cells; ++i) {
+        if (result == 1 || result == 2) {
+            if (QTreeWidgetItem *cell = item->child(i))
+                cell->setData(0, Qt::BackgroundRole, QBrush(colour));
+        } else {
+            item->setData(item->getColumn(), Qt::BackgroundRole, QBrush(colour));
+        }
+    }
+}
+
+bool TestManager::matchRowCondition(const QHash<QString, QString> *values, const QString &condition,
+                                    bool fromClipboard) const
+{
+    if (condition.isEmpty())
+        return true;
+    const int equals = condition.indexOf(QLatin1Char('='));
+    QString name = equals < 0 ? QString() : condition.left(equals);
+    QString expected = equals < 0 ? QString() : condition.mid(equals + 1);
+    int start = -1;
+    int length = 0;
+    if (name.startsWith(QLatin1String("substr("))) {
+        const QStringList parts = name.mid(7, name.size() - 8).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (parts.size() == 3) {
+            name = parts.at(0);
+            start = parts.at(1).trimmed().toInt() - 1;
+            length = parts.at(2).trimmed().toInt();
+        }
+    }
+    if (fromClipboard)
+        expected = d->clipboard.value(expected);
+    QString actual = values ? values->value(name) : QString();
+    if (start >= 0 && length != 0)
+        actual = actual.mid(start, length);
+    return actual == expected;
+}
+
+void TestManager::replayTableCell(ZAVTableView *table, ZAVDataModel *model, const QDomElement &field, int row,
+                                  int column, bool noSelectionRecorded)
+{
+    ZAVDataItem *item = tableItem(model, row, column);
+    if (!item)
+        return;
+    const QString value = cellValue(item, false);
+    const QString recorded = field.text();
+    const int result = checkField(QStringLiteral("row_%1_col_").arg(row + 1) + field.tagName(), value);
+    if (result == 1 || result == 2)
+        markTableItem(item, result);
+    if (!noSelectionRecorded || !item->itemFlags(0).testFlag(Qt::ItemIsEditable))
+        return;
+    ZAVDataItemCache *cache = table ? table->getDataItemCache() : nullptr;
+    ZAVDataItemCache::ItemTypes types;
+    int cacheColumn = 0;
+    int number = 0;
+    if (!cache || !cache->getItemData(QString(), field.tagName(), types, cacheColumn, number))
+        return;
+    ZAVDataItem *target = item;
+    if (types.testFlag(ZAVDataItemCache::SubItem) && number >= 0 && number < item->childCount()) {
+        if (auto *cell = dynamic_cast<ZAVDataItem *>(item->child(number)))
+            target = cell;
+    }
+    setTargetText(target, recorded);
+}
+
+void TestManager::replayTableSelection(ZAVTableView *table, ZAVDataModel *model, const QDomElement &tableSelection,
+                                       QList<QModelIndex> *selection)
+{
+    const TableColumns columns(table, model);
+    const int rows = model ? model->rowCount() : 0;
+    for (QDomElement child = tableSelection.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.tagName() == QLatin1String("SelectionModel")) {
+            for (QDomElement index = child.firstChildElement(); !index.isNull(); index = index.nextSiblingElement()) {
+                const int row = index.firstChildElement(QStringLiteral("Row")).text().toInt();
+                const int column = index.firstChildElement(QStringLiteral("Col")).text().toInt();
+                if (ZAVDataItem *item = tableItem(model, row, column)) {
+                    markTableItem(item, 0);
+                    if (selection)
+                        selection->append(model->index(row, column));
+                }
+            }
+            continue;
+        }
+        const QString field = child.tagName();
+        const int column = columns.lastColumn.value(field, -1);
+        const QString condition = child.attribute(QStringLiteral("sel"));
+        const bool fromClipboard = attributeFlag(child, QStringLiteral("ClipboardID"));
+        bool ok = false;
+        int count = child.attribute(QStringLiteral("count")).toInt(&ok);
+        if (!ok || count <= 0)
+            count = 10000;
+        if (column < 0)
+            continue;
+        for (int row = 0; row < rows && count > 0; ++row) {
+            ZAVDataItem *target = tableItem(model, row, column);
+            if (!target)
+                continue;
+            const QHash<QString, QString> values = rowValues(model, columns, row, false);
+            if (!matchRowCondition(&values, condition, fromClipboard) || !target->itemFlags(0).testFlag(Qt::ItemIsEditable))
+                continue;
+            setTargetText(target, child.text());
+            --count;
+        }
+    }
+}
+
+void TestManager::replayTableClipboardInput(ZAVTableView *table, ZAVDataModel *model, const QDomElement &tableView)
+{
+    const TableColumns columns(table, model);
+    const int rows = model ? model->rowCount() : 0;
+    for (QDomElement child = tableView.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const int column = columns.lastColumn.value(child.tagName(), -1);
+        if (column < 0)
+            continue;
+        const QString condition = child.attribute(QStringLiteral("sel"));
+        for (int row = 0; row < rows; ++row) {
+            ZAVDataItem *target = tableItem(model, row, column);
+            if (!target)
+                continue;
+            const QHash<QString, QString> values = rowValues(model, columns, row, true);
+            if (matchRowCondition(&values, condition, false))
+                d->clipboard.insert(child.text(), cellValue(target, false));
+        }
+    }
+}
+
+void TestManager::checkTable(ZAVTableView *table, ZAVDataModel *model, QDomElement tableCheck)
+{
+    const TableColumns columns(table, model);
+    const int rows = model ? model->rowCount() : 0;
+    // The values of every row, read once for all checks of the pass.
+    std::vector<QHash<QString, QString>> values;
+    const auto rowValuesOf = [&](int row) -> const QHash<QString, QString> & {
+        if (values.empty()) {
+            values.reserve(size_t(rows));
+            for (int r = 0; r < rows; ++r)
+                values.push_back(rowValues(model, columns, r, true));
+        }
+        return values[size_t(row)];
+    };
+    const QString okOpening = QStringLiteral("<div class=\"okfield\">");
+    const QString errorOpening = QStringLiteral("<div class=\"error\">");
+    for (QDomNode node = tableCheck.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        QDomElement check = node.toElement();
+        if (check.isNull())
+            continue;
+        const QString name = check.tagName();
+        const QString expected = check.text();
+        const QString condition = check.attribute(QStringLiteral("sel"));
+        const bool countMode = check.hasAttribute(QStringLiteral("count"));
+        const int count = check.attribute(QStringLiteral("count")).toInt();
+        const bool fromClipboard = attributeFlag(check, QStringLiteral("ClipboardID"));
+        if (name == QLatin1String("SubfileRows")) {
+            if (rows == count) {
+                writeStampedEntry(okOpening, QStringLiteral("| <b>Table row check: </b><span>Count is %1 </span></div>\n")
+                                                 .arg(count));
+            } else {
+                writeStampedEntry(errorOpening,
+                                  QStringLiteral("| <b>Table row check: </b><span> Count is %1 and not %2</span></div>\n")
+                                      .arg(rows)
+                                      .arg(count));
+                d->resultCode = ResultTableCheck;
+            }
+            check.setAttribute(QStringLiteral("checkflag"), QStringLiteral("1"));
+            continue;
+        }
+        if (rows == 0)
+            continue;
+        const int column = columns.lastColumn.value(name, -1);
+        if (column < 0)
+            continue;
+        check.setAttribute(QStringLiteral("checkflag"), QStringLiteral("1"));
+        const QStringList cut = check.attribute(QStringLiteral("substr")).split(QLatin1Char(','));
+        QStringList pending;
+        int remaining = count;
+        int matched = 0;
+        bool targetFound = false;
+        const QString conditionText = condition.toHtmlEscaped();
+        for (int row = 0; row < rows; ++row) {
+            ZAVDataItem *target = tableItem(model, row, column);
+            if (!target)
+                continue;
+            targetFound = true;
+            const QHash<QString, QString> &rowValue = rowValuesOf(row);
+            if (!matchRowCondition(&rowValue, condition, fromClipboard))
+                continue;
+            QString actual = cellValue(target, false);
+            if (cut.size() == 2)
+                actual = actual.mid(cut.at(0).trimmed().toInt() - 1, cut.at(1).trimmed().toInt());
+            const QString line = QStringLiteral("| <b>Table Field check: </b><span>Selection: ") + conditionText
+                + QStringLiteral(" Value: ") + name + QLatin1Char('=') + actual.toHtmlEscaped()
+                + QStringLiteral(" </span></div>\n");
+            if (actual == expected) {
+                if (countMode) {
+                    --remaining;
+                    ++matched;
+                }
+                markTableItem(target, 1);
+                writeStampedEntry(okOpening, line);
+            } else if (countMode) {
+                pending << line;
+            } else {
+                markTableItem(target, 2);
+                writeStampedEntry(errorOpening, QStringLiteral("| <b>Table Field check: </b><span> Field: ") + name
+                                                    + QStringLiteral(" Selection: ") + conditionText
+                                                    + QStringLiteral(" Value: ") + target->childText(true).toHtmlEscaped()
+                                                    + QStringLiteral(" is not ") + expected.toHtmlEscaped()
+                                                    + QStringLiteral(" </span></div>\n"));
+                d->resultCode = ResultTableCheck;
+            }
+        }
+        if (countMode && targetFound && remaining != 0 && count != 0) {
+            for (const QString &line : qAsConst(pending))
+                writeStampedEntry(errorOpening, line);
+            writeStampedEntry(errorOpening, QStringLiteral("| <b>Table Field check: </b><span> Field: ") + name
+                                                + QStringLiteral(" Selection: ") + conditionText
+                                                + QStringLiteral(" Value: ") + expected.toHtmlEscaped()
+                                                + QStringLiteral(" Count is %1 and not %2</span></div>\n")
+                                                      .arg(matched)
+                                                      .arg(count));
+            d->resultCode = ResultTableCheck;
+        }
+    }
 }
 
 // --- Loading ----------------------------------------------------------------------------------

@@ -15,7 +15,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHash>
+#include <QList>
 #include <QMap>
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -28,6 +30,9 @@ class QTextStream;
 class TestManagerToolBar;
 class WidgetStorage;
 class ZAVConfig;
+class ZAVDataItem;
+class ZAVDataModel;
+class ZAVTableView;
 
 class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
 {
@@ -181,6 +186,25 @@ public:
     QHash<QString, int> &getFieldWaitTable();
     // Compares a pop-up's text (up to its first ":") with the record's; false on a mismatch.
     bool checkPopUp(const QString &popUpText);
+
+    // --- Table checks --------------------------------------------------------------------
+
+    // Colours a checked cell: 1 green, 2 red, anything else dark blue (a cell the replay selected).
+    void markTableItem(ZAVDataItem *item, int result);
+    // Whether a row (values by field name) satisfies "", "F=V" or "substr(F,p,n)=V"; with
+    // fromClipboard V is a clipboard key.
+    bool matchRowCondition(const QHash<QString, QString> *rowValues, const QString &condition,
+                           bool fromClipboard) const;
+    // Checks one recorded cell value and, with no recorded selection, enters it into the cell.
+    void replayTableCell(ZAVTableView *table, ZAVDataModel *model, const QDomElement &field, int row, int column,
+                         bool noSelectionRecorded);
+    // The record's "TableSelection": selected cells into selection, field values into matching rows.
+    void replayTableSelection(ZAVTableView *table, ZAVDataModel *model, const QDomElement &tableSelection,
+                              QList<QModelIndex> *selection);
+    // The record's "ClipboardInput/TableView": cell values of matching rows into the clipboard.
+    void replayTableClipboardInput(ZAVTableView *table, ZAVDataModel *model, const QDomElement &tableView);
+    // The record's "TableCheck": the row count and field values of matching rows.
+    void checkTable(ZAVTableView *table, ZAVDataModel *model, QDomElement tableCheck);
 
     // --- Recording -----------------------------------------------------------------------
 

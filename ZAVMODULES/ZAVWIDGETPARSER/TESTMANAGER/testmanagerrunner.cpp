@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTime>
 
 namespace TestManagerInternal {
 
@@ -63,6 +64,20 @@ void setClock(Clock clock)
 QDateTime currentDateTime()
 {
     return clockSource() ? clockSource()() : QDateTime::currentDateTime();
+}
+
+QString currentTimeText()
+{
+    if (clockSource())
+        return clockSource()().time().toString(QStringLiteral("hh:mm:ss"));
+    static qint64 second = -1;
+    static QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        text = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    }
+    return text;
 }
 
 } // namespace TestManagerInternal

@@ -8,6 +8,7 @@
 #include "zavwidgetparser_export.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <functional>
 
@@ -29,5 +30,8 @@ ZAVWIDGETPARSER_EXPORT int screenHeight();
 using Clock = std::function<QDateTime()>;
 ZAVWIDGETPARSER_EXPORT void setClock(Clock clock);
 ZAVWIDGETPARSER_EXPORT QDateTime currentDateTime();
+// The time of day of the same clock as "hh:mm:ss", as each report entry shows it. Without a clock
+// of a test the local time is looked up once a second only: every lookup reads the time zone.
+ZAVWIDGETPARSER_EXPORT QString currentTimeText();
 
 } // namespace TestManagerInternal

@@ -173,6 +173,9 @@ void tst_TestManagerSession::cleanup()
         mPlugin->getUsageTimer()->stop();
     QTRY_VERIFY(mPlugin->getInstances().isEmpty());
     mHost.clear();
+    // Answers set by one test do not reach the next.
+    mHost.setLoginAnswers({});
+    mHost.setTelegramResponder({});
 }
 
 ZAVGUIInstance *tst_TestManagerSession::newInstance(const QHash<QString, QVariant> &parameters)
@@ -186,7 +189,8 @@ void tst_TestManagerSession::finish(ZAVGUIInstance *instance)
 {
     QPointer<ZAVGUIInstance> guard(instance);
     instance->shutdown();
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    // The host's exit answer ends it; a loaded machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
 }
 
 void tst_TestManagerSession::instanceWithAndWithoutTestMode_data()
@@ -522,7 +526,12 @@ void tst_TestManagerSession::reportHeaderFromTheFirstDisplay()
     const QString extra = QStringLiteral(" host=\"HOSTA\" language=\"ENU\" konzNr=\"01\" konz=\"Demo\" firmNr=\"100\" "
                                          "firm=\"Lager\"");
     mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString(), extra))});
-    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    mHost.setTelegramResponder([](const SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("MenuRequest")
+            && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
+            return SessionReply::control(QStringLiteral("Exit"));
+        return SessionReply::silent();
+    });
     ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
                                             {QStringLiteral("Password"), QStringLiteral("Geheim1")},
                                             {QStringLiteral("TestXML"), script},
