@@ -19,6 +19,7 @@
 #include "updmodule.h"
 #include "vodevevererwizard.h"
 #include "zavconfig.h"
+#include "zavversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,13 +35,6 @@
 
 #include <cstdio>
 #include <QAction>
-
-// The build's own word size, as the version texts state it.
-#if QT_POINTER_SIZE == 8
-#define ZAV_WORD_SIZE_TEXT "64-bit"
-#else
-#define ZAV_WORD_SIZE_TEXT "32-bit"
-#endif
 
 namespace {
 
@@ -70,7 +64,7 @@ void writeToStdout(const QString &text)
 
 QString Marvolt::applicationVersionText()
 {
-    return QStringLiteral("1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString Marvolt::productVersion()

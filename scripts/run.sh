@@ -9,7 +9,8 @@
 #
 # On a desktop the windows open. Without a display (no DISPLAY, or ZAV_HEADLESS=1) everything runs
 # under Xvfb, a screenshot is written and its path printed (the session window after the logon, or
-# with -OverrideAutoStart the start centre's window), and the programs end.
+# with -OverrideAutoStart the start centre's window), and the programs end. ZAV_DEMO_FIRST=form.xml
+# makes the demo host answer the logon with its form instead of the main menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -37,10 +38,17 @@ for arg in "$@"; do
   case "${arg,,}" in -overrideautostart | -overrideautostart=*) WINDOW_ONLY=1 ;; esac
 done
 
-# The demo host on a free port; its first line names the port.
+# The demo host on a free port; its first line names the port. Its file server hands out the
+# installation's keyboard layouts and the pictures of their keys, as a host does.
 HOSTLOG="$WORK/hostsim.log"
 : >"$HOSTLOG"
-"$BUILD/bin/hostsim" --demo "$ROOT/tools/hostsim/demo" --port 0 >"$HOSTLOG" 2>&1 &
+mkdir -p "$WORK/HOSTFILES/KEYBOARD"
+cp "$ROOT"/tools/hostsim/demo/files/*.png "$WORK/HOSTFILES/"
+cp "$ROOT"/PLUGINS/Scenor/XML/Keyboard_alpha.xml "$ROOT"/PLUGINS/Scenor/XML/Keyboard_num.xml "$WORK/HOSTFILES/KEYBOARD/"
+DEMOARGS=(--demo "$ROOT/tools/hostsim/demo" --files "$WORK/HOSTFILES" --port 0)
+# ZAV_DEMO_FIRST=form.xml: the logon shows the form instead of the main menu.
+if [ -n "${ZAV_DEMO_FIRST:-}" ]; then DEMOARGS+=(--demo-first "$ZAV_DEMO_FIRST"); fi
+"$BUILD/bin/hostsim" "${DEMOARGS[@]}" >"$HOSTLOG" 2>&1 &
 HOSTPID=$!
 STARTCENTREPID=
 cleanup() {
@@ -64,8 +72,10 @@ done
 # The demo installation: one profile "Demo" (version DEMO) on the demo host, the default one,
 # with the GUI session from the program folder's PLUGINS/Scenor, started automatically. The host's
 # port changes with every run, so the settings file is written anew; profiles and logs stay.
-mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$WORK/PROFILES"
+mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$WORK/PROFILES/DemoDEMO"
 cp "$ROOT/scripts/demo/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
+# The profile's object catalogue, which the session reads with its first display.
+cp "$ROOT/scripts/demo/objects.xml" "$WORK/PROFILES/DemoDEMO/objects.xml"
 cat >"$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <ROOT>

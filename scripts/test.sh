@@ -7,4 +7,5 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# The long soak rounds (label "soak") are left out; run them with ctest -L soak.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak

@@ -3,6 +3,7 @@
 #include "duravo.h"
 #include "qtstewardo.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,16 +19,9 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 
-// The build's own word size, as the version texts state it.
-#if QT_POINTER_SIZE == 8
-#define ZAV_WORD_SIZE_TEXT "64-bit"
-#else
-#define ZAV_WORD_SIZE_TEXT "32-bit"
-#endif
-
 namespace {
 
-const char kVersion[] = "1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)";
+const char kVersion[] = "1.6.10.24";
 
 ZAVStewardo::Presenter gPresenter;
 
@@ -83,7 +77,7 @@ ZAVStewardo::ZAVStewardo(int argc, char **argv)
     comboStartType->clear();
     comboStartType->addItems({text(QStringLiteral("PGM2927")), text(QStringLiteral("PGM2989")), text(QStringLiteral("PGM2900"))});
     comboStartType->setCurrentIndex(static_cast<int>(controller->startupType()));
-    labelVersion->setText(text(QStringLiteral("KRT2084")) + QStringLiteral(": ") + QLatin1String(kVersion));
+    labelVersion->setText(text(QStringLiteral("KRT2084")) + QStringLiteral(": ") + ZAVVersion::text(QLatin1String(kVersion)));
 
     // Filled in above; only what the user types afterwards counts as an edit.
     accountEdited = false;
@@ -108,7 +102,7 @@ int ZAVStewardo::run(int argc, char **argv)
 
 QString ZAVStewardo::versionText()
 {
-    return QLatin1String(kVersion);
+    return ZAVVersion::text(QLatin1String(kVersion));
 }
 
 QStringList ZAVStewardo::parameterKeys()

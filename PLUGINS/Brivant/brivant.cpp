@@ -7,6 +7,7 @@
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QDir>
 #include <QPointer>
@@ -77,7 +78,7 @@ QString Brivant::getPluginInternalName()
 
 QString Brivant::getPluginVersion()
 {
-    return QStringLiteral("2.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("2.6.10.24"));
 }
 
 QString Brivant::getPluginVersionNumber()

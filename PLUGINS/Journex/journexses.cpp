@@ -6,6 +6,7 @@
 #include "logmodule.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ QString JournexSes::getPluginInternalName()
 
 QString JournexSes::getPluginVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString JournexSes::getPluginVersionNumber()

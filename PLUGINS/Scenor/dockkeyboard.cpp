@@ -206,7 +206,8 @@ QByteArray DockKeyboard::keyboardDescription(int kind, QHash<int, QByteArray> *c
     const QString hostFile = web ? web->getDefaultUrl().toString() + QLatin1Char('|') + file : QString();
     // Without a host address there is nothing to ask.
     if (web && !web->getDefaultUrl().host().isEmpty() && !hostsWithout.contains(hostFile)) {
-        const QByteArray data = web->getFile(QUrl(QStringLiteral("/KEYBOARD/") + file));
+        // The layouts lie on the host's file server, below the web access's base address.
+        const QByteArray data = web->getFile(web->resolveUrl(QUrl(QStringLiteral("/KEYBOARD/") + file)));
         if (data.contains("KeyboardButton")) {
             downloaded.insert(kind, data);
             return data;

@@ -15,6 +15,7 @@
 #include "zavtokenhandler.h"
 #include "zavtokenhandlerparam.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,13 +25,6 @@
 #include <QResource>
 #include <QTimer>
 #include <QUrl>
-
-// The build's own word size, as the version texts state it.
-#if QT_POINTER_SIZE == 8
-#define ZAV_WORD_SIZE_TEXT "64-bit"
-#else
-#define ZAV_WORD_SIZE_TEXT "32-bit"
-#endif
 
 #define SCENORLOG(level) ZAVLOG(level, QStringLiteral("Scenor"))
 
@@ -102,7 +96,7 @@ QString Scenor::getPluginInternalName()
 
 QString Scenor::getPluginVersion()
 {
-    return QStringLiteral("2.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("2.6.10.24"));
 }
 
 QString Scenor::getPluginVersionNumber()

@@ -7,6 +7,7 @@
 #include "prtjob.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
+#include "zavversion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,18 +17,11 @@
 #include <QTextCodec>
 #include <QUrl>
 
-// The build's own word size, as the version texts state it.
-#if QT_POINTER_SIZE == 8
-#define ZAV_WORD_SIZE_TEXT "64-bit"
-#else
-#define ZAV_WORD_SIZE_TEXT "32-bit"
-#endif
-
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 namespace {
 
-const char kPrintManagerVersion[] = "1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)";
+const char kPrintManagerVersion[] = "1.6.10.24";
 const int kDebugDataLimit = 4096;
 
 QByteArray cutForLog(const QByteArray &data)
@@ -105,7 +99,7 @@ QString TrnsfrmOutputSteps::replacePlaceholders(QString text, const PrtJob &job)
     text.replace(QLatin1String("%SHORTINFO%"), job.getIdText().trimmed());
     const QDateTime printTime = job.getPrintTime();
     text.replace(QLatin1String("%PRINTTIME%"), printTime.isValid() ? printTime.toString(Qt::TextDate) : QString());
-    const QString version = QString::fromLatin1(kPrintManagerVersion);
+    const QString version = ZAVVersion::text(QString::fromLatin1(kPrintManagerVersion));
     text.replace(QLatin1String("%VERSION%"), version);
     text.replace(QLatin1String("%LONGVERSION%"), QStringLiteral("%1 using Qt %2").arg(version, QString::fromLatin1(qVersion())));
     text.replace(QLatin1String("%FILENAME%"), resultFileName(job));

@@ -6,17 +6,11 @@
 #include "typhor.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QApplication>
 #include <QMutex>
 #include <QMutexLocker>
-
-// The build's own word size, as the version texts state it.
-#if QT_POINTER_SIZE == 8
-#define ZAV_WORD_SIZE_TEXT "64-bit"
-#else
-#define ZAV_WORD_SIZE_TEXT "32-bit"
-#endif
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
@@ -56,7 +50,7 @@ QString TyphorCTRL::getPluginInternalName()
 
 QString TyphorCTRL::getPluginVersion()
 {
-    return tr("1.6.10.24 F " ZAV_WORD_SIZE_TEXT " (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString TyphorCTRL::getPluginVersionNumber()

@@ -9,6 +9,7 @@
 #include "vigilorwebtraceinstance.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QPointer>
 #include <QResource>
@@ -55,7 +56,7 @@ QString VigilorPlugin::getPluginInternalName()
 
 QString VigilorPlugin::getPluginVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString VigilorPlugin::getPluginVersionNumber()

@@ -2,6 +2,7 @@
 
 #include "cartolo.h"
 #include "duravo.h"
+#include "zavversion.h"
 
 CartoloPlugin::CartoloPlugin()
 {
@@ -41,7 +42,7 @@ QString CartoloPlugin::getModuleName()
 
 QString CartoloPlugin::getVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString CartoloPlugin::getFileVersion()

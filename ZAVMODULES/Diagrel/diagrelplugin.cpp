@@ -8,6 +8,7 @@
 #include "zavdiagrel.h"
 #include "zavpieseries.h"
 #include "zavsubdisplay.h"
+#include "zavversion.h"
 #include "zavxyseries.h"
 
 #include <QWidget>
@@ -96,7 +97,7 @@ QString DiagrelPlugin::getModuleName()
 
 QString DiagrelPlugin::getVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString DiagrelPlugin::getFileVersion()

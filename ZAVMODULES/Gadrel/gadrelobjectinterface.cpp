@@ -21,6 +21,7 @@
 #include "stereodataworker.h"
 #include "usbcleware.h"
 #include "usbclewareworker.h"
+#include "zavversion.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -278,7 +279,7 @@ QString GadrelObjectInterface::getModuleName()
 
 QString GadrelObjectInterface::getVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString GadrelObjectInterface::getFileVersion()

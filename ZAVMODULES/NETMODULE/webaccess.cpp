@@ -172,7 +172,24 @@ WebAccess::~WebAccess()
         quit();
         wait();
     }
-    if (d->manager)
+    if (!d->manager)
+        return;
+    // No answer reaches an object half gone.
+    disconnectManager();
+    // Replies still running are ended first: their transfer objects in the manager's network
+    // thread are then released while that thread ends with the manager, instead of being left
+    // behind with it.
+    const QList<QNetworkReply *> replies =
+        d->manager->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (reply->isRunning())
+            reply->abort();
+    }
+    // A deferred delete would wait for an event loop that, at the end of the application, never
+    // runs again.
+    if (d->manager->thread() == QThread::currentThread())
+        delete d->manager.data();
+    else
         d->manager->deleteLater();
 }
 

@@ -2,6 +2,7 @@
 
 #include "duravo.h"
 #include "tivanel.h"
+#include "zavversion.h"
 
 TivanelObjectInterface::TivanelObjectInterface()
 {
@@ -40,7 +41,7 @@ QString TivanelObjectInterface::getModuleName()
 
 QString TivanelObjectInterface::getVersion()
 {
-    return QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)");
+    return ZAVVersion::text(QStringLiteral("1.6.10.24"));
 }
 
 QString TivanelObjectInterface::getFileVersion()

@@ -34,7 +34,7 @@ void TestCartoloPlugin::descriptor()
     QVERIFY(plugin);
     QCOMPARE(plugin->getPluginName(), QStringLiteral("Cartolo Plugin"));
     QCOMPARE(plugin->getModuleName(), QStringLiteral("Cartolo"));
-    QCOMPARE(plugin->getVersion(), QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(plugin->getVersion(), QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QCOMPARE(plugin->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(plugin->getDescription(), QStringLiteral("Cartolo Plugin"));
     QVERIFY(!plugin->getIcon().isNull());

@@ -66,7 +66,7 @@ void TestDiagrelPlugin::loadedFromPluginFolder()
 
     QCOMPARE(plugin->getPluginName(), QStringLiteral("Diagrel Plugin"));
     QCOMPARE(plugin->getModuleName(), QStringLiteral("DIAGREL"));
-    QCOMPARE(plugin->getVersion(), QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(plugin->getVersion(), QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QCOMPARE(plugin->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(plugin->getDescription(), QStringLiteral("Diagrel Plugin"));
     QVERIFY(plugin->init());

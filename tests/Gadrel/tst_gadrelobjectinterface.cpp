@@ -67,7 +67,7 @@ void TestGadrelObjectInterface::pluginInformation()
 {
     QCOMPARE(mPlugin->getPluginName(), QStringLiteral("Device Library"));
     QCOMPARE(mPlugin->getModuleName(), QStringLiteral("GADREL"));
-    QCOMPARE(mPlugin->getVersion(), QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(mPlugin->getVersion(), QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QCOMPARE(mPlugin->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(mPlugin->getDescription(), QStringLiteral("Device Library"));
     QCOMPARE(mPlugin->getObjectNames().size(), 11);

@@ -8,7 +8,9 @@
 #include "comipcserver.h"
 #include "zavtranslator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
@@ -111,6 +113,7 @@ private slots:
     void unmappedChannelCallsTheWindow();
     void styleSheetFallback_data();
     void styleSheetFallback();
+    void builtInStyleSheetParses();
     void broadcastsReachRealLoaders();
 
 private:
@@ -370,6 +373,39 @@ void TestStartCentreIpc::styleSheetFallback()
         mWindow->loadStyleSheet(locked, true);
         QCOMPARE(mWindow->getStyleSheetText(), before);
     }
+}
+
+namespace {
+
+QStringList sStyleWarnings;
+QtMessageHandler sPreviousHandler = nullptr;
+
+void collectStyleWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("stylesheet"), Qt::CaseInsensitive))
+        sStyleWarnings << message;
+    if (sPreviousHandler)
+        sPreviousHandler(type, context, message);
+}
+
+} // namespace
+
+// The start centre and every plug-in loader set the built-in sheet on the application: one that
+// does not parse is dropped whole, with a warning in every program's log.
+void TestStartCentreIpc::builtInStyleSheetParses()
+{
+    QFile resource(":/defaultStyle.css");
+    QVERIFY(resource.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString sheet = QString::fromLatin1(resource.readAll());
+    const QString before = qApp->styleSheet();
+    sStyleWarnings.clear();
+    sPreviousHandler = qInstallMessageHandler(collectStyleWarnings);
+    qApp->setStyleSheet(sheet);
+    QLabel probe(QStringLiteral("styled"));
+    probe.ensurePolished();
+    qApp->setStyleSheet(before);
+    qInstallMessageHandler(sPreviousHandler);
+    QVERIFY2(sStyleWarnings.isEmpty(), qPrintable(sStyleWarnings.join(QLatin1Char('\n'))));
 }
 
 void TestStartCentreIpc::broadcastsReachRealLoaders()

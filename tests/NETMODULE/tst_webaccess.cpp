@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +37,7 @@ private slots:
     void proxyAskingForCredentialsIsSwitchedOff_data();
     void proxyAskingForCredentialsIsSwitchedOff();
     void cacheSizeComesFromTheSettings();
+    void sharedWebAccessEndsWithTheApplication();
 
 private:
     std::unique_ptr<WebAccess> makeAccess(bool useSSL = false);
@@ -334,6 +336,21 @@ void tst_WebAccess::cacheSizeComesFromTheSettings()
     config.setValue(WebAccess::cacheSizeSettingsKey(), QStringLiteral("lots"));
     access->applyCacheSizeSetting(&config);
     QCOMPARE(access->getMaximumCacheSize(), WebAccess::defaultMaximumCacheSize());
+}
+
+// The process's shared web access is deleted with the application object, a request to a
+// server that never answers still running, and the program ends normally.
+void tst_WebAccess::sharedWebAccessEndsWithTheApplication()
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(WEBACCESSEXITPROBE_BINARY), QStringList());
+    QVERIFY2(probe.waitForStarted(), qPrintable(probe.errorString()));
+    QVERIFY2(probe.waitForFinished(120000), "the probe did not end");
+    const QByteArray errors = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit, errors.constData());
+    QVERIFY2(probe.exitCode() == 0, errors.constData());
+    QCOMPARE(probe.readAllStandardOutput(), QByteArray("leaving main\nweb access deleted\n"));
 }
 
 QTEST_MAIN(tst_WebAccess)

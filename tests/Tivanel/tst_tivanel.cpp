@@ -210,7 +210,7 @@ void TestTivanel::creator()
     QVERIFY(mCreator->createStructureObject(QStringLiteral("View"), QXmlAttributes(), nullptr, QString(), nullptr).isEmpty());
     QCOMPARE(mCreator->getPluginName(), QStringLiteral("QlikView Plugin"));
     QCOMPARE(mCreator->getModuleName(), QStringLiteral("Tivanel"));
-    QCOMPARE(mCreator->getVersion(), QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
+    QCOMPARE(mCreator->getVersion(), QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QCOMPARE(mCreator->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(mCreator->getDescription(), QStringLiteral("QlikView Plugin"));
     QVERIFY(!mCreator->getIcon().isNull());

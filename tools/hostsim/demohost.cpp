@@ -15,7 +15,22 @@ const char *const kScreens[] = {"main-menu.xml", "form.xml", "window.xml", "brea
 
 } // namespace
 
-DemoHost::DemoHost(const QString &folder) : mFolder(folder), mCurrent(QStringLiteral("main-menu.xml")) {}
+DemoHost::DemoHost(const QString &folder)
+    : mFolder(folder), mCurrent(QStringLiteral("main-menu.xml")), mFirst(QStringLiteral("main-menu.xml"))
+{
+}
+
+bool DemoHost::setFirstScreen(const QString &name)
+{
+    for (const char *screen : kScreens) {
+        if (name == QLatin1String(screen) && name != QLatin1String("break-message.xml")) {
+            QMutexLocker locker(&mLock);
+            mFirst = name;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool DemoHost::load(QString *error)
 {
@@ -93,13 +108,16 @@ void DemoHost::install(SessionHost *host)
     auto *self = this;
     host->setLoginResponder([self](const LoginRecord &) {
         QMutexLocker locker(&self->mLock);
-        self->mCurrent = QStringLiteral("main-menu.xml");
+        self->mCurrent = self->mFirst;
         return SessionReply::display(self->screen(self->mCurrent));
     });
     host->setTelegramResponder([self](const SessionTelegram &telegram) {
         QMutexLocker locker(&self->mLock);
         return self->answer(telegram);
     });
+    // As the host does, a screen request's answer ends with an "Exit" telegram before the hang-up,
+    // so that the session takes the closed connection for the end of the answer, not a fault.
+    host->screenHost()->setExitBeforeClose(true);
     const QHash<QString, QString> phrases = mPhrases;
     host->screenHost()->setResponder([phrases](const ScreenRequest &request) {
         if (request.program == QLatin1String("LGPGM2743")) {

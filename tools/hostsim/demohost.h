@@ -23,6 +23,9 @@ public:
 
     // Checks that every screen file is there and reads the phrases; false with a message.
     bool load(QString *error);
+    // The display the logon gets: "main-menu.xml" unless set (one of the screen files, for a
+    // picture of that display right after the logon); false for a name that is no screen file.
+    bool setFirstScreen(const QString &name);
     // Sets the answers on a session host (its screen host answers phrase and profile requests).
     void install(SessionHost *host);
 
@@ -35,6 +38,7 @@ private:
     QString mFolder;
     QHash<QString, QString> mPhrases;
     QString mCurrent;
+    QString mFirst;
     QMutex mLock;
 };
 

@@ -2,14 +2,64 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 namespace ZavHostSim {
+
+namespace {
+
+// The most an HTTP request head may take before it is refused.
+constexpr int kMaxHttpHead = 16384;
+
+// Whether bytes start, or could still start, an HTTP request rather than a telegram.
+bool looksLikeHttp(const QByteArray &bytes, bool *undecided)
+{
+    static const QByteArray methods[] = {QByteArrayLiteral("GET "), QByteArrayLiteral("HEAD ")};
+    *undecided = false;
+    for (const QByteArray &method : methods) {
+        if (bytes.startsWith(method))
+            return true;
+        if (bytes.size() < method.size() && method.startsWith(bytes))
+            *undecided = true;
+    }
+    return false;
+}
+
+QByteArray contentTypeOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xml") || suffix == QLatin1String("xsl"))
+        return "application/xml";
+    if (suffix == QLatin1String("png"))
+        return "image/png";
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "image/jpeg";
+    if (suffix == QLatin1String("svg"))
+        return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+QByteArray httpAnswer(int status, const QByteArray &reason, const QByteArray &body, const QByteArray &contentType,
+                      bool withBody)
+{
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    answer += "Content-Type: " + contentType + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    answer += "Connection: close\r\n\r\n";
+    if (withBody)
+        answer += body;
+    return answer;
+}
+
+} // namespace
 
 struct HostSimulator::Shared
 {
@@ -25,6 +75,9 @@ struct HostSimulator::Shared
     int keepAlives = 0;
     int connections = 0;
     QByteArray received;
+    QHash<QString, QByteArray> httpFiles;
+    QString httpFolder;
+    QStringList httpRequests;
 };
 
 // The listening side; lives in the simulator's thread.
@@ -108,6 +161,7 @@ private:
         int number = 0;
         QByteArray buffer;
         bool sawFirst = false;
+        bool http = false;
         QList<QByteArray> outgoing; // pieces still to write
         QTimer *timer = nullptr;
         bool closeWhenDone = false;
@@ -137,6 +191,16 @@ private:
             options = mShared->options;
         }
         c->buffer.append(bytes);
+        if (!c->sawFirst && !c->http) {
+            bool undecided = false;
+            c->http = looksLikeHttp(c->buffer, &undecided);
+            if (undecided)
+                return;
+        }
+        if (c->http) {
+            handleHttp(c);
+            return;
+        }
         for (;;) {
             Telegram t;
             int consumed = 0;
@@ -160,6 +224,63 @@ private:
             if (!c->socket)
                 return;
         }
+    }
+
+    // One request per connection, answered and closed.
+    void handleHttp(const ConnectionPtr &c)
+    {
+        const int end = c->buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (c->buffer.size() > kMaxHttpHead) {
+                c->buffer.clear();
+                write(c, httpAnswer(431, "Request Header Fields Too Large", QByteArray(), "text/plain", false), true);
+            }
+            return;
+        }
+        const QByteArray requestLine = c->buffer.left(c->buffer.indexOf("\r\n"));
+        c->buffer.clear();
+        c->sawFirst = true;
+        const QList<QByteArray> parts = requestLine.split(' ');
+        const bool head = parts.value(0) == "HEAD";
+        QString path = QUrl::fromPercentEncoding(parts.value(1));
+        const int query = path.indexOf(QLatin1Char('?'));
+        if (query >= 0)
+            path.truncate(query);
+        QByteArray body;
+        bool found = false;
+        QString folder;
+        {
+            QMutexLocker locker(&mShared->mutex);
+            mShared->httpRequests << QString::fromLatin1(requestLine);
+            const auto it = mShared->httpFiles.constFind(path);
+            if (it != mShared->httpFiles.constEnd()) {
+                body = it.value();
+                found = true;
+            }
+            folder = mShared->httpFolder;
+        }
+        if (!found && !folder.isEmpty())
+            found = readBelow(folder, path, &body);
+        if (found)
+            write(c, httpAnswer(200, "OK", body, contentTypeOf(path), !head), true);
+        else
+            write(c, httpAnswer(404, "Not Found", QByteArray("not found\n"), "text/plain", !head), true);
+    }
+
+    // The file of an absolute request path below folder; nothing that leaves it.
+    static bool readBelow(const QString &folder, const QString &path, QByteArray *body)
+    {
+        if (!path.startsWith(QLatin1Char('/')) || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            return false;
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        const QString target = QFileInfo(folder + path).canonicalFilePath();
+        if (root.isEmpty() || target.isEmpty() || !target.startsWith(root + QLatin1Char('/')))
+            return false;
+        QFile file(target);
+        if (!QFileInfo(target).isFile() || !file.open(QIODevice::ReadOnly))
+            return false;
+        *body = file.readAll();
+        return true;
     }
 
     void handle(const ConnectionPtr &c, const Telegram &t, const Options &options)
@@ -353,6 +474,24 @@ bool HostSimulator::loadReplies(const QString &folder, QString *errorString)
     return true;
 }
 
+void HostSimulator::setHttpFile(const QString &path, const QByteArray &bytes)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->httpFiles.insert(path, bytes);
+}
+
+void HostSimulator::setHttpFolder(const QString &folder)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->httpFolder = folder;
+}
+
+QStringList HostSimulator::httpRequests() const
+{
+    QMutexLocker locker(&mShared->mutex);
+    return mShared->httpRequests;
+}
+
 void HostSimulator::setTls(const QSslCertificate &certificate, const QSslKey &key)
 {
     QMutexLocker locker(&mShared->mutex);
@@ -436,6 +575,7 @@ void HostSimulator::clear()
     mShared->telegrams.clear();
     mShared->received.clear();
     mShared->keepAlives = 0;
+    mShared->httpRequests.clear();
 }
 
 void HostSimulator::sendToAll(const QByteArray &bytes)

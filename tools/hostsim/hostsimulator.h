@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -81,6 +82,14 @@ public:
     // Every byte received, over all connections, in order.
     QByteArray receivedBytes() const;
     void clear();
+
+    // Plain HTTP on the same port, as a host's file server: a connection whose first bytes are
+    // "GET " or "HEAD " gets the file of the request's path, from the table or else from below
+    // the folder (never outside it), or "404 Not Found", and is then closed. The request lines
+    // are kept. Without files every such request gets 404 at once.
+    void setHttpFile(const QString &path, const QByteArray &bytes);
+    void setHttpFolder(const QString &folder);
+    QStringList httpRequests() const;
 
     // Writes raw bytes to every open connection (in pieces as configured).
     void sendToAll(const QByteArray &bytes);

@@ -75,8 +75,16 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Run the demonstration host of the GUI session with the screens of "
                                                  "the folder."),
                                   QStringLiteral("folder"));
+    const QCommandLineOption demoFirst(QStringLiteral("demo-first"),
+                                       QStringLiteral("Demo host: the screen file the logon gets (main-menu.xml, "
+                                                      "form.xml or window.xml)."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption files(QStringLiteral("files"),
+                                   QStringLiteral("Answer HTTP requests on the port with the files below the folder "
+                                                  "(the host's file server: keyboard layouts, pictures)."),
+                                   QStringLiteral("folder"));
     parser.addOptions({demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
-                       replies, cert, key, screen, exitTelegram});
+                       replies, cert, key, screen, exitTelegram, files, demoFirst});
     parser.process(app);
 
     if (parser.isSet(demo)) {
@@ -87,8 +95,13 @@ int main(int argc, char *argv[])
             err << error << '\n';
             return 2;
         }
+        if (parser.isSet(demoFirst) && !logic.setFirstScreen(parser.value(demoFirst))) {
+            err << "No demo screen to start with: " << parser.value(demoFirst) << '\n';
+            return 2;
+        }
         SessionHost host;
         logic.install(&host);
+        host.screenHost()->simulator()->setHttpFolder(parser.value(files));
         if (!host.start(static_cast<quint16>(parser.value(port).toUInt()))) {
             err << "Cannot listen on port " << parser.value(port) << '\n';
             return 1;
@@ -104,6 +117,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(screen)) {
         ScreenHost host;
         host.setExitBeforeClose(parser.isSet(exitTelegram));
+        host.simulator()->setHttpFolder(parser.value(files));
         QTextStream err(stderr);
         if (!host.start(static_cast<quint16>(parser.value(port).toUInt()))) {
             err << "Cannot listen on port " << parser.value(port) << '\n';
@@ -144,6 +158,7 @@ int main(int argc, char *argv[])
     o.silent = parser.isSet(silent);
 
     HostSimulator sim(o);
+    sim.setHttpFolder(parser.value(files));
     if (parser.isSet(replies)) {
         QString error;
         if (!sim.loadReplies(parser.value(replies), &error)) {

@@ -2,6 +2,7 @@
 
 #include "duravo.h"
 
+#include <QIcon>
 #include <QLocale>
 
 class LogModel::Private

@@ -10,6 +10,7 @@
 #include "zavtokenhandler.h"
 
 
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QUrl>
@@ -29,6 +30,28 @@ struct DefaultComInstanceHolder
 {
     DefaultComInstance instance;
 };
+
+namespace {
+
+// The web access made here: it ends with the application object, while Qt's network parts it
+// uses still exist (the holder itself is destroyed after them, at process exit).
+QPointer<WebAccess> &ownedWebAccess()
+{
+    static QPointer<WebAccess> access;
+    return access;
+}
+
+// Qt runs a post routine once, with the application object that is destroyed next.
+bool sPostRoutineAdded = false;
+
+void deleteOwnedWebAccess()
+{
+    sPostRoutineAdded = false;
+    delete ownedWebAccess().data();
+    ownedWebAccess().clear();
+}
+
+} // namespace
 
 DefaultComInstance::DefaultComInstance()
     : d(new DefaultComInstancePrivate)
@@ -98,6 +121,11 @@ WebAccess *DefaultComInstance::initWebAccess(const QString &cachePath, ZAVConfig
     };
     auto *access = new WebAccess(value("UseSSL").toBool(), cachePath, nullptr);
     d->webAccess = access;
+    if (!sPostRoutineAdded) {
+        qAddPostRoutine(deleteOwnedWebAccess);
+        sPostRoutineAdded = true;
+    }
+    ownedWebAccess() = access;
     access->applyCacheSizeSetting(config);
     WebAccess::setApplicationProxy(QUrl(value("WebProxy/Url").toString()),
                                    static_cast<QNetworkProxy::ProxyType>(value("WebProxy/Type").toInt()),

@@ -4,7 +4,8 @@
 // login-token handler. The plug-in that owns the host connection makes them once at start (the
 // GUI session: web access, then the queue with three conversations, then the downloader); every
 // other component reaches them through GetDefaultComInstance() and the getters. It holds them
-// by guarded pointers and owns none of them: a getter reads null once its object is gone.
+// by guarded pointers: a getter reads null once its object is gone. It owns only the web access
+// it makes, which it deletes when the application object ends.
 //
 // Made, initialised and read in the GUI thread; nothing is locked.
 
@@ -49,7 +50,8 @@ public:
 
     // The web access held, or else a new one (no parent) with the settings "UseSSL",
     // "WebProxy/Url", "WebProxy/Type", "WebProxy/Exceptions", "MLTSRVHOST1" and "MLTSRVPORT1"
-    // of config (may be null: every value missing) and the disk cache below cachePath.
+    // of config (may be null: every value missing) and the disk cache below cachePath. A new one
+    // is deleted when the application object is destroyed, requests still running ended.
     WebAccess *initWebAccess(const QString &cachePath, ZAVConfig *config);
     WebAccess *getWebAccess() const;
 

@@ -1,6 +1,8 @@
 #include "zavcommonobject.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QXmlAttributes>
 
 using ZAVCommonObjectHelper::SignalSlotWrapper;
@@ -20,6 +22,16 @@ const QString kField = QStringLiteral("fld");
 const QString kFormat = QStringLiteral("fmt");
 const QString kRecord = QStringLiteral("rec");
 const QString kDw = QStringLiteral("dw");
+
+// Whether an event loop will still run in thread and so handle a deferred delete there: not
+// once the thread has finished or the application is gone or closing down.
+bool deferredDeleteWillRun(const QThread *thread)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!thread || !app || QCoreApplication::closingDown() || thread->isFinished())
+        return false;
+    return thread->isRunning() || thread == app->thread();
+}
 
 } // namespace
 
@@ -46,7 +58,12 @@ ZAVCommonObject::ZAVCommonObject() : d(new ZAVCommonObjectPrivate)
 
 ZAVCommonObject::~ZAVCommonObject()
 {
-    d->carrier->deleteLater();
+    // Queued connections may still refer to the carrier until its thread's loop runs; where no
+    // loop will run any more it would leak, so it goes at once.
+    if (deferredDeleteWillRun(d->carrier->thread()))
+        d->carrier->deleteLater();
+    else
+        delete d->carrier;
 }
 
 void ZAVCommonObject::finishElement(const QString &, ObjectSettings *, const QString &) {}

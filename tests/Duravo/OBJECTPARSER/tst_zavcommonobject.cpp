@@ -4,7 +4,10 @@
 #include "screentestsupport.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -55,6 +58,7 @@ private slots:
     void readinessWithoutChangeStaysLocal();
     void readinessWaitsForEveryChild();
     void signalCarrierOutlivesItsObject();
+    void signalCarrierOfAFinishedThreadGoesAtOnce();
     void htmlPrintVisitsDirectScreenChildren();
     void structureObjectCopies();
     void settingsDefaults();
@@ -218,6 +222,24 @@ void TestZAVCommonObject::signalCarrierOutlivesItsObject()
     // Queued connections may still refer to it until the event loop runs.
     QVERIFY(!carrier.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(carrier.isNull());
+}
+
+void TestZAVCommonObject::signalCarrierOfAFinishedThreadGoesAtOnce()
+{
+    // An object made by a worker thread that has ended: no loop will ever run there again, so a
+    // deferred delete of its carrier would never happen.
+    RecordingObject *object = nullptr;
+    QPointer<const QObject> carrier;
+    std::unique_ptr<QThread> worker(QThread::create([&object, &carrier]() {
+        object = new RecordingObject;
+        carrier = object->getSignalSlotWrapper();
+    }));
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    QVERIFY(object && !carrier.isNull());
+    QCOMPARE(carrier->thread(), worker.get());
+    delete object;
     QVERIFY(carrier.isNull());
 }
 

@@ -97,7 +97,7 @@ void tst_JournexPlugin::identity_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QVariant>("expected");
     QTest::newRow("internal name") << "internalName" << QVariant(QStringLiteral("Journex"));
-    QTest::newRow("version text") << "version" << QVariant(QStringLiteral("1.6.10.24 F 32-bit (Rev. 15603)"));
+    QTest::newRow("version text") << "version" << QVariant(QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QTest::newRow("version number") << "versionNumber" << QVariant(QStringLiteral("1.6.10.24"));
     QTest::newRow("internal version") << "internalVersion" << QVariant(QStringLiteral("01.06.10.24"));
     QTest::newRow("info") << "info" << QVariant(QStringLiteral("Log Viewer"));

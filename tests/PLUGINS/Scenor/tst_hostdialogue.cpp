@@ -166,6 +166,7 @@ private slots:
 
 private:
     COMGUISES *newSession();
+    void ownShownDisplays(COMGUISES *session);
     QList<SessionTelegram> telegramsOf(const QString &type) const;
     void noLogonDialog(COMGUISES *session);
 
@@ -175,6 +176,9 @@ private:
     std::unique_ptr<ZAVConfig> mInstance;
     Scenor *mPlugin = nullptr;
     QList<QPointer<COMGUISES>> mSessions;
+    // Displays handed to a receiver of this fixture; the fixture owns them, as the session's
+    // window would.
+    QList<QPointer<QWidget>> mShownDisplays;
 };
 
 void tst_HostDialogue::initTestCase()
@@ -228,6 +232,11 @@ void tst_HostDialogue::cleanup()
     for (const QPointer<COMGUISES> &session : qAsConst(mSessions))
         delete session.data();
     mSessions.clear();
+    for (const QPointer<QWidget> &display : qAsConst(mShownDisplays)) {
+        if (display && !display->parent())
+            delete display.data();
+    }
+    mShownDisplays.clear();
     mGlobal->remove(QStringLiteral("SendGuardTimer"));
     mInstance->remove(QStringLiteral("EnableLocalXSLTransform"));
 }
@@ -242,6 +251,16 @@ COMGUISES *tst_HostDialogue::newSession()
                                   nullptr);
     mSessions.append(session);
     return session;
+}
+
+// A spy on the display change counts as its receiver, and a session with a receiver leaves the
+// displays it replaces to it: the fixture takes them, as the session's window does.
+void tst_HostDialogue::ownShownDisplays(COMGUISES *session)
+{
+    connect(session, &COMGUISES::changeWidget, this, [this](QWidget *display) {
+        if (display && !mShownDisplays.contains(display))
+            mShownDisplays.append(display);
+    });
 }
 
 QList<SessionTelegram> tst_HostDialogue::telegramsOf(const QString &type) const
@@ -481,6 +500,7 @@ void tst_HostDialogue::clientTransformation()
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP1\" f=\"XF1\"></DataOut><fileXSLtoTC>") + kSheet
                          + "</fileXSLtoTC></KRT>");
     QTRY_COMPARE(widgets.size(), 1);
@@ -517,6 +537,7 @@ void tst_HostDialogue::withoutClientTransformationThePayloadIsParsed()
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     const QByteArray telegram = displayXml(QStringLiteral("LGDSP300"), QStringLiteral("F3"), QString(),
                                            QStringLiteral("<DataOut d=\"Q\"/>"));
     mHost.sendToSessions(telegram);
@@ -643,6 +664,7 @@ void tst_HostDialogue::displays()
     QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
     session->sendRefresh();
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     QSignalSpy detailSpy(session, &COMGUISES::updateTableDetailInfo);
     QSignalSpy states(session, &COMGUISES::changeSessionStates);
     QWidget *before = session->getCurrentDisplay();
@@ -689,6 +711,7 @@ void tst_HostDialogue::displayIsHandedOverWhenReady()
     QCOMPARE(session->getDisplayReadyTimeout(), 1000);
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP600"), QStringLiteral("F6"), QString(),
                                     QStringLiteral("<Button Name=\"P\" fld=\"P\" type=\"CF\" ic=\"p.png\"/>")));
     QTRY_COMPARE(downloader.requests.size(), 1);
@@ -1226,6 +1249,7 @@ void tst_HostDialogue::telegramsDuringAModalDialogWait()
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     QList<QString> order;
     bool nested = false;
     // The first display opens a modal dialog while it is handled; the second arrives meanwhile.
@@ -1328,6 +1352,7 @@ void tst_HostDialogue::profileOfAScreenIsCached()
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     mHost.sendToSessions(displayXml(QStringLiteral("DSPP"), QStringLiteral("FMTP"), QString(), body));
     QTRY_COMPARE(widgets.size(), 1);
     // Filed under the display's user, file and format, not under the logon name.
@@ -1401,6 +1426,7 @@ void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
 
     // The next screen of the display brings the stored profile into a fresh entry.
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
     mHost.sendToSessions(displayXml(dds, fmt, QString(), QStringLiteral("<USRPRF><TABLEPROFILE name=\"T1\" fmt=\"NEW\"/></USRPRF>")));
     QTRY_COMPARE(widgets.size(), 1);
     QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList{QStringLiteral("T1:NEW")});

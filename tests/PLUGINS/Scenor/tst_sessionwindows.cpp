@@ -10,6 +10,7 @@
 #include "comguises.h"
 #include "configdialog.h"
 #include "demohost.h"
+#include "hostsimulator.h"
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
 #include "dockmenu.h"
@@ -39,6 +40,7 @@
 #include "zavdynamicpanel.h"
 #include "zavtreeview.h"
 #include "zavtranslator.h"
+#include "webaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,6 +207,9 @@ private slots:
     void clipboardPerWidgetType();
 
     void demoHostRound();
+    void demoHostRounds();
+    void keyboardLayoutFromTheHostsFileServer_data();
+    void keyboardLayoutFromTheHostsFileServer();
     void styleForTheHost_data();
     void styleForTheHost();
     void languageChangeRetitlesMenusAndActions();
@@ -298,6 +303,8 @@ void tst_SessionWindows::cleanup()
         mPlugin->getUsageTimer()->stop();
     QTRY_VERIFY(mPlugin->getInstances().isEmpty());
     QTRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false));
+    // The demo host's answers end with an "Exit" telegram; the other tests' host hangs up.
+    mHost.screenHost()->setExitBeforeClose(false);
 }
 
 ZAVGUIInstance *tst_SessionWindows::startInstance(const QString &startType, const QByteArray &first)
@@ -1634,6 +1641,148 @@ void tst_SessionWindows::demoHostRound()
     mHost.screenHost()->setResponder([](const ScreenRequest &) {
         return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
     });
+}
+
+namespace {
+
+// Whether a grab of the widget shows anything but one flat colour.
+bool paintsSomething(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Rounds of menu, form, window (with its break message), form and F3 against the demo host:
+// every display is shown and painted, and the host answers to the last round. CTest runs a few
+// rounds with the session tests and a hundred under the label "soak" (ZAV_SOAK_ROUNDS).
+void tst_SessionWindows::demoHostRounds()
+{
+    bool given = false;
+    const int wanted = qEnvironmentVariableIntValue("ZAV_SOAK_ROUNDS", &given);
+    const int rounds = given && wanted > 0 ? wanted : 3;
+    ZavHostSim::DemoHost demo(QStringLiteral(DEMO_SCREENS_DIR));
+    QString error;
+    QVERIFY2(demo.load(&error), qPrintable(error));
+    demo.install(&mHost);
+    mInstance->setValue(QStringLiteral("StartType"), QStringLiteral("KRT"));
+    auto *instance = qobject_cast<ZAVGUIInstance *>(
+        mPlugin->createInstance({{QStringLiteral("UserName"), QStringLiteral("demo")},
+                                 {QStringLiteral("Password"), QStringLiteral("demo")}}));
+    mInstances.append(instance);
+    instance->startInstance();
+    COMGUISES *session = instance->getSession();
+    auto names = [instance]() {
+        QStringList list;
+        for (WidgetStorage *window : instance->getWidgetStack())
+            list << window->getName();
+        return list;
+    };
+    auto idle = [session]() { return !session->getSessionState().testFlag(COMGUISES::Transmitting); };
+    auto top = [instance]() { return instance->getWidgetStack().last()->getWidget(); };
+    const QStringList menu{QStringLiteral("LGDSP975MAINMENU")};
+    const QStringList form{QStringLiteral("LGDSP100RECEIPT")};
+    const QStringList window{QStringLiteral("LGDSP100RECEIPT"), QStringLiteral("LGDSP100CONFIRM")};
+    QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+    int breakDialogs = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const QByteArray where = QByteArray("round ") + QByteArray::number(round);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QVERIFY2(paintsSomething(top()), where.constData());
+        auto *menuView = instance->getMenuDock()->findChild<ZAVMenuView *>();
+        QVERIFY2(menuView, where.constData());
+        auto *choice = menuView->findChild<ZAVAction *>(QStringLiteral("1"));
+        QVERIFY2(choice, where.constData());
+        choice->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(names(), form, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QVERIFY2(paintsSomething(top()), where.constData());
+
+        onNextModal([&breakDialogs](QWidget *modal) {
+            if (auto *dialog = qobject_cast<BreakMessageDialog *>(modal)) {
+                ++breakDialogs;
+                dialog->close();
+            }
+        });
+        session->sendReturnData();
+        QTRY_COMPARE_WITH_TIMEOUT(names(), window, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(breakDialogs, round, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QVERIFY2(paintsSomething(top()), where.constData());
+
+        session->sendReturnData();
+        QTRY_COMPARE_WITH_TIMEOUT(names(), form, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QVERIFY2(paintsSomething(top()), where.constData());
+
+        auto *back = top()->findChild<ZAVAction *>(QStringLiteral("F3"));
+        QVERIFY2(back, where.constData());
+        back->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+    QVERIFY(paintsSomething(top()));
+    QCOMPARE(session->getSessionState().testFlag(COMGUISES::Established), true);
+    mHost.screenHost()->setResponder([](const ScreenRequest &) {
+        return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
+}
+
+void tst_SessionWindows::keyboardLayoutFromTheHostsFileServer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("hostHasIt");
+    QTest::newRow("the host's alphanumeric layout") << 1 << true;
+    QTest::newRow("a host without the numeric layout: the built-in one, at once") << 0 << false;
+}
+
+void tst_SessionWindows::keyboardLayoutFromTheHostsFileServer()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, hostHasIt);
+    const QString file = kind == 0 ? QStringLiteral("Keyboard_num.xml") : QStringLiteral("Keyboard_alpha.xml");
+    const QByteArray hostLayout = "<GroupBox Name=\"HostKeys\"><KeyboardButton Name=\"Key_01_01\"/></GroupBox>";
+    // A host of its own: the process remembers per host which layouts it lacks.
+    ZavHostSim::HostSimulator host;
+    QVERIFY(host.start(0, true));
+    if (hostHasIt)
+        host.setHttpFile(QStringLiteral("/KEYBOARD/") + file, hostLayout);
+    WebAccess *web = GetDefaultComInstance()->getWebAccess();
+    QVERIFY(web);
+    const QUrl before = web->getDefaultUrl();
+    QUrl base;
+    base.setScheme(QStringLiteral("http"));
+    base.setHost(QStringLiteral("127.0.0.1"));
+    base.setPort(host.port());
+    web->setDefaultUrl(base);
+    // A loaded machine may take a while; an answer that never came shows as a cancelled fetch.
+    const int timeout = WebAccess::getBlockingTimeout();
+    WebAccess::setBlockingTimeout(60000);
+    QHash<int, QByteArray> cache;
+    const QByteArray layout = DockKeyboard::keyboardDescription(kind, &cache);
+    WebAccess::setBlockingTimeout(timeout);
+    web->setDefaultUrl(before);
+    QCOMPARE(host.httpRequests().size(), 1);
+    QVERIFY2(host.httpRequests().first().startsWith(QStringLiteral("GET /KEYBOARD/") + file), qPrintable(host.httpRequests().first()));
+    QCOMPARE(cache.value(kind), layout);
+    if (hostHasIt) {
+        QCOMPARE(layout, hostLayout);
+    } else {
+        QCOMPARE(web->getNetworkError(), QNetworkReply::ContentNotFoundError);
+        QFile builtIn(QStringLiteral(":/XML/") + file);
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        QCOMPARE(layout, builtIn.readAll());
+    }
 }
 
 // --- the dialog on its own ----------------------------------------------------------------------
