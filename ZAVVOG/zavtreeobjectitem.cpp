@@ -595,6 +595,22 @@ void ZAVTreeObjectItem::reloadAttributes()
     ZAVTreeObjectModel::createAttributeItems(d->typeName, this, false);
 }
 
+bool ZAVTreeObjectItem::changeType(const QString &typeName)
+{
+    if (typeName.isEmpty())
+        return false;
+    if (typeName == d->typeName)
+        return true;
+    QDomElement element = getDomElement();
+    if (!element.isNull())
+        element.setTagName(typeName);
+    d->typeName = typeName;
+    // Column 0 shows the object's name: writing the type there would rename the object.
+    ZAVTreeItem::setData(0, typeName, ZAVTreeRoles::AliasRole);
+    ZAVTreeObjectModel::removeUndefinedAttributes(this);
+    return ZAVTreeObjectModel::createAttributeItems(typeName, this, false);
+}
+
 ZAVTreeObjectItem *ZAVTreeObjectItem::fromMimeData(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(QStringLiteral("ZAVTreeObjectItem")))

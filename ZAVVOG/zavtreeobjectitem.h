@@ -116,6 +116,11 @@ public:
     ZAVTreeAttributeItem *attributeByKey(const QString &key) const;
     // Removes the attribute rows (the element keeps its values) and has the model make them again.
     void reloadAttributes();
+    // Gives the object another type in place: the element's tag, the type name and the alias
+    // become the new name; the attribute rows the new type does not define go (with their values
+    // in the element), those it adds come. The object keeps its name. False for an empty name or
+    // when the new type's attribute rows cannot be made.
+    bool changeType(const QString &typeName);
 
     // The object item that drag data names: only an object item that is alive in the model that
     // wrote the data (its "UUID"); anything else - another process, a closed model, a deleted

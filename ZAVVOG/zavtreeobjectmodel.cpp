@@ -7,15 +7,28 @@
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
 
+#include <QColor>
 #include <QFont>
+#include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSize>
+#include <QTimer>
+#include <QVector>
 
 class ZAVTreeObjectModelPrivate
 {
 public:
-    ZAVTreeObjectModel::SubDisplayModes subDisplayModes;
-    QList<QPointer<ZAVTreeAttributeItem>> assignmentItems;
+    ZAVTreeModel::AuthorityStates authority;
     QPointer<ZAVTreeItem> recordLink;
+    QStringList unassignedVariables;
+    QList<QPointer<ZAVTreeAttributeItem>> assignmentItems;
+    QList<AssignmentString> pendingFieldRemovals;
+    QTimer *firstCleanUp = nullptr;
+    QTimer *secondCleanUp = nullptr;
+    ZAVTreeObjectModel::SubDisplayModes subDisplayModes;
+    ZAVTreeObjectItem *intersection = nullptr;
 };
 
 namespace {
@@ -26,19 +39,49 @@ QHash<QUuid, ZAVTreeObjectModel *> &liveModels()
     return models;
 }
 
+// The object-type definitions by tag, variants in document order. Built once per catalogue
+// document: the session reads the catalogue once per process, and looking a type up must not
+// walk the whole catalogue for every object of a display.
+struct DefinitionIndex
+{
+    QDomElement builtFor;
+    QHash<QString, QVector<QDomElement>> byTag;
+    QDomElement unknown;
+};
+
+const DefinitionIndex &definitionIndex()
+{
+    static DefinitionIndex index;
+    const QDomElement types =
+        ZAVXml::getDocObjectAttributes().documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
+    // The index holds the element it was built from, so a later catalogue can never reuse its
+    // address and pass for it.
+    if (types != index.builtFor || index.builtFor.isNull()) {
+        index.byTag.clear();
+        index.builtFor = types;
+        index.unknown = types.firstChildElement(QStringLiteral("UnknownObject"));
+        for (QDomElement e = types.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            index.byTag[e.tagName()].append(e);
+    }
+    return index;
+}
+
 // The exact-name flags, tested in this order; the first match wins.
 uint nameFlag(const QString &name, const QString &typeName)
 {
     using A = ZAVTreeAttributeItem;
     static const QList<QPair<QString, uint>> names{
-        {"x", A::AttributeX},       {"y", A::AttributeY},        {"w", A::AttributeWidth},
-        {"h", A::AttributeHeight},  {"Name", A::AttributeName},  {"T", A::AttributeTitle},
-        {"title", A::AttributeTitle}, {"C", A::AttributeColumn}, {"Col", A::AttributeColumn},
-        {"sz", A::AttributeSize},   {"size", A::AttributeSize},  {"d", A::AttributeDecimals},
-        {"dec", A::AttributeDecimals}, {"ft", A::AttributeFieldType}, {"fld", A::AttributeField},
-        {"fmt", A::AttributeFormat}, {"ref", A::AttributeReference}, {"da", A::AttributeDisplayAttribute},
-        {"input", A::AttributeInput}, {"font", A::AttributeFont}, {"FC", A::AttributeForeground},
-        {"BC", A::AttributeBackground}};
+        {QStringLiteral("x"), A::AttributeX},           {QStringLiteral("y"), A::AttributeY},
+        {QStringLiteral("w"), A::AttributeWidth},       {QStringLiteral("h"), A::AttributeHeight},
+        {QStringLiteral("Name"), A::AttributeName},     {QStringLiteral("T"), A::AttributeTitle},
+        {QStringLiteral("title"), A::AttributeTitle},   {QStringLiteral("C"), A::AttributeColumn},
+        {QStringLiteral("Col"), A::AttributeColumn},    {QStringLiteral("sz"), A::AttributeSize},
+        {QStringLiteral("size"), A::AttributeSize},     {QStringLiteral("d"), A::AttributeDecimals},
+        {QStringLiteral("dec"), A::AttributeDecimals},  {QStringLiteral("ft"), A::AttributeFieldType},
+        {QStringLiteral("fld"), A::AttributeField},     {QStringLiteral("fmt"), A::AttributeFormat},
+        {QStringLiteral("ref"), A::AttributeReference}, {QStringLiteral("da"), A::AttributeDisplayAttribute},
+        {QStringLiteral("input"), A::AttributeInput},   {QStringLiteral("font"), A::AttributeFont},
+        {QStringLiteral("FC"), A::AttributeForeground}, {QStringLiteral("BC"), A::AttributeBackground}};
     for (const auto &entry : names) {
         if (entry.first == name)
             return entry.second;
@@ -48,12 +91,26 @@ uint nameFlag(const QString &name, const QString &typeName)
     return 0;
 }
 
-int intAttribute(const QDomElement &e, const char *name, int absent)
+// Integer attributes of a definition: base 10, a text that is no number reads as 0.
+int intAttribute(const QDomElement &e, const QString &name, int absent)
 {
-    if (!e.hasAttribute(QLatin1String(name)))
+    if (!e.hasAttribute(name))
         return absent;
-    return e.attribute(QLatin1String(name)).toInt();
+    return e.attribute(name).toInt();
 }
+
+QPixmap treeImage(const QString &name)
+{
+    return GetDuravo()->createPixmap(name, QSize(16, 16), QString());
+}
+
+QString attributeKey(ZAVTreeAttributeItem *item)
+{
+    return item->data(0, Qt::UserRole).toString();
+}
+
+const QString kDropOnObjects = QStringLiteral("dropOnObjects");
+const QString kSep = QStringLiteral("#SEP#");
 
 } // namespace
 
@@ -62,9 +119,21 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
     , d(new ZAVTreeObjectModelPrivate)
 {
     auto *root = new ZAVTreeObjectItem(QStringLiteral("Root"));
+    setRootItem(root);
+    beginInsertColumns(QModelIndex(), 0, 2);
+    endInsertColumns();
+    // The header texts; the root is no screen object, so its object name stays "Root".
     root->setData(0, tr("Name"), Qt::DisplayRole);
     root->setData(1, tr("Value"), Qt::DisplayRole);
-    setRootItem(root);
+    root->setData(0, QSize(150, 30), Qt::SizeHintRole);
+    connect(this, &QAbstractItemModel::dataChanged, this, &ZAVTreeObjectModel::slotSetObjectItemName);
+    d->firstCleanUp = new QTimer(this);
+    d->secondCleanUp = new QTimer(this);
+    for (QTimer *timer : {d->firstCleanUp, d->secondCleanUp}) {
+        timer->setSingleShot(true);
+        timer->setInterval(200);
+        connect(timer, &QTimer::timeout, this, &ZAVTreeObjectModel::slotCleanUpAssignments);
+    }
     setUuid(QUuid::createUuid());
     liveModels().insert(getUuid(), this);
 }
@@ -72,6 +141,17 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
 ZAVTreeObjectModel::~ZAVTreeObjectModel()
 {
     liveModels().remove(getUuid());
+    if (d->intersection) {
+        // The intersection stands for several objects and owns no element of the display.
+        if (d->intersection->parentItem())
+            removeItem(d->intersection, ActionOptions(KeepDocument));
+        delete d->intersection;
+        d->intersection = nullptr;
+    }
+    delete d->firstCleanUp;
+    d->firstCleanUp = nullptr;
+    delete d->secondCleanUp;
+    d->secondCleanUp = nullptr;
 }
 
 ZAVTreeObjectModel *ZAVTreeObjectModel::findModel(const QUuid &uuid)
@@ -94,19 +174,395 @@ ZAVTreeObjectItem *ZAVTreeObjectModel::findLiveObjectItem(quintptr address) cons
     return nullptr;
 }
 
+// --- building and lookup ------------------------------------------------------------------
+
+QString ZAVTreeObjectModel::elementMode(const QDomElement &element)
+{
+    const QString test = element.parentNode().toElement().attribute(QStringLiteral("test"));
+    for (const char *mode : {"MDE", "MFS", "ONT"}) {
+        if (test.contains(QLatin1String(mode)))
+            return QLatin1String(mode);
+    }
+    return QStringLiteral("Default");
+}
+
+void ZAVTreeObjectModel::buildFromElement(ZAVTreeItem *parent, const QDomElement &element)
+{
+    const QString name = element.attribute(QStringLiteral("Name"));
+    const QString mode = elementMode(element);
+    const auto known = d->subDisplayModes.constFind(name);
+    if (known != d->subDisplayModes.constEnd() && known->contains(mode))
+        return;
+    ZAVTreeObjectItem *item = ZAVTreeObjectItem::createFromElement(element, this, parent, -1, ActionOptions());
+    if (!item)
+        return;
+    d->subDisplayModes[name].insert(mode, item);
+    setDisplayRootItem(item);
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectModel::findObjectItem(const QString &name) const
+{
+    ZAVTreeItem *top = getDisplayRootItem();
+    if (!top)
+        return nullptr;
+    if (top->objectName() == name)
+        return qobject_cast<ZAVTreeObjectItem *>(top);
+    return top->findChild<ZAVTreeObjectItem *>(name);
+}
+
+QModelIndex ZAVTreeObjectModel::indexOfObjectItem(const QString &name) const
+{
+    ZAVTreeObjectItem *item = findObjectItem(name);
+    return item ? index(item, 0) : QModelIndex();
+}
+
+ZAVTreeObjectItem *ZAVTreeObjectModel::modeObjectItem(const QString &subDisplayName, const QString &mode) const
+{
+    return d->subDisplayModes.value(subDisplayName).value(mode);
+}
+
+QMimeData *ZAVTreeObjectModel::itemMimeData(const QModelIndexList &indexes) const
+{
+    for (const QModelIndex &i : indexes) {
+        // Only indexes of this model carry one of its items.
+        if (i.row() < 0 || i.column() < 0 || i.model() != this)
+            continue;
+        ZAVTreeItem *item = getItem(i);
+        return item ? item->mimeData() : nullptr;
+    }
+    return nullptr;
+}
+
+QString ZAVTreeObjectModel::assignmentDisplayText(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString shown = text;
+    shown.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('$'));
+    shown.replace(QLatin1Char('-'), QStringLiteral(": "));
+    return shown;
+}
+
+QHash<QString, ZAVTreeItem *> ZAVTreeObjectModel::usedObjectNames() const
+{
+    QHash<QString, ZAVTreeItem *> names;
+    ZAVTreeItem *top = getDisplayRootItem();
+    if (!top)
+        return names;
+    names.insert(top->objectName(), top);
+    const QList<ZAVTreeObjectItem *> items = top->findChildren<ZAVTreeObjectItem *>();
+    for (ZAVTreeObjectItem *item : items) {
+        const QString name = item->objectName();
+        if (item->getModel() != this || item->isSubObject() || name.isEmpty() || names.contains(name))
+            continue;
+        names.insert(name, item);
+    }
+    return names;
+}
+
+QString ZAVTreeObjectModel::uniqueObjectName(const QString &baseName) const
+{
+    QString base = baseName.isEmpty() ? QStringLiteral("Dummy") : baseName;
+    // The base's own counter is never kept: Label007 starts again at Label001.
+    static const QRegularExpression counter(QStringLiteral("[0-9]{3}$"));
+    if (counter.match(base).hasMatch())
+        base.chop(3);
+    const QHash<QString, ZAVTreeItem *> used = usedObjectNames();
+    // Past 999 the counter takes four and more digits, so a free name is always found.
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = base + QString::number(n).rightJustified(3, QLatin1Char('0'));
+        if (!used.contains(candidate))
+            return candidate;
+    }
+}
+
+// --- object-type definitions --------------------------------------------------------------
+
+int ZAVTreeObjectModel::typeCodeFromKeyword(const QString &keyword)
+{
+    return ZAVTreeAttributeItem::dataTypeFromWord(keyword);
+}
+
+uint ZAVTreeObjectModel::attributeFlagsFor(const QDomElement &definition, const QString &objectTypeName)
+{
+    using A = ZAVTreeAttributeItem;
+    const QString name = definition.attribute(QStringLiteral("name"));
+    uint flags = 0;
+    if (intAttribute(definition, QStringLiteral("mandatory"), 0) == 1)
+        flags |= A::AttributeMandatory;
+    const int expert = intAttribute(definition, QStringLiteral("expert"), 0);
+    if (expert == 1)
+        flags |= A::AttributeExpert;
+    else if (expert == 2)
+        flags |= A::AttributeHidden;
+    if (intAttribute(definition, QStringLiteral("translatable"), 0) == 1)
+        flags |= A::AttributeTranslatable;
+    flags |= nameFlag(name, objectTypeName);
+    if (name.contains(QLatin1String("Variable")))
+        flags |= A::AttributeVariable;
+    else if (name.contains(QLatin1String("Indicator")))
+        flags |= A::AttributeIndicator;
+    if (!definition.attribute(QStringLiteral("compositeKey")).isEmpty())
+        flags |= A::AttributeCompositeKey;
+    return flags;
+}
+
+QDomElement ZAVTreeObjectModel::findObjectTypeDefinition(ZAVTreeObjectItem *item, const QString &parentType)
+{
+    const DefinitionIndex &index = definitionIndex();
+    if (index.builtFor.isNull() || !item || item->getTypeName().isEmpty())
+        return QDomElement();
+    const QVector<QDomElement> variants = index.byTag.value(item->getTypeName());
+    QDomElement candidate = variants.value(0);
+    if (!candidate.isNull() && candidate.hasAttribute(kDropOnObjects)) {
+        QString parent = parentType;
+        if (parent.isEmpty()) {
+            auto *parentObject = qobject_cast<ZAVTreeObjectItem *>(item->parentItem());
+            parent = parentObject ? parentObject->getTypeName() : QString();
+        }
+        candidate = QDomElement();
+        for (const QDomElement &variant : variants) {
+            if (variant.attribute(kDropOnObjects).split(kSep).contains(parent)) {
+                candidate = variant;
+                break;
+            }
+        }
+    }
+    return candidate.isNull() ? index.unknown : candidate;
+}
+
+// --- attribute items ----------------------------------------------------------------------
+
+ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &name, ZAVTreeItem *objectItem,
+                                                                int sortNumber)
+{
+    if (!objectItem)
+        return nullptr;
+    const QList<ZAVTreeItem *> children = objectItem->getChildItems();
+    for (ZAVTreeItem *child : children) {
+        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child);
+        if (attribute && attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeHeader)
+            && attribute->getAttributeName() == name)
+            return attribute;
+    }
+    auto *group = new ZAVTreeAttributeItem(name);
+    bool appended = false;
+    if (ZAVTreeModel *model = objectItem->getModel())
+        appended = model->appendItem(group, objectItem);
+    else
+        appended = objectItem->insertChild(objectItem->childCount(), group, ZAVTreeModelTypes::QuietAppend);
+    if (!appended) {
+        delete group;
+        return nullptr;
+    }
+    group->setAttributeType(ZAVTreeAttributeItem::AttributeHeader);
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    group->setData(0, bold, Qt::FontRole);
+    group->setData(0, treeImage(QStringLiteral("list.png")), Qt::DecorationRole);
+    group->setData(2, treeImage(QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
+    if (sortNumber >= 0)
+        group->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
+    return group;
+}
+
+bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeItem *objectItem, bool initialValues)
+{
+    using A = ZAVTreeAttributeItem;
+    auto *item = qobject_cast<ZAVTreeObjectItem *>(objectItem);
+    if (typeName.isEmpty() || !item)
+        return false;
+    auto *model = qobject_cast<ZAVTreeObjectModel *>(item->getModel());
+    if (!model)
+        return false;
+    item->setData(0, typeName, ZAVTreeRoles::AliasRole);
+    const QDomElement element = item->getDomElement();
+    if (element.isNull())
+        return false;
+    const QDomElement definition = findObjectTypeDefinition(item, QString());
+    if (definition.isNull())
+        return false;
+
+    // The object's attribute items by key, first match as findAttributeByKey gives it; kept
+    // current while items are added, so building stays linear in the number of attributes.
+    QHash<QString, A *> byKey;
+    const QList<A *> existing = A::collectAttributeItems(item);
+    for (A *a : existing) {
+        const QString key = attributeKey(a);
+        if (!byKey.contains(key))
+            byKey.insert(key, a);
+    }
+
+    const QDomElement groups = definition.firstChildElement(QStringLiteral("Groups"));
+    for (QDomElement g = groups.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
+        A *group = findOrCreateGroupItem(g.tagName(), item, intAttribute(g, QStringLiteral("sortGroup"), -1));
+        if (!group)
+            continue;
+        QColor background;
+        background.setNamedColor(g.attribute(QStringLiteral("BC")));
+        if (background.isValid()) {
+            background.setAlpha(150);
+            group->setData(0, background, Qt::BackgroundRole);
+        } else {
+            group->setData(0, QVariant(), Qt::BackgroundRole);
+        }
+        group->setData(0, g.attribute(QStringLiteral("description")), Qt::ToolTipRole);
+        group->setDomElement(element);
+
+        for (QDomElement a = g.firstChildElement(); !a.isNull(); a = a.nextSiblingElement()) {
+            const QString name = a.attribute(QStringLiteral("name"));
+            const QString compositeKey = a.attribute(QStringLiteral("compositeKey"));
+            const QString key = compositeKey.isEmpty() ? name : name + QLatin1Char('-') + compositeKey;
+            if (byKey.contains(key))
+                continue;
+            const int typeCode = typeCodeFromKeyword(a.attribute(QStringLiteral("type")));
+            const uint flags = attributeFlagsFor(a, typeName);
+            bool conditional = intAttribute(a, QStringLiteral("conditional"), 1) == 1;
+            bool assignable = intAttribute(a, QStringLiteral("assignment"), 0) == 1;
+            const uint neverByType = A::AttributeField | A::AttributeFormat | A::AttributeReference;
+            if ((typeCode == A::BoolType || typeCode == A::StringType || (flags & A::AttributeTitle))
+                && !(flags & neverByType))
+                assignable = true;
+
+            QMap<QString, QVariant> valueList;
+            const QDomNodeList choices = a.elementsByTagName(QStringLiteral("Value"));
+            for (int i = 0; i < choices.size(); ++i) {
+                const QDomElement v = choices.at(i).toElement();
+                valueList.insert(v.attribute(QStringLiteral("T")),
+                                 A::fromString(typeCode, v.attribute(QStringLiteral("value"))));
+            }
+            if (!choices.isEmpty() && intAttribute(a, QStringLiteral("mandatory"), 0) == 0
+                && typeCode == A::StringType)
+                valueList.insert(QString(QLatin1String("")), QString(QLatin1String("")));
+
+            QHash<QString, QVariant> properties;
+            if (!compositeKey.isEmpty()) {
+                conditional = false;
+                properties.insert(QStringLiteral("CompositeKeyValue"), compositeKey);
+            }
+            A *made = model->createAttributeItem(
+                name, a.attribute(QStringLiteral("displayName")), a.attribute(QStringLiteral("defaultValue")),
+                a.attribute(QStringLiteral("description")), conditional, assignable, item, element, typeCode, flags,
+                initialValues ? a.attribute(QStringLiteral("initValue")) : QString(), group,
+                a.attribute(QStringLiteral("values")), valueList, intAttribute(a, QStringLiteral("sortGroup"), -1),
+                properties);
+            if (!made)
+                continue;
+            const QString condAttr = a.attribute(QStringLiteral("condAttr"));
+            const QString condValue = a.attribute(QStringLiteral("condValue"));
+            if (!condAttr.isEmpty() && !condValue.isEmpty()) {
+                made->setItemProperty(QStringLiteral("condAttr"), condAttr);
+                made->setItemProperty(QStringLiteral("condValue"), condValue);
+            }
+            byKey.insert(key, made);
+        }
+    }
+    return true;
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
+    const QString &name, const QString &displayName, const QString &defaultText, const QString &description,
+    bool conditional, bool assignable, ZAVTreeObjectItem *objectItem, const QDomElement &element, int dataType,
+    uint attributeFlags, const QString &initValue, ZAVTreeItem *parentItem, const QString &valuesText,
+    const QMap<QString, QVariant> &valueList, int sortNumber, const QHash<QString, QVariant> &properties)
+{
+    Q_UNUSED(objectItem)
+    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType);
+    if (!appendItem(item, parentItem)) {
+        delete item;
+        return nullptr;
+    }
+    item->setAttributeType(ZAVTreeAttributeItem::AttributeType(attributeFlags));
+    item->setNameDropEnabled(conditional);
+    item->setValueDropEnabled(assignable);
+    if (!initValue.isEmpty())
+        item->setItemProperty(QStringLiteral("initValue"), item->valueFromString(initValue));
+    if (!valuesText.isEmpty())
+        item->setPredefinedItems(valuesText);
+    else if (!valueList.isEmpty())
+        item->setPredefinedItems(valueList);
+    connect(item, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, this,
+            &ZAVTreeObjectModel::slotAddNewAssignmentItem, Qt::DirectConnection);
+    connect(item, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, this,
+            &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
+    item->setData(0, description, ZAVTreeRoles::DescriptionRole);
+    item->setData(0, description, Qt::ToolTipRole);
+    item->setData(2, treeImage(QStringLiteral("property_clear.png")), Qt::DecorationRole);
+    if (sortNumber >= 0)
+        item->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+        item->setItemProperty(it.key(), it.value());
+    // Binding reads the element's value; an initial value is written into the element instead.
+    item->initFromElement(element);
+    return item;
+}
+
+bool ZAVTreeObjectModel::removeUndefinedAttributes(ZAVTreeObjectItem *objectItem)
+{
+    using A = ZAVTreeAttributeItem;
+    if (!objectItem)
+        return false;
+    auto *model = qobject_cast<ZAVTreeObjectModel *>(objectItem->getModel());
+    if (!model || objectItem->getTypeName().isEmpty() || objectItem->getDomElement().isNull())
+        return false;
+    const QDomElement definition = findObjectTypeDefinition(objectItem, QString());
+    if (definition.isNull())
+        return false;
+
+    QSet<QString> defined;
+    const QDomElement groups = definition.firstChildElement(QStringLiteral("Groups"));
+    for (QDomElement g = groups.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
+        for (QDomElement a = g.firstChildElement(); !a.isNull(); a = a.nextSiblingElement())
+            defined.insert(a.attribute(QStringLiteral("name")).toLower());
+    }
+
+    // Taken once: the removals below change the tree, never this list. Items are held weakly,
+    // as removing a parent takes its children out with it.
+    const QList<A *> collected = A::collectAttributeItems(objectItem);
+    QList<QPointer<A>> items;
+    items.reserve(collected.size());
+    for (A *a : collected)
+        items.append(a);
+
+    const ActionOptions removal(DeleteEdit);
+    auto removeWithChildren = [model, removal](A *item) {
+        ZAVTreeItem *parent = item->parentItem();
+        if (!parent || !model->index(item, 0).isValid() || !model->index(parent, 0).isValid())
+            return;
+        const QList<ZAVTreeItem *> children = item->getChildItems();
+        for (ZAVTreeItem *child : children)
+            model->removeItem(child, removal);
+        model->removeItem(item, removal);
+    };
+
+    for (const QPointer<A> &item : qAsConst(items)) {
+        if (!item || item->getAttributeType().testFlag(A::AttributeHeader))
+            continue;
+        // Composite keys ("name-value") count by their name. A name that holds a "-" itself
+        // is also looked up whole, so changing back to a type keeps that type's own attributes.
+        const QString key = attributeKey(item);
+        if (defined.contains(key.section(QLatin1Char('-'), 0, 0).toLower())
+            || defined.contains(item->getAttributeName().toLower()))
+            continue;
+        removeWithChildren(item);
+    }
+    for (const QPointer<A> &item : qAsConst(items)) {
+        if (item && item->getAttributeType().testFlag(A::AttributeHeader) && item->childCount() == 0)
+            removeWithChildren(item);
+    }
+    return true;
+}
+
+// --- state --------------------------------------------------------------------------------
+
 ZAVTreeObjectItem *ZAVTreeObjectModel::getObjectRootItem() const
 {
     return qobject_cast<ZAVTreeObjectItem *>(getRootItem());
 }
 
-ZAVTreeObjectItem *ZAVTreeObjectModel::findObjectItem(const QString &name) const
+ZAVTreeModel::AuthorityStates ZAVTreeObjectModel::getAuthorityStates() const
 {
-    ZAVTreeObjectItem *root = getObjectRootItem();
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    return root->findChild<ZAVTreeObjectItem *>(name);
+    return d->authority;
 }
 
 QHash<QString, ZAVTreeItem *> ZAVTreeObjectModel::getObjectNameTable() const
@@ -150,166 +606,24 @@ QList<ZAVTreeAttributeItem *> ZAVTreeObjectModel::getAssignmentItems() const
     return items;
 }
 
-void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options)
+QStringList ZAVTreeObjectModel::getUnassignedVariables() const
 {
-    if (!item || options.testFlag(FromUndoRedo))
-        return;
-    if (!d->assignmentItems.contains(item))
-        d->assignmentItems.append(item);
+    return d->unassignedVariables;
 }
 
-void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options)
+QList<AssignmentString> ZAVTreeObjectModel::getPendingFieldRemovals() const
 {
-    if (!item || options.testFlag(FromUndoRedo))
-        return;
-    d->assignmentItems.removeAll(item);
-    item->setAttributeFlag(ZAVTreeAttributeItem::AttributeAssignment, false);
+    return d->pendingFieldRemovals;
 }
 
-QDomElement ZAVTreeObjectModel::findObjectTypeDefinition(ZAVTreeObjectItem *item, const QString &parentType)
+ZAVTreeObjectItem *ZAVTreeObjectModel::getIntersectionItem() const
 {
-    const QDomDocument doc = ZAVXml::getDocObjectAttributes();
-    const QDomElement all = doc.documentElement().firstChildElement(QStringLiteral("ObjectAttributes"));
-    if (all.isNull() || !item || item->getTypeName().isEmpty())
-        return QDomElement();
-    const QString type = item->getTypeName();
-    QDomElement candidate = all.firstChildElement(type);
-    if (!candidate.isNull() && candidate.hasAttribute(QStringLiteral("dropOnObjects"))) {
-        QString parent = parentType;
-        if (parent.isEmpty()) {
-            ZAVTreeItem *p = item->parentItem();
-            auto *parentObject = qobject_cast<ZAVTreeObjectItem *>(p);
-            parent = parentObject ? parentObject->getTypeName() : QString();
-        }
-        while (!candidate.isNull()
-               && !candidate.attribute(QStringLiteral("dropOnObjects")).split(QStringLiteral("#SEP#")).contains(parent))
-            candidate = candidate.nextSiblingElement(type);
-    }
-    if (candidate.isNull())
-        candidate = all.firstChildElement(QStringLiteral("UnknownObject"));
-    return candidate;
+    return d->intersection;
 }
 
-ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &name, ZAVTreeObjectItem *objectItem,
-                                                                int sortNumber)
+QTimer *ZAVTreeObjectModel::cleanUpTimer(bool partOfRemoval) const
 {
-    if (!objectItem)
-        return nullptr;
-    const QList<ZAVTreeItem *> children = objectItem->getChildItems();
-    for (ZAVTreeItem *child : children) {
-        auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(child);
-        if (attribute && attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeHeader)
-            && attribute->getAttributeName() == name)
-            return attribute;
-    }
-    auto *group = new ZAVTreeAttributeItem(name);
-    group->setAttributeType(ZAVTreeAttributeItem::AttributeHeader);
-    QFont bold;
-    bold.setBold(true);
-    group->setData(0, bold, Qt::FontRole);
-    group->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
-    ZAVTreeModel *model = objectItem->getModel();
-    if (model)
-        model->appendItem(group, objectItem);
-    else
-        objectItem->insertChild(objectItem->childCount(), group, ZAVTreeModelTypes::QuietAppend);
-    return group;
-}
-
-bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeObjectItem *item, bool initialValues)
-{
-    if (typeName.isEmpty() || !item)
-        return false;
-    auto *model = qobject_cast<ZAVTreeObjectModel *>(item->getModel());
-    if (!model)
-        return false;
-    item->setData(0, typeName, ZAVTreeRoles::AliasRole);
-    QDomElement element = item->getDomElement();
-    if (element.isNull())
-        return false;
-    const QDomElement definition = findObjectTypeDefinition(item, QString());
-    const QDomElement groups = definition.firstChildElement(QStringLiteral("Groups"));
-    for (QDomElement g = groups.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
-        ZAVTreeAttributeItem *group = findOrCreateGroupItem(g.tagName(), item, intAttribute(g, "sortGroup", -1));
-        for (QDomElement a = g.firstChildElement(); !a.isNull(); a = a.nextSiblingElement()) {
-            const QString name = a.attribute(QStringLiteral("name"));
-            const int dataType = ZAVTreeAttributeItem::dataTypeFromWord(a.attribute(QStringLiteral("type")));
-            uint flags = 0;
-            if (intAttribute(a, "mandatory", 0) == 1)
-                flags |= ZAVTreeAttributeItem::AttributeMandatory;
-            const int expert = intAttribute(a, "expert", 0);
-            if (expert == 1)
-                flags |= ZAVTreeAttributeItem::AttributeExpert;
-            else if (expert == 2)
-                flags |= ZAVTreeAttributeItem::AttributeHidden;
-            if (intAttribute(a, "translatable", 0) == 1)
-                flags |= ZAVTreeAttributeItem::AttributeTranslatable;
-            flags |= nameFlag(name, typeName);
-            if (name.contains(QLatin1String("Variable")))
-                flags |= ZAVTreeAttributeItem::AttributeVariable;
-            else if (name.contains(QLatin1String("Indicator")))
-                flags |= ZAVTreeAttributeItem::AttributeIndicator;
-            const QString compositeKey = a.attribute(QStringLiteral("compositeKey"));
-            QHash<QString, QVariant> properties;
-            if (!compositeKey.isEmpty()) {
-                flags |= ZAVTreeAttributeItem::AttributeCompositeKey;
-                properties.insert(QStringLiteral("CompositeKeyValue"), compositeKey);
-            }
-            QMap<QString, QVariant> choices;
-            const QDomNodeList values = a.elementsByTagName(QStringLiteral("Value"));
-            for (int i = 0; i < values.size(); ++i) {
-                const QDomElement v = values.at(i).toElement();
-                choices.insert(v.attribute(QStringLiteral("T")),
-                               ZAVTreeAttributeItem::fromString(dataType, v.attribute(QStringLiteral("value"))));
-            }
-            if (!values.isEmpty() && intAttribute(a, "mandatory", 0) == 0 && dataType == ZAVTreeAttributeItem::StringType)
-                choices.insert(QString(QLatin1String("")), QString(QLatin1String("")));
-            model->createAttributeItem(name, a.attribute(QStringLiteral("displayName")),
-                                       a.attribute(QStringLiteral("defaultValue")),
-                                       a.attribute(QStringLiteral("description")), false, false, item, element,
-                                       dataType, flags,
-                                       initialValues ? a.attribute(QStringLiteral("initValue")) : QString(), group,
-                                       a.attribute(QStringLiteral("values")), choices,
-                                       intAttribute(a, "sortGroup", -1), properties);
-        }
-    }
-    return true;
-}
-
-ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
-    const QString &name, const QString &displayName, const QString &defaultText, const QString &description,
-    bool nameDrop, bool valueDrop, ZAVTreeObjectItem *objectItem, const QDomElement &element, int dataType,
-    uint attributeType, const QString &initValue, ZAVTreeItem *parentItem, const QString &predefinedText,
-    const QMap<QString, QVariant> &predefinedItems, int itemNumber, const QHash<QString, QVariant> &properties)
-{
-    Q_UNUSED(objectItem)
-    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType);
-    item->setDomElement(element);
-    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
-        item->setItemProperty(it.key(), it.value());
-    if (itemNumber >= 0)
-        item->setData(0, itemNumber, ZAVTreeRoles::ItemNumberRole);
-    appendItem(item, parentItem);
-    item->setNameDropEnabled(nameDrop);
-    item->setValueDropEnabled(valueDrop);
-    item->setAttributeType(ZAVTreeAttributeItem::AttributeType(attributeType));
-    if (!initValue.isEmpty())
-        item->setItemProperty(QStringLiteral("initValue"), item->valueFromString(initValue));
-    if (!predefinedText.isEmpty())
-        item->setPredefinedItems(predefinedText);
-    else if (!predefinedItems.isEmpty())
-        item->setPredefinedItems(predefinedItems);
-    connect(item, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, this,
-            &ZAVTreeObjectModel::slotAddNewAssignmentItem, Qt::DirectConnection);
-    connect(item, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, this,
-            &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
-    item->setData(0, description, ZAVTreeRoles::DescriptionRole);
-    item->setData(0, description, Qt::ToolTipRole);
-    item->setData(2, GetDuravo()->createPixmap(QStringLiteral("property_clear.png"), QSize(16, 16), QString()),
-                  Qt::DecorationRole);
-    // The element's own value, when it has one, is the current value.
-    item->initFromElement(element);
-    return item;
+    return partOfRemoval ? d->secondCleanUp : d->firstCleanUp;
 }
 
 ZAVTreeItem *ZAVTreeObjectModel::getRecordLink() const
@@ -328,4 +642,70 @@ QHash<QString, QStringList> ZAVTreeObjectModel::getValidFields(int mask) const
         return {};
     const auto *source = dynamic_cast<const ZAVValidFieldSource *>(d->recordLink->getModel());
     return source ? source->getValidFields(mask) : QHash<QString, QStringList>();
+}
+
+// --- slots --------------------------------------------------------------------------------
+
+void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
+{
+    if (!item || options.testFlag(FromUndoRedo))
+        return;
+    d->assignmentItems.removeAll(item);
+    item->setAttributeFlag(ZAVTreeAttributeItem::AttributeAssignment, false);
+}
+
+void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
+{
+    if (!item || options.testFlag(FromUndoRedo))
+        return;
+    if (!d->assignmentItems.contains(item))
+        d->assignmentItems.append(item);
+}
+
+void ZAVTreeObjectModel::slotRecordDataChanged(QString, ZAVTreeRecordItem *, bool, ZAVTreeModel::ActionOptions) {}
+
+void ZAVTreeObjectModel::slotRecordValueAboutToBeRemoved(QString, QString, QString, bool &,
+                                                         ZAVTreeModel::ActionOptions)
+{
+}
+
+void ZAVTreeObjectModel::slotRecordValueRemoved(bool) {}
+
+void ZAVTreeObjectModel::slotUpdateFormatColor() {}
+
+void ZAVTreeObjectModel::slotCreateSubdisplayObjectItem(QString, QString, QString) {}
+
+void ZAVTreeObjectModel::slotAddCTLObjectItem(ZAVTreeItem *) {}
+
+void ZAVTreeObjectModel::slotRenameSubdisplay(QString, QString) {}
+
+void ZAVTreeObjectModel::slotAddModus(QString) {}
+
+void ZAVTreeObjectModel::slotRemoveModus(QString) {}
+
+void ZAVTreeObjectModel::slotCleanUpAssignments() {}
+
+void ZAVTreeObjectModel::slotUsedAssignments(QString, int &) {}
+
+void ZAVTreeObjectModel::slotSetObjectItemName(QModelIndex index)
+{
+    if (!index.isValid() || index.model() != this)
+        return;
+    auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(getItem(index));
+    if (!attribute || !attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeName))
+        return;
+    ZAVTreeObjectItem *object = attribute->getOwnerObjectItem();
+    if (!object)
+        return;
+    // Through the item itself: the rename is part of the attribute's edit, which is already
+    // recorded, and must not become an undo step of its own.
+    object->setData(0, attribute->data(1, Qt::DisplayRole), Qt::EditRole);
+    const QModelIndex objectIndex = this->index(object, 0);
+    if (objectIndex.isValid())
+        emit dataChanged(objectIndex, objectIndex);
+}
+
+void ZAVTreeObjectModel::slotReceivedNewAuthorityState(ZAVTreeModel::AuthorityStates states)
+{
+    d->authority |= states;
 }

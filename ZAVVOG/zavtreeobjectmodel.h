@@ -1,16 +1,33 @@
 #pragma once
 // The item model over one display description: object items per element, with their attribute
 // items made from the object-type definitions (the process-wide catalogue that ZAVXml keeps).
-// Each model has an identity of its own that its drag data carry, so that a drop can tell its own
-// items from those of other models and processes.
+// The dynamic display creates one per composed display, builds it with buildFromElement and
+// finds objects with findObjectItem; a designer view edits the display through it. Each model
+// has an identity of its own that its drag data carry, so that a drop can tell its own items
+// from those of other models and processes.
+//
+// The signals and slots keep a fixed order in the meta-object: the record model of a display and
+// the designer connect to them. Those whose work belongs to the editing operations of the
+// designer (assignments of format variables, sub-display modes, control formats) are declared
+// here and do nothing yet.
 
+#include "assignmentstring.h"
 #include "zavtreemodel.h"
 
+#include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
+#include <QList>
 #include <QMap>
+#include <QModelIndex>
+#include <QMultiHash>
+#include <QStringList>
 
+class QMimeData;
+class QTimer;
 class ZAVTreeAttributeItem;
 class ZAVTreeObjectItem;
+class ZAVTreeRecordItem;
 class ZAVTreeObjectModelPrivate;
 
 class ZAVVOG_EXPORT ZAVTreeObjectModel : public ZAVTreeModel
@@ -23,28 +40,71 @@ public:
     explicit ZAVTreeObjectModel(QObject *parent = nullptr);
     ~ZAVTreeObjectModel() override;
 
-    // Attribute items of an object from the definition of its type; false without a type name,
-    // for an item of no object model, or without a bound element.
-    static bool createAttributeItems(const QString &typeName, ZAVTreeObjectItem *item, bool initialValues);
-    ZAVTreeAttributeItem *createAttributeItem(const QString &name, const QString &displayName,
-                                              const QString &defaultText, const QString &description, bool nameDrop,
-                                              bool valueDrop, ZAVTreeObjectItem *objectItem, const QDomElement &element,
-                                              int dataType, uint attributeType, const QString &initValue,
-                                              ZAVTreeItem *parentItem, const QString &predefinedText,
-                                              const QMap<QString, QVariant> &predefinedItems, int itemNumber,
-                                              const QHash<QString, QVariant> &properties);
-    static ZAVTreeAttributeItem *findOrCreateGroupItem(const QString &name, ZAVTreeObjectItem *objectItem,
-                                                       int sortNumber);
-    static QDomElement findObjectTypeDefinition(ZAVTreeObjectItem *item, const QString &parentType);
-
-    ZAVTreeObjectItem *getObjectRootItem() const;
+    // Building and lookup.
+    // Builds the object of the element (one XSL wrapper looked through) below the parent and
+    // records it as the sub-display of its name in the element's terminal mode; the built item
+    // becomes the display root. A name already built for that mode builds nothing.
+    void buildFromElement(ZAVTreeItem *parent, const QDomElement &element);
+    // The terminal mode an element of the display stands for: "MDE", "MFS" or "ONT" when the
+    // "test" of its parent element names one (in that order), otherwise "Default".
+    static QString elementMode(const QDomElement &element);
     ZAVTreeObjectItem *findObjectItem(const QString &name) const;
-    QHash<QString, ZAVTreeItem *> getObjectNameTable() const;
+    QModelIndex indexOfObjectItem(const QString &name) const;
+    ZAVTreeObjectItem *modeObjectItem(const QString &subDisplayName, const QString &mode) const;
+    // The drag data of the item of the first valid index; null when there is none.
+    QMimeData *itemMimeData(const QModelIndexList &indexes) const;
+    // "{$FMT01-FIELD}" reads "FMT01: FIELD"; empty for an empty text.
+    static QString assignmentDisplayText(const QString &text);
+
+    // Names of objects: the display root's name (even an empty one) and every non-empty name of
+    // an object below it that is not part of another object's own structure.
+    QHash<QString, ZAVTreeItem *> usedObjectNames() const;
+    // A name no object of the display uses: the base (without three final digits; "Dummy" when
+    // empty) with a counter of three or more digits, the lowest free one.
+    QString uniqueObjectName(const QString &baseName) const;
+
+    // Attribute items from the object-type definitions.
+    // Attribute items of an object from the definition of its type; false without a type name,
+    // for an item of no object model, without a bound element or without a definition.
+    static bool createAttributeItems(const QString &typeName, ZAVTreeItem *objectItem, bool initialValues);
+    // One attribute item appended below the parent item and bound to the element; conditional
+    // lets its name column take drops, assignable its value column.
+    ZAVTreeAttributeItem *createAttributeItem(const QString &name, const QString &displayName,
+                                              const QString &defaultText, const QString &description, bool conditional,
+                                              bool assignable, ZAVTreeObjectItem *objectItem, const QDomElement &element,
+                                              int dataType, uint attributeFlags, const QString &initValue,
+                                              ZAVTreeItem *parentItem, const QString &valuesText,
+                                              const QMap<QString, QVariant> &valueList, int sortNumber,
+                                              const QHash<QString, QVariant> &properties);
+    static ZAVTreeAttributeItem *findOrCreateGroupItem(const QString &name, ZAVTreeItem *objectItem,
+                                                       int sortNumber);
+    // Removes the attribute items whose names the definition of the object's (new) type does not
+    // list, and the groups left empty; false when the object has no definition.
+    static bool removeUndefinedAttributes(ZAVTreeObjectItem *objectItem);
+    // The definition that applies to the object: the first variant of its type whose
+    // "dropOnObjects" names the parent type (that of the parent object when empty), a variant
+    // without that list, or "UnknownObject". Null without a catalogue or type name.
+    static QDomElement findObjectTypeDefinition(ZAVTreeObjectItem *item, const QString &parentType);
+    // Type code of a definition's "type" keyword; 0 for any other word.
+    static int typeCodeFromKeyword(const QString &keyword);
+    // Attribute flags a definition gives an attribute of that name on an object of that type.
+    static uint attributeFlagsFor(const QDomElement &definition, const QString &objectTypeName);
+
+    // State.
+    ZAVTreeObjectItem *getObjectRootItem() const;
+    AuthorityStates getAuthorityStates() const;
     SubDisplayModes getSubDisplayModes() const;
+    QHash<QString, ZAVTreeItem *> getObjectNameTable() const;
     QList<ZAVTreeAttributeItem *> getAssignmentItems() const;
+    QStringList getUnassignedVariables() const;
+    QList<AssignmentString> getPendingFieldRemovals() const;
+    ZAVTreeObjectItem *getIntersectionItem() const;
+    // The two single-shot clean-up timers (the second serves edits that are part of a removal).
+    QTimer *cleanUpTimer(bool partOfRemoval) const;
 
     // The record-side item the display is linked to; its model, when it offers record fields,
-    // gives attribute editors their valid fields. Null after construction.
+    // gives attribute editors their valid fields. Null after construction; only the owner of the
+    // models (and tests) set it.
     ZAVTreeItem *getRecordLink() const;
     void setRecordLink(ZAVTreeItem *item);
     // The fields for the mask (ZAVValidFieldSource); empty without a linked record model.
@@ -56,12 +116,37 @@ public:
     ZAVTreeObjectItem *findLiveObjectItem(quintptr address) const;
 
 signals:
+    void signalAssignmentChanged(QString variable, Qt::GlobalColor colour);
+    void signalDeleteField(QStringList fields);
+    void signalCreateFieldAndAssign(ZAVTreeObjectItem *item, QHash<QString, QString> parameters, bool &removeAgain);
+    void signalAssingFormatToObject(QDomElement element, QString formatName);
+    void signalAssingFormatToObject(QDomElement element);
+    // recordType carries ZAVTreeRecordItem's record-type flags.
+    void signalAddValueToFormat(ZAVTreeItem **item, int recordType, QHash<QString, QString> values,
+                                QString formatName);
+    void signalChangesToSubDisplay(QMap<QString, QMap<QString, ZAVTreeObjectItem *>> modes);
+    void signalRenameSubdisplay(QString oldName, QString newName);
     void signalSelectItems(QModelIndex index);
-    void signalChangesToSubDisplay(ZAVTreeObjectModel::SubDisplayModes modes);
+    void signalCreateFormat(QDomDocument document);
 
 public slots:
-    void slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options);
-    void slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModelTypes::ActionOptions options);
+    void slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options);
+    void slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options);
+    void slotRecordDataChanged(QString oldVariable, ZAVTreeRecordItem *recordItem, bool rename,
+                               ZAVTreeModel::ActionOptions options);
+    void slotRecordValueAboutToBeRemoved(QString format, QString field, QString variable, bool &cancel,
+                                         ZAVTreeModel::ActionOptions options);
+    void slotRecordValueRemoved(bool removed);
+    void slotUpdateFormatColor();
+    void slotCreateSubdisplayObjectItem(QString subDisplayName, QString formatName, QString mode);
+    void slotAddCTLObjectItem(ZAVTreeItem *formatItem);
+    void slotRenameSubdisplay(QString oldName, QString newName);
+    void slotAddModus(QString mode);
+    void slotRemoveModus(QString mode);
+    void slotCleanUpAssignments();
+    void slotUsedAssignments(QString variable, int &count);
+    void slotSetObjectItemName(QModelIndex index);
+    void slotReceivedNewAuthorityState(ZAVTreeModel::AuthorityStates states);
 
 protected:
     SubDisplayModes &subDisplayModes();

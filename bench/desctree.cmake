@@ -9,3 +9,6 @@ zav_add_bench(bench_attributedisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_att
 zav_add_bench(bench_objectdrag SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectdrag.cpp LIBS ZAVVOG)
 # Object tree of a display built from its elements beside parsing the document alone.
 zav_add_bench(bench_objectbuild SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objectbuild.cpp LIBS ZAVVOG)
+# The object tree model's buildFromElement on displays of 500 and 2,000 objects beside a
+# QStandardItemModel walk of the same documents.
+zav_add_bench(bench_objecttreemodel SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_objecttreemodel.cpp LIBS ZAVVOG)

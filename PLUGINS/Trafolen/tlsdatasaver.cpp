@@ -89,6 +89,16 @@ static TLSDataSaver::FieldMap waypointKeys(const Waypoint *waypoint, const Quadr
             {QStringLiteral("WPWPID1"), quadrant->key()}};
 }
 
+// The key of a route's rows in the route tables: company, first and last point. Saving and
+// deleting both build on it, so a delete always names the rows a save wrote.
+static TLSDataSaver::FieldMap routeKeys(const QList<Waypoint *> &points, const Company *company)
+{
+    return {{QStringLiteral("TSKONZ"), TLSDataSaver::konzValue(company, QStringLiteral("LT"))},
+            {QStringLiteral("TSFIRM"), TLSDataSaver::firmValue(company, QStringLiteral("LT"))},
+            {QStringLiteral("TSVWP"), points.first()->key()},
+            {QStringLiteral("TSNWP"), points.last()->key()}};
+}
+
 void TLSDataSaver::startOperation()
 {
     mError = false;
@@ -360,17 +370,15 @@ void TLSDataSaver::saveRouteRows(Route *route)
     if (!company || points.size() < 2)
         return;
     const QString options = company->key();
-    FieldMap row{{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
-                 {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
-                 {QStringLiteral("TSVWP"), points.first()->key()},
-                 {QStringLiteral("TSNWP"), points.last()->key()},
-                 {QStringLiteral("TSIAKZ"), route->isActive() ? QString() : QStringLiteral("1")},
-                 {QStringLiteral("TSSID1"), quadrant->key()},
-                 {QStringLiteral("TSBEM"), route->description()},
-                 {QStringLiteral("TSWSTR"), QString::number(route->length(), 'f', 3)},
-                 {QStringLiteral("TSTPMI"), QString()},
-                 {QStringLiteral("TSOFFS"), QString::number(route->offset())},
-                 {QStringLiteral("TSBEWE"), QString::number(route->rating())}};
+    const FieldMap keys = routeKeys(points, company);
+    FieldMap row = keys;
+    row.insert(QStringLiteral("TSIAKZ"), route->isActive() ? QString() : QStringLiteral("1"));
+    row.insert(QStringLiteral("TSSID1"), quadrant->key());
+    row.insert(QStringLiteral("TSBEM"), route->description());
+    row.insert(QStringLiteral("TSWSTR"), QString::number(route->length(), 'f', 3));
+    row.insert(QStringLiteral("TSTPMI"), QString());
+    row.insert(QStringLiteral("TSOFFS"), QString::number(route->offset()));
+    row.insert(QStringLiteral("TSBEWE"), QString::number(route->rating()));
     const int state = route->state();
     bool rowWritten = true;
     if (state == TLSObject::New) {
@@ -407,11 +415,8 @@ void TLSDataSaver::saveRouteRows(Route *route)
         row.remove(QStringLiteral("TSBEWE"));
         if (state == TLSObject::Modified) {
             TLSLOG(DEBUG) << "Update graphics data for route " << route->key();
-            FieldMap all{{QStringLiteral("TSKONZ"), row.value(QStringLiteral("TSKONZ"))},
-                         {QStringLiteral("TSFIRM"), row.value(QStringLiteral("TSFIRM"))},
-                         {QStringLiteral("TSVWP"), row.value(QStringLiteral("TSVWP"))},
-                         {QStringLiteral("TSNWP"), row.value(QStringLiteral("TSNWP"))},
-                         {QStringLiteral("TSTSNR"), QStringLiteral("*")}};
+            FieldMap all = keys;
+            all.insert(QStringLiteral("TSTSNR"), QStringLiteral("*"));
             viasWritten = write(buildDeleteRequest(QStringLiteral("PTLSUB1"), all));
         } else {
             TLSLOG(DEBUG) << "Insert graphics data for route " << route->key();
@@ -448,11 +453,8 @@ void TLSDataSaver::deleteRouteRows(Route *route)
     const QList<Waypoint *> points = route->waypoints();
     if (!company || points.size() < 2)
         return;
-    FieldMap keys{{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
-                  {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
-                  {QStringLiteral("TSVWP"), points.first()->key()},
-                  {QStringLiteral("TSNWP"), points.last()->key()},
-                  {QStringLiteral("TSTPMI"), QString()}};
+    FieldMap keys = routeKeys(points, company);
+    keys.insert(QStringLiteral("TSTPMI"), QString());
     write(buildDeleteRequest(QStringLiteral("PTLSTRE"), keys));
     keys.remove(QStringLiteral("TSTPMI"));
     keys.insert(QStringLiteral("TSTSNR"), QStringLiteral("*"));
@@ -478,11 +480,9 @@ void TLSDataSaver::deleteRouteMeanRow(Route *route, TransportMean *mean)
     const QList<Waypoint *> points = route->waypoints();
     if (!company || points.size() < 2)
         return;
-    write(buildDeleteRequest(QStringLiteral("PTLSTRE"), {{QStringLiteral("TSKONZ"), konzValue(company, QStringLiteral("LT"))},
-                                                         {QStringLiteral("TSFIRM"), firmValue(company, QStringLiteral("LT"))},
-                                                         {QStringLiteral("TSVWP"), points.first()->key()},
-                                                         {QStringLiteral("TSNWP"), points.last()->key()},
-                                                         {QStringLiteral("TSTPMI"), mean->key()}}));
+    FieldMap keys = routeKeys(points, company);
+    keys.insert(QStringLiteral("TSTPMI"), mean->key());
+    write(buildDeleteRequest(QStringLiteral("PTLSTRE"), keys));
 }
 
 void TLSDataSaver::deleteQuadrant(Quadrant *quadrant)

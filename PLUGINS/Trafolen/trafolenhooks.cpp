@@ -1,6 +1,7 @@
 #include "trafolenhooks.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -11,6 +12,7 @@ namespace {
 TrafolenHooks::BoxRunner sBoxRunner;
 TrafolenHooks::MenuRunner sMenuRunner;
 TrafolenHooks::DialogRunner sDialogRunner;
+TrafolenHooks::SaveFileChooser sSaveFileChooser;
 TrafolenHooks::SplashObserver sSplashObserver;
 QPointer<QSplashScreen> sSplash;
 } // namespace
@@ -42,6 +44,19 @@ QAction *TrafolenHooks::runMenu(QMenu &menu, const QPoint &screenPos)
         return chosen;
     }
     return menu.exec(screenPos);
+}
+
+void TrafolenHooks::setSaveFileChooser(SaveFileChooser chooser)
+{
+    sSaveFileChooser = std::move(chooser);
+}
+
+QString TrafolenHooks::chooseSaveFile(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    if (sSaveFileChooser)
+        return sSaveFileChooser(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 void TrafolenHooks::setDialogRunner(DialogRunner runner)
@@ -99,5 +114,6 @@ void TrafolenHooks::reset()
     sBoxRunner = {};
     sMenuRunner = {};
     sDialogRunner = {};
+    sSaveFileChooser = {};
     sSplashObserver = {};
 }

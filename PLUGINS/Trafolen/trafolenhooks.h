@@ -14,6 +14,7 @@ class QMenu;
 class QMessageBox;
 class QPixmap;
 class QPoint;
+class QWidget;
 
 class TrafolenHooks
 {
@@ -33,6 +34,12 @@ public:
     static int runBox(QMessageBox &box);
     static void setMenuRunner(MenuRunner runner);
     static QAction *runMenu(QMenu &menu, const QPoint &screenPos);
+    // Asks for the name of a file to save; an empty text when the user cancelled (default: the
+    // toolkit's save-file dialog).
+    using SaveFileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                                                  const QString &filter)>;
+    static void setSaveFileChooser(SaveFileChooser chooser);
+    static QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static void setDialogRunner(DialogRunner runner);
     static int runDialog(QDialog &dialog);
     // With an observer set no splash screen is shown; the observer sees its events instead.

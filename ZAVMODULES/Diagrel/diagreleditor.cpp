@@ -4,22 +4,31 @@
 #include "duravo.h"
 #include "objectsettings.h"
 #include "zavdiagrel.h"
+#include "proxyforabstractseries.h"
+#include "zavareaseries.h"
+#include "zavbarseries.h"
 #include "zavdynamicpanel.h"
+#include "zavitemroles.h"
+#include "zavpieseries.h"
 #include "zavxml.h"
+#include "zavxyseries.h"
 #include "zoomchart.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +44,12 @@ namespace {
 const char *const kDefaultDataModel = "Table001";
 const int kColumnWidth = 300;
 const int kChooserWidth = 239;
+const int kPopupRows = 10;
+const int kDescriptionLabelWidth = 115;
+// Field-type flags of a table cell.
+const int kTextFlag = 0x08;
+const int kNumericFlag = 0x04;
+const int kUnicodeFlag = 0x40;
 
 // The save box's category buttons, in their order: text id and the word the display saves under.
 struct Category
@@ -49,6 +64,53 @@ void addItems(QComboBox *box, const QList<QPair<QString, QString>> &items)
     for (const auto &item : items)
         box->addItem(item.first, item.second);
 }
+
+// Row 0 of the two check lists: the text the field shows, taking no room in the pop-up.
+QStandardItem *summaryItem()
+{
+    auto *item = new QStandardItem;
+    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    item->setSizeHint(QSize(0, 0));
+    return item;
+}
+
+QStandardItem *checkItem(const QIcon &icon, const QString &text)
+{
+    auto *item = new QStandardItem(icon, text);
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+// A row of a section list that cannot be chosen but keeps its place, so that rows and column
+// numbers stay aligned.
+void hideRow(QComboBox *field, int row)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(field->model());
+    if (QStandardItem *item = model ? model->item(row) : nullptr) {
+        item->setSizeHint(QSize(0, 0));
+        item->setFlags(Qt::NoItemFlags);
+    }
+}
+
+// The pop-up of a section field shows at most ten rows at a time.
+void fixPopupHeight(QComboBox *field, const QList<int> &rows)
+{
+    auto *view = qobject_cast<QListView *>(field->view());
+    if (!view)
+        return;
+    int tallest = 0;
+    for (int row : rows)
+        tallest = qMax(tallest, view->sizeHintForRow(row));
+    const QMargins margins = view->contentsMargins();
+    const int height =
+        (tallest + 2 * view->spacing()) * qMin(int(rows.size()), kPopupRows) + margins.top() + margins.bottom();
+    view->setMinimumHeight(height);
+    view->setMaximumHeight(height);
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+const char *const kSliceDisplayWords[] = {"Hidden", "Selected", "Displayed"};
 
 } // namespace
 
@@ -76,6 +138,35 @@ public:
     QComboBox *animationField = nullptr;
     QString language;
     QHBoxLayout *row = nullptr;
+
+    // The series settings block.
+    QLabel *dataCaption = nullptr;
+    QLabel *viewCaption = nullptr;
+    QLineEdit *descriptionField = nullptr;
+    QComboBox *ySectionField = nullptr;
+    QComboBox *xSectionField = nullptr;
+    QComboBox *lowerSectionField = nullptr;
+    QComboBox *valueSectionsField = nullptr;
+    QStandardItemModel *valueSectionList = nullptr;
+    QCheckBox *horizontalBox = nullptr;
+    QCheckBox *stackedBox = nullptr;
+    QCheckBox *percentBox = nullptr;
+    QCheckBox *calloutsBox = nullptr;
+    QCheckBox *groupingBox = nullptr;
+    QCheckBox *labelsBox = nullptr;
+    QComboBox *sliceDisplayField = nullptr;
+    QComboBox *sliceLabelsField = nullptr;
+    QStandardItemModel *sliceLabelList = nullptr;
+    QComboBox *seriesTypeField = nullptr;
+    QComboBox *orientationField = nullptr;
+
+    // The fields of the series block that can stand in a row.
+    QList<QWidget *> rowFields() const
+    {
+        return {descriptionField, seriesTypeField,   orientationField, ySectionField,  lowerSectionField,
+                xSectionField,    horizontalBox,     stackedBox,       percentBox,     calloutsBox,
+                groupingBox,      labelsBox,         valueSectionsField, sliceDisplayField, sliceLabelsField};
+    }
 };
 
 DiagrelEditor::DiagrelEditor(QWidget *parent) : QWidget(parent), d(new DiagrelEditorPrivate)
@@ -183,15 +274,76 @@ DiagrelEditor::DiagrelEditor(QWidget *parent) : QWidget(parent), d(new DiagrelEd
     connect(d->removeAction, &QAction::triggered, this, [this] { removeSeries(QString(), true); });
     blocks->addWidget(tools);
 
-    // Series settings: filled by the settings forms.
+    // Series settings: every field is made here; createFields puts those of the current
+    // series' class into rows.
     auto *seriesBlock = new QWidget(column);
     d->seriesFormLayout = new QFormLayout(seriesBlock);
+    d->seriesFormLayout->setContentsMargins(3, 3, 3, 3);
+    d->seriesFormLayout->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    d->dataCaption = new QLabel(tr("PGM4052"), seriesBlock);
+    d->dataCaption->setObjectName(QStringLiteral("DiagrelEditorLabelData"));
+    d->viewCaption = new QLabel(tr("PGM2814"), seriesBlock);
+    d->viewCaption->setObjectName(QStringLiteral("DiagrelEditorLabelView"));
+    d->descriptionField = new QLineEdit(seriesBlock);
+    d->ySectionField = new QComboBox(seriesBlock);
+    d->xSectionField = new QComboBox(seriesBlock);
+    d->lowerSectionField = new QComboBox(seriesBlock);
+    d->valueSectionsField = new QComboBox(seriesBlock);
+    d->valueSectionList = new QStandardItemModel(this);
+    d->valueSectionsField->setModel(d->valueSectionList);
+    d->horizontalBox = new QCheckBox(seriesBlock);
+    d->stackedBox = new QCheckBox(seriesBlock);
+    d->percentBox = new QCheckBox(seriesBlock);
+    d->calloutsBox = new QCheckBox(seriesBlock);
+    d->groupingBox = new QCheckBox(seriesBlock);
+    d->labelsBox = new QCheckBox(seriesBlock);
+    d->sliceDisplayField = new QComboBox(seriesBlock);
+    d->sliceDisplayField->addItem(tr("PGM4043"), int(ZAVPieSeries::HiddenSlices));
+    d->sliceDisplayField->addItem(tr("PGM4044"), int(ZAVPieSeries::SelectedSlices));
+    d->sliceDisplayField->addItem(tr("PGM3887"), int(ZAVPieSeries::DisplayedSlices));
+    d->sliceLabelsField = new QComboBox(seriesBlock);
+    d->sliceLabelList = new QStandardItemModel(this);
+    d->sliceLabelList->appendRow(summaryItem());
+    for (const char *text : {"PGM0859", "PGM4035", "PGM4034"})
+        d->sliceLabelList->appendRow(checkItem(QIcon(), tr(text)));
+    d->sliceLabelsField->setModel(d->sliceLabelList);
+    d->seriesTypeField = new QComboBox(seriesBlock);
+    const QList<QPair<ZAVAbstractSeries::SeriesType, const char *>> kindTexts{
+        {ZAVAbstractSeries::BarSeries, "PGM3012"},     {ZAVAbstractSeries::PieSeries, "PGM3015"},
+        {ZAVAbstractSeries::ScatterSeries, "PGM3014"}, {ZAVAbstractSeries::LineSeries, "PGM3013"},
+        {ZAVAbstractSeries::SplineSeries, "PGM4038"}};
+    for (const auto &kind : kindTexts)
+        d->seriesTypeField->addItem(duravo->createIcon(ZAVDiagrel::iconName(kind.first), QString()), tr(kind.second),
+                                    int(kind.first));
+    d->orientationField = new QComboBox(seriesBlock);
+    d->orientationField->addItem(duravo->createIcon(QStringLiteral("horizontal_table.png"), QString()), tr("PGM2786"),
+                                 QStringLiteral("H"));
+    d->orientationField->addItem(duravo->createIcon(QStringLiteral("vertical_table.png"), QString()), tr("PGM2785"),
+                                 QStringLiteral("V"));
+    d->orientationField->setEnabled(false);
+    d->dataCaption->hide();
+    d->viewCaption->hide();
+    for (QWidget *field : d->rowFields())
+        if (field != d->descriptionField)
+            field->hide();
     blocks->addWidget(seriesBlock);
     blocks->addStretch();
 
     setTabOrder(d->titleField, d->legendField);
     setTabOrder(d->legendField, d->animationField);
     setTabOrder(d->animationField, d->seriesChooser);
+    QWidget *previous = d->seriesChooser;
+    for (QWidget *field : {static_cast<QWidget *>(d->descriptionField), static_cast<QWidget *>(d->seriesTypeField),
+                           static_cast<QWidget *>(d->horizontalBox), static_cast<QWidget *>(d->stackedBox),
+                           static_cast<QWidget *>(d->percentBox), static_cast<QWidget *>(d->xSectionField),
+                           static_cast<QWidget *>(d->valueSectionsField), static_cast<QWidget *>(d->ySectionField),
+                           static_cast<QWidget *>(d->lowerSectionField), static_cast<QWidget *>(d->orientationField),
+                           static_cast<QWidget *>(d->groupingBox), static_cast<QWidget *>(d->labelsBox),
+                           static_cast<QWidget *>(d->calloutsBox), static_cast<QWidget *>(d->sliceDisplayField),
+                           static_cast<QWidget *>(d->sliceLabelsField)}) {
+        setTabOrder(previous, field);
+        previous = field;
+    }
 
     // The panel relays the edits to the dynamic display, and tells the editor to close and what
     // category the display has.
@@ -341,6 +493,106 @@ QList<QAction *> DiagrelEditor::getAddKindActions() const
     return {d->barAction, d->pieAction, d->scatterAction, d->lineAction, d->splineAction};
 }
 
+QFormLayout *DiagrelEditor::getSeriesFormLayout() const
+{
+    return d->seriesFormLayout;
+}
+
+QLabel *DiagrelEditor::getDataCaption() const
+{
+    return d->dataCaption;
+}
+
+QLabel *DiagrelEditor::getViewCaption() const
+{
+    return d->viewCaption;
+}
+
+QLineEdit *DiagrelEditor::getDescriptionField() const
+{
+    return d->descriptionField;
+}
+
+QComboBox *DiagrelEditor::getSeriesTypeField() const
+{
+    return d->seriesTypeField;
+}
+
+QComboBox *DiagrelEditor::getOrientationField() const
+{
+    return d->orientationField;
+}
+
+QComboBox *DiagrelEditor::getXSectionField() const
+{
+    return d->xSectionField;
+}
+
+QComboBox *DiagrelEditor::getYSectionField() const
+{
+    return d->ySectionField;
+}
+
+QComboBox *DiagrelEditor::getLowerSectionField() const
+{
+    return d->lowerSectionField;
+}
+
+QComboBox *DiagrelEditor::getValueSectionsField() const
+{
+    return d->valueSectionsField;
+}
+
+QStandardItemModel *DiagrelEditor::getValueSectionList() const
+{
+    return d->valueSectionList;
+}
+
+QComboBox *DiagrelEditor::getSliceDisplayField() const
+{
+    return d->sliceDisplayField;
+}
+
+QComboBox *DiagrelEditor::getSliceLabelsField() const
+{
+    return d->sliceLabelsField;
+}
+
+QStandardItemModel *DiagrelEditor::getSliceLabelList() const
+{
+    return d->sliceLabelList;
+}
+
+QCheckBox *DiagrelEditor::getHorizontalBox() const
+{
+    return d->horizontalBox;
+}
+
+QCheckBox *DiagrelEditor::getStackedBox() const
+{
+    return d->stackedBox;
+}
+
+QCheckBox *DiagrelEditor::getPercentBox() const
+{
+    return d->percentBox;
+}
+
+QCheckBox *DiagrelEditor::getCalloutsBox() const
+{
+    return d->calloutsBox;
+}
+
+QCheckBox *DiagrelEditor::getGroupingBox() const
+{
+    return d->groupingBox;
+}
+
+QCheckBox *DiagrelEditor::getLabelsBox() const
+{
+    return d->labelsBox;
+}
+
 bool DiagrelEditor::isOverlayField() const
 {
     return d->displayModeField->currentData().toString().contains(QLatin1String("overlay"), Qt::CaseInsensitive);
@@ -430,6 +682,7 @@ void DiagrelEditor::updateComboBoxSeries()
 
 void DiagrelEditor::createFields(int xIndex)
 {
+    clearFields();
     connectChooser(false);
     if (xIndex >= 0 && xIndex != d->seriesChooser->currentIndex())
         d->seriesChooser->setCurrentIndex(xIndex);
@@ -444,11 +697,310 @@ void DiagrelEditor::createFields(int xIndex)
     else
         d->removeAction->setEnabled(rows > 1);
 
-    if (!currentSeries())
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series)
         return;
+    auto *bar = qobject_cast<ZAVBarSeries *>(series);
+    auto *pie = qobject_cast<ZAVPieSeries *>(series);
+    auto *xy = qobject_cast<ZAVXYSeries *>(series);
+    auto *area = qobject_cast<ZAVAreaSeries *>(series);
+
+    // Loading the fields writes nothing.
     connectChartFields(false);
+    connectSeriesFields(false);
     loadChartFields();
+
+    addSeriesRow(tr("PGM4042:"), d->descriptionField);
+    if (QWidget *label = d->seriesFormLayout->labelForField(d->descriptionField))
+        label->setMinimumWidth(kDescriptionLabelWidth);
+    addSeriesRow(tr("PGM4040:"), d->seriesTypeField);
+    if (bar) {
+        addSeriesRow(tr("PGM2786:"), d->horizontalBox);
+        addSeriesRow(tr("PGM4066:"), d->stackedBox);
+        addSeriesRow(tr("PGM4067:"), d->percentBox);
+        addCaptionRow(d->dataCaption);
+        addSeriesRow(tr("PGM4056:"), d->xSectionField);
+        addSeriesRow(tr("PGM4057:"), d->valueSectionsField);
+        addCaptionRow(d->viewCaption);
+        addSeriesRow(tr("PGM2707:"), d->groupingBox);
+        addSeriesRow(tr("PGM4054:"), d->labelsBox);
+    } else if (pie) {
+        addCaptionRow(d->dataCaption);
+        addSeriesRow(tr("PGM4054:"), d->xSectionField);
+        addSeriesRow(tr("PGM3018"), d->ySectionField);
+        addCaptionRow(d->viewCaption);
+        d->sliceDisplayField->setCurrentIndex(d->sliceDisplayField->findData(pie->getSliceDisplayMode()));
+        addSeriesRow(tr("PGM4054:"), d->sliceDisplayField);
+        refreshSliceLabels();
+        addSeriesRow(tr("PGM4055:"), d->sliceLabelsField);
+    } else if (xy) {
+        addCaptionRow(d->dataCaption);
+        addSeriesRow(tr("PGM4056:"), d->xSectionField);
+        addSeriesRow(tr("PGM4057:"), d->ySectionField);
+        addCaptionRow(d->viewCaption);
+        addSeriesRow(tr("PGM4058:"), d->calloutsBox);
+    } else if (area) {
+        addCaptionRow(d->dataCaption);
+        addSeriesRow(tr("PGM4056:"), d->xSectionField);
+        addSeriesRow(tr("PGM4059:"), d->ySectionField);
+        addSeriesRow(tr("PGM4060:"), d->lowerSectionField);
+    }
+    fillSeriesFields();
+
     connectChartFields(true);
+    connectSeriesFields(true);
+}
+
+void DiagrelEditor::addSeriesRow(const QString &label, QWidget *field)
+{
+    field->show();
+    d->seriesFormLayout->addRow(label, field);
+}
+
+void DiagrelEditor::addCaptionRow(QLabel *caption)
+{
+    caption->show();
+    d->seriesFormLayout->addRow(caption);
+}
+
+void DiagrelEditor::clearFields()
+{
+    const QList<QWidget *> fields = d->rowFields();
+    for (QWidget *field : fields) {
+        if (QWidget *label = d->seriesFormLayout->labelForField(field)) {
+            label->hide();
+            label->deleteLater();
+        }
+    }
+    for (QWidget *field : fields)
+        field->hide();
+    d->dataCaption->hide();
+    d->viewCaption->hide();
+    // The fields stay, hidden, as children of the block.
+    while (d->seriesFormLayout->rowCount() > 0) {
+        const QFormLayout::TakeRowResult row = d->seriesFormLayout->takeRow(0);
+        delete row.labelItem;
+        delete row.fieldItem;
+    }
+}
+
+void DiagrelEditor::connectSeriesFields(bool on)
+{
+    using Combo = QComboBox;
+    const auto unique = Qt::UniqueConnection;
+    if (on) {
+        connect(d->descriptionField, &QLineEdit::textChanged, this, &DiagrelEditor::changedDescription, unique);
+        connect(d->ySectionField, qOverload<int>(&Combo::currentIndexChanged), this, &DiagrelEditor::changedYSection,
+                unique);
+        connect(d->xSectionField, qOverload<int>(&Combo::currentIndexChanged), this, &DiagrelEditor::changedXSection,
+                unique);
+        connect(d->lowerSectionField, qOverload<int>(&Combo::currentIndexChanged), this,
+                &DiagrelEditor::changedLowerSection, unique);
+        connect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection,
+                unique);
+        for (QCheckBox *box : {d->horizontalBox, d->stackedBox, d->percentBox})
+            connect(box, &QCheckBox::stateChanged, this, &DiagrelEditor::changedBarType, unique);
+        connect(d->calloutsBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedCallouts, unique);
+        connect(d->groupingBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedGrouping, unique);
+        connect(d->labelsBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedLabels, unique);
+        connect(d->sliceDisplayField, qOverload<int>(&Combo::currentIndexChanged), this,
+                &DiagrelEditor::changedSliceDisplayMode, unique);
+        connect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode,
+                unique);
+        connect(d->seriesTypeField, qOverload<int>(&Combo::currentIndexChanged), this,
+                &DiagrelEditor::changedSeriesType, unique);
+    } else {
+        disconnect(d->descriptionField, &QLineEdit::textChanged, this, &DiagrelEditor::changedDescription);
+        disconnect(d->ySectionField, qOverload<int>(&Combo::currentIndexChanged), this,
+                   &DiagrelEditor::changedYSection);
+        disconnect(d->xSectionField, qOverload<int>(&Combo::currentIndexChanged), this,
+                   &DiagrelEditor::changedXSection);
+        disconnect(d->lowerSectionField, qOverload<int>(&Combo::currentIndexChanged), this,
+                   &DiagrelEditor::changedLowerSection);
+        disconnect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection);
+        for (QCheckBox *box : {d->horizontalBox, d->stackedBox, d->percentBox})
+            disconnect(box, &QCheckBox::stateChanged, this, &DiagrelEditor::changedBarType);
+        disconnect(d->calloutsBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedCallouts);
+        disconnect(d->groupingBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedGrouping);
+        disconnect(d->labelsBox, &QCheckBox::stateChanged, this, &DiagrelEditor::changedLabels);
+        disconnect(d->sliceDisplayField, qOverload<int>(&Combo::currentIndexChanged), this,
+                   &DiagrelEditor::changedSliceDisplayMode);
+        disconnect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode);
+        disconnect(d->seriesTypeField, qOverload<int>(&Combo::currentIndexChanged), this,
+                   &DiagrelEditor::changedSeriesType);
+    }
+}
+
+void DiagrelEditor::fillSeriesFields()
+{
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series || !series->getProxyModel())
+        return;
+    int kind = series->getSeriesType();
+    if (kind >= ZAVAbstractSeries::PercentBarSeries && kind <= ZAVAbstractSeries::HorizontalStackedBarSeries)
+        kind = ZAVAbstractSeries::BarSeries;
+    d->seriesTypeField->setCurrentIndex(d->seriesTypeField->findData(kind));
+    d->orientationField->setCurrentIndex(series->getDataOrientation() == QLatin1String("H") ? 0 : 1);
+    fillSectionLists();
+    refreshValueSections();
+    // The X list starts at column 0: row and column coincide.
+    d->xSectionField->setCurrentIndex(series->getXSection());
+    d->ySectionField->setCurrentIndex(d->ySectionField->findData(series->getYSection()));
+
+    d->descriptionField->clear();
+    const QString defaultName = series->getDefaultName();
+    d->descriptionField->setPlaceholderText(defaultName.isEmpty() ? d->seriesTypeField->currentText() : defaultName);
+    if (series->hasTitle())
+        d->descriptionField->setText(series->getTitle());
+
+    if (auto *bar = qobject_cast<ZAVBarSeries *>(series)) {
+        d->groupingBox->setChecked(bar->isGrouping());
+        d->labelsBox->setChecked(bar->isLabelsVisible());
+        loadBarKind(bar->getSeriesType());
+    } else if (auto *xy = qobject_cast<ZAVXYSeries *>(series)) {
+        d->calloutsBox->setChecked(xy->isCallout());
+    } else if (auto *area = qobject_cast<ZAVAreaSeries *>(series)) {
+        d->lowerSectionField->setCurrentIndex(d->lowerSectionField->findData(area->getLowerSection()));
+    }
+}
+
+void DiagrelEditor::loadBarKind(int kind)
+{
+    d->horizontalBox->setChecked(kind >= ZAVAbstractSeries::HorizontalBarSeries
+                                 && kind <= ZAVAbstractSeries::HorizontalStackedBarSeries);
+    d->stackedBox->setChecked(kind == ZAVAbstractSeries::StackedBarSeries
+                              || kind == ZAVAbstractSeries::HorizontalStackedBarSeries);
+    d->percentBox->setChecked(kind == ZAVAbstractSeries::PercentBarSeries
+                              || kind == ZAVAbstractSeries::HorizontalPercentBarSeries);
+}
+
+void DiagrelEditor::fillSectionLists()
+{
+    ZAVAbstractSeries *series = currentSeries();
+    ProxyForAbstractSeries *proxy = series ? series->getProxyModel() : nullptr;
+    // Built once per editor.
+    if (!proxy || !d->valueSectionList || d->valueSectionList->rowCount() > 0)
+        return;
+    d->ySectionField->clear();
+    d->xSectionField->clear();
+    d->lowerSectionField->clear();
+    d->valueSectionList->clear();
+    d->valueSectionList->appendRow(summaryItem());
+
+    Duravo *duravo = GetDuravo();
+    const QMap<int, QPair<int, int>> sections = proxy->getSectionMap();
+    QList<int> valueRows;
+    QList<int> xRows;
+    for (int i = 0; i < proxy->columnCount(); ++i) {
+        QString text = proxy->headerData(i, Qt::Horizontal, ZAVDataItemRoleNames::JoinedTextRole).toString();
+        const QPair<int, int> source = sections.value(i, qMakePair(0, -1));
+        if (text.isEmpty())
+            text = tr("PGM4179").replace(QLatin1String("%1"), QString::number(source.first));
+        if (source.second >= 0)
+            text += QStringLiteral(" : %1").arg(source.second + 1);
+
+        const QModelIndex cell = proxy->index(0, i);
+        const int fieldTypes = cell.data(ZAVDataItemRoleNames::FieldTypesRole).toInt();
+        const char *iconName = (fieldTypes & kTextFlag)      ? "record_alpha.png"
+                               : (fieldTypes & kNumericFlag) ? "record_num.png"
+                               : (fieldTypes & kUnicodeFlag) ? "record_unicode.png"
+                                                             : "editclear.png";
+        const QIcon icon(duravo->createPixmap(QLatin1String(iconName), QString()));
+        d->xSectionField->addItem(icon, text, i);
+        if (i < 1) {
+            xRows << i;
+            continue;
+        }
+        d->ySectionField->addItem(icon, text, i);
+        d->lowerSectionField->addItem(icon, text, i);
+        QStandardItem *item = checkItem(icon, text);
+
+        bool excludedFromX = cell.data(ZAVDataItemRoleNames::HiddenRole).toBool()
+                             || cell.data(ZAVDataItemRoleNames::SelectionColumnRole).toBool()
+                             || cell.data(ZAVDataItemRoleNames::NoTextRole).toBool();
+        const int itemTypes = cell.data(ZAVDataItemRoleNames::ItemTypesRole).toInt();
+        const bool dataCell = itemTypes & (ZAVDataItemRoleNames::CellItem | ZAVDataItemRoleNames::SubItem);
+        const bool valueColumn = dataCell && (fieldTypes & kNumericFlag) && !excludedFromX;
+        if (!dataCell)
+            excludedFromX = true;
+        if (valueColumn) {
+            valueRows << i;
+        } else {
+            item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+            item->setSizeHint(QSize(0, 0));
+            hideRow(d->ySectionField, i - 1);
+            hideRow(d->lowerSectionField, i - 1);
+        }
+        if (excludedFromX)
+            hideRow(d->xSectionField, i);
+        else
+            xRows << i;
+        d->valueSectionList->insertRow(i, item);
+    }
+    if (d->valueSectionsField->model() != d->valueSectionList)
+        d->valueSectionsField->setModel(d->valueSectionList);
+    d->valueSectionsField->setCurrentIndex(0);
+
+    QList<int> yRows;
+    for (int column : qAsConst(valueRows))
+        yRows << column - 1;
+    fixPopupHeight(d->valueSectionsField, valueRows);
+    fixPopupHeight(d->ySectionField, yRows);
+    fixPopupHeight(d->lowerSectionField, yRows);
+    fixPopupHeight(d->xSectionField, xRows);
+}
+
+void DiagrelEditor::refreshValueSections()
+{
+    auto *bar = qobject_cast<ZAVBarSeries *>(currentSeries());
+    if (!bar || d->valueSectionList->rowCount() == 0)
+        return;
+    const bool wasConnected =
+        disconnect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection);
+    const QList<int> sections = bar->getValueSections();
+    QStringList texts;
+    for (int i = 1; i < d->valueSectionList->rowCount(); ++i) {
+        QStandardItem *item = d->valueSectionList->item(i);
+        const bool checked = sections.contains(i);
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        if (checked)
+            texts << item->text();
+    }
+    setSummary(d->valueSectionList, d->valueSectionsField, texts.join(QLatin1String(", ")));
+    if (wasConnected)
+        connect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection,
+                Qt::UniqueConnection);
+}
+
+void DiagrelEditor::refreshSliceLabels()
+{
+    auto *pie = qobject_cast<ZAVPieSeries *>(currentSeries());
+    if (!pie)
+        return;
+    const bool wasConnected =
+        disconnect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode);
+    const int mode = pie->getSliceLabelMode();
+    QStringList texts;
+    const int bits[] = {0, ZAVPieSeries::SliceLabel, ZAVPieSeries::SliceValue, ZAVPieSeries::SlicePercentage};
+    for (int row = 1; row <= 3; ++row) {
+        QStandardItem *item = d->sliceLabelList->item(row);
+        const bool checked = mode & bits[row];
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        if (checked)
+            texts << item->text();
+    }
+    setSummary(d->sliceLabelList, d->sliceLabelsField, texts.join(QLatin1String(" : ")));
+    if (wasConnected)
+        connect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode,
+                Qt::UniqueConnection);
+}
+
+void DiagrelEditor::setSummary(QStandardItemModel *list, QComboBox *field, const QString &text)
+{
+    if (QStandardItem *summary = list->item(0))
+        summary->setText(text);
+    field->setCurrentIndex(0);
+    field->setToolTip(text);
 }
 
 void DiagrelEditor::connectChartFields(bool on)
@@ -581,6 +1133,347 @@ void DiagrelEditor::changedDisplayMode(int)
     d->seriesChooser->setCurrentIndex(row);
     connectChooser(true);
     createFields(row);
+}
+
+void DiagrelEditor::changedSeriesType(int)
+{
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series)
+        return;
+    const int kind = d->seriesTypeField->currentData().toInt();
+    if (kind == series->getSeriesType())
+        return;
+    const int row = d->seriesChooser->currentIndex();
+    switch (kind) {
+    case ZAVAbstractSeries::LineSeries:
+    case ZAVAbstractSeries::ScatterSeries:
+    case ZAVAbstractSeries::SplineSeries:
+        if (!qobject_cast<ZAVXYSeries *>(series)) {
+            replaceSeries(kind);
+            return;
+        }
+        break;
+    case ZAVAbstractSeries::BarSeries:
+        if (!qobject_cast<ZAVBarSeries *>(series)) {
+            replaceSeries(kind);
+            return;
+        }
+        break;
+    case ZAVAbstractSeries::PieSeries:
+        replaceSeries(kind);
+        return;
+    default:
+        return;
+    }
+    // The same class of series takes the new kind in place.
+    d->chart->removeSeriesFromChart(series);
+    series->setSeriesType(kind);
+    emit signalChangeToModel(series->objectName(), QStringLiteral("seriesType"),
+                             ZAVAbstractSeries::getTypeKeyword(ZAVAbstractSeries::SeriesType(kind)));
+    if (qobject_cast<ZAVBarSeries *>(series)) {
+        // A bar of another bar kind became a plain bar: the bar check boxes follow.
+        const QSignalBlocker horizontal(d->horizontalBox);
+        const QSignalBlocker stacked(d->stackedBox);
+        const QSignalBlocker percent(d->percentBox);
+        loadBarKind(kind);
+    }
+    updateComboBoxSeries();
+    showSeriesInChart(row);
+}
+
+void DiagrelEditor::changedBarType(int)
+{
+    auto *bar = qobject_cast<ZAVBarSeries *>(currentSeries());
+    if (!bar)
+        return;
+    const int row = d->seriesChooser->currentIndex();
+    const bool horizontal = d->horizontalBox->isChecked();
+    const bool stacked = d->stackedBox->isChecked();
+    const bool percent = d->percentBox->isChecked();
+    ZAVAbstractSeries::SeriesType kind = ZAVAbstractSeries::BarSeries;
+    if (percent && horizontal)
+        kind = ZAVAbstractSeries::HorizontalPercentBarSeries;
+    else if (percent)
+        kind = ZAVAbstractSeries::PercentBarSeries;
+    else if (stacked && horizontal)
+        kind = ZAVAbstractSeries::HorizontalStackedBarSeries;
+    else if (stacked)
+        kind = ZAVAbstractSeries::StackedBarSeries;
+    else if (horizontal)
+        kind = ZAVAbstractSeries::HorizontalBarSeries;
+    d->chart->removeSeriesFromChart(bar);
+    bar->setSeriesType(kind);
+    // The stacked kind has no keyword of its own; the bar series reads "stacked" back.
+    const QString keyword = kind == ZAVAbstractSeries::StackedBarSeries ? QStringLiteral("stacked")
+                                                                        : ZAVAbstractSeries::getTypeKeyword(kind);
+    emit signalChangeToModel(bar->objectName(), QStringLiteral("seriesType"), keyword);
+    updateComboBoxSeries();
+    showSeriesInChart(row);
+}
+
+void DiagrelEditor::replaceSeries(int xKind)
+{
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series)
+        return;
+    const QString oldName = series->objectName();
+    const QString title = series->getTitle();
+    const int ySection = series->getYSection();
+    const int xSection = series->getXSection();
+    // The rebuild puts the new series in the old one's row; the old one follows it.
+    const QString newName = addNewSeries(ZAVAbstractSeries::SeriesType(xKind), oldName);
+    if (newName.isEmpty())
+        return;
+    selectSeriesByName(newName);
+    changedDescription(title);
+    changedYSection(ySection - 1);
+    changedXSection(xSection);
+    removeSeries(oldName, false);
+    selectSeriesByName(newName);
+}
+
+void DiagrelEditor::changedDescription(const QString &xText)
+{
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series)
+        return;
+    if (!xText.isEmpty() && xText != d->descriptionField->text()) {
+        // The field's change signal comes back here with the same text.
+        d->descriptionField->setText(xText);
+        return;
+    }
+    d->descriptionField->setPlaceholderText(series->getDefaultName());
+    const QString text = d->descriptionField->text();
+    series->setTitle(text);
+    updateComboBoxSeries();
+    if (text.isEmpty())
+        emit signalRemoveAttribute(series->objectName(), QStringLiteral("T"));
+    else
+        emit signalChangeToModel(series->objectName(), QStringLiteral("T"), text);
+}
+
+void DiagrelEditor::changedXSection(int xIndex)
+{
+    ZAVAbstractSeries *series = currentSeries();
+    // No row: the list is being rebuilt.
+    if (!series || xIndex < 0)
+        return;
+    if (d->xSectionField->currentIndex() != xIndex) {
+        // The field's change signal comes back here.
+        d->xSectionField->setCurrentIndex(xIndex);
+        return;
+    }
+    if (xIndex == series->getXSection())
+        return;
+    auto *bar = qobject_cast<ZAVBarSeries *>(series);
+    auto *pie = qobject_cast<ZAVPieSeries *>(series);
+    auto *xy = qobject_cast<ZAVXYSeries *>(series);
+    showSeriesInChart(-2);
+    series->setXSection(xIndex);
+    showSeriesInChart(d->seriesChooser->currentIndex());
+
+    const QString name = series->objectName();
+    const QString field = series->getSectionName(xIndex);
+    if (!field.isEmpty()) {
+        emit signalChangeToModel(name, QStringLiteral("X"), field);
+        for (const char *attribute : {"axisXSection", "labelSection", "xSection"})
+            emit signalRemoveAttribute(name, QLatin1String(attribute));
+    } else {
+        emit signalRemoveAttribute(name, QStringLiteral("X"));
+        const QString attribute = bar ? QStringLiteral("axisXSection")
+                                  : pie ? QStringLiteral("labelSection")
+                                        : QStringLiteral("xSection");
+        emit signalChangeToModel(name, attribute, QString::number(xIndex));
+    }
+    if (bar || xy)
+        d->chart->createAxesAndResize(series);
+    else if (pie)
+        d->chart->updateLegendMarkers(series);
+}
+
+void DiagrelEditor::changedYSection(int xIndex)
+{
+    ZAVAbstractSeries *series = currentSeries();
+    if (!series || xIndex < 0)
+        return;
+    if (qobject_cast<ZAVBarSeries *>(series)) {
+        // A bar takes its values from the value-section list.
+        if (QStandardItem *item = d->valueSectionList->item(xIndex + 1))
+            item->setCheckState(Qt::Checked);
+        return;
+    }
+    if (d->ySectionField->currentIndex() != xIndex) {
+        d->ySectionField->setCurrentIndex(xIndex);
+        return;
+    }
+    bool ok = false;
+    const int column = d->ySectionField->currentData().toInt(&ok);
+    if (!ok || column == series->getYSection())
+        return;
+    auto *pie = qobject_cast<ZAVPieSeries *>(series);
+    auto *xy = qobject_cast<ZAVXYSeries *>(series);
+    showSeriesInChart(-2);
+    series->setYSection(column);
+    showSeriesInChart(d->seriesChooser->currentIndex());
+    changedDescription(QString());
+
+    const QString name = series->objectName();
+    const QString field = series->getSectionName(column);
+    if (!field.isEmpty()) {
+        emit signalChangeToModel(name, QStringLiteral("Y"), field);
+        emit signalRemoveAttribute(name, QStringLiteral("valueSection"));
+        emit signalRemoveAttribute(name, QStringLiteral("ySection"));
+    } else {
+        emit signalChangeToModel(name, pie ? QStringLiteral("valueSection") : QStringLiteral("ySection"),
+                                 QString::number(column));
+        // A field name left in place would win over the number when the display is built again.
+        emit signalRemoveAttribute(name, QStringLiteral("Y"));
+    }
+    if (xy)
+        d->chart->createAxesAndResize(series);
+    else if (pie)
+        d->chart->updateLegendMarkers(series);
+}
+
+void DiagrelEditor::changedLowerSection(int)
+{
+    auto *area = qobject_cast<ZAVAreaSeries *>(currentSeries());
+    if (!area)
+        return;
+    bool ok = false;
+    const int column = d->lowerSectionField->currentData().toInt(&ok);
+    if (!ok || column == area->getLowerSection())
+        return;
+    area->setLowerSection(column);
+    changedDescription(QString());
+    const QString field = area->getSectionName(column);
+    if (!field.isEmpty())
+        emit signalChangeToModel(area->objectName(), QStringLiteral("YL"), field);
+    else {
+        emit signalChangeToModel(area->objectName(), QStringLiteral("lowerSection"), QString::number(column));
+        // As for Y: a field name left in place would win over the number.
+        emit signalRemoveAttribute(area->objectName(), QStringLiteral("YL"));
+    }
+}
+
+void DiagrelEditor::changedMultiYSection(const QModelIndex &, const QModelIndex &)
+{
+    auto *bar = qobject_cast<ZAVBarSeries *>(currentSeries());
+    if (!bar)
+        return;
+    QList<int> columns;
+    QStringList numbers;
+    QStringList fields;
+    QStringList texts;
+    bool allNamed = true;
+    for (int i = 0; i < d->valueSectionList->rowCount(); ++i) {
+        QStandardItem *item = d->valueSectionList->item(i);
+        if (!item || item->checkState() != Qt::Checked)
+            continue;
+        columns << i;
+        numbers << QString::number(i);
+        const QString field = bar->getSectionName(i);
+        allNamed = allNamed && !field.isEmpty();
+        fields << field;
+        texts << item->text();
+    }
+    bar->setValueSections(columns);
+
+    disconnect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection);
+    setSummary(d->valueSectionList, d->valueSectionsField, texts.join(QLatin1String(", ")));
+    changedDescription(QString());
+    connect(d->valueSectionList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedMultiYSection,
+            Qt::UniqueConnection);
+
+    const QString name = bar->objectName();
+    if (allNamed) {
+        emit signalChangeToModel(name, QStringLiteral("YY"), fields.join(QLatin1Char(',')));
+        emit signalRemoveAttribute(name, QStringLiteral("valueSections"));
+    } else {
+        emit signalChangeToModel(name, QStringLiteral("valueSections"), numbers.join(QLatin1Char(',')));
+        emit signalRemoveAttribute(name, QStringLiteral("YY"));
+    }
+    if (!columns.isEmpty())
+        d->chart->createAxesAndResize(bar);
+}
+
+void DiagrelEditor::changedSliceDisplayMode(int)
+{
+    auto *pie = qobject_cast<ZAVPieSeries *>(currentSeries());
+    if (!pie)
+        return;
+    bool ok = false;
+    const int mode = d->sliceDisplayField->currentData().toInt(&ok);
+    if (!ok || mode < 0 || mode > 2 || mode == pie->getSliceDisplayMode())
+        return;
+    showSeriesInChart(-2);
+    pie->setSliceDisplayMode(mode);
+    emit signalChangeToModel(pie->objectName(), QStringLiteral("sliceDisplayMode"),
+                             QLatin1String(kSliceDisplayWords[mode]));
+    d->chart->updateLegendMarkers(pie);
+    showSeriesInChart(d->seriesChooser->currentIndex());
+}
+
+void DiagrelEditor::changedSliceLabelMode(const QModelIndex &, const QModelIndex &)
+{
+    auto *pie = qobject_cast<ZAVPieSeries *>(currentSeries());
+    if (!pie)
+        return;
+    const int bits[] = {0, ZAVPieSeries::SliceLabel, ZAVPieSeries::SliceValue, ZAVPieSeries::SlicePercentage};
+    int mode = 0;
+    QStringList texts;
+    for (int row = 1; row <= 3; ++row) {
+        QStandardItem *item = d->sliceLabelList->item(row);
+        if (item && item->checkState() == Qt::Checked) {
+            mode |= bits[row];
+            texts << item->text();
+        }
+    }
+    // The summary is a row of the same list: its change must not come back here.
+    disconnect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode);
+    setSummary(d->sliceLabelList, d->sliceLabelsField, texts.join(QLatin1String(" : ")));
+    connect(d->sliceLabelList, &QAbstractItemModel::dataChanged, this, &DiagrelEditor::changedSliceLabelMode,
+            Qt::UniqueConnection);
+
+    showSeriesInChart(-2);
+    pie->setSliceLabelMode(mode);
+    emit signalChangeToModel(pie->objectName(), QStringLiteral("sliceLabelMode"), QString::number(mode));
+    pie->rebuildDisplayCopy();
+    d->chart->updateLegendMarkers(pie);
+    showSeriesInChart(d->seriesChooser->currentIndex());
+}
+
+void DiagrelEditor::changedCallouts(int)
+{
+    auto *xy = qobject_cast<ZAVXYSeries *>(currentSeries());
+    if (!xy || d->calloutsBox->isChecked() == xy->isCallout())
+        return;
+    xy->setCallout(d->calloutsBox->isChecked());
+    showSeriesInChart(d->seriesChooser->currentIndex());
+    emit signalChangeToModel(xy->objectName(), QStringLiteral("callout"),
+                             d->calloutsBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void DiagrelEditor::changedGrouping(int)
+{
+    auto *bar = qobject_cast<ZAVBarSeries *>(currentSeries());
+    if (!bar || d->groupingBox->isChecked() == bar->isGrouping())
+        return;
+    bar->setGrouping(d->groupingBox->isChecked());
+    showSeriesInChart(d->seriesChooser->currentIndex());
+    emit signalChangeToModel(bar->objectName(), QStringLiteral("group"),
+                             d->groupingBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void DiagrelEditor::changedLabels(int)
+{
+    auto *bar = qobject_cast<ZAVBarSeries *>(currentSeries());
+    if (!bar || d->labelsBox->isChecked() == bar->isLabelsVisible())
+        return;
+    bar->setLabelsVisible(d->labelsBox->isChecked());
+    showSeriesInChart(d->seriesChooser->currentIndex());
+    emit signalChangeToModel(bar->objectName(), QStringLiteral("labels"),
+                             d->labelsBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void DiagrelEditor::addNewSeries()

@@ -18,9 +18,13 @@
 
 class DiagrelEditorPrivate;
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
+class QStandardItemModel;
 class QToolButton;
 class ZAVDiagrel;
 
@@ -58,6 +62,30 @@ public:
     QAction *getRemoveAction() const;
     // The add menu's entries: bar, pie, scatter, line, spline.
     QList<QAction *> getAddKindActions() const;
+
+    // The series settings block: its layout, captions and fields. The section fields list the
+    // columns of the first series opened (built once per editor); the two check lists keep a
+    // summary item in row 0.
+    QFormLayout *getSeriesFormLayout() const;
+    QLabel *getDataCaption() const;
+    QLabel *getViewCaption() const;
+    QLineEdit *getDescriptionField() const;
+    QComboBox *getSeriesTypeField() const;
+    QComboBox *getOrientationField() const;
+    QComboBox *getXSectionField() const;
+    QComboBox *getYSectionField() const;
+    QComboBox *getLowerSectionField() const;
+    QComboBox *getValueSectionsField() const;
+    QStandardItemModel *getValueSectionList() const;
+    QComboBox *getSliceDisplayField() const;
+    QComboBox *getSliceLabelsField() const;
+    QStandardItemModel *getSliceLabelList() const;
+    QCheckBox *getHorizontalBox() const;
+    QCheckBox *getStackedBox() const;
+    QCheckBox *getPercentBox() const;
+    QCheckBox *getCalloutsBox() const;
+    QCheckBox *getGroupingBox() const;
+    QCheckBox *getLabelsBox() const;
 
     // The series the chooser's current row stands for (in overlay mode rows 0 and 1 both stand
     // for the first series); null without chart or series.
@@ -109,13 +137,45 @@ private slots:
     void changedDisplayMode(int xIndex = 0);
     void changedAnimation(int xIndex = 0);
     void changedLegend(int xIndex = 0);
+    // The series kind: line, scatter and spline change an XY series in place, bar kinds a bar
+    // series; any other change replaces the series by a new one of that kind.
+    void changedSeriesType(int xIndex = 0);
+    // The three bar check boxes; percent wins over stacked.
+    void changedBarType(int xIndex = 0);
+    // The series settings: each applies the field to the current series (when it is of the
+    // class the field is for) and writes its attribute.
+    void changedDescription(const QString &xText = QString());
+    void changedXSection(int xIndex = 0);
+    void changedYSection(int xIndex = 0);
+    void changedLowerSection(int xIndex = 0);
+    void changedMultiYSection(const QModelIndex &xTopLeft, const QModelIndex &xBottomRight);
+    void changedSliceDisplayMode(int xIndex = 0);
+    void changedSliceLabelMode(const QModelIndex &xTopLeft, const QModelIndex &xBottomRight);
+    void changedCallouts(int xIndex = 0);
+    void changedGrouping(int xIndex = 0);
+    void changedLabels(int xIndex = 0);
     void saveFile(bool xShowDiscard = false);
 
 private:
     bool isOverlayField() const;
     void connectChooser(bool on);
     void connectChartFields(bool on);
+    void connectSeriesFields(bool on);
     void loadChartFields();
+    // Puts a new series of that kind in the place of the current one, with its title and
+    // sections, and removes the old one without asking.
+    void replaceSeries(int xKind);
+    void clearFields();
+    void fillSeriesFields();
+    void fillSectionLists();
+    void refreshValueSections();
+    void refreshSliceLabels();
+    // The three bar check boxes from a bar kind.
+    void loadBarKind(int kind);
+    // Row 0 of a check list and the field's tooltip.
+    void setSummary(QStandardItemModel *list, QComboBox *field, const QString &text);
+    void addSeriesRow(const QString &label, QWidget *field);
+    void addCaptionRow(QLabel *caption);
     // Steps shared by the save button and closing a modified display.
     void runSaveBox(bool withDiscard);
     const std::unique_ptr<DiagrelEditorPrivate> d;

@@ -360,6 +360,9 @@ void TstAttributeDisplay::dragDataReadsBackThroughTheTreeDecoder()
     ZAVTreeObjectModel model;
     ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}, {"T", "Größe"}});
     A *text = A::findAttributeByName(label, "T");
+    // Conditional attributes take drops on their name and can be dragged; others cannot.
+    QVERIFY(text->isNameDropEnabled());
+    text->setNameDropEnabled(false);
     QVERIFY(!text->mimeData());
     text->setNameDropEnabled(true);
     std::unique_ptr<QMimeData> mime(text->mimeData());

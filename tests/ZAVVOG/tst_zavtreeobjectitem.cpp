@@ -199,6 +199,7 @@ void TstZAVTreeObjectItem::modelTables()
     ZAVTreeObjectItem *one = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "One"}});
     ZAVTreeObjectItem *part = ObjectFixtures::addObject(model, doc, "VE", {{"Name", "Part"}}, one);
     part->setSubObjectMark(true);
+    model.setDisplayRootItem(model.getRootItem());
     const QHash<QString, ZAVTreeItem *> names = model.getObjectNameTable();
     QCOMPARE(names.keys(), QStringList{"One"});
     QCOMPARE(model.findObjectItem("One"), one);

@@ -104,6 +104,7 @@ private slots:
     void droppedConnection();
     void routeInsertAndNewPointOrder();
     void routeDelete();
+    void routeSaveThenDelete();
     void quadrantDelete();
 
 private:
@@ -584,6 +585,44 @@ void tst_TLSDataSaver::routeDelete()
     QCOMPARE(column(mHost->rows("PTLSUB1"), "TSNWP"), QStringList{"C"});
     // The model is the caller's business.
     QCOMPARE(q->route(QStringLiteral("AB")), ab);
+}
+
+void tst_TLSDataSaver::routeSaveThenDelete()
+{
+    // What a save writes, the deletes find again: one entry, then the route with its reverse and
+    // via points, while a neighbouring route of the same start point stays.
+    startHost();
+    mHost->setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q1"}})});
+    QList<Row> placements;
+    for (const auto &p : QList<QPair<QString, QString>>{{"A", "N"}, {"B", "N"}, {"C", "N"}, {"X", "G"}})
+        placements << lt("QU", {{"QUQU", "Q1"}, {"QUWP", p.first}, {"QUARWP", p.second}});
+    mHost->setRows(QStringLiteral("PQUSUB1"), placements);
+    mHost->setRows(QStringLiteral("PTLSTRE"), {lt("TS", {{"TSSID1", "Q1"}, {"TSVWP", "A"}, {"TSNWP", "C"}, {"TSTPMI", ""}}),
+                                               lt("TS", {{"TSSID1", "Q1"}, {"TSVWP", "C"}, {"TSNWP", "A"}, {"TSTPMI", ""}})});
+    Quadrant *q = reload();
+    QVERIFY(q);
+    auto at = [&q](const char *key) { return q->waypoint(QLatin1String(key)); };
+    Route *r = route(q, {at("A"), at("X"), at("B")});
+    std::unique_ptr<TransportMean> stap(mean(QStringLiteral("STAP"), 150));
+    std::unique_ptr<TransportMean> fork(mean(QStringLiteral("FORK"), 60));
+    std::unique_ptr<TransportMean> back(mean(QStringLiteral("FORK"), 70));
+    r->addTransportMean(stap.get(), true);
+    r->addTransportMean(fork.get(), true);
+    r->reverseRoute()->addTransportMean(back.get(), true);
+    saver()->saveRoute(r);
+    QVERIFY2(!saver()->hasError(), qPrintable(saver()->takeErrorMessage()));
+    QCOMPARE(mHost->rows("PTLSTRE").size(), 2 + 5);
+    QCOMPARE(mHost->rows("PTLSUB1").size(), 2);
+
+    saver()->deleteRouteTransportMean(r, fork.get());
+    QVERIFY2(!saver()->hasError(), qPrintable(saver()->takeErrorMessage()));
+    QCOMPARE(column(mHost->rows("PTLSTRE"), "TSTPMI", {{"TSVWP", "A"}, {"TSNWP", "B"}}), (QStringList{"", "STAP"}));
+    QCOMPARE(column(mHost->rows("PTLSTRE"), "TSTPMI", {{"TSVWP", "B"}, {"TSNWP", "A"}}), (QStringList{"", "FORK"}));
+
+    saver()->deleteRoute(r);
+    QVERIFY2(!saver()->hasError(), qPrintable(saver()->takeErrorMessage()));
+    QCOMPARE(column(mHost->rows("PTLSTRE"), "TSVWP"), (QStringList{"A", "C"}));
+    QVERIFY(mHost->rows("PTLSUB1").isEmpty());
 }
 
 void tst_TLSDataSaver::quadrantDelete()

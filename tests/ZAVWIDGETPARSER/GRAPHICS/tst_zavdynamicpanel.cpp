@@ -3,6 +3,7 @@
 #include "widgettestsupport.h"
 
 #include "abstractdynamicobject.h"
+#include "descriptionrecorder.h"
 #include "zavdynamicpanel.h"
 #include "zavsplitterlayout.h"
 #include "zavtableframe.h"
@@ -59,54 +60,7 @@ public:
 };
 
 // Records the model signals and answers the two direct-connection questions.
-class ModelRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit ModelRecorder(ZAVDynamicPanel *panel)
-    {
-        connect(panel, &ZAVDynamicPanel::signalChangeToModel, this,
-                [this](const QString &item, const QString &attribute, const QString &value) {
-                    changes << item + QLatin1Char(':') + attribute + QLatin1Char('=') + value;
-                });
-        connect(panel, &ZAVDynamicPanel::signalGetModelModified, this, &ModelRecorder::modified,
-                Qt::DirectConnection);
-        connect(panel, &ZAVDynamicPanel::signalGetNewItemName, this, &ModelRecorder::newName, Qt::DirectConnection);
-        connect(panel, &ZAVDynamicPanel::signalSaveSetting, this, [this]() { changes << QStringLiteral("save"); });
-        connect(panel, &ZAVDynamicPanel::signalRestoreSetting, this, [this]() { changes << QStringLiteral("restore"); });
-        connect(panel, &ZAVDynamicPanel::signalInsertItem, this,
-                [this](const QString &tag, const QString &item, const QString &parentItem, const QString &before) {
-                    changes << QStringLiteral("insert ") + tag + QLatin1Char(' ') + item + QLatin1Char(' ')
-                                   + parentItem + QLatin1Char(' ') + before;
-                });
-        connect(panel, &ZAVDynamicPanel::signalMoveItem, this, [this](const QString &to, const QString &item) {
-            changes << QStringLiteral("move ") + item + QStringLiteral(" to ") + to;
-        });
-        connect(panel, &ZAVDynamicPanel::signalRemoveItem, this,
-                [this](const QString &item) { changes << QStringLiteral("remove ") + item; });
-        connect(panel, &ZAVDynamicPanel::signalSetModelModified, this,
-                [this](bool value) { changes << QStringLiteral("modified %1").arg(value); });
-        connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, this, [this]() { changes << QStringLiteral("refresh"); });
-        connect(panel, &ZAVDynamicPanel::signalSaveDynDSP, this,
-                [this](const QString &scope) { changes << QStringLiteral("store ") + scope; });
-        connect(panel, &ZAVDynamicPanel::signalClearDynDSP, this, [this]() { changes << QStringLiteral("clear"); });
-        connect(panel, &ZAVDynamicPanel::signalReload, this, [this]() { changes << QStringLiteral("reload"); });
-        connect(panel, &ZAVDynamicPanel::signalCloseEditor, this, [this]() { changes << QStringLiteral("close"); });
-    }
-    QStringList changes;
-    bool modifiedAnswer = false;
-    int modifiedAsked = 0;
-
-public slots:
-    bool modified()
-    {
-        ++modifiedAsked;
-        return modifiedAnswer;
-    }
-    QString newName(const QString &base) { return base + QStringLiteral("1"); }
-    bool modifiedValue() const { return modifiedAnswer; }
-};
+using ModelRecorder = ZavTest::DescriptionRecorder;
 
 namespace {
 
@@ -126,6 +80,7 @@ struct Composition
         panel = new ZAVDynamicPanel(&window);
         panel->setObjectName(QStringLiteral("DP"));
         recorder.reset(new ModelRecorder(panel));
+        recorder->nameFor = [](const QString &base) { return base + QStringLiteral("1"); };
         splitter = new ZAVSplitterLayout(splitterAttributes(fullscreen), orientation, panel);
         table = new ZAVTableView(panel);
         table->setObjectName(QStringLiteral("T"));

@@ -1,0 +1,35 @@
+#pragma once
+// The questions and messages a screen-description tree puts to the designer's user: a critical
+// error, an information, a warning, and a question with standard or with named buttons. The
+// tree models hold one and their items reach it through their model, so that no model shows a
+// modal box of its own; a designer may install its own, tests install a recording fake. The
+// default shows Qt's message boxes without a parent window.
+
+#include "zavvog_export.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class ZAVVOG_EXPORT ZAVTreePrompt
+{
+public:
+    virtual ~ZAVTreePrompt();
+
+    virtual QMessageBox::StandardButton critical(const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton information(const QString &title, const QString &text,
+                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton warning(const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+    // Buttons with the given texts; the result is the index of the one chosen, or escapeIndex
+    // when the box is closed without a choice.
+    virtual int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,
+                       int escapeIndex) = 0;
+
+    // Qt's message boxes; one instance per process.
+    static ZAVTreePrompt *messageBoxes();
+};

@@ -1,0 +1,126 @@
+#pragma once
+// The item model of the record formats of one display: its sub-displays, their formats (plain,
+// subfile and subfile control) and each format's fields, indicators, display attributes and
+// subfile functions, as record items (ZAVTreeRecordItem) bound to the record section of the
+// display description. The designer creates one next to the display's object model
+// (ZAVTreeObjectModel), binds the root item to the record root of the description, and connects
+// the two models: the record model's signals to the object model's slots of the same argument
+// lists and back (connectObjectModel). Messages to the user go through the
+// model's prompt (ZAVTreePrompt).
+
+#include "zavtreerecorditem.h"
+#include "zavtreereferencemodel.h"
+
+#include <QMap>
+#include <QModelIndexList>
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+class ZAVTreeObjectModel;
+class ZAVTreePrompt;
+class ZAVTreeRecordModelPrivate;
+
+class ZAVVOG_EXPORT ZAVTreeRecordModel : public ZAVTreeReferenceModel
+{
+    Q_OBJECT
+
+public:
+    using RecordType = ZAVTreeRecordItem::RecordType;
+
+    explicit ZAVTreeRecordModel(QObject *parent = nullptr);
+    ~ZAVTreeRecordModel() override;
+
+    // The root item, which carries the column headers and is bound to the record root.
+    ZAVTreeRecordItem *getRecordRootItem() const;
+
+    // Lookups. Names are ZAVTreeItem::getName (the element's "Name", else the name column).
+    static QList<ZAVTreeRecordItem *> filterRecordChildren(ZAVTreeItem *parent, RecordType mask);
+    static QStringList getRecordNames(ZAVTreeItem *parent);
+    QStringList getSubDisplayNames() const;
+    QList<ZAVTreeRecordItem *> getSubDisplayItems() const;
+    ZAVTreeRecordItem *findSubDisplayItem(const QString &name) const;
+    ZAVTreeItem *findRecordItem(const QString &name) const;
+    static ZAVTreeItem *findFormatInSubDisplay(const QString &name, ZAVTreeRecordItem *subDisplay);
+    // Case-insensitive.
+    static ZAVTreeItem *findValueInFormat(const QString &name, ZAVTreeRecordItem *format);
+    // The record children of the format with every bit of the type (0: only those without any).
+    QList<ZAVTreeRecordItem *> getFormatValues(const QString &formatName, RecordType type) const;
+    // Names of the formats sharing a bit with the mask, of the sub-display whose object name is
+    // subDisplayName, or of every sub-display for an empty name.
+    QStringList getFormatNames(RecordType mask, const QString &subDisplayName) const;
+    // "FMT01", "FMT02", ... the first not taken by a format of any sub-display nor reserved.
+    QString getNewFormatName(const QStringList &reserved) const;
+    // The subfile-control format of the sub-display (the one shown for null); empty for none.
+    QString getControlFormatName(ZAVTreeItem *subDisplay = nullptr) const;
+    ZAVTreeItem *getSubDisplayItem(ZAVTreeItem *item) const;
+    void showSubDisplay(const QString &name);
+    // Where a new child of the kind goes near row: function items first, then indicators, then
+    // the other values.
+    static int getInsertRow(ZAVTreeItem *parent, RecordType kind, int row);
+    // A child of parent shows the name in its name column (exact); asks nothing.
+    static bool isNameInUse(ZAVTreeItem *parent, const QString &name);
+
+    // The display's name for the format template; empty until the host sets it.
+    QString getDisplayName() const;
+    void setDisplayName(const QString &name);
+
+    // The prompt of the designer's user; Qt's message boxes until one is set. Not owned.
+    ZAVTreePrompt *getPrompt() const;
+    void setPrompt(ZAVTreePrompt *prompt);
+    // The prompt of the model the item is in, Qt's message boxes for an item of no record model.
+    static ZAVTreePrompt *promptFor(const ZAVTreeItem *item);
+
+    // Connects this model and the object model of the same display, signal to slot both ways;
+    // the removal veto through connectRemovalVeto. For the host: the models connect nothing
+    // themselves.
+    void connectObjectModel(ZAVTreeObjectModel *objectModel);
+
+    // Connects the removal veto. The receiver sets the signal's bool& to refuse a removal, which
+    // the model can only see when the receiver ran before the signal returned: the connection is
+    // always direct, never queued, whatever thread the receiver lives in.
+    template <typename Receiver, typename Slot>
+    QMetaObject::Connection connectRemovalVeto(const Receiver *receiver, Slot slot)
+    {
+        return connect(this, &ZAVTreeRecordModel::signalRecordValueAboutToBeRemoved, receiver, slot,
+                       Qt::DirectConnection);
+    }
+    template <typename Functor>
+    QMetaObject::Connection connectRemovalVeto(const QObject *context, Functor functor)
+    {
+        return connect(this, &ZAVTreeRecordModel::signalRecordValueAboutToBeRemoved, context, functor,
+                       Qt::DirectConnection);
+    }
+
+signals:
+    void signalRecordValueChanged(QString oldAssignment, ZAVTreeRecordItem *item, bool inSubfile,
+                                  ZAVTreeModel::ActionOptions options);
+    // Connect only through connectRemovalVeto: a queued receiver cannot refuse.
+    void signalRecordValueAboutToBeRemoved(QString assignment, QString formatName, QString objectName, bool &allow,
+                                           ZAVTreeModel::ActionOptions options);
+    void signalRecordValueRemoved(bool removed);
+    void signalRemovedIndexes(QModelIndexList indexes);
+    void signalCreateSubdisplayObjectItem(QString subDisplay, QString controlFormat, QString display);
+    void signalAddCTLObjectItem(ZAVTreeItem *objectItem);
+    void signalRenameSubdisplay(QString oldName, QString newName);
+
+public slots:
+    void updateOffset(QModelIndex index);
+    void recordTextColoring(QString assignment, Qt::GlobalColor colour);
+    void slotDeleteItems(QStringList assignments);
+    void slotRenameSubdisplay(QString oldName, QString newName);
+    void updateDecoration();
+
+protected:
+    // Shared with the edit hooks: the value an item had before the edit under way, the parent
+    // of the item being removed, queued text colours, the function assignments.
+    QMap<ZAVTreeItem *, QString> &previousValues();
+    ZAVTreeRecordItem *&removedItemParent();
+    QMap<QString, Qt::GlobalColor> &textColorRequests();
+    QHash<ZAVTreeRecordItem *, QString> &functionAssignments();
+    QTimer *decorationTimer() const;
+
+private:
+    const std::unique_ptr<ZAVTreeRecordModelPrivate> d;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The item model of a reference tree: database fields (ZAVTreeReferenceItem) that the designer
+// offers beside the record tree of a display, to be dragged onto record fields. Nothing can be
+// dropped onto a reference tree. The host fills it; the model itself creates only its root, which
+// carries the column headers. The record model (ZAVTreeRecordModel) derives from it for its drag
+// operation and replaces the root with its own.
+
+#include "zavtreemodel.h"
+
+class ZAVVOG_EXPORT ZAVTreeReferenceModel : public ZAVTreeModel
+{
+public:
+    explicit ZAVTreeReferenceModel(QObject *parent = nullptr);
+    ~ZAVTreeReferenceModel() override;
+
+    // Empty: views over a reference tree accept no drops.
+    QStringList mimeTypes() const override;
+    // The drag data of the first index's item alone, whatever else is selected; null for none.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+};
