@@ -1,7 +1,12 @@
 // Reading a print-job document: parseSettings plus loadData of the print manager on a small
 // document and on a large one (10 MB of XML data and ten embedded images of 0.8 MB base64 each),
-// beside one QXmlStreamReader pass over the same bytes. Besides the time it reports the peak
-// resident memory of one pass as a multiple of the payload.
+// beside two references in the same run:
+// - the floor: the least work that gives the same result, without any checking: the settings
+//   values and the XML data cut out of the bytes by searching their tags, each image decoded
+//   from base64 and written to its file;
+// - one QXmlStreamReader pass over the same bytes, every token read (a full tokenising pass,
+//   more work than the intake does: it only looks for the sections' tags).
+// Besides the time it reports the peak resident memory of one pass as a multiple of the payload.
 
 #include "pairratios.h"
 
@@ -12,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -125,6 +131,55 @@ void BM_JobDocument_Intake(benchmark::State &state)
     });
 }
 
+// The bytes between <tag...> and </tag> from position from on; from moves past the end tag.
+QByteArray slice(const QByteArray &payload, const QByteArray &tag, int &from)
+{
+    const int open = payload.indexOf("<" + tag, from);
+    if (open < 0)
+        return QByteArray();
+    const int start = payload.indexOf('>', open) + 1;
+    const int end = payload.indexOf("</" + tag + ">", start);
+    if (start <= 0 || end < 0)
+        return QByteArray();
+    from = end + tag.size() + 3;
+    return payload.mid(start, end - start);
+}
+
+QString &imageFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void BM_JobDocument_Floor(benchmark::State &state)
+{
+    const QByteArray &payload = document(int(state.range(0)));
+    measure(state, payload, [&payload] {
+        int from = 0;
+        const QByteArray settings = slice(payload, "SETTINGS", from);
+        static const char *const keys[] = {"OUTQ",   "PRINTER", "LFDN",   "LAYOUT",      "OUTPUT",
+                                           "PRINT",  "COPIES",  "FOPGEN", "ORIENTATION", "PAPERSIZE"};
+        QHash<QByteArray, QByteArray> values;
+        for (const char *key : keys) {
+            int at = 0;
+            values.insert(key, slice(settings, key, at));
+        }
+        const QByteArray xsl = slice(payload, "XSL", from);
+        const QByteArray xml = slice(payload, "XML", from);
+        int image = 0;
+        const QByteArray images = slice(payload, "IMAGES", from);
+        for (int i = 0;; ++i) {
+            const QByteArray encoded = slice(images, "IMAGE", image);
+            if (encoded.isEmpty())
+                break;
+            QFile out(imageFolder() + QStringLiteral("/logo%1.png").arg(i));
+            if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromBase64(encoded)) < 0)
+                std::abort();
+        }
+        benchmark::DoNotOptimize(values.size() + xsl.size() + xml.size());
+    });
+}
+
 void BM_JobDocument_StreamReader(benchmark::State &state)
 {
     const QByteArray &payload = document(int(state.range(0)));
@@ -145,6 +200,7 @@ void BM_JobDocument_StreamReader(benchmark::State &state)
 
 #define JOBDOC(f) BENCHMARK(f)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(5)
 JOBDOC(BM_JobDocument_Intake);
+JOBDOC(BM_JobDocument_Floor);
 JOBDOC(BM_JobDocument_StreamReader);
 
 int main(int argc, char **argv)
@@ -159,8 +215,12 @@ int main(int argc, char **argv)
     ctrl.setConfig(&global, &instance);
     document(0);
     document(1);
+    QTemporaryDir images;
+    imageFolder() = images.path();
     const int result = BenchPairs::run(argc, argv,
-                                       {{"BM_JobDocument_Intake", "BM_JobDocument_StreamReader", ""},
+                                       {{"BM_JobDocument_Intake", "BM_JobDocument_Floor", ""},
+                                        {"BM_JobDocument_Intake", "BM_JobDocument_Floor", "peak_x_payload"},
+                                        {"BM_JobDocument_Intake", "BM_JobDocument_StreamReader", ""},
                                         {"BM_JobDocument_Intake", "BM_JobDocument_StreamReader", "peak_x_payload"}});
     ctrl.setConfig(nullptr, nullptr);
     return result;

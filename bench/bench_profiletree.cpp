@@ -1,6 +1,7 @@
 // The start centre's profile tree with 50 profiles of 10 plug-ins each: building it once and
 // refreshing it (all rows made anew), beside a QTreeWidget of the same rows made of plain labels,
-// in the same run.
+// in the same run. The labels are filled from the same profiles: each profile's name and version
+// read once from the same configuration, each plug-in's name and instance label from its record.
 
 #include "pairratios.h"
 
@@ -95,12 +96,15 @@ QWidget *labelRow(const QString &name, const QString &info, QWidget *parent)
 
 void fillLabelTree(QTreeWidget &tree)
 {
-    for (int i = 0; i < kTreeProfiles; ++i) {
+    const QList<Profile *> profiles = Profile::getProfiles();
+    for (Profile *profile : profiles) {
         auto *item = new QTreeWidgetItem(&tree);
-        tree.setItemWidget(item, 0, labelRow(QStringLiteral("Lager %1").arg(i), QStringLiteral("Version 2.6"), &tree));
-        for (int p = 0; p < kTreePlugins; ++p) {
+        tree.setItemWidget(item, 0,
+                           labelRow(profile->getProfileName(), QStringLiteral("Version ") + profile->getVersion(), &tree));
+        const QList<Plugin *> plugins = profile->getPlugins();
+        for (Plugin *plugin : plugins) {
             auto *child = new QTreeWidgetItem(item);
-            tree.setItemWidget(child, 0, labelRow(QStringLiteral("Plugin%1").arg(p), QStringLiteral("Lane 1"), &tree));
+            tree.setItemWidget(child, 0, labelRow(plugin->getName(), plugin->getInstanceLabel(), &tree));
         }
     }
     tree.expandAll();
@@ -126,6 +130,7 @@ void BM_ProfileTree_Build(benchmark::State &state)
 
 void BM_LabelTree_Build(benchmark::State &state)
 {
+    treeInstallation();
     for (auto _ : state) {
         QTreeWidget tree;
         fillLabelTree(tree);
@@ -154,6 +159,7 @@ void BM_ProfileTree_Refresh(benchmark::State &state)
 
 void BM_LabelTree_Refresh(benchmark::State &state)
 {
+    treeInstallation();
     QTreeWidget tree;
     fillLabelTree(tree);
     for (auto _ : state) {

@@ -1,5 +1,5 @@
 // Whole-process start-up: the plug-in loader Hostlet starting the demonstration GUI plug-in
-// (one instance, one window, then the instance ends and the loader exits) beside the least Qt
+// (one instance, one window painted once, then the instance ends and the loader exits) beside the least Qt
 // program with a main window, an MDI area and one sub-window. Each iteration starts the program
 // anew and waits for its exit; wall time per start and the peak resident memory are reported,
 // and the closing table gives medians and ratios of both. Run headless: QT_QPA_PLATFORM=offscreen.
@@ -84,7 +84,7 @@ std::vector<std::string> hostletCommand()
             "-ProfilePath=" + w,
             "-ConfigPrefix=Bench",
             "-Language=ENU",
-            "-TestFinishInStart=1"};
+            "-TestFinishOnPaint=1"};
 }
 
 void measure(benchmark::State &state, const std::vector<std::string> &command)

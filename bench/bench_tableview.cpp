@@ -38,8 +38,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -291,10 +293,22 @@ void dropReference(std::unique_ptr<Reference> &reference)
     dropDeleted();
 }
 
+// What the cached views need to be freed while the application object still exists.
+std::vector<std::function<void()>> &cacheCleanups()
+{
+    static std::vector<std::function<void()>> cleanups;
+    return cleanups;
+}
+
 template<typename T>
 T *cached(std::unique_ptr<T> (*build)(int), int rows)
 {
     static std::map<int, std::unique_ptr<T>> views;
+    static const bool registered = [] {
+        cacheCleanups().push_back([] { views.clear(); });
+        return true;
+    }();
+    Q_UNUSED(registered)
     auto &slot = views[rows];
     if (!slot)
         slot = build(rows);
@@ -473,9 +487,14 @@ int main(int argc, char **argv)
         given = given || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     if (!given)
         args.insert(args.begin() + 1, repetitions);
-    return BenchPairs::run(int(args.size()), args.data(),
-                           {{"BM_OursShow", "BM_ReferenceShow", ""},
-                            {"BM_OursSortFilter", "BM_ReferenceSortFilter", ""},
-                            {"BM_OursRepaint", "BM_ReferenceRepaint", ""},
-                            {"BM_OursMemory", "BM_ReferenceMemory", "bytes_per_cell"}});
+    const int result = BenchPairs::run(int(args.size()), args.data(),
+                                       {{"BM_OursShow", "BM_ReferenceShow", ""},
+                                        {"BM_OursSortFilter", "BM_ReferenceSortFilter", ""},
+                                        {"BM_OursRepaint", "BM_ReferenceRepaint", ""},
+                                        {"BM_OursMemory", "BM_ReferenceMemory", "bytes_per_cell"}});
+    // The views go before the application object they belong to.
+    for (const auto &cleanup : cacheCleanups())
+        cleanup();
+    dropDeleted();
+    return result;
 }

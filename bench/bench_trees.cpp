@@ -5,7 +5,9 @@
 //
 // - Load: the container fed its "I" elements directly (the container's own share), the whole
 //   document through the object parser (reader included), and the QStandardItemModel filled row
-//   by row with the cells' texts.
+//   by row with the same roles the container keeps for each cell: the display text, the typed
+//   value, the field type, sizes, decimals, edit code and date format, field name and record
+//   format where the host sends them, and the items found again by the host's ids.
 // - Read: every cell's display text through the model interface, as a view asks for it; the
 //   container formats each value on the way.
 // - Memory: heap bytes the loaded model keeps (malloc statistics), per item, and the ratio of
@@ -22,6 +24,8 @@
 #include "zavtreecontainer.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QHash>
 #include <QStandardItemModel>
 #include <QXmlAttributes>
 #include <QXmlInputSource>
@@ -178,16 +182,63 @@ std::unique_ptr<ZAVTreeContainer> loadContainer(int topLevel)
     return container;
 }
 
-std::unique_ptr<QStandardItemModel> loadStandardModel(int topLevel)
+// The reference keeps, beside its items, the host's ids as the container does.
+class StandardTree : public QStandardItemModel
 {
-    std::unique_ptr<QStandardItemModel> model(new QStandardItemModel(0, kColumns));
+public:
+    StandardTree() : QStandardItemModel(0, kColumns) {}
+    QHash<int, QStandardItem *> itemsById;
+};
+
+// The typed value in a role of its own: QStandardItem keeps display and edit text in one slot.
+constexpr int kValueRole = Qt::UserRole + 20;
+
+// One cell with the roles the container keeps for it, read from the host's attributes.
+QStandardItem *standardCell(const Cell &cell, StandardTree &tree)
+{
+    auto *item = new QStandardItem(cell.text);
+    int type = 0;
+    for (const auto &attribute : cell.attributes) {
+        const QString &name = attribute.first;
+        const QString &value = attribute.second;
+        if (name == QLatin1String("type")) {
+            type = value.toInt();
+            item->setData(type, ZAVTreeContainer::FieldTypesRole);
+        } else if (name == QLatin1String("sz") || name == QLatin1String("size")) {
+            item->setData(value.toInt(), ZAVTreeContainer::DisplaySizeRole);
+        } else if (name == QLatin1String("d")) {
+            item->setData(value.toInt(), ZAVTreeContainer::DecimalsRole);
+        } else if (name == QLatin1String("ec")) {
+            item->setData(value, ZAVTreeContainer::EditCodeRole);
+        } else if (name == QLatin1String("fld")) {
+            item->setData(value, ZAVTreeContainer::FieldNameRole);
+        } else if (name == QLatin1String("fmt")) {
+            item->setData(value, ZAVTreeContainer::RecordFormatRole);
+        } else if (name == QLatin1String("ID")) {
+            tree.itemsById.insert(value.toInt(), item);
+        }
+    }
+    if (type & 0x4) {
+        item->setData(cell.text.toDouble(), kValueRole);
+    } else if (type & 0x10) {
+        item->setData(QDate::fromString(cell.text, Qt::ISODate), kValueRole);
+        item->setData(settings().getRunTimeDateFormatLong(), ZAVTreeContainer::DateFormatRole);
+    } else {
+        item->setData(cell.text, kValueRole);
+    }
+    return item;
+}
+
+std::unique_ptr<StandardTree> loadStandardModel(int topLevel)
+{
+    std::unique_ptr<StandardTree> model(new StandardTree);
     QStandardItem *root = model->invisibleRootItem();
     QStandardItem *currentTop = nullptr;
     for (const Item &item : items(topLevel)) {
         QList<QStandardItem *> row;
         row.reserve(kColumns);
         for (const Cell &cell : item.cells)
-            row.append(new QStandardItem(cell.text));
+            row.append(standardCell(cell, *model));
         if (item.parent < 0) {
             root->appendRow(row);
             currentTop = row.first();

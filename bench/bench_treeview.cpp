@@ -111,9 +111,11 @@ QWidget *parseDisplay(const QString &text)
     return qobject_cast<QWidget *>(parser.getRootObject());
 }
 
-// Heap bytes in use now, from the allocator's statistics.
+// Heap bytes in use now, from the allocator's statistics, after the allocator has given back
+// what it keeps free (as both readings of every case do, so neither counts the other's leftovers).
 double heapInUse()
 {
+    malloc_trim(0);
     return double(mallinfo2().uordblks);
 }
 

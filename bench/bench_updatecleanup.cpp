@@ -1,7 +1,7 @@
 // The start-up clean-up of files an update left behind ("*_tempDelete") over trees of 10,000 and
 // 100,000 files (one in a hundred to remove, spread over 100 folders) beside
-// `find DIR -name '*_tempDelete'` on the same tree, in the same run. The removed files are
-// put back outside the timed part.
+// `find DIR -name '*_tempDelete' -delete` on the same tree, in the same run: both find and remove
+// the same files. The removed files are put back outside the timed part.
 
 #include "pairratios.h"
 
@@ -79,7 +79,7 @@ void BM_Cleanup_Find(benchmark::State &state)
     const QByteArray folder = QFile::encodeName(t.dir.path());
     for (auto _ : state) {
         char *argv[] = {const_cast<char *>("find"), const_cast<char *>(folder.constData()), const_cast<char *>("-name"),
-                        const_cast<char *>("*_tempDelete"), nullptr};
+                        const_cast<char *>("*_tempDelete"), const_cast<char *>("-delete"), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -91,6 +91,12 @@ void BM_Cleanup_Find(benchmark::State &state)
             break;
         }
         posix_spawn_file_actions_destroy(&actions);
+        state.PauseTiming();
+        if (QFile::exists(t.leftovers.constFirst()))
+            state.SkipWithError("find removed nothing");
+        for (const QString &path : qAsConst(t.leftovers))
+            touch(path);
+        state.ResumeTiming();
     }
 }
 

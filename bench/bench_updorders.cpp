@@ -2,8 +2,13 @@
 // - BM_OrderEncodeDecode: one filled order written into a COMData and read back (UPDOrder);
 // - BM_CheckOrderExchange: one check order sent to a stand-in update process over the local
 //   socket and its reply received and decoded (counter orders_per_s);
-// - BM_DataStreamRoundTrip: the reference, the same fields written with a QDataStream of version
-//   11 into a QByteArray and read back into plain variables, without record or channel.
+// - BM_DataStreamRoundTrip: the reference of the encoding, the same fields written with a
+//   QDataStream of version 11 into a QByteArray and read back into plain variables, without record
+//   or channel;
+// - BM_SocketPairExchange: the reference of the exchange, the same fields encoded so, sent as one
+//   length-prefixed frame over a Unix socket pair to a forked process that answers each frame
+//   with one of the same size, and the answer decoded: a round trip between two processes with
+//   the least framing.
 
 #include "comdata.h"
 #include "comipcchannel.h"
@@ -18,6 +23,10 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +102,98 @@ void BM_DataStreamRoundTrip(benchmark::State &state)
     }
 }
 
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool readFrame(int fd, QByteArray &frame)
+{
+    quint32 size = 0;
+    if (!readAll(fd, reinterpret_cast<char *>(&size), sizeof size))
+        return false;
+    frame.resize(int(size));
+    return readAll(fd, frame.data(), size);
+}
+
+bool writeFrame(int fd, const QByteArray &frame)
+{
+    const quint32 size = quint32(frame.size());
+    return writeAll(fd, reinterpret_cast<const char *>(&size), sizeof size) && writeAll(fd, frame.constData(), size);
+}
+
+void BM_SocketPairExchange(benchmark::State &state)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The answering side: every frame back as it came, until the socket closes.
+        ::close(fds[0]);
+        QByteArray frame;
+        while (readFrame(fds[1], frame) && writeFrame(fds[1], frame)) {
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    const UPDOrder o = filledOrder();
+    const QString texts[16] = {o.program,         o.environment,  o.name,     o.currentVersion,
+                               o.newVersion,      o.downgradeVersion, o.newVersionText, o.downgradeVersionText,
+                               o.versionInfo,     o.reservedText, o.statusText, o.container,
+                               o.fileName,        o.downgradeFileName, o.installPath, o.connectionString};
+    PlainFields out;
+    QByteArray answer;
+    for (auto _ : state) {
+        QByteArray bytes;
+        {
+            QDataStream w(&bytes, QIODevice::WriteOnly);
+            w.setVersion(QDataStream::Qt_4_5);
+            for (const QString &t : texts)
+                w << t;
+            for (qint32 v : out.ints)
+                w << v;
+            w << o.requirements << out.hashes[1];
+        }
+        if (!writeFrame(fds[0], bytes) || !readFrame(fds[0], answer)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        QDataStream r(answer);
+        r.setVersion(QDataStream::Qt_4_5);
+        for (QString &t : out.texts)
+            r >> t;
+        for (qint32 &v : out.ints)
+            r >> v;
+        r >> out.hashes[0] >> out.hashes[1];
+        benchmark::DoNotOptimize(out.ints[7]);
+    }
+    state.counters["orders_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+}
+
 void BM_CheckOrderExchange(benchmark::State &state)
 {
     const QString name = QStringLiteral("BenchRenovel_%1").arg(QCoreApplication::applicationPid());
@@ -146,11 +247,12 @@ void BM_CheckOrderExchange(benchmark::State &state)
 BENCHMARK(BM_OrderEncodeDecode)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataStreamRoundTrip)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckOrderExchange)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SocketPairExchange)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     return BenchPairs::run(argc, argv,
                            {{"BM_OrderEncodeDecode", "BM_DataStreamRoundTrip", ""},
-                            {"BM_CheckOrderExchange", "BM_DataStreamRoundTrip", ""}});
+                            {"BM_CheckOrderExchange", "BM_SocketPairExchange", ""}});
 }

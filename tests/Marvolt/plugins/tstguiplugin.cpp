@@ -5,12 +5,36 @@
 #include "zavconfig.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
+
+// Calls done once, on the next event-loop turn after the watched widget's first paint.
+class FirstPaintWatcher : public QObject
+{
+public:
+    FirstPaintWatcher(QObject *parent, std::function<void()> done) : QObject(parent), mDone(std::move(done)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && mDone) {
+            QTimer::singleShot(0, this, std::move(mDone));
+            mDone = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> mDone;
+};
 
 QString flag(const QHash<QString, QVariant> &parameters, const char *key, const QString &fallback = QString())
 {
@@ -56,6 +80,14 @@ void TstGuiInstance::startInstance()
         auto *label = new QLabel(QStringLiteral("Instance ") + key());
         label->setWindowTitle(QStringLiteral("Window ") + key());
         mStorage->setWidget(label);
+        // Start-up measurements end the instance once its window has been painted.
+        if (flag(mParameters, "TestFinishOnPaint") == QLatin1String("1")) {
+            const QPointer<TstGuiInstance> self(this);
+            label->installEventFilter(new FirstPaintWatcher(label, [self] {
+                if (self)
+                    self->shutdown(Clean);
+            }));
+        }
         emit addWidgetStorage(mStorage);
     }
     // A further creation asked for while this one runs.
