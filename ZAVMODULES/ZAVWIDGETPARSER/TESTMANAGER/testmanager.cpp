@@ -968,6 +968,29 @@ bool TestManager::checkPopUp(const QString &popUpText)
     return false;
 }
 
+bool TestManager::computeCheckDigits(const QString &number, int &checkDigit, int &checkNumber)
+{
+    QString padded = number;
+    if (padded.size() <= 20)
+        padded = QString(21 - padded.size(), QLatin1Char('0')) + padded;
+    bool ok = false;
+    padded.toInt(&ok, 10);
+    if (!ok)
+        return false;
+    const auto digit = [&padded](int position) { return padded.at(position).digitValue(); };
+    const auto group = [&digit](int position) { return digit(position) * 10 + digit(position + 1); };
+    const int a = group(3) + group(7) + group(11) + group(15) + group(19);
+    const int b = group(1) + group(5) + group(9) + group(13) + group(17);
+    int even = 0;
+    int odd = 0;
+    for (int position = 1; position <= 20; ++position)
+        (position % 2 == 0 ? even : odd) += digit(position);
+    const int last = (3 * even + odd) % 10;
+    checkNumber = 97 - ((31 * a + 17 * b) % 97);
+    checkDigit = last == 0 ? 0 : 10 - last;
+    return true;
+}
+
 // --- Table checks -------------------------------------------------------------------------------
 
 namespace {

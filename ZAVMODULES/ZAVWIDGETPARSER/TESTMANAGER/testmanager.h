@@ -187,6 +187,12 @@ public:
     // Compares a pop-up's text (up to its first ":") with the record's; false on a mismatch.
     bool checkPopUp(const QString &popUpText);
 
+    // The two check values a clipboard value can be completed with: the one-digit check digit
+    // (weights 3 and 1 from the right, modulo 10) and the check number (1 to 97, modulo 97), of
+    // the number padded to 21 characters. False, outputs untouched, when the padded text is no
+    // signed 32-bit decimal number.
+    static bool computeCheckDigits(const QString &number, int &checkDigit, int &checkNumber);
+
     // --- Table checks --------------------------------------------------------------------
 
     // Colours a checked cell: 1 green, 2 red, anything else dark blue (a cell the replay selected).

@@ -91,6 +91,8 @@ private slots:
     void fieldWaitRunsOutAndPasses();
     void popUpCheck_data();
     void popUpCheck();
+    void checkDigits_data();
+    void checkDigits();
 
 private:
     // A manager in replay mode 1 on a script of these records (the report opened with it).
@@ -633,6 +635,34 @@ void TestTestChecks::popUpCheck()
                                   .firstChildElement(QStringLiteral("PopUp"));
     if (!popUp.isNull())
         QCOMPARE(popUp.attribute(QStringLiteral("checkflag")), QStringLiteral("1"));
+}
+
+void TestTestChecks::checkDigits_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("digit");
+    QTest::addColumn<int>("checkNumber");
+    QTest::newRow("12345") << "12345" << true << 7 << 26;
+    QTest::newRow("zero") << "0" << true << 0 << 97;
+    QTest::newRow("leading zeros change nothing") << "0012345" << true << 7 << 26;
+    QTest::newRow("the largest signed 32-bit number") << "2147483647" << true << 6 << 37;
+    QTest::newRow("one more is refused") << "2147483648" << false << -1 << -1;
+    QTest::newRow("letters are refused") << "12A45" << false << -1 << -1;
+    QTest::newRow("an empty text counts as zero") << "" << true << 0 << 97;
+}
+
+void TestTestChecks::checkDigits()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, ok);
+    QFETCH(int, digit);
+    QFETCH(int, checkNumber);
+    int gotDigit = -1;
+    int gotNumber = -1;
+    QCOMPARE(TestManager::computeCheckDigits(number, gotDigit, gotNumber), ok);
+    QCOMPARE(gotDigit, digit);
+    QCOMPARE(gotNumber, checkNumber);
 }
 
 QTEST_MAIN(TestTestChecks)
