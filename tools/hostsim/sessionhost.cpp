@@ -1,5 +1,6 @@
 #include "sessionhost.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -21,6 +22,90 @@ bool isZlibHeader(const char *p)
     return (cmf & 0x0F) == 8 && ((cmf << 8) | flg) % 31 == 0;
 }
 
+// Two entries share a place in the store: same folder, display and format, and the same user
+// for "USER", the same device for "DEVICE", neither for "DEFAULT", both for other folders.
+bool sameScope(const StoredDynDisplay &a, const StoredDynDisplay &b)
+{
+    if (a.folder != b.folder || a.display != b.display || a.format != b.format)
+        return false;
+    if (a.folder == QLatin1String("DEFAULT"))
+        return true;
+    if (a.folder == QLatin1String("USER"))
+        return a.user == b.user;
+    if (a.folder == QLatin1String("DEVICE"))
+        return a.device == b.device;
+    return a.user == b.user && a.device == b.device;
+}
+
+bool wellFormedXml(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    bool sawElement = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            sawElement = true;
+    }
+    return sawElement && !reader.hasError();
+}
+
+// Reads the target and, for a save, the document of a "DynDisplay" telegram; the reason is set
+// when the telegram is unusable whoever sent it.
+DynDisplayRequest readDynDisplay(const SessionTelegram &t)
+{
+    DynDisplayRequest request;
+    request.connection = t.connection;
+    request.action = t.attributes.value(QStringLiteral("action")).trimmed().toUpper();
+    StoredDynDisplay &target = request.target;
+    target.user = t.attributes.value(QStringLiteral("user")).trimmed().toUpper();
+    target.device = t.attributes.value(QStringLiteral("device")).trimmed().toUpper();
+    target.folder = t.attributes.value(QStringLiteral("folder")).trimmed().toUpper();
+    target.display = t.attributes.value(QStringLiteral("display")).trimmed().toUpper();
+    target.format = t.attributes.value(QStringLiteral("format")).trimmed().toUpper();
+    if (request.action != QLatin1String("CREATE") && request.action != QLatin1String("DELETE")) {
+        request.reason = QStringLiteral("unknown action");
+        return request;
+    }
+    if (target.user.isEmpty() || target.device.isEmpty() || target.folder.isEmpty() || target.display.isEmpty()
+        || target.format.isEmpty()) {
+        request.reason = QStringLiteral("incomplete key");
+        return request;
+    }
+    if (request.action == QLatin1String("DELETE"))
+        return request;
+    QXmlStreamReader xml(t.payload);
+    QByteArray base64;
+    bool found = false;
+    int depth = 0;
+    while (!xml.atEnd() && !found) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2 && xml.name() == QLatin1String("DynDSP")) {
+                base64 = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toLatin1();
+                found = !xml.hasError();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (!found) {
+        request.reason = QStringLiteral("no DynDSP element");
+        return request;
+    }
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
+        request.reason = QStringLiteral("data is no Base64");
+        return request;
+    }
+    if (!wellFormedXml(decoded.decoded)) {
+        request.reason = QStringLiteral("document is no XML");
+        return request;
+    }
+    target.document = decoded.decoded;
+    return request;
+}
+
 } // namespace
 
 struct SessionHost::Shared
@@ -34,6 +119,43 @@ struct SessionHost::Shared
     std::function<SessionReply(const LoginRecord &)> loginResponder;
     std::function<SessionReply(const SessionTelegram &)> telegramResponder;
     SessionHost *owner = nullptr;
+    QHash<QString, bool> superUsers; // upper-case user name -> profile says super user
+    QList<StoredDynDisplay> dynDisplays;
+    QList<DynDisplayRequest> dynDisplayRequests;
+
+    // Takes a "DynDisplay" telegram: only for a super user's session, and only when it is whole.
+    void takeDynDisplay(const SessionTelegram &t)
+    {
+        DynDisplayRequest request = readDynDisplay(t);
+        QMutexLocker locker(&mutex);
+        for (int i = logins.size() - 1; i >= 0; --i) {
+            if (logins.at(i).connection == t.connection) {
+                request.loginUser = logins.at(i).userName.trimmed().toUpper();
+                break;
+            }
+        }
+        if (request.reason.isEmpty() && !superUsers.value(request.loginUser, false))
+            request.reason = QStringLiteral("user is no super user");
+        if (request.reason.isEmpty()) {
+            int existing = -1;
+            for (int i = 0; i < dynDisplays.size() && existing < 0; ++i) {
+                if (sameScope(dynDisplays.at(i), request.target))
+                    existing = i;
+            }
+            if (request.action == QLatin1String("CREATE")) {
+                if (existing >= 0)
+                    dynDisplays[existing] = request.target;
+                else
+                    dynDisplays.append(request.target);
+            } else if (existing >= 0) {
+                dynDisplays.removeAt(existing);
+            } else {
+                request.reason = QStringLiteral("nothing stored");
+            }
+        }
+        request.accepted = request.reason.isEmpty();
+        dynDisplayRequests.append(request);
+    }
 };
 
 LoginRecord LoginRecord::parse(const QByteArray &header, const QByteArray &payload)
@@ -157,6 +279,8 @@ SessionHost::SessionHost(QObject *parent)
                 break;
             }
         }
+        if (t.controlType == QLatin1String("DynDisplay"))
+            shared->takeDynDisplay(t);
         SessionReply answer;
         {
             QMutexLocker locker(&shared->mutex);
@@ -271,8 +395,110 @@ void SessionHost::clear()
         mShared->logins.clear();
         mShared->telegrams.clear();
         mShared->nextLoginAnswer = 0;
+        mShared->superUsers.clear();
+        mShared->dynDisplays.clear();
+        mShared->dynDisplayRequests.clear();
     }
     mScreen.clear();
+}
+
+void SessionHost::setUserProfile(const QString &user, bool superUser)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->superUsers.insert(user.trimmed().toUpper(), superUser);
+}
+
+QList<StoredDynDisplay> SessionHost::dynDisplays() const
+{
+    QMutexLocker locker(&mShared->mutex);
+    return mShared->dynDisplays;
+}
+
+QList<DynDisplayRequest> SessionHost::dynDisplayRequests() const
+{
+    QMutexLocker locker(&mShared->mutex);
+    return mShared->dynDisplayRequests;
+}
+
+void SessionHost::storeDynDisplay(const StoredDynDisplay &entry)
+{
+    StoredDynDisplay kept = entry;
+    for (QString *part : {&kept.user, &kept.device, &kept.folder, &kept.display, &kept.format})
+        *part = part->trimmed().toUpper();
+    QMutexLocker locker(&mShared->mutex);
+    for (StoredDynDisplay &stored : mShared->dynDisplays) {
+        if (sameScope(stored, kept)) {
+            stored = kept;
+            return;
+        }
+    }
+    mShared->dynDisplays.append(kept);
+}
+
+bool SessionHost::findDynDisplay(const QString &user, const QString &device, const QString &display,
+                                 const QString &format, StoredDynDisplay *found) const
+{
+    StoredDynDisplay wanted;
+    wanted.user = user.trimmed().toUpper();
+    wanted.device = device.trimmed().toUpper();
+    wanted.display = display.trimmed().toUpper();
+    wanted.format = format.trimmed().toUpper();
+    QMutexLocker locker(&mShared->mutex);
+    for (const QString &folder : {QStringLiteral("USER"), QStringLiteral("DEVICE"), QStringLiteral("DEFAULT")}) {
+        wanted.folder = folder;
+        for (const StoredDynDisplay &stored : qAsConst(mShared->dynDisplays)) {
+            if (sameScope(stored, wanted)) {
+                if (found)
+                    *found = stored;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QByteArray SessionHost::dynDisplayLoadAnswer(const QString &user, const QString &device, const QString &display,
+                                             const QString &format, int rowChars) const
+{
+    StoredDynDisplay stored;
+    if (!findDynDisplay(user, device, display, format, &stored))
+        return dynDisplayLoadXml(QString(), QByteArray(), rowChars);
+    const QString owner = stored.folder == QLatin1String("USER")     ? stored.user
+                          : stored.folder == QLatin1String("DEVICE") ? stored.device
+                                                                     : QStringLiteral("all");
+    const QString path = QStringLiteral("/dyndsp/%1/%2/%3-%4.xml")
+                             .arg(owner.toLower(), stored.folder.toLower(), stored.display, stored.format);
+    return dynDisplayLoadXml(path, stored.document, rowChars);
+}
+
+QByteArray SessionHost::dynDisplayLoadXml(const QString &path, const QByteArray &document, int rowChars,
+                                          const QString &message)
+{
+    const QStringList fields{QStringLiteral("PATH"),     QStringLiteral("EXIST"),    QStringLiteral("CHANGED"),
+                             QStringLiteral("B64_DATA"), QStringLiteral("B64_SIZE"), QStringLiteral("REG_SIZE")};
+    QList<QStringList> rows;
+    if (document.isEmpty()) {
+        rows << QStringList{path, QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("0"),
+                            QStringLiteral("0")};
+    } else {
+        // Whole groups of four characters, so that every row decodes on its own.
+        const int step = qMax(4, rowChars - rowChars % 4);
+        const QByteArray base64 = document.toBase64();
+        for (int at = 0; at < base64.size(); at += step) {
+            const QByteArray piece = base64.mid(at, step);
+            rows << QStringList{path,
+                                QStringLiteral("1"),
+                                QStringLiteral("0"),
+                                QString::fromLatin1(piece),
+                                QString::number(piece.size()),
+                                QString::number(QByteArray::fromBase64(piece).size())};
+        }
+    }
+    const QByteArray control = ScreenHost::dataContainerXml(QStringLiteral("GETDSP_CTL"),
+                                                            {QStringLiteral("ERRGRP"), QStringLiteral("KTRMSG")},
+                                                            {{message.isEmpty() ? QString() : QStringLiteral("ERR"), message}});
+    const QByteArray pieces = ScreenHost::dataContainerXml(QStringLiteral("GETDSP_SFL"), fields, rows);
+    return ScreenHost::document(ScreenHost::subServiceXml(QStringLiteral("DSP"), control + pieces));
 }
 
 QByteArray SessionHost::unpack(const QByteArray &payload, bool *compressed)

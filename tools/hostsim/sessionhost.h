@@ -65,6 +65,23 @@ struct SessionReply
     static SessionReply drop();
 };
 
+// A dynamic display as the host keeps it, and what became of one "DynDisplay" telegram.
+struct StoredDynDisplay
+{
+    QString user, device, folder, display, format; // upper case
+    QByteArray document;                            // the plain XML, decoded
+};
+
+struct DynDisplayRequest
+{
+    int connection = 0;
+    QString action;     // "CREATE", "DELETE" or whatever came
+    QString loginUser;  // the user of the session that sent it
+    StoredDynDisplay target;
+    bool accepted = false;
+    QString reason;     // why it was refused, empty when accepted
+};
+
 class SessionHost : public QObject
 {
     Q_OBJECT
@@ -92,7 +109,28 @@ public:
     // Writes a telegram (four-byte length form) to every open connection.
     void sendToSessions(const QByteArray &payload);
     void dropSessions();
+    // Forgets logins, telegrams, user profiles and dynamic displays.
     void clear();
+
+    // The host's user profiles: only a super user's session may store or delete dynamic
+    // displays. A user without a profile here is no super user.
+    void setUserProfile(const QString &user, bool superUser);
+    // Dynamic displays kept from "DynDisplay" telegrams, and every such telegram's outcome.
+    QList<StoredDynDisplay> dynDisplays() const;
+    QList<DynDisplayRequest> dynDisplayRequests() const;
+    void storeDynDisplay(const StoredDynDisplay &entry);
+    // The document chosen for a user on a device: the user's own, else the device's, else the
+    // default one. False when there is none.
+    bool findDynDisplay(const QString &user, const QString &device, const QString &display, const QString &format,
+                        StoredDynDisplay *found) const;
+    // The screen answer to a load request for that choice: "GETDSP_CTL" and the document in
+    // "GETDSP_SFL" rows of at most rowChars Base64 characters; one row with EXIST "0" when
+    // there is no document.
+    QByteArray dynDisplayLoadAnswer(const QString &user, const QString &device, const QString &display,
+                                    const QString &format, int rowChars = 32 * 1024) const;
+    // The same from the parts: path as "<folder>/<display>-<format>.xml"; a message goes to KTRMSG.
+    static QByteArray dynDisplayLoadXml(const QString &path, const QByteArray &document, int rowChars = 32 * 1024,
+                                        const QString &message = QString());
 
     // A compressed payload unpacked; other bytes as they are.
     static QByteArray unpack(const QByteArray &payload, bool *compressed);

@@ -6,10 +6,12 @@
 #include "comguises.h"
 #include "dynamicdisplay.h"
 #include "commultiserver.h"
+#include "comuixmldata.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
 #include "logmodule.h"
 #include "logontestsupport.h"
+#include "multicomuixml.h"
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "scenor.h"
@@ -20,6 +22,7 @@
 #include "widgetstorage.h"
 #include "zavclientaction.h"
 #include "zavcombreakmessage.h"
+#include "zavdatacontainer.h"
 #include "zavconfig.h"
 #include "zavdynamicpanel.h"
 #include "zavfiledownloaderinterface.h"
@@ -126,6 +129,9 @@ private slots:
     void statusCodeAfterTheLoginIsADisplay();
     void displayTelegramParts();
     void dynamicDisplayOfASuperUser();
+    void dynamicDisplayRefusedByTheHost_data();
+    void dynamicDisplayRefusedByTheHost();
+    void dynamicDisplayLoadedFromTheHost();
     void clientTransformation();
     void failedTransformationReportsAndClears();
     void withoutClientTransformationThePayloadIsParsed();
@@ -430,6 +436,7 @@ void tst_HostDialogue::displayTelegramParts()
 
 void tst_HostDialogue::dynamicDisplayOfASuperUser()
 {
+    mHost.setUserProfile(QStringLiteral("anna"), true);
     COMGUISES *session = newSession();
     ESTABLISH(session);
     session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
@@ -462,6 +469,17 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QCOMPARE(saved.value(QStringLiteral("user")), QStringLiteral("ANNA"));
     QVERIFY(!dynamic->slotGetModelModified());
     QVERIFY(telegramsOf(QStringLiteral("DynDisplay")).first().payload.contains("<DynDSP>"));
+    // The host keeps the edited document under the user's key.
+    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
+    QVERIFY2(mHost.dynDisplayRequests().first().accepted, qPrintable(mHost.dynDisplayRequests().first().reason));
+    QCOMPARE(mHost.dynDisplays().size(), 1);
+    const ZavHostSim::StoredDynDisplay stored = mHost.dynDisplays().first();
+    QCOMPARE(stored.user + QLatin1Char('/') + stored.folder + QLatin1Char('/') + stored.display + QLatin1Char('-') + stored.format,
+             QStringLiteral("ANNA/DEVICE/LGDSP300-F3"));
+    QCOMPARE(stored.device, dynamic->getDeviceName().toUpper());
+    QDomDocument storedDocument;
+    QVERIFY(storedDocument.setContent(stored.document));
+    QVERIFY(stored.document.contains("layout=\"hs\""));
 
     // A refresh lays the edited document over the same display.
     session->slotRefreshDynDSP();
@@ -474,6 +492,9 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).last().attributes.value(QStringLiteral("action")),
              QStringLiteral("DELETE"));
+    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 2);
+    QVERIFY(mHost.dynDisplayRequests().last().accepted);
+    QVERIFY(mHost.dynDisplays().isEmpty());
     QTRY_VERIFY(session->getCurrentDisplay()
                 && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
 
@@ -486,6 +507,147 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QVERIFY(!kept->sendSave(QString()));
     QVERIFY(kept->slotGetModelModified());
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
+}
+
+// The host decides by the profile of the user who logged on, not by what the client believes
+// nor by the user named in the telegram; broken saves are refused whoever sends them.
+void tst_HostDialogue::dynamicDisplayRefusedByTheHost_data()
+{
+    QTest::addColumn<bool>("hostSuperUser");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("reason");
+    const QByteArray document = QByteArray("<DynDisplay><SubDisplay Name=\"D\"/></DynDisplay>").toBase64();
+    QTest::newRow("profile without super user")
+        << false << "CREATE" << "LGDSP300" << QByteArray("<DynDSP>" + document + "</DynDSP>") << "user is no super user";
+    QTest::newRow("delete of a user without super user") << false << "DELETE" << "LGDSP300" << QByteArray()
+                                                         << "user is no super user";
+    QTest::newRow("data that is no Base64") << true << "CREATE" << "LGDSP300" << QByteArray("<DynDSP>@@@@</DynDSP>")
+                                            << "data is no Base64";
+    QTest::newRow("document that is no XML")
+        << true << "CREATE" << "LGDSP300" << QByteArray("<DynDSP>" + QByteArray("<a><b></a>").toBase64() + "</DynDSP>")
+        << "document is no XML";
+    QTest::newRow("save without data") << true << "CREATE" << "LGDSP300" << QByteArray() << "no DynDSP element";
+    QTest::newRow("no display") << true << "DELETE" << "" << QByteArray() << "incomplete key";
+    QTest::newRow("unknown action") << true << "RENAME" << "LGDSP300" << QByteArray() << "unknown action";
+    QTest::newRow("delete of nothing") << true << "DELETE" << "LGDSP999" << QByteArray() << "nothing stored";
+}
+
+void tst_HostDialogue::dynamicDisplayRefusedByTheHost()
+{
+    QFETCH(bool, hostSuperUser);
+    QFETCH(QString, action);
+    QFETCH(QString, display);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, reason);
+    mHost.setUserProfile(QStringLiteral("anna"), hostSuperUser);
+    ZavHostSim::StoredDynDisplay other;
+    other.user = QStringLiteral("BERT");
+    other.device = QStringLiteral("PC1");
+    other.folder = QStringLiteral("USER");
+    other.display = QStringLiteral("LGDSP300");
+    other.format = QStringLiteral("F3");
+    other.document = "<DynDisplay/>";
+    mHost.storeDynDisplay(other);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    // The client believes it is a super user: its own check alone must not decide.
+    session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    // Sent as the client would, but with the user of another session in the telegram.
+    QVERIFY(session->sendControlTelegram(QStringLiteral("DynDisplay"),
+                                         {{QStringLiteral("action"), action},
+                                          {QStringLiteral("user"), QStringLiteral("BERT")},
+                                          {QStringLiteral("device"), QStringLiteral("PC1")},
+                                          {QStringLiteral("folder"), QStringLiteral("USER")},
+                                          {QStringLiteral("display"), display},
+                                          {QStringLiteral("format"), QStringLiteral("F3")}},
+                                         data));
+    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
+    const ZavHostSim::DynDisplayRequest request = mHost.dynDisplayRequests().first();
+    QCOMPARE(request.loginUser, QStringLiteral("ANNA"));
+    QVERIFY(!request.accepted);
+    QCOMPARE(request.reason, reason);
+    // What was stored before stays as it was.
+    QCOMPARE(mHost.dynDisplays().size(), 1);
+    QCOMPARE(mHost.dynDisplays().first().user, QStringLiteral("BERT"));
+    QCOMPARE(mHost.dynDisplays().first().document, QByteArray("<DynDisplay/>"));
+}
+
+// A saved dynamic display comes back as the host's load answer in rows of Base64 pieces, the
+// user's own before the device's and the default one.
+void tst_HostDialogue::dynamicDisplayLoadedFromTheHost()
+{
+    mHost.setUserProfile(QStringLiteral("anna"), true);
+    ZavHostSim::StoredDynDisplay fallback;
+    fallback.user = QStringLiteral("BERT");
+    fallback.device = QStringLiteral("PC9");
+    fallback.folder = QStringLiteral("DEFAULT");
+    fallback.display = QStringLiteral("LGDSP300");
+    fallback.format = QStringLiteral("F3");
+    fallback.document = "<DynDisplay><SubDisplay Name=\"D\"><DynamicPanel Name=\"DEF\"/></SubDisplay></DynDisplay>";
+    mHost.storeDynDisplay(fallback);
+
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    const QByteArray telegram =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><SubDisplay Name=\"D\" dds=\"LGDSP300\" fmt=\"F3\" user=\"anna\">"
+        "<Label Name=\"L1\" T=\"x\"/>"
+        "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" insertBefore=\"L1\" "
+        "includeObject=\"L1\" T=\"" + QByteArray(3000, 'w') + "\"/></SubDisplay></DynDisplay></SubDisplay>";
+    mHost.sendToSessions(telegram);
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
+    DynamicDisplay *dynamic = session->getDynamicDisplay();
+    const QString device = dynamic->getDeviceName();
+
+    // Before the user saved, the default document is the host's choice.
+    ZavHostSim::StoredDynDisplay chosen;
+    QVERIFY(mHost.findDynDisplay(QStringLiteral("anna"), device, QStringLiteral("LGDSP300"), QStringLiteral("F3"), &chosen));
+    QCOMPARE(chosen.folder, QStringLiteral("DEFAULT"));
+
+    QVERIFY(dynamic->changeToModel(QStringLiteral("DP1"), QStringLiteral("layout"), QStringLiteral("vs")));
+    QVERIFY(dynamic->sendSave(QString()));
+    QTRY_COMPARE(mHost.dynDisplays().size(), 2);
+    QVERIFY(mHost.findDynDisplay(QStringLiteral("ANNA"), device, QStringLiteral("LGDSP300"), QStringLiteral("F3"), &chosen));
+    QCOMPARE(chosen.folder, QStringLiteral("USER"));
+    const QByteArray saved = chosen.document;
+
+    // The load request goes through the screen queue; the host answers in small rows.
+    const QByteArray answer = mHost.dynDisplayLoadAnswer(QStringLiteral("anna"), device, QStringLiteral("LGDSP300"),
+                                                         QStringLiteral("F3"), 1000);
+    QVERIFY(answer.count("fld=\"B64_DATA\"") > 2);
+    mHost.screenHost()->setResponder([answer](const ZavHostSim::ScreenRequest &request) {
+        if (request.program == QLatin1String("DYNLOAD"))
+            return ZavHostSim::ScreenAnswer::screen(answer);
+        return ZavHostSim::ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
+    dynamic->clearDynDSP();
+    QVERIFY(dynamic->getDocument().isNull());
+    auto *request = new ZAVDataContainer(1, 1, nullptr);
+    request->setFormat(QStringLiteral("GETDSP_CTL"));
+    request->setObjectName(QStringLiteral("GETDSP_CTL"));
+    request->setColumnData(0, 0, QStringLiteral("DISPLAY"), QStringLiteral("LGDSP300"), 10, true,
+                           QFlags<ZAVDataFormater::FieldType>(10));
+    MultiCOMUIXML *queue = GetDefaultComInstance()->getMultiCOMUIXML();
+    QVERIFY(queue);
+    const QUuid id = queue->requestCOMUIXML(
+        COMUIXMLData(QStringLiteral("DYNLOAD"), QStringLiteral("GETDSP_CTL"), request, QStringLiteral("HD0"), QStringLiteral("anna")));
+    QVERIFY(!id.isNull());
+    dynamic->setLoadRequestId(id);
+    QTRY_VERIFY(!dynamic->getDocument().isNull());
+    mHost.screenHost()->setResponder([](const ZavHostSim::ScreenRequest &) {
+        return ZavHostSim::ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
+    });
+    QCOMPARE(dynamic->getFolder(), QStringLiteral("USER"));
+    QCOMPARE(dynamic->getDisplayFileName(), QStringLiteral("LGDSP300"));
+    QCOMPARE(dynamic->getFormatName(), QStringLiteral("F3"));
+    QDomDocument expected;
+    QVERIFY(expected.setContent(saved));
+    QCOMPARE(dynamic->getDocument().toByteArray(1), expected.toByteArray(1));
+    QVERIFY(dynamic->getModel());
+    QVERIFY(!dynamic->slotGetModelModified());
 }
 
 namespace {

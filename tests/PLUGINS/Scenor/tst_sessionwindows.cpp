@@ -15,8 +15,6 @@
 #include "dockkeyboard.h"
 #include "dockmenu.h"
 #include "dynamicdisplay.h"
-#include "zavtreeobjectitem.h"
-#include "zavtreeobjectmodel.h"
 #include "mdecontroldialog.h"
 #include "duravo.h"
 #include "logdisplay.h"
@@ -38,6 +36,10 @@
 #include "zavsubdisplay.h"
 #include "zavcontextmenu.h"
 #include "zavdynamicpanel.h"
+#include "zavtableview.h"
+#include "zavxml.h"
+#include "zavtreeobjectitem.h"
+#include "zavtreeobjectmodel.h"
 #include "zavtreeview.h"
 #include "zavtranslator.h"
 #include "webaccess.h"
@@ -55,6 +57,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QProcess>
@@ -168,6 +171,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void dynamicPanelsOfASuperUser();
+    void startActionAddsAChartPanelToTheFocusedTable();
     void cleanup();
 
     void displaysReplaceEachOther_data();
@@ -371,6 +375,62 @@ void tst_SessionWindows::dynamicPanelsOfASuperUser()
     QTRY_VERIFY(session->getCurrentDisplay()
                 && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
     QVERIFY(dynamic->getDocument().isNull());
+}
+
+void tst_SessionWindows::startActionAddsAChartPanelToTheFocusedTable()
+{
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"));
+    COMGUISES *session = instance->getSession();
+    push(instance, ScreenHost::document("<SubDisplay Name=\"D\" dds=\"DYN2\" fmt=\"F\" user=\"USER\">"
+                                        "<Table Name=\"T\" rows=\"1\" cols=\"2\" header=\"1\"><H C=\"1\" T=\"A\"/>"
+                                        "<H C=\"2\" T=\"B\"/></Table></SubDisplay>"));
+    QTRY_VERIFY(session->getCurrentDisplay() && session->getCurrentDisplay()->findChild<ZAVTableView *>(QStringLiteral("T")));
+    auto *table = session->getCurrentDisplay()->findChild<ZAVTableView *>(QStringLiteral("T"));
+    QWidget *window = table->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    table->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+    DynamicDisplay *dynamic = session->getDynamicDisplay();
+    QTemporaryDir templates;
+    QFile file(templates.filePath(QStringLiteral("templateDynDSP.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<DynDisplay><SubDisplay Name=\"#SubDSPXXX#\"/></DynDisplay>");
+    file.close();
+    dynamic->setTemplateFolder(templates.path());
+    // The object tree knows the types of its catalogue (read from the plug-in folder at start).
+    QFile catalogue(templates.filePath(QStringLiteral("objects.xml")));
+    QVERIFY(catalogue.open(QIODevice::WriteOnly));
+    catalogue.write("<ROOT><ObjectAttributes>"
+                    "<SubDisplay><Groups><General><Attribute name=\"Name\" type=\"string\"/></General></Groups></SubDisplay>"
+                    "<DynamicPanel><Groups><General><Attribute name=\"Name\" type=\"string\"/>"
+                    "<Attribute name=\"layout\" type=\"string\"/><Attribute name=\"insertBefore\" type=\"string\"/>"
+                    "<Attribute name=\"includeObject\" type=\"string\"/></General></Groups></DynamicPanel>"
+                    "</ObjectAttributes></ROOT>");
+    catalogue.close();
+    const QDomDocument before = ZAVXml::sDocObjectAttributes;
+    ZAVXml::sDocObjectAttributes = QDomDocument();
+    QVERIFY(!ZAVXml::readObjectAttributesFromFiles(templates.path()).isNull());
+    auto restore = qScopeGuard([before] { ZAVXml::sDocObjectAttributes = before; });
+
+    // Without the super-user right the action does nothing.
+    instance->startDynDSP();
+    QVERIFY(!dynamic->getModel());
+
+    session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    instance->startDynDSP();
+    QVERIFY(dynamic->getModel());
+    QVERIFY(dynamic->slotGetModelModified());
+    QCOMPARE(dynamic->getDisplayFileName(), QStringLiteral("DYN2"));
+    const QDomNodeList panels = dynamic->getDocument().elementsByTagName(QStringLiteral("DynamicPanel"));
+    QVERIFY2(panels.size() == 1, dynamic->getDocument().toByteArray(1).constData());
+    const QDomElement panel = panels.at(0).toElement();
+    QCOMPARE(panel.attribute(QStringLiteral("includeObject")), QStringLiteral("T"));
+    // The refresh laid it over the display: the panel takes the table in.
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(panel.attribute(QStringLiteral("Name"))));
+    auto *shown = session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(panel.attribute(QStringLiteral("Name")));
+    QVERIFY(shown->findChild<ZAVTableView *>(QStringLiteral("T")));
 }
 
 void tst_SessionWindows::displaysReplaceEachOther_data()
