@@ -19,6 +19,7 @@
 #include <QBrush>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTableWidget>
@@ -101,18 +102,30 @@ void BM_SheetFillAndRender(benchmark::State &state)
 {
     Network network(1, 5000, 10000);
     Sheet sheet;
+    double fillMs = 0;
+    double renderMs = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         sheet.updateGraphics();
+        fillMs += timer.nsecsElapsed() / 1e6;
+        timer.restart();
         renderFrame(sheet);
+        renderMs += timer.nsecsElapsed() / 1e6;
         state.PauseTiming();
         sheet.clearItems();
         state.ResumeTiming();
     }
+    // Where the time goes: putting the items into the scene, and painting them.
+    state.counters["fill_ms"] = fillMs / double(state.iterations());
+    state.counters["render_ms"] = renderMs / double(state.iterations());
 }
 
 void BM_PlainItemsFillAndRender(benchmark::State &state)
 {
     const int side = 71;
+    double fillMs = 0;
+    double renderMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QGraphicsScene scene;
@@ -131,13 +144,20 @@ void BM_PlainItemsFillAndRender(benchmark::State &state)
             items << new QGraphicsPathItem(path);
         }
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         for (QGraphicsItem *item : items)
             scene.addItem(item);
+        fillMs += timer.nsecsElapsed() / 1e6;
+        timer.restart();
         renderFrame(scene);
+        renderMs += timer.nsecsElapsed() / 1e6;
         state.PauseTiming();
         scene.clear();
         state.ResumeTiming();
     }
+    state.counters["fill_ms"] = fillMs / double(state.iterations());
+    state.counters["render_ms"] = renderMs / double(state.iterations());
 }
 
 void BM_ManagementFillAndSelect(benchmark::State &state)
