@@ -104,6 +104,10 @@ void TLSVerwDlg::clearTableColours()
     // Every item directly: the same colours as a wildcard search, without searching each cell.
     const QBrush white{QColor(Qt::white)};
     for (QTableWidget *table : findChildren<QTableWidget *>()) {
+        // Only this dialog's own tables: a dialog it keeps as a child has tables of its own,
+        // some of which act on every change of a cell.
+        if (table->window() != this)
+            continue;
         QList<QPoint> changed;
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column = 0; column < table->columnCount(); ++column) {
