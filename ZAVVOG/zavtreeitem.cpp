@@ -21,6 +21,9 @@ public:
     QList<QVariant> columns;
     ZAVTreeItem *parent = nullptr;
     ZAVTreeModel *model = nullptr;
+    // Where the item last stood among its siblings: views ask for rows all the time, and a
+    // search of the sibling list per question made a walk over wide trees quadratic.
+    int rowHint = -1;
 };
 
 namespace {
@@ -268,6 +271,7 @@ bool ZAVTreeItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::Ac
     bumpStructureGeneration();
     row = qBound(0, row, d->children.size());
     d->children.insert(row, child);
+    child->d->rowHint = row;
     child->setModel(d->model);
     child->setParent(this);
     child->d->parent = this;
@@ -330,7 +334,14 @@ QList<ZAVTreeItem *> ZAVTreeItem::getChildItems() const
 
 int ZAVTreeItem::row() const
 {
-    return d->parent ? d->parent->d->children.indexOf(const_cast<ZAVTreeItem *>(this)) : -1;
+    if (!d->parent)
+        return -1;
+    const QList<ZAVTreeItem *> &siblings = d->parent->d->children;
+    const int hint = d->rowHint;
+    if (hint >= 0 && hint < siblings.size() && siblings.at(hint) == this)
+        return hint;
+    d->rowHint = siblings.indexOf(const_cast<ZAVTreeItem *>(this));
+    return d->rowHint;
 }
 
 int ZAVTreeItem::getItemKind() const

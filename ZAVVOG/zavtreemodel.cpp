@@ -8,6 +8,7 @@
 #include "duravo.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeitem.h"
+#include "zavtreemultiattributeitem.h"
 
 #include <QDataStream>
 #include <QMimeData>
@@ -351,6 +352,19 @@ bool ZAVTreeModel::setData(ZAVTreeItem *item, int column, const QVariant &value,
 {
     if (!item)
         return false;
+    // A row of several objects passes the edit on to each attribute it stands for, once each
+    // even when it lists one twice; its own value column stays as it is.
+    if (auto *multi = qobject_cast<ZAVTreeMultiAttributeItem *>(item)) {
+        QList<ZAVTreeAttributeItem *> targets;
+        for (ZAVTreeAttributeItem *target : multi->getAttributeItems()) {
+            if (target && target != item && !targets.contains(target))
+                targets.append(target);
+        }
+        bool ok = !targets.isEmpty();
+        for (ZAVTreeAttributeItem *target : qAsConst(targets))
+            ok = setData(target, column, value, role, options) && ok;
+        return ok;
+    }
     if (!item->differsFromData(column, value, role))
         return false;
     if (options.testFlag(RecordUndo) && d->undoStack) {

@@ -1,6 +1,9 @@
 #include "zavtreeobjectitem.h"
 
 #include "duravo.h"
+#include "assignmentstring.h"
+#include "predefineditemlist.h"
+#include "dataformaterfieldtypes.h"
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreemodel.h"
@@ -13,6 +16,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QMimeData>
@@ -595,6 +599,259 @@ void ZAVTreeObjectItem::reloadAttributes()
     ZAVTreeObjectModel::createAttributeItems(d->typeName, this, false);
 }
 
+namespace {
+
+// "maxsize" of every text entry below the element: the largest and the sum.
+void textSizes(const QDomElement &element, int &largest, int &sum)
+{
+    largest = 0;
+    sum = 0;
+    const QDomNodeList texts = element.elementsByTagName(QStringLiteral("TR"));
+    for (int i = 0; i < texts.size(); ++i) {
+        const int size = texts.at(i).toElement().attribute(QStringLiteral("maxsize")).toInt();
+        largest = qMax(largest, size);
+        sum += size;
+    }
+}
+
+int intOr(ZAVTreeItem *item, uint mask, int absent)
+{
+    int value = absent;
+    if (!ZAVTreeAttributeItem::getAttributeIntByFlags(item, mask, value))
+        return absent;
+    return value;
+}
+
+// Writes the size unless it would shrink and only growing is allowed.
+void writeSize(ZAVTreeItem *item, uint mask, int value, bool xSmaller)
+{
+    ZAVTreeAttributeItem *attribute = ZAVTreeAttributeItem::findAttributeByFlags(item, ZAVTreeAttributeItem::AttributeType(mask));
+    if (!attribute)
+        return;
+    if (!xSmaller && value <= attribute->data(1, Qt::EditRole).toInt())
+        return;
+    ZAVTreeAttributeItem::setAttributeValueByFlags(item, mask, value, true);
+}
+
+bool attributeBool(ZAVTreeItem *item, const QString &name)
+{
+    bool value = false;
+    return ZAVTreeAttributeItem::getAttributeBool(item, name, value) && value;
+}
+
+// The width of a numeric value: length, decimal separator, thousands separators and sign by the
+// edit code.
+int numericWidth(ZAVTreeObjectItem *item)
+{
+    using A = ZAVTreeAttributeItem;
+    const int length = intOr(item, A::AttributeSize, -1);
+    const int decimals = intOr(item, A::AttributeDecimals, -1);
+    int extra = decimals > 0 ? 1 : 0;
+    if (A *code = A::findAttributeByName(item, QStringLiteral("ec"))) {
+        const QVariant value = code->data(1, Qt::EditRole);
+        const QString text = value.canConvert<PredefinedItemList>() && value.userType() == qMetaTypeId<PredefinedItemList>()
+                                 ? value.value<PredefinedItemList>().getValue().toString()
+                                 : value.toString();
+        auto containsAny = [&text](const char *letters) {
+            for (const char *c = letters; *c; ++c) {
+                if (text.contains(QLatin1Char(*c)))
+                    return true;
+            }
+            return false;
+        };
+        if (containsAny("12ABJKNO"))
+            extra += (length - decimals - 1) / 3;
+        if (containsAny("ABCDJKLMNOPQ"))
+            extra += 1;
+    }
+    return extra >= 1 ? length + 1 + extra : length + 1;
+}
+
+int fieldTypeWord(ZAVTreeItem *item)
+{
+    ZAVTreeAttributeItem *ft = ZAVTreeAttributeItem::findAttributeByName(item, QStringLiteral("ft"));
+    if (!ft)
+        return 8;
+    const QVariant value = ft->data(1, Qt::EditRole);
+    return value.userType() == qMetaTypeId<DataFormaterFieldTypes>() ? value.value<DataFormaterFieldTypes>().getFieldType()
+                                                                     : value.toInt();
+}
+
+void writeByName(ZAVTreeItem *item, const QString &name, const QVariant &value)
+{
+    ZAVTreeAttributeItem::setAttributeValue(item, name, value, true);
+}
+
+} // namespace
+
+bool ZAVTreeObjectItem::assignRecordVariable(const QHash<QString, QString> &variable)
+{
+    using A = ZAVTreeAttributeItem;
+    if (variable.isEmpty())
+        return false;
+    // Record items give their variable in its assignment form; any other text is no variable of
+    // a record and would end up as plain text where an expression is expected.
+    const QString given = variable.value(QStringLiteral("VariableString"));
+    AssignmentString assignment;
+    if (!assignment.setAssignmentString(given) || !assignment.isValid()
+        || (given != assignment.getAssignmentString() && given != assignment.getDisplayString()))
+        return false;
+    const QString text = assignment.getAssignmentString();
+    const QString kind = variable.value(QStringLiteral("VariableType"));
+    if (kind == QLatin1String("DspAttr"))
+        return A::setAttributeValueByFlags(this, A::AttributeDisplayAttribute, text, true);
+    if (kind == QLatin1String("Indicator"))
+        return A::findAttributeByFlags(this, A::AttributeReference)
+               && A::setAttributeValueByFlags(this, A::AttributeReference, text, true);
+    if (variable.contains(QStringLiteral("AttributeDestination")))
+        return A::setAttributeValue(this, variable.value(QStringLiteral("AttributeDestination")), text, true);
+
+    const QList<QPair<uint, QVariant>> writes{
+        {A::AttributeVariable, text},
+        {A::AttributeReference, text},
+        {A::AttributeSize, variable.value(QStringLiteral("Size")).toInt()},
+        {A::AttributeDecimals, variable.value(QStringLiteral("Decimals")).toInt()},
+        {A::AttributeFieldType,
+         QVariant::fromValue(DataFormaterFieldTypes(variable.value(QStringLiteral("FieldType")).toInt(),
+                                                    variable.value(QStringLiteral("FieldTypeSetting")).toInt()))}};
+    // The field's values are one edit for the user: one undo step.
+    ZAVTreeModel *model = getModel();
+    const QString macro = QObject::tr("Assign record variable");
+    if (model)
+        model->beginCommandMacro(macro);
+    bool changed = false;
+    for (const auto &write : writes) {
+        if (A::findAttributeByFlags(this, A::AttributeType(write.first)))
+            changed = A::setAttributeValueByFlags(this, write.first, write.second, true) || changed;
+    }
+    if (model)
+        model->endCommandMacro(macro);
+    return changed;
+}
+
+QDomElement ZAVTreeObjectItem::convertChoiceElement(QDomElement element, const QString &newType)
+{
+    if (element.isNull() || newType.isEmpty())
+        return element;
+    const QString tag = element.tagName();
+    if (tag == QLatin1String("ComboBox") && newType == QLatin1String("CheckBox")) {
+        bool first = true;
+        for (QDomElement entry = element.firstChildElement(QStringLiteral("VE")); !entry.isNull();
+             entry = entry.nextSiblingElement(QStringLiteral("VE"))) {
+            element.setAttribute(first ? QStringLiteral("cd") : QStringLiteral("ud"),
+                                 entry.attribute(QStringLiteral("value")));
+            first = false;
+        }
+        const AssignmentString field(element.attribute(QStringLiteral("fmt")), element.attribute(QStringLiteral("fld")));
+        element.setAttribute(QStringLiteral("D"), field.isValid() ? field.getAssignmentString() : QString());
+        element.setAttribute(QStringLiteral("T"), QString());
+    } else if (tag == QLatin1String("CheckBox") && newType == QLatin1String("ComboBox")) {
+        const QString unchecked = element.attribute(QStringLiteral("ud"));
+        const QString checked = element.attribute(QStringLiteral("cd"));
+        ZAVXml::createElement(element, QStringLiteral("VE")).setAttribute(QStringLiteral("value"), checked);
+        ZAVXml::createElement(element, QStringLiteral("VE")).setAttribute(QStringLiteral("value"), unchecked);
+    }
+    return element;
+}
+
+void ZAVTreeObjectItem::adjustWidthToValues(bool xSmaller)
+{
+    int largest = 0;
+    int sum = 0;
+    textSizes(getDomElement(), largest, sum);
+    const int spare = intOr(this, ZAVTreeAttributeItem::AttributeSize, 0) + 5;
+    writeSize(this, ZAVTreeAttributeItem::AttributeWidth, largest + spare, xSmaller);
+}
+
+void ZAVTreeObjectItem::adjustSizeToLayout(bool xSmaller)
+{
+    using A = ZAVTreeAttributeItem;
+    A *layoutAttribute = A::findAttributeByName(this, QStringLiteral("layout"));
+    const QString layout = layoutAttribute ? layoutAttribute->data(1, Qt::DisplayRole).toString() : QString();
+    const int spare = intOr(this, A::AttributeSize, 3) + 1;
+    int largest = 0;
+    int sum = 0;
+    textSizes(getDomElement(), largest, sum);
+    const int entries = getDomElement().elementsByTagName(QStringLiteral("VE")).size();
+    if (layout == QLatin1String("Vertical")) {
+        writeSize(this, A::AttributeWidth, largest + spare, xSmaller);
+        writeSize(this, A::AttributeHeight, entries > 0 ? entries : 1, xSmaller);
+    } else if (layout == QLatin1String("Horizontal")) {
+        writeSize(this, A::AttributeWidth, entries > 0 ? sum + spare + 3 * entries - 3 : sum + spare, xSmaller);
+        writeSize(this, A::AttributeHeight, 1, true);
+    }
+}
+
+void ZAVTreeObjectItem::adjustSpinBoxWidth()
+{
+    using A = ZAVTreeAttributeItem;
+    if (!A::findAttributeByName(this, QStringLiteral("w")) || !(fieldTypeWord(this) & 0x10))
+        return;
+    int width = numericWidth(this);
+    if (attributeBool(this, QStringLiteral("prefixSpace")))
+        ++width;
+    if (attributeBool(this, QStringLiteral("suffixSpace")))
+        ++width;
+    const QDomNodeList texts = getDomElement().elementsByTagName(QStringLiteral("TR"));
+    for (const char *name : {"prefix", "suffix"}) {
+        QString text;
+        if (!A::getAttributeString(this, QLatin1String(name), text) || text.isEmpty())
+            continue;
+        // The last character of the text is the id of its text entry.
+        const QString id = text.right(1);
+        for (int i = 0; i < texts.size(); ++i) {
+            const QDomElement entry = texts.at(i).toElement();
+            if (entry.attribute(QStringLiteral("id")) == id)
+                width += entry.attribute(QStringLiteral("maxsize")).toInt();
+        }
+    }
+    writeByName(this, QStringLiteral("w"), double(width + 3));
+}
+
+void ZAVTreeObjectItem::adjustFieldSize()
+{
+    using A = ZAVTreeAttributeItem;
+    if (!A::findAttributeByName(this, QStringLiteral("w")))
+        return;
+    const int length = intOr(this, A::AttributeSize, -1);
+    double width = 0;
+    if (fieldTypeWord(this) & 0x10) {
+        width = numericWidth(this);
+    } else {
+        double cells = length;
+        ZAVTreeItem *parent = parentItem();
+        const QString fontText = parent ? parent->property("Font").toString() : QString();
+        const QSizeF raster = parent ? parent->property("RasterSize").toSizeF() : QSizeF();
+        // Only a positive raster width scales: it is the divisor.
+        if (!fontText.isEmpty() && raster.width() > 0) {
+            A *sizeAttribute = A::findAttributeByValueType(this, A::FontSizeStringType, false);
+            A *familyAttribute = A::findAttributeByValueType(this, A::FontType, false);
+            const int pointSize = sizeAttribute ? sizeAttribute->data(1, Qt::DisplayRole).toString().toInt() : 0;
+            const QString family = familyAttribute ? familyAttribute->data(1, Qt::DisplayRole).toString() : QString();
+            const bool bold = attributeBool(this, QStringLiteral("b"));
+            if (bold || pointSize != 0 || !family.isEmpty()) {
+                QFont font;
+                font.fromString(fontText);
+                font.setWeight(bold ? 75 : 50);
+                if (pointSize != 0)
+                    font.setPointSize(pointSize);
+                if (!family.isEmpty())
+                    font.setFamily(family);
+                const QSizeF cell = GetDuravo()->calculateRasterSize(font, false);
+                cells = cell.width() * cells / raster.width();
+            }
+        }
+        if (attributeBool(this, QStringLiteral("ast")))
+            cells += 1;
+        double total = cells + 1;
+        if (attributeBool(this, QStringLiteral("qm")))
+            total += 1;
+        width = qMax(3.0, total);
+    }
+    writeByName(this, QStringLiteral("w"), width);
+    writeByName(this, QStringLiteral("h"), 1);
+}
+
 bool ZAVTreeObjectItem::changeType(const QString &typeName)
 {
     if (typeName.isEmpty())
@@ -627,7 +884,31 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::fromMimeData(const QMimeData *mime)
     return model->findLiveObjectItem(quintptr(wanted));
 }
 
-void ZAVTreeObjectItem::slotAdjustObjectSize(bool) {}
+void ZAVTreeObjectItem::slotAdjustObjectSize(bool xSmaller)
+{
+    using A = ZAVTreeAttributeItem;
+    int size = -1;
+    if (!A::getAttributeIntByFlags(this, A::AttributeSize, size))
+        size = -1;
+    const QString &type = d->typeName;
+    if (type == QLatin1String("ColorComboBox")) {
+        A::setAttributeValueByFlags(this, A::AttributeWidth, 25, true);
+    } else if (type == QLatin1String("ComboBox")) {
+        adjustWidthToValues(xSmaller);
+    } else if (type == QLatin1String("RadioGroup")) {
+        adjustSizeToLayout(xSmaller);
+    } else if (type == QLatin1String("SpinBox")) {
+        adjustSpinBoxWidth();
+    } else if (type == QLatin1String("ValueEntries")) {
+        auto *owner = qobject_cast<ZAVTreeObjectItem *>(parentItem());
+        if (owner && owner->getTypeName() == QLatin1String("ComboBox"))
+            owner->adjustWidthToValues(xSmaller);
+        else if (owner && owner->getTypeName() == QLatin1String("RadioGroup"))
+            owner->adjustSizeToLayout(xSmaller);
+    } else if (size > 0) {
+        adjustFieldSize();
+    }
+}
 
 void ZAVTreeObjectItem::slotAdjustObjectSize()
 {

@@ -122,6 +122,23 @@ public:
     // when the new type's attribute rows cannot be made.
     bool changeType(const QString &typeName);
 
+    // Writes a dropped record variable (the record field's drag entries) into the object's
+    // attributes through the model: a display-attribute variable, an indicator, the attribute the
+    // drop names, or a field with its length, decimals and field type. One undo step; false when
+    // nothing changed or the variable is no field reference.
+    bool assignRecordVariable(const QHash<QString, QString> &variable);
+    // Rewrites a combo box element for a check box (values of the first and last entry, the field
+    // reference) or a check box for a combo box (two value entries); other pairs stay as they
+    // are. The tag is not renamed.
+    static QDomElement convertChoiceElement(QDomElement element, const QString &newType);
+    // Sizes in raster cells, written through the model: a combo box to its longest text, a radio
+    // group to its texts and entries by its layout, a numeric spin box to its value and texts, a
+    // field to its length and marks. Unless xSmaller, the first two only grow.
+    void adjustWidthToValues(bool xSmaller);
+    void adjustSizeToLayout(bool xSmaller);
+    void adjustSpinBoxWidth();
+    void adjustFieldSize();
+
     // The object item that drag data names: only an object item that is alive in the model that
     // wrote the data (its "UUID"); anything else - another process, a closed model, a deleted
     // item, garbage - gives null.

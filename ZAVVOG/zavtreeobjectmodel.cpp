@@ -6,6 +6,7 @@
 #include "zavtreeobjectitem.h"
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
+#include "conditionstring.h"
 
 #include <QColor>
 #include <QFont>
@@ -118,6 +119,8 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
     : ZAVTreeModel(parent)
     , d(new ZAVTreeObjectModelPrivate)
 {
+    // Queued connections and signal spies take the mode map by value.
+    qRegisterMetaType<SubDisplayModes>();
     auto *root = new ZAVTreeObjectItem(QStringLiteral("Root"));
     setRootItem(root);
     beginInsertColumns(QModelIndex(), 0, 2);
@@ -219,6 +222,95 @@ QModelIndex ZAVTreeObjectModel::indexOfObjectItem(const QString &name) const
 ZAVTreeObjectItem *ZAVTreeObjectModel::modeObjectItem(const QString &subDisplayName, const QString &mode) const
 {
     return d->subDisplayModes.value(subDisplayName).value(mode);
+}
+
+void ZAVTreeObjectModel::updateSubDisplayModes()
+{
+    d->subDisplayModes.clear();
+    static const QRegularExpression quotedMode(QStringLiteral("'([A-Za-z_0-9]*)'"));
+    const QList<ZAVTreeObjectItem *> controls = ZAVTreeObjectItem::collectChildObjects(getRootItem(), true);
+    for (ZAVTreeObjectItem *control : controls) {
+        QMap<QString, ZAVTreeObjectItem *> modes;
+        QString name;
+        for (ZAVTreeObjectItem *child : ZAVTreeObjectItem::collectChildObjects(control, true)) {
+            if (child->getTypeName() == QLatin1String("SubDisplay")) {
+                modes.insert(QStringLiteral("Default"), child);
+                name = child->getName();
+                continue;
+            }
+            if (child->getTypeName() != QLatin1String("Choose"))
+                continue;
+            for (ZAVTreeObjectItem *mode : ZAVTreeObjectItem::collectChildObjects(child, true)) {
+                if (mode->childCount() == 0)
+                    continue;
+                ZAVTreeItem *first = mode->child(0);
+                const QDomElement element = mode->getDomElement();
+                if (element.tagName() == QLatin1String("xsl:otherwise")) {
+                    const QList<ZAVTreeObjectItem *> objects = ZAVTreeObjectItem::collectChildObjects(mode, true);
+                    modes.insert(QStringLiteral("Default"), objects.value(0));
+                } else if (element.tagName() == QLatin1String("xsl:when")) {
+                    const QRegularExpressionMatch match = quotedMode.match(element.attribute(QStringLiteral("test")));
+                    QString text = match.hasMatch() ? match.captured(0) : QString();
+                    text.remove(QLatin1Char('\''));
+                    modes.insert(text, qobject_cast<ZAVTreeObjectItem *>(first));
+                }
+                name = first->getName();
+            }
+        }
+        if (!name.isEmpty())
+            d->subDisplayModes.insert(name, modes);
+    }
+    emit signalChangesToSubDisplay(d->subDisplayModes);
+}
+
+bool ZAVTreeObjectModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options)
+{
+    Q_UNUSED(row)
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item)) {
+        if (!options.testFlag(FromUndoRedo)
+            || !attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeCondition))
+            return true;
+        QDomElement owner = parent ? parent->getDomElement() : QDomElement();
+        QDomElement element = attribute->getDomElement();
+        if (owner.isNull() || element.isNull())
+            return true;
+        if (element.nodeName() == QLatin1String("xsl:when")) {
+            QDomElement choose = owner.firstChildElement(QStringLiteral("xsl:choose"));
+            if (choose.isNull())
+                return true;
+            choose.appendChild(element);
+        } else if (element.nodeName() == QLatin1String("xsl:choose")) {
+            owner.appendChild(element);
+        } else {
+            const QVariant value = attribute->data(0, Qt::EditRole);
+            QString expression = value.toString();
+            ConditionString condition;
+            if (value.userType() == qMetaTypeId<ConditionString>())
+                expression = value.value<ConditionString>().getConditionString();
+            else if (condition.setConditionString(expression) || condition.setDisplayString(expression))
+                expression = condition.getConditionString();
+            QDomElement branch =
+                ZAVXml::searchAttributeNode(owner, QStringLiteral("xsl:when"), QStringLiteral("test"), expression);
+            if (branch.isNull())
+                return true;
+            branch.appendChild(element);
+        }
+        QDomElement innermost = element;
+        while (!innermost.firstChildElement().isNull())
+            innermost = innermost.firstChildElement();
+        attribute->initFromElement(innermost);
+        return true;
+    }
+    if (auto *object = qobject_cast<ZAVTreeObjectItem *>(item)) {
+        const QString type = object->getTypeName();
+        if (type == QLatin1String("SubDisplay") || type == QLatin1String("Modus")) {
+            updateSubDisplayModes();
+            emit signalSwitchToSubDisplay(QString());
+        }
+        if (options.testFlag(FromUndoRedo))
+            emit signalSelectItems(index(object, 0));
+    }
+    return true;
 }
 
 QMimeData *ZAVTreeObjectModel::itemMimeData(const QModelIndexList &indexes) const

@@ -53,6 +53,13 @@ public:
     ZAVTreeObjectItem *modeObjectItem(const QString &subDisplayName, const QString &mode) const;
     // The drag data of the item of the first valid index; null when there is none.
     QMimeData *itemMimeData(const QModelIndexList &indexes) const;
+    // Rebuilds the map of sub-displays and their modes from the control formats below the root
+    // (a sub-display directly, or the branches of its mode choice) and announces it.
+    void updateSubDisplayModes();
+    // After an insertion: puts a conditional attribute that undo or redo brings back into its XSL
+    // place, refreshes the modes when a sub-display or mode comes in, and has views select an
+    // object that undo or redo brought back. Never refuses.
+    bool afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options) override;
     // "{$FMT01-FIELD}" reads "FMT01: FIELD"; empty for an empty text.
     static QString assignmentDisplayText(const QString &text);
 

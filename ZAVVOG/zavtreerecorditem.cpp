@@ -1,13 +1,21 @@
 #include "zavtreerecorditem.h"
 
 #include "duravo.h"
+#include "logmodule.h"
+#include "zavxml.h"
+#include "zavitemroles.h"
+#include "zavtreeprompt.h"
+#include "zavtreerecordmodel.h"
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QPair>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 
 class ZAVTreeRecordItemPrivate
 {
@@ -26,9 +34,40 @@ constexpr Qt::ItemFlags kEditable = Qt::ItemIsSelectable | Qt::ItemIsEditable | 
 constexpr Qt::ItemFlags kReadOnly = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled; // 37
 constexpr Qt::ItemFlags kCheckable = kReadOnly | Qt::ItemIsUserCheckable;                              // 53
 
+// Record trees show a few icons on thousands of rows: each is made once per process and shared
+// (all trees live in the GUI thread), so that items hold a reference, not a pixmap of their own.
 QIcon recordIcon(const QString &name)
 {
-    return GetDuravo()->createIcon(name, QString());
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(name);
+    if (it == icons.constEnd())
+        it = icons.insert(name, GetDuravo()->createIcon(name, QString()));
+    return *it;
+}
+
+// The type icon with the direction laid over its lower right corner, made once per pair.
+QIcon composedNameIcon(const QIcon &type, const QIcon &direction)
+{
+    static QHash<QPair<qint64, qint64>, QIcon> composed;
+    const QPair<qint64, qint64> key(type.isNull() ? 0 : type.cacheKey(), direction.isNull() ? 0 : direction.cacheKey());
+    const auto it = composed.constFind(key);
+    if (it != composed.constEnd())
+        return *it;
+    const QSize size(32, 32);
+    QPixmap typePixmap = type.pixmap(size, QIcon::Normal, QIcon::Off);
+    const QPixmap directionPixmap = direction.pixmap(size, QIcon::Normal, QIcon::Off);
+    if (typePixmap.isNull()) {
+        typePixmap = QPixmap(size);
+        typePixmap.fill(Qt::transparent);
+    }
+    if (!directionPixmap.isNull()) {
+        QPainter painter(&typePixmap);
+        // The direction's alpha channel scaled by a grey of 180.
+        painter.setOpacity(180.0 / 255.0);
+        painter.drawPixmap(QPoint(8, 8),
+                           directionPixmap.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::FastTransformation));
+    }
+    return composed.insert(key, QIcon(typePixmap)).value();
 }
 
 QString functionStateIcon(int state)
@@ -284,23 +323,10 @@ void ZAVTreeRecordItem::applyDecoration()
     }
 
     // The name column shows the type with the direction laid over its lower right corner.
-    const QSize size(32, 32);
-    QPixmap typePixmap = qvariant_cast<QIcon>(ZAVTreeItem::data(TypeColumn, Qt::DecorationRole))
-                             .pixmap(size, QIcon::Normal, QIcon::Off);
-    const QPixmap directionPixmap = qvariant_cast<QIcon>(ZAVTreeItem::data(IOColumn, Qt::DecorationRole))
-                                        .pixmap(size, QIcon::Normal, QIcon::Off);
-    if (typePixmap.isNull()) {
-        typePixmap = QPixmap(size);
-        typePixmap.fill(Qt::transparent);
-    }
-    if (!directionPixmap.isNull()) {
-        QPainter painter(&typePixmap);
-        // The direction's alpha channel scaled by a grey of 180.
-        painter.setOpacity(180.0 / 255.0);
-        painter.drawPixmap(QPoint(8, 8),
-                           directionPixmap.scaled(QSize(24, 24), Qt::KeepAspectRatio, Qt::FastTransformation));
-    }
-    ZAVTreeItem::setData(NameColumn, QIcon(typePixmap), Qt::DecorationRole);
+    ZAVTreeItem::setData(NameColumn,
+                         composedNameIcon(qvariant_cast<QIcon>(ZAVTreeItem::data(TypeColumn, Qt::DecorationRole)),
+                                          qvariant_cast<QIcon>(ZAVTreeItem::data(IOColumn, Qt::DecorationRole))),
+                         Qt::DecorationRole);
 }
 
 QString ZAVTreeRecordItem::getFormatName() const
@@ -378,4 +404,981 @@ void ZAVTreeRecordItem::setSflCtlFmt(const QString &name)
     QDomElement element = getDomElement();
     if (!element.isNull())
         element.setAttribute(QStringLiteral("SFLCTLFMT"), name);
+}
+
+// --- display and edit values -------------------------------------------------------------
+
+namespace {
+
+// The sign of a negative zoned-decimal number rides on its last digit.
+QChar negativeSignDigit(QChar digit)
+{
+    static const char letters[] = "pqrstuvwxy";
+    return digit.isDigit() ? QChar::fromLatin1(letters[digit.digitValue()]) : digit;
+}
+
+bool holds(const QVariant &value, int typeId)
+{
+    return value.userType() == typeId;
+}
+
+ZAVTreeRecordModel *recordModelOf(const ZAVTreeItem *item)
+{
+    return qobject_cast<ZAVTreeRecordModel *>(item->getModel());
+}
+
+} // namespace
+
+QVariant ZAVTreeRecordItem::data(int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayData(column);
+    case Qt::EditRole:
+        return editData(column);
+    case Qt::ToolTipRole: {
+        const QVariant stored = columnValue(column);
+        if (holds(stored, qMetaTypeId<FunctionVariable>()))
+            return qvariant_cast<FunctionVariable>(stored).getToolTip();
+        if (holds(stored, qMetaTypeId<NameColumnFunction>()))
+            return qvariant_cast<NameColumnFunction>(stored).getToolTip();
+        return ZAVTreeItem::data(column, role);
+    }
+    case Qt::CheckStateRole:
+        if (column == SimulationColumn && (d->recordType & Indicator))
+            return columnValue(column).toInt();
+        return ZAVTreeItem::data(column, role);
+    case Qt::TextAlignmentRole:
+        if (column == SimulationColumn && (d->recordType & Numeric))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return ZAVTreeItem::data(column, role);
+    case ZAVTreeRoles::RecordBufferRole:
+        return recordBufferText();
+    default:
+        return ZAVTreeItem::data(column, role);
+    }
+}
+
+QVariant ZAVTreeRecordItem::displayData(int column) const
+{
+    const RecordType t = d->recordType;
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    const QVariant stored = columnValue(column);
+    if (t & Header)
+        return stored;
+    if (column == TypeColumn) {
+        if (t & Variable) {
+            if (t & Numeric)
+                return QStringLiteral("Numeric");
+            if (t & Alpha)
+                return t & Varlength ? QStringLiteral("A Varlength") : QStringLiteral("Alpha");
+            if (t & Unicode)
+                return t & Varlength ? QStringLiteral("U Varlength") : QStringLiteral("Unicode");
+            return QString();
+        }
+        if (t & SubDisplay)
+            return QStringLiteral("Subdisplay");
+        if (t & Ctl)
+            return QStringLiteral("CTL");
+        if (t & Sfl)
+            return QStringLiteral("SFL");
+        if (t & Format)
+            return QStringLiteral("Format");
+        if (t & DspAttr)
+            return QStringLiteral("DSPATTR");
+        if (t & Function)
+            return qvariant_cast<FunctionVariable>(stored).getText();
+        if (t & Indicator)
+            return QStringLiteral("Indicator");
+        return QString();
+    }
+    if (column == NameColumn && (t & Function)) {
+        if (holds(stored, qMetaTypeId<NameColumnFunction>())) {
+            const NameColumnFunction function = qvariant_cast<NameColumnFunction>(stored);
+            if (function.kind == FunctionVariable::SflDsp || function.kind == FunctionVariable::SflClr)
+                return function.getText();
+        }
+        return stored;
+    }
+    if (column == IOColumn)
+        return QString();
+    if (t & Referenced) {
+        if (column == SizeColumn)
+            return qvariant_cast<RecordFieldSize>(stored).size;
+        if (column == DecimalsColumn)
+            return t & Numeric ? QVariant(qvariant_cast<RecordFieldSize>(stored).size) : QVariant();
+        return stored;
+    }
+    if (column == OutColumn || column == InColumn)
+        return stored.toInt() > 0 ? stored : QVariant(QString());
+    if (column == DecimalsColumn)
+        return t & Numeric ? stored : QVariant();
+    if (column == SimulationColumn) {
+        if (t & Indicator)
+            return QVariant();
+        if (t & Numeric)
+            return QStringLiteral("%1").arg(stored.toDouble(), 0, 'f', displayData(DecimalsColumn).toInt(),
+                                            QLatin1Char(' '));
+        const int size = displayData(SizeColumn).toInt();
+        return size < 0 ? QString() : stored.toString().left(size);
+    }
+    return stored;
+}
+
+QVariant ZAVTreeRecordItem::editData(int column) const
+{
+    const RecordType t = d->recordType;
+    if (column < 0 || column >= columnCount())
+        return QVariant();
+    const QVariant stored = columnValue(column);
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (column == NameColumn && (t & Function) && holds(stored, qMetaTypeId<NameColumnFunction>())) {
+        NameColumnFunction function = qvariant_cast<NameColumnFunction>(stored);
+        if (model && (function.kind == FunctionVariable::SflDsp || function.kind == FunctionVariable::SflClr)) {
+            for (const auto &format : model->getFormatFieldList(ZAVTreeRecordModel::SubfileFormats))
+                function.addFormatName(format.first);
+        }
+        return QVariant::fromValue(function);
+    }
+    if (column == TypeColumn && (t & Function)) {
+        FunctionVariable variable = qvariant_cast<FunctionVariable>(stored);
+        if (model) {
+            if (variable.kind == FunctionVariable::SflNxtChg) {
+                const ZAVTreeItem *parent = parentItem();
+                const QString format = parent ? parent->getDomElement().attribute(QStringLiteral("Name")) : QString();
+                variable.setList(model->getFormatFieldNames(ZAVTreeRecordModel::SubfileFormats
+                                                            | ZAVTreeRecordModel::OutputIndicators)
+                                     .value(format));
+            } else {
+                const QString control = model->getControlFormatName();
+                const QStringList candidates = model->getFormatFieldNames(ZAVTreeRecordModel::ControlFormats
+                                                                          | ZAVTreeRecordModel::OutputIndicators)
+                                                   .value(control);
+                variable.setList(getFreeFunctionIndicators(control, candidates, variable));
+            }
+        }
+        return QVariant::fromValue(variable);
+    }
+    if (column == IOColumn && (t & Variable)) {
+        RecordDirection direction = qvariant_cast<RecordDirection>(stored);
+        direction.editFlag = true;
+        return QVariant::fromValue(direction);
+    }
+    if (column == CommentColumn)
+        return stored.toString();
+    if (column == DecimalsColumn && (t & Numeric) && !(t & Referenced))
+        return stored.toUInt();
+    if (column == SizeColumn && !(t & Referenced))
+        return stored.toUInt();
+    if (column == SimulationColumn && (t & Indicator)) {
+        const QString text = stored.toString();
+        return text == QLatin1String(" ") || text == QLatin1String("0") ? 0 : 1;
+    }
+    return stored;
+}
+
+QString ZAVTreeRecordItem::recordBufferText() const
+{
+    const RecordType t = d->recordType;
+    const QVariant stored = columnValue(SimulationColumn);
+    if (t & Indicator)
+        return stored.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    const int size = displayData(SizeColumn).toInt();
+    QString text;
+    if (t & Numeric) {
+        const double number = stored.toDouble();
+        text = QString::number(number, 'f', qMax(0, displayData(DecimalsColumn).toInt()));
+        if (number < 0) {
+            text.remove(QLatin1Char('-'));
+            if (!text.isEmpty())
+                text[text.size() - 1] = negativeSignDigit(text.at(text.size() - 1));
+        }
+        if (size >= 0)
+            text = text.rightJustified(size, QLatin1Char('0'), true);
+        return text;
+    }
+    text = stored.toString();
+    if (size >= 0)
+        text = text.leftJustified(size, QLatin1Char(' '), true);
+    return text;
+}
+
+QStringList ZAVTreeRecordItem::getFreeFunctionIndicators(const QString &controlFormatName,
+                                                         const QStringList &candidates,
+                                                         const FunctionVariable &variable) const
+{
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (!model || variable.kind == FunctionVariable::SflNxtChg)
+        return candidates;
+    QString own;
+    if (variable.kind == FunctionVariable::SflClr)
+        own = QStringLiteral("SFLCLR");
+    else if (variable.kind == FunctionVariable::SflDsp)
+        own = QStringLiteral("SFLDSP");
+    const QList<ZAVTreeRecordItem *> functions = model->getFormatValues(controlFormatName, Function);
+    QStringList free;
+    for (const QString &candidate : candidates) {
+        bool taken = false;
+        for (ZAVTreeRecordItem *function : functions) {
+            const int kind = qvariant_cast<NameColumnFunction>(function->data(NameColumn, Qt::EditRole)).kind;
+            const QString kindName = kind == FunctionVariable::SflClr ? QStringLiteral("SFLCLR") : QStringLiteral("SFLDSP");
+            if (function->data(TypeColumn, Qt::DisplayRole).toString() == candidate && kindName != own) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            free.append(candidate);
+    }
+    return free;
+}
+
+// --- edits ---------------------------------------------------------------------------------
+
+namespace {
+
+const int kMaxNameLength = 24;
+
+} // namespace
+
+void ZAVTreeRecordItem::setAttribute(const QString &name, const QString &value)
+{
+    if (d->unbound)
+        return;
+    QDomElement element = getDomElement();
+    if (!element.isNull())
+        element.setAttribute(name, value);
+}
+
+void ZAVTreeRecordItem::removeAttribute(const QString &name)
+{
+    if (d->unbound)
+        return;
+    QDomElement element = getDomElement();
+    if (!element.isNull())
+        element.removeAttribute(name);
+}
+
+bool ZAVTreeRecordItem::checkName(const QString &typed, Qt::CaseSensitivity siblings, QString *title,
+                                  QString *text) const
+{
+    const QString name = d->recordType & SubDisplay ? typed : typed.toUpper();
+    const auto refuse = [&](const QString &t, const QString &message) {
+        if (title)
+            *title = t;
+        if (text)
+            *text = message.arg(name);
+        return false;
+    };
+    if (name.isEmpty())
+        return refuse(QString(), QString());
+    if (name.size() > kMaxNameLength)
+        return refuse(QStringLiteral("Name Too Long"),
+                      QStringLiteral("The name you entered (%1) is too long. Only 24 chars are allowed!"));
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9\\-_]*\\z"));
+    if (!valid.match(name).hasMatch())
+        return refuse(QStringLiteral("Invalid Input"),
+                      QStringLiteral("The name you entered (%1) is invalid. Please choose another."));
+    if (ZAVTreeItem *parent = parentItem()) {
+        for (ZAVTreeItem *sibling : parent->getChildItems()) {
+            if (sibling != this && sibling->data(NameColumn, Qt::DisplayRole).toString().compare(name, siblings) == 0)
+                return refuse(QStringLiteral("Name Already In Use"),
+                              QStringLiteral("The entered name (%1) is already in use. Please choose another."));
+        }
+    }
+    return true;
+}
+
+bool ZAVTreeRecordItem::differsFromData(int column, const QVariant &value, int role) const
+{
+    if (!ZAVTreeItem::differsFromData(column, value, role))
+        return false;
+    if (column == NameColumn && role == Qt::EditRole && !holds(value, qMetaTypeId<NameColumnFunction>())
+        && !(d->recordType & Header))
+        return checkName(value.toString(), Qt::CaseInsensitive, nullptr, nullptr);
+    return true;
+}
+
+bool ZAVTreeRecordItem::setData(int column, const QVariant &value, int role)
+{
+    if (column < 0 || !value.isValid())
+        return false;
+    if (column >= columnCount())
+        setColumnCount(column + 1);
+    if (role != Qt::EditRole) {
+        if (role == Qt::CheckStateRole && (d->recordType & Indicator))
+            return setData(SimulationColumn, value, Qt::EditRole);
+        return ZAVTreeItem::setData(column, value, role);
+    }
+    const QVariant old = columnValue(column);
+    if (value == old)
+        return false;
+    if (d->recordType & Header)
+        return ZAVTreeItem::setData(column, value, role);
+    ZAVTreeItem::setData(column, value, role);
+
+    switch (column) {
+    case NameColumn:
+        if (holds(value, qMetaTypeId<NameColumnFunction>())) {
+            applyNameColumnFunction(qvariant_cast<NameColumnFunction>(value));
+            return true;
+        }
+        return applyName(value, old);
+    case SizeColumn:
+    case DecimalsColumn:
+        applySize(column, value);
+        break;
+    case OutColumn:
+    case InColumn: {
+        const QString attribute = column == OutColumn ? QStringLiteral("posOut") : QStringLiteral("posIn");
+        if (value.toInt() > 0)
+            setAttribute(attribute, QString::number(value.toInt()));
+        else
+            removeAttribute(attribute);
+        break;
+    }
+    case TypeColumn:
+        applyType(value);
+        break;
+    case IOColumn:
+        applyDirection(value);
+        break;
+    case TableColumn:
+    case FieldColumn:
+        if (d->recordType & Variable) {
+            const QString table = columnValue(TableColumn).toString();
+            const QString field = columnValue(FieldColumn).toString();
+            ZAVTreeItem::setData(ReferenceColumn,
+                                 table.isEmpty() && field.isEmpty() ? QString()
+                                                                    : QStringLiteral("%1 (%2)").arg(field, table),
+                                 Qt::EditRole);
+            setAttribute(column == TableColumn ? QStringLiteral("refTable") : QStringLiteral("refField"),
+                         value.toString());
+        }
+        break;
+    case SimulationColumn:
+        applySimulation(value);
+        break;
+    case CommentColumn:
+    case LevelCheckColumn: {
+        const QString attribute = column == CommentColumn ? QStringLiteral("comment") : QStringLiteral("LVLCHK");
+        if (!value.toString().isEmpty())
+            setAttribute(attribute, value.toString());
+        else
+            removeAttribute(attribute);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool ZAVTreeRecordItem::applyName(const QVariant &value, const QVariant &old)
+{
+    QString title;
+    QString text;
+    if (!checkName(value.toString(), Qt::CaseSensitive, &title, &text)) {
+        ZAVTreeItem::setData(NameColumn, old, Qt::EditRole);
+        setObjectName(old.toString());
+        if (!title.isEmpty())
+            ZAVTreeRecordModel::promptFor(this)->critical(title, text, QMessageBox::Ok);
+        return false;
+    }
+    const QString name = d->recordType & SubDisplay ? value.toString() : value.toString().toUpper();
+    setAttribute(QStringLiteral("Name"), name);
+    setObjectName(name);
+    ZAVTreeItem::setData(NameColumn, name, Qt::EditRole);
+    return true;
+}
+
+void ZAVTreeRecordItem::applySize(int column, const QVariant &value)
+{
+    const bool size = column == SizeColumn;
+    const QString attribute = size ? QStringLiteral("size") : QStringLiteral("decs");
+    const QString changeAttribute = size ? QStringLiteral("chgSize") : QStringLiteral("chgDecs");
+    const QString orgAttribute = size ? QStringLiteral("orgSize") : QStringLiteral("orgDecs");
+    if (!size && !(d->recordType & Numeric) && d->orgTypeCode != QLatin1String("N")) {
+        removeAttribute(QStringLiteral("decs"));
+        removeAttribute(QStringLiteral("orgDecs"));
+        removeAttribute(QStringLiteral("chgDecs"));
+    }
+    int number = 0;
+    if (d->recordType & Referenced) {
+        const RecordFieldSize fieldSize = qvariant_cast<RecordFieldSize>(value);
+        QFont font = qvariant_cast<QFont>(ZAVTreeItem::data(column, Qt::FontRole));
+        if (fieldSize.orgValue == fieldSize.size) {
+            removeAttribute(changeAttribute);
+            removeAttribute(orgAttribute);
+            font.setWeight(QFont::Normal);
+        } else {
+            setAttribute(orgAttribute, QString::number(fieldSize.orgValue));
+            setAttribute(changeAttribute, fieldSize.change);
+            font.setWeight(QFont::Bold);
+        }
+        ZAVTreeItem::setData(column, font, Qt::FontRole);
+        number = fieldSize.size;
+    } else {
+        number = value.toInt();
+    }
+    setAttribute(attribute, QString::number(number));
+}
+
+void ZAVTreeRecordItem::applyType(const QVariant &value)
+{
+    if (holds(value, qMetaTypeId<FunctionVariable>())) {
+        applyFunctionVariable(qvariant_cast<FunctionVariable>(value));
+        return;
+    }
+    // A data type belongs to fields: indicators and display attributes keep theirs.
+    if (!holds(value, qMetaTypeId<RecordVariable>()) || !(d->recordType & Variable))
+        return;
+    RecordType t = d->recordType;
+    const int type = qvariant_cast<RecordVariable>(value).type;
+    switch (type) {
+    case RecordVariable::AlphaNumeric:
+    case RecordVariable::Unicode:
+    case RecordVariable::Numeric:
+        if (t & Varlength)
+            ZAVTreeItem::setData(SizeColumn, 10, Qt::EditRole);
+        t &= ~RecordType(Varlength | Alpha | Unicode | Numeric);
+        t |= type == RecordVariable::AlphaNumeric ? Alpha : type == RecordVariable::Unicode ? Unicode : Numeric;
+        break;
+    case RecordVariable::UnicodeVarlength:
+        t &= ~RecordType(Alpha | Numeric);
+        t |= Unicode | Varlength | Input | Output;
+        break;
+    case RecordVariable::AlphaNumericVarlength:
+        t &= ~RecordType(Numeric | Unicode);
+        t |= Alpha | Varlength | Input | Output;
+        break;
+    default:
+        return;
+    }
+    setRecordType(t);
+    if (type == RecordVariable::UnicodeVarlength || type == RecordVariable::AlphaNumericVarlength)
+        ZAVTreeItem::setData(SizeColumn, -1, Qt::EditRole);
+}
+
+void ZAVTreeRecordItem::applyDirection(const QVariant &value)
+{
+    if (!holds(value, qMetaTypeId<RecordDirection>()))
+        return;
+    RecordType t = d->recordType;
+    switch (qvariant_cast<RecordDirection>(value).direction) {
+    case RecordDirection::Both:
+        t |= Input | Output;
+        break;
+    case RecordDirection::Input:
+        t &= ~RecordType(Output);
+        t |= Input;
+        break;
+    case RecordDirection::Output:
+        t &= ~RecordType(Input);
+        t |= Output;
+        break;
+    default:
+        return;
+    }
+    setRecordType(t);
+}
+
+void ZAVTreeRecordItem::applySimulation(const QVariant &value)
+{
+    const RecordType t = d->recordType;
+    const QString text = value.toString();
+    const auto clear = [this] {
+        removeAttribute(QStringLiteral("simulation"));
+        d->recordType &= ~RecordType(Simulated);
+    };
+    if (t & (Indicator | DspAttr)) {
+        if (text.isEmpty()) {
+            clear();
+            return;
+        }
+        // An indicator's check box gives Qt's check states; the description keeps "1" and "0".
+        const int number = value.toInt();
+        setAttribute(QStringLiteral("simulation"),
+                     t & Indicator ? QString::fromLatin1(number ? "1" : "0") : QString::number(number));
+        d->recordType |= Simulated;
+        return;
+    }
+    if ((t & Variable) && (t & Numeric)) {
+        if (text.isEmpty()) {
+            clear();
+            ZAVTreeItem::setData(SimulationColumn, QString(), Qt::EditRole);
+            return;
+        }
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok)
+            return;
+        setAttribute(QStringLiteral("simulation"),
+                     QString::number(number, 'f', qMax(0, displayData(DecimalsColumn).toInt())));
+        d->recordType |= Simulated;
+        ZAVTreeItem::setData(SimulationColumn, number, Qt::EditRole);
+        return;
+    }
+    if ((t & Variable) && (t & Alpha)) {
+        if (text.isEmpty()) {
+            clear();
+            return;
+        }
+        setAttribute(QStringLiteral("simulation"), text);
+        d->recordType |= Simulated;
+    }
+}
+
+bool ZAVTreeRecordItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options)
+{
+    if (!child)
+        return false;
+    if (!ZAVTreeItem::insertChild(row, child, options))
+        return false;
+    QDomElement childElement = child->getDomElement();
+    if (options.testFlag(ZAVTreeModelTypes::KeepDocument) || childElement.isNull())
+        return true;
+    QDomElement own = getDomElement();
+    if (own.isNull())
+        return true;
+    const QString name = childElement.attribute(QStringLiteral("Name"));
+    for (QDomElement e = own.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute(QStringLiteral("Name")) == name) {
+            if (e != childElement)
+                child->setDomElement(e);
+            return true;
+        }
+    }
+    const int at = child->row();
+    if (at > 0) {
+        const QDomElement before = this->child(at - 1)->getDomElement();
+        if (!before.isNull() && before.parentNode() == own) {
+            own.insertAfter(childElement, before);
+            return true;
+        }
+    }
+    own.insertBefore(childElement, own.firstChild());
+    return true;
+}
+
+// --- loading -------------------------------------------------------------------------------
+
+namespace {
+
+// The warning users know from the designer's log, its line number included.
+const int kMissingControlFormatLine = 2095;
+
+QString attributeText(QDomElement &element, const char *name)
+{
+    return ZAVXml::getAttributeValue(element, QString(), QString::fromLatin1(name)).toString();
+}
+
+bool isValueTag(const QString &tag)
+{
+    static const QRegularExpression values(QStringLiteral("\\b(Indicator|Variable|DspAttr)\\b"));
+    return values.match(tag).hasMatch();
+}
+
+} // namespace
+
+void ZAVTreeRecordItem::updateFromDomElement()
+{
+    QDomElement element = getDomElement();
+    if (element.isNull())
+        return;
+    const QString name = attributeText(element, "Name");
+    ZAVTreeItem::setData(NameColumn, name, Qt::EditRole);
+    ZAVTreeItem::setData(CommentColumn, attributeText(element, "comment"), Qt::EditRole);
+    ZAVTreeItem::setData(LevelCheckColumn, attributeText(element, "LVLCHK"), Qt::EditRole);
+    const QString tag = element.tagName();
+
+    if (tag == QLatin1String("SubDisplay")) {
+        setRecordType(SubDisplay);
+    } else if (tag == QLatin1String("Format")) {
+        const QString type = attributeText(element, "type");
+        if (type == QLatin1String("SFL")) {
+            if (attributeText(element, "SFLCTLFMT").isEmpty() && LogModule::getCurrentLevel() >= WARNING)
+                zavGlobalLogInternal(WARNING, QStringLiteral("Scenor"), QStringLiteral("zavtreerecorditem"),
+                                     kMissingControlFormatLine, false)
+                    << QStringLiteral("SFL-format %1 is missing 'SFLCTLFMT' attribute.").arg(name);
+            setRecordType(Format | Sfl);
+        } else if (type == QLatin1String("SFLCTL") || type == QLatin1String("CTL")) {
+            setRecordType(Format | Ctl);
+        } else {
+            setRecordType(Format);
+        }
+    } else if (isValueTag(tag)) {
+        const bool hasSample = element.hasAttribute(QStringLiteral("simulation"));
+        const QString sample = attributeText(element, "simulation");
+        const QString io = attributeText(element, "ioType").trimmed();
+        setData(IOColumn, io.isEmpty() ? QVariant(QChar()) : QVariant(io.at(0)), Qt::EditRole);
+        setData(OutColumn, attributeText(element, "posOut").toInt(), Qt::EditRole);
+        setData(InColumn, attributeText(element, "posIn").toInt(), Qt::EditRole);
+        RecordType f;
+        if (io == QLatin1String("B") || io == QLatin1String("O") || io == QLatin1String("H"))
+            f |= Output;
+        if (io == QLatin1String("B") || io == QLatin1String("I") || io == QLatin1String("H"))
+            f |= Input;
+        if (hasSample)
+            f |= Simulated;
+
+        if (tag == QLatin1String("Indicator")) {
+            setRecordType(f | Indicator);
+            setData(SizeColumn, 1, Qt::EditRole);
+            setData(TypeColumn, QStringLiteral("A"), Qt::EditRole);
+            // Set as the check box shows it; files written so far hold "2" for a checked box.
+            const bool set = sample == QLatin1String("1") || sample == QLatin1String("2");
+            ZAVTreeItem::setData(SimulationColumn, int(set ? Qt::Checked : Qt::Unchecked), Qt::EditRole);
+        } else if (tag == QLatin1String("DspAttr")) {
+            setRecordType(f | DspAttr);
+            setData(SizeColumn, attributeText(element, "size").toInt(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            ZAVTreeItem::setData(TypeColumn, QStringLiteral("Display attribute"), Qt::EditRole);
+        } else if (tag == QLatin1String("Variable")) {
+            loadField(element, f | Variable, sample);
+        }
+    }
+    // Loaded as found; names the designer could not have given are reported.
+    const bool subDisplay = d->recordType & SubDisplay;
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9\\-_]*\\z"));
+    if (!name.isEmpty()
+        && (name.size() > kMaxNameLength || !valid.match(name).hasMatch() || (!subDisplay && name != name.toUpper())))
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Record name \"%1\" of the display description does not follow the name rules; "
+                              "loaded as it is").arg(name);
+    setObjectName(name);
+    d->unbound = false;
+}
+
+void ZAVTreeRecordItem::loadField(QDomElement &element, RecordType f, const QString &sample)
+{
+    const int size = attributeText(element, "size").toInt();
+    const int orgSize = attributeText(element, "orgSize").toInt();
+    const QString chgSize = attributeText(element, "chgSize").simplified();
+    const QString decs = attributeText(element, "decs");
+    const int orgDecs = attributeText(element, "orgDecs").toInt();
+    const QString chgDecs = attributeText(element, "chgDecs").simplified();
+    const QString type = attributeText(element, "type");
+    const QString orgType = attributeText(element, "orgType");
+    const QString refTable = attributeText(element, "refTable");
+    const QString refField = attributeText(element, "refField");
+    const bool numeric = type == QLatin1String("numeric") || type == QLatin1String("N");
+    const bool unicode = type == QLatin1String("G") || type == QLatin1String("U");
+    const bool varl = attributeText(element, "varl") == QLatin1String("1");
+    const bool referenced = !refTable.simplified().isEmpty() || !refField.simplified().isEmpty();
+
+    // A variable-length field has no place in the buffers and goes both ways.
+    const auto variableLength = [&]() {
+        f |= Varlength | Input | Output;
+        setData(DecimalsColumn, 0, Qt::EditRole);
+        setData(SizeColumn, -1, Qt::EditRole);
+        setData(IOColumn, QStringLiteral("B"), Qt::EditRole);
+        setData(OutColumn, 0, Qt::EditRole);
+        setData(InColumn, 0, Qt::EditRole);
+    };
+    if (!referenced) {
+        setData(SizeColumn, size, Qt::EditRole);
+        if (numeric) {
+            f |= Numeric;
+            if (!decs.isEmpty())
+                setData(DecimalsColumn, decs.toInt(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample.toDouble(), Qt::EditRole);
+        } else {
+            ZAVTreeItem::setData(DecimalsColumn, QString(), Qt::EditRole);
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            f |= unicode ? Unicode : Alpha;
+            if (varl)
+                variableLength();
+        }
+        setRecordType(f);
+    } else {
+        f |= Referenced;
+        d->orgTypeCode = orgType.isEmpty() ? type : orgType;
+        d->typeCode = type;
+        if (numeric) {
+            f |= Numeric;
+            ZAVTreeItem::setData(SimulationColumn, sample.toDouble(), Qt::EditRole);
+        } else {
+            ZAVTreeItem::setData(SimulationColumn, sample, Qt::EditRole);
+            f |= unicode ? Unicode : Alpha;
+        }
+        // The type as written: numeric and unicode spellings of older files are kept apart from
+        // the codes only for the comparison with the database type.
+        if (d->orgTypeCode == QLatin1String("numeric"))
+            d->orgTypeCode = QStringLiteral("N");
+        else if (d->orgTypeCode == QLatin1String("G"))
+            d->orgTypeCode = QStringLiteral("U");
+        if (!numeric && varl)
+            variableLength();
+        setRecordType(f);
+        RecordFieldSize sizeValue;
+        sizeValue.fromReference = 1;
+        if (chgSize.isEmpty()) {
+            sizeValue.setOrgValue(size);
+        } else {
+            sizeValue.setOrgValue(orgSize);
+            sizeValue.setChange(chgSize);
+        }
+        setData(SizeColumn, QVariant::fromValue(sizeValue), Qt::EditRole);
+        if (!decs.isEmpty() || !chgDecs.isEmpty()) {
+            RecordFieldSize decimals;
+            decimals.fromReference = 1;
+            if (chgDecs.isEmpty()) {
+                decimals.setOrgValue(decs.toInt());
+            } else {
+                decimals.setOrgValue(orgDecs);
+                decimals.setChange(chgDecs);
+            }
+            setData(DecimalsColumn, QVariant::fromValue(decimals), Qt::EditRole);
+        }
+    }
+    setData(TableColumn, refTable, Qt::EditRole);
+    setData(FieldColumn, refField, Qt::EditRole);
+}
+
+// --- building and function items -----------------------------------------------------------
+
+ZAVTreeRecordItem *ZAVTreeRecordItem::buildSubDisplayItem(QObject *parent, QDomNode node, const QString &subDisplayName)
+{
+    auto *parentItem = qobject_cast<ZAVTreeItem *>(parent);
+    if (!parentItem)
+        return nullptr;
+    buildRecordItems(node, parentItem, subDisplayName);
+    for (ZAVTreeItem *item : parentItem->findChildItems(false, subDisplayName)) {
+        if (auto *record = qobject_cast<ZAVTreeRecordItem *>(item))
+            return record;
+    }
+    return nullptr;
+}
+
+void ZAVTreeRecordItem::buildRecordItems(QDomNode node, ZAVTreeItem *parent, const QString &subDisplayName)
+{
+    auto *model = parent ? qobject_cast<ZAVTreeRecordModel *>(parent->getModel()) : nullptr;
+    if (!model)
+        return;
+    const ZAVTreeModelTypes::ActionOptions building(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::CallBeforeHook);
+    // Depth first without recursion: descriptions may nest wrappers deeply.
+    struct Step
+    {
+        QDomElement element;
+        ZAVTreeItem *parent;
+    };
+    QList<Step> pending;
+    const auto queueChildren = [&pending](const QDomNode &of, ZAVTreeItem *under) {
+        QList<Step> children;
+        for (QDomElement e = of.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            children.append({e, under});
+        pending = children + pending;
+    };
+    queueChildren(node, parent);
+    while (!pending.isEmpty()) {
+        const Step step = pending.takeFirst();
+        QDomElement element = step.element;
+        const QString tag = element.tagName();
+        ZAVTreeRecordItem *item = nullptr;
+        const auto makeItem = [&]() {
+            item = new ZAVTreeRecordItem(step.parent);
+            item->setDomElement(element);
+            if (!model->insertItem(step.parent, item, step.parent->childCount(), building)) {
+                delete item;
+                item = nullptr;
+                return false;
+            }
+            item->updateFromDomElement();
+            return true;
+        };
+        if (tag == QLatin1String("SubDisplay")) {
+            if (element.attribute(QStringLiteral("Name")) != subDisplayName)
+                continue;
+            if (makeItem())
+                model->setCurrentSubDisplay(item);
+        } else if (tag == QLatin1String("Format")) {
+            if (makeItem()) {
+                if (item->d->recordType & Sfl) {
+                    for (const char *function : {"SFLNXTCHG", "sendMode"}) {
+                        auto *functionItem = new ZAVTreeRecordItem(item);
+                        functionItem->initFunctionItem(QString::fromLatin1(function), QDomElement(), item);
+                        if (!model->insertItem(item, functionItem, item->childCount(), building))
+                            delete functionItem;
+                    }
+                } else if (item->d->recordType & Ctl) {
+                    for (QDomElement e = element.firstChildElement(QStringLiteral("Indicator")); !e.isNull();
+                         e = e.nextSiblingElement(QStringLiteral("Indicator"))) {
+                        const QString function = e.attribute(QStringLiteral("function"));
+                        if (function != QLatin1String("SFLDSP") && function != QLatin1String("SFLCLR"))
+                            continue;
+                        auto *functionItem = new ZAVTreeRecordItem(item);
+                        functionItem->initFunctionItem(function, e, nullptr);
+                        if (!model->insertItem(item, functionItem, item->childCount(), building))
+                            delete functionItem;
+                    }
+                }
+                item->d->unbound = false;
+            }
+        } else if (isValueTag(tag)) {
+            if (makeItem())
+                item->ZAVTreeItem::setData(NameColumn, QColor(Qt::gray), Qt::ForegroundRole);
+        }
+        if (element.hasChildNodes())
+            queueChildren(element, item ? item : step.parent);
+    }
+}
+
+void ZAVTreeRecordItem::initFunctionItem(const QString &function, const QDomElement &element,
+                                         ZAVTreeRecordItem *format)
+{
+    if (function.isEmpty())
+        return;
+    setRecordType(Function);
+    QDomElement formatElement = format ? format->getDomElement() : QDomElement();
+    if (function == QLatin1String("SFLNXTCHG")) {
+        ZAVTreeItem::setData(NameColumn, function, Qt::EditRole);
+        FunctionVariable variable(FunctionVariable::SflNxtChg, FunctionVariable::Disabled);
+        const QString position = formatElement.attribute(QStringLiteral("SFLNXTCHGPOS"), QStringLiteral("0"));
+        if (position == QLatin1String("0")) {
+            variable.name = QStringLiteral("Disabled");
+        } else if (position == QLatin1String("-1")) {
+            variable.state = FunctionVariable::Enabled;
+            variable.name = QStringLiteral("Enabled");
+        } else {
+            variable.state = FunctionVariable::IndicatorState;
+            variable.name = formatElement.attribute(QStringLiteral("SFLNXTCHG"));
+        }
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    } else if (function == QLatin1String("sendMode")) {
+        ZAVTreeItem::setData(NameColumn, function, Qt::EditRole);
+        FunctionVariable variable(FunctionVariable::SendMode, FunctionVariable::DefaultState);
+        const QString mode = formatElement.attribute(QStringLiteral("sendMode"), QStringLiteral("default"));
+        if (mode == QLatin1String("disableIncremental")) {
+            variable.state = FunctionVariable::DisabledIncremental;
+            variable.name = QStringLiteral("No Incremental Loading");
+        } else if (mode == QLatin1String("complete") || mode == QLatin1String("always")) {
+            variable.state = FunctionVariable::Complete;
+            variable.name = QStringLiteral("Complete");
+        } else {
+            variable.name = QStringLiteral("Default");
+        }
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    } else if (function == QLatin1String("SFLDSP") || function == QLatin1String("SFLCLR")) {
+        const int kind = function == QLatin1String("SFLDSP") ? FunctionVariable::SflDsp : FunctionVariable::SflClr;
+        NameColumnFunction names(kind);
+        FunctionVariable variable(kind, FunctionVariable::Disabled);
+        if (!element.isNull()) {
+            names.formatName = element.attribute(QStringLiteral("fmt"));
+            variable.state = FunctionVariable::IndicatorState;
+            variable.name = element.attribute(QStringLiteral("Name"));
+        }
+        ZAVTreeItem::setData(NameColumn, QVariant::fromValue(names), Qt::EditRole);
+        ZAVTreeItem::setData(TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    }
+    ZAVTreeItem::setData(IOColumn, 0, Qt::EditRole);
+    setObjectName(function);
+    // The state icon follows the variable just set.
+    setRecordType(Function);
+    d->unbound = false;
+}
+
+void ZAVTreeRecordItem::applyFunctionVariable(FunctionVariable variable)
+{
+    writeFunctionToElement(qvariant_cast<NameColumnFunction>(data(NameColumn, Qt::EditRole)), variable);
+}
+
+void ZAVTreeRecordItem::applyNameColumnFunction(NameColumnFunction names)
+{
+    writeFunctionToElement(names, qvariant_cast<FunctionVariable>(data(TypeColumn, Qt::EditRole)));
+}
+
+void ZAVTreeRecordItem::writeFunctionToElement(const NameColumnFunction &names, const FunctionVariable &variable)
+{
+    ZAVTreeRecordModel *model = recordModelOf(this);
+    if (d->unbound || !model)
+        return;
+    const auto release = [](QDomElement &indicator) {
+        indicator.removeAttribute(QStringLiteral("function"));
+        indicator.removeAttribute(QStringLiteral("fmt"));
+    };
+    switch (variable.kind) {
+    case FunctionVariable::SflNxtChg:
+        for (ZAVTreeRecordItem *indicator : model->getFormatValues(getFormatName(), Indicator)) {
+            QDomElement e = indicator->getDomElement();
+            if (e.isNull())
+                continue;
+            if (variable.state == FunctionVariable::IndicatorState
+                && indicator->data(NameColumn, Qt::DisplayRole).toString() == variable.name) {
+                e.setAttribute(QStringLiteral("function"), QStringLiteral("SFLNXTCHG"));
+                e.removeAttribute(QStringLiteral("fmt"));
+            } else if (e.attribute(QStringLiteral("function")) == QLatin1String("SFLNXTCHG")) {
+                release(e);
+            }
+        }
+        break;
+    case FunctionVariable::SendMode: {
+        ZAVTreeItem *format = model->findRecordItem(getFormatName());
+        QDomElement e = format ? format->getDomElement() : QDomElement();
+        if (!e.isNull()) {
+            // A format that says "complete" keeps saying so; the designer writes "always".
+            const bool complete = variable.state == FunctionVariable::Complete
+                && e.attribute(QStringLiteral("sendMode")) == QLatin1String("complete");
+            e.setAttribute(QStringLiteral("sendMode"),
+                           complete ? QStringLiteral("complete") : variable.getSendModeValue());
+        }
+        break;
+    }
+    case FunctionVariable::SflDsp:
+    case FunctionVariable::SflClr: {
+        const QString fn = variable.kind == FunctionVariable::SflDsp ? QStringLiteral("SFLDSP") : QStringLiteral("SFLCLR");
+        const QString pos = variable.kind == FunctionVariable::SflDsp ? QStringLiteral("SFLDSPPOS")
+                                                                      : QStringLiteral("SFLCLRPOS");
+        const QString subfile = names.formatName;
+        ZAVTreeItem *control = parentItem();
+        QDomElement controlElement = control ? control->getDomElement() : QDomElement();
+        QString position;
+        for (QDomElement e = controlElement.firstChildElement(QStringLiteral("Indicator")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("Indicator"))) {
+            if (e.attribute(QStringLiteral("Name")) == variable.name) {
+                if (variable.state == FunctionVariable::NoIndicator) {
+                    release(e);
+                } else {
+                    position = e.attribute(QStringLiteral("posOut"));
+                    e.setAttribute(QStringLiteral("function"), fn);
+                    e.setAttribute(QStringLiteral("fmt"), subfile);
+                }
+            } else if (e.attribute(QStringLiteral("function")) == fn && e.attribute(QStringLiteral("fmt")) == subfile) {
+                release(e);
+            }
+        }
+        // The subfile formats of the function's own sub-display, whichever one is shown.
+        ZAVTreeItem *subDisplay = control ? control->parentItem() : nullptr;
+        QDomElement subDisplayElement = subDisplay ? subDisplay->getDomElement() : QDomElement();
+        const QString controlName = control ? control->getName() : QString();
+        for (QDomElement e = subDisplayElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.attribute(QStringLiteral("type")) != QLatin1String("SFL")
+                || e.attribute(QStringLiteral("SFLCTLFMT")) != controlName)
+                continue;
+            if (e.attribute(QStringLiteral("Name")) == subfile && variable.state != FunctionVariable::NoIndicator) {
+                e.setAttribute(pos, position);
+                e.setAttribute(fn, variable.name);
+            } else {
+                e.removeAttribute(fn);
+                e.removeAttribute(pos);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    setRecordType(d->recordType);
+}
+
+void ZAVTreeRecordItem::releaseFunctionIndicator()
+{
+    ZAVTreeModel *model = getModel();
+    if (!model)
+        return;
+    FunctionVariable variable = qvariant_cast<FunctionVariable>(columnValue(TypeColumn));
+    variable.state = FunctionVariable::NoIndicator;
+    model->setData(this, TypeColumn, QVariant::fromValue(variable), Qt::EditRole,
+                   ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::UserEdit));
 }

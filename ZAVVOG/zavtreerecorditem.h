@@ -64,6 +64,47 @@ public:
     ~ZAVTreeRecordItem() override;
 
     Qt::ItemFlags flags(int column) const override;
+    // What a view or editor is shown: type texts, positions, formatted samples, editor values
+    // with their choices, check states, tool tips and the sample in the record buffer's layout
+    // (ZAVTreeRoles::RecordBufferRole).
+    QVariant data(int column, int role) const override;
+    // An edit of a column with its rules (names, sizes, type and direction changes, samples),
+    // written into the bound element. A refused name shows its message through the model's
+    // prompt and leaves item and element as they were.
+    bool setData(int column, const QVariant &value, int role) override;
+    // A change that setData would take: asks nothing, so a refused name is simply no change.
+    bool differsFromData(int column, const QVariant &value, int role) const override;
+    // Also places the child's element in this item's element, or binds the child to the
+    // element of that name already there.
+    bool insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptions options) override;
+
+    // Loads columns, kind and names from the bound element (written by no one: loading leaves the
+    // description as it is) and marks the item bound.
+    void updateFromDomElement() override;
+
+    // Builds the record items of the sub-display of that name from the description below node:
+    // sub-displays, formats with their function items, and values. The sub-display's item or null.
+    static ZAVTreeRecordItem *buildSubDisplayItem(QObject *parent, QDomNode node, const QString &subDisplayName);
+    static void buildRecordItems(QDomNode node, ZAVTreeItem *parent, const QString &subDisplayName);
+    // Makes a new item the function item "SFLNXTCHG", "sendMode" (from the subfile format's
+    // element), "SFLDSP" or "SFLCLR" (from the control format's indicator element).
+    void initFunctionItem(const QString &function, const QDomElement &element, ZAVTreeRecordItem *format);
+    // Writes a function item's setting into the description: the indicators' "function"/"fmt",
+    // the format's "sendMode", the subfile formats' SFLDSP/SFLCLR with their positions.
+    void writeFunctionToElement(const NameColumnFunction &names, const FunctionVariable &variable);
+    void applyFunctionVariable(FunctionVariable variable);
+    void applyNameColumnFunction(NameColumnFunction names);
+    // The function no longer uses an indicator (state 2), as an undoable edit of the model.
+    void releaseFunctionIndicator();
+
+    // Why a name cannot be given to this item: the message title and text, an empty title for
+    // an empty name; true when the name is acceptable. Siblings are compared ignoring case when
+    // asked so (the model's check of a typed name), else exactly.
+    bool checkName(const QString &typed, Qt::CaseSensitivity siblings, QString *title, QString *text) const;
+    // The indicators a subfile-display or subfile-clear function may still choose: those the
+    // other of the two functions of the control format does not use.
+    QStringList getFreeFunctionIndicators(const QString &controlFormatName, const QStringList &candidates,
+                                          const FunctionVariable &variable) const;
 
     // Applies a kind: type code, the element's tag, "type", "ioType", "varl", "orgType" and the
     // removal of "SFLCTLFMT" (bound items only), fonts, icons, colours and the type and
@@ -101,6 +142,17 @@ public:
 private:
     void applyElementType();
     void applyDecoration();
+    void loadField(QDomElement &element, RecordType f, const QString &sample);
+    QVariant displayData(int column) const;
+    QVariant editData(int column) const;
+    QString recordBufferText() const;
+    bool applyName(const QVariant &value, const QVariant &old);
+    void applySize(int column, const QVariant &value);
+    void applyType(const QVariant &value);
+    void applyDirection(const QVariant &value);
+    void applySimulation(const QVariant &value);
+    void setAttribute(const QString &name, const QString &value);
+    void removeAttribute(const QString &name);
 
     const std::unique_ptr<ZAVTreeRecordItemPrivate> d;
 };

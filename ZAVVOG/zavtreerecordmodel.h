@@ -10,6 +10,11 @@
 
 #include "zavtreerecorditem.h"
 #include "zavtreereferencemodel.h"
+#include "zavvalidfieldsource.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QPair>
 
 #include <QMap>
 #include <QModelIndexList>
@@ -22,12 +27,24 @@ class ZAVTreeObjectModel;
 class ZAVTreePrompt;
 class ZAVTreeRecordModelPrivate;
 
-class ZAVVOG_EXPORT ZAVTreeRecordModel : public ZAVTreeReferenceModel
+class ZAVVOG_EXPORT ZAVTreeRecordModel : public ZAVTreeReferenceModel, public ZAVValidFieldSource
 {
     Q_OBJECT
 
 public:
     using RecordType = ZAVTreeRecordItem::RecordType;
+
+    // What getFormatFieldNames lists: the formats (any of the first four selects) and their
+    // output values or output indicators.
+    enum FieldListFlag {
+        AllFormats = 0x01,
+        ControlFormats = 0x02,
+        NonSubfileFormats = 0x04,
+        SubfileFormats = 0x08,
+        OutputFields = 0x10,
+        OutputIndicators = 0x20
+    };
+    Q_DECLARE_FLAGS(FieldListFilter, FieldListFlag)
 
     explicit ZAVTreeRecordModel(QObject *parent = nullptr);
     ~ZAVTreeRecordModel() override;
@@ -61,6 +78,63 @@ public:
     static int getInsertRow(ZAVTreeItem *parent, RecordType kind, int row);
     // A child of parent shows the name in its name column (exact); asks nothing.
     static bool isNameInUse(ZAVTreeItem *parent, const QString &name);
+
+    // Setting a name through a view: a name the item would refuse shows why, through the prompt.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    using ZAVTreeModel::setData;
+
+    // The display description, reached through the element bound to the root item: the record
+    // root, its document, the document element, and the output ("fileXSLtoTC") and input
+    // ("fileXSLfromTC") stylesheets below it. Null when the root is not bound.
+    QDomElement getRecordRoot() const;
+    QDomDocument getDisplayDocument() const;
+    QDomElement getDocumentElement() const;
+    QDomElement getOutputStylesheet() const;
+    QDomElement getInputStylesheet() const;
+
+    // The formats of the sub-display shown, read from the description, with their output values
+    // or output indicators as the filter asks; a value of both directions written "H" counts as
+    // both. The list keeps document order, the hash has one entry per format name (the last).
+    QList<QPair<QString, QStringList>> getFormatFieldList(FieldListFilter filter) const;
+    QHash<QString, QStringList> getFormatFieldNames(FieldListFilter filter) const;
+    // The same over the formats of every sub-display, for the attribute editors of the object
+    // tree (masks: 0x1 every format, 0x2 control, 0x4 not subfile, 0x8 subfile formats; 0x10
+    // output values, 0x20 output indicators).
+    QHash<QString, QStringList> getValidFields(int mask) const override;
+
+    // A free default name for a new item of the kind ("SubDSP001", "FMT01", "IN01",
+    // "Variable01", "DSPATR01", "Var01", or the base name), counted up past the names in use
+    // and the extra names, ignoring case.
+    QString getNewRecordName(RecordType kind, const QStringList &extraNames, const QString &baseName,
+                             ZAVTreeItem *parent) const;
+    QString getSubDisplayControlFormatName(const QString &subDisplayName) const;
+    ZAVTreeRecordItem *findFormatItem(const QString &formatName, const QString &subDisplayName) const;
+    // Case-insensitive in the value name.
+    ZAVTreeRecordItem *findRecordValue(const QString &valueName, const QString &formatName) const;
+    // Null: the first sub-display, when there is one.
+    void setCurrentSubDisplay(ZAVTreeItem *item);
+    // Turns the conditions on oldName (exact) below the sub-display's linked object item into
+    // conditions on newName (upper-cased). Nothing without a linked object item.
+    void renameFormatInConditions(ZAVTreeItem *format, const QString &oldName, QString newName);
+
+    // Creating. Refusals give null or false; a duplicate sub-display or format name is told
+    // through the prompt ("Name Already In Use"), a value whose name is taken is returned as it is.
+    // Sub-displays stay in alphabetical order, a new format goes first in its sub-display, values
+    // go where getInsertRow puts their kind.
+    ZAVTreeRecordItem *addSubDisplay(const QString &name, ActionOptions options);
+    ZAVTreeRecordItem *addFormat(ZAVTreeItem *subDisplay, const QString &name, RecordType type, ActionOptions options);
+    ZAVTreeRecordItem *addRecordValue(ZAVTreeItem *format, int row, RecordType kind,
+                                      const QHash<QString, QString> &properties, ActionOptions options);
+    ZAVTreeRecordItem *addRecordValue(const QString &formatName, int row, RecordType kind,
+                                      const QHash<QString, QString> &properties, ActionOptions options);
+    // The "Indicator", "DspAttr" and "Variable" children of the defaults document's element, each
+    // a property list in its attributes, added in document order.
+    bool addRecordValuesFromDocument(const QString &subDisplayName, const QString &formatName,
+                                     const QDomDocument &defaults, ActionOptions options);
+    bool addSubDisplayWithControlFormat(const QString &subDisplayName, const QString &formatName,
+                                        const QDomDocument &defaults, ActionOptions options);
+    ZAVTreeRecordItem *addFormatWithValues(const QString &subDisplayName, const QString &formatName, RecordType type,
+                                           const QDomDocument &defaults, ActionOptions options);
 
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
@@ -122,5 +196,8 @@ protected:
     QTimer *decorationTimer() const;
 
 private:
+    void tellNameInUse(const QString &name);
     const std::unique_ptr<ZAVTreeRecordModelPrivate> d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ZAVTreeRecordModel::FieldListFilter)

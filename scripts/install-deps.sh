@@ -49,6 +49,10 @@ PACKAGES=(
   python3-aiosmtpd
   # the formatting-objects worker: a Java VM (JNI headers, javac) and Apache FOP
   default-jdk-headless fop libfop-java
+  # depth maps, camera images, video capture and the item outline of the device library
+  libopencv-dev
+  # smart-card readers through PC/SC; the tests start pcscd with a virtual reader
+  libpcsclite-dev pcscd
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "comguises.h"
 
+#include "dynamicdisplay.h"
+
 #include "testmanager.h"
 
 #include "commultiserver.h"
@@ -37,6 +39,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDomDocument>
+#include <QTextStream>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
@@ -151,6 +154,11 @@ public:
     QByteArray userProfileData;
     QByteArray dynamicDisplayData;
     QString dynamicDisplayFolder;
+    // The "DynDisplay" element of the last display, with its tags, and what the dynamic display
+    // gave to lay over it.
+    QByteArray dynamicDisplayElement;
+    QByteArray dynamicDocument;
+    DynamicDisplay *dynamicDisplay = nullptr;
     int sessionControllerState = 0;
     QString sessionControllerMessage;
     QByteArray lastTelegram;
@@ -206,6 +214,11 @@ COMGUISES::COMGUISES(QHash<QString, QVariant> parameters, QObject *parent)
     d->objectSettings->setGlobalConfig(Scenor::globalConfig());
     d->objectSettings->setGlobalParams(&d->parameters);
     d->objectSettings->setEventFilterHash(&d->objectParser->getEventFilterList());
+    d->dynamicDisplay = new DynamicDisplay(d->objectSettings, d->sessionId, this);
+    // Direct: the dynamic display keeps its changes when the telegram did not go out.
+    connect(d->dynamicDisplay, &DynamicDisplay::sendControlTelegram, this,
+            qOverload<QString, QHash<QString, QString>, QByteArray>(&COMGUISES::sendControlTelegram),
+            Qt::DirectConnection);
 
     d->reader = new QXmlSimpleReader();
     d->reader->setContentHandler(d->objectParser);
@@ -455,6 +468,16 @@ QString COMGUISES::getDynamicDisplayFolder() const
     return d->dynamicDisplayFolder;
 }
 
+DynamicDisplay *COMGUISES::getDynamicDisplay() const
+{
+    return d->dynamicDisplay;
+}
+
+QByteArray COMGUISES::getDynamicDocument() const
+{
+    return d->dynamicDocument;
+}
+
 QByteArray COMGUISES::getLastTelegramData() const
 {
     return d->lastTelegram;
@@ -612,6 +635,18 @@ void COMGUISES::slotStartSession()
                     queue->setUserName(d->userName());
             }
             sendLogin();
+            d->startGuard.unlock();
+            return;
+        }
+        // A test run asks nobody: the refusal ends the session and goes into the report.
+        if (d->parameters.contains(QStringLiteral("TestXML"))) {
+            d->state = Terminated;
+            SESSIONLOG(INFO) << "TestManager: Exit session, login error";
+            if (d->testManager) {
+                d->testManager->setResultCode(TestManager::ResultSessionError);
+                d->testManager->reportError(d->lastHostMessage);
+            }
+            emit changeSessionStates(d->state);
             d->startGuard.unlock();
             return;
         }
@@ -1082,6 +1117,7 @@ void COMGUISES::handleTelegram(const COMData &data)
         SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
     d->parseInput.clear();
     d->dynamicDisplayData.clear();
+    d->dynamicDisplayElement.clear();
 
     if (d->clientTransformation && payload.contains("<DataOut")) {
         SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
@@ -1147,6 +1183,7 @@ void COMGUISES::handleTelegram(const COMData &data)
         const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
         d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
         d->dynamicDisplayData = rawContent(payload, QStringLiteral("DynDisplay"));
+        d->dynamicDisplayElement = element;
         if (!d->dynamicDisplayData.isEmpty())
             SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
     }
@@ -1410,8 +1447,84 @@ bool COMGUISES::dispatchDisplay()
         && !isSignalConnected(QMetaMethod::fromSignal(&COMGUISES::changeWidget)))
         previous->deleteLater();
     collectPasswordFields(display);
+    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->parseInput, d->dynamicDisplayElement,
+                                                                   d->dynamicDisplayFolder);
+    layDynamicDocument();
     watch->stamp(QStringLiteral("Data receiving finished"));
     slotEmitChangeWidget();
+    return true;
+}
+
+bool COMGUISES::layDynamicDocument()
+{
+    if (d->dynamicDocument.isEmpty() || !d->currentDisplay)
+        return false;
+    QDomDocument document;
+    QString error;
+    if (!document.setContent(d->dynamicDocument, &error)) {
+        SESSIONLOG(ERROR) << "The dynamic display could not be parsed: " << error;
+        sendErrorMessage(QStringLiteral("KRT2154"),
+                         QStringLiteral("The Viskor was unable to parse the dynamic display; message: ") + error);
+        return false;
+    }
+    // The stored document wraps the elements that name objects of the display.
+    QList<QDomElement> parts;
+    const QDomElement top = document.documentElement();
+    if (top.tagName() == QLatin1String("DynDisplay")) {
+        for (QDomElement child = top.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            parts << child;
+    } else {
+        parts << top;
+    }
+    bool ok = true;
+    d->objectParser->setState(ObjectParser::Dynamic);
+    for (const QDomElement &part : qAsConst(parts)) {
+        QString text;
+        QTextStream stream(&text);
+        part.save(stream, -1);
+        QXmlInputSource source;
+        source.setData(text);
+        if (!d->reader->parse(&source, false)) {
+            ok = false;
+            SESSIONLOG(ERROR) << "The dynamic display could not be laid over the display.";
+        }
+    }
+    d->objectParser->removeState(ObjectParser::Dynamic);
+    return ok;
+}
+
+void COMGUISES::slotRefreshDynDSP()
+{
+    if (!d->currentDisplay)
+        return;
+    // The same display again: the dynamic display hands out its current, edited document.
+    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->parseInput, QByteArray(), d->dynamicDisplayFolder);
+    layDynamicDocument();
+}
+
+bool COMGUISES::removeDynamicDisplay()
+{
+    d->dynamicDocument.clear();
+    if (!d->dynamicDisplay->deleteDynDSP())
+        return false;
+    if (d->parseInput.contains("incData") || d->parseInput.contains("incDisplay")) {
+        sendRefresh();
+        return true;
+    }
+    // The display once more from its text, now without the dynamic display.
+    QXmlInputSource source;
+    source.setData(d->parseInput);
+    d->objectParser->setRootObject(nullptr);
+    if (d->reader->parse(&source, false)) {
+        if (ZAVSubDisplay *display = subDisplayOf(d->objectParser->getRootObject())) {
+            QPointer<QWidget> previous = d->currentDisplay;
+            d->currentDisplay = display;
+            if (previous && previous != display && !previous->parent()
+                && !isSignalConnected(QMetaMethod::fromSignal(&COMGUISES::changeWidget)))
+                previous->deleteLater();
+            slotEmitChangeWidget();
+        }
+    }
     return true;
 }
 
@@ -1592,6 +1705,11 @@ void COMGUISES::slotKillTimerTimeout()
 void COMGUISES::setErrorState(QString message, QString detail)
 {
     Q_UNUSED(detail)
+    if (TestManager *manager = d->testManager.data()) {
+        const int state = manager->getState();
+        if (state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode)
+            manager->reportError(message);
+    }
     d->state = FatalError | Terminated;
     SESSIONLOG(FATAL) << "Fatal Error ocurred, session will be shutdown, message: " << message;
     emit changeSessionStates(d->state);
@@ -1799,6 +1917,9 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
     d->lastTelegram = payload;
     if (LogModule::getCurrentLevel() >= DEBUG)
         SESSIONLOG(DEBUG) << "Collected return data START>>" << maskForLog(payload) << "<<END";
+    // After the payload is written: the recorder moves the data out of the document.
+    if (d->testManager)
+        sendReturnDataTestManager(document);
     watch->stamp(QStringLiteral("Create return xml"));
     d->state |= Transmitting;
     emit changeSessionStates(d->state);
@@ -1824,6 +1945,26 @@ bool COMGUISES::sendPayload(const QByteArray &payload)
     COMData telegram(false);
     telegram.getDataArray() = qCompress(payload);
     return d->channel->sendData(telegram);
+}
+
+void COMGUISES::sendReturnDataTestManager(QDomDocument document)
+{
+    TestManager *manager = d->testManager.data();
+    if (!manager)
+        return;
+    switch (manager->getState()) {
+    case TestManager::RecordingState:
+        // Fields that hide their input are recorded empty: no password reaches a script.
+        manager->recordReturnData(document, d->passwordFields);
+        break;
+    case TestManager::StepMode:
+    case TestManager::AutoMode:
+    case TestManager::AutoMessageMode:
+        manager->applyUserInputAttributes();
+        break;
+    default:
+        break;
+    }
 }
 
 void COMGUISES::collectPasswordFields(QWidget *display)
@@ -1856,12 +1997,12 @@ QString COMGUISES::maskForLog(const QByteArray &xml) const
 // ---------------------------------------------------------------------------------------------
 // Control telegrams and the end of the session
 
-void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data)
+bool COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data)
 {
     if (d->state == SessionStates() || (d->state & (LoggingIn | Recovering | FatalError))) {
         SESSIONLOG(DEBUG) << "Do not send control telegram as there is currently no connection to the server. XML data: "
                           << maskForLog(data);
-        return;
+        return false;
     }
     QDomDocument document = ZAVXml::createDomDocument(QString(), QStringLiteral("Control"), QStringLiteral("utf-8"));
     QDomElement root = document.documentElement();
@@ -1890,14 +2031,16 @@ void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
         if (d->userProfile)
             d->userProfile->dropTableProfiles(root.attribute(QStringLiteral("user")), display,
                                               root.attribute(QStringLiteral("fmt")));
-        return;
+        return false;
     }
     QByteArray text;
     ZAVXml::writeXML(text, document, 0);
+    if (d->testManager && (type == QLatin1String("FunctionCall") || type == QLatin1String("MenuRequest")))
+        sendReturnDataTestManager(document);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (sendPayload(text)) {
             SESSIONLOG(INFO) << "Sent control telegram: >>" << maskForLog(text) << "<<";
-            return;
+            return true;
         }
         if (attempt == 1) {
             SESSIONLOG(ERROR) << QStringLiteral("Failed to send control telegram %1 times. Retry it. Data was: >>%2<<")
@@ -1911,6 +2054,7 @@ void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
             prepareSessionRecovery(true);
         }
     }
+    return false;
 }
 
 void COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attributes)

@@ -20,6 +20,7 @@
 
 #include <QAbstractSocket>
 #include <QColor>
+#include <QDomDocument>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <memory>
 
 class COMMultiServer;
+class DynamicDisplay;
 class LogonDialog;
 class ObjectParser;
 class ObjectSettings;
@@ -101,6 +103,10 @@ public:
     QByteArray getParseInput() const;
     QByteArray getDynamicDisplayData() const;
     QString getDynamicDisplayFolder() const;
+    // The session's dynamic display, and the document laid over the current display (empty
+    // when there is none).
+    DynamicDisplay *getDynamicDisplay() const;
+    QByteArray getDynamicDocument() const;
     // The payload of the last return-data document sent, kept for a resend.
     QByteArray getLastTelegramData() const;
     QString getDisplayInProgress() const;
@@ -178,7 +184,8 @@ public slots:
     void slotSocketStateChanged(QAbstractSocket::SocketState state);
     void socketError(QAbstractSocket::SocketError error);
     void slotResponseCOMUIXML(COMUIXMLData response);
-    void sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data);
+    // True when the telegram went out to the host.
+    bool sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data);
     void sendControlTelegram(QString type, QHash<QString, QString> attributes);
     void sendControlTelegram(QString type);
     void slotKillTimerTimeout();
@@ -199,13 +206,23 @@ public slots:
     void lostSendTelegramDetected();
     void sendReturnData(ZAVCommonObject::RequestType type);
     void sendReturnData();
+    // A document just sent to the host, for the test manager: recorded while it records, the
+    // next record of the script taken up while it replays. The document may be changed.
+    void sendReturnDataTestManager(QDomDocument document);
     void sendErrorMessage(QString id, QString detail);
     void sendIncrementalRequest();
     void sendLogLevel();
     void repeatSendReturnData();
     void sendRefresh();
+    // Lays the current dynamic display over the current display again (after panel edits).
+    void slotRefreshDynDSP();
+    // Deletes the current dynamic display on the host, after asking, and shows the display
+    // without it; false when nothing was deleted.
+    bool removeDynamicDisplay();
 
 private:
+    // Lays the dynamic document over the current display in the parser's dynamic mode.
+    bool layDynamicDocument();
     // The numeric logon form's on-screen keyboard ("Logon/UseKeyboard", "Logon/KeyboardPath").
     void addLogonKeyboard();
     void handleTelegram(const COMData &data);

@@ -145,6 +145,9 @@ public slots:
     bool closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag) override;
     // A message pop-up that came with a display.
     void slotShowPopup(ZAVPopUp *popup);
+    // The test manager's part of a display change: it is bound to the display's objects and its
+    // tool bar follows the display. False when the running test script has ended.
+    bool incomingDisplayTestManager(WidgetStorage *window, ZAVSubDisplay *display, ZAVPopUp *popup);
     void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
     void updateTableDetailInfo();
     void UpdateTableRowSize();
@@ -159,8 +162,14 @@ public slots:
     void slotUpdateDynPanel(ZAVSubDisplay *display, WidgetStorage *window);
     void slotUpdateDynPanel(ZAVSubDisplay *display);
     void slotUpdateDynPanel();
+    // A chart panel beside the table that has the focus, for super users.
     void startDynDSP();
+    // Deletes the dynamic display of the current display on the host, after asking.
     void removeDynDSP();
+    // Lays the edited dynamic display over the current display and binds its new panels.
+    void slotRefreshDynDSP();
+    // Binds the dynamic panels of the display to the session's dynamic display (super users).
+    void connectDynamicPanels(ZAVSubDisplay *display);
     void clipboardAction();
     void showDisplayInfo();
     // The plug-in's settings dialog, behind the settings password when one is stored.

@@ -11,6 +11,7 @@
 #include "dockkeyboard.h"
 #include "dockmenu.h"
 #include "duravo.h"
+#include "dynamicdisplay.h"
 #include "infodialog.h"
 #include "jobstate.h"
 #include "logdisplay.h"
@@ -22,10 +23,13 @@
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "scenor.h"
+#include "testmanager.h"
+#include "testmanagertoolbar.h"
 #include "widgetstorage.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
 #include "zavcontextmenu.h"
+#include "zavdynamicpanel.h"
 #include "zavkeyboardbuffer.h"
 #include "zavaction.h"
 #include "zavbuttonarea.h"
@@ -335,6 +339,9 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
             break;
     }
 
+    if (d->testManager)
+        incomingDisplayTestManager(window, display, popup);
+
     if (created) {
         WINDOWLOG(DEBUG) << "Add new main window: " << window->getName();
         window->setProperty("StartType", d->startType);
@@ -383,6 +390,15 @@ void ZAVGUIInstance::slotShowPopup(ZAVPopUp *popup)
         d->keyboardBuffer->clearKeyBoardBuffer();
     }
     QApplication::restoreOverrideCursor();
+    const int testState = d->testManager ? d->testManager->getState() : TestManager::IdleState;
+    if (testState == TestManager::RecordingState)
+        d->testManager->addPopUp(popup->getPlainText());
+    // A script running on its own answers for itself: no box waits for a user.
+    if (testState == TestManager::AutoMode || testState == TestManager::AutoMessageMode) {
+        if (d->keyboardBuffer)
+            d->keyboardBuffer->setEnabled(true);
+        return;
+    }
     // Shown without waiting: the session goes on while the user reads it.
     QMessageBox *box = popup->createMessageBox(QApplication::activeWindow());
     box->setObjectName(QStringLiteral("PopUpMessageBox"));
@@ -391,6 +407,43 @@ void ZAVGUIInstance::slotShowPopup(ZAVPopUp *popup)
     box->show();
     if (d->keyboardBuffer)
         d->keyboardBuffer->setEnabled(true);
+}
+
+bool ZAVGUIInstance::incomingDisplayTestManager(WidgetStorage *window, ZAVSubDisplay *display, ZAVPopUp *popup)
+{
+    Q_UNUSED(popup)
+    TestManager *manager = d->testManager.data();
+    if (!manager || !display)
+        return true;
+    const bool atMenu = d->session && d->session->getSessionState().testFlag(COMGUISES::AtMenu);
+    manager->setCurrentWindow(window);
+    manager->connectDisplayObjects(display);
+    manager->setAtMenu(atMenu);
+    const int state = manager->getState();
+    if (state == TestManager::RecordingState) {
+        // The wait commands are offered only where the host's refresh key is there to wait with.
+        for (ZAVAction *action : display->findChildren<ZAVAction *>()) {
+            if (action->objectName().contains(QLatin1String("F5"))) {
+                manager->setF5Display(true);
+                break;
+            }
+        }
+    }
+    const bool replaying =
+        state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode;
+    if (replaying && !isWindowDisplay(display)) {
+        manager->writeReportHeader(display->getHost(), display->getUser(), display->getLanguage(),
+                                   display->getHolding() + QLatin1Char('|') + display->getHoldingName(),
+                                   display->getFirm() + QLatin1Char('|') + display->getFirmName(), d->sessionId,
+                                   d->plugin ? d->plugin->getPluginName() : QString(),
+                                   d->plugin ? d->plugin->getPluginVersion() : QString());
+    }
+    if (!isWindowDisplay(display)) {
+        manager->setStartActionDisabled(false);
+        if (!atMenu && state != TestManager::StepMode)
+            manager->setStartActionDisabled(true);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,6 +673,8 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
     window->appendToolBarToList(editBar);
     if (keyboardBar)
         window->appendToolBarToList(keyboardBar);
+    if (!windowType && d->testManager)
+        window->appendToolBarToList(d->testManager->createTestManagerToolBar());
 
     if (d->startType == QLatin1String("ONT"))
         navigation->setProperty("Visible", true);
@@ -657,6 +712,11 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
                 window->appendMenuActions(flag.first);
         }
     }
+    // A failed job must not stop a script running on its own with a modal dialog.
+    if (d->testManager && d->jobState && display
+        && (d->testManager->getState() == TestManager::AutoMode
+            || d->testManager->getState() == TestManager::AutoMessageMode))
+        d->jobState->setJobData(display->getUser(), d->sessionId, true);
     return window;
 }
 
@@ -1271,19 +1331,67 @@ void ZAVGUIInstance::slotUpdateDynPanel(ZAVSubDisplay *display, WidgetStorage *w
             if (remove)
                 remove->setVisible(inPanel);
         }
+        connectDynamicPanels(display);
     }
+}
+
+void ZAVGUIInstance::connectDynamicPanels(ZAVSubDisplay *display)
+{
+    if (!display || !d->session || !sessionIsSuperUser(d->session))
+        return;
+    DynamicDisplay *dynamic = d->session->getDynamicDisplay();
+    if (!dynamic)
+        return;
+    const auto unique = Qt::UniqueConnection;
+    // The panel needs the answers of the two questions and the rebuilt display at once.
+    const auto direct = Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection);
+    using Insert = void (DynamicDisplay::*)(const QString &, const QString &, const QString &, const QString &);
+    for (ZAVDynamicPanel *panel : display->findChildren<ZAVDynamicPanel *>()) {
+        connect(panel, &ZAVDynamicPanel::signalInsertItem, dynamic, static_cast<Insert>(&DynamicDisplay::slotInsertToModel),
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalChangeToModel, dynamic, &DynamicDisplay::slotChangeToModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalRemoveAttribute, dynamic, &DynamicDisplay::slotRemoveAttributeFromModel,
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalMoveItem, dynamic, &DynamicDisplay::slotMoveInModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalRemoveItem, dynamic, &DynamicDisplay::slotRemoveFromModel, unique);
+        connect(panel, &ZAVDynamicPanel::signalGetNewItemName, dynamic, &DynamicDisplay::slotGetNewItemName, direct);
+        connect(panel, &ZAVDynamicPanel::signalGetModelModified, dynamic, &DynamicDisplay::slotGetModelModified, direct);
+        connect(panel, &ZAVDynamicPanel::signalSaveDynDSP, dynamic, &DynamicDisplay::saveDynDSP, unique);
+        connect(panel, &ZAVDynamicPanel::signalClearDynDSP, dynamic, &DynamicDisplay::clearDynDSP, unique);
+        connect(panel, &ZAVDynamicPanel::signalSetModelModified, dynamic, qOverload<bool>(&DynamicDisplay::setModified),
+                unique);
+        connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, this, &ZAVGUIInstance::slotRefreshDynDSP, direct);
+        connect(dynamic, &DynamicDisplay::signalDynDSPModified, panel, &ZAVDynamicPanel::signalModifiedStatus, unique);
+        emit panel->signalDynDSPCategory(dynamic->getFolder());
+    }
+}
+
+void ZAVGUIInstance::slotRefreshDynDSP()
+{
+    if (!d->session)
+        return;
+    d->session->slotRefreshDynDSP();
+    connectDynamicPanels(qobject_cast<ZAVSubDisplay *>(d->session->getCurrentDisplay()));
 }
 
 void ZAVGUIInstance::startDynDSP()
 {
-    if (d->windows.isEmpty() || !qobject_cast<ZAVTableView *>(QApplication::focusWidget())
-        || !d->windows.last()->getWidget())
+    auto *table = qobject_cast<ZAVTableView *>(QApplication::focusWidget());
+    if (d->windows.isEmpty() || !table || !d->windows.last()->getWidget() || !d->session
+        || !sessionIsSuperUser(d->session))
         return;
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->windows.last()->getWidget());
+    if (!display)
+        return;
+    d->session->getDynamicDisplay()->initFromDynamicPanel(display, table->objectName());
+    slotRefreshDynDSP();
     slotUpdateDynPanel();
 }
 
 void ZAVGUIInstance::removeDynDSP()
 {
+    if (d->session)
+        d->session->removeDynamicDisplay();
 }
 
 void ZAVGUIInstance::clipboardAction()

@@ -9,12 +9,17 @@
 #include "rotorcontrolabstractworker.h"
 #include "scale.h"
 #include "scaleworker.h"
+#include "stereocamera.h"
+#include "stereocameraworker.h"
+#include "stereodata.h"
+#include "stereodataworker.h"
 #include "usbcleware.h"
 #include "usbclewareworker.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QSet>
 #include <QWidget>
 
@@ -40,6 +45,8 @@ const QHash<QString, ElementFactory> &elementFactories()
         {QStringLiteral("RotorControl"), [](QWidget *parent) -> AbstractGadrelObject * { return new RotorControl(parent); }},
         {QStringLiteral("Scale"), [](QWidget *parent) -> AbstractGadrelObject * { return new Scale(parent); }},
         {QStringLiteral("UsbCleware"), [](QWidget *parent) -> AbstractGadrelObject * { return new UsbCleware(parent); }},
+        {QStringLiteral("StereoCamera"), [](QWidget *parent) -> AbstractGadrelObject * { return new StereoCamera(parent); }},
+        {QStringLiteral("StereoData"), [](QWidget *parent) -> AbstractGadrelObject * { return new StereoData(parent); }},
     };
     return factories;
 }
@@ -61,6 +68,14 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
         // One worker per port, in a thread of its own.
         {QStringLiteral("Scale"), [](const QVariantHash &) -> DeviceWorker * { return new ScaleWorker; }},
         {QStringLiteral("UsbCleware"), [](const QVariantHash &) -> DeviceWorker * { return new UsbClewareWorker; }},
+        // The cameras open from the event loop, once the new worker is wired to its element.
+        {QStringLiteral("StereoCamera"),
+         [](const QVariantHash &parameters) -> DeviceWorker * {
+             auto *worker = new StereoCameraWorker(parameters);
+             QMetaObject::invokeMethod(worker, "slotInitializeThread", Qt::QueuedConnection);
+             return worker;
+         }},
+        {QStringLiteral("StereoData"), [](const QVariantHash &) -> DeviceWorker * { return new StereoDataWorker; }},
     };
     return factories;
 }

@@ -92,7 +92,9 @@ void TestGadrelObjectInterface::factory_data()
     QTest::newRow("the rotary table") << "RotorControl" << "RotorControl";
     QTest::newRow("the scale") << "Scale" << "Scale";
     QTest::newRow("the signal light") << "UsbCleware" << "UsbCleware";
-    for (const char *name : {"StereoCamera", "SimpleCamera", "SmartCardReader", "StereoData", "MediaHandler"})
+    QTest::newRow("the stereo camera") << "StereoCamera" << "StereoCamera";
+    QTest::newRow("the stereo data") << "StereoData" << "StereoData";
+    for (const char *name : {"SimpleCamera", "SmartCardReader", "MediaHandler"})
         QTest::newRow(qPrintable(QStringLiteral("%1 is not built yet").arg(QLatin1String(name)))) << name << "not available";
     QTest::newRow("Pin is read by its enclosing element") << "Pin" << "unknown";
     // Not in the name set: the parser finds no creator and never asks the plug-in.

@@ -32,6 +32,8 @@ const char *const kDescription = R"(<?xml version="1.0" encoding="UTF-8"?>
    </SubDisplay>
   </Wrapper>
  </Records>
+ <fileXSLtoTC><xsl:stylesheet version="1.0"/></fileXSLtoTC>
+ <fileXSLfromTC><xsl:stylesheet version="1.0"/></fileXSLfromTC>
 </Display>
 )";
 
@@ -96,6 +98,37 @@ ZAVTreeRecordItem *makeBoundItem(const QDomElement &element, ZAVTreeRecordItem::
     item->setRecordType(kind);
     item->setDomElement(element);
     item->setData(ZAVTreeRecordItem::NameColumn, element.attribute(QStringLiteral("Name")), Qt::EditRole);
+    const auto attribute = [&element](const char *name) { return element.attribute(QString::fromLatin1(name)); };
+    if (kind & ZAVTreeRecordItem::Referenced) {
+        for (int column : {int(ZAVTreeRecordItem::SizeColumn), int(ZAVTreeRecordItem::DecimalsColumn)}) {
+            const bool size = column == ZAVTreeRecordItem::SizeColumn;
+            RecordFieldSize value;
+            value.fromReference = 1;
+            const QString org = attribute(size ? "orgSize" : "orgDecs");
+            value.setOrgValue((org.isEmpty() ? attribute(size ? "size" : "decs") : org).toInt());
+            value.setChange(attribute(size ? "chgSize" : "chgDecs"));
+            item->setData(column, QVariant::fromValue(value), Qt::EditRole);
+        }
+    } else {
+        if (element.hasAttribute(QStringLiteral("size")))
+            item->setData(ZAVTreeRecordItem::SizeColumn, attribute("size").toInt(), Qt::EditRole);
+        if (element.hasAttribute(QStringLiteral("decs")))
+            item->setData(ZAVTreeRecordItem::DecimalsColumn, attribute("decs").toInt(), Qt::EditRole);
+    }
+    if (kind & ZAVTreeRecordItem::Indicator) {
+        const QString sample = attribute("simulation");
+        item->setData(ZAVTreeRecordItem::SimulationColumn,
+                      int(sample == QLatin1String("1") || sample == QLatin1String("2") ? Qt::Checked : Qt::Unchecked),
+                      Qt::EditRole);
+    } else if (element.hasAttribute(QStringLiteral("simulation"))) {
+        item->setData(ZAVTreeRecordItem::SimulationColumn, attribute("simulation"), Qt::EditRole);
+    }
+    if (element.hasAttribute(QStringLiteral("refTable")))
+        item->setData(ZAVTreeRecordItem::TableColumn, attribute("refTable"), Qt::EditRole);
+    if (element.hasAttribute(QStringLiteral("refField")))
+        item->setData(ZAVTreeRecordItem::FieldColumn, attribute("refField"), Qt::EditRole);
+    item->setData(ZAVTreeRecordItem::CommentColumn, attribute("comment"), Qt::EditRole);
+    item->setData(ZAVTreeRecordItem::LevelCheckColumn, attribute("LVLCHK"), Qt::EditRole);
     if (element.hasAttribute(QStringLiteral("posOut")))
         item->setData(ZAVTreeRecordItem::OutColumn, element.attribute(QStringLiteral("posOut")).toInt(), Qt::EditRole);
     if (element.hasAttribute(QStringLiteral("posIn")))

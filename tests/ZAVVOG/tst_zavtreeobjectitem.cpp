@@ -3,6 +3,8 @@
 
 #include "duravo.h"
 #include "objectfixtures.h"
+#include "testsupport.h"
+#include "zavxml.h"
 #include "zavitemroles.h"
 
 #include <QMimeData>
@@ -31,6 +33,7 @@ private slots:
     void attributeCollections();
     void assignmentSignalsCanBeCut();
     void dragDataCarriesTheObject();
+    void pluginTypesAreCarriedToo();
     void dragDataKeys_data();
     void dragDataKeys();
 
@@ -363,6 +366,37 @@ void TstZAVTreeObjectItem::dragDataCarriesTheObject()
     QCOMPARE(copy.firstChildElement().firstChildElement().tagName(), QStringLiteral("TR"));
     // The document of the display is unchanged.
     QCOMPARE(element.childNodes().count(), 7);
+}
+
+void TstZAVTreeObjectItem::pluginTypesAreCarriedToo()
+{
+    // A plug-in's catalogue file adds its types to those a dragged object carries along.
+    QTemporaryDir dir;
+    QVERIFY(ZavTest::writeFile(dir.filePath("objects.xml"),
+                               "<ROOT><ObjectAttributes><Label><Groups><General><Attribute name=\"Name\" "
+                               "type=\"string\"/></General></Groups></Label></ObjectAttributes></ROOT>"));
+    QVERIFY(ZavTest::writeFile(dir.filePath("gauge_objects.xml"),
+                               "<ROOT><ObjectAttributes><Gauge/><Dial/><Meter/><ZAVSpark/></ObjectAttributes></ROOT>"));
+    ZAVXml::sDocObjectAttributes = QDomDocument();
+    QVERIFY(!ZAVXml::readObjectAttributesFromFiles(dir.path()).isNull());
+
+    QDomDocument doc;
+    ZAVTreeObjectModel model;
+    ZAVTreeObjectItem *label = ObjectFixtures::addObject(model, doc, "Label", {{"Name", "L1"}});
+    QDomElement element = label->getDomElement();
+    for (const char *tag : {"Gauge:Gauge", "Gauges", "Dial", "Other:Other", "Meter:Meter", "Spark", "ZAVSpark"})
+        element.appendChild(doc.createElement(QLatin1String(tag)));
+    std::unique_ptr<QMimeData> mime(label->mimeData());
+    QVERIFY(ObjectFixtures::loadCatalogue(mDir));
+    QVERIFY(mime);
+    QDomDocument drag;
+    QVERIFY(drag.setContent(QByteArray::fromBase64(dragEntries(mime.get()).value("ObjectDomElement").toLatin1())));
+    QStringList carried;
+    for (QDomElement c = drag.documentElement().firstChildElement().firstChildElement(); !c.isNull();
+         c = c.nextSiblingElement())
+        carried << c.tagName();
+    // Whole words of the type names, "ZAV" taken off: "Gauges" and "ZAVSpark" are no type here.
+    QCOMPARE(carried, (QStringList{"Gauge:Gauge", "Dial", "Meter:Meter", "Spark"}));
 }
 
 void TstZAVTreeObjectItem::dragDataKeys_data()

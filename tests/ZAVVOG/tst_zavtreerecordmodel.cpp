@@ -362,10 +362,14 @@ void TestZAVTreeRecordModel::newFormatName()
         subDisplay->setData(0, QString::fromLatin1(name), Qt::EditRole);
         QVERIFY(model.insertItem(model.getRootItem(), subDisplay, 0, ZAVTreeModelTypes::QuietAppend));
     }
+    // Names as a description holds them, whatever their case.
+    QDomDocument document;
     for (int i = 0; i < formats.size(); ++i) {
         auto *format = new R;
         format->setRecordType(R::Format);
-        format->setData(0, formats.at(i), Qt::EditRole);
+        QDomElement element = document.createElement(QStringLiteral("Format"));
+        element.setAttribute(QStringLiteral("Name"), formats.at(i));
+        format->setDomElement(element);
         QVERIFY(model.insertItem(model.getRootItem()->child(i % 2), format, 0, ZAVTreeModelTypes::QuietAppend));
     }
     QCOMPARE(model.getNewFormatName(reserved), expected);

@@ -4,11 +4,13 @@
 #include "testmanagerrunner.h"
 #include "testmanagertoolbar.h"
 #include "teststartrecdialog.h"
+#include "widgetstorage.h"
 #include "zavaction.h"
 #include "zavcheckbox.h"
 #include "zavcombobox.h"
 #include "zavlineedit.h"
 #include "zavconfig.h"
+#include "zavdataformater.h"
 #include "zavdatamodel.h"
 #include "zavsubdisplay.h"
 #include "zavtableview.h"
@@ -154,6 +156,10 @@ struct TestManager::Private
     QDomElement scriptRoot;
     QDomDocument recordDocument;
     QDomElement recordRoot;
+    // The records of recordRoot by number, so that a write finds its record (or learns that it
+    // is new) without walking all records; rebuilt when the root changes or an entry is stale.
+    QHash<int, QDomElement> recordIndex;
+    QDomElement indexedRoot;
     std::unique_ptr<QFile> reportFile;
     std::unique_ptr<QTextStream> reportStream;
     QString scriptDirectory;
@@ -171,6 +177,8 @@ struct TestManager::Private
     bool displayHasF5Action = false;
     QPointer<QObject> nextActionObject;
     QPointer<QWidget> currentDisplay;
+    QPointer<WidgetStorage> currentWindow;
+    bool atMenu = false;
     bool sessionReady = false;
     bool startedWithSession = false;
     QStringList functionKeys;
@@ -178,6 +186,15 @@ struct TestManager::Private
     QPointer<TestManagerToolBar> toolBar;
 
     QString module() const { return sessionId.isEmpty() ? kDefaultModule : sessionId; }
+    void indexRecords()
+    {
+        recordIndex.clear();
+        indexedRoot = recordRoot;
+        for (QDomElement e = recordRoot.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (isRecordName(e.tagName()) && !recordIndex.contains(recordNumber(e.tagName())))
+                recordIndex.insert(recordNumber(e.tagName()), e);
+        }
+    }
     QVariant setting(const QString &key, const QVariant &fallback) const
     {
         return config ? config->valueDefault(key, fallback) : fallback;
@@ -497,10 +514,8 @@ bool TestManager::finishReport(QString *ipcText)
 {
     if (!d->reportStream || !d->reportFile)
         return false;
-    writeReport(QStringLiteral("<div class=\"ok\">") + d->reportLinePrefix
-                + formatUserInputNumber(d->startInputNumber) + QLatin1Char('|')
-                + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
-                + QStringLiteral("| <b>Testscript finished</b></div>\n") + QStringLiteral("</body>"));
+    writeStampedEntry(QStringLiteral("<div class=\"ok\">"), QStringLiteral("| <b>Testscript finished</b></div>\n"));
+    writeReport(QStringLiteral("</body>"));
     d->reportStream->flush();
     d->reportStream.reset();
     const QString current = d->reportFile->fileName();
@@ -550,7 +565,7 @@ bool TestManager::openTestScript(const QString &scriptFile, int replayMode, bool
     d->scriptRoot = QDomElement();
 
     QDir().mkpath(d->reportDirectory);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = TestManagerInternal::currentDateTime();
     const QString reportName = QFileInfo(scriptFile).completeBaseName() + QLatin1Char('_')
         + now.toString(QStringLiteral("yyyy-MM-dd-")) + now.toString(QStringLiteral("hhmmss"));
     auto report = std::make_unique<QFile>(QDir(d->reportDirectory).filePath(reportName));
@@ -601,8 +616,351 @@ bool TestManager::openTestScript(const QString &scriptFile, int replayMode, bool
         d->resultCode = ResultOpenFailed;
         return false;
     }
+    // The replay walks the merged copy only: the parsed tree goes, which keeps a long script
+    // from being held twice.
+    d->scriptDocument = QDomDocument();
     d->reportStream->flush();
     return true;
+}
+
+// --- Report entries, continuation, checks ------------------------------------------------------
+
+void TestManager::writeStampedEntry(const QString &opening, const QString &tail)
+{
+    if (!d->reportStream)
+        return;
+    writeReport(opening + d->reportLinePrefix + formatUserInputNumber(d->startInputNumber) + QLatin1Char('|')
+                + TestManagerInternal::currentDateTime().time().toString(QStringLiteral("hh:mm:ss")) + tail);
+}
+
+void TestManager::writeReportHeader(const QString &host, const QString &user, const QString &language,
+                                    const QString &holding, const QString &company, const QString &session,
+                                    const QString &pluginName, const QString &pluginVersion)
+{
+    if (d->reportStream && d->reportHeaderValues.at(0).isEmpty()) {
+        const auto row = [](const char *name, const QString &value) {
+            return QStringLiteral("<tr><td><b>") + QLatin1String(name) + QStringLiteral(":</b></td><td>")
+                + value.toHtmlEscaped() + QStringLiteral("</td></tr>\n");
+        };
+        QString text = QStringLiteral("<hr/><table>\n")
+            + row("Timestamp", TestManagerInternal::currentDateTime().toString(Qt::TextDate))
+            + row("SessionID", d->sessionId) + row("StartType", d->startType)
+            + row("Description", d->scriptRoot.firstChildElement(QStringLiteral("Description")).text())
+            + QStringLiteral("</table><hr/><table>\n") + row("Plugin", pluginName + QLatin1Char(' ') + pluginVersion)
+            + row("System", host + QLatin1Char('/') + session);
+        if (!user.isEmpty())
+            text += row("User", user);
+        if (!language.isEmpty())
+            text += row("Language", language);
+        if (holding.size() > 2)
+            text += row("Holding", holding);
+        if (company.size() > 2)
+            text += row("Company", company);
+        writeReport(text + QStringLiteral("</table><hr/>"));
+    }
+    d->reportHeaderValues = QStringList{host, user, language, holding, company, session, pluginName, pluginVersion};
+}
+
+QStringList TestManager::getReportHeaderValues() const
+{
+    return d->reportHeaderValues;
+}
+
+void TestManager::reportError(const QString &message)
+{
+    writeStampedEntry(QStringLiteral("<div class=\"error\">"),
+                      QStringLiteral("| <b>Info: </b><span>") + message.toHtmlEscaped() + QStringLiteral("</span></div>\n"));
+}
+
+void TestManager::flushReport()
+{
+    if (d->reportStream)
+        d->reportStream->flush();
+}
+
+void TestManager::setResultCode(int code)
+{
+    d->resultCode = code;
+}
+
+bool TestManager::reportContinueTestCase()
+{
+    const int code = d->resultCode;
+    if (d->testCaseContinued)
+        return code != ResultDisplayCheck;
+    const QString cancel = d->setting(QStringLiteral("TestManager/Cancel"), QStringLiteral("0")).toString();
+    if (cancel == QLatin1String("1") && code != ResultDisplayCheck)
+        return true;
+    bool ok = false;
+    int target = d->scriptRoot.firstChildElement(QStringLiteral("TestCaseContinue")).text().toInt(&ok, 10);
+    if (!ok)
+        target = 0;
+    if (cancel == QLatin1String("0") && target == 0 && code != ResultOk)
+        return false;
+    if (d->currentInputNumber > target)
+        return false;
+    d->currentInputNumber = target;
+    d->previousResultCode = code;
+    d->resultCode = ResultOk;
+    d->testCaseContinued = true;
+    writeStampedEntry(QStringLiteral("<div class=\"okfield\">"),
+                      QStringLiteral("| <b>Display: </b><span>Continue Test Case at Sequenz: ")
+                          + formatUserInputNumber(target) + QStringLiteral("</span></div>\n"));
+    return true;
+}
+
+QDomElement TestManager::replayRecord() const
+{
+    return d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+}
+
+bool TestManager::checkDisplay()
+{
+    if (!d->reportStream)
+        return true;
+    const QDomElement record = replayRecord();
+    const QString expected = record.attribute(QStringLiteral("display"));
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    const QString shown = display ? display->getDisplayFileName() + QLatin1Char('|') + display->getFormatName()
+                                        + QLatin1Char(' ') + display->getTitle()
+                                  : QString();
+    bool differs = false;
+    if (display && display->getDisplayName() == QString(expected).remove(QLatin1Char('|'))) {
+        writeStampedEntry(QStringLiteral("<div class=\"ok\">"), QStringLiteral("| <b>Display: </b><span>")
+                                                                   + shown.toHtmlEscaped()
+                                                                   + QStringLiteral("</span></div>\n"));
+    } else {
+        writeStampedEntry(QStringLiteral("<div class=\"error\">"), QStringLiteral("| <b>Received Display: </b><span>")
+                                                                      + shown.toHtmlEscaped()
+                                                                      + QStringLiteral("</span></div>\n"));
+        writeStampedEntry(QStringLiteral("<div class=\"error\">"), QStringLiteral("| <b> Expected Display: </b>")
+                                                                      + expected.toHtmlEscaped()
+                                                                      + QStringLiteral("</div>\n"));
+        d->resultCode = ResultDisplayCheck;
+        differs = true;
+    }
+    for (QDomNode child = record.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isComment())
+            continue;
+        const QString text = child.nodeValue();
+        if (text.startsWith(QLatin1String("PRINT:")))
+            writeStampedEntry(QStringLiteral("<div class=\"ok\">"), QStringLiteral("| <span>")
+                                                                       + text.mid(6).toHtmlEscaped()
+                                                                       + QStringLiteral("</span></div>\n"));
+        break;
+    }
+    return differs;
+}
+
+void TestManager::reportMissedChecks()
+{
+    static const QStringList structural{
+        QStringLiteral("LGDSP"),          QStringLiteral("SubDisplay"),         QStringLiteral("DataIn"),
+        QStringLiteral("DisplayWait"),    QStringLiteral("Stop"),               QStringLiteral("Restart"),
+        QStringLiteral("Control"),        QStringLiteral("TableSelection"),     QStringLiteral("FixClipboardParameters"),
+        QStringLiteral("ClipboardInput"), QStringLiteral("ClipboardOutput")};
+    const QDomElement record = replayRecord();
+    const auto missed = [this](const char *kind, const QString &name) {
+        writeStampedEntry(QStringLiteral("<div class=\"error\">"), QStringLiteral("| <b>") + QLatin1String(kind)
+                                                                      + QStringLiteral(": </b><span>")
+                                                                      + name.toHtmlEscaped()
+                                                                      + QStringLiteral("</span></div>\n"));
+        d->resultCode = ResultMissedChecks;
+    };
+    for (QDomNode child = record.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isComment() || structural.contains(child.nodeName()))
+            continue;
+        if (child.nodeName() == QLatin1String("TableCheck")) {
+            for (QDomNode check = child.firstChild(); !check.isNull(); check = check.nextSibling()) {
+                if (check.isComment())
+                    continue;
+                if (check.toElement().attribute(QStringLiteral("checkflag")) != QLatin1String("1"))
+                    missed("Missed Table Field check", check.nodeName());
+            }
+        } else if (child.toElement().attribute(QStringLiteral("checkflag")) != QLatin1String("1")) {
+            missed("Missed Field check", child.nodeName());
+        }
+    }
+}
+
+bool TestManager::getRecordSelections(QHash<QString, QString> *selections) const
+{
+    bool found = false;
+    const QDomElement data = replayRecord().firstChildElement(QStringLiteral("DataIn"));
+    for (QDomElement part = data.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
+        for (QDomElement record = part.firstChildElement(QStringLiteral("Record")); !record.isNull();
+             record = record.nextSiblingElement(QStringLiteral("Record"))) {
+            QString key = record.attribute(QStringLiteral("ID"));
+            if (key.isEmpty())
+                key = record.attribute(QStringLiteral("TextID"));
+            if (key.isEmpty())
+                continue;
+            const QDomElement choice = record.lastChildElement(QStringLiteral("AUSW"));
+            if (selections)
+                selections->insert(part.nodeName() + QLatin1Char('-') + key,
+                                   choice.isNull() ? QStringLiteral("1") : choice.text());
+            found = true;
+        }
+    }
+    return found;
+}
+
+int TestManager::checkField(const QString &name, const QString &fieldValue)
+{
+    const QString field = entryName(name);
+    const QString value = fieldValue.trimmed();
+    int result = 0;
+    QDomElement record = replayRecord();
+    if (record.isNull() || !isValidEntryName(field))
+        return result;
+
+    const QDomElement input = record.firstChildElement(QStringLiteral("ClipboardInput")).firstChildElement(field);
+    if (!input.isNull()) {
+        QString stored = value;
+        if (input.attribute(QStringLiteral("NumericInputOnly")) == QLatin1String("1")) {
+            stored.clear();
+            for (const QChar c : value) {
+                if (c.isNumber())
+                    stored += c;
+            }
+        }
+        d->clipboard.insert(input.text(), stored);
+    }
+
+    const QDomElement output = record.firstChildElement(QStringLiteral("ClipboardOutput")).firstChildElement(field);
+    if (!output.isNull() && output.hasAttribute(QStringLiteral("compare"))) {
+        const QString compare = output.attribute(QStringLiteral("compare"));
+        const QString stored = d->clipboard.value(output.text());
+        QString expression;
+        bool ok = false;
+        if (compare.startsWith(QLatin1Char('='))) {
+            expression = stored + QStringLiteral("==") + value;
+            ok = stored == value;
+        } else if ((compare.startsWith(QLatin1Char('+')) || compare.startsWith(QLatin1Char('-'))) && compare.size() > 1) {
+            // Both through the numeric form of a field, read in the C locale: the outcome does
+            // not depend on the workstation's language.
+            ZAVDataFormater numeric;
+            numeric.setFieldTypes(ZAVDataFormater::NumericField);
+            numeric.setFieldTypeSettings(ZAVDataFormater::SignedEditCode);
+            const QLocale c = QLocale::c();
+            bool okStored = false;
+            bool okValue = false;
+            bool okOffset = false;
+            const double from = c.toDouble(numeric.formatText(stored, true, false, c), &okStored);
+            const double to = c.toDouble(numeric.formatText(value, true, false, c), &okValue);
+            const double offset = c.toDouble(compare.mid(1), &okOffset);
+            if (okStored && okValue && okOffset) {
+                const bool plus = compare.startsWith(QLatin1Char('+'));
+                expression = QLatin1Char('(') + QString::number(from, 'g', 6) + (plus ? QLatin1Char('+') : QLatin1Char('-'))
+                    + QString::number(offset, 'g', 6) + QStringLiteral(")==") + QString::number(to, 'g', 6);
+                ok = plus ? to == from + offset : to == from - offset;
+            }
+        }
+        if (ok) {
+            writeStampedEntry(QStringLiteral("<div class=\"okfield\">"),
+                              QStringLiteral("| <b>Field check: </b><span>") + field.toHtmlEscaped() + QStringLiteral(": ")
+                                  + expression.toHtmlEscaped() + QStringLiteral("</span></div>\n"));
+            result = 1;
+        } else {
+            writeStampedEntry(QStringLiteral("<div class=\"error\">"),
+                              QStringLiteral("| <b>Field check Error: </b><span>") + field.toHtmlEscaped()
+                                  + QStringLiteral(": ") + expression.toHtmlEscaped() + QStringLiteral("</span></div>\n"));
+            d->resultCode = ResultFieldCheck;
+            result = 2;
+        }
+    }
+
+    QDomElement check = record.firstChildElement(field);
+    if (check.isNull())
+        return result;
+    check.setAttribute(QStringLiteral("checkflag"), QStringLiteral("1"));
+    const int kind = check.attribute(QStringLiteral("check")).toInt();
+    const int wait = check.attribute(QStringLiteral("wait")).toInt();
+    QString expected = check.text();
+    bool passed = false;
+    if (kind == ValueFilled) {
+        passed = !value.isEmpty();
+        if (passed)
+            writeStampedEntry(QStringLiteral("<div class=\"okfield\">"), QStringLiteral("| <b>Field check: </b><span>")
+                                  + field.toHtmlEscaped() + QStringLiteral(" is not empty - OK</span></div>\n"));
+        else
+            writeStampedEntry(QStringLiteral("<div class=\"error\">"), QStringLiteral("| <b>Field check: </b><span>")
+                                  + field.toHtmlEscaped() + QStringLiteral(" not empty - Error it is empty</span></div>\n"));
+    } else if (kind == ValueTheSame) {
+        QString actual = value;
+        const QStringList range = check.attribute(QStringLiteral("substr")).split(QLatin1Char(','));
+        if (range.size() == 2) {
+            const int start = range.at(0).trimmed().toInt();
+            const int length = range.at(1).trimmed().toInt();
+            actual = actual.mid(start - 1, length);
+            expected = expected.mid(start - 1, length);
+        }
+        passed = actual == expected;
+        if (passed)
+            writeStampedEntry(QStringLiteral("<div class=\"okfield\">"), QStringLiteral("| <b>Field check: </b><span>")
+                                  + field.toHtmlEscaped() + QLatin1Char('=') + expected.toHtmlEscaped()
+                                  + QStringLiteral(" - OK</span></div>\n"));
+        else
+            writeStampedEntry(QStringLiteral("<div class=\"error\">"), QStringLiteral("| <b>Field check: </b><span>")
+                                  + field.toHtmlEscaped() + QLatin1Char('=') + expected.toHtmlEscaped()
+                                  + QStringLiteral(" - Error value: ") + actual.toHtmlEscaped()
+                                  + QStringLiteral("</span></div>\n"));
+    } else {
+        return result;
+    }
+
+    if (!passed) {
+        if (wait > 0 && (!d->waitTimes.contains(field) || d->waitTimes.value(field) > 0)) {
+            if (!d->waitTimes.contains(field))
+                d->waitTimes.insert(field, wait);
+            writeStampedEntry(QStringLiteral("<div>"), QStringLiteral("| <b>Field wait timer: </b><span>")
+                                                          + QString::number(d->waitTimes.value(field))
+                                                          + QStringLiteral(" ms</span></div>\n"));
+            return 2;
+        }
+        d->waitTimes.remove(field);
+        d->nextActionObject.clear();
+        d->resultCode = ResultFieldCheck;
+        return 2;
+    }
+    if (d->waitTimes.value(field) > 0) {
+        d->waitTimes.remove(field);
+        d->nextActionObject.clear();
+    }
+    if (wait > 0)
+        setText(childOnce(record, QStringLiteral("DisplayWait")), QStringLiteral("2000"));
+    return result == 2 ? 2 : 1;
+}
+
+QHash<QString, int> &TestManager::getFieldWaitTable()
+{
+    return d->waitTimes;
+}
+
+bool TestManager::checkPopUp(const QString &popUpText)
+{
+    const auto key = [](const QString &text) { return text.section(QLatin1Char(':'), 0, 0); };
+    const auto line = [this](bool ok, const char *title, const QString &text) {
+        writeStampedEntry(ok ? QStringLiteral("<div class=\"ok\">") : QStringLiteral("<div class=\"error\">"),
+                          QStringLiteral("| <b>") + QLatin1String(title) + QStringLiteral(": </b><span>")
+                              + text.toHtmlEscaped() + QStringLiteral("</span></div>\n"));
+    };
+    QDomElement recorded = replayRecord().firstChildElement(QStringLiteral("PopUp"));
+    if (recorded.isNull()) {
+        line(false, "PopUp", popUpText);
+        d->resultCode = ResultPopUpCheck;
+        return false;
+    }
+    recorded.setAttribute(QStringLiteral("checkflag"), QStringLiteral("1"));
+    const QString expected = recorded.text();
+    if (key(popUpText) == key(expected)) {
+        line(true, "PopUp", expected);
+        return true;
+    }
+    line(false, "Received PopUp", popUpText);
+    line(false, "Expected PopUp", expected);
+    d->resultCode = ResultPopUpCheck;
+    return false;
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -929,6 +1287,32 @@ TestManagerToolBar *TestManager::getToolBar() const
     return d->toolBar.data();
 }
 
+void TestManager::setStartActionDisabled(bool disabled)
+{
+    if (d->toolBar)
+        d->toolBar->setStartActionDisabled(disabled);
+}
+
+void TestManager::setCurrentWindow(WidgetStorage *window)
+{
+    d->currentWindow = window;
+}
+
+WidgetStorage *TestManager::getCurrentWindow() const
+{
+    return d->currentWindow.data();
+}
+
+void TestManager::setAtMenu(bool atMenu)
+{
+    d->atMenu = atMenu;
+}
+
+bool TestManager::isAtMenu() const
+{
+    return d->atMenu;
+}
+
 int TestManager::getRecordInsertNumber() const
 {
     return d->recordInsertNumber;
@@ -963,6 +1347,8 @@ void TestManager::recordReturnData(QDomDocument sent, const QStringList &passwor
 
 void TestManager::applyUserInputAttributes()
 {
+    // One flush per record: what the record's checks wrote is in the file before the next one.
+    flushReport();
     ++d->currentInputNumber;
     d->startInputNumber = 0;
     const QDomElement record = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
@@ -1032,6 +1418,7 @@ void TestManager::testStartRecording()
             if (!open.hasChildNodes())
                 d->recordRoot.removeChild(open);
         }
+        d->indexedRoot = QDomElement();
     } else {
         d->currentInputNumber = 1;
     }
@@ -1183,7 +1570,30 @@ void TestManager::startUserInput()
 
 QDomElement TestManager::currentUserInput() const
 {
-    return d->recordRoot.firstChildElement(userInputName(d->currentInputNumber));
+    // Through the index: a write costs the same at the first record and at the ten-thousandth.
+    // Records are never renamed in place: one still below the root is the one indexed.
+    const auto valid = [this](const QDomElement &record) {
+        return !record.isNull() && record.parentNode() == d->recordRoot;
+    };
+    if (d->indexedRoot != d->recordRoot)
+        d->indexRecords();
+    QDomElement record = d->recordIndex.value(d->currentInputNumber);
+    if (valid(record))
+        return record;
+    const QString name = userInputName(d->currentInputNumber);
+    if (!record.isNull()) {
+        // Removed or renamed behind the index's back.
+        d->indexRecords();
+        record = d->recordIndex.value(d->currentInputNumber);
+        return valid(record) ? record : QDomElement();
+    }
+    // Appended by hand through getRecordRoot(): it stands last.
+    record = d->recordRoot.lastChildElement();
+    if (record.tagName() == name) {
+        d->recordIndex.insert(d->currentInputNumber, record);
+        return record;
+    }
+    return QDomElement();
 }
 
 QDomElement TestManager::inputRecord()
@@ -1192,6 +1602,7 @@ QDomElement TestManager::inputRecord()
     if (record.isNull()) {
         record = d->recordDocument.createElement(userInputName(d->currentInputNumber));
         d->recordRoot.appendChild(record);
+        d->recordIndex.insert(d->currentInputNumber, record);
     }
     return record;
 }

@@ -26,6 +26,7 @@
 class QShortcut;
 class QTextStream;
 class TestManagerToolBar;
+class WidgetStorage;
 class ZAVConfig;
 
 class ZAVWIDGETPARSER_EXPORT TestManager : public QObject, public TestManagerInterface
@@ -151,12 +152,43 @@ public:
     bool finishReport(QString *ipcText);
     // Ends a running recording (saved without a question) and closes the report.
     void shutdown(QString *text);
+    // Writes the two header tables once per run (at the first display with a host) and keeps
+    // the values; holding and company come as number, "|" and name.
+    void writeReportHeader(const QString &host, const QString &user, const QString &language,
+                           const QString &holding, const QString &company, const QString &session,
+                           const QString &pluginName, const QString &pluginVersion);
+    QStringList getReportHeaderValues() const;
+    // An info entry with a message of the session (a refused login, a fatal error).
+    void reportError(const QString &message);
+    // Writes what the report stream holds to the file (done once per record and at the end).
+    void flushReport();
+    void setResultCode(int code);
+    // After a failed check: whether the run goes on (possibly at the script's continuation
+    // record, once per run) or ends.
+    bool reportContinueTestCase();
+
+    // --- Checks of a replay --------------------------------------------------------------
+
+    // Compares the current display with the record's; true when it differs (or no report is open).
+    bool checkDisplay();
+    // Names every recorded check of the current record no check has marked as done.
+    void reportMissedChecks();
+    // The list and tree selections recorded in the record's return data: "<part>-<id>" -> choice.
+    bool getRecordSelections(QHash<QString, QString> *selections) const;
+    // Checks one field's value against the record: 0 nothing checked, 1 passed, 2 failed or waiting.
+    int checkField(const QString &fieldName, const QString &value);
+    // Fields whose failing check still waits, with their remaining budget in ms.
+    QHash<QString, int> &getFieldWaitTable();
+    // Compares a pop-up's text (up to its first ":") with the record's; false on a mismatch.
+    bool checkPopUp(const QString &popUpText);
 
     // --- Recording -----------------------------------------------------------------------
 
     // The manager's tool bar, made on first demand (no parent; the manager deletes it).
     TestManagerToolBar *createTestManagerToolBar();
     TestManagerToolBar *getToolBar() const;
+    // Disables (true) or enables the start action of the tool bar, when there is one.
+    void setStartActionDisabled(bool disabled);
     // The record of the replayed script at which a recording inside a replay started (0 for a
     // new script); after the stop the record the user chose to go on at.
     int getRecordInsertNumber() const;
@@ -207,6 +239,11 @@ public:
     // The display being recorded (its display file name selects special checks).
     void setCurrentDisplay(QWidget *display);
     QWidget *getCurrentDisplay() const;
+    // The window the current display is shown in, and whether the host's menu is shown.
+    void setCurrentWindow(WidgetStorage *window);
+    WidgetStorage *getCurrentWindow() const;
+    void setAtMenu(bool atMenu);
+    bool isAtMenu() const;
     // Binds the recorder to the tables of a display being shown: each keeps it, shows its
     // columns' field names as header tool tips and, while recording, selects single cells.
     void connectDisplayObjects(QWidget *display);
@@ -248,6 +285,8 @@ private:
     QDomElement inputRecord();
     void writeReport(const QString &text);
     void writeReportError(const QString &text);
+    void writeStampedEntry(const QString &opening, const QString &tail);
+    QDomElement replayRecord() const;
     bool appendExternalProcedure(const QDomElement &hostRecord, QDomElement mergedRoot, int &newNumber,
                                  int &importedCount);
     bool checkEntryName(const QString &name, const QString &what) const;

@@ -20,6 +20,12 @@ ScreenHeight &screenHeightSource()
     return source;
 }
 
+Clock &clockSource()
+{
+    static Clock source;
+    return source;
+}
+
 } // namespace
 
 void setDialogRunner(DialogRunner runner)
@@ -47,6 +53,16 @@ int screenHeight()
         return screenHeightSource()();
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0;
+}
+
+void setClock(Clock clock)
+{
+    clockSource() = std::move(clock);
+}
+
+QDateTime currentDateTime()
+{
+    return clockSource() ? clockSource()() : QDateTime::currentDateTime();
 }
 
 } // namespace TestManagerInternal

@@ -7,6 +7,8 @@
 
 #include "zavwidgetparser_export.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 class QDialog;
@@ -21,5 +23,11 @@ ZAVWIDGETPARSER_EXPORT int runDialog(QDialog *dialog);
 using ScreenHeight = std::function<int()>;
 ZAVWIDGETPARSER_EXPORT void setScreenHeight(ScreenHeight height);
 ZAVWIDGETPARSER_EXPORT int screenHeight();
+
+// The clock of the test report (its name, header and entry stamps): local time unless a test
+// sets its own.
+using Clock = std::function<QDateTime()>;
+ZAVWIDGETPARSER_EXPORT void setClock(Clock clock);
+ZAVWIDGETPARSER_EXPORT QDateTime currentDateTime();
 
 } // namespace TestManagerInternal

@@ -4,6 +4,7 @@
 // outgoing control telegrams, refresh and resend.
 
 #include "comguises.h"
+#include "dynamicdisplay.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -20,6 +21,7 @@
 #include "zavclientaction.h"
 #include "zavcombreakmessage.h"
 #include "zavconfig.h"
+#include "zavdynamicpanel.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavguiinstance.h"
 #include "zavpushbutton.h"
@@ -123,6 +125,7 @@ private slots:
     void sessionControllerAnswers();
     void statusCodeAfterTheLoginIsADisplay();
     void displayTelegramParts();
+    void dynamicDisplayOfASuperUser();
     void clientTransformation();
     void failedTransformationReportsAndClears();
     void withoutClientTransformationThePayloadIsParsed();
@@ -404,6 +407,55 @@ void tst_HostDialogue::displayTelegramParts()
     QVERIFY(session->getUserProfileData().isEmpty());
     QVERIFY(session->getDynamicDisplayData().isEmpty());
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
+}
+
+void tst_HostDialogue::dynamicDisplayOfASuperUser()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    const QByteArray telegram =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><SubDisplay Name=\"D\" dds=\"LGDSP300\" fmt=\"F3\" user=\"anna\">"
+        "<Label Name=\"L1\" T=\"x\"/>"
+        "<DynDisplay folder=\"device\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" insertBefore=\"L1\" "
+        "includeObject=\"L1\"/></SubDisplay></DynDisplay></SubDisplay>";
+    mHost.sendToSessions(telegram);
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName()
+                       == QLatin1String("LGDSP300"));
+    // The dynamic display was laid over the display: the panel took the label in.
+    auto *panel = session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1"));
+    QVERIFY(panel);
+    QVERIFY(panel->findChild<QWidget *>(QStringLiteral("L1")));
+    DynamicDisplay *dynamic = session->getDynamicDisplay();
+    QCOMPARE(dynamic->getDisplayFileName(), QStringLiteral("LGDSP300"));
+    QCOMPARE(dynamic->getFolder(), QStringLiteral("device"));
+
+    // A save reaches the host.
+    QVERIFY(dynamic->changeToModel(QStringLiteral("DP1"), QStringLiteral("layout"), QStringLiteral("hs")));
+    QVERIFY(dynamic->sendSave(QString()));
+    QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
+    const QHash<QString, QString> saved = telegramsOf(QStringLiteral("DynDisplay")).first().attributes;
+    QCOMPARE(saved.value(QStringLiteral("action")), QStringLiteral("CREATE"));
+    QCOMPARE(saved.value(QStringLiteral("folder")), QStringLiteral("DEVICE"));
+    QCOMPARE(saved.value(QStringLiteral("display")), QStringLiteral("LGDSP300"));
+    QCOMPARE(saved.value(QStringLiteral("format")), QStringLiteral("F3"));
+    QCOMPARE(saved.value(QStringLiteral("user")), QStringLiteral("ANNA"));
+    QVERIFY(!dynamic->slotGetModelModified());
+
+    // A refresh lays the edited document over the same display.
+    session->slotRefreshDynDSP();
+    QVERIFY(session->getDynamicDocument().contains("layout=\"hs\""));
+
+    // A session without connection drops the save: the changes stay.
+    COMGUISES *offline = newSession();
+    offline->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    DynamicDisplay *kept = offline->getDynamicDisplay();
+    kept->processIncomingDisplay(telegram, QByteArray("<DynDisplay><SubDisplay Name=\"D\"/></DynDisplay>"), QString());
+    kept->setModified();
+    QVERIFY(!kept->sendSave(QString()));
+    QVERIFY(kept->slotGetModelModified());
+    QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
 }
 
 namespace {

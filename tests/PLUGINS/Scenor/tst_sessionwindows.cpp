@@ -13,11 +13,15 @@
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
 #include "dockmenu.h"
+#include "dynamicdisplay.h"
+#include "zavtreeobjectitem.h"
+#include "zavtreeobjectmodel.h"
 #include "mdecontroldialog.h"
 #include "duravo.h"
 #include "logdisplay.h"
 #include "logmodule.h"
 #include "navigationtoolbar.h"
+#include "objectsettings.h"
 #include "scenor.h"
 #include "screenhost.h"
 #include "sessionhost.h"
@@ -32,6 +36,7 @@
 #include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavcontextmenu.h"
+#include "zavdynamicpanel.h"
 #include "zavtreeview.h"
 #include "zavtranslator.h"
 
@@ -160,6 +165,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void dynamicPanelsOfASuperUser();
     void cleanup();
 
     void displaysReplaceEachOther_data();
@@ -318,6 +324,47 @@ void tst_SessionWindows::push(ZAVGUIInstance *instance, const QByteArray &payloa
 }
 
 // --- display change -----------------------------------------------------------------------------
+
+// --- dynamic display ------------------------------------------------------------------------------
+
+void tst_SessionWindows::dynamicPanelsOfASuperUser()
+{
+    ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"));
+    COMGUISES *session = instance->getSession();
+    session->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    push(instance, ScreenHost::document(
+                       "<SubDisplay Name=\"D\" dds=\"DYN1\" fmt=\"F\" user=\"USER\"><Label Name=\"L1\" T=\"x\"/>"
+                       "<DynDisplay folder=\"DEVICE\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" "
+                       "insertBefore=\"L1\" includeObject=\"L1\"/></SubDisplay></DynDisplay></SubDisplay>"));
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
+    auto *panel = session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1"));
+    DynamicDisplay *dynamic = session->getDynamicDisplay();
+
+    // The panel's questions are answered at once, its edits reach the dynamic display's tree.
+    QCOMPARE(emit panel->signalGetNewItemName(QStringLiteral("DiagrelEditor")), QStringLiteral("DiagrelEditor001"));
+    QCOMPARE(emit panel->signalGetModelModified(), false);
+    emit panel->signalChangeToModel(QStringLiteral("DP1"), QStringLiteral("fullscreen"), QStringLiteral("L1"));
+    QVERIFY(dynamic->getModel()->findObjectItem(QStringLiteral("DP1")));
+    QCOMPARE(dynamic->getModel()->findObjectItem(QStringLiteral("DP1"))->getDomElement().attribute(
+                 QStringLiteral("fullscreen")),
+             QStringLiteral("L1"));
+    QCOMPARE(emit panel->signalGetModelModified(), true);
+    // A refresh lays the edited document over the display.
+    emit panel->signalRefreshDynDSP();
+    QVERIFY(session->getDynamicDocument().contains("fullscreen=\"L1\""));
+
+    // Removing it asks, deletes it on the host and shows the display without it.
+    DynamicDisplay::setQuestionRunner([](QMessageBox &box) { box.button(QMessageBox::Yes)->click(); });
+    instance->removeDynDSP();
+    DynamicDisplay::setQuestionRunner(nullptr);
+    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().controlType == QLatin1String("DynDisplay"));
+    QCOMPARE(mHost.telegrams().last().attributes.value(QStringLiteral("action")), QStringLiteral("DELETE"));
+    QCOMPARE(mHost.telegrams().last().attributes.value(QStringLiteral("folder")), QStringLiteral("DEVICE"));
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
+    QVERIFY(dynamic->getDocument().isNull());
+}
 
 void tst_SessionWindows::displaysReplaceEachOther_data()
 {

@@ -11,21 +11,86 @@
 #include "scenor.h"
 #include "sessionhost.h"
 #include "testmanager.h"
+#include "testmanagerrunner.h"
+#include "testmanagertoolbar.h"
+#include "teststartrecdialog.h"
+#include "widgetstorage.h"
+#include "zavaction.h"
+#include "zavcheckbox.h"
+#include "zavcombobox.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
+#include "zavlineedit.h"
+#include "zavpushbutton.h"
+#include "zavtableview.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutex>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
+using ZavHostSim::SessionReply;
+using ZavHostSim::SessionTelegram;
 using Parameters = QHash<QString, QVariant>;
 
 Q_DECLARE_METATYPE(ZAVInstanceInterface::State)
+
+namespace {
+
+QByteArray screen(const QString &dds, const QString &body, const QString &extra = QString())
+{
+    return ScreenHost::document(QStringLiteral("<SubDisplay Name=\"D\" dds=\"%1\" fmt=\"FMT\" user=\"USER\"%2>%3</SubDisplay>")
+                                    .arg(dds, extra, body)
+                                    .toUtf8());
+}
+
+// The goods-in form the recording runs over: every widget kind the recorder binds, a password
+// field, the refresh key and a button of each kind.
+const char *const kForm =
+    R"(<ButtonArea Name="KEYS"><Button Name="F5" T="Refresh" shortcut="F5"/></ButtonArea>)"
+    R"(<LineEdit Name="ART" fld="ART" fmt="FMT" type="10" sz="8"/>)"
+    R"(<LineEdit Name="PWD" fld="PWD" fmt="FMT" type="10" sz="8" pwd="1"/>)"
+    R"(<CheckBox Name="URG" fld="URG" fmt="FMT" cD="J" uD="N" D="N" T="Urgent"/>)"
+    R"(<ComboBox Name="DOCK" fld="DOCK" fmt="FMT" T="Dock 1"><VE value="Dock 1"/><VE value="Dock 2"/></ComboBox>)"
+    R"(<Table Name="T" rows="1" cols="2"><H C="1" sz="3" T="Art"/><H C="2" sz="3" T="Qty"/>)"
+    R"(<I R="1" C="1" fmt="F" fld="TART" type="8" sz="4" T="a1"/><I R="1" C="2" fmt="F" fld="TQTY" type="8" sz="5" T="7"/></Table>)"
+    R"(<Button Name="OK" fld="OKFLD" fmt="FMT" type="CF" aval="Y"/>)";
+
+const char *const kNote =
+    R"(<Popup Name="P" title="Note" T="Stock is low" type="2"/>)"
+    R"(<Button Name="BACK" fld="BACKFLD" fmt="FMT" type="CA" aval="X"/>)";
+
+QMessageBox *visibleMessageBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("PopUpMessageBox") && widget->isVisible())
+            return qobject_cast<QMessageBox *>(widget);
+    }
+    return nullptr;
+}
+
+bool hasToolBar(WidgetStorage *window, QToolBar *bar)
+{
+    for (const QPointer<QToolBar> &entry : window->getToolBars()) {
+        if (entry == bar)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 class tst_TestManagerSession : public QObject
 {
@@ -39,6 +104,11 @@ private slots:
     void instanceWithAndWithoutTestMode_data();
     void instanceWithAndWithoutTestMode();
     void scriptStartTypeAndReportAtShutdown();
+    void recordingFollowsTheSession();
+    void refusedLoginEndsATestRun();
+    void fatalErrorReachesTheReportOfAReplay_data();
+    void fatalErrorReachesTheReportOfAReplay();
+    void reportHeaderFromTheFirstDisplay();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -211,6 +281,272 @@ void tst_TestManagerSession::scriptStartTypeAndReportAtShutdown()
         QVERIFY(!content.contains("Geheim1"));
         QVERIFY(!content.contains("anna"));
     }
+}
+
+// A tester records a host dialogue: the tool bar of the main window starts the recording; each
+// display binds the recorder to its widgets and offers or withholds the start; what the session
+// sends (return data, a function call) closes a record, with the password field recorded empty;
+// a pop-up of the host and the refresh key of a display are noted in the record.
+void tst_TestManagerSession::recordingFollowsTheSession()
+{
+    const QString script = mDir.filePath(QStringLiteral("recorded.xml"));
+    QFile::remove(script);
+    mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()))});
+    // The host answers the form with the note, the note's function call with the menu.
+    mHost.setTelegramResponder([](const SessionTelegram &telegram) {
+        if (telegram.payload.contains("<ROOT") && telegram.payload.contains("LGDSP100"))
+            return SessionReply::display(screen(QStringLiteral("LGDSP101"), QLatin1String(kNote)));
+        if (telegram.controlType == QLatin1String("FunctionCall"))
+            return SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()));
+        if (telegram.controlType == QLatin1String("MenuRequest")
+            && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
+            return SessionReply::control(QStringLiteral("Exit"));
+        return SessionReply::silent();
+    });
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager);
+    instance->startInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    WidgetStorage *main = instance->getWidgetStack().first();
+
+    // The manager's tool bar sits in the main window, once; at the menu it may start.
+    TestManagerToolBar *bar = manager->getToolBar();
+    QVERIFY(bar);
+    QVERIFY(hasToolBar(main, bar));
+    QCOMPARE(bar->property("Area").toInt(), 4);
+    QVERIFY(bar->getStartRecordingAction()->isEnabled());
+    QCOMPARE(manager->getCurrentWindow(), main);
+    QVERIFY(manager->isAtMenu());
+
+    TestManagerInternal::setDialogRunner([script](QDialog *dialog) {
+        auto *start = qobject_cast<TestStartRecDialog *>(dialog);
+        if (!start)
+            return int(QDialog::Rejected);
+        start->findChild<QLineEdit *>(QStringLiteral("Filename"))->setText(script);
+        start->findChild<QLineEdit *>(QStringLiteral("SessionID"))->setText(QStringLiteral("GI1"));
+        start->dialogAccept();
+        return start->result();
+    });
+    bar->getStartRecordingAction()->trigger();
+    TestManagerInternal::setDialogRunner({});
+    QCOMPARE(manager->getState(), TestManager::RecordingState);
+
+    // The form: every widget is bound, the table shows its field names, the refresh key is noted;
+    // away from the menu the start stays disabled.
+    QSignalSpy shown(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(screen(QStringLiteral("LGDSP100"), QLatin1String(kForm)));
+    QVERIFY(shown.wait(10000));
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QWidget *form = main->getWidget();
+    QVERIFY(form);
+    QCOMPARE(manager->getCurrentDisplay(), form);
+    QVERIFY(!manager->isAtMenu());
+    auto *article = form->findChild<ZAVLineEdit *>(QStringLiteral("ART"));
+    auto *password = form->findChild<ZAVLineEdit *>(QStringLiteral("PWD"));
+    auto *urgent = form->findChild<ZAVCheckBox *>(QStringLiteral("URG"));
+    auto *dock = form->findChild<ZAVComboBox *>(QStringLiteral("DOCK"));
+    auto *table = form->findChild<ZAVTableView *>(QStringLiteral("T"));
+    auto *ok = form->findChild<ZAVPushButton *>(QStringLiteral("OK"));
+    QVERIFY(article && password && urgent && dock && table && ok);
+    QCOMPARE(article->getTestManager(), manager);
+    QCOMPARE(urgent->getTestManager(), manager);
+    QCOMPARE(dock->getTestManager(), manager);
+    QCOMPARE(table->getTestManager(), manager);
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectItems);
+    QCOMPARE(table->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("TQTY"));
+    QVERIFY(manager->getF5Display());
+    QVERIFY(!bar->getStartRecordingAction()->isEnabled());
+
+    // As typed: the fields count as changed.
+    article->setText(QStringLiteral("4711"));
+    article->setModified(true);
+    password->setText(QStringLiteral("S3CRET"));
+    password->setModified(true);
+    manager->setTestValue(QStringLiteral("ART"), QStringLiteral("4711"), 2, 0, QString());
+    shown.clear();
+    const int before = mHost.telegrams().size();
+    ok->click();
+    QVERIFY(shown.wait(10000));
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+
+    // The host got the password; the record did not. The next record has begun.
+    QByteArray sent;
+    for (const SessionTelegram &telegram : mHost.telegrams().mid(before)) {
+        if (telegram.payload.contains("<ROOT"))
+            sent = telegram.payload;
+    }
+    QVERIFY(sent.contains("S3CRET"));
+    QDomElement first = manager->getRecordRoot().firstChildElement(QStringLiteral("UserInput_000001"));
+    QVERIFY(!first.isNull());
+    QCOMPARE(first.attribute(QStringLiteral("display")), QStringLiteral("LGDSP100|FMT"));
+    QCOMPARE(first.firstChildElement(QStringLiteral("ART")).text(), QStringLiteral("4711"));
+    const QDomElement record = first.firstChildElement(QStringLiteral("DataIn")).firstChildElement(QStringLiteral("FMT"));
+    QCOMPARE(record.firstChildElement(QStringLiteral("ART")).text(), QStringLiteral("4711"));
+    QVERIFY(!record.firstChildElement(QStringLiteral("PWD")).isNull());
+    QCOMPARE(record.firstChildElement(QStringLiteral("PWD")).text(), QString());
+    QCOMPARE(manager->getCurrentInputNumber(), 2);
+    // The note has no refresh key: the flag cleared with the record stays cleared.
+    QVERIFY(!manager->getF5Display());
+
+    // The host's pop-up is noted in the new record and still shown to the tester.
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = visibleMessageBox()));
+    box->close();
+    const QDomElement second = manager->getRecordRoot().firstChildElement(QStringLiteral("UserInput_000002"));
+    QCOMPARE(second.firstChildElement(QStringLiteral("PopUp")).text(), QStringLiteral("Stock is low"));
+
+    // A function call closes the record with the whole control telegram.
+    auto *back = main->getWidget()->findChild<ZAVPushButton *>(QStringLiteral("BACK"));
+    QVERIFY(back);
+    shown.clear();
+    back->click();
+    QVERIFY(shown.wait(10000));
+    const QDomElement call = second.firstChildElement(QStringLiteral("Control"));
+    QCOMPARE(call.attribute(QStringLiteral("type")), QStringLiteral("FunctionCall"));
+    QCOMPARE(call.attribute(QStringLiteral("fld")), QStringLiteral("BACKFLD"));
+    QCOMPARE(second.attribute(QStringLiteral("display")), QStringLiteral("LGDSP101|FMT"));
+    QCOMPARE(manager->getCurrentInputNumber(), 3);
+
+    // Back at the menu the stop is offered; the tool bar is still the main window's only.
+    QTRY_VERIFY(manager->isAtMenu());
+    QVERIFY(manager->testStopRecording());
+    QString value;
+    QVERIFY(TestManager::readTestScriptValue(script, QStringLiteral("UserInput_000001/DataIn/FMT/ART"), &value));
+    QCOMPARE(value, QStringLiteral("4711"));
+    QFile written(script);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(!written.readAll().contains("S3CRET"));
+
+    // A window-type display gets no tool bar of its own.
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    shown.clear();
+    mHost.sendToSessions(screen(QStringLiteral("LGDSP102"), QString(), QStringLiteral(" window=\"1\"")));
+    QVERIFY(shown.wait(10000));
+    QTRY_COMPARE(instance->getWidgetStack().size(), 2);
+    QVERIFY(!hasToolBar(instance->getWidgetStack().last(), bar));
+    QVERIFY(hasToolBar(main, bar));
+    finish(instance);
+}
+
+namespace {
+
+QString writeScript(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n<Root>"
+               "<StartType>KRT</StartType><TransferClipboard>0</TransferClipboard>"
+               "<UserInput_000001 display=\"LGDSP835|MENU\"/></Root>");
+    return path;
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// A test run asks nobody for credentials: the host's refusal ends the session with -2007 and its
+// text in the report.
+void tst_TestManagerSession::refusedLoginEndsATestRun()
+{
+    const QString script = writeScript(mDir.filePath(QStringLiteral("refused.xml")));
+    mHost.setLoginAnswers({SessionReply::status(QStringLiteral("AUTH_FAIL"), QStringLiteral("User <anna> & gone"))});
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), script},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    QPointer<TestManager> manager = instance->getTestManager();
+    QVERIFY(manager);
+    int codeAtTheEnd = 0;
+    connect(instance->getSession(), &COMGUISES::changeSessionStates, manager.data(),
+            [&codeAtTheEnd, manager](COMGUISES::SessionStates states) {
+                if (states == COMGUISES::SessionStates(COMGUISES::Terminated) && manager)
+                    codeAtTheEnd = manager->getResultCode();
+            });
+    QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
+    instance->startInstance();
+    QPointer<ZAVGUIInstance> guard(instance);
+    QTRY_COMPARE_WITH_TIMEOUT(codeAtTheEnd, int(TestManager::ResultSessionError), 10000);
+    QCOMPARE(mHost.loginCount(), 1);
+    // The ended session shuts its instance down, which closes the report.
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 10000);
+    QCOMPARE(ipc.count(), 1);
+    const QString report = ipc.first().first().toString().mid(13);
+    QVERIFY2(report.endsWith(QLatin1String("_FAILED.html")), qPrintable(report));
+    const QString text = readAll(report);
+    QVERIFY(text.contains(QStringLiteral("| <b>Info: </b><span>User &lt;anna&gt; &amp; gone</span></div>")));
+    QVERIFY(!text.contains(QStringLiteral("Geheim1")));
+}
+
+void tst_TestManagerSession::fatalErrorReachesTheReportOfAReplay_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("during a replay") << int(TestManager::AutoMode) << true;
+    QTest::newRow("during a step-by-step replay") << int(TestManager::StepMode) << true;
+    QTest::newRow("not while recording") << int(TestManager::RecordingState) << false;
+}
+
+void tst_TestManagerSession::fatalErrorReachesTheReportOfAReplay()
+{
+    QFETCH(int, state);
+    QFETCH(bool, reported);
+    const QString script = writeScript(mDir.filePath(QStringLiteral("fatal.xml")));
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), script},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager && manager->isReportOpen());
+    const QString report = manager->getReportFileName();
+    manager->setState(state);
+    instance->getSession()->setErrorState(QStringLiteral("Host <gone>"), QString());
+    manager->flushReport();
+    QCOMPARE(readAll(report).contains(QStringLiteral("<b>Info: </b><span>Host &lt;gone&gt;</span>")), reported);
+    finish(instance);
+}
+
+// A replay's report gets its header tables from the first display, once.
+void tst_TestManagerSession::reportHeaderFromTheFirstDisplay()
+{
+    const QString script = writeScript(mDir.filePath(QStringLiteral("header.xml")));
+    const QString extra = QStringLiteral(" host=\"HOSTA\" language=\"ENU\" konzNr=\"01\" konz=\"Demo\" firmNr=\"100\" "
+                                         "firm=\"Lager\"");
+    mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString(), extra))});
+    mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), script},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager);
+    const QString report = manager->getReportFileName();
+    instance->startInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    QCOMPARE(manager->getReportHeaderValues(),
+             (QStringList{"HOSTA", "USER", "ENU", "01|Demo", "100|Lager", instance->getSessionID(),
+                          mPlugin->getPluginName(), mPlugin->getPluginVersion()}));
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QSignalSpy shown(session, &COMGUISES::changeWidget);
+    mHost.sendToSessions(screen(QStringLiteral("LGDSP100"), QString(), QStringLiteral(" host=\"HOSTB\"")));
+    QVERIFY(shown.wait(10000));
+    manager->flushReport();
+    const QString text = readAll(report);
+    QCOMPARE(text.count(QStringLiteral("<b>Timestamp:</b>")), 1);
+    QVERIFY(text.contains(QStringLiteral("<tr><td><b>System:</b></td><td>HOSTA/") + instance->getSessionID()));
+    QVERIFY(text.contains(QStringLiteral("<tr><td><b>Holding:</b></td><td>01|Demo</td></tr>")));
+    QCOMPARE(manager->getReportHeaderValues().first(), QStringLiteral("HOSTB"));
+    finish(instance);
 }
 
 QTEST_MAIN(tst_TestManagerSession)

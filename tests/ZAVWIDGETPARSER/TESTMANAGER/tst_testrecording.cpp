@@ -126,6 +126,7 @@ private slots:
     void recordReturnDataClosesTheRecord();
     void writers_data();
     void writers();
+    void writesFindTheirRecordInAnyOrder();
     void displayObjectsAttached();
     void shortcutReachesTheFocusWidget_data();
     void shortcutReachesTheFocusWidget();
@@ -572,6 +573,44 @@ void TestTestRecording::writers()
     QCOMPARE(canonical(manager->currentUserInput()), record);
     // Only the current record is written to.
     QCOMPARE(manager->getRecordRoot().elementsByTagName(TestManager::userInputName(2)).count(), 0);
+}
+
+// The writers find the record of the current number however the records came to be: out of
+// number order, removed behind the manager's back, or appended by hand.
+void TestTestRecording::writesFindTheirRecordInAnyOrder()
+{
+    TestManager manager;
+    manager.setState(TestManager::RecordingState);
+    const auto write = [&manager](int number, const QString &field) {
+        manager.setCurrentInputNumber(number);
+        manager.setTestValue(field, QStringLiteral("v"), 2, 0, QString());
+    };
+    const auto records = [&manager]() {
+        QStringList names;
+        for (QDomElement e = manager.getRecordRoot().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            names << e.tagName() + QLatin1Char(':') + QString::number(e.childNodes().count());
+        return names;
+    };
+    write(3, QStringLiteral("A"));
+    write(1, QStringLiteral("B"));
+    write(3, QStringLiteral("C"));
+    QCOMPARE(records(), (QStringList{"UserInput_000003:2", "UserInput_000001:1"}));
+
+    QDomElement root = manager.getRecordRoot();
+    root.removeChild(root.firstChildElement(QStringLiteral("UserInput_000003")));
+    write(3, QStringLiteral("D"));
+    QCOMPARE(records(), (QStringList{"UserInput_000001:1", "UserInput_000003:1"}));
+
+    QDomElement byHand = manager.getScript().createElement(QStringLiteral("UserInput_000007"));
+    root.appendChild(byHand);
+    write(7, QStringLiteral("E"));
+    QCOMPARE(records(), (QStringList{"UserInput_000001:1", "UserInput_000003:1", "UserInput_000007:1"}));
+    manager.setCurrentInputNumber(1);
+    QString value;
+    int check = 0;
+    int wait = 0;
+    QVERIFY(manager.getTestValue(QStringLiteral("B"), value, check, wait));
+    QVERIFY(!manager.getTestValue(QStringLiteral("A"), value, check, wait));
 }
 
 void TestTestRecording::displayObjectsAttached()

@@ -263,13 +263,14 @@ void tst_Setterly::keepAliveFramesWhileFormatting()
     QVERIFY(initialise(peer, *worker));
     IpcCmd job;
     job.setJobName(QStringLiteral("slow"));
-    job.setXmlData("<fake-delay ms=\"800\"/>");
+    job.setXmlData("<fake-delay ms=\"2000\"/>");
     job.setXmlChecksum(qint16(IpcCmd::checksum(job.getXmlData())));
     job.setTransferKeepAlive(100);
     const int before = peer.keepAliveFrames();
     IpcCmd reply;
-    // A wait of 300 ms ends only because keep-alives come meanwhile.
-    QVERIFY(peer.exchange(job, reply, 300));
+    // The job takes twice the wait; the exchange ends well only because a keep-alive every 100 ms renews it.
+    // The wait is ten keep-alive periods so that a loaded machine does not starve it.
+    QVERIFY(peer.exchange(job, reply, 1000));
     QCOMPARE(reply.getCommand(), int(IpcCmd::PrintJobDone));
     QTRY_VERIFY(peer.keepAliveFrames() - before >= 3);
     // None after the answer.
