@@ -13,10 +13,10 @@
 #include "zavtranslator.h"
 
 #include <QCloseEvent>
-#include <QDomDocument>
 #include <QDomElement>
 #include <QStatusBar>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
@@ -26,14 +26,6 @@ TLSPlugin::LogonRequester &logonRequester()
 {
     static TLSPlugin::LogonRequester requester;
     return requester;
-}
-
-void collectText(const QDomNode &node, QString &text)
-{
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isText() || child.isCDATASection())
-            text += child.nodeValue();
-    }
 }
 
 } // namespace
@@ -146,22 +138,31 @@ bool TLSPlugin::login(const QString &user, const QString &password, QString &mes
 
 QString TLSPlugin::replyUserText(const QByteArray &reply)
 {
-    QDomDocument document;
-    if (!document.setContent(reply))
-        return QString();
+    // Text and entities of /KRTSRVRQS/Response/ERROR/TXT-USER, blanks kept as they came.
+    static const QStringList path{QStringLiteral("KRTSRVRQS"), QStringLiteral("Response"), QStringLiteral("ERROR"),
+                                  QStringLiteral("TXT-USER")};
+    QXmlStreamReader reader(reply);
+    QStringList open;
     QString text;
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("KRTSRVRQS"))
-        return text;
-    for (QDomElement response = root.firstChildElement(QStringLiteral("Response")); !response.isNull();
-         response = response.nextSiblingElement(QStringLiteral("Response"))) {
-        for (QDomElement error = response.firstChildElement(QStringLiteral("ERROR")); !error.isNull();
-             error = error.nextSiblingElement(QStringLiteral("ERROR"))) {
-            for (QDomElement txt = error.firstChildElement(QStringLiteral("TXT-USER")); !txt.isNull();
-                 txt = txt.nextSiblingElement(QStringLiteral("TXT-USER")))
-                collectText(txt, text);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            open << reader.name().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!open.isEmpty())
+                open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (open == path)
+                text += reader.text().toString();
+            break;
+        default:
+            break;
         }
     }
+    if (reader.hasError())
+        TLSLOG(WARNING) << "Login reply not readable: " << reader.errorString();
     return text;
 }
 
