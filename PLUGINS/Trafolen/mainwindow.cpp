@@ -55,6 +55,25 @@ QString stars()
     return QString(58, QLatin1Char('*'));
 }
 
+// The text's places %1, %2 and %3 filled in one pass; a text without them stays as it is.
+QString withArguments(const QString &text, const QStringList &arguments)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size()) {
+            const int number = text.at(i + 1).digitValue();
+            if (number >= 1 && number <= arguments.size()) {
+                out += arguments.at(number - 1);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 QString onOff(bool on)
 {
     return on ? QStringLiteral("enabled") : QStringLiteral("disabled");
@@ -348,7 +367,7 @@ void MainWindow::startCalculation()
     int position = 0;
     for (const QString &mean : means) {
         ++position;
-        mCalculationLabel->setText(tr("PGM4285").arg(mean).arg(position).arg(count));
+        mCalculationLabel->setText(withArguments(tr("PGM4285"), {mean, QString::number(position), QString::number(count)}));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         logger->writeLine(QStringLiteral(" ** New means of transport: \"") + mean
                           + QStringLiteral("\" (%2/%3).").arg(position).arg(count));
@@ -356,7 +375,7 @@ void MainWindow::startCalculation()
         algorithm->setTransportMeanKey(mean);
         algorithm->calculate();
         logger->writeLine(QStringLiteral("    Transfering data to server."));
-        mCalculationLabel->setText(tr("PGM4286").arg(mean).arg(position).arg(count));
+        mCalculationLabel->setText(withArguments(tr("PGM4286"), {mean, QString::number(position), QString::number(count)}));
         if (!writer.fillDatabase()) {
             failedWrites << mean;
             logger->writeLine(QStringLiteral("    Writing the route matrix of \"") + mean
@@ -415,7 +434,7 @@ void MainWindow::updateStatusBar()
     if (!quadrant || !mStatusLabel)
         return;
     const QString key = company->key();
-    mStatusLabel->setText(tr("PGM2829").arg(key.left(3), key.right(3), quadrant->key()));
+    mStatusLabel->setText(withArguments(tr("PGM2829"), {key.left(3), key.right(3), quadrant->key()}));
 }
 
 void MainWindow::updateAlgorithmenProgressBarValue(int value)
@@ -433,8 +452,12 @@ void MainWindow::setAlgorithmenProgressBarMinMaxValue(int minimum, int maximum)
 void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::LanguageChange)
-        return;
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void MainWindow::retranslate()
+{
     const QList<QMenu *> menus = findChildren<QMenu *>();
     for (QMenu *menu : menus) {
         const QString id = menu->property(kTextIdProperty).toString();

@@ -76,6 +76,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     QMenu *newMenu(const char *id);
     QAction *newAction(QMenu *menu, const char *id, const QObject *receiver, const char *slot);
 
