@@ -54,6 +54,7 @@ void TLSPlugin::startInstance()
 
 bool TLSPlugin::init()
 {
+    KRTTLSSes::setLogonCancelled(false);
     auto *store = new TLSDataStore;
     store->setAlgorithm(new JOVAlgorithmus(nullptr));
     store->connectToServer();
