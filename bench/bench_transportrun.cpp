@@ -1,6 +1,7 @@
 // The main window's calculation run for two transport means on a generated grid of 300
 // waypoints, writing to the host simulator on loopback, beside the same calculation plus the
-// PTPSTRE record formatting of every reachable pair without window and channel.
+// PTPSTRE record formatting of every reachable pair without window and channel; the calculation
+// with the writing but without the window splits the difference.
 #include "addtransportmdialog.h"
 #include "company.h"
 #include "hostsimulator.h"
@@ -174,8 +175,28 @@ void BM_CalculateAndFormat(benchmark::State &state)
     Q_UNUSED(f);
 }
 
+// The calculation and the writing to the host simulator without the window: splits the run's cost
+// between channel and window.
+void BM_CalculateAndWrite(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    JOVAlgorithmus algorithm;
+    TLSAlgorithmusDBFill fill(&algorithm);
+    for (auto _ : state) {
+        f->host->clearTables();
+        for (const QString &key : kMeans) {
+            algorithm.setTransportMeanKey(key);
+            algorithm.calculate();
+            fill.fillDatabase();
+            algorithm.removeMatrix();
+        }
+    }
+    state.counters["rows"] = f->host->rows(QStringLiteral("PTPSTRE")).size();
+}
+
 } // namespace
 
+BENCHMARK(BM_CalculateAndWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CalculationRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CalculateAndFormat)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -184,5 +205,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     LogModule::setCurrentLevel(FATAL);
-    return BenchPairs::run(argc, argv, {{"BM_CalculationRun", "BM_CalculateAndFormat", ""}});
+    return BenchPairs::run(argc, argv, {{"BM_CalculationRun", "BM_CalculateAndFormat", ""},
+                                        {"BM_CalculateAndWrite", "BM_CalculateAndFormat", ""}});
 }
