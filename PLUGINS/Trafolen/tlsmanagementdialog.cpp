@@ -181,34 +181,43 @@ void TLSManagementDialog::refreshTables(int mode)
     }
     Company *company = dataStore() ? dataStore()->currentCompany() : nullptr;
     if (company) {
-        auto append = [](QTableWidget *table, const QStringList &texts) {
-            const int row = table->rowCount();
-            table->setRowCount(row + 1);
-            for (int column = 0; column < texts.size(); ++column) {
-                auto *item = new QTableWidgetItem(texts.at(column));
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-                table->setItem(row, column, item);
-            }
-        };
+        // The rows are collected first and the tables sized once: growing a table row by row
+        // costs a model reset of its views per row on large companies.
+        QList<QStringList> waypointRows, routeRows, quadrantRows;
         for (const Quadrant *quadrant : company->quadrants()) {
             if (waypoints) {
                 for (const Waypoint *waypoint : quadrant->waypoints())
                     if (waypoint->waypointType() != int(WaypointType::Graphics))
-                        append(mWaypoints, {quadrant->key(), waypoint->key(), waypoint->description(),
-                                            waypoint->isIntersectionPoint() ? tr("PGM0164") : tr("PGM0165")});
+                        waypointRows << QStringList{quadrant->key(), waypoint->key(), waypoint->description(),
+                                                    waypoint->isIntersectionPoint() ? tr("PGM0164") : tr("PGM0165")};
             }
             if (routes) {
                 for (const Route *route : quadrant->routes()) {
                     const QList<Waypoint *> points = route->waypoints();
                     if (points.isEmpty() || !points.first() || !points.last())
                         continue;
-                    append(mRoutes, {quadrant->key(), route->key(), route->description(), points.first()->key(),
-                                     points.last()->key()});
+                    routeRows << QStringList{quadrant->key(), route->key(), route->description(),
+                                             points.first()->key(), points.last()->key()};
                 }
             }
             if (quadrants)
-                append(mQuadrants, {quadrant->key(), quadrant->description()});
+                quadrantRows << QStringList{quadrant->key(), quadrant->description()};
         }
+        auto fill = [](QTableWidget *table, const QList<QStringList> &rows) {
+            table->setRowCount(rows.size());
+            for (int row = 0; row < rows.size(); ++row)
+                for (int column = 0; column < rows.at(row).size(); ++column) {
+                    auto *item = new QTableWidgetItem(rows.at(row).at(column));
+                    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                    table->setItem(row, column, item);
+                }
+        };
+        if (waypoints)
+            fill(mWaypoints, waypointRows);
+        if (routes)
+            fill(mRoutes, routeRows);
+        if (quadrants)
+            fill(mQuadrants, quadrantRows);
     }
     for (QTableWidget *table : {mQuadrants, mWaypoints, mRoutes})
         table->setSortingEnabled(true);

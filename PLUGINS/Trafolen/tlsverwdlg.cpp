@@ -12,6 +12,7 @@
 #include <QHideEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPoint>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -103,12 +104,16 @@ void TLSVerwDlg::clearTableColours()
     // Every item directly: the same colours as a wildcard search, without searching each cell.
     const QBrush white{QColor(Qt::white)};
     for (QTableWidget *table : findChildren<QTableWidget *>()) {
-        QList<QTableWidgetItem *> changed;
+        // Only this dialog's own tables: a dialog it keeps as a child has tables of its own,
+        // some of which act on every change of a cell.
+        if (table->window() != this)
+            continue;
+        QList<QPoint> changed;
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column = 0; column < table->columnCount(); ++column) {
-                QTableWidgetItem *item = table->item(row, column);
+                const QTableWidgetItem *item = table->item(row, column);
                 if (item && item->background() != white)
-                    changed.append(item);
+                    changed.append(QPoint(column, row));
             }
         paint(table, changed, white);
     }
@@ -118,23 +123,31 @@ void TLSVerwDlg::markItems(const QString &text, QTableWidget *table)
 {
     if (!table)
         return;
-    QList<QTableWidgetItem *> matches;
+    QList<QPoint> matches;
     for (int row = 0; row < table->rowCount(); ++row)
         for (int column = 0; column < table->columnCount(); ++column) {
-            QTableWidgetItem *item = table->item(row, column);
+            const QTableWidgetItem *item = table->item(row, column);
             if (item && item->text() == text)
-                matches.append(item);
+                matches.append(QPoint(column, row));
         }
     paint(table, matches, QBrush(QColor(Qt::green)));
 }
 
-void TLSVerwDlg::paint(QTableWidget *table, const QList<QTableWidgetItem *> &items, const QBrush &brush)
+void TLSVerwDlg::paint(QTableWidget *table, const QList<QPoint> &cells, const QBrush &brush)
 {
-    if (items.isEmpty())
+    if (cells.isEmpty())
         return;
     const SortingSuspended suspended(table);
-    for (QTableWidgetItem *item : items)
+    // Each item is taken out, coloured and put back at its cell. A sorted table has moved its
+    // items away from where they were set, and a change of an item in place then searches the
+    // whole table for it; putting it back records its cell again.
+    for (const QPoint &cell : cells) {
+        QTableWidgetItem *item = table->takeItem(cell.y(), cell.x());
+        if (!item)
+            continue;
         item->setBackground(brush);
+        table->setItem(cell.y(), cell.x(), item);
+    }
 }
 
 QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)

@@ -13,7 +13,7 @@ class QDialogButtonBox;
 class QHideEvent;
 class QShowEvent;
 class QTableWidget;
-class QTableWidgetItem;
+class QPoint;
 class TLSDataStore;
 
 class TLSVerwDlg : public QDialog
@@ -52,7 +52,7 @@ protected:
     static void setHeaderIds(QTableWidget *table, const char *context, const QList<const char *> &ids);
 
 private:
-    static void paint(QTableWidget *table, const QList<QTableWidgetItem *> &items, const QBrush &brush);
+    static void paint(QTableWidget *table, const QList<QPoint> &cells, const QBrush &brush);
 
     TLSDataStore *mDataStore;
     bool mResetOnHide = true;

@@ -121,6 +121,10 @@ void tst_TLSManagementDialog::init()
                                             {"Q001", "G", "G"}, {"Q002", "C", "P"}})
         placements << lt("QU", {{"QUQU", p.at(0)}, {"QUWP", p.at(1)}, {"QUARWP", p.at(2)}});
     mHost->setRows(QStringLiteral("PQUSUB1"), placements);
+    // The buffer point's key entry, which holds its description.
+    mHost->setRows(QStringLiteral("PSCHLUE"),
+                   {Row{{"SLKONZ", "S1"}, {"SLKGRP", "S2"}, {"SLID", "E120"}, {"SLKEY", "C"}, {"SLSTYP", "0"},
+                        {"SLFLD1", "0"}, {"SLFLD4", "0"}, {"SLTXT1", "Puffer TLS"}, {"SLTXT2", "Puffer"}}});
     auto route = [](const QString &from, const QString &to) {
         return lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", from}, {"TSNWP", to}, {"TSTPMI", ""}, {"TSBEWE", "100"},
                          {"TSOFFS", "100"}});
@@ -269,6 +273,31 @@ void tst_TLSManagementDialog::waypoints()
     QVERIFY(!mDialog->currentWaypoint());
     QCOMPARE(table("tableWaypoints")->rowCount(), 3);
     QCOMPARE(updates.count(), 1);
+
+    // Edit: saved as modified; a refused save is shown and the model keeps the edit.
+    mBoxes.clear();
+    mRun = [](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineDescription"))->setText(QStringLiteral("Puffer neu"));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    };
+    select("tableWaypoints", 1, QStringLiteral("C"));
+    mDialog->editWaypoint();
+    QVERIFY2(mBoxes.isEmpty(), qPrintable(mBoxes.join('|')));
+    Waypoint *c = q(QStringLiteral("Q002"))->waypoint(QStringLiteral("C"));
+    QCOMPARE(c->description(), QStringLiteral("Puffer neu"));
+    QCOMPARE(c->state(), int(TLSObject::Unchanged));
+    QCOMPARE(updates.count(), 2);
+    mHost->refuseWrites(QStringLiteral("PQUSUB1"), Row{{"QUWP", "C"}}, QStringLiteral("C gesperrt"));
+    mRun = [](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineDescription"))->setText(QStringLiteral("wieder"));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    };
+    mDialog->editWaypoint();
+    QCOMPARE(mBoxes.size(), 1);
+    QVERIFY2(mBoxes.first().contains(QStringLiteral("C gesperrt")), qPrintable(mBoxes.first()));
+    QCOMPARE(c->description(), QStringLiteral("wieder"));
 }
 
 void tst_TLSManagementDialog::routes()

@@ -6,6 +6,7 @@
 #include "trafolenhooks.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -71,6 +72,7 @@ private slots:
     void tableStyle();
     void markItems();
     void markItemsInSortedTable();
+    void coloursLeaveNestedDialogs();
     void errorBox();
 
 private:
@@ -194,6 +196,24 @@ void tst_TLSVerwDlg::markItemsInSortedTable()
     // A second clearing finds nothing to change.
     dialog.clearTableColours();
     QCOMPARE(table->item(2, 0)->background().color(), QColor(255, 255, 255));
+}
+
+void tst_TLSVerwDlg::coloursLeaveNestedDialogs()
+{
+    // A dialog kept as a child has its own tables; clearing this dialog's colours leaves them.
+    Probe dialog;
+    dialog.show();
+    auto *nested = new QDialog(&dialog);
+    auto *table = new QTableWidget(1, 1, nested);
+    auto *item = new QTableWidgetItem(QStringLiteral("5"));
+    item->setBackground(Qt::red);
+    table->setItem(0, 0, item);
+    int changes = 0;
+    connect(table, &QTableWidget::itemChanged, this, [&changes] { ++changes; });
+    dialog.clearTableColours();
+    QCOMPARE(changes, 0);
+    QCOMPARE(table->item(0, 0)->background().color(), QColor(Qt::red));
+    QCOMPARE(dialog.table->item(0, 0)->background().color(), QColor(Qt::white));
 }
 
 void tst_TLSVerwDlg::errorBox()

@@ -1,0 +1,205 @@
+#include "tlsplugin.h"
+
+#include "comservicerequest.h"
+#include "comsrvdata.h"
+#include "jovalgorithmus.h"
+#include "krttlsses.h"
+#include "logmodule.h"
+#include "logondialog.h"
+#include "mainwindow.h"
+#include "tlsdatastore.h"
+#include "widgetstorage.h"
+#include "zavconfig.h"
+#include "zavtranslator.h"
+
+#include <QCloseEvent>
+#include <QDomElement>
+#include <QStatusBar>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
+
+namespace {
+
+TLSPlugin::LogonRequester &logonRequester()
+{
+    static TLSPlugin::LogonRequester requester;
+    return requester;
+}
+
+} // namespace
+
+TLSPlugin::TLSPlugin() = default;
+
+TLSPlugin::~TLSPlugin()
+{
+    if (mWidgetStorage)
+        mWidgetStorage->deleteLater();
+}
+
+void TLSPlugin::setLogonRequester(LogonRequester requester)
+{
+    logonRequester() = std::move(requester);
+}
+
+void TLSPlugin::startInstance()
+{
+    // A cancelled logon ends the session through Finished; the loader then ends the process.
+    if (!init())
+        return;
+    mMainWindow->setWindowTitle(tr("Transport Control System"));
+    emit addWidgetStorage(mWidgetStorage);
+}
+
+bool TLSPlugin::init()
+{
+    KRTTLSSes::setLogonCancelled(false);
+    auto *store = new TLSDataStore;
+    store->setAlgorithm(new JOVAlgorithmus(nullptr));
+    store->connectToServer();
+    mMainWindow = new MainWindow(nullptr);
+
+    QString user;
+    QString password;
+    QString stateCode;
+    QString message;
+    mLogonDialog = new LogonDialog(tr("PGM3121").replace(QStringLiteral("%1"), QStringLiteral("Transport Control System")),
+                                   QStringLiteral("Trafolen"), mMainWindow, LogonDialog::Standard);
+    ZAVConfig *general = KRTTLSSes::generalConfig();
+    mLogonDialog->setConfig(general);
+    const QString version = general ? general->valueDefault(QStringLiteral("Version"), QString()).toString() : QString();
+    const QString profile =
+        general ? general->valueDefault(QStringLiteral("Profilname"), QString()).toString() : QString();
+    mLogonDialog->setLabelProfileName(version + QLatin1Char('@') + profile);
+    mLogonDialog->stopLogonProgress(true);
+
+    int result = 0;
+    for (;;) {
+        result = logonRequester() ? logonRequester()(*mLogonDialog, user, password, stateCode, message)
+                                  : mLogonDialog->requestLogonData(user, password, stateCode, message, QStringList());
+        if (result == 0)
+            break;
+        mLogonDialog->startLogonProgress();
+        const bool ok = login(user, password, message);
+        TLSLOG(DEBUG) << "Login result ok: " << ok;
+        if (ok)
+            break;
+        mLogonDialog->stopLogonProgress(true);
+    }
+    password.fill(QLatin1Char(' '));
+    password.clear();
+    if (result == 0) {
+        KRTTLSSes::setLogonCancelled(true);
+        emit changedState(ZAVInstanceInterface::Finished);
+        return false;
+    }
+    mLogonDialog->hide();
+    mMainWindow->setupLayout();
+    if (!store->loadCompanies())
+        mMainWindow->chooseCompany();
+    createWidgetStorage();
+    QTimer::singleShot(100, mMainWindow.data(), &MainWindow::setParentsSize);
+    QTimer::singleShot(130, mMainWindow.data(), &MainWindow::updateSheet);
+    return true;
+}
+
+bool TLSPlugin::login(const QString &user, const QString &password, QString &message)
+{
+    ZAVConfig *general = KRTTLSSes::generalConfig();
+    const QString language =
+        general ? general->value(QStringLiteral("General/Language")).toString().toUpper() : QString();
+    COMSRVData request;
+    QDomElement element = request.createRequest(QStringLiteral("LGPGM2727"), QStringLiteral("CHKULOGIN"),
+                                                 QStringLiteral("V01R01M01"), language, QString(), QString(),
+                                                 QString(), QString(), QString(), QStringLiteral("utf-8"));
+    QDomElement parm = request.createStruct(element, QStringLiteral("PARM"));
+    request.appendValue(parm, QStringLiteral("USER"), user);
+    request.appendValue(parm, QStringLiteral("PASS"), password);
+    request.appendValue(parm, QStringLiteral("LANGUAGE"), GetZAVTranslator()->getLanguage());
+
+    TLSDataStore *store = TLSDataStore::instance();
+    COMServiceRequest *channel = store ? store->serviceRequest() : nullptr;
+    COMSRVData reply;
+    if (channel) {
+        reply = channel->sendData(request, 10000);
+    } else {
+        reply.setDataStates(COMDataContainer::DataError);
+        reply.setMessage(QStringLiteral("No connection to the host server."));
+    }
+    if (reply.testDataState(COMDataContainer::DataError)) {
+        message = reply.getMessage();
+        return false;
+    }
+    const QByteArray data = reply.getData();
+    TLSLOG(DEBUG) << "TLSPlugin login response:" << QString::fromUtf8(data);
+    message = replyUserText(data);
+    return message.simplified().isEmpty();
+}
+
+QString TLSPlugin::replyUserText(const QByteArray &reply)
+{
+    // Text and entities of /KRTSRVRQS/Response/ERROR/TXT-USER, blanks kept as they came.
+    static const QStringList path{QStringLiteral("KRTSRVRQS"), QStringLiteral("Response"), QStringLiteral("ERROR"),
+                                  QStringLiteral("TXT-USER")};
+    QXmlStreamReader reader(reply);
+    QStringList open;
+    QString text;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            open << reader.name().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!open.isEmpty())
+                open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (open == path)
+                text += reader.text().toString();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        TLSLOG(WARNING) << "Login reply not readable: " << reader.errorString();
+    return text;
+}
+
+void TLSPlugin::createWidgetStorage()
+{
+    if (mWidgetStorage)
+        return;
+    mWidgetStorage = new WidgetStorage;
+    const QList<QPointer<QMenu>> menus = mMainWindow->createMenus();
+    for (const QPointer<QMenu> &menu : menus)
+        mWidgetStorage->getPtrMenues()->append(menu);
+    mWidgetStorage->setStatusBar(mMainWindow->statusBar());
+    mWidgetStorage->setWidget(mMainWindow);
+}
+
+void TLSPlugin::showConfigDlg() {}
+
+bool TLSPlugin::closeWidgetStorage(WidgetStorage *, GUIInstanceInterface::CloseFlags)
+{
+    shutdownSession();
+    return true;
+}
+
+void TLSPlugin::shutdownSession()
+{
+    TLSLOG(DEBUG) << "Shutting down the transport-control session.";
+    if (TLSDataStore *store = TLSDataStore::instance())
+        store->clearCompanies();
+    if (mWidgetStorage) {
+        emit removeWidgetStorage(mWidgetStorage);
+        mWidgetStorage->deleteLater();
+        mWidgetStorage = nullptr;
+    }
+}
+
+void TLSPlugin::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}

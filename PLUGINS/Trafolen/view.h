@@ -1,0 +1,41 @@
+#pragma once
+// The view on the sheet inside the main window: zoom by shortcuts (in steps) and by Ctrl plus
+// the mouse wheel, and a context menu on the sheet that starts a new waypoint at the clicked
+// point or a new route.
+
+#include <QGraphicsView>
+#include <QPoint>
+
+class QAction;
+class QContextMenuEvent;
+class QWheelEvent;
+class Sheet;
+
+class View : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit View(Sheet *sheet, QWidget *parent = nullptr);
+
+    double zoomFactor() const { return mZoomFactor; }
+    QPoint contextPoint() const { return mContextPoint; }
+
+public slots:
+    void zoomIn();
+    void zoomOut();
+    void newWaypoint();
+    void newRoute();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QPoint mContextPoint;
+    double mZoomFactor = 1.0;
+    double mPendingStep = 0.0;
+    QAction *mZoomInAction;
+    QAction *mZoomOutAction;
+    Sheet *mSheet;
+};
