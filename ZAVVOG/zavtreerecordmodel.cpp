@@ -1091,12 +1091,20 @@ int number(const QDomElement &element, const char *name)
     return element.attribute(QString::fromLatin1(name)).toInt();
 }
 
+// An indicator takes one position of the record whether or not its element says so.
+int fieldSize(const QDomElement &field)
+{
+    if (field.nodeName() == QLatin1String("Indicator") && !field.hasAttribute(QStringLiteral("size")))
+        return 1;
+    return number(field, "size");
+}
+
 // One field's share of the input record: what the user entered, else what the host sent, else
 // zeros or blanks.
 QDomElement inputEntry(QDomDocument document, const QDomElement &field, bool hostValue)
 {
     const QString name = field.attribute(QStringLiteral("Name"));
-    const int size = number(field, "size");
+    const int size = fieldSize(field);
     const int position = number(field, "posOut");
     QDomElement choose = document.createElement(QStringLiteral("xsl:choose"));
     QDomElement entered = ZAVXml::createElement(choose, QStringLiteral("xsl:when"));
@@ -1224,8 +1232,12 @@ bool ZAVTreeRecordModel::checkXslUpdate(XslUpdate *update)
     }
     for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
         const QString fieldName = field.attribute(QStringLiteral("Name"));
+        // A variable-length field keeps size -1; it takes no place, so its size goes into no expression.
+        const bool placed = number(field, "posOut") > 0 || number(field, "posIn") > 0;
+        const QString size = field.attribute(QStringLiteral("size"));
+        const bool sizeSound = isCount(size) || (!placed && size == QLatin1String("-1"));
         if (!isRecordName(fieldName) || !isCount(field.attribute(QStringLiteral("posOut")))
-            || !isCount(field.attribute(QStringLiteral("posIn"))) || !isCount(field.attribute(QStringLiteral("size")))
+            || !isCount(field.attribute(QStringLiteral("posIn"))) || !sizeSound
             || !isCount(field.attribute(QStringLiteral("decs")))) {
             logError(QStringLiteral("Value \"%1\" of format %2 has a name or number that cannot go into the "
                                     "stylesheets, abort update record structure")
@@ -1312,7 +1324,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
         for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
              field = field.nextSiblingElement()) {
             const int p = number(field, "posOut");
-            const int size = number(field, "size");
+            const int size = fieldSize(field);
             const int q = number(field, "posIn");
             const bool indicator = field.nodeName() == QLatin1String("Indicator");
             if (p > 0) {
@@ -1352,9 +1364,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
                     variable.setAttribute(QStringLiteral("name"),
                                           name + QLatin1Char('-') + field.attribute(QStringLiteral("Name")));
                     variable.setAttribute(QStringLiteral("select"),
-                                          QStringLiteral("substring(@rec, %1, %2 )")
-                                              .arg(field.attribute(QStringLiteral("posOut")),
-                                                   field.attribute(QStringLiteral("size"))));
+                                          QStringLiteral("substring(@rec, %1, %2 )").arg(p).arg(fieldSize(field)));
                 }
                 if (q > 0 && !inputWritten && !record.isNull())
                     record.insertBefore(inputEntry(document, field, p > 0 && !indicator), record.firstChild());

@@ -83,6 +83,8 @@ private slots:
     void versionTwoPaths();
     void endToEndThroughTheXsltEngine_data();
     void endToEndThroughTheXsltEngine();
+    void endToEndOnSampleData_data();
+    void endToEndOnSampleData();
 
 private:
     void update(const QString &format)
@@ -448,6 +450,75 @@ void TestRecordStylesheets::endToEndThroughTheXsltEngine()
         QVERIFY2(xsltproc.exitCode() == 0, qPrintable(err));
         QCOMPARE(out, QStringLiteral("<Screen>%1</Screen>").arg(expected));
     }
+}
+
+void TestRecordStylesheets::endToEndOnSampleData_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("sampleFile");
+    QTest::addColumn<QString>("expected");
+    // Before version 2 plain formats are read at FMT/Data/@rec: the record buffers of layout 1.
+    QTest::newRow("before version 2 on record buffers")
+        << "1" << "" << "<Screen><Amount>0003.5p</Amount><Row>000012.00</Row><Row>000012.00</Row></Screen>";
+    QTest::newRow("version 2 on elements")
+        << "2" << "simulation-layout2.xml" << "<Screen><Amount>-3.5</Amount><Row>12</Row><Row>12</Row></Screen>";
+}
+
+void TestRecordStylesheets::endToEndOnSampleData()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, sampleFile);
+    QFETCH(QString, expected);
+    // The fixture description with a stylesheet pair around its control format's branch.
+    QDomDocument document = RecordFixtures::description();
+    QDomElement display = document.documentElement();
+    QDomElement info = ZAVXml::createElement(display, "DisplayInfo");
+    ZAVXml::createElement(info, "Display").setAttribute("version", version);
+    QDomElement output = display.firstChildElement("fileXSLtoTC");
+    while (output.hasChildNodes())
+        output.removeChild(output.firstChild());
+    QDomDocument sheet;
+    QVERIFY(sheet.setContent(QByteArray(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
+        "<xsl:template match=\"/ROOT/DataOut\"><xsl:if test=\"CTL01\"><Screen><Amount><xsl:value-of "
+        "select=\"$FMT01-AMOUNT\"/></Amount><xsl:for-each select=\"SFL01/Data\"><Row><xsl:value-of "
+        "select=\"$SFL01-CUSTNO\"/></Row></xsl:for-each></Screen></xsl:if></xsl:template></xsl:stylesheet>")));
+    output.appendChild(document.importNode(sheet.documentElement(), true));
+    QDomElement input = display.firstChildElement("fileXSLfromTC");
+    input.firstChildElement().appendChild(document.createElement("xsl:if")).toElement().setAttribute("test", "CTL01");
+    input.firstChildElement().lastChildElement().appendChild(document.createElement("DataIn"));
+
+    ZAVTreeRecordModel model;
+    QDomElement records = display.firstChildElement("Records");
+    model.getRootItem()->setDomElement(records);
+    QVERIFY(R::buildSubDisplayItem(model.getRootItem(), records, "MAIN"));
+    for (const char *format : {"FMT01", "SFL01"}) {
+        ZAVTreeItem *item = model.findRecordItem(format);
+        model.updateXslRecordStructure(model.index(item, 0), item);
+    }
+    QString stylesheet;
+    QTextStream stream(&stylesheet);
+    output.firstChildElement().save(stream, -1);
+
+    QString data;
+    if (sampleFile.isEmpty()) {
+        QDomDocument out;
+        QDomElement root = out.createElement("DataOut");
+        out.appendChild(root);
+        R::createSimulationData(model.getRecordRootItem(), root, "MAIN", "DEU", 1, false, 2);
+        data = out.toString(-1);
+    } else {
+        QFile sample(QStringLiteral(RECORD_FIXTURES_DIR "/") + sampleFile);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        data = QString::fromUtf8(sample.readAll());
+    }
+    const QString host = QStringLiteral("<ROOT>%1</ROOT>").arg(data);
+    XSLModule engine;
+    QString result;
+    QString error;
+    QVERIFY2(engine.transform(host, stylesheet, result, error), qPrintable(error + "\n" + stylesheet));
+    QCOMPARE(result.trimmed(), expected);
 }
 
 QTEST_MAIN(TestRecordStylesheets)
