@@ -16,6 +16,8 @@ class ZAVTimeTableItemPrivate
 public:
     QPointer<ZAVTimeTableScene> scene;
     ZAVTimeTableScale *scale = nullptr;
+    // The texts are made when they first have something to show (or are asked for): most bars of a
+    // board show one text or none, and each text item costs more to make than the bar itself.
     ZAVTimeTableTextItem *centreText = nullptr;
     ZAVTimeTableTextItem *leftTopText = nullptr;
     ZAVTimeTableTextItem *leftBottomText = nullptr;
@@ -61,25 +63,43 @@ public:
         }
         return m.size;
     }
+
+    ZAVTimeTableTextItem *makeText(ZAVTimeTableTextItem *&slot, ZAVTimeTableItem *owner)
+    {
+        if (!slot) {
+            slot = new ZAVTimeTableTextItem(owner);
+            if (fontSet)
+                slot->setFont(textFont);
+            // The texts stack as if made together: centre, left top, left bottom.
+            ZAVTimeTableTextItem *const order[] = {centreText, leftTopText, leftBottomText};
+            bool later = false;
+            for (ZAVTimeTableTextItem *other : order) {
+                if (other == slot)
+                    later = true;
+                else if (later && other) {
+                    slot->stackBefore(other);
+                    break;
+                }
+            }
+        }
+        return slot;
+    }
 };
 
 ZAVTimeTableItem::ZAVTimeTableItem(ZAVTimeTableScene *scene, const QPersistentModelIndex &index,
                                    ZAVTimeTableScale *scale, QGraphicsItem *parent)
-    : QGraphicsWidget(parent), d(new ZAVTimeTableItemPrivate)
+    : QGraphicsObject(parent), d(new ZAVTimeTableItemPrivate)
 {
     d->scene = scene;
     d->scale = scale;
     d->index = index;
-    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemSendsGeometryChanges
-             | QGraphicsItem::ItemIsFocusable);
+    // No geometry notifications: the bar tells its scene itself where it lies after each layout.
+    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable);
     if (scene) {
         d->height = scene->itemHeight();
         d->paddingTop = scene->rowPaddingTop();
         d->groupItemHeight = scene->groupItemHeight();
     }
-    d->centreText = new ZAVTimeTableTextItem(this);
-    d->leftTopText = new ZAVTimeTableTextItem(this);
-    d->leftBottomText = new ZAVTimeTableTextItem(this);
 }
 
 ZAVTimeTableItem::~ZAVTimeTableItem() = default;
@@ -139,7 +159,7 @@ QVariant ZAVTimeTableItem::itemChange(GraphicsItemChange change, const QVariant 
 {
     if (change == ItemSelectedChange)
         d->selected = value.toBool();
-    return QGraphicsWidget::itemChange(change, value);
+    return QGraphicsObject::itemChange(change, value);
 }
 
 QPersistentModelIndex ZAVTimeTableItem::modelIndex() const
@@ -209,7 +229,9 @@ void ZAVTimeTableItem::relayout()
 
 void ZAVTimeTableItem::layoutTexts()
 {
-    setToolTip(d->toolTip);
+    // Setting a tool tip notifies the item twice; a layout mostly leaves it as it was.
+    if (toolTip() != d->toolTip)
+        setToolTip(d->toolTip);
     const QFont font = d->scene ? d->scene->font() : QFont();
     const double zoomX = d->scale->zoomX();
     const double zoomY = d->scale->zoomY();
@@ -220,31 +242,40 @@ void ZAVTimeTableItem::layoutTexts()
     if (!d->fontSet || font != d->textFont) {
         d->textFont = font;
         d->fontSet = true;
-        d->centreText->setFont(font);
-        d->leftTopText->setFont(font);
-        d->leftBottomText->setFont(font);
+        for (ZAVTimeTableTextItem *text : {d->centreText, d->leftTopText, d->leftBottomText})
+            if (text)
+                text->setFont(font);
         for (auto &m : d->measured)
             m.valid = false;
     }
-    d->centreText->setViewZoom(zoomX, zoomY);
-    d->leftTopText->setViewZoom(zoomX, zoomY);
-    d->leftBottomText->setViewZoom(zoomX, zoomY);
 
     // Each text is shown only while the zoomed bar has room for it.
-    QSizeF box = d->measure(d->centreText, 0, d->textCenter);
-    d->centreText->setPos(d->width / 2 - (box.width() / 2) / zoomX, d->height / 2);
-    const bool centreFits = !(deviceWidth < box.width() + 2.0 || deviceHeight < 2 * box.height());
-    d->centreText->setText(centreFits ? d->textCenter : QString());
+    if (d->centreText || !d->textCenter.isEmpty()) {
+        ZAVTimeTableTextItem *text = d->makeText(d->centreText, this);
+        text->setViewZoom(zoomX, zoomY);
+        const QSizeF box = d->measure(text, 0, d->textCenter);
+        text->setPos(d->width / 2 - (box.width() / 2) / zoomX, d->height / 2);
+        const bool fits = !(deviceWidth < box.width() + 2.0 || deviceHeight < 2 * box.height());
+        text->setText(fits ? d->textCenter : QString());
+    }
 
-    box = d->measure(d->leftTopText, 1, d->textLeftTop);
-    d->leftTopText->setPos(3.0 / zoomX, 0);
-    const bool leftTopFits = !(deviceWidth < box.width() + 3.0 || deviceHeight < box.height());
-    d->leftTopText->setText(leftTopFits ? d->textLeftTop : QString());
+    if (d->leftTopText || !d->textLeftTop.isEmpty()) {
+        ZAVTimeTableTextItem *text = d->makeText(d->leftTopText, this);
+        text->setViewZoom(zoomX, zoomY);
+        const QSizeF box = d->measure(text, 1, d->textLeftTop);
+        text->setPos(3.0 / zoomX, 0);
+        const bool fits = !(deviceWidth < box.width() + 3.0 || deviceHeight < box.height());
+        text->setText(fits ? d->textLeftTop : QString());
+    }
 
-    box = d->measure(d->leftBottomText, 2, d->textLeftBottom);
-    d->leftBottomText->setPos(3.0 / zoomX, d->height / 2 - 10.0 / zoomY);
-    const bool leftBottomFits = !(deviceWidth < box.width() + 3.0 || deviceHeight < 3 * box.height());
-    d->leftBottomText->setText(leftBottomFits ? d->textLeftBottom : QString());
+    if (d->leftBottomText || !d->textLeftBottom.isEmpty()) {
+        ZAVTimeTableTextItem *text = d->makeText(d->leftBottomText, this);
+        text->setViewZoom(zoomX, zoomY);
+        const QSizeF box = d->measure(text, 2, d->textLeftBottom);
+        text->setPos(3.0 / zoomX, d->height / 2 - 10.0 / zoomY);
+        const bool fits = !(deviceWidth < box.width() + 3.0 || deviceHeight < 3 * box.height());
+        text->setText(fits ? d->textLeftBottom : QString());
+    }
 }
 
 int ZAVTimeTableItem::laneRow() const
@@ -323,15 +354,27 @@ bool ZAVTimeTableItem::isMarkedSelected() const
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::centreTextItem() const
 {
+    if (!d->centreText) {
+        d->makeText(d->centreText, const_cast<ZAVTimeTableItem *>(this));
+        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
+    }
     return d->centreText;
 }
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::leftTopTextItem() const
 {
+    if (!d->leftTopText) {
+        d->makeText(d->leftTopText, const_cast<ZAVTimeTableItem *>(this));
+        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
+    }
     return d->leftTopText;
 }
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::leftBottomTextItem() const
 {
+    if (!d->leftBottomText) {
+        d->makeText(d->leftBottomText, const_cast<ZAVTimeTableItem *>(this));
+        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
+    }
     return d->leftBottomText;
 }

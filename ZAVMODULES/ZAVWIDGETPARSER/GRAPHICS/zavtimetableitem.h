@@ -3,10 +3,12 @@
 // host's colours (a "SERVICE" bar shows its percentage as a level of the foreground colour rising
 // from the bottom), outlined, hatched in red while selected, with up to three texts that hide
 // themselves when the zoomed bar is too small for them. Users can select a bar, never move it.
+// A plain graphics object rather than a graphics widget: a board holds thousands of bars and none
+// needs a widget's layout, font or palette of its own.
 
 #include "zavwidgetparser_export.h"
 
-#include <QGraphicsWidget>
+#include <QGraphicsObject>
 #include <QPersistentModelIndex>
 
 #include <memory>
@@ -16,7 +18,7 @@ class ZAVTimeTableScale;
 class ZAVTimeTableScene;
 class ZAVTimeTableTextItem;
 
-class ZAVWIDGETPARSER_EXPORT ZAVTimeTableItem : public QGraphicsWidget
+class ZAVWIDGETPARSER_EXPORT ZAVTimeTableItem : public QGraphicsObject
 {
     Q_OBJECT
 

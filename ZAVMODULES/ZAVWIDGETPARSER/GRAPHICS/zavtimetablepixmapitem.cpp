@@ -41,8 +41,17 @@ ZAVTimeTablePixmapItem::~ZAVTimeTablePixmapItem() = default;
 void ZAVTimeTablePixmapItem::setPixmapHeight(int h)
 {
     d->source = GetDuravo()->createPixmap(QStringLiteral("log_warning.png"), QString());
-    const QPixmap shown = (d->source.isNull() || h <= 0) ? QPixmap()
-                                                          : d->source.scaledToHeight(h, Qt::SmoothTransformation);
+    // Every overlap marker of a board shows the same picture at the same height: scale it once.
+    QPixmap shown;
+    if (!d->source.isNull() && h > 0) {
+        const QString key = QStringLiteral("log_warning.png#HEIGHT#%1").arg(h);
+        if (GetDuravo()->isPixmapCached(key)) {
+            shown = GetDuravo()->createPixmap(key, QString());
+        } else {
+            shown = d->source.scaledToHeight(h, Qt::SmoothTransformation);
+            GetDuravo()->addPixmapToCache(key, shown);
+        }
+    }
     prepareGeometryChange();
     setPixmap(shown);
     d->width = shown.width();

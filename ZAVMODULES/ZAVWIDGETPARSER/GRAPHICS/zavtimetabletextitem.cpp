@@ -4,7 +4,8 @@
 
 ZAVTimeTableTextItem::ZAVTimeTableTextItem(QGraphicsItem *parent) : QGraphicsSimpleTextItem(parent)
 {
-    setFlags(QGraphicsItem::ItemSendsGeometryChanges);
+    // No geometry notifications: nothing listens to a text's moves, and a board moves thousands of them.
+    setFlags(QGraphicsItem::GraphicsItemFlags());
 }
 
 void ZAVTimeTableTextItem::setViewZoom(double zoomX, double zoomY)

@@ -285,7 +285,9 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
         // The cells are axis-aligned integer rectangles: region arithmetic gives the same areas as
         // path arithmetic, at a fraction of the cost for many cells.
         QRegion cells;
+        cache.selectionColumns.reserve(rows);
         for (int row = 0; row < rows; ++row) {
+            cache.selectionColumns << selectionColumn(row);
             const QRect rect = readCellGeometry(row);
             rects << rect;
             if (rect.isNull())
@@ -351,24 +353,34 @@ void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
 
 QRect ZAVLoadUnitView::lensRect() const
 {
-    const QRect grid = gridRect();
+    // Asked on every mouse move: the grid of the current shapes where there are any.
+    if (model())
+        cellShapes(nullptr, nullptr);
+    const QRect grid = model() ? mShapeCache.grid : gridRect();
     return QRect(QPoint(grid.right() + 1, grid.top()), mLensPixmap.size());
 }
 
 QModelIndex ZAVLoadUnitView::selectionIndex(int row) const
 {
+    const int column = selectionColumn(row);
+    return column < 0 ? QModelIndex() : model()->index(row, column);
+}
+
+int ZAVLoadUnitView::selectionColumn(int row) const
+{
     auto *table = qobject_cast<ZAVGenericTableModel *>(model());
-    if (!table)
-        return QModelIndex();
-    const int column = table->mapFieldNameToColumnIndex(QStringLiteral("AUSW"), row);
-    return column < 0 ? QModelIndex() : table->index(row, column);
+    return table ? table->mapFieldNameToColumnIndex(QStringLiteral("AUSW"), row) : -1;
 }
 
 QRect ZAVLoadUnitView::visualRect(const QModelIndex &index) const
 {
     if (!model() || index.row() < 0 || index.column() < 0)
         return QRect();
-    return readCellGeometry(index.row());
+    // Asked for the old and the new hover cell on every mouse move: served from the cell
+    // rectangles of the current shapes, which readCellGeometry gave when they were made.
+    cellShapes(nullptr, nullptr);
+    const QList<QRect> &rects = mShapeCache.rects;
+    return index.row() < rects.size() ? rects.at(index.row()) : readCellGeometry(index.row());
 }
 
 void ZAVLoadUnitView::scrollTo(const QModelIndex &, ScrollHint) {}
@@ -381,8 +393,10 @@ QModelIndex ZAVLoadUnitView::indexAt(const QPoint &point) const
     cellShapes(nullptr, nullptr);
     const QList<QRect> &rects = mShapeCache.rects;
     for (int row = 0; row < rects.size(); ++row) {
-        if (rects.at(row).contains(point))
-            return selectionIndex(row);
+        if (rects.at(row).contains(point)) {
+            const int column = mShapeCache.selectionColumns.value(row, -1);
+            return column < 0 ? QModelIndex() : model()->index(row, column);
+        }
     }
     return QModelIndex();
 }
@@ -454,9 +468,20 @@ void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
         }
         if (shape != Qt::PointingHandCursor && lensRect().contains(event->pos()))
             shape = Qt::PointingHandCursor;
-        setCursor(shape);
+        if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape)
+            setCursor(shape);
     }
     QAbstractItemView::mouseMoveEvent(event);
+}
+
+bool ZAVLoadUnitView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // The view asks on every mouse move whether the move starts an editor; a move never does
+    // here (no persistent editors, no delegate that takes moves), and answering costs the
+    // view's full item options per move.
+    if (trigger == NoEditTriggers && event && event->type() == QEvent::MouseMove)
+        return false;
+    return QAbstractItemView::edit(index, trigger, event);
 }
 
 void ZAVLoadUnitView::mouseReleaseEvent(QMouseEvent *event)

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
+#include <QVector>
 
 class QDialog;
 class WebAccess;
@@ -126,6 +127,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -137,6 +139,7 @@ protected:
 private:
     int margin(const QString &name) const;
     QModelIndex selectionIndex(int row) const;
+    int selectionColumn(int row) const;
     void requestCellPicture();
     void finishPictureAnswer();
 
@@ -171,6 +174,8 @@ private:
         quint64 generation = 0;
         QList<QPainterPath> shapes;
         QList<QRect> rects;
+        // Per row, the column of its selection field ("AUSW"), -1 without one.
+        QVector<int> selectionColumns;
         QRect grid;
         QPainterPath freeArea;
         QPainterPath outerArea;

@@ -247,6 +247,7 @@ private slots:
     void barPixels();
     void textHiding_data();
     void textHiding();
+    void textFollowsModel();
     void headerThresholds();
     void headerTicks();
     void zoomSteps_data();
@@ -659,6 +660,37 @@ void TestZAVTimeTable::textHiding()
     // Texts keep their device size at every zoom.
     if (centreShown)
         QVERIFY(qAbs(item->centreTextItem()->sceneBoundingRect().width() * zoomX - textWidth) < 0.01);
+}
+
+// A bar that showed no text gains one when the model gives it one, and loses it again.
+void TestZAVTimeTable::textFollowsModel()
+{
+    Board board(100, 50);
+    board.show({{{at(5, 10), at(5, 16)}, {at(6, 10), at(6, 16)}}});
+    const QList<ZAVTimeTableItem *> bars = board.items();
+    QCOMPARE(bars.size(), 2);
+    QStandardItem *centre = board.model.item(0)->child(0)->child(0, Centre);
+    ZAVTimeTableItem *bar = bars.at(0);
+    ZAVTimeTableItem *other = bars.at(1);
+
+    centre->setData(QStringLiteral("Dock 4"), Qt::DisplayRole);
+    bar->refresh();
+    QCOMPARE(bar->centreTextItem()->text(), QStringLiteral("Dock 4"));
+    QCOMPARE(bar->centreTextItem()->parentItem(), bar);
+
+    centre->setData(QString(), Qt::DisplayRole);
+    bar->refresh();
+    QCOMPARE(bar->centreTextItem()->text(), QString());
+
+    centre->setData(QStringLiteral("Dock 5"), Qt::DisplayRole);
+    bar->refresh();
+    QCOMPARE(bar->centreTextItem()->text(), QStringLiteral("Dock 5"));
+
+    // Asked for, the texts of a bar without any exist, empty, placed like any other.
+    QCOMPARE(other->leftTopTextItem()->text(), QString());
+    QCOMPARE(other->leftTopTextItem()->parentItem(), other);
+    QCOMPARE(other->leftBottomTextItem()->text(), QString());
+    QCOMPARE(other->centreTextItem()->text(), QString());
 }
 
 void TestZAVTimeTable::headerThresholds()
