@@ -53,7 +53,7 @@ PACKAGES=(
   default-jdk-headless fop libfop-java
   # depth maps, camera images, video capture and the item outline of the device library
   libopencv-dev
-  # smart-card readers through PC/SC; the tests start pcscd with a virtual reader
+  # smart-card readers through PC/SC (the reader element talks to pcscd)
   libpcsclite-dev pcscd
 )
 
