@@ -6,6 +6,7 @@
 #include "tlsplugin.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
+#include "zavversion.h"
 
 #include <QPointer>
 
@@ -63,7 +64,7 @@ QString KRTTLSSes::getPluginInternalName()
 
 QString KRTTLSSes::getPluginVersion()
 {
-    return QStringLiteral("2.6.10.24 F %1-bit (Rev. 15603)").arg(QT_POINTER_SIZE * 8);
+    return ZAVVersion::text(QStringLiteral("2.6.10.24"));
 }
 
 QString KRTTLSSes::getPluginVersionNumber()
