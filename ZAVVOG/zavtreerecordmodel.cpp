@@ -6,11 +6,15 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreeprompt.h"
+#include "zavtreevaluetypes.h"
 #include "logmodule.h"
 #include "zavxml.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <QSet>
@@ -1487,4 +1491,516 @@ void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZA
         }
     }
     writeLevelCheckGuard(formatElement, branch, name);
+}
+
+// --- stylesheet upkeep when formats come, go or change name -----------------------------------
+
+namespace {
+
+QString &installationFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+// Placeholder values become text of the template's markup: escaped, so that a name can never
+// add elements or attributes to what goes into the stylesheets.
+QString xmlEscaped(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return escaped;
+}
+
+// The format name as a whole name, not the tail of a longer one.
+QString nameStart(const QString &name)
+{
+    return QStringLiteral("(?<![A-Za-z0-9_-])(") + QRegularExpression::escape(name) + QLatin1Char(')');
+}
+
+bool containsWhole(const QString &text, const QString &name, const QString &after,
+                   QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    return QRegularExpression(nameStart(name) + QRegularExpression::escape(after), options).match(text).hasMatch();
+}
+
+// Every whole occurrence of NAME followed by after, in any letter case, becomes newName + after.
+QString replaceWhole(QString text, const QString &name, const QString &after, const QString &newName,
+                     const QString &notFollowedBy = QString())
+{
+    QString pattern = nameStart(name) + QRegularExpression::escape(after);
+    if (!notFollowedBy.isEmpty())
+        pattern += QStringLiteral("(?!") + notFollowedBy + QLatin1Char(')');
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.midRef(last, m.capturedStart(1) - last);
+        result += newName + after;
+        last = m.capturedEnd(0);
+    }
+    result += text.midRef(last);
+    return result;
+}
+
+bool isNameCharacter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// text begins with prefix + name, and the name ends there.
+bool beginsWithWhole(const QString &text, const QString &prefix, const QString &name)
+{
+    const QString head = prefix + name;
+    return text.startsWith(head) && (text.size() == head.size() || !isNameCharacter(text.at(head.size())));
+}
+
+QDomElement directChildIf(const QDomElement &parent, const QString &test)
+{
+    for (QDomElement e = parent.firstChildElement(QStringLiteral("xsl:if")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("xsl:if"))) {
+        if (e.attribute(QStringLiteral("test")) == test)
+            return e;
+    }
+    return QDomElement();
+}
+
+QDomElement directChildWhen(const QDomElement &choose, const QString &test)
+{
+    for (QDomElement e = choose.firstChildElement(QStringLiteral("xsl:when")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("xsl:when"))) {
+        if (e.attribute(QStringLiteral("test")) == test)
+            return e;
+    }
+    return QDomElement();
+}
+
+// The template's screen part fitted to the terminal variants the display tells apart.
+void fitToTerminals(QDomElement toPart, bool mde, bool mfs)
+{
+    QDomElement choose = toPart.firstChildElement(QStringLiteral("xsl:choose"));
+    if (choose.isNull())
+        return;
+    const QDomElement whenMfs = directChildWhen(choose, QStringLiteral("@terminal='MFS'"));
+    const QDomElement whenMde = directChildWhen(choose, QStringLiteral("@terminal='MDE'"));
+    QDomElement otherwise = choose.firstChildElement(QStringLiteral("xsl:otherwise"));
+    const QDomElement subDisplay = otherwise.firstChildElement(QStringLiteral("SubDisplay"));
+    if (!mde && !mfs) {
+        if (!subDisplay.isNull())
+            toPart.replaceChild(subDisplay, choose);
+    } else if (mde && !mfs) {
+        if (!whenMfs.isNull())
+            choose.removeChild(whenMfs);
+    } else if (mfs && !mde) {
+        if (!whenMde.isNull())
+            choose.removeChild(whenMde);
+    }
+}
+
+QDomElement firstTemplate(const QDomElement &stylesheet)
+{
+    return stylesheet.isNull() ? QDomElement()
+                               : ZAVXml::getFirstNamedElement(stylesheet, QStringLiteral("xsl:template"));
+}
+
+} // namespace
+
+QString ZAVTreeRecordModel::installationFolder()
+{
+    const QString &folder = installationFolderSetting();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void ZAVTreeRecordModel::setInstallationFolder(const QString &folder)
+{
+    installationFolderSetting() = folder;
+}
+
+QDomDocument ZAVTreeRecordModel::loadFormatTemplate(RecordType kind, QString formatName, QString subDisplayName,
+                                                    QString displayName) const
+{
+    if (kind != RT::Format && kind != RT::SubDisplay)
+        return QDomDocument();
+    QFile file(QDir(installationFolder()).filePath(QStringLiteral("templateXmlFormat.xml")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QDomDocument();
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("#FMTXX#"), xmlEscaped(formatName));
+    text.replace(QLatin1String("#SubDisplayXX#"), xmlEscaped(subDisplayName));
+    text.replace(QLatin1String("#DisplayXX#"), xmlEscaped(displayName));
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    if (!document.setContent(text, false, &message, &line)) {
+        logError(QStringLiteral("Format template %1 does not parse (line %2: %3); no stylesheet parts are added")
+                     .arg(file.fileName())
+                     .arg(line)
+                     .arg(message));
+        return QDomDocument();
+    }
+    return document;
+}
+
+void ZAVTreeRecordModel::getTerminalVariants(bool &mde, bool &mfs) const
+{
+    ZAVXml::checkForModus(getDisplayDocument(), mde, mfs);
+}
+
+void ZAVTreeRecordModel::insertXslFormatParts(QString subDisplayName, QString controlFormatName, QString formatName,
+                                              QString displayName)
+{
+    if (subDisplayName.isEmpty() || controlFormatName.isEmpty() || formatName.isEmpty())
+        return;
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement root = tmpl.documentElement();
+    if (root.isNull())
+        return;
+    const QDomElement fromHolder = root.firstChildElement(QStringLiteral("SUBDISPLAY_FMT_FROM_TC"));
+    const QDomElement toHolder = root.firstChildElement(QStringLiteral("SUBDISPLAY_FMT_TO_TC"));
+    if (fromHolder.isNull() || toHolder.isNull())
+        return;
+    const QDomElement fromPart = fromHolder.firstChildElement();
+    const QDomElement dataInPart = ZAVXml::getFirstNamedElement(fromHolder, QStringLiteral("DataIn"));
+    QDomElement toPart = toHolder.firstChildElement();
+    QDomElement toTemplate = firstTemplate(getOutputStylesheet());
+    QDomElement fromTemplate = firstTemplate(getInputStylesheet());
+    if (toTemplate.isNull() || fromTemplate.isNull())
+        return;
+
+    QDomDocument display = getDisplayDocument();
+    QDomElement fromBranch = directChildIf(fromTemplate, controlFormatName);
+    if (fromBranch.isNull()) {
+        if (!fromPart.isNull())
+            fromTemplate.appendChild(display.importNode(fromPart, true));
+    } else {
+        QDomElement dataIn = fromBranch.firstChildElement(QStringLiteral("DataIn"));
+        if (dataIn.isNull() || dataIn.attribute(QStringLiteral("Name")) != subDisplayName)
+            return;
+        for (QDomElement e = dataInPart.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            dataIn.appendChild(display.importNode(e, true));
+    }
+
+    if (toPart.isNull())
+        return;
+    QDomElement toBranch = directChildIf(toTemplate, controlFormatName);
+    if (!toBranch.isNull()) {
+        const QDomElement first = toPart.firstChildElement();
+        if (!first.isNull())
+            toBranch.insertBefore(display.importNode(first, true), toBranch.firstChild());
+    } else {
+        bool mde = false;
+        bool mfs = false;
+        getTerminalVariants(mde, mfs);
+        fitToTerminals(toPart, mde, mfs);
+        toTemplate.appendChild(display.importNode(toPart, true));
+    }
+}
+
+void ZAVTreeRecordModel::insertXslSubdisplayPart(QString subDisplayName, QString controlFormatName,
+                                                 QString formatName, QString displayName)
+{
+    if (subDisplayName.isEmpty() || controlFormatName.isEmpty() || formatName.isEmpty())
+        return;
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement fromHolder = tmpl.documentElement().firstChildElement(QStringLiteral("SUBDISPLAY_FMT_FROM_TC"));
+    if (fromHolder.isNull())
+        return;
+    QDomElement toTemplate = firstTemplate(getOutputStylesheet());
+    QDomElement fromTemplate = firstTemplate(getInputStylesheet());
+    if (toTemplate.isNull() || fromTemplate.isNull())
+        return;
+    const QDomElement fromPart = fromHolder.firstChildElement();
+    if (!fromPart.isNull() && directChildIf(fromTemplate, controlFormatName).isNull())
+        fromTemplate.appendChild(getDisplayDocument().importNode(fromPart, true));
+}
+
+QDomDocument ZAVTreeRecordModel::getSubdisplayTemplate(QString subDisplayName, QString formatName,
+                                                       QString displayName) const
+{
+    if (subDisplayName.isEmpty() || formatName.isEmpty())
+        return QDomDocument();
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement toHolder = tmpl.documentElement().firstChildElement(QStringLiteral("SUBDISPLAY_FMT_TO_TC"));
+    if (toHolder.isNull())
+        return QDomDocument();
+    bool mde = false;
+    bool mfs = false;
+    getTerminalVariants(mde, mfs);
+    fitToTerminals(toHolder.firstChildElement(), mde, mfs);
+    return tmpl;
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::getControlFormatItem(ZAVTreeItem *item) const
+{
+    ZAVTreeItem *current = item ? item : getDisplayRootItem();
+    while (current) {
+        auto *record = qobject_cast<ZAVTreeRecordItem *>(current);
+        if (!record)
+            return nullptr;
+        if (record->getRecordType() & RT::Ctl)
+            return record;
+        if (record->getRecordType() & RT::SubDisplay) {
+            const QList<ZAVTreeRecordItem *> controls = filterRecordChildren(record, RT::Ctl);
+            return controls.isEmpty() ? nullptr : controls.first();
+        }
+        current = record->parentItem();
+    }
+    return nullptr;
+}
+
+void ZAVTreeRecordModel::renameSubfileFormatInXsl(ZAVTreeItem *format, QString oldName, QString newName)
+{
+    if (!format || oldName.isEmpty() || newName.isEmpty())
+        return;
+    if (ZAVTreeRecordItem *control = getControlFormatItem(format)) {
+        for (ZAVTreeRecordItem *child : filterRecordChildren(control, RecordType())) {
+            const QVariant value = child->data(RT::NameColumn, Qt::EditRole);
+            if (value.userType() != qMetaTypeId<NameColumnFunction>())
+                continue;
+            NameColumnFunction function = qvariant_cast<NameColumnFunction>(value);
+            if (function.formatName != oldName)
+                continue;
+            QStringList names = function.getFormatNames();
+            names.removeAll(oldName);
+            names.append(newName);
+            function.setFormatNames(names);
+            function.formatName = newName;
+            child->setBound();
+            child->setData(RT::NameColumn, QVariant::fromValue(function), Qt::EditRole);
+        }
+    }
+
+    // The sub-display's objects; without a linked object there is nothing to search.
+    auto *subDisplay = qobject_cast<ZAVTreeRecordItem *>(format->parentItem());
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    const QDomElement objects = object ? object->getDomElement() : QDomElement();
+    if (objects.isNull())
+        return;
+    QList<QDomElement> loops;
+    if (objects.nodeName() == QLatin1String("xsl:for-each"))
+        loops.append(objects);
+    const QDomNodeList all = objects.elementsByTagName(QStringLiteral("xsl:for-each"));
+    for (int i = 0; i < all.size(); ++i)
+        loops.append(all.at(i).toElement());
+    const QString slash = QStringLiteral("/");
+    const QString dash = QStringLiteral("-");
+    const QString display = QStringLiteral("/@SFLDSP");
+    for (QDomElement loop : loops) {
+        if (!containsWhole(loop.attribute(QStringLiteral("select")), oldName, slash))
+            continue;
+        loop.setAttribute(QStringLiteral("select"),
+                          replaceWhole(loop.attribute(QStringLiteral("select")), oldName, QString(), newName,
+                                       QStringLiteral("[A-Za-z0-9_-]")));
+        for (QDomElement variable : ZAVXml::getDirectChildElements(loop, QStringLiteral("xsl:variable"))) {
+            const QString renamed = replaceWhole(variable.attribute(QStringLiteral("name")), oldName, dash, newName);
+            if (!renamed.isEmpty())
+                variable.setAttribute(QStringLiteral("name"), renamed);
+        }
+        QDomElement parent = loop.parentNode().toElement();
+        if (!parent.isNull()) {
+            const QDomNamedNodeMap attributes = parent.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QDomAttr attribute = attributes.item(i).toAttr();
+                if (containsWhole(attribute.value(), oldName, slash))
+                    attribute.setValue(replaceWhole(attribute.value(), oldName, QString(), newName,
+                                                    QStringLiteral("[A-Za-z0-9_-]")));
+            }
+        }
+        const QDomNodeList whens = loop.elementsByTagName(QStringLiteral("xsl:when"));
+        for (int i = 0; i < whens.size(); ++i) {
+            QDomElement when = whens.at(i).toElement();
+            const QString test = when.attribute(QStringLiteral("test"));
+            if (containsWhole(test, oldName, dash))
+                when.setAttribute(QStringLiteral("test"), replaceWhole(test, oldName, dash, newName));
+        }
+        if (parent.isNull())
+            continue;
+        QList<QDomElement> scope{parent};
+        scope += ZAVXml::getChildElements(parent);
+        for (const QDomElement &e : scope) {
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QDomAttr attribute = attributes.item(i).toAttr();
+                if (containsWhole(attribute.value(), oldName, display))
+                    attribute.setValue(replaceWhole(attribute.value(), oldName, display, newName));
+            }
+        }
+    }
+}
+
+void ZAVTreeRecordModel::removeFormatFromXsl(QString formatName)
+{
+    // An empty name would match every guard and variable.
+    if (formatName.isEmpty())
+        return;
+    const QDomElement output = getOutputStylesheet();
+    const QDomElement input = getInputStylesheet();
+    QList<QDomElement> doomed;
+    if (!output.isNull()) {
+        QList<QDomElement> scope{output};
+        scope += ZAVXml::getChildElements(output);
+        const QRegularExpression guard(nameStart(formatName) + QStringLiteral(" and"));
+        const QRegularExpression variable(nameStart(formatName) + QLatin1Char('/'));
+        for (const QDomElement &e : scope) {
+            if (e.nodeName() == QLatin1String("xsl:if") && guard.match(e.attribute(QStringLiteral("test"))).hasMatch())
+                doomed.append(e);
+        }
+        for (const QDomElement &e : scope) {
+            if (e.nodeName() == QLatin1String("xsl:variable")
+                && variable.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                doomed.append(e);
+        }
+    }
+    if (!input.isNull()) {
+        const QDomNodeList records = input.elementsByTagName(formatName);
+        for (int i = 0; i < records.size(); ++i)
+            doomed.append(records.at(i).toElement());
+    }
+    for (QDomElement e : doomed) {
+        QDomNode parent = e.parentNode();
+        if (!parent.isNull())
+            parent.removeChild(e);
+    }
+}
+
+void ZAVTreeRecordModel::removeSubfileReferences(QDomElement element, QString formatName)
+{
+    if (element.isNull() || formatName.isEmpty())
+        return;
+    const QString rows = QStringLiteral("rows");
+    const QString incRows = QStringLiteral("incRows");
+    const QString sflfmt = QStringLiteral("sflfmt");
+    const QString brace = QStringLiteral("{");
+    const QDomNode stop = element.parentNode();
+    QList<QDomElement> loops;
+    QDomElement e = element;
+    while (!e.isNull()) {
+        bool descend = true;
+        const QString tag = e.nodeName();
+        if (tag == QLatin1String("Table")) {
+            if (beginsWithWhole(e.attribute(incRows), brace, formatName))
+                e.removeAttribute(incRows);
+            if (beginsWithWhole(e.attribute(rows), brace, formatName))
+                e.removeAttribute(rows);
+            if (e.attribute(sflfmt) == formatName)
+                e.removeAttribute(sflfmt);
+        } else if (tag == QLatin1String("xsl:for-each")
+                   && beginsWithWhole(e.attribute(QStringLiteral("select")), QString(), formatName)) {
+            loops.append(e);
+            descend = false;
+        }
+        QDomElement next = descend ? e.firstChildElement() : QDomElement();
+        for (QDomElement up = e; next.isNull() && !up.isNull();) {
+            next = up.nextSiblingElement();
+            if (!next.isNull())
+                break;
+            const QDomNode parent = up.parentNode();
+            up = (parent.isNull() || parent == stop) ? QDomElement() : parent.toElement();
+        }
+        e = next;
+    }
+    for (QDomElement loop : loops)
+        loop.parentNode().removeChild(loop);
+}
+
+void ZAVTreeRecordModel::renameControlFormat(ZAVTreeRecordItem *item, QString oldName, QString newName)
+{
+    if (!item || oldName.isEmpty() || newName.isEmpty())
+        return;
+    newName = newName.toUpper();
+    const QDomElement output = getOutputStylesheet();
+    if (output.isNull()) {
+        logError(QStringLiteral("Unable to retrieve fileXSLToTC node, abort update record structure"));
+        return;
+    }
+    QDomElement outputBranch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), oldName);
+    if (outputBranch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve xsl:if node from totc-controlformat, abort update record structure"));
+        return;
+    }
+    const QDomElement input = getInputStylesheet();
+    QDomElement inputBranch;
+    if (!input.isNull()) {
+        inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), oldName);
+        // Both branches or neither: a display whose stylesheets name different control formats
+        // would stop working.
+        if (inputBranch.isNull()) {
+            logError(QStringLiteral("Unable to retrieve xsl:if node from fromtc-controlformat, abort update record "
+                                    "structure"));
+            return;
+        }
+    }
+    outputBranch.setAttribute(QStringLiteral("test"), newName);
+    if (!inputBranch.isNull())
+        inputBranch.setAttribute(QStringLiteral("test"), newName);
+
+    auto *subDisplay = qobject_cast<ZAVTreeRecordItem *>(item->parentItem());
+    for (ZAVTreeRecordItem *subfile : filterRecordChildren(subDisplay, RT::Sfl)) {
+        QDomElement element = subfile->getDomElement();
+        if (!element.isNull())
+            element.setAttribute(QStringLiteral("SFLCTLFMT"), newName);
+    }
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    if (!object)
+        return;
+    QList<ZAVTreeItem *> level = object->getChildItems();
+    while (!level.isEmpty()) {
+        QList<ZAVTreeItem *> nextLevel;
+        for (ZAVTreeItem *child : level) {
+            nextLevel += child->getChildItems();
+            if (!qobject_cast<ZAVTreeObjectItem *>(child))
+                continue;
+            const QList<ZAVTreeAttributeItem *> references =
+                ZAVTreeObjectItem::getAttributeItemsByType(child, ZAVTreeAttributeItem::AttributeReference);
+            ZAVTreeAttributeItem *reference = references.isEmpty() ? nullptr : references.first();
+            // A reference reads as an assignment composed of the object's format and field.
+            const QVariant referenceValue = reference ? reference->data(1, Qt::EditRole) : QVariant();
+            const QString assignmentText = referenceValue.userType() == qMetaTypeId<AssignmentString>()
+                ? referenceValue.value<AssignmentString>().getAssignmentString()
+                : referenceValue.toString();
+            if (!assignmentText.isEmpty()) {
+                AssignmentString assignment;
+                assignment.setAssignmentString(assignmentText);
+                if (assignment.getFormat() == oldName) {
+                    assignment.setFormat(newName);
+                    reference->setData(1, assignment.getAssignmentString(), Qt::EditRole);
+                }
+                continue;
+            }
+            const QList<ZAVTreeAttributeItem *> formats =
+                ZAVTreeObjectItem::getAttributeItemsByType(child, ZAVTreeAttributeItem::AttributeFormat);
+            if (!formats.isEmpty() && formats.first()->data(1, Qt::EditRole).toString() == oldName)
+                formats.first()->setData(1, newName, Qt::EditRole);
+        }
+        level = nextLevel;
+    }
+}
+
+bool ZAVTreeRecordModel::checkRemainingReferences(QString name)
+{
+    const QDomElement root = getDocumentElement();
+    if (name.isEmpty() || root.isNull())
+        return false;
+    QStringList lines;
+    for (const QDomElement &e : ZAVXml::getChildElements(root)) {
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.size(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            if (attribute.value().contains(name, Qt::CaseInsensitive))
+                lines << QStringLiteral("%1 '%2' - %3='%4'")
+                             .arg(e.nodeName(), e.attribute(QStringLiteral("Name")), attribute.name(), attribute.value());
+        }
+    }
+    if (lines.isEmpty())
+        return false;
+    getPrompt()->warning(QStringLiteral("Warning"),
+                         QStringLiteral("Still %1 occurences of '%2' in the XML-document left: \n")
+                                 .arg(lines.size())
+                                 .arg(name)
+                             + lines.join(QStringLiteral(" \n")),
+                         QMessageBox::Ok);
+    return true;
 }
