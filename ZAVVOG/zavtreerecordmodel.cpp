@@ -15,8 +15,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegExp>
+#include <QRegExpValidator>
 #include <QRegularExpression>
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSize>
 #include <QTimer>
@@ -31,6 +34,9 @@ public:
     QString displayName;
     QHash<ZAVTreeRecordItem *, QString> functionAssignments;
     ZAVTreePrompt *prompt = nullptr;
+    // Bulk additions run the record structure once at their end, for these formats.
+    int bulkDepth = 0;
+    QList<ZAVTreeRecordItem *> bulkFormats;
 };
 
 namespace {
@@ -403,17 +409,6 @@ void ZAVTreeRecordModel::recordTextColoring(QString assignment, Qt::GlobalColor 
 {
     d->textColorRequests.insert(assignment, colour);
     d->decorationTimer->start();
-}
-
-void ZAVTreeRecordModel::slotDeleteItems(QStringList assignments)
-{
-    Q_UNUSED(assignments)
-}
-
-void ZAVTreeRecordModel::slotRenameSubdisplay(QString oldName, QString newName)
-{
-    Q_UNUSED(oldName)
-    Q_UNUSED(newName)
 }
 
 void ZAVTreeRecordModel::updateDecoration()
@@ -958,6 +953,18 @@ bool ZAVTreeRecordModel::addRecordValuesFromDocument(const QString &subDisplayNa
     if (!format)
         return false;
     options &= ~ActionOptions(RecordUndo | EmitItemSignals);
+    // One run of the record structure at the end gives the documents of one run per value.
+    ++d->bulkDepth;
+    const auto finishBulk = qScopeGuard([this] {
+        if (--d->bulkDepth > 0)
+            return;
+        const QList<ZAVTreeRecordItem *> formats = d->bulkFormats;
+        d->bulkFormats.clear();
+        for (ZAVTreeRecordItem *pending : formats) {
+            if (index(pending, 0).isValid())
+                updateXslRecordStructure(index(pending, 0), pending);
+        }
+    });
     for (QDomElement e = defaults.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         RecordType kind;
         if (e.tagName() == QLatin1String("Indicator"))
@@ -2002,5 +2009,490 @@ bool ZAVTreeRecordModel::checkRemainingReferences(QString name)
                                  .arg(name)
                              + lines.join(QStringLiteral(" \n")),
                          QMessageBox::Ok);
+    return true;
+}
+
+// --- edit hooks --------------------------------------------------------------------------------
+
+namespace {
+
+QString itemText(const ZAVTreeItem *item)
+{
+    return item ? item->data(RT::NameColumn, Qt::DisplayRole).toString() : QString();
+}
+
+bool isValidFormatName(const QString &name)
+{
+    static const QRegExp pattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*"));
+    QRegExpValidator validator(pattern);
+    QString text = name;
+    int position = 0;
+    return validator.validate(text, position) != QValidator::Invalid && name.size() <= 10;
+}
+
+} // namespace
+
+bool ZAVTreeRecordModel::beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                       ActionOptions options)
+{
+    Q_UNUSED(role)
+    Q_UNUSED(options)
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!item)
+        return false;
+    if (record && column == RT::NameColumn && (record->getRecordType() & RT::SubDisplay)) {
+        const QString oldName = itemText(record);
+        const QString newName = value.toString();
+        // The name goes into DataIn@Name and the stylesheets' parts.
+        if (!isRecordName(newName)) {
+            logError(QStringLiteral("Sub-display name \"%1\" is no record name; the sub-display keeps its name")
+                         .arg(newName));
+            return false;
+        }
+        emit signalRenameSubdisplay(oldName, newName);
+        QDomElement dataIn = firstDescendant(getInputStylesheet(), QStringLiteral("DataIn"), QStringLiteral("Name"),
+                                             oldName);
+        if (!dataIn.isNull())
+            dataIn.setAttribute(QStringLiteral("Name"), newName);
+    } else if (record && column == RT::NameColumn && (record->getRecordType() & RT::Format)) {
+        const QString name = value.toString();
+        if (!isValidFormatName(name)) {
+            getPrompt()->critical(QStringLiteral("Invalid Input"),
+                                  QStringLiteral("The name you entered (%1) is invalid. Please choose another.")
+                                      .arg(name),
+                                  QMessageBox::Ok);
+            return false;
+        }
+        d->previousValues.insert(item, itemText(record));
+        return true;
+    }
+    d->previousValues.insert(item, record ? record->getAssignmentString() : QString());
+    return true;
+}
+
+bool ZAVTreeRecordModel::beforeRemoveItem(ZAVTreeItem *item, ActionOptions options)
+{
+    if (!item)
+        return false;
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return true;
+    d->removedItemParent = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+    const RecordType type = record->getRecordType();
+
+    if (type & RT::SubDisplay) {
+        if (record == getDisplayRootItem()) {
+            ZAVTreeItem *root = getRootItem();
+            ZAVTreeItem *other = nullptr;
+            if (root && root->childCount() > 0)
+                other = root->child(0) != record ? root->child(0) : (root->childCount() > 1 ? root->child(1) : nullptr);
+            setDisplayRootItem(other);
+            if (other)
+                emit signalSwitchToSubDisplay(other->objectName());
+        }
+        if (ZAVTreeItem *object = record->getLinkedObjectItem()) {
+            ZAVTreeItem *objectParent = object->parentItem();
+            if (objectParent && objectParent->getChildItems().contains(object) && object->getModel()) {
+                object->getModel()->removeItem(object, options);
+                removeControlBlocks(record);
+            } else {
+                object->deleteLater();
+            }
+        }
+        return true;
+    }
+    if (type & RT::Format) {
+        if (record->childCount() > 0 && !options.testFlag(FromUndoRedo)) {
+            for (ZAVTreeRecordItem *child : filterRecordChildren(record, RecordType())) {
+                if (!(child->getRecordType() & RT::Function))
+                    removeItem(child, ActionOptions(0x9F));
+            }
+        }
+        d->removedItemParent = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+        return true;
+    }
+    if (record->isValueItem()) {
+        bool allow = true;
+        const QString assignment = record->getAssignmentString();
+        emit signalRecordValueAboutToBeRemoved(assignment, record->getFormatName(), record->objectName(), allow,
+                                               options);
+        if (!allow)
+            return false;
+        QString listing;
+        int users = 0;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (it.value() != assignment || assignment.isEmpty())
+                continue;
+            ++users;
+            listing += QStringLiteral("\n%1-%2").arg(it.key()->getFormatName(), itemText(it.key()));
+        }
+        if (!listing.isEmpty() && !options.testFlag(PartOfRemoval)) {
+            const QMessageBox::StandardButton answer = getPrompt()->information(
+                QStringLiteral("Really delete?"),
+                QStringLiteral("The item %1 is in use with %2 functions:%3\nReally delete?")
+                    .arg(assignment)
+                    .arg(users)
+                    .arg(listing),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return false;
+        }
+    }
+    return true;
+}
+
+void ZAVTreeRecordModel::slotDeleteItems(QStringList assignments)
+{
+    ZAVTreeItem *shown = getDisplayRootItem();
+    if (isReadOnly() || !shown)
+        return;
+    QModelIndexList removed;
+    QList<ZAVTreeRecordItem *> touched;
+    for (const QString &text : qAsConst(assignments)) {
+        AssignmentString requested;
+        requested.setAssignmentString(text);
+        for (ZAVTreeItem *child : shown->getChildItems()) {
+            auto *format = qobject_cast<ZAVTreeRecordItem *>(child);
+            // The request names the format whole: FMT01's request touches no XFMT01.
+            if (!format || requested.getFormat() != format->getName()
+                || !text.contains(format->getName() + QLatin1Char('-')))
+                continue;
+            if (!touched.contains(format))
+                touched.append(format);
+            for (ZAVTreeRecordItem *value : filterRecordChildren(format, RecordType())) {
+                if (value->getAssignmentString() != text)
+                    continue;
+                const QModelIndex before = index(value, 0);
+                removeItem(value, ActionOptions(0x1F));
+                // Only removals that happened: a veto or a "No" keeps the value in its place.
+                if (value->parentItem() != format)
+                    removed.append(before);
+            }
+        }
+    }
+    emit signalRemovedIndexes(removed);
+    for (ZAVTreeRecordItem *format : qAsConst(touched))
+        askDeleteEmptyFormat(format, ActionOptions(0x1F));
+}
+
+void ZAVTreeRecordModel::slotRenameSubdisplay(QString oldName, QString newName)
+{
+    ZAVTreeRecordItem *subDisplay = findSubDisplayItem(oldName);
+    if (!subDisplay)
+        return;
+    if (!isRecordName(newName)) {
+        logError(QStringLiteral("Sub-display name \"%1\" is no record name; sub-display %2 keeps its name")
+                     .arg(newName, oldName));
+        return;
+    }
+    subDisplay->setData(RT::NameColumn, newName, Qt::EditRole);
+}
+
+bool ZAVTreeRecordModel::askDeleteEmptyFormat(ZAVTreeRecordItem *format, ActionOptions options)
+{
+    if (!format || !(format->getRecordType() & RT::Format) || options.testFlag(FromUndoRedo))
+        return false;
+    const bool empty = format->childCount() == 0
+        || ((format->getRecordType() & RT::Sfl) && filterRecordChildren(format, RecordType()).size() == 1);
+    if (!empty)
+        return false;
+    const QMessageBox::StandardButton answer =
+        getPrompt()->question(QString(),
+                              QStringLiteral("There are no fields left for format %1.\nDo you want to delete the "
+                                             "format?")
+                                  .arg(itemText(format)),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return false;
+    ZAVTreeItem *parent = format->parentItem();
+    removeItem(format, options);
+    return format->parentItem() != parent;
+}
+
+void ZAVTreeRecordModel::removeControlBlocks(ZAVTreeItem *subDisplay)
+{
+    const QString control = getControlFormatName(subDisplay);
+    const QDomElement input = getInputStylesheet();
+    if (control.isEmpty() || input.isNull())
+        return;
+    QDomElement inTemplate = ZAVXml::getElementByAttributeValue(firstTemplate(input), QStringLiteral("xsl:if"),
+                                                                QStringLiteral("test"), control);
+    QDomElement atTop =
+        ZAVXml::getElementByAttributeValue(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    for (QDomElement block : {inTemplate, atTop}) {
+        if (!block.isNull() && !block.parentNode().isNull())
+            block.parentNode().removeChild(block);
+    }
+}
+
+bool ZAVTreeRecordModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(options)
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent);
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!parentRecord || !record)
+        return false;
+    const RecordType type = record->getRecordType();
+    if ((type & RT::SubDisplay) && record->childCount() > 0) {
+        if (ZAVTreeItem *object = record->getLinkedObjectItem())
+            emit signalAddCTLObjectItem(object);
+        const QString control = getControlFormatName(record);
+        insertXslSubdisplayPart(record->getName(), control, control, d->displayName);
+        emit rootItemReplaced(getRootItem());
+        if (ZAVTreeItem *controlItem = findFormatInSubDisplay(control, record))
+            updateXslRecordStructure(index(controlItem, 0), controlItem);
+        setDisplayRootItem(record);
+        emit signalSwitchToSubDisplay(record->objectName());
+    } else if (type & RT::Ctl) {
+        emit signalCreateSubdisplayObjectItem(parentRecord->getName(), record->getName(), d->displayName);
+        insertXslSubdisplayPart(parentRecord->getName(), record->getName(), record->getName(), d->displayName);
+        emit rootItemReplaced(getRootItem());
+        updateXslRecordStructure(index(record, 0), record);
+    } else if (type & RT::Format) {
+        // The format's own sub-display, which need not be the one shown.
+        insertXslFormatParts(parentRecord->getName(), getControlFormatName(parentRecord), record->getName(),
+                             d->displayName);
+        updateXslRecordStructure(index(record, 0), record);
+        emit rootItemReplaced(getRootItem());
+    } else if (record->isValueItem()) {
+        if (d->bulkDepth > 0) {
+            if (!d->bulkFormats.contains(parentRecord))
+                d->bulkFormats.append(parentRecord);
+        } else {
+            updateXslRecordStructure(index(parentRecord, 0), parentRecord);
+        }
+    } else if (type & RT::Function) {
+        const AssignmentString assignment = record->getFunctionAssignment();
+        if (assignment.isValid())
+            d->functionAssignments.insert(record, assignment.getAssignmentString());
+    }
+    return true;
+}
+
+bool ZAVTreeRecordModel::afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                      ActionOptions options)
+{
+    Q_UNUSED(role)
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return false;
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+    const bool inSubfile = parentRecord && (parentRecord->getRecordType() & RT::Sfl);
+    const QString oldText = d->previousValues.take(item);
+    const QString newText = value.toString();
+    const RecordType type = record->getRecordType();
+
+    if (type & RT::Format) {
+        // A refused rename leaves the name as it was: nothing moved, nothing to clean up (the
+        // clean-up of the old name would take the format's current entries).
+        if (column != RT::NameColumn || oldText.isEmpty() || itemText(record) == oldText)
+            return true;
+        for (ZAVTreeRecordItem *child : record->getRecordChildren())
+            emit signalRecordValueChanged(AssignmentString(oldText, itemText(child)).getAssignmentString(), child,
+                                          inSubfile, options);
+        if (type & RT::Ctl)
+            renameControlFormat(record, oldText, newText);
+        if (type & RT::Sfl)
+            renameSubfileFormatInXsl(record, oldText, newText);
+        renameFormatInConditions(record, oldText, newText);
+        updateXslRecordStructure(index(record, 0), record);
+        removeFormatFromXsl(oldText);
+        emit rootItemReplaced(getRootItem());
+        if (parentRecord) {
+            if (ZAVTreeItem *object = parentRecord->getLinkedObjectItem()) {
+                if (auto *objectModel = qobject_cast<ZAVTreeObjectModel *>(object->getModel()))
+                    objectModel->updateSubDisplayModes();
+            }
+        }
+        checkRemainingReferences(oldText);
+        return true;
+    }
+    if (type & RT::SubDisplay)
+        return true;
+
+    if (column == RT::NameColumn || column == RT::SizeColumn || column == RT::DecimalsColumn
+        || column == RT::TypeColumn || column == RT::IOColumn) {
+        emit signalRecordValueChanged(oldText, record, inSubfile, options);
+        if (parentRecord)
+            updateXslRecordStructure(index(parentRecord, 0), parentRecord);
+    }
+    if (column == RT::TypeColumn && (type & RT::Function)) {
+        d->functionAssignments.remove(record);
+        const AssignmentString assignment = record->getFunctionAssignment();
+        if (assignment.isValid())
+            d->functionAssignments.insert(record, assignment.getAssignmentString());
+    }
+    if (column == RT::NameColumn && record->isValueItem() && !oldText.isEmpty()) {
+        QList<ZAVTreeRecordItem *> users;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (it.value() == oldText)
+                users.append(it.key());
+        }
+        for (ZAVTreeRecordItem *function : qAsConst(users)) {
+            d->functionAssignments.remove(function);
+            FunctionVariable variable = qvariant_cast<FunctionVariable>(function->data(RT::TypeColumn, Qt::EditRole));
+            variable.name = newText;
+            function->setData(RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+            const AssignmentString assignment = function->getFunctionAssignment();
+            if (assignment.isValid())
+                d->functionAssignments.insert(function, assignment.getAssignmentString());
+        }
+    }
+    return true;
+}
+
+bool ZAVTreeRecordModel::afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options)
+{
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return true;
+    const RecordType type = record->getRecordType();
+    if (type & RT::SubDisplay) {
+        // Nothing of formats or values.
+    } else if (type & RT::Format) {
+        const QString name = record->objectName();
+        if (options.testFlag(EmitItemSignals))
+            emit rootItemReplaced(getRootItem());
+        removeFormatFromXsl(name);
+        removeFormatConditions(name);
+        if (type & RT::Sfl)
+            removeSubfileReferences(getDocumentElement(), name);
+        checkRemainingReferences(name);
+    } else if (ZAVTreeRecordItem *format = d->removedItemParent) {
+        updateXslRecordStructure(index(format, 0), format);
+    }
+    // The functions that used a removed value let go of it. From undo or redo the stack
+    // replays those changes itself.
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent);
+    if (record->isValueItem() && parentRecord && !options.testFlag(FromUndoRedo)) {
+        const QString assignment = AssignmentString(parentRecord->getFormatName(), itemText(record)).getAssignmentString();
+        QList<ZAVTreeRecordItem *> users;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (!assignment.isEmpty() && it.value() == assignment)
+                users.append(it.key());
+        }
+        for (ZAVTreeRecordItem *function : qAsConst(users)) {
+            FunctionVariable variable = qvariant_cast<FunctionVariable>(function->data(RT::TypeColumn, Qt::EditRole));
+            if (variable.kind == FunctionVariable::SflDsp || variable.kind == FunctionVariable::SflClr) {
+                variable.name.clear();
+            } else if (variable.kind == FunctionVariable::SflNxtChg) {
+                variable.state = FunctionVariable::Disabled;
+                variable.name = QStringLiteral("Disabled");
+            }
+            setData(function, RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole, options);
+        }
+    }
+    if (options.testFlag(EmitItemSignals))
+        emit signalRecordValueRemoved(true);
+    d->removedItemParent = nullptr;
+    return true;
+}
+
+void ZAVTreeRecordModel::removeFormatConditions(QString formatName)
+{
+    formatName = formatName.toUpper();
+    ZAVTreeRecordItem *subDisplay = d->removedItemParent;
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    ZAVTreeModel *objectModel = object ? object->getModel() : nullptr;
+    if (!objectModel || formatName.isEmpty())
+        return;
+    QList<ZAVTreeAttributeItem *> doomed;
+    QList<ZAVTreeItem *> pending = object->getChildItems();
+    while (!pending.isEmpty()) {
+        ZAVTreeItem *current = pending.takeFirst();
+        pending += current->getChildItems();
+        if (!qobject_cast<ZAVTreeObjectItem *>(current))
+            continue;
+        for (ZAVTreeAttributeItem *attribute :
+             ZAVTreeObjectItem::getAttributeItemsByType(current, ZAVTreeAttributeItem::AttributeCondition)) {
+            const QVariant value = attribute->data(0, Qt::EditRole);
+            if (value.userType() == qMetaTypeId<ConditionString>()
+                && value.value<ConditionString>().getFormatName() == formatName && !doomed.contains(attribute))
+                doomed.append(attribute);
+        }
+    }
+    for (ZAVTreeAttributeItem *attribute : qAsConst(doomed)) {
+        ZAVTreeItem *former = attribute->parentItem();
+        objectModel->removeItem(attribute, ActionOptions(0x1F));
+        if (auto *formerAttribute = qobject_cast<ZAVTreeAttributeItem *>(former))
+            formerAttribute->updateDisplay();
+    }
+}
+
+bool ZAVTreeRecordModel::addDefaultSubfileFormat(ZAVTreeItem *item)
+{
+    const QString formatName = getNewFormatName({});
+    if (formatName.isEmpty())
+        return false;
+    ZAVTreeItem *subDisplay = item ? getSubDisplayItem(item) : getDisplayRootItem();
+    auto *subDisplayRecord = qobject_cast<ZAVTreeRecordItem *>(subDisplay);
+    if (!subDisplayRecord)
+        return false;
+    auto *control = qobject_cast<ZAVTreeRecordItem *>(
+        findFormatInSubDisplay(getControlFormatName(subDisplayRecord), subDisplayRecord));
+    if (!control)
+        return false;
+    QFile file(QDir(installationFolder()).filePath(QStringLiteral("defaultFormatValues.xml")));
+    QDomDocument defaults;
+    QString message;
+    if (!file.open(QIODevice::ReadOnly) || !defaults.setContent(&file, false, &message)) {
+        logError(QStringLiteral("Default subfile format: %1 cannot be read%2; no format is added")
+                     .arg(file.fileName(), message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message)));
+        return false;
+    }
+    QDomDocument values = ZAVXml::createDomDocument(QStringLiteral("xhtml"), QStringLiteral("xhtml"),
+                                                    QStringLiteral("utf-8"));
+    QDomElement valuesRoot = values.documentElement();
+    const QDomElement subfileFormat = defaults.documentElement().firstChildElement(QStringLiteral("SubFileFormat"));
+    for (QDomElement e = subfileFormat.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        valuesRoot.appendChild(values.importNode(e, true));
+
+    const ActionOptions options(0x1F);
+    ZAVTreeRecordItem *format =
+        addFormatWithValues(subDisplayRecord->objectName(), formatName, RT::Format | RT::Sfl, values, options);
+    if (!format)
+        return false;
+
+    using Properties = QHash<QString, QString>;
+    addRecordValue(format, 0, RT::Function,
+                   Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                              {QStringLiteral("FunctionSFLFormat"), formatName},
+                              {QStringLiteral("FunctionType"), QStringLiteral("SFLNXTCHG")},
+                              {QStringLiteral("FunctionIndicator"), QStringLiteral("IN04")},
+                              {QStringLiteral("Name"), QStringLiteral("SFLNXTCHG")}},
+                   options);
+    // "default" is the send mode's state, not an indicator: no assignment is made for it.
+    if (ZAVTreeRecordItem *sendMode =
+            addRecordValue(format, 0, RT::Function,
+                           Properties{{QStringLiteral("FunctionSFLFormat"), formatName},
+                                      {QStringLiteral("FunctionType"), QStringLiteral("sendMode")},
+                                      {QStringLiteral("Name"), QStringLiteral("sendMode")}},
+                           options)) {
+        FunctionVariable mode = qvariant_cast<FunctionVariable>(sendMode->data(RT::TypeColumn, Qt::EditRole));
+        mode.state = FunctionVariable::DefaultState;
+        sendMode->setData(RT::TypeColumn, QVariant::fromValue(mode), Qt::EditRole);
+    }
+    ZAVTreeRecordItem *indicators[2] = {nullptr, nullptr};
+    const QString bases[2] = {QStringLiteral("IN91"), QStringLiteral("IN95")};
+    for (int i = 0; i < 2; ++i) {
+        const QString name = getNewRecordName(RT::Indicator, {}, bases[i], control);
+        indicators[i] = addRecordValue(control, 0, RT::Indicator,
+                                       Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                                                  {QStringLiteral("Name"), name}},
+                                       options);
+    }
+    const QString kinds[2] = {QStringLiteral("SFLDSP"), QStringLiteral("SFLCLR")};
+    for (int i = 0; i < 2; ++i) {
+        if (!indicators[i])
+            continue;
+        addRecordValue(control, 0, RT::Function,
+                       Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                                  {QStringLiteral("FunctionSFLFormat"), formatName},
+                                  {QStringLiteral("FunctionType"), kinds[i]},
+                                  {QStringLiteral("FunctionIndicator"), itemText(indicators[i])},
+                                  {QStringLiteral("Name"), kinds[i]}},
+                       options);
+    }
     return true;
 }

@@ -198,6 +198,35 @@ public:
     // true when there were any.
     bool checkRemainingReferences(QString name);
 
+    // --- edit hooks ------------------------------------------------------------------------
+
+    // Before an edit: format names checked, a sub-display rename announced, the old value kept
+    // for the after-hook; before a removal: the shown sub-display moved away, a format's values
+    // removed first, a value's removal offered to the object model's veto and to the user when
+    // functions use it.
+    bool beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                       ActionOptions options) override;
+    bool beforeRemoveItem(ZAVTreeItem *item, ActionOptions options) override;
+    // After an edit: template parts, record structure, renames and removals in the stylesheets
+    // and the description, the function assignments, the object model told.
+    bool afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options) override;
+    bool afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options) override;
+    bool afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                      ActionOptions options) override;
+
+    // Offers to delete a format without fields (a subfile format keeps one record child, its
+    // function); true when it went.
+    bool askDeleteEmptyFormat(ZAVTreeRecordItem *format, ActionOptions options);
+    // The sub-display's control blocks of the input stylesheet.
+    void removeControlBlocks(ZAVTreeItem *subDisplay);
+    // The condition attributes naming the format below the removed format's sub-display object.
+    void removeFormatConditions(QString formatName);
+    // A new subfile format with the installation's default fields and its functions, and two
+    // indicators with the subfile-display and subfile-clear functions in the control format.
+    // False when the defaults, the sub-display, its control format or the format cannot be had;
+    // nothing is changed then.
+    bool addDefaultSubfileFormat(ZAVTreeItem *item);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);
