@@ -104,6 +104,7 @@ private slots:
     void removingFieldsAndFormats();
     void functionsFollowTheirIndicators();
     void formatConditionsRemoved();
+    void controlFormatRenameReachesTheObjectModel();
     void undoAndRedoOfAFieldRename();
     void bulkAdditionEqualsOneRunPerValue();
 
@@ -538,6 +539,37 @@ void TestRecordModelHooks::formatConditionsRemoved()
     QVERIFY(mModel->removeItem(item("FMT01"), kEdit));
     QVERIFY(!gone || !gone->parentItem());
     QVERIFY(onOther->parentItem());
+    mModel->findSubDisplayItem("MAIN")->setLinkedObjectItem(nullptr);
+}
+
+void TestRecordModelHooks::controlFormatRenameReachesTheObjectModel()
+{
+    QTemporaryDir dir;
+    QVERIFY(ObjectFixtures::loadCatalogue(dir));
+    ZAVTreeObjectModel objects;
+    QDomDocument display;
+    ZAVTreeObjectItem *screen = ObjectFixtures::addObject(objects, display, "Label", {{"Name", "SCREEN"}});
+    QSignalSpy modes(&objects, &ZAVTreeObjectModel::signalChangesToSubDisplay);
+    mModel->findSubDisplayItem("MAIN")->setLinkedObjectItem(screen);
+    QSignalSpy changed(mModel.get(), &ZAVTreeRecordModel::signalRecordValueChanged);
+
+    QVERIFY(mModel->setData(item("CTL01"), 0, "CTL05", Qt::EditRole, kEdit));
+    // Both branches, the subfile format and the guard follow; the old guard is gone.
+    QVERIFY(!branch("CTL05").isNull());
+    QVERIFY(!ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:if", "test", "CTL05").isNull());
+    QCOMPARE(item("SFL01")->getDomElement().attribute("SFLCTLFMT"), QStringLiteral("CTL05"));
+    QVERIFY(branch("CTL05").firstChildElement().attribute("test").startsWith("CTL05 and CTL05/@LVLCHK"));
+    QCOMPARE(ZAVXml::getElementsByAttributeValue(mModel->getOutputStylesheet(), "xsl:if", "test",
+                                                 QRegExp("^CTL01 and.*"))
+                 .size(),
+             0);
+    // Each value of the format is announced under its old assignment; the object model
+    // rebuilds its modes.
+    QStringList announced;
+    for (const QList<QVariant> &arguments : qAsConst(changed))
+        announced << arguments.first().toString();
+    QCOMPARE(announced, QStringList({"{$CTL01-IN30}", "{$CTL01-IN32}"}));
+    QCOMPARE(modes.count(), 1);
     mModel->findSubDisplayItem("MAIN")->setLinkedObjectItem(nullptr);
 }
 
