@@ -1,6 +1,7 @@
 #include "zavtreerecordmodel.h"
 
 #include "assignmentstring.h"
+#include "duravo.h"
 #include "conditionstring.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
@@ -15,6 +16,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QUuid>
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QRegularExpression>
@@ -23,6 +29,8 @@
 #include <QSet>
 #include <QSize>
 #include <QTimer>
+
+#include <functional>
 
 class ZAVTreeRecordModelPrivate
 {
@@ -2494,5 +2502,258 @@ bool ZAVTreeRecordModel::addDefaultSubfileFormat(ZAVTreeItem *item)
                                   {QStringLiteral("Name"), kinds[i]}},
                        options);
     }
+    return true;
+}
+
+// --- drag and drop -------------------------------------------------------------------------------
+
+namespace {
+
+// What setReference changes beside the columns: the item's kind and type codes and, with them,
+// the attributes of its element. One command per direct change, so that undo and redo of the
+// reference's macro bring item and element back together.
+struct FieldState
+{
+    ZAVTreeRecordItem::RecordType type;
+    QString typeCode;
+    QString orgTypeCode;
+    QList<QPair<QString, QString>> attributes;
+
+    static FieldState of(ZAVTreeRecordItem *field)
+    {
+        FieldState state;
+        state.type = field->getRecordType();
+        state.typeCode = field->getTypeCode();
+        state.orgTypeCode = field->getOrgTypeCode();
+        const QDomNamedNodeMap map = field->getDomElement().attributes();
+        for (int i = 0; i < map.size(); ++i)
+            state.attributes.append({map.item(i).nodeName(), map.item(i).nodeValue()});
+        return state;
+    }
+
+    void applyTo(ZAVTreeRecordItem *field) const
+    {
+        field->setRecordType(type);
+        field->setTypeCode(typeCode);
+        field->setOrgTypeCode(orgTypeCode);
+        QDomElement element = field->getDomElement();
+        if (element.isNull())
+            return;
+        while (element.attributes().size() > 0)
+            element.removeAttribute(element.attributes().item(0).nodeName());
+        for (const auto &attribute : attributes)
+            element.setAttribute(attribute.first, attribute.second);
+    }
+};
+
+class FieldStateCommand : public QUndoCommand
+{
+public:
+    FieldStateCommand(ZAVTreeRecordModel *model, ZAVTreeRecordItem *field, const FieldState &before,
+                      const FieldState &after, const QString &text)
+        : QUndoCommand(text)
+        , mModel(model)
+        , mField(field)
+        , mBefore(before)
+        , mAfter(after)
+    {
+    }
+    void redo() override
+    {
+        // The change is made before the command is pushed.
+        if (mFirst) {
+            mFirst = false;
+            return;
+        }
+        apply(mAfter);
+    }
+    void undo() override { apply(mBefore); }
+
+private:
+    void apply(const FieldState &state)
+    {
+        if (!mModel || !mField)
+            return;
+        state.applyTo(mField);
+        const QModelIndex first = mModel->index(mField, 0);
+        if (first.isValid())
+            emit mModel->dataChanged(first, first.sibling(first.row(), ZAVTreeRecordItem::ColumnCount - 1));
+        // The format's share of the stylesheets reads the restored element.
+        if (ZAVTreeItem *format = mField->parentItem())
+            mModel->updateXslRecordStructure(mModel->index(format, 0), format);
+    }
+    QPointer<ZAVTreeRecordModel> mModel;
+    QPointer<ZAVTreeRecordItem> mField;
+    FieldState mBefore;
+    FieldState mAfter;
+    bool mFirst = true;
+};
+
+} // namespace
+
+QStringList ZAVTreeRecordModel::mimeTypes() const
+{
+    return {QStringLiteral("ZAVTreeReferenceItem")};
+}
+
+bool ZAVTreeRecordModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                      const QModelIndex &parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data)
+        return false;
+    QHash<QString, QString> values = GetDuravo()->convertToHash(decodeMimeData(data));
+    // Only references of a reference tree of this process: a drag from another program or
+    // another kind of tree changes nothing.
+    ZAVTreeReferenceModel *source = ZAVTreeReferenceModel::findModel(QUuid(values.value(QStringLiteral("UUID"))));
+    if (values.value(QStringLiteral("DragSource")) != QLatin1String("REFERENCE")
+        || values.value(QStringLiteral("MimeDataType")) != QLatin1String("ZAVTreeReferenceItem") || !source
+        || qobject_cast<ZAVTreeRecordModel *>(source)) {
+        if (LogModule::getCurrentLevel() >= WARNING)
+            zavGlobalLogInternal(WARNING, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+                << QStringLiteral("Drop onto the record tree refused: no reference of a reference tree of this designer");
+        return false;
+    }
+    // A view reports a drop onto an item with row and column -1: the item itself is the target.
+    const QModelIndex target = row < 0 && column < 0 ? parent : index(row, qMax(0, column), parent);
+    auto *field = qobject_cast<ZAVTreeRecordItem *>(getItem(target));
+    // Only a field takes a reference: nobody is asked about a drop that cannot be taken.
+    if (!field || !(field->getRecordType() & RT::Variable))
+        return false;
+    const QVariant typeValue = field->data(RT::TypeColumn, Qt::EditRole);
+    const int variable =
+        typeValue.userType() == qMetaTypeId<RecordVariable>() ? qvariant_cast<RecordVariable>(typeValue).type : 0;
+    const QString type = values.value(QStringLiteral("Type"));
+    const bool ask = (variable == 0 && type == QLatin1String("N"))
+        || (variable >= 1 && variable <= 4 && (type == QLatin1String("A") || type == QLatin1String("U")));
+    if (ask) {
+        const int answer = getPrompt()->choose(tr("New Reference"), tr("Size and Decimal?"),
+                                               {tr("Overwrite"), tr("Keep"), tr("Cancel")}, 0, 2);
+        if (answer == 1)
+            values.insert(QStringLiteral("Keep"), QStringLiteral("1"));
+        else if (answer != 0)
+            return false;
+    }
+    return setReference(field, values);
+}
+
+bool ZAVTreeRecordModel::setReference(ZAVTreeRecordItem *field, const QHash<QString, QString> &values)
+{
+    if (!field || !(field->getRecordType() & RT::Variable))
+        return false;
+    const QString size = values.value(QStringLiteral("Size"));
+    const QString decimals = values.value(QStringLiteral("Decimals"));
+    const QString simulation = values.value(QStringLiteral("Simulation"));
+    const QString typeText = values.value(QStringLiteral("Type"));
+    const QString ioType = values.value(QStringLiteral("IOType"));
+    const QString refTable = values.value(QStringLiteral("RefTable"));
+    const QString refField = values.value(QStringLiteral("RefField"));
+    const QString comment = values.value(QStringLiteral("Comment"));
+    const QString varl = values.value(QStringLiteral("Varlength"));
+    const bool keep = !values.value(QStringLiteral("Keep")).isEmpty();
+    const ActionOptions options(0x1F);
+    const QString text = QStringLiteral("Set Reference: %1").arg(refField);
+
+    beginCommandMacro(text);
+    field->setBound();
+    // Columns never set hold no value, which undo could not write back: they start empty.
+    for (int column : {int(RT::ReferenceColumn), int(RT::TableColumn), int(RT::FieldColumn), int(RT::CommentColumn)}) {
+        if (!field->ZAVTreeItem::data(column, Qt::EditRole).isValid())
+            field->ZAVTreeItem::setData(column, QString(), Qt::EditRole);
+    }
+    const RecordType oldType = field->getRecordType();
+    // What the field shows before it changes kind: "Keep" keeps it.
+    const QString shownSize = field->data(RT::SizeColumn, Qt::DisplayRole).toString();
+    const QString shownDecimals = field->data(RT::DecimalsColumn, Qt::DisplayRole).toString();
+    RecordType newType = RT::Variable | (oldType & (RT::Output | RT::Input));
+    if (!refTable.isEmpty() && !refField.isEmpty())
+        newType |= RT::Referenced;
+    const RecordVariable variable(typeText, varl);
+    QString code;
+    QVariant sample;
+    switch (variable.type) {
+    case RecordVariable::Numeric:
+        newType |= RT::Numeric;
+        code = QStringLiteral("N");
+        sample = simulation.toDouble();
+        break;
+    case RecordVariable::Unicode:
+        newType |= RT::Unicode;
+        code = QStringLiteral("U");
+        sample = simulation;
+        break;
+    case RecordVariable::UnicodeVarlength:
+        newType |= RT::Unicode | RT::Varlength;
+        code = QStringLiteral("U");
+        sample = simulation;
+        break;
+    case RecordVariable::AlphaNumericVarlength:
+        newType |= RT::Alpha | RT::Varlength;
+        code = QStringLiteral("A");
+        sample = simulation;
+        break;
+    default:
+        newType |= RT::Alpha;
+        code = QStringLiteral("A");
+        sample = simulation;
+        break;
+    }
+    // Direct changes of the item become commands of the macro as well.
+    const auto changeDirectly = [this, field, &text](const std::function<void()> &change) {
+        const FieldState before = FieldState::of(field);
+        change();
+        if (getUndoStack())
+            addCommandToStack(new FieldStateCommand(this, field, before, FieldState::of(field), text));
+    };
+
+    // The new kind before the sizes: a field reads a written size by its kind (a referenced one
+    // as database size and change), so sizes written under the old kind would be stored as 0.
+    changeDirectly([field, newType, &code] {
+        if (newType & RT::Referenced) {
+            field->setTypeCode(code);
+            field->setOrgTypeCode(code);
+        }
+        field->setRecordType(newType);
+    });
+    if (!(newType & RT::Referenced)) {
+        setData(field, RT::TableColumn, QString(), Qt::EditRole, options);
+        setData(field, RT::FieldColumn, QString(), Qt::EditRole, options);
+        setData(field, RT::ReferenceColumn, QString(), Qt::EditRole, options);
+        if (!size.isEmpty())
+            setData(field, RT::SizeColumn, size.toInt(), Qt::EditRole, options);
+        if (!decimals.isEmpty())
+            setData(field, RT::DecimalsColumn, decimals.toInt(), Qt::EditRole, options);
+    } else {
+        const auto referencedSize = [&](int column, const QString &value, int lowest, const QString &shown) {
+            const QVariant current = field->data(column, Qt::EditRole);
+            RecordFieldSize fieldSize = current.userType() == qMetaTypeId<RecordFieldSize>()
+                ? qvariant_cast<RecordFieldSize>(current)
+                : RecordFieldSize();
+            fieldSize.fromReference = 1;
+            fieldSize.setOrgValue(qMax(lowest, value.toInt()));
+            if (!keep)
+                fieldSize.setChange(QString());
+            else if (!(oldType & RT::Referenced))
+                fieldSize.setChange(shown);
+            setData(field, column, QVariant::fromValue(fieldSize), Qt::EditRole, options);
+        };
+        if (!size.isEmpty())
+            referencedSize(RT::SizeColumn, size, 1, shownSize);
+        if (!decimals.isEmpty())
+            referencedSize(RT::DecimalsColumn, decimals, 0, shownDecimals);
+        setData(field, RT::TableColumn, refTable, Qt::EditRole, options);
+        setData(field, RT::FieldColumn, refField, Qt::EditRole, options);
+    }
+    setData(field, RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole, options);
+    setData(field, RT::SimulationColumn, sample, Qt::DisplayRole, options);
+    if (!comment.isEmpty())
+        setData(field, RT::CommentColumn, comment, Qt::EditRole, options);
+    if (!ioType.isEmpty()) {
+        RecordDirection direction(RecordDirection::Both, false);
+        direction.setDirection(ioType);
+        setData(field, RT::IOColumn, QVariant::fromValue(direction), Qt::EditRole, options);
+    }
+    endCommandMacro(text);
     return true;
 }

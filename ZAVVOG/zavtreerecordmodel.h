@@ -227,6 +227,20 @@ public:
     // nothing is changed then.
     bool addDefaultSubfileFormat(ZAVTreeItem *item);
 
+    // --- drag and drop -----------------------------------------------------------------------
+
+    // Only references of a reference tree may be dropped onto the record tree.
+    QStringList mimeTypes() const override;
+    // A reference dropped onto a field (a view's row and column -1) or between rows (the field at
+    // the row) becomes the field's reference; the user chooses whether the field keeps its size.
+    // Drags that are no reference of a live reference model of this process change nothing.
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    // Makes the field a copy of the database field ("Size", "Decimals", "Type", "RefTable",
+    // "RefField", optionally "Simulation", "IOType", "Comment", "Varlength", and "Keep" to keep
+    // its size), as one undoable step: undo brings item and element back together.
+    bool setReference(ZAVTreeRecordItem *field, const QHash<QString, QString> &values);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);
