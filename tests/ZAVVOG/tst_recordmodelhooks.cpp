@@ -106,6 +106,7 @@ private slots:
     void formatConditionsRemoved();
     void controlFormatRenameReachesTheObjectModel();
     void undoAndRedoOfAFieldRename();
+    void undoAndRedoOfAFormatRemoval();
     void bulkAdditionEqualsOneRunPerValue();
 
     void defaultSubfileFormat();
@@ -593,6 +594,29 @@ void TestRecordModelHooks::undoAndRedoOfAFieldRename()
     stack.redo();
     QCOMPARE(entries("CTL01"), after);
     QCOMPARE(qvariant_cast<FunctionVariable>(function->data(R::TypeColumn, Qt::EditRole)).name, QStringLiteral("IN41"));
+    mModel->setUndoStack(nullptr);
+}
+
+void TestRecordModelHooks::undoAndRedoOfAFormatRemoval()
+{
+    QUndoStack stack;
+    mModel->setUndoStack(&stack);
+    R *format = item("FMT01");
+    const QStringList before = entries("CTL01");
+    QVERIFY(mModel->removeItem(format, kEdit));
+    QVERIFY(!format->parentItem());
+    QCOMPARE(variables("CTL01").filter("FMT01").size(), 0);
+    // Back step by step: the format, then its values, each regenerating the format's entries.
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(format->parentItem(), mModel->findSubDisplayItem("MAIN"));
+    QCOMPARE(names(ZAVTreeRecordModel::filterRecordChildren(format, R::RecordType())),
+             QStringList({"ART", "QTY", "NOTE"}));
+    QCOMPARE(entries("CTL01"), before);
+    while (stack.canRedo())
+        stack.redo();
+    QVERIFY(!format->parentItem());
+    QCOMPARE(variables("CTL01").filter("FMT01").size(), 0);
     mModel->setUndoStack(nullptr);
 }
 
