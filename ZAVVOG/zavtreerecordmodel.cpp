@@ -2236,17 +2236,20 @@ void ZAVTreeRecordModel::removeControlBlocks(ZAVTreeItem *subDisplay)
 bool ZAVTreeRecordModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options)
 {
     Q_UNUSED(row)
-    Q_UNUSED(options)
     auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent);
     auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
     if (!parentRecord || !record)
         return false;
     const RecordType type = record->getRecordType();
+    // Template parts come with the first insertion only: removing a format leaves them, so undo
+    // and redo that bring an item back must not add them a second time.
+    const bool replay = options.testFlag(FromUndoRedo);
     if ((type & RT::SubDisplay) && record->childCount() > 0) {
         if (ZAVTreeItem *object = record->getLinkedObjectItem())
             emit signalAddCTLObjectItem(object);
         const QString control = getControlFormatName(record);
-        insertXslSubdisplayPart(record->getName(), control, control, d->displayName);
+        if (!replay)
+            insertXslSubdisplayPart(record->getName(), control, control, d->displayName);
         emit rootItemReplaced(getRootItem());
         if (ZAVTreeItem *controlItem = findFormatInSubDisplay(control, record))
             updateXslRecordStructure(index(controlItem, 0), controlItem);
@@ -2254,13 +2257,15 @@ bool ZAVTreeRecordModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item,
         emit signalSwitchToSubDisplay(record->objectName());
     } else if (type & RT::Ctl) {
         emit signalCreateSubdisplayObjectItem(parentRecord->getName(), record->getName(), d->displayName);
-        insertXslSubdisplayPart(parentRecord->getName(), record->getName(), record->getName(), d->displayName);
+        if (!replay)
+            insertXslSubdisplayPart(parentRecord->getName(), record->getName(), record->getName(), d->displayName);
         emit rootItemReplaced(getRootItem());
         updateXslRecordStructure(index(record, 0), record);
     } else if (type & RT::Format) {
         // The format's own sub-display, which need not be the one shown.
-        insertXslFormatParts(parentRecord->getName(), getControlFormatName(parentRecord), record->getName(),
-                             d->displayName);
+        if (!replay)
+            insertXslFormatParts(parentRecord->getName(), getControlFormatName(parentRecord), record->getName(),
+                                 d->displayName);
         updateXslRecordStructure(index(record, 0), record);
         emit rootItemReplaced(getRootItem());
     } else if (record->isValueItem()) {

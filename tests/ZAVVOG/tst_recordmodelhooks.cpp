@@ -106,7 +106,9 @@ private slots:
     void formatConditionsRemoved();
     void controlFormatRenameReachesTheObjectModel();
     void undoAndRedoOfAFieldRename();
+    void undoAndRedoOfAFormatRemoval();
     void bulkAdditionEqualsOneRunPerValue();
+    void newFormatFromTheTemplateTransforms();
 
     void defaultSubfileFormat();
     void defaultSubfileFormatRefused();
@@ -169,9 +171,6 @@ void TestRecordModelHooks::initTestCase()
     QVERIFY(mLogs.isValid() && mFolder.isValid());
     LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(ERROR)}});
     ZAVTreeRecordModel::setInstallationFolder(mFolder.path());
-    QFile file(mFolder.filePath("templateXmlFormat.xml"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kTemplate);
 }
 
 void TestRecordModelHooks::cleanupTestCase()
@@ -182,6 +181,10 @@ void TestRecordModelHooks::cleanupTestCase()
 
 void TestRecordModelHooks::init()
 {
+    QFile file(mFolder.filePath("templateXmlFormat.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kTemplate);
+    file.close();
     mPrompt = RecordingPrompt();
     build();
 }
@@ -596,6 +599,29 @@ void TestRecordModelHooks::undoAndRedoOfAFieldRename()
     mModel->setUndoStack(nullptr);
 }
 
+void TestRecordModelHooks::undoAndRedoOfAFormatRemoval()
+{
+    QUndoStack stack;
+    mModel->setUndoStack(&stack);
+    R *format = item("FMT01");
+    const QStringList before = entries("CTL01");
+    QVERIFY(mModel->removeItem(format, kEdit));
+    QVERIFY(!format->parentItem());
+    QCOMPARE(variables("CTL01").filter("FMT01").size(), 0);
+    // Back step by step: the format, then its values, each regenerating the format's entries.
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(format->parentItem(), mModel->findSubDisplayItem("MAIN"));
+    QCOMPARE(names(ZAVTreeRecordModel::filterRecordChildren(format, R::RecordType())),
+             QStringList({"ART", "QTY", "NOTE"}));
+    QCOMPARE(entries("CTL01"), before);
+    while (stack.canRedo())
+        stack.redo();
+    QVERIFY(!format->parentItem());
+    QCOMPARE(variables("CTL01").filter("FMT01").size(), 0);
+    mModel->setUndoStack(nullptr);
+}
+
 void TestRecordModelHooks::bulkAdditionEqualsOneRunPerValue()
 {
     QDomDocument defaults;
@@ -615,6 +641,41 @@ void TestRecordModelHooks::bulkAdditionEqualsOneRunPerValue()
     mModel->addRecordValue(format, format->childCount(), R::Variable,
                            {{"Name", "B"}, {"Size", "4"}, {"IOType", "O"}, {"Type", "N"}}, kEdit);
     QCOMPARE(save(mModel->getOutputStylesheet()) + save(mModel->getInputStylesheet()), bulk);
+}
+
+void TestRecordModelHooks::newFormatFromTheTemplateTransforms()
+{
+    // A template whose screen part shows the new format's NAME field.
+    QFile file(mFolder.filePath("templateXmlFormat.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<Template><SUBDISPLAY_FMT_FROM_TC><xsl:if test=\"#FMTXX#\"><DataIn Name=\"#SubDisplayXX#\"/></xsl:if>"
+               "</SUBDISPLAY_FMT_FROM_TC><SUBDISPLAY_FMT_TO_TC><xsl:if test=\"#FMTXX#\"><Out fmt=\"#FMTXX#\">"
+               "<xsl:value-of select=\"$#FMTXX#-NAME\"/></Out></xsl:if></SUBDISPLAY_FMT_TO_TC></Template>");
+    file.close();
+    QDomDocument defaults;
+    QVERIFY(defaults.setContent(QByteArray("<xhtml><Variable Name=\"CODE\" Size=\"2\" IOType=\"O\" Type=\"N\"/>"
+                                           "<Variable Name=\"NAME\" Size=\"5\" IOType=\"B\" Type=\"A\"/></xhtml>")));
+    QVERIFY(mModel->addFormatWithValues("MAIN", "FMT07", R::Format, defaults, kEdit));
+
+    const QString level = item("FMT07")->getDomElement().attribute("LVLCHK");
+    QVERIFY(!level.isEmpty());
+    QString sheet;
+    QTextStream stream(&sheet);
+    mModel->getOutputStylesheet().firstChildElement().save(stream, -1);
+    const QString host = QStringLiteral("<ROOT><DataOut><CTL01/><FMT01><Data rec=\"ABCDE123XY\"/></FMT01>"
+                                        "<FMT07 LVLCHK=\"%1\"><Data rec=\"42HELLO\"/></FMT07></DataOut></ROOT>")
+                             .arg(level);
+    XSLModule engine;
+    QString result;
+    QString error;
+    QVERIFY2(engine.transform(host, sheet, result, error), qPrintable(error + "\n" + sheet));
+    QVERIFY2(result.contains("<Out fmt=\"FMT07\">HELLO</Out><Screen><Art>ABCDE</Art></Screen>"), qPrintable(result));
+    QVERIFY(!engine.transform(QString(host).replace(level, "0000000000000"), sheet, result, error));
+    QVERIFY2(error.contains("FMT07 Level-Check-ID is wrong"), qPrintable(error));
+    // The input side got the new format's record with its input field.
+    const QDomElement record = ZAVXml::getFirstNamedElement(mModel->getInputStylesheet(), "FMT07");
+    QVERIFY(!record.isNull());
+    QVERIFY(!ZAVXml::searchAttributeNode(record, "xsl:when", "test", "boolean(NAME)").isNull());
 }
 
 // --- default subfile format ----------------------------------------------------------------------
