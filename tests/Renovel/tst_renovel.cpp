@@ -609,6 +609,8 @@ void tst_Renovel::updateInstallsAndKeepsDowngradeData()
     QCOMPARE(pgm.size(), 1);
     QCOMPARE(pgm.first().parm.value(QStringLiteral("VERSION")), QStringLiteral("1.6.10.25"));
     QCOMPARE(pgm.first().parm.value(QStringLiteral("CONTAINER")), QStringLiteral("C1"));
+    // A refusal may reach the start centre before the update process has told the host.
+    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     const QHash<QString, QString> expected = {{"DEVICE", "DEV1"},          {"UUID", "UUID-1"},
@@ -686,6 +688,8 @@ void tst_Renovel::refusedOrFailedInstallTouchesNothing()
     QCOMPARE(readFile(install + QStringLiteral("/sub/b.txt")), QByteArray("old b"));
     QVERIFY(!QFileInfo::exists(install + QStringLiteral("/RECOVERY")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/renovel-evil.txt")));
+    // A refusal may reach the start centre before the update process has told the host.
+    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDSTS")), QStringLiteral("2"));
@@ -722,6 +726,8 @@ void tst_Renovel::abortDuringDownload()
     QCOMPARE(result.state, 10);
     QCOMPARE(readFile(install + QStringLiteral("/a.txt")), QByteArray("old a"));
     QCOMPARE(filesBelow(install), QStringList{"a.txt"});
+    // A refusal may reach the start centre before the update process has told the host.
+    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDTXT")), QStringLiteral("PGM3531"));
@@ -852,6 +858,7 @@ void tst_Renovel::failedDowngradeReportsToTheHost()
         QCOMPARE(result.statusText, QStringLiteral("Could not open downgradefile."));
     }
     QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/a.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 2, 30000);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDTXT")), QStringLiteral("PGM3530"));
