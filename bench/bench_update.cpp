@@ -1,13 +1,18 @@
 // Update packages of 50 MB (500 files, half text, half random), in the same run:
-// - download from the host simulator (GETPGM reply received into a temporary file, DATEN cut out
-//   and decoded) plus the checks and unpacking into an empty folder, as the update process does;
-// - the checks and unpacking alone;
-// - "unzip -q -o" of the same archive into an empty folder (the reference).
-// Every run reports the peak resident memory it reached (counter peak_rss_mb): for the update
-// code the process's own peak after resetting it, for unzip the child's.
+// - download from the host simulator (GETPGM reply received into a temporary file, DATEN decoded
+//   into a package file a piece at a time, the package read mapped) plus the checks and unpacking
+//   into an empty folder, as the update process does;
+// - the reference of that: the same zip bytes read from a plain loopback socket into a file with a
+//   reused buffer and unpacked by "bsdtar -xf";
+// - the checks and unpacking alone, beside "unzip -q -o" of the same archive.
+// The host simulator runs in a process of its own, so that its copy of the reply is not counted.
+// Every run reports the peak resident memory (counter peak_rss_mb): for the update code the
+// process's own peak after resetting it, and peak_added_mb, what it took above the memory it held
+// at that moment (the bench's own copy of the package); for the programs the child's peak.
 
 #include "comservicerequest.h"
 #include "comsrvdata.h"
+#include "hostsimcodec.h"
 #include "hostsimulator.h"
 #include "renovelpackage.h"
 
@@ -18,12 +23,22 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +81,51 @@ double peakRssMb()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The port of the host simulator process started by main, which answers every GETPGM with the
+// package as base64.
+quint16 gSimulatorPort = 0;
+
+// Runs a program and records its peak resident memory, read from its status while it runs (a
+// fork's rusage would count the parent's pages from before the exec).
+bool runMeasured(const char *program, const std::vector<QByteArray> &arguments, long *peakKb)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program));
+    for (const QByteArray &a : arguments)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(program, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
+    const QByteArray name = QByteArray("Name:\t") + program;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        QFile childStatus(statusPath);
+        if (childStatus.open(QIODevice::ReadOnly)) {
+            const QByteArray text = childStatus.readAll();
+            const int at = text.indexOf("VmHWM:");
+            if (at >= 0 && text.contains(name))
+                *peakKb = std::max(*peakKb, text.mid(at + 6, 20).trimmed().split(' ').first().toLong());
+        }
+        usleep(200);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void resetPeakRss()
@@ -113,29 +173,98 @@ void BM_UnpackUnzip(benchmark::State &state)
         state.PauseTiming();
         QTemporaryDir dir;
         const QByteArray target = QFile::encodeName(dir.path() + QStringLiteral("/install"));
-        const QByteArray zipName = QFile::encodeName(archive);
         state.ResumeTiming();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execlp("unzip", "unzip", "-q", "-o", zipName.constData(), "-d", target.constData(), (char *)nullptr);
-            _exit(127);
-        }
-        // The child's own peak, read from its status while it runs (a fork's rusage would count
-        // the parent's pages from before the exec).
-        int status = 0;
-        const QString statusPath = QStringLiteral("/proc/%1/status").arg(pid);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            QFile childStatus(statusPath);
-            if (childStatus.open(QIODevice::ReadOnly)) {
-                const QByteArray text = childStatus.readAll();
-                const int at = text.indexOf("VmHWM:");
-                if (at >= 0 && text.contains("Name:\tunzip"))
-                    peakKb = std::max(peakKb, text.mid(at + 6, 20).trimmed().split(' ').first().toLong());
-            }
-            usleep(200);
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!runMeasured("unzip", {"-q", "-o", QFile::encodeName(archive), "-d", target}, &peakKb))
             state.SkipWithError("unzip failed");
+    }
+    state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * package().size());
+}
+
+// A loopback listener that writes the package to every connection and hangs up.
+class RawPackageServer
+{
+public:
+    RawPackageServer()
+    {
+        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(mListener, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(mListener, 4);
+        socklen_t length = sizeof(address);
+        ::getsockname(mListener, reinterpret_cast<sockaddr *>(&address), &length);
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] {
+            for (;;) {
+                const int peer = ::accept(mListener, nullptr, nullptr);
+                if (peer < 0)
+                    return;
+                const QByteArray &bytes = package();
+                for (qint64 at = 0; at < bytes.size();) {
+                    const ssize_t n = ::send(peer, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    at += n;
+                }
+                ::close(peer);
+            }
+        });
+    }
+    ~RawPackageServer()
+    {
+        ::shutdown(mListener, SHUT_RDWR);
+        ::close(mListener);
+        mThread.join();
+    }
+    quint16 port() const { return mPort; }
+
+private:
+    int mListener = -1;
+    quint16 mPort = 0;
+    std::thread mThread;
+};
+
+// The floor of a download and unpacking: the zip bytes from a socket into a file through one
+// reused buffer, then "bsdtar -xf".
+void BM_DownloadAndUnpackBsdtar(benchmark::State &state)
+{
+    RawPackageServer server;
+    std::vector<char> buffer(256 * 1024);
+    long peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString archive = dir.path() + QStringLiteral("/package.zip");
+        const QString target = dir.path() + QStringLiteral("/install");
+        QDir().mkpath(target);
+        state.ResumeTiming();
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(server.port());
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            state.SkipWithError("no connection");
+            break;
+        }
+        QFile file(archive);
+        file.open(QIODevice::WriteOnly);
+        qint64 received = 0;
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                break;
+            file.write(buffer.data(), n);
+            received += n;
+        }
+        ::close(fd);
+        file.close();
+        if (received != package().size()
+            || !runMeasured("bsdtar", {"-xf", QFile::encodeName(archive), "-C", QFile::encodeName(target)}, &peakKb))
+            state.SkipWithError("download or bsdtar failed");
     }
     state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * package().size());
@@ -143,18 +272,11 @@ void BM_UnpackUnzip(benchmark::State &state)
 
 void BM_DownloadAndUnpackRenovel(benchmark::State &state)
 {
-    using namespace ZavHostSim;
-    Options o;
-    o.family = Family::Envelope;
-    o.envelope.jobType = QStringLiteral("CLD");
-    HostSimulator sim(o);
-    const QByteArray reply = "<Response><DATEN>" + package().toBase64() + "</DATEN></Response>";
-    sim.setResponder([&reply](const Telegram &t) { return t.keepAlive ? QList<QByteArray>{} : QList<QByteArray>{reply}; });
-    sim.start(0, true);
     COMServiceRequest channel(COMChannel::COMOptions(COMChannel::ServiceRequest),
-                              QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVCLDJOB").arg(sim.port()));
+                              QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVCLDJOB").arg(gSimulatorPort));
     channel.start(QThread::InheritPriority);
     resetPeakRss();
+    const double startRss = rssMb();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -173,27 +295,83 @@ void BM_DownloadAndUnpackRenovel(benchmark::State &state)
             break;
         }
         file->seek(0);
-        const QByteArray zip = QByteArray::fromBase64(RenovelPackage::extractElement(file->readAll(), QStringLiteral("DATEN")));
+        QTemporaryFile packageFile(dir.path() + QStringLiteral("/package_XXXXXX.zip"));
+        RenovelPackage::MappedPackage mapped;
+        QString error;
+        if (!packageFile.open() || RenovelPackage::decodeBase64Element(file, QStringLiteral("DATEN"), &packageFile) < 0
+            || !packageFile.flush() || !mapped.map(&packageFile, &error)) {
+            state.SkipWithError("package not decoded");
+            break;
+        }
+        const QByteArray &zip = mapped.bytes();
         if (zip.size() != package().size() || !unpackChecked(zip, dir.path() + QStringLiteral("/install")))
             state.SkipWithError("download or unpacking failed");
     }
-    state.counters["peak_rss_mb"] = peakRssMb();
+    const double peak = peakRssMb();
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["peak_added_mb"] = peak - startRss;
     channel.closeChannel(2000, false);
-    sim.stop();
+}
+
+// The host simulator's process: answers every GETPGM with the package, writes its port to
+// portPipe and runs until it is ended.
+[[noreturn]] void runSimulator(int argc, char **argv, int portPipe)
+{
+    using namespace ZavHostSim;
+    QCoreApplication application(argc, argv);
+    Options o;
+    o.family = Family::Envelope;
+    o.envelope.jobType = QStringLiteral("CLD");
+    o.rawReplies = true;
+    HostSimulator sim(o);
+    // Framed once, as the simulator frames it: what it sends per request is then one copy into
+    // its socket, and its work stays out of the download's time as far as it can.
+    const QByteArray reply =
+        Codec::envelope("<Response><DATEN>" + package().toBase64() + "</DATEN></Response>", o.envelope);
+    sim.setResponder([&reply](const Telegram &t) { return t.keepAlive ? QList<QByteArray>{} : QList<QByteArray>{reply}; });
+    quint16 port = 0;
+    if (sim.start(0, false))
+        port = sim.port();
+    const ssize_t written = ::write(portPipe, &port, sizeof(port));
+    ::close(portPipe);
+    if (written != sizeof(port) || port == 0)
+        _exit(1);
+    QCoreApplication::exec();
+    _exit(0);
 }
 
 } // namespace
 
 BENCHMARK(BM_DownloadAndUnpackRenovel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadAndUnpackBsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_UnpackRenovel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_UnpackUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
+    // The simulator's process is forked before this one makes its application and threads.
+    int portPipe[2];
+    if (pipe(portPipe) != 0)
+        return 1;
+    const pid_t simulator = fork();
+    if (simulator == 0) {
+        ::close(portPipe[0]);
+        runSimulator(argc, argv, portPipe[1]);
+    }
+    ::close(portPipe[1]);
+    if (::read(portPipe[0], &gSimulatorPort, sizeof(gSimulatorPort)) != sizeof(gSimulatorPort) || gSimulatorPort == 0) {
+        std::fprintf(stderr, "the host simulator did not start\n");
+        kill(simulator, SIGTERM);
+        waitpid(simulator, nullptr, 0);
+        return 1;
+    }
+    ::close(portPipe[0]);
     QCoreApplication application(argc, argv);
     package(); // built once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
     return 0;
 }

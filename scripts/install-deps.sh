@@ -23,8 +23,8 @@ PACKAGES=(
   libbenchmark-dev libspdlog-dev libxslt1-dev qttools5-dev
   # a second XSLT engine for the end-to-end checks of the generated record stylesheets
   xsltproc
-  # the update benchmark's reference unpacker
-  unzip
+  # the update benchmark's reference unpackers (bsdtar: the download-and-unpack reference)
+  unzip libarchive-tools
   # coordinates and geographic boxes of the map element
   qtpositioning5-dev
   # serial ports of the rotary table's motor module (and the scales)

@@ -17,6 +17,7 @@
 #include <QLocalServer>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTime>
 #include <QTimer>
 
@@ -54,7 +55,23 @@ QString recoveryInitialContent()
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // In pieces, each given back once written when the bytes are a mapped package.
+    constexpr int kPiece = 4 * 1024 * 1024;
+    for (int at = 0; at < bytes.size(); at += kPiece) {
+        const int size = qMin(kPiece, bytes.size() - at);
+        const bool written = file.write(bytes.constData() + at, size) == size;
+        releasePages(bytes, at, size);
+        if (!written) {
+            *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -752,8 +769,23 @@ void Renovel::slotStartUpdate(UPDOrder *order)
         finishOrder();
         return;
     }
+    // The package goes from the reply file to a file of its own, decoded a piece at a time, and is
+    // read from there mapped: a large package never sits in memory as a whole.
     file->seek(0);
-    package = QByteArray::fromBase64(extractElement(file->readAll(), QStringLiteral("DATEN")));
+    QTemporaryFile packageFile(QDir::tempPath() + QStringLiteral("/Renovel_XXXXXX.zip"));
+    MappedPackage mapped;
+    if (!packageFile.open()) {
+        RENOVELLOG(ERROR) << "Unable to create a temporary file for the package: " + packageFile.errorString();
+    } else {
+        const qint64 decoded = decodeBase64Element(file, QStringLiteral("DATEN"), &packageFile);
+        QString mapError;
+        if (decoded == -3 || !packageFile.flush())
+            RENOVELLOG(ERROR) << "Unable to write the package to " + packageFile.fileName() + ": "
+                                     + packageFile.errorString();
+        else if (decoded >= 0 && !mapped.map(&packageFile, &mapError))
+            RENOVELLOG(ERROR) << "Unable to read the package from " + packageFile.fileName() + ": " + mapError;
+    }
+    package = mapped.bytes();
     RENOVELLOG(DEBUG) << "UPDATE Download file    : " + order->fileName + " | time elapsed: "
                              + QString::number(timer.elapsed()) + " ms | filesize: " + QString::number(package.size())
                              + " bytes";
@@ -1062,8 +1094,11 @@ void Renovel::slotStartDowngrade(UPDOrder *order)
         finishOrder();
         return;
     }
-    package = file.readAll();
-    file.close();
+    MappedPackage mapped;
+    QString mapError;
+    if (!mapped.map(&file, &mapError))
+        RENOVELLOG(ERROR) << "Unable to read the downgrade file " + file.fileName() + ": " + mapError;
+    package = mapped.bytes();
     mProgressTotal += order->downgradeProgressTotal + kStepAmount;
     Scan scan;
     if (!checkDiskSpace(order->installPath, package, &scan))

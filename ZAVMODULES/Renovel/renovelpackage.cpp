@@ -6,11 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QVector>
 #include <QtEndian>
 #include <QtGui/private/qzipreader_p.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <array>
+#include <limits>
 
 #define RENOVELLOG(level) ZAVLOG(level, QStringLiteral("Renovel"))
 
@@ -110,7 +118,96 @@ QString dataError(DataResult result, const Entry &e)
     return QStringLiteral("Package entry damaged (data unreadable): ") + fmtEntry(e.path);
 }
 
+// The mappings of the MappedPackages alive: only their pages may be given back (doing so with
+// memory of the heap would lose its content).
+struct Mapping
+{
+    const char *begin;
+    qint64 size;
+};
+
+QMutex &mappingsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QVector<Mapping> &mappings()
+{
+    static QVector<Mapping> list;
+    return list;
+}
+
 } // namespace
+
+MappedPackage::~MappedPackage()
+{
+    unmap();
+}
+
+bool MappedPackage::map(QFile *file, QString *error)
+{
+    unmap();
+    const qint64 size = file->size();
+    if (size == 0)
+        return true;
+    // The bytes are handed on as a QByteArray, whose size is an int.
+    if (size < 0 || size > std::numeric_limits<int>::max()) {
+        *error = QStringLiteral("Package file of %1 bytes cannot be read").arg(size);
+        return false;
+    }
+    uchar *data = file->map(0, size);
+    if (!data) {
+        *error = file->errorString();
+        return false;
+    }
+    mFile = file;
+    mData = data;
+    mBytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    QMutexLocker locker(&mappingsLock());
+    mappings().append({mBytes.constData(), size});
+    return true;
+}
+
+void MappedPackage::unmap()
+{
+    if (!mData)
+        return;
+    {
+        QMutexLocker locker(&mappingsLock());
+        QVector<Mapping> &list = mappings();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).begin == mBytes.constData()) {
+                list.remove(i);
+                break;
+            }
+        }
+    }
+    mBytes.clear();
+    mFile->unmap(mData);
+    mFile = nullptr;
+    mData = nullptr;
+}
+
+void releasePages(const QByteArray &package, qint64 from, qint64 size)
+{
+    static const qint64 page = qMax<long>(4096, sysconf(_SC_PAGESIZE));
+    if (from < 0 || size <= 0 || from + size > package.size())
+        return;
+    const char *begin = package.constData() + from;
+    QMutexLocker locker(&mappingsLock());
+    for (const Mapping &m : qAsConst(mappings())) {
+        if (begin < m.begin || begin + size > m.begin + m.size)
+            continue;
+        // Whole pages inside the range only: the pages at its ends may hold bytes of a
+        // neighbour that is still being read. The mapping itself starts on a page.
+        const quintptr first = (quintptr(begin) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
+        const quintptr last = quintptr(begin + size) / quintptr(page) * quintptr(page);
+        if (last > first)
+            ::madvise(reinterpret_cast<void *>(first), size_t(last - first), MADV_DONTNEED);
+        return;
+    }
+}
 
 DataResult readEntryData(const QByteArray &package, const Entry &e, const DataSink &sink)
 {
@@ -121,6 +218,14 @@ DataResult readEntryData(const QByteArray &package, const Entry &e, const DataSi
     if (e.compressedSize < 0 || start + e.compressedSize > size)
         return DataResult::Damaged;
     const char *in = package.constData() + start;
+    // The entry's stored bytes are read once per pass: a mapped package gives them back after.
+    struct Release
+    {
+        ~Release() { releasePages(package, start, size); }
+        const QByteArray &package;
+        qint64 start;
+        qint64 size;
+    } release{package, start, e.compressedSize};
     if (e.method == 0) {
         if (e.compressedSize > e.size)
             return DataResult::LargerThanAnnounced;
@@ -452,6 +557,73 @@ int extractElement(const QByteArray &bytes, const QString &tag, int offset, bool
         out->replace("&quot;", "\"");
     }
     return end;
+}
+
+qint64 decodeBase64Element(QIODevice *in, const QString &tag, QIODevice *out)
+{
+    // The value of each base64 character, -1 for every other byte (skipped, as QByteArray's
+    // decoder skips them; so is "=", which only pads the end).
+    static const std::array<qint8, 256> values = [] {
+        std::array<qint8, 256> v;
+        v.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            v[uchar(alphabet[i])] = qint8(i);
+        return v;
+    }();
+    const QByteArray open = QStringLiteral("<%1>").arg(tag).toUtf8();
+    const QByteArray close = QStringLiteral("</%1>").arg(tag).toUtf8();
+    QByteArray window; // read, not yet looked at
+    QByteArray decoded(kChunk, Qt::Uninitialized);
+    bool inside = false;
+    quint32 bits = 0; // the bits of the characters not yet making a whole byte
+    int bitCount = 0;
+    qint64 total = 0;
+    for (;;) {
+        const QByteArray piece = in->read(kChunk);
+        const bool atEnd = piece.isEmpty();
+        window += piece;
+        if (!inside) {
+            const int at = window.indexOf(open);
+            if (at < 0) {
+                if (atEnd)
+                    return -1;
+                // A mark cut at the piece's end is found with the next piece.
+                window.remove(0, qMax(0, window.size() - (open.size() - 1)));
+                continue;
+            }
+            window.remove(0, at + open.size());
+            inside = true;
+        }
+        const int end = window.indexOf(close);
+        const int usable = end >= 0 ? end : (atEnd ? window.size() : qMax(0, window.size() - (close.size() - 1)));
+        // Four characters make three bytes at most, so a piece never fills more than its size.
+        if (decoded.size() < usable)
+            decoded.resize(usable);
+        const uchar *from = reinterpret_cast<const uchar *>(window.constData());
+        char *to = decoded.data();
+        int produced = 0;
+        for (int i = 0; i < usable; ++i) {
+            const int value = values[from[i]];
+            if (value < 0)
+                continue;
+            bits = (bits << 6) | quint32(value);
+            bitCount += 6;
+            if (bitCount >= 8) {
+                bitCount -= 8;
+                to[produced++] = char(bits >> bitCount);
+                bits &= (1u << bitCount) - 1;
+            }
+        }
+        if (produced > 0 && out->write(to, produced) != produced)
+            return -3;
+        total += produced;
+        window.remove(0, usable);
+        if (end >= 0)
+            return total;
+        if (atEnd)
+            return -2;
+    }
 }
 
 bool isPlainFileName(const QString &name)

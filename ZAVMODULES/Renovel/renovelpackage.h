@@ -13,7 +13,37 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace RenovelPackage {
+
+// A package file mapped read-only: its bytes without reading the whole file into memory. The
+// pages of an entry's data are given back once the entry has been read (see releasePages), so
+// that checking, unpacking and keeping a large package holds little more than one piece of it.
+class MappedPackage
+{
+public:
+    MappedPackage() = default;
+    ~MappedPackage();
+    MappedPackage(const MappedPackage &) = delete;
+    MappedPackage &operator=(const MappedPackage &) = delete;
+
+    // file stays open and unchanged while it is mapped. False with *error when it cannot be
+    // mapped (an empty file maps to empty bytes).
+    bool map(QFile *file, QString *error);
+    void unmap();
+    // The file's bytes (no copy); empty when nothing is mapped.
+    const QByteArray &bytes() const { return mBytes; }
+
+private:
+    QFile *mFile = nullptr;
+    uchar *mData = nullptr;
+    QByteArray mBytes;
+};
+
+// Gives back the memory of package's bytes [from, from + size) when they come from a
+// MappedPackage (they are read from the file again when touched); does nothing otherwise.
+void releasePages(const QByteArray &package, qint64 from, qint64 size);
 
 struct Entry
 {
@@ -97,6 +127,12 @@ QByteArray extractElement(const QByteArray &bytes, const QString &tag);
 // From offset; returns the closing mark's position, -1 without opening mark, -2 without closing
 // mark. With unescape the five XML entities are undone.
 int extractElement(const QByteArray &bytes, const QString &tag, int offset, bool unescape, QByteArray *out);
+
+// Streams the base64 text between "<tag>" and the following "</tag>" of in, from its current
+// position, decoded into out, a piece at a time; characters outside the base64 alphabet are
+// skipped, as QByteArray::fromBase64 does. Returns the decoded size, -1 without opening mark, -2
+// without closing mark, -3 when out fails (*bytes written so far are then of no use).
+qint64 decodeBase64Element(QIODevice *in, const QString &tag, QIODevice *out);
 
 // A name of a file directly inside a folder: not empty, no separator, no drive, not "." or "..".
 bool isPlainFileName(const QString &name);

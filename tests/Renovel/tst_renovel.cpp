@@ -351,6 +351,7 @@ private slots:
     void downgradeInstallsAndPrunesNewerEntries();
     void updateRemovesOnlyTheLastOlderEntry();
     void failedDowngradeReportsToTheHost();
+    void largePackageIsInstalledAndKeptWhole();
     void terminationDuringInstallFinishesIt();
 };
 
@@ -862,6 +863,32 @@ void tst_Renovel::failedDowngradeReportsToTheHost()
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDTXT")), QStringLiteral("PGM3530"));
+    QCOMPARE(centre.closeAndWait(), 0);
+}
+
+// A package larger than the pieces in which it is decoded, checked and kept: the installed files
+// and the kept package are byte for byte what the host sent.
+void tst_Renovel::largePackageIsInstalledAndKeptWhole()
+{
+    QTemporaryDir dir;
+    const QString install = dir.path() + QStringLiteral("/install");
+    const QList<Item> items{{"big.bin", ZipFixture::randomBytes(9 * 1024 * 1024 + 17, 11)},
+                            {"small.txt", "small"},
+                            {"other.bin", ZipFixture::randomBytes(300 * 1024, 12)}};
+    const QByteArray package = ZipFixture::zip(items);
+    UpdateHost host;
+    host.setPackage(package);
+    QVERIFY(host.start());
+    StartCentre centre;
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(updateOrder(install, host.connection(), package));
+    UPDOrder result;
+    QVERIFY(centre.waitForFinal(&result));
+    QCOMPARE(result.state, 7);
+    for (const Item &item : items)
+        QVERIFY2(readFile(install + QLatin1Char('/') + item.path) == item.data, qPrintable(item.path));
+    QVERIFY(readFile(install + QStringLiteral("/RECOVERY/Renovel_1.6.10.25.zip")) == package);
     QCOMPARE(centre.closeAndWait(), 0);
 }
 

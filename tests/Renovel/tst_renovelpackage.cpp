@@ -5,6 +5,7 @@
 #include "updorder.h"
 #include "zipfixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -86,6 +87,11 @@ private slots:
     void extractElement();
     void plainFileNames_data();
     void plainFileNames();
+    void decodedElementMatchesOneDecoding_data();
+    void decodedElementMatchesOneDecoding();
+    void decodingIntoAFailingDevice();
+    void mappedPackageChecksUnpacksAndKeepsItsBytes();
+    void releasingHeapBytesLeavesThem();
 };
 
 void tst_RenovelPackage::versions_data()
@@ -419,6 +425,134 @@ void tst_RenovelPackage::plainFileNames()
     QFETCH(QString, name);
     QFETCH(bool, plain);
     QCOMPARE(isPlainFileName(name), plain);
+}
+
+// The decoder reads its input in pieces of 256 KB: the rows put the marks and the text across
+// those ends, and the result must be what one decoding of the cut-out text gives.
+void tst_RenovelPackage::decodedElementMatchesOneDecoding_data()
+{
+    constexpr int kPiece = 256 * 1024;
+    const QByteArray text = ZipFixture::randomBytes(300 * 1024, 7).toBase64();
+    const QByteArray wrapped = [&] {
+        QByteArray out;
+        for (int i = 0; i < text.size(); i += 76)
+            out += text.mid(i, 76) + "\r\n";
+        return out;
+    }();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<qint64>("result");
+    QTest::newRow("short text") << QByteArray("<R><DATEN>QUJD</DATEN></R>") << 0 << qint64(3);
+    QTest::newRow("one and two padding characters")
+        << QByteArray("<DATEN>QUI=</DATEN><DATEN>QQ==</DATEN>") << 0 << qint64(2);
+    QTest::newRow("line breaks and stray characters")
+        << QByteArray("<DATEN>QU\nJ&amp;D Q\tUJ-D</DATEN>") << 0 << qint64(-4);
+    QTest::newRow("empty element") << QByteArray("<DATEN></DATEN>") << 0 << qint64(0);
+    QTest::newRow("no opening mark") << QByteArray("<R>QUJD</DATEN></R>") << 0 << qint64(-1);
+    QTest::newRow("no closing mark") << QByteArray("<R><DATEN>QUJD") << 0 << qint64(-2);
+    QTest::newRow("read from the device's position")
+        << QByteArray("<DATEN>QUJD</DATEN><DATEN>REVG</DATEN>") << 15 << qint64(3);
+    QTest::newRow("large text over several pieces") << QByteArray("<R><DATEN>" + wrapped + "</DATEN></R>") << 0
+                                                    << qint64(-4);
+    for (int cut = 1; cut < 7; cut += 2) {
+        QByteArray opening(kPiece - cut, ' ');
+        QTest::addRow("opening mark cut %d bytes before a piece's end", cut)
+            << QByteArray(opening + "<DATEN>" + text + "</DATEN>") << 0 << qint64(-4);
+        const QByteArray head = "<DATEN>" + text.left(2 * kPiece - 7 - cut);
+        QTest::addRow("closing mark cut %d bytes before a piece's end", cut)
+            << QByteArray(head + "</DATEN>" + text) << 0 << qint64(-4);
+    }
+}
+
+void tst_RenovelPackage::decodedElementMatchesOneDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, start);
+    QFETCH(qint64, result);
+    QBuffer in(&bytes);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QVERIFY(in.seek(start));
+    QByteArray decoded;
+    QBuffer out(&decoded);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const qint64 got = decodeBase64Element(&in, QStringLiteral("DATEN"), &out);
+    // -4: the size of one decoding of the whole cut-out text.
+    const QByteArray expected = QByteArray::fromBase64(RenovelPackage::extractElement(bytes.mid(start), QStringLiteral("DATEN")));
+    if (result == -4) {
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(got, qint64(expected.size()));
+        QCOMPARE(decoded, expected);
+    } else {
+        QCOMPARE(got, result);
+        if (result >= 0)
+            QCOMPARE(decoded, expected);
+    }
+}
+
+void tst_RenovelPackage::decodingIntoAFailingDevice()
+{
+    QByteArray bytes("<DATEN>QUJD</DATEN>");
+    QBuffer in(&bytes);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray target;
+    QBuffer out(&target);
+    QVERIFY(out.open(QIODevice::ReadOnly)); // takes no bytes
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not open for writing|ReadOnly")));
+    QCOMPARE(decodeBase64Element(&in, QStringLiteral("DATEN"), &out), qint64(-3));
+}
+
+// A package read mapped from its file is checked and unpacked as one held in memory, and the
+// pages given back on the way are read from the file again: its bytes stay what the file holds.
+void tst_RenovelPackage::mappedPackageChecksUnpacksAndKeepsItsBytes()
+{
+    QTemporaryDir dir;
+    const QList<Item> items{{"a/stored.bin", ZipFixture::randomBytes(300 * 1024, 1)},
+                            {"a/small.txt", QByteArray("hello")},
+                            {"b/large.bin", ZipFixture::randomBytes(700 * 1024, 2)},
+                            {"c", {}, Item::Folder}};
+    const QByteArray stored = ZipFixture::zip(items);
+    const QByteArray compressed = ZipFixture::zip(items, true);
+    for (const QByteArray &original : {stored, compressed}) {
+        const QString path = dir.path() + QStringLiteral("/package.zip");
+        QVERIFY(writeFile(path, original));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        MappedPackage mapped;
+        QString error;
+        QVERIFY2(mapped.map(&file, &error), qPrintable(error));
+        const QByteArray &package = mapped.bytes();
+        QCOMPARE(package.size(), original.size());
+
+        Scan scan;
+        QVERIFY(readEntries(package, &scan));
+        const QString target = dir.path() + QStringLiteral("/install");
+        QVERIFY2(checkEntries(package, target, qint64(1) << 30, true, &scan), qPrintable(scan.error));
+        UnpackResult result;
+        QVERIFY2(unpack(package, target, {}, {}, &result), qPrintable(result.logText));
+        for (const Item &item : items) {
+            if (item.kind == Item::File)
+                QCOMPARE(readFile(target + QLatin1Char('/') + item.path), item.data);
+        }
+        QVERIFY(QFileInfo(target + QStringLiteral("/c")).isDir());
+        releasePages(package, 0, package.size());
+        QVERIFY(package == original);
+        QVERIFY(QDir(target).removeRecursively());
+    }
+
+    QFile empty(dir.path() + QStringLiteral("/empty.zip"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    MappedPackage nothing;
+    QString error;
+    QVERIFY(nothing.map(&empty, &error));
+    QVERIFY(nothing.bytes().isEmpty());
+}
+
+void tst_RenovelPackage::releasingHeapBytesLeavesThem()
+{
+    const QByteArray bytes = ZipFixture::randomBytes(64 * 1024, 3);
+    const QByteArray copy(bytes.constData(), bytes.size());
+    releasePages(bytes, 0, bytes.size());
+    QVERIFY(bytes == copy);
 }
 
 QTEST_GUILESS_MAIN(tst_RenovelPackage)

@@ -50,19 +50,38 @@ public:
     // Channel thread.
     QLocalSocket *socket = nullptr;
 
+    // Containers handed to the channel thread wait here in runs; one queued call sends a run.
+    // A burst of small frames then costs the channel thread one wake-up and, where nothing else
+    // is asked of a frame, one write for many frames: the bytes on the wire stay the same.
+    void sealSends();
+    void sendRun();
+    bool plainFrame(const COMData &data) const;
+    bool writeRun(const QByteArray &frames, int count);
+    QMutex runsLock;
+    QList<QList<COMData>> runs; // runsLock
+    bool lastRunSealed = false; // runsLock: a close or disconnect was queued after the last run
+
 protected:
     void deliver(const COMData &data) override { emit q->signalReceiveData(data.getDataStates(), data); }
     void reportProgress(int total, int received, int chunk) override { emit q->signalProgress(total, received, chunk); }
     bool wantsInfo(COMDataContainer::InfoState info) const override { return q->wantsInfo(info); }
     void report(COMDataContainer::InfoState info, const QString &message) override { q->slotSignalInfo(info, message); }
-    void queueSend(const COMData &data) override { emit q->signalSendData(data); }
+    void queueSend(const COMData &data) override;
     void writeRest() override
     {
         if (socket && socket->state() == QLocalSocket::ConnectedState)
             writeBytesTo(socket, QByteArray(), QByteArray());
     }
-    void queueClose() override { emit q->signalCloseChannel(); }
-    void queueDisconnect() override { emit q->signalDisconnectChannel(); }
+    void queueClose() override
+    {
+        sealSends();
+        emit q->signalCloseChannel();
+    }
+    void queueDisconnect() override
+    {
+        sealSends();
+        emit q->signalDisconnectChannel();
+    }
     void joinThread(unsigned long ms) override;
     void dropConnection() override
     {
@@ -86,6 +105,123 @@ protected:
             .arg(q->getInternalNumber());
     }
 };
+
+namespace {
+
+// Frames up to this payload size are written together with their neighbours, in blocks of up to
+// kRunBlock bytes.
+constexpr int kRunFrameLimit = 16 * 1024;
+constexpr int kRunBlock = 256 * 1024;
+
+} // namespace
+
+void COMIPCChannelPrivate::queueSend(const COMData &data)
+{
+    bool newRun = false;
+    {
+        QMutexLocker locker(&runsLock);
+        newRun = runs.isEmpty() || lastRunSealed;
+        if (newRun)
+            runs.append(QList<COMData>());
+        runs.last().append(data);
+        lastRunSealed = false;
+    }
+    if (newRun)
+        QMetaObject::invokeMethod(q, [this] { sendRun(); }, Qt::QueuedConnection);
+}
+
+void COMIPCChannelPrivate::sealSends()
+{
+    // What is queued after a close or disconnect is sent after it, in a run of its own.
+    QMutexLocker locker(&runsLock);
+    if (!runs.isEmpty())
+        lastRunSealed = true;
+}
+
+bool COMIPCChannelPrivate::plainFrame(const COMData &data) const
+{
+    // A frame that needs more than its bytes written (a synchronous send's failure, the detail
+    // texts, a payload in a file) goes its own way.
+    if (core.isSyncSend(data) || data.getLargeDataSupport() || q->wantsInfo(COMDataContainer::InfoDetail))
+        return false;
+    const int size = data.getDataSize();
+    return size > 0 && size <= kRunFrameLimit;
+}
+
+void COMIPCChannelPrivate::sendRun()
+{
+    QList<COMData> run;
+    {
+        QMutexLocker locker(&runsLock);
+        if (runs.isEmpty())
+            return;
+        run = runs.takeFirst();
+        if (runs.isEmpty())
+            lastRunSealed = false;
+    }
+    QByteArray block;
+    int i = 0;
+    while (i < run.size()) {
+        int count = 0;
+        block.clear();
+        if (socket && socket->state() == QLocalSocket::ConnectedState) {
+            while (i + count < run.size() && block.size() < kRunBlock && plainFrame(run.at(i + count))) {
+                const QByteArray payload = run.at(i + count).getData();
+                block += COMFrameReader::lengthField(payload.size());
+                block += payload;
+                ++count;
+            }
+        }
+        if (count > 1) {
+            writeRun(block, count);
+            i += count;
+        } else {
+            q->slotSendData(run.at(i));
+            ++i;
+        }
+    }
+}
+
+bool COMIPCChannelPrivate::writeRun(const QByteArray &frames, int count)
+{
+    // As the channel slot sends one container, for several at once.
+    const QString channelName = name();
+    // What the peer wrote before it closed is read first: a write to a closed peer ends the
+    // socket and would take the unread frames with it.
+    if (socket->socketDescriptor() >= 0) {
+        pollfd pending{int(socket->socketDescriptor()), POLLIN, 0};
+        if (::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLIN | POLLHUP)))
+            socket->waitForReadyRead(0);
+    }
+    QString failure;
+    bool written = false;
+    int deferred = -1;
+    if (!socket || socket->state() != QLocalSocket::ConnectedState) {
+        failure = QStringLiteral("Connection error, the peer has closed the connection. Name: %1").arg(channelName);
+    } else {
+        inSend = true;
+        deferredError = -1;
+        written = writeBytesTo(socket, frames, QByteArray());
+        inSend = false;
+        deferred = deferredError;
+        deferredError = -1;
+        if (!written)
+            failure = QStringLiteral("Error while write data to ipc channel, %2 Name: %1")
+                          .arg(channelName, socket ? socket->errorString() : QStringLiteral("Unknown error"));
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!written)
+            q->slotSignalInfo(COMDataContainer::InfoError, failure);
+        queuedSendDone();
+    }
+    // The frames left, but the peer hung up meanwhile: the error is handled now.
+    if (written && deferred >= 0) {
+        replayingError = true;
+        q->slotError(static_cast<QLocalSocket::LocalSocketError>(deferred));
+        replayingError = false;
+    }
+    return written;
+}
 
 void COMIPCChannelPrivate::registerMetaTypes()
 {

@@ -96,6 +96,8 @@ private slots:
     void framesReachThePeerWhole();
     void burstsArriveWholeAndInOrder_data();
     void burstsArriveWholeAndInOrder();
+    void synchronousSendBehindABurstGetsItsReply();
+    void framesQueuedBeforeACloseReachThePeer();
     void splitAndConcatenatedFramesAreDeliveredAtOnce();
     void badLengthsAreErrors_data();
     void badLengthsAreErrors();
@@ -318,6 +320,52 @@ void tst_COMIPC::burstsArriveWholeAndInOrder()
     const QList<QByteArray> got = peer.frames();
     for (int i = 0; i < count; ++i)
         QVERIFY2(got.at(i) == sent.at(i), qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+}
+
+// The channel thread sends queued frames in runs: a synchronous send queued behind many small
+// frames still goes out after them, and its reply still ends its wait.
+void tst_COMIPC::synchronousSendBehindABurstGetsItsReply()
+{
+    const QString name = uniqueName("runsync");
+    FramePeer peer;
+    QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
+    peer.setHandler([](FramePeer &p, const QByteArray &payload) {
+        if (payload.startsWith("ask"))
+            p.write(FramePeer::frame("answer to " + payload));
+    });
+    ChannelPtr channel = client(name);
+    QTRY_COMPARE(peer.connections(), 1);
+
+    constexpr int kFrames = 4000;
+    QList<QByteArray> sent;
+    for (int i = 0; i < kFrames; ++i) {
+        sent << QByteArray::number(i).rightJustified(8, '0') + pattern(56);
+        channel->sendData(COMData(sent.last()));
+    }
+    const COMData reply = channel->sendData(COMData(QByteArray("ask 1")), 30000);
+    QCOMPARE(reply.getData(), QByteArray("answer to ask 1"));
+    sent << "ask 1";
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames + 1, 30000);
+    QVERIFY(peer.frames() == sent);
+}
+
+void tst_COMIPC::framesQueuedBeforeACloseReachThePeer()
+{
+    const QString name = uniqueName("runclose");
+    FramePeer peer;
+    QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
+    ChannelPtr channel = client(name);
+    QTRY_COMPARE(peer.connections(), 1);
+
+    constexpr int kFrames = 3000;
+    QList<QByteArray> sent;
+    for (int i = 0; i < kFrames; ++i) {
+        sent << QByteArray::number(i).rightJustified(8, '0') + pattern(i % 5 == 0 ? 20 * 1024 : 100);
+        channel->sendData(COMData(sent.last()));
+    }
+    QCOMPARE(channel->closeChannel(30000), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 30000);
+    QVERIFY(peer.frames() == sent);
 }
 
 void tst_COMIPC::splitAndConcatenatedFramesAreDeliveredAtOnce()
