@@ -3,7 +3,8 @@
 //    reporting its client id to the start centre's IPC server) against QProcess starting the
 //    same loader with the same arguments and a plain QLocalServer reading its "CLIENTID=" frame;
 //  - a 50 KB style-sheet broadcast to 1, 10 and 50 mapped channels against writing the same
-//    frames directly on plain local sockets; the receivers are the same channel objects;
+//    frames straight to the descriptors of plain local sockets (no socket buffer, no event-loop
+//    pass); the receivers are the same channel objects;
 //  - plug-in information cold (forced run of the loader) against warm (the cache file).
 // Run headless: QT_QPA_PLATFORM=offscreen.
 
@@ -27,8 +28,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -232,6 +237,24 @@ void BM_Broadcast_StyleSheet(benchmark::State &state)
     }
 }
 
+// Writes a whole frame straight to the socket's descriptor from the calling thread, without
+// the socket's buffer and the event-loop pass that empties it: the least a broadcast can do.
+// What the kernel does not take at once goes through the socket's own buffer.
+void writeDirect(QLocalSocket *socket, const QByteArray &frame)
+{
+    const int descriptor = int(socket->socketDescriptor());
+    qint64 sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(descriptor, frame.constData() + sent, size_t(frame.size() - sent),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    if (sent < frame.size())
+        socket->write(frame.constData() + sent, frame.size() - sent);
+}
+
 void BM_DirectFrames_StyleSheet(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -259,7 +282,7 @@ void BM_DirectFrames_StyleSheet(benchmark::State &state)
     for (auto _ : state) {
         const int before = peers.received;
         for (QLocalSocket *socket : sockets)
-            socket->write(frame);
+            writeDirect(socket, frame);
         if (!spin([&] { return peers.received == before + count; })) {
             state.SkipWithError("frames lost");
             break;

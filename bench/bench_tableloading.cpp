@@ -8,8 +8,9 @@
 //   reference: a descending sort on the row number), the rows of the block sized to their
 //   contents. Counters: the first completion and single blocks by index (ms), heap bytes per cell
 //   after the last block and the cells that fit under the table's 1.5 GiB working-set guard.
-// - Return data: ours through appendObjectData into a DOM document; the reference walks the proxy
-//   in view order for items marked changed and writes the same "Record" elements.
+// - Return data: ours through appendObjectData into a DOM document; the reference reads the source
+//   items for the changed mark, puts the changed rows into view order and writes the same
+//   "Record" elements.
 //
 // Ratios through the shared pair reporter.
 
@@ -39,6 +40,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -426,6 +428,7 @@ void BM_ReferenceReturnData(benchmark::State &state)
         item->setData(true, kChangedRole);
     }
     int records = 0;
+    QStandardItemModel &model = reference->model;
     QSortFilterProxyModel &proxy = reference->proxy;
     for (auto _ : state) {
         QDomDocument document;
@@ -433,21 +436,31 @@ void BM_ReferenceReturnData(benchmark::State &state)
         document.appendChild(root);
         QDomElement format = document.createElement(QStringLiteral("SFL01"));
         root.appendChild(format);
-        // View order, the rightmost changed field first, as the host expects them.
-        const int rows = proxy.rowCount();
+        // The cheapest way to the same records: the items read straight from the source model
+        // (no proxy index per cell), then only the rows holding changes put into view order.
+        std::vector<std::pair<int, int>> changedRows; // view row, source row
+        const int rows = model.rowCount();
         for (int r = 0; r < rows; ++r) {
-            QDomElement record;
-            for (int c = kColumns - 1; c >= 0; --c) {
-                const QModelIndex index = proxy.index(r, c);
-                if (!index.data(kChangedRole).toBool())
-                    continue;
-                if (record.isNull()) {
-                    record = document.createElement(QStringLiteral("Record"));
-                    record.setAttribute(QStringLiteral("R"), proxy.mapToSource(index).row() + 1);
-                    format.appendChild(record);
+            for (int c = 0; c < kColumns; ++c) {
+                const QStandardItem *item = model.item(r, c);
+                if (item && item->data(kChangedRole).toBool()) {
+                    changedRows.emplace_back(proxy.mapFromSource(model.index(r, 0)).row(), r);
+                    break;
                 }
+            }
+        }
+        std::sort(changedRows.begin(), changedRows.end());
+        // The rightmost changed field first, as the host expects them.
+        for (const auto &row : changedRows) {
+            QDomElement record = document.createElement(QStringLiteral("Record"));
+            record.setAttribute(QStringLiteral("R"), row.second + 1);
+            format.appendChild(record);
+            for (int c = kColumns - 1; c >= 0; --c) {
+                const QStandardItem *item = model.item(row.second, c);
+                if (!item->data(kChangedRole).toBool())
+                    continue;
                 QDomElement field = document.createElement(fieldName(c));
-                field.appendChild(document.createTextNode(index.data().toString()));
+                field.appendChild(document.createTextNode(item->text()));
                 record.appendChild(field);
             }
         }

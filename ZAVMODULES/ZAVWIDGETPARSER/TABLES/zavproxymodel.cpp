@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDate>
 
+#include <vector>
+
 namespace {
 
 enum class Order { Less, Equal, Greater };
@@ -57,6 +59,45 @@ public:
     int compareSortGroups(const QModelIndex &left, const QModelIndex &right) const;
     bool compareDisplayRows(const QModelIndex &left, const QModelIndex &right) const;
     int displayRow(const QModelIndex &index) const;
+
+    // What one sort needs of a cell, read once per sort: a sort compares each row with about
+    // log2(rows) others, and reading the items anew for each comparison cost far more than the
+    // comparison itself. Made for the rows of the top level only, and kept only while that sort
+    // runs: no cell can change under it.
+    struct SortKey
+    {
+        ZAVDataItem *item = nullptr;
+        int itemTypes = 0;
+        int lineCount = 0;
+        int fieldTypes = 0;
+        bool empty = false;
+        int displayRow = -1;
+        // The value as compareItemValues reads it, by the cell's own field types.
+        bool dateValid = false;
+        qint64 number = 0;
+        double value = 0;
+        QString text;
+    };
+    // keys[level][source row]: the cell of that level's sort column. Made at the first
+    // comparison, after the views have had the announcement of the new order (and any editor
+    // has given back its text), dropped when the sort is done.
+    std::vector<std::vector<SortKey>> keys;
+    bool keysWanted = false;
+    bool keysValid = false;
+    void makeKeys();
+    void sortByFirstColumn(const ZAVProxyModel::SortColumn &first);
+    void sortWithKeys(int column, Qt::SortOrder order)
+    {
+        keysWanted = true;
+        q->QSortFilterProxyModel::sort(column, order);
+        keysWanted = false;
+        keysValid = false;
+        keys.clear();
+    }
+    static Order compareKeys(const SortKey &a, const SortKey &b);
+    // 1 or 0: the answer; below 0: the keys cannot answer from level -1 - result on (the full
+    // comparison must, from there).
+    int compareRowsByKeys(int leftRow, int rightRow, int level) const;
     bool isHidden(int column) const { return hiddenColumns.contains(column); }
     bool matches(const QModelIndex &index, const QString &text) const
     {
@@ -261,6 +302,133 @@ nextKey:
     return compareDisplayRows(leftCell, rightCell);
 }
 
+void ZAVProxyModelPrivate::makeKeys()
+{
+    keys.clear();
+    // Made once per sort, whether or not they can serve it.
+    keysWanted = false;
+    if (!model || sortGroupActive || sortColumns.isEmpty())
+        return;
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    for (const ZAVProxyModel::SortColumn &entry : qAsConst(sortColumns)) {
+        if (entry.first < 0 || entry.first >= columns)
+            return;
+    }
+    keys.resize(size_t(sortColumns.size()));
+    for (int level = 0; level < sortColumns.size(); ++level) {
+        std::vector<SortKey> &column = keys[size_t(level)];
+        column.resize(size_t(rows));
+        const int c = sortColumns.at(level).first;
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex index = model->index(r, c);
+            SortKey &key = column[size_t(r)];
+            key.item = item(index);
+            key.displayRow = displayRow(index);
+            ZAVDataItem *cell = key.item;
+            if (!cell)
+                continue;
+            key.itemTypes = cell->itemData(cell->getColumn(), ZAVDataItem::ItemTypesRole).toInt();
+            key.lineCount = cell->itemData(cell->getColumn(), ZAVDataItem::LineCountRole).toInt();
+            if (key.lineCount != 0)
+                continue;
+            key.fieldTypes = int(cell->getFieldTypes());
+            key.empty = isEmptyValue(cell);
+            const int role = (key.fieldTypes & ZAVDataFormater::InputField) ? int(Qt::EditRole)
+                                                                            : int(ZAVDataItem::DataValueRole);
+            const QVariant value = cell->itemData(cell->getColumn(), role);
+            if (key.fieldTypes & ZAVDataFormater::DateField) {
+                const QDate date = value.toDate();
+                key.dateValid = date.isValid();
+                key.number = key.dateValid ? date.toJulianDay() : 0;
+            } else if (key.fieldTypes & ZAVDataFormater::NumericField) {
+                key.value = value.toDouble();
+            } else {
+                key.text = value.toString();
+            }
+        }
+    }
+    keysValid = true;
+}
+
+// The same order as compareItemValues for two cells of the same field types.
+Order ZAVProxyModelPrivate::compareKeys(const SortKey &a, const SortKey &b)
+{
+    if (a.fieldTypes & ZAVDataFormater::DateField) {
+        if (!a.dateValid || !b.dateValid) {
+            if (a.dateValid == b.dateValid)
+                return Order::Equal;
+            return a.dateValid ? Order::Greater : Order::Less;
+        }
+        return a.number < b.number ? Order::Less : (a.number > b.number ? Order::Greater : Order::Equal);
+    }
+    if (a.fieldTypes & ZAVDataFormater::NumericField) {
+        if (a.value > b.value)
+            return Order::Greater;
+        if (a.value == b.value)
+            return Order::Equal;
+        return Order::Less;
+    }
+    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+    return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Equal);
+}
+
+// compareRows on the keys, step by step; where a cell needs more than the keys hold (lines,
+// cells of differing field types), the full comparison takes over at that level.
+int ZAVProxyModelPrivate::compareRowsByKeys(int leftRow, int rightRow, int level) const
+{
+    const size_t l = size_t(leftRow);
+    const size_t r = size_t(rightRow);
+    // The right cell of the level before (at the first level the base class's sort column,
+    // which is the first sort column) must be an item and no sub-item.
+    const SortKey &previous = keys[size_t(qMax(0, level - 1))][r];
+    if (!previous.item || (previous.itemTypes & SubItemTypes))
+        return 0;
+    const SortKey &a = keys[size_t(level)][l];
+    const SortKey &b = keys[size_t(level)][r];
+    if (!a.item || !b.item)
+        return 0;
+    auto displayRows = [&]() {
+        int dl = a.displayRow;
+        int dr = b.displayRow;
+        if (dl < 0 || dr < 0) {
+            dl = leftRow;
+            dr = rightRow;
+        }
+        if (dl == dr)
+            return 0;
+        return ordered(dl < dr, dl > dr, sortColumns.first().second) ? 1 : 0;
+    };
+    if (a.itemTypes == 0 || b.itemTypes == 0)
+        return displayRows();
+    if (sortByRowIndex)
+        return leftRow < rightRow ? 1 : 0;
+    if (b.itemTypes & SubItemTypes)
+        return 0;
+    if (b.lineCount != 0 || a.lineCount != 0 || a.fieldTypes != b.fieldTypes)
+        return -1 - level;
+
+    const ZAVProxyModel::SortColumn entry = sortColumns.at(level);
+    const Qt::SortOrder first = sortColumns.first().second;
+    const bool neverEmpty = (a.fieldTypes & ZAVDataFormater::DateField) && (a.fieldTypes & ZAVDataFormater::TimeField);
+    bool bothEmpty = false;
+    if (emptyAsLast && !neverEmpty) {
+        if (a.empty != b.empty) {
+            const bool answer = a.empty ? first == Qt::DescendingOrder : first == Qt::AscendingOrder;
+            return answer ? 1 : 0;
+        }
+        bothEmpty = a.empty && b.empty;
+    }
+    if (!bothEmpty) {
+        const Order order = compareKeys(a, b);
+        if (order != Order::Equal)
+            return ordered(order == Order::Less, order == Order::Greater, entry.second) ? 1 : 0;
+    }
+    if (level + 1 < sortColumns.size())
+        return compareRowsByKeys(leftRow, rightRow, level + 1);
+    return displayRows();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ZAVProxyModel::ZAVProxyModel(const QString &nodeName, QObject *parent)
@@ -403,18 +571,19 @@ void ZAVProxyModel::sort(int column, Qt::SortOrder order, bool add)
         d->sortColumns = {{column, order}};
     }
     const SortColumn first = d->sortColumns.first();
-    QSortFilterProxyModel::sort(first.first, first.second);
+    d->sortWithKeys(first.first, first.second);
 }
 
-namespace {
 // The base class sorts in the direction of the first sort column; the comparison follows the
 // whole list. A changed list is sorted anew in the direction of its (new) first column.
-void sortByFirstColumn(ZAVProxyModel *proxy, const ZAVProxyModel::SortColumn &first)
+void ZAVProxyModelPrivate::sortByFirstColumn(const ZAVProxyModel::SortColumn &first)
 {
-    proxy->setSortRole(first.first < 0 ? int(ZAVDataItem::DisplayRowRole) : int(Qt::DisplayRole));
-    proxy->QSortFilterProxyModel::sort(first.first < 0 ? 0 : first.first, first.second);
+    q->setSortRole(first.first < 0 ? int(ZAVDataItem::DisplayRowRole) : int(Qt::DisplayRole));
+    if (first.first < 0)
+        q->QSortFilterProxyModel::sort(0, first.second);
+    else
+        sortWithKeys(first.first, first.second);
 }
-} // namespace
 
 void ZAVProxyModel::changeSortPriority(int column, bool up)
 {
@@ -431,7 +600,7 @@ void ZAVProxyModel::changeSortPriority(int column, bool up)
     if (position < 0 || target < 0 || target >= d->sortColumns.size())
         return;
     d->sortColumns.move(position, target);
-    sortByFirstColumn(this, d->sortColumns.first());
+    d->sortByFirstColumn(d->sortColumns.first());
 }
 
 void ZAVProxyModel::removeSortColumn(int column)
@@ -441,7 +610,7 @@ void ZAVProxyModel::removeSortColumn(int column)
             d->sortColumns.removeAt(i);
             if (d->sortColumns.isEmpty())
                 d->sortColumns = {{-1, Qt::AscendingOrder}};
-            sortByFirstColumn(this, d->sortColumns.first());
+            d->sortByFirstColumn(d->sortColumns.first());
             return;
         }
     }
@@ -563,6 +732,20 @@ bool ZAVProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) 
 {
     if (!d->sortFunctionEnabled || !d->model)
         return false;
+    if (d->keysWanted)
+        d->makeKeys();
+    if (d->keysValid && !left.parent().isValid() && !right.parent().isValid()
+        && left.column() == d->sortColumns.first().first && right.column() == left.column()
+        && size_t(qMax(left.row(), right.row())) < d->keys.front().size() && left.row() >= 0 && right.row() >= 0) {
+        const int answer = d->compareRowsByKeys(left.row(), right.row(), 0);
+        if (answer >= 0)
+            return answer == 1;
+        const int level = -1 - answer;
+        if (level == 0)
+            return d->compareRows(left, right, 0);
+        const int column = d->sortColumns.at(level - 1).first;
+        return d->compareRows(d->model->index(left.row(), column), d->model->index(right.row(), column), level);
+    }
     return d->compareRows(left, right, 0);
 }
 

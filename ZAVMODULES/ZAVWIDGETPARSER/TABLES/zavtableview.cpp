@@ -1148,6 +1148,18 @@ void ZAVTableView::resizeRowsToContents(int first, int count)
     const int rows = view->rowCount();
     const int columns = view->columnCount();
     QHeaderView *header = horizontalHeader();
+    // Each height the row header takes while it paints makes it work out where the row now
+    // lies, from all rows above it: held until the last row, a long list (all of whose heights
+    // a sort sets again) costs one such pass instead of one per row.
+    QHeaderView *rowHeader = verticalHeader();
+    bool held = false;
+    auto setHeight = [&](int row, int height) {
+        if (!held && count > 1 && rowHeader->updatesEnabled()) {
+            rowHeader->setUpdatesEnabled(false);
+            held = true;
+        }
+        setRowHeight(row, height);
+    };
     int tallest = 0;
     for (int row = qMax(0, first); row < first + count && row < rows; ++row) {
         const int sourceRow = view == d->proxyModel ? d->proxyModel->mapToSource(view->index(row, 0)).row() : -1;
@@ -1168,13 +1180,17 @@ void ZAVTableView::resizeRowsToContents(int first, int count)
         if (d->uniformSize)
             tallest = qMax(tallest, height);
         else if (height != 0 && rowHeight(row) != height)
-            setRowHeight(row, height);
+            setHeight(row, height);
     }
     if (d->uniformSize && tallest != 0) {
         for (int row = 0; row < rows; ++row) {
             if (rowHeight(row) != tallest)
-                setRowHeight(row, tallest);
+                setHeight(row, tallest);
         }
+    }
+    if (held) {
+        rowHeader->setUpdatesEnabled(true);
+        rowHeader->viewport()->update();
     }
 }
 

@@ -85,6 +85,9 @@ private slots:
     void sortGroups_data();
     void sortGroups();
     void sortFunctionDisabled();
+    void longSortMatchesPairwiseOrder_data();
+    void longSortMatchesPairwiseOrder();
+    void sortAgainSeesChangedCells();
     void underModelTester();
     void filters_data();
     void filters();
@@ -329,6 +332,129 @@ void TestZAVProxyModel::sortFunctionDisabled()
     t.proxy.setSortByRowIndex(true);
     t.proxy.sort(0, Qt::DescendingOrder);
     QCOMPARE(t.column(0), (QStringList{"b", "a", "c"}));
+}
+
+namespace {
+
+// A table of every kind with few distinct values (many ties, a third empty), filled the same way
+// on every call: text, numeric, date, editable text, and a numeric column of which every seventh
+// cell is text.
+struct MixedTable
+{
+    explicit MixedTable(const QList<int> &displayRows)
+        : table(QStringLiteral("tndenx"), rows(), displayRows)
+    {
+        table.settings.setRunTimeDateFormatLong(QStringLiteral("dd.MM.yyyy"));
+        const Rows texts = rows();
+        for (int r = 0; r < texts.size(); ++r) {
+            QHash<QString, QString> date{{"T", texts.at(r).at(2)}, {"size", "10"}, {"type", "16"}};
+            if (r < displayRows.size())
+                date.insert("DR", QString::number(displayRows.at(r)));
+            table.model.getItem(r, 2)->applyItemAttributes(date, ZAVDataItem::CellItem, "I", &table.settings,
+                                                           QString(), 0, 0, -1, false);
+            if (r % 7 == 0) {
+                QHash<QString, QString> text{{"T", texts.at(r).at(4)}, {"size", "10"}, {"type", "8"}};
+                if (r < displayRows.size())
+                    text.insert("DR", QString::number(displayRows.at(r)));
+                table.model.getItem(r, 4)->applyItemAttributes(text, ZAVDataItem::CellItem, "I", &table.settings,
+                                                               QString(), 0, 0, -1, false);
+            }
+        }
+    }
+
+    static Rows rows()
+    {
+        static const QStringList texts{"", "a", "b", "B", "ab", ""};
+        static const QStringList numbers{"", "1", "2", "10", "-1", "2.5"};
+        static const QStringList dates{"", "01.01.2020", "02.01.2020", "31.12.2019", "", "15.06.2020"};
+        Rows result;
+        quint32 h = 12345;
+        auto next = [&h]() {
+            h = h * 1103515245u + 12345u;
+            return int((h >> 16) % 6);
+        };
+        for (int r = 0; r < 400; ++r)
+            result << QStringList{texts.at(next()), numbers.at(next()), dates.at(next()), texts.at(next()),
+                                  numbers.at(next()), QStringLiteral("x")};
+        return result;
+    }
+
+    QList<int> order() const
+    {
+        QList<int> sourceRows;
+        for (int r = 0; r < table.proxy.rowCount(); ++r)
+            sourceRows << table.proxy.mapToSource(table.proxy.index(r, 0)).row();
+        return sourceRows;
+    }
+
+    Table table;
+};
+
+} // namespace
+
+void TestZAVProxyModel::longSortMatchesPairwiseOrder_data()
+{
+    QTest::addColumn<SortList>("sortList");
+    QTest::addColumn<bool>("emptyAsLast");
+    QTest::addColumn<bool>("displayRows");
+    for (bool emptyAsLast : {true, false}) {
+        for (bool displayRows : {false, true}) {
+            const QByteArray suffix = QByteArray(emptyAsLast ? ", empties last" : ", empties in order")
+                                      + (displayRows ? ", display rows" : "");
+            QTest::newRow("text up" + suffix) << SortList{{0, Qt::AscendingOrder}} << emptyAsLast << displayRows;
+            QTest::newRow("number down" + suffix) << SortList{{1, Qt::DescendingOrder}} << emptyAsLast << displayRows;
+            QTest::newRow("date up" + suffix) << SortList{{2, Qt::AscendingOrder}} << emptyAsLast << displayRows;
+            QTest::newRow("editable down, then number up" + suffix)
+                << SortList{{3, Qt::DescendingOrder}, {1, Qt::AscendingOrder}} << emptyAsLast << displayRows;
+            QTest::newRow("mixed column, then text, then date" + suffix)
+                << SortList{{4, Qt::AscendingOrder}, {0, Qt::DescendingOrder}, {2, Qt::AscendingOrder}}
+                << emptyAsLast << displayRows;
+        }
+    }
+}
+
+// A sort of the whole list reads each cell once and compares what it read; the order must be the
+// one the cell-by-cell comparison gives.
+void TestZAVProxyModel::longSortMatchesPairwiseOrder()
+{
+    QFETCH(SortList, sortList);
+    QFETCH(bool, emptyAsLast);
+    QFETCH(bool, displayRows);
+    QList<int> shuffled;
+    for (int r = 0; r < 400; ++r)
+        shuffled << (r * 37) % 400 + 1;
+    const QList<int> given = displayRows ? shuffled : QList<int>{};
+
+    // The proxy's own sort of the list, from the source order.
+    MixedTable sorted(given);
+    sorted.table.proxy.setEmptyAsLast(emptyAsLast);
+    sorted.table.proxy.setSortColumns(sortList + SortList{{5, Qt::AscendingOrder}});
+    sorted.table.proxy.removeSortColumn(5);
+    QCOMPARE(sorted.table.proxy.getSortColumns(), sortList);
+
+    // The base class asked directly, as a restored profile does: every comparison on the cells.
+    MixedTable pairwise(given);
+    pairwise.table.proxy.setEmptyAsLast(emptyAsLast);
+    pairwise.table.proxy.setSortColumns(sortList);
+    pairwise.table.proxy.setSortRole(Qt::DisplayRole);
+    pairwise.table.proxy.QSortFilterProxyModel::sort(sortList.first().first, sortList.first().second);
+
+    QCOMPARE(sorted.order(), pairwise.order());
+    QCOMPARE(sorted.order().size(), 400);
+}
+
+void TestZAVProxyModel::sortAgainSeesChangedCells()
+{
+    Table t(QStringLiteral("nt"), {{"3", "c"}, {"1", "a"}, {"2", "b"}});
+    t.proxy.sort(0, Qt::AscendingOrder);
+    QCOMPARE(t.column(1), (QStringList{"a", "b", "c"}));
+    QHash<QString, QString> attributes{{"T", "9"}, {"size", "10"}, {"type", "4"}, {"d", "1"}};
+    t.model.getItem(1, 0)->applyItemAttributes(attributes, ZAVDataItem::CellItem, QStringLiteral("I"), &t.settings,
+                                               QString(), 0, 0, -1, false);
+    t.proxy.sort(0, Qt::AscendingOrder);
+    QCOMPARE(t.column(1), (QStringList{"b", "c", "a"}));
+    t.proxy.sort(0, Qt::DescendingOrder);
+    QCOMPARE(t.column(1), (QStringList{"a", "c", "b"}));
 }
 
 void TestZAVProxyModel::underModelTester()
