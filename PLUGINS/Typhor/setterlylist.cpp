@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 #define SETTERLYLISTLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 using TyphorInternal::SetterlySemaphore;
@@ -131,8 +133,13 @@ SetterlyList::SetterlyList(QObject *parent)
 SetterlyList::~SetterlyList()
 {
     // Takers still waiting go away empty-handed; the entries die with the pool as its children.
+    // A taker woken here is still inside the pool (its semaphore, its log line): the pool stays
+    // until every taker has left.
     mSemaphoreGen1.close();
     mSemaphoreGen2.close();
+    QMutexLocker lock(&mTakersMutex);
+    while (mTakers > 0)
+        mTakersLeft.wait(&mTakersMutex);
 }
 
 QList<QPointer<SetterlyEntry>> *SetterlyList::setOf(int generation)
@@ -238,22 +245,40 @@ int SetterlyList::freePermits(int generation) const
     return -1;
 }
 
+int SetterlyList::takersInside() const
+{
+    QMutexLocker lock(&mTakersMutex);
+    return mTakers;
+}
+
 bool SetterlyList::isKeepAliveTimerActive() const
 {
     return mKeepAliveTimer->isActive();
 }
 
-SetterlyEntry *SetterlyList::takeProcess(int generation)
+SetterlyEntry *SetterlyList::takeProcess(int generation, bool *ending)
 {
-    return take(generation, false);
+    return take(generation, false, ending);
 }
 
-SetterlyEntry *SetterlyList::take(int generation, bool forShutdown)
+SetterlyEntry *SetterlyList::take(int generation, bool forShutdown, bool *ending)
 {
+    if (ending)
+        *ending = false;
     QList<QPointer<SetterlyEntry>> *set = setOf(generation);
     SetterlySemaphore *semaphore = semaphoreOf(generation);
     if (!set)
         return nullptr;
+    {
+        QMutexLocker lock(&mTakersMutex);
+        ++mTakers;
+    }
+    // Leaving is the last thing a taker does with the pool.
+    const std::unique_ptr<SetterlyList, void (*)(SetterlyList *)> leave(this, [](SetterlyList *pool) {
+        QMutexLocker lock(&pool->mTakersMutex);
+        --pool->mTakers;
+        pool->mTakersLeft.wakeAll();
+    });
     {
         QMutexLocker lock(&mTakeMutex);
         SETTERLYLISTLOG(DEBUG) << "Try to take a SetterlyEntry. Entries Gen 1: " << mProcessListGen1.size()
@@ -265,6 +290,8 @@ SetterlyEntry *SetterlyList::take(int generation, bool forShutdown)
         while (result != SetterlySemaphore::Acquired) {
             if (result == SetterlySemaphore::Closed) {
                 SETTERLYLISTLOG(INFO) << "The workers of Gen" << gen << " are being ended, no SetterlyEntry handed out.";
+                if (ending)
+                    *ending = true;
                 return nullptr;
             }
             bool empty;

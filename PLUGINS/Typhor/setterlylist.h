@@ -79,11 +79,15 @@ public:
     void remove(SetterlyEntry *entry);
     int entryCount(int generation);
     // A free worker of the generation, now in use; null when the generation has no workers, when
-    // the value is no generation, or when the pool is ending its workers.
-    SetterlyEntry *takeProcess(int generation);
+    // the value is no generation, or when the pool is ending its workers or going away. In the
+    // last two cases *ending is set: the caller must not use the pool any more for this job (a
+    // pool going away waits in its destructor only for the takers inside it).
+    SetterlyEntry *takeProcess(int generation, bool *ending = nullptr);
     void giveProcess(SetterlyEntry *entry);
     // Permits of a generation that no taker holds (for tests and diagnostics).
     int freePermits(int generation) const;
+    // Takers inside takeProcess at the moment (for tests and diagnostics).
+    int takersInside() const;
     bool isKeepAliveTimerActive() const;
     // True while the pool ends its workers, and after it ended them until a worker is added again:
     // takers of the generation come back empty-handed.
@@ -99,7 +103,7 @@ public slots:
     void removeAllSetterlys();
 
 private:
-    SetterlyEntry *take(int generation, bool forShutdown);
+    SetterlyEntry *take(int generation, bool forShutdown, bool *ending = nullptr);
     int testEntrySet(const QList<QPointer<SetterlyEntry>> &entries);
     void lockTake();
     void unlockTake();
@@ -118,4 +122,8 @@ private:
     QTimer *mKeepAliveTimer;
     const SetterlyWaits mWaits;
     std::atomic<bool> mEnding{false};
+    // Takers inside take(): the destructor sends them away and waits until they have left.
+    mutable QMutex mTakersMutex;
+    QWaitCondition mTakersLeft;
+    int mTakers = 0;
 };

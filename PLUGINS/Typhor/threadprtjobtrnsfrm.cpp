@@ -489,10 +489,12 @@ bool ThreadPrtJobTrnsfrm::transformWithSetterly(IpcCmd &request, PrtJob &job, in
         if (!pool || pool->isEnding(generation))
             return communicationFailed();
         TRNSFRMLOG(INFO) << job.getIdText() << "Try to get a free Setterly for generation " << generation;
-        entry = pool->takeProcess(generation);
+        bool ending = false;
+        entry = pool->takeProcess(generation, &ending);
         if (entry)
             break;
-        if (pool->isEnding(generation))
+        // A pool that sent its taker away may be going away: it is not asked anything more.
+        if (ending)
             return communicationFailed();
     }
     TRNSFRMLOG(INFO) << job.getIdText() << "Setterly acquired...";

@@ -167,6 +167,7 @@ private slots:
     void keepAliveTimerFollowsEntries();
     void endingAllWorkers();
     void waitersWokenByShutdown();
+    void poolGoingAwayWaitsForItsTakers();
 
 private:
     SetterlyEntry *addFree(SetterlyList &pool, SetterlyEntry::FopGen generation, COMDataChannel *channel = nullptr);
@@ -453,6 +454,30 @@ void tst_SetterlyList::waitersWokenByShutdown()
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
     QVERIFY(taker->wait(5000));
     QCOMPARE(taken, nullptr);
+}
+
+void tst_SetterlyList::poolGoingAwayWaitsForItsTakers()
+{
+    // A job waits for a worker while the job list ends and deletes its pool: the woken taker is
+    // still inside the pool, and its caller must learn that the pool is going.
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.take = 600000;
+    SetterlyList::setDefaultWaits(waits);
+    auto *pool = new SetterlyList;
+    pool->add(nullptr, SetterlyEntry::Gen2, mNextId++);
+    std::atomic<bool> ending{false};
+    SetterlyEntry *taken = reinterpret_cast<SetterlyEntry *>(1);
+    std::unique_ptr<QThread> taker(QThread::create([&]() {
+        bool flag = false;
+        taken = pool->takeProcess(SetterlyEntry::Gen2, &flag);
+        ending = flag;
+    }));
+    taker->start();
+    QTRY_COMPARE(pool->takersInside(), 1);
+    delete pool;
+    QVERIFY(taker->wait(10000));
+    QCOMPARE(taken, nullptr);
+    QVERIFY(ending.load());
 }
 
 QTEST_GUILESS_MAIN(tst_SetterlyList)

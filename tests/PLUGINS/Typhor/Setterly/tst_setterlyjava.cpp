@@ -97,6 +97,14 @@ bool tst_SetterlyJava::start(Worker &worker, int generation, const QByteArray &c
     worker.process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZAV_WORKER_TOKEN"), QString::fromLatin1(kToken));
+    // In an instrumented build, the leak check at the worker's exit has to stop every thread of
+    // the process, the Java VM's included; the VM's threads and guard pages make that stop crash
+    // ("Tracer caught signal 11") and the worker exit 1. The worker hosting the VM runs without
+    // the exit check; address and undefined-behaviour checks stay on, and this test's own process
+    // keeps its leak check.
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizerOptions.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions + QStringLiteral(":detect_leaks=0"));
     worker.process->setProcessEnvironment(environment);
     worker.process->setWorkingDirectory(QStringLiteral(PLUGIN_DIR));
     worker.process->setProcessChannelMode(QProcess::ForwardedChannels);
