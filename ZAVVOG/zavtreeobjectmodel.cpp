@@ -713,7 +713,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
     const QMap<QString, QVariant> &valueList, int sortNumber, const QHash<QString, QVariant> &properties)
 {
     Q_UNUSED(objectItem)
-    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType);
+    // Its display is made once, by initFromElement below.
+    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType, ZAVTreeAttributeItem::DisplayLater);
     if (!appendItem(item, parentItem)) {
         delete item;
         return nullptr;
