@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <optional>
+
 class ZAVTreeAttributeItemPrivate
 {
 public:
@@ -367,6 +369,8 @@ void ZAVTreeAttributeItem::updateDisplay()
         d->valueText = QString(QLatin1String(""));
         return;
     }
+    // A default QFont costs a look-up of the application font: made only when needed.
+    std::optional<QFont> shownFont;
     if (type.testFlag(AttributeCondition)) {
         ConditionString condition;
         condition.setConditionString(baseValue(0).toString());
@@ -382,6 +386,9 @@ void ZAVTreeAttributeItem::updateDisplay()
         if (font.weight() > QFont::Normal) {
             font.setWeight(QFont::Normal);
             storeFont(font, true);
+        } else {
+            // Nothing stored: the row still shows this font, no second look-up below.
+            shownFont = font;
         }
     }
 
@@ -390,12 +397,12 @@ void ZAVTreeAttributeItem::updateDisplay()
         AssignmentString assignment;
         assignment.setAssignmentString(value.toString());
         d->valueText = assignment.getDisplayString();
-        QFont font = data(0, Qt::FontRole).value<QFont>();
+        QFont font = shownFont ? *shownFont : data(0, Qt::FontRole).value<QFont>();
         font.setStyle(QFont::StyleItalic);
         storeFont(font, false);
         return;
     }
-    QFont font = data(0, Qt::FontRole).value<QFont>();
+    QFont font = shownFont ? *shownFont : data(0, Qt::FontRole).value<QFont>();
     if (font.style() != QFont::StyleNormal) {
         font.setStyle(QFont::StyleNormal);
         storeFont(font, false);
@@ -895,8 +902,9 @@ void ZAVTreeAttributeItem::initFromElement(const QDomElement &element)
                 checkAssignment(value, ZAVTreeModelTypes::UserEdit, false);
         }
     }
-    static const QColor expertText(0x4C, 0x4C, 0x4C);
-    static const QColor plainText(Qt::black);
+    // Shared variants: rows hold one colour value between them.
+    static const QVariant expertText = QColor(0x4C, 0x4C, 0x4C);
+    static const QVariant plainText = QColor(Qt::black);
     setData(0, d->attributeType.testFlag(AttributeExpert) ? expertText : plainText, Qt::ForegroundRole);
     updateDisplay();
 }
