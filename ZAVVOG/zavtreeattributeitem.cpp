@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <optional>
+
 class ZAVTreeAttributeItemPrivate
 {
 public:
@@ -87,18 +89,39 @@ ZAVTreeAttributeItem::ZAVTreeAttributeItem(const QString &name, const QString &d
     , d(new ZAVTreeAttributeItemPrivate)
 {
     d->name = name;
+    setUp(displayName, defaultValue, dataType);
+    updateDisplay();
+}
+
+ZAVTreeAttributeItem::ZAVTreeAttributeItem(const QString &name, const QString &displayName,
+                                           const QVariant &defaultValue, int dataType, DisplayOption, QObject *parent)
+    : ZAVTreeItem(parent, kAttributeFlags)
+    , d(new ZAVTreeAttributeItemPrivate)
+{
+    d->name = name;
+    setUp(displayName, defaultValue, dataType);
+    // What the display of the bare item leaves behind that a later one may keep: no icon in
+    // front of the name and, for colours and alignments, the default's icon beside the value.
+    if (dataType == ColorType || dataType == AlignmentType)
+        updateDisplay();
+    else
+        ZAVTreeItem::setData(0, 0, Qt::DecorationRole);
+}
+
+void ZAVTreeAttributeItem::setUp(const QString &displayName, const QVariant &defaultValue, int dataType)
+{
     d->displayName = displayName;
     setColumnCount(3);
     setItemKind(AttributeItem);
-    const QString shown = !displayName.isEmpty() ? displayName
-                                                 : (GetZAVTranslator() ? GetZAVTranslator()->translate(name) : name);
+    const QString shown = !displayName.isEmpty()
+                              ? displayName
+                              : (GetZAVTranslator() ? GetZAVTranslator()->translate(d->name) : d->name);
     ZAVTreeItem::setData(0, shown, Qt::EditRole);
     d->dataType = dataType;
     d->valueType = dataType;
     addValueColumnFlags(dataType);
     d->defaultValue = valueFromString(defaultValue.toString());
     ZAVTreeItem::setData(1, d->defaultValue, Qt::EditRole);
-    updateDisplay();
 }
 
 ZAVTreeAttributeItem::ZAVTreeAttributeItem(const ZAVTreeAttributeItem &other)
@@ -168,6 +191,10 @@ QDomNode firstTextNode(const QDomElement &element)
 // stylesheet's expressions unchecked.
 bool parseAssignment(const QString &text, AssignmentString *out = nullptr)
 {
+    // Both written forms end in a bracket; plain values (numbers, names, colours) stop here
+    // without a parse: every attribute of a description passes through this on loading.
+    if (!text.endsWith(QLatin1Char('}')) && !text.endsWith(QLatin1Char(')')))
+        return false;
     AssignmentString assignment;
     if (!assignment.setAssignmentString(text) || !assignment.isValid())
         return false;
@@ -342,6 +369,8 @@ void ZAVTreeAttributeItem::updateDisplay()
         d->valueText = QString(QLatin1String(""));
         return;
     }
+    // A default QFont costs a look-up of the application font: made only when needed.
+    std::optional<QFont> shownFont;
     if (type.testFlag(AttributeCondition)) {
         ConditionString condition;
         condition.setConditionString(baseValue(0).toString());
@@ -357,6 +386,9 @@ void ZAVTreeAttributeItem::updateDisplay()
         if (font.weight() > QFont::Normal) {
             font.setWeight(QFont::Normal);
             storeFont(font, true);
+        } else {
+            // Nothing stored: the row still shows this font, no second look-up below.
+            shownFont = font;
         }
     }
 
@@ -365,12 +397,12 @@ void ZAVTreeAttributeItem::updateDisplay()
         AssignmentString assignment;
         assignment.setAssignmentString(value.toString());
         d->valueText = assignment.getDisplayString();
-        QFont font = data(0, Qt::FontRole).value<QFont>();
+        QFont font = shownFont ? *shownFont : data(0, Qt::FontRole).value<QFont>();
         font.setStyle(QFont::StyleItalic);
         storeFont(font, false);
         return;
     }
-    QFont font = data(0, Qt::FontRole).value<QFont>();
+    QFont font = shownFont ? *shownFont : data(0, Qt::FontRole).value<QFont>();
     if (font.style() != QFont::StyleNormal) {
         font.setStyle(QFont::StyleNormal);
         storeFont(font, false);
@@ -870,8 +902,10 @@ void ZAVTreeAttributeItem::initFromElement(const QDomElement &element)
                 checkAssignment(value, ZAVTreeModelTypes::UserEdit, false);
         }
     }
-    setData(0, QColor(d->attributeType.testFlag(AttributeExpert) ? QStringLiteral("#4C4C4C") : QStringLiteral("black")),
-            Qt::ForegroundRole);
+    // Shared variants: rows hold one colour value between them.
+    static const QVariant expertText = QColor(0x4C, 0x4C, 0x4C);
+    static const QVariant plainText = QColor(Qt::black);
+    setData(0, d->attributeType.testFlag(AttributeExpert) ? expertText : plainText, Qt::ForegroundRole);
     updateDisplay();
 }
 

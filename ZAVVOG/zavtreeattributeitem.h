@@ -82,6 +82,11 @@ public:
     explicit ZAVTreeAttributeItem(const QString &name, QObject *parent = nullptr);
     ZAVTreeAttributeItem(const QString &name, const QString &displayName, const QVariant &defaultValue, int dataType,
                          QObject *parent = nullptr);
+    // For builders that bind the new item to its element at once: initFromElement makes the
+    // row's display, so the constructor leaves it unmade.
+    enum DisplayOption { DisplayLater };
+    ZAVTreeAttributeItem(const QString &name, const QString &displayName, const QVariant &defaultValue, int dataType,
+                         DisplayOption, QObject *parent = nullptr);
     ZAVTreeAttributeItem(const ZAVTreeAttributeItem &other);
     ~ZAVTreeAttributeItem() override;
 
@@ -184,6 +189,7 @@ public slots:
     void deleteAttributeValue();
 
 private:
+    void setUp(const QString &displayName, const QVariant &defaultValue, int dataType);
     void addValueColumnFlags(int type);
     QVariant baseValue(int column) const;
     QHash<QString, QStringList> validFields(int mask) const;

@@ -5,20 +5,26 @@
 
 #include <QColor>
 #include <QFont>
-#include <QVector>
 #include <QMimeData>
+#include <QVarLengthArray>
+#include <QVector>
+
+#include <utility>
 
 class ZAVTreeItemPrivate
 {
 public:
     QHash<QString, QVariant> properties;
     Qt::ItemFlags defaultFlags;
-    QHash<int, Qt::ItemFlags> columnFlags;
+    // Flags of the columns that differ from the default, by column: rows have three columns at
+    // most, and a hash per row cost an allocation of its own for one or two entries.
+    QVarLengthArray<std::pair<int, Qt::ItemFlags>, 3> columnFlags;
     int kind = ZAVTreeItem::PlainItem;
     int itemNumber = 0;
     QDomElement element;
     QList<ZAVTreeItem *> children;
-    QList<QVariant> columns;
+    // A vector, not a list: a list would allocate every value of every row on its own.
+    QVector<QVariant> columns;
     ZAVTreeItem *parent = nullptr;
     ZAVTreeModel *model = nullptr;
     // Where the item last stood among its siblings: views ask for rows all the time, and a
@@ -117,23 +123,37 @@ ZAVTreeItem::~ZAVTreeItem()
 
 Qt::ItemFlags ZAVTreeItem::flags(int column) const
 {
-    const auto it = d->columnFlags.constFind(column);
-    return it != d->columnFlags.constEnd() ? it.value() : d->defaultFlags;
+    for (const auto &entry : d->columnFlags) {
+        if (entry.first == column)
+            return entry.second;
+    }
+    return d->defaultFlags;
 }
 
 void ZAVTreeItem::setFlags(int column, Qt::ItemFlags flags)
 {
-    d->columnFlags.insert(column, flags);
+    for (auto &entry : d->columnFlags) {
+        if (entry.first == column) {
+            entry.second = flags;
+            return;
+        }
+    }
+    d->columnFlags.append(std::make_pair(column, flags));
 }
 
 QHash<int, Qt::ItemFlags> ZAVTreeItem::getColumnFlags() const
 {
-    return d->columnFlags;
+    QHash<int, Qt::ItemFlags> flags;
+    for (const auto &entry : d->columnFlags)
+        flags.insert(entry.first, entry.second);
+    return flags;
 }
 
 void ZAVTreeItem::setColumnFlags(const QHash<int, Qt::ItemFlags> &flags)
 {
-    d->columnFlags = flags;
+    d->columnFlags.clear();
+    for (auto it = flags.constBegin(); it != flags.constEnd(); ++it)
+        d->columnFlags.append(std::make_pair(it.key(), it.value()));
 }
 
 void ZAVTreeItem::setDefaultFlags(Qt::ItemFlags flags)
@@ -411,6 +431,7 @@ bool ZAVTreeItem::setColumnCount(int count)
 {
     if (d->columns.size() > count)
         return false;
+    d->columns.reserve(count);
     while (d->columns.size() < count)
         d->columns.append(QVariant());
     return true;

@@ -35,7 +35,8 @@ public:
     ZAVTreeObjectItem *intersection = nullptr;
     // The decorations of the rows, looked up once per model: a display has thousands of rows
     // and the lookup of an image that is not installed probes the file system every time.
-    QHash<QString, QPixmap> images;
+    // Held as variants: every row stores the same shared value instead of a copy of its own.
+    QHash<QString, QVariant> images;
 };
 
 namespace {
@@ -122,6 +123,11 @@ const QString kSep = QStringLiteral("#SEP#");
 } // namespace
 
 QPixmap ZAVTreeObjectModel::rowImage(ZAVTreeItem *item, const QString &name)
+{
+    return rowImageValue(item, name).value<QPixmap>();
+}
+
+QVariant ZAVTreeObjectModel::rowImageValue(ZAVTreeItem *item, const QString &name)
 {
     auto *model = item ? qobject_cast<ZAVTreeObjectModel *>(item->getModel()) : nullptr;
     if (!model)
@@ -571,8 +577,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &n
     QFont bold;
     bold.setWeight(QFont::Bold);
     group->setData(0, bold, Qt::FontRole);
-    group->setData(0, rowImage(objectItem, QStringLiteral("list.png")), Qt::DecorationRole);
-    group->setData(2, rowImage(objectItem, QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
+    group->setData(0, rowImageValue(objectItem, QStringLiteral("list.png")), Qt::DecorationRole);
+    group->setData(2, rowImageValue(objectItem, QStringLiteral("property_tree_button.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         group->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     return group;
@@ -713,7 +719,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
     const QMap<QString, QVariant> &valueList, int sortNumber, const QHash<QString, QVariant> &properties)
 {
     Q_UNUSED(objectItem)
-    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType);
+    // Its display is made once, by initFromElement below.
+    auto *item = new ZAVTreeAttributeItem(name, displayName, defaultText, dataType, ZAVTreeAttributeItem::DisplayLater);
     if (!appendItem(item, parentItem)) {
         delete item;
         return nullptr;
@@ -733,7 +740,7 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
             &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
     item->setData(0, description, ZAVTreeRoles::DescriptionRole);
     item->setData(0, description, Qt::ToolTipRole);
-    item->setData(2, rowImage(parentItem, QStringLiteral("property_clear.png")), Qt::DecorationRole);
+    item->setData(2, rowImageValue(parentItem, QStringLiteral("property_clear.png")), Qt::DecorationRole);
     if (sortNumber >= 0)
         item->setData(0, sortNumber, ZAVTreeRoles::ItemNumberRole);
     for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)

@@ -185,6 +185,8 @@ protected:
     SubDisplayModes &subDisplayModes();
     // A row decoration by image name, looked up once per model (of the item).
     static QPixmap rowImage(ZAVTreeItem *item, const QString &name);
+    // The same as a variant that rows share.
+    static QVariant rowImageValue(ZAVTreeItem *item, const QString &name);
 
 private:
     const std::unique_ptr<ZAVTreeObjectModelPrivate> d;
