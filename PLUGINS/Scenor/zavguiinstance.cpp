@@ -88,6 +88,7 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
     if (sessionParameters.contains(QStringLiteral("TestXML")) || sessionParameters.contains(QStringLiteral("Testmodus"))) {
         d->testManager = new TestManager(sessionParameters, Scenor::instanceConfig());
         connect(d->testManager.data(), &TestManager::createTestSession, this, &GUIInstanceInterface::createNewSession);
+        d->testManager->setSettingsSource(&Scenor::getSettings);
         // A script may bring its own start type.
         d->startType = sessionParameters.value(QStringLiteral("StartType")).toString();
     }

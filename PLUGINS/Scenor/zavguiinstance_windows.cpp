@@ -428,6 +428,7 @@ bool ZAVGUIInstance::incomingDisplayTestManager(WidgetStorage *window, ZAVSubDis
                 break;
             }
         }
+        manager->createShortCuts();
     }
     const bool replaying =
         state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode;

@@ -591,9 +591,10 @@ void ZAVLineEdit::addTestMenu(QMenu *menu)
             QAction *put = add(entry, lineEditText("PGM2902"), QStringLiteral("TestPutInFromClipboard"), nullptr);
             put->setShortcut(QKeySequence(int(Qt::CTRL | Qt::ALT) | key));
             put->setProperty("TestPutInFromClipboard", it.key());
-            bool number = false;
-            it.value().toInt(&number, 10);
-            if (number) {
+            // Offered only for what the recorder can complete with a check digit.
+            int checkDigit = 0;
+            int checkNumber = 0;
+            if (TestManager::computeCheckDigits(it.value(), checkDigit, checkNumber)) {
                 QAction *digit = add(entry, QStringLiteral("Prüfziffer 1-St."),
                                      QStringLiteral("TestPutInFromClipboard_add_checkdigit"), nullptr);
                 digit->setShortcut(QKeySequence(int(Qt::CTRL) | key));
@@ -724,7 +725,7 @@ void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &x
         return;
     }
     if (command.left(19) == QLatin1String("TestClipboardSystem")) {
-        const QString key = actionProperty(command).toString();
+        const QString key = xModifier.isEmpty() ? actionProperty(command).toString() : xModifier;
         if (key.isEmpty())
             return;
         setText(manager->addClipboardOutput(QStringLiteral("TestClipboardSystem"), field, key, text(), QString()));

@@ -1,6 +1,8 @@
 #include "testmanager.h"
 
 #include "logmodule.h"
+#include "testexecutiondialog.h"
+#include "testinformationdialog.h"
 #include "testmanagerrunner.h"
 #include "testmanagertoolbar.h"
 #include "teststartrecdialog.h"
@@ -31,10 +33,12 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTextStream>
@@ -189,6 +193,8 @@ struct TestManager::Private
     QStringList functionKeys;
     QString testXml;
     QPointer<TestManagerToolBar> toolBar;
+    std::unique_ptr<QDir> scriptDir;
+    SettingsSource settingsSource;
 
     QString module() const { return sessionId.isEmpty() ? kDefaultModule : sessionId; }
     void indexRecords()
@@ -1606,6 +1612,7 @@ TestManagerToolBar *TestManager::createTestManagerToolBar()
     d->toolBar->setProperty("Area", 4);
     connect(d->toolBar->getStartRecordingAction(), &QAction::triggered, this, &TestManager::testStartRecording);
     connect(d->toolBar->getStopRecordingAction(), &QAction::triggered, this, [this] { testStopRecording(); });
+    connect(d->toolBar->getInformationAction(), &QAction::triggered, this, &TestManager::testInformationDialog);
     if (d->testMode == StepMode || d->testMode == AutoMode || d->testMode == AutoMessageMode)
         d->toolBar->addAction(d->toolBar->getInformationAction());
     return d->toolBar;
@@ -1956,18 +1963,21 @@ bool TestManager::addClipboardInputField(const QString &name, const QString &id,
     }
     if (!checkEntryName(field, QStringLiteral("Clipboard input")))
         return false;
-    QString stored = value;
-    if (numericOnly)
-        stored.remove(QRegExp(QStringLiteral("[^0-9]")));
+    QString stored;
+    if (numericOnly) {
+        for (const QChar c : value)
+            if (c.isNumber())
+                stored += c;
+    } else {
+        stored = value;
+    }
     d->clipboard.insert(key, stored);
-    QDomElement input = childOnce(inputRecord(), QStringLiteral("ClipboardInput"));
-    const QDomElement former = input.firstChildElement(field);
-    if (!former.isNull())
-        input.removeChild(former);
-    QDomElement entry = ZAVXml::createElement(input, field);
-    setText(entry, key);
+    createPutInShortcuts();
+    // Each id of a field is stored again at replay: a field taken twice has two entries.
+    QDomElement entry = ZAVXml::createElement(childOnce(inputRecord(), QStringLiteral("ClipboardInput")), field);
     if (numericOnly)
         entry.setAttribute(QStringLiteral("NumericInputOnly"), QStringLiteral("1"));
+    setText(entry, key);
     return true;
 }
 
@@ -1975,29 +1985,118 @@ QString TestManager::addClipboardOutput(const QString &kind, const QString &name
                                         const QString &text, const QString &compare)
 {
     const bool parameter = kind == QLatin1String("TestClipboardParameter");
-    if (!checkEntryName(name, QStringLiteral("Clipboard output")))
-        return parameter ? QStringLiteral("refused name") : text;
-    if (parameter && id.trimmed().isEmpty())
-        return QStringLiteral("empty id");
-    QDomElement output = childOnce(inputRecord(), QStringLiteral("ClipboardOutput"));
-    QDomElement entry = ZAVXml::createElement(output, entryName(name));
-    setText(entry, id);
-    if (!compare.isEmpty())
-        entry.setAttribute(QStringLiteral("compare"), compare);
-    if (kind.endsWith(QLatin1String("add_checkdigit")))
-        entry.setAttribute(QStringLiteral("checkdigit"), QStringLiteral("1"));
-    else if (kind.endsWith(QLatin1String("add_checkdigit2")))
-        entry.setAttribute(QStringLiteral("checkdigit"), QStringLiteral("2"));
-    if (parameter) {
-        entry.setAttribute(QStringLiteral("parameter"), QStringLiteral("1"));
+    if (parameter && d->clipboard.contains(id))
+        return d->clipboard.value(id);
+    const QString field = entryName(name);
+    if (!checkEntryName(field, QStringLiteral("Clipboard output")))
+        return parameter ? QString() : text;
+    if (parameter)
         setText(childOnce(d->recordRoot, QStringLiteral("TransferClipboard")), QStringLiteral("1"));
-        return QString();
+    QDomElement entry = ZAVXml::createElement(childOnce(inputRecord(), QStringLiteral("ClipboardOutput")), field);
+    setText(entry, id);
+    if (!text.isEmpty()) {
+        entry.setAttribute(QStringLiteral("pos"), text.size());
+        entry.setAttribute(QStringLiteral("len"), 2);
     }
+    if (parameter)
+        entry.setAttribute(QStringLiteral("parameter"), QStringLiteral("1"));
+    const QString stored = d->clipboard.value(id);
+    if (kind == QLatin1String("add_checkdigit") || kind == QLatin1String("add_checkdigit2")) {
+        int digit = 0;
+        int number = 0;
+        if (!computeCheckDigits(stored, digit, number))
+            return text;
+        const bool two = kind == QLatin1String("add_checkdigit2");
+        entry.setAttribute(QStringLiteral("checkdigit"), two ? QStringLiteral("2") : QStringLiteral("1"));
+        if (!text.isEmpty())
+            entry.setAttribute(QStringLiteral("len"), two ? 2 : 1);
+        return text + QString::number(two ? number : digit);
+    }
+    if (kind == QLatin1String("TestClipboardCompare") || kind == QLatin1String("TestClipboardComparePlusMinus"))
+        entry.setAttribute(QStringLiteral("compare"), compare);
+    if (!text.isEmpty())
+        entry.setAttribute(QStringLiteral("len"), stored.size());
     if (kind == QLatin1String("TestClipboardSystem"))
-        return QApplication::clipboard() ? QApplication::clipboard()->text() : text;
-    if (kind.startsWith(QLatin1String("TestPutInFromClipboard")) || kind.contains(QLatin1String("add_checkdigit")))
-        return d->clipboard.value(id.trimmed(), text);
-    return text;
+        return text + getSystemValue(id);
+    return text + stored;
+}
+
+QString TestManager::getSystemValue(const QString &key) const
+{
+    auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data());
+    if (!display)
+        return QString();
+    const QString name = key.mid(4);
+    if (name == QLatin1String("UserName"))
+        return display->getUser();
+    if (name == QLatin1String("SessionID"))
+        return display->getSessionID();
+    if (name == QLatin1String("HoldingNumber"))
+        return display->getHolding();
+    if (name == QLatin1String("CompanyNumber"))
+        return display->getFirm();
+    return QString();
+}
+
+bool TestManager::getReplayFieldValue(const QString &fieldName, QString &value) const
+{
+    const QString field = entryName(fieldName);
+    const QDomElement record = d->scriptRoot.firstChildElement(userInputName(d->currentInputNumber));
+    QString result;
+    bool found = false;
+    if (record.isNull() || field.isEmpty())
+        return false;
+    // The return data as recorded: the first field of that name in any part.
+    const QDomElement dataIn = record.firstChildElement(QStringLiteral("DataIn"));
+    for (QDomElement part = dataIn.firstChildElement(); !part.isNull() && !found; part = part.nextSiblingElement()) {
+        const QDomElement entry = part.firstChildElement(field);
+        if (!entry.isNull()) {
+            result = entry.text();
+            found = true;
+        }
+    }
+    const QDomElement control = record.firstChildElement(QStringLiteral("Control"));
+    if (!control.isNull() && control.attribute(QStringLiteral("fld")) == field) {
+        result = control.attribute(QStringLiteral("T"));
+        found = true;
+    }
+    const QDomElement outputs = record.firstChildElement(QStringLiteral("ClipboardOutput"));
+    for (QDomElement entry = outputs.firstChildElement(field); !entry.isNull(); entry = entry.nextSiblingElement(field)) {
+        if (entry.hasAttribute(QStringLiteral("compare")))
+            continue;
+        QString key = entry.text();
+        int position = 0;
+        int length = 0;
+        if (key.startsWith(QLatin1String("substr("))) {
+            const QStringList parts = key.mid(7, key.size() - 8).split(QLatin1Char(','));
+            if (parts.size() == 3) {
+                key = parts.at(0);
+                position = parts.at(1).trimmed().toInt();
+                length = parts.at(2).trimmed().toInt();
+            }
+        }
+        if (!d->clipboard.contains(key))
+            continue;
+        const QString stored = d->clipboard.value(key);
+        QString part = position <= 0 ? stored : stored.mid(position, length > 0 ? length : -1);
+        if (part.isEmpty() && key.startsWith(QLatin1String("SYS_")))
+            part = getSystemValue(key);
+        const int at = entry.attribute(QStringLiteral("pos")).toInt();
+        const int width = entry.attribute(QStringLiteral("len")).toInt();
+        const int checkDigit = entry.attribute(QStringLiteral("checkdigit")).toInt();
+        int digit = 0;
+        int number = 0;
+        if (checkDigit > 0 && computeCheckDigits(part, digit, number))
+            part = QString::number(checkDigit == 1 ? digit : number);
+        if (width > 0)
+            result.replace(qBound(0, at, result.size()), width, part);
+        else
+            result = part;
+        found = true;
+    }
+    if (found)
+        value = result;
+    return found;
 }
 
 void TestManager::addPopUp(const QString &text)
@@ -2127,13 +2226,19 @@ bool TestManager::addTableSelectionParameter(const QString &kind, const QString 
 bool TestManager::addClipboardInput(const QString &name, const QString &selection, const QString &parameter,
                                     const QString &value)
 {
+    if (d->clipboard.contains(parameter))
+        return false;
     const QString tag = entryName(name);
-    if (d->clipboard.contains(parameter) || !checkEntryName(tag, QStringLiteral("Clipboard input")))
+    // A name that could not be written keeps nothing; an empty one keeps the value all the same.
+    if (!tag.isEmpty() && !checkEntryName(tag, QStringLiteral("Clipboard input")))
         return false;
     d->clipboard.insert(parameter, value);
+    if (tag.isEmpty())
+        return false;
     QDomElement view = childOnce(childOnce(inputRecord(), QStringLiteral("ClipboardInput")), QStringLiteral("TableView"));
     QDomElement entry = ZAVXml::createElement(view, tag);
-    entry.setAttribute(QStringLiteral("sel"), selection);
+    if (!selection.isEmpty())
+        entry.setAttribute(QStringLiteral("sel"), selection);
     setText(entry, parameter);
     return true;
 }
@@ -2191,4 +2296,202 @@ void TestManager::slotForwardTestManagerShortCut()
         check->testManagerMenuAction(command);
     else if (auto *table = qobject_cast<ZAVTableView *>(focus))
         table->testManagerMenuAction(command);
+}
+
+// --- Recorder shortcuts -------------------------------------------------------------------------
+
+namespace {
+
+struct FixedShortcut
+{
+    int key;
+    const char *command;
+};
+
+// In the order they are made; the put-in keys come after the sixth.
+const FixedShortcut kFixedShortcuts[] = {
+    {Qt::Key_N, "TestValueNotRequired"},  {Qt::Key_I, "TestValueTheSame"},
+    {Qt::Key_G, "TestValueFilled"},       {Qt::Key_H, "TestAddToClipboard"},
+    {Qt::Key_F, "TestAddToClipboard(0-9)"}, {Qt::Key_P, "TestClipboardParameter"},
+    {Qt::Key_W, "TestAddToWaiting"},      {Qt::Key_E, "TestRemoveWaiting"},
+    {Qt::Key_C, "TestCheckRecordCount"},  {Qt::Key_V, "TestCheckRemove"},
+    {Qt::Key_D, "TestSelectRemove"},      {Qt::Key_A, "TestSelectAll"},
+    {Qt::Key_S, "TestSelectCount"},       {Qt::Key_B, "TestCheckAddCount"},
+};
+
+const char *const kShortcutsMade = "testManagerShortcutsMade";
+
+} // namespace
+
+void TestManager::createShortCuts()
+{
+    QWidget *display = d->currentDisplay.data();
+    if (!display)
+        return;
+    // A display handed over again keeps the set it has.
+    const bool made = display->property(kShortcutsMade).toBool();
+    display->setProperty(kShortcutsMade, true);
+    int row = 0;
+    for (const FixedShortcut &fixed : kFixedShortcuts) {
+        if (row++ == 6)
+            createPutInShortcuts();
+        if (made)
+            continue;
+        auto *shortcut = new QShortcut(QKeySequence(int(Qt::CTRL | Qt::ALT) | fixed.key), display, nullptr, nullptr,
+                                       Qt::WindowShortcut);
+        shortcut->setObjectName(QLatin1String(fixed.command));
+        connect(shortcut, &QShortcut::activated, this, &TestManager::slotForwardTestManagerShortCut);
+    }
+}
+
+void TestManager::createPutInShortcuts()
+{
+    QWidget *display = d->currentDisplay.data();
+    if (!display)
+        return;
+    const auto make = [this, display](const QString &slot, int keys, const QString &command, const QString &id) {
+        // A shortcut gone with its display is only forgotten.
+        if (QShortcut *former = d->putInShortcuts.take(slot).data())
+            delete former;
+        auto *shortcut = new QShortcut(QKeySequence(keys), display, nullptr, nullptr, Qt::WindowShortcut);
+        shortcut->setObjectName(command);
+        shortcut->setProperty("Modifier", id);
+        connect(shortcut, &QShortcut::activated, this, &TestManager::slotForwardTestManagerShortCut);
+        d->putInShortcuts.insert(slot, shortcut);
+    };
+    int digit = 1;
+    for (auto it = d->clipboard.cbegin(); it != d->clipboard.cend() && digit <= 9; ++it, ++digit) {
+        const int key = Qt::Key_0 + digit;
+        const QString code = QString::number(key);
+        make(QStringLiteral("C") + code, int(Qt::CTRL | Qt::ALT) | key, QStringLiteral("TestPutInFromClipboard"),
+             it.key());
+        make(QStringLiteral("Ch") + code, int(Qt::CTRL) | key, QStringLiteral("TestPutInFromClipboard_add_checkdigit"),
+             it.key());
+    }
+}
+
+void TestManager::setSettingsSource(SettingsSource source)
+{
+    d->settingsSource = std::move(source);
+}
+
+QHash<QString, QVariant> TestManager::sessionSettings() const
+{
+    return d->settingsSource ? d->settingsSource() : QHash<QString, QVariant>();
+}
+
+// --- Test information ---------------------------------------------------------------------------
+
+void TestManager::testInformationDialog()
+{
+    using TestManagerInternal::runDialog;
+    const int state = d->testMode;
+    const int number = d->currentInputNumber;
+    const bool replaying = state == StepMode || state == AutoMode || state == AutoMessageMode;
+    QDomElement root;
+    if (replaying)
+        root = d->scriptRoot;
+    else if (state == RecordingState)
+        root = d->recordRoot;
+    QDomElement record;
+    bool continueChecked = false;
+    if (!root.isNull()) {
+        bool ok = false;
+        const int continuation = root.firstChildElement(QStringLiteral("TestCaseContinue")).text().toInt(&ok, 10);
+        continueChecked = ok && continuation == number;
+        if (state == RecordingState) {
+            record = currentUserInput();
+            if (record.isNull()) {
+                // Made now, so that it stays also when the dialog is cancelled.
+                record = inputRecord();
+                if (auto *display = qobject_cast<ZAVSubDisplay *>(d->currentDisplay.data()))
+                    record.setAttribute(QStringLiteral("display"),
+                                        display->getDisplayFileName() + QLatin1Char('|') + display->getFormatName());
+            }
+        } else {
+            record = root.firstChildElement(userInputName(number));
+        }
+    }
+    if (!d->scriptDir)
+        d->scriptDir = std::make_unique<QDir>(d->scriptDirectory);
+
+    TestInformationDialog dialog(record, state, continueChecked, d->atMenu && d->currentDisplay, d->scriptDir.get(),
+                                 record.firstChildElement(QStringLiteral("FixClipboardParameters")),
+                                 QApplication::activeWindow());
+    for (;;) {
+        if (runDialog(&dialog) != QDialog::Accepted || state != RecordingState || record.isNull())
+            return;
+
+        for (QDomNode node = record.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            if (node.isComment()) {
+                record.removeChild(node);
+                break;
+            }
+        }
+        const QString comment = dialog.getValue(QStringLiteral("Comments"));
+        if (!comment.isEmpty())
+            record.appendChild(d->recordDocument.createComment(commentText(comment)));
+
+        QDomElement continuation = childOnce(root, QStringLiteral("TestCaseContinue"));
+        const QString continueTest = dialog.getValue(QStringLiteral("ContinueTest"));
+        if (continueTest == QLatin1String("1"))
+            setText(continuation, QString::number(number));
+        else if (continueTest == QLatin1String("0") && continueChecked)
+            setText(continuation, QStringLiteral("0"));
+
+        QDomElement fixed = record.firstChildElement(QStringLiteral("FixClipboardParameters"));
+        if (fixed.isNull()) {
+            fixed = ZAVXml::createElement(record, QStringLiteral("FixClipboardParameters"));
+        } else {
+            while (fixed.hasChildNodes()) {
+                const QDomNode child = fixed.firstChild();
+                if (child.isElement())
+                    d->clipboard.remove(child.nodeName());
+                fixed.removeChild(child);
+            }
+        }
+        QStandardItemModel *parameters = dialog.getParameterModel();
+        for (int row = 0; row < parameters->rowCount(); ++row) {
+            const QString id = parameters->index(row, 0).data().toString();
+            if (id.isEmpty())
+                continue;
+            if (!isValidEntryName(id) || id.contains(QLatin1Char('#'))) {
+                ZAVLOG(WARNING, d->module()) << "Fixed clipboard parameter \"" << id << "\" skipped: no element name";
+                QMessageBox box(QMessageBox::Warning, QDialog::tr("PGM3317"),
+                                QDialog::tr("KRT0504") + QStringLiteral(" (") + id + QLatin1Char(')'), QMessageBox::Ok,
+                                QApplication::activeWindow());
+                runDialog(&box);
+                continue;
+            }
+            setText(ZAVXml::createElement(fixed, id), parameters->index(row, 1).data().toString());
+        }
+        applyFixClipboardParameters(record);
+
+        const QString procedure = dialog.getValue(QStringLiteral("ExternalProcedure"));
+        const QDomElement former = record.firstChildElement(QStringLiteral("ExternalProcedure"));
+        if (procedure.isEmpty() || procedure == former.text())
+            return;
+        if (!QFileInfo(procedure).isFile()) {
+            QMessageBox box(QMessageBox::Information, QDialog::tr("PGM3317"), QDialog::tr("KRT0693"), QMessageBox::Ok,
+                            QApplication::activeWindow());
+            runDialog(&box);
+            continue;
+        }
+        if (!former.isNull())
+            record.removeChild(former);
+        setText(ZAVXml::createElement(record, QStringLiteral("ExternalProcedure")), procedure);
+
+        TestExecutionDialog execution(QApplication::activeWindow(), procedure, d->scriptDir.get(), true);
+        if (runDialog(&execution) == QDialog::Accepted) {
+            saveClipboardToSession(false);
+            // The settings may hold credentials: they go to the plug-in host by signal only.
+            QHash<QString, QVariant> request = sessionSettings();
+            request.remove(QStringLiteral("TestXML"));
+            request.insert(QStringLiteral("TestXML"), procedure);
+            request.remove(QStringLiteral("Testmodus"));
+            request.insert(QStringLiteral("Testmodus"), execution.getValue(QStringLiteral("objStarttyp")));
+            emit createTestSession(request);
+        }
+        return;
+    }
 }

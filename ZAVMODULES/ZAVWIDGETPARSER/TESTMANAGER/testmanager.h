@@ -23,6 +23,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QShortcut;
@@ -192,6 +193,13 @@ public:
     // the number padded to 21 characters. False, outputs untouched, when the padded text is no
     // signed 32-bit decimal number.
     static bool computeCheckDigits(const QString &number, int &checkDigit, int &checkNumber);
+    // The value of a system key of the current display: "SYS_UserName", "SYS_SessionID",
+    // "SYS_HoldingNumber" or "SYS_CompanyNumber"; empty for any other key or without a display.
+    QString getSystemValue(const QString &key) const;
+    // The value a replay puts into the field of the current record: its return data, then its
+    // control telegram, then its clipboard outputs in document order, each on the result of the
+    // one before (comparisons excepted). False when none of them gives the field a value.
+    bool getReplayFieldValue(const QString &fieldName, QString &value) const;
 
     // --- Table checks --------------------------------------------------------------------
 
@@ -278,6 +286,18 @@ public:
     // columns' field names as header tool tips and, while recording, selects single cells.
     void connectDisplayObjects(QWidget *display);
 
+    // The recorder's key commands on the current display: fourteen fixed ones and the put-in keys
+    // of the clipboard's first nine entries. A display gets its fixed set once.
+    void createShortCuts();
+    // (Re)makes the put-in keys of the clipboard's entries on the current display: Ctrl+Alt+digit
+    // puts the entry in, Ctrl+digit adds its check digit.
+    void createPutInShortcuts();
+
+    // Where a new session's parameters come from (the plug-in's settings); empty by default.
+    using SettingsSource = std::function<QHash<QString, QVariant>()>;
+    void setSettingsSource(SettingsSource source);
+    QHash<QString, QVariant> sessionSettings() const;
+
     // The record being recorded (created when missing), and the move to the next one.
     QDomElement currentUserInput() const;
     void startUserInput();
@@ -305,6 +325,10 @@ public slots:
     virtual void triggerTestNextAction();
     // Ends a step-by-step replay the user aborted.
     void slotOnlManualCheckAbort();
+    // Shows the record of the current display; while recording, takes over the comment, the
+    // continuation point, the fixed clipboard parameters and the external procedure chosen (a
+    // new procedure is replayed at once in a new session).
+    void testInformationDialog();
 
 public:
     // The file the recording is written to.

@@ -74,7 +74,7 @@ void TestTestManager::clipboardEntries()
 
     QCOMPARE(manager.addClipboardOutput(QStringLiteral("TestPutInFromClipboard"), QStringLiteral("F"),
                                         QStringLiteral("A"), QStringLiteral("old"), QString()),
-             QStringLiteral("X-1"));
+             QStringLiteral("oldX-1"));
     QCOMPARE(manager.addClipboardOutput(QStringLiteral("TestClipboardParameter"), QStringLiteral("F"),
                                         QStringLiteral("P"), QString(), QString()),
              QString());
