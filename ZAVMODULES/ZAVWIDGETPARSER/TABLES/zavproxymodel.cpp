@@ -329,6 +329,9 @@ void ZAVProxyModelPrivate::makeKeys()
             if (!cell)
                 continue;
             key.itemTypes = cell->itemData(cell->getColumn(), ZAVDataItem::ItemTypesRole).toInt();
+            // Ordered by source row, the comparison asks nothing more of a cell.
+            if (sortByRowIndex)
+                continue;
             key.lineCount = cell->itemData(cell->getColumn(), ZAVDataItem::LineCountRole).toInt();
             if (key.lineCount != 0)
                 continue;
