@@ -92,6 +92,9 @@ void tst_SetterlyProcesses::init()
     waits.initAnswer = 5000;
     waits.restartPauseFirst = 300;
     waits.restartPauseMax = 1200;
+    // Every worker here ends soon after its start and counts as such, also on a loaded machine
+    // where an instrumented worker takes seconds to start and to end.
+    waits.quickEnd = 600000;
     SetterlyList::setDefaultWaits(waits);
     setHostArguments({});
     mList = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTMNG, mJavaDir.path());
