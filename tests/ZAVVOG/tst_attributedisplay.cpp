@@ -10,7 +10,9 @@
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
 
+#include <QDomDocument>
 #include <QFont>
+#include <QIcon>
 #include <QMimeData>
 #include <QtTest>
 
@@ -78,6 +80,8 @@ private slots:
     void valueTextByDataType();
     void decorations();
     void fontsByFlags();
+    void displayMadeLaterMatchesTheFirstOne_data();
+    void displayMadeLaterMatchesTheFirstOne();
     void predefinedLabels();
     void checkStates();
     void keysAndRoles();
@@ -206,6 +210,56 @@ void TstAttributeDisplay::fontsByFlags()
     QVERIFY(variant.data(0, Qt::FontRole).value<QFont>().bold());
     const ConditionString condition = variant.data(0, Qt::EditRole).value<ConditionString>();
     QCOMPARE(condition.getIndicatorName(), QStringLiteral("IN03"));
+}
+
+void TstAttributeDisplay::displayMadeLaterMatchesTheFirstOne_data()
+{
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("defaultText");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<uint>("flags");
+    QTest::newRow("an int from the element") << int(A::IntType) << "0" << "12" << uint(A::AttributeNone);
+    QTest::newRow("an expert double") << int(A::DoubleType) << "1.5" << "2.25" << uint(A::AttributeExpert);
+    QTest::newRow("a string left at its default") << int(A::StringType) << "dflt" << QString() << uint(A::AttributeNone);
+    QTest::newRow("a colour given as a field") << int(A::ColorType) << "red" << "{$FMT01-COLR}" << uint(A::AttributeNone);
+    QTest::newRow("a colour of the element") << int(A::ColorType) << "red" << "blue" << uint(A::AttributeNone);
+    QTest::newRow("an alignment left at its default") << int(A::AlignmentType) << "1" << QString() << uint(A::AttributeNone);
+    QTest::newRow("a header row") << int(A::ColorType) << "red" << QString() << uint(A::AttributeHeader);
+    QTest::newRow("a field type") << int(A::FieldTypeType) << QString() << QString() << uint(A::AttributeNone);
+}
+
+// Builders that bind a new row to its element at once leave its first display out: the row must
+// end up showing exactly what a row made the ordinary way shows.
+void TstAttributeDisplay::displayMadeLaterMatchesTheFirstOne()
+{
+    QFETCH(int, dataType);
+    QFETCH(QString, defaultText);
+    QFETCH(QString, stored);
+    QFETCH(uint, flags);
+    QDomDocument doc;
+    QDomElement element = doc.createElement(QStringLiteral("Label"));
+    doc.appendChild(element);
+    if (!stored.isNull())
+        element.setAttribute(QStringLiteral("a"), stored);
+    A first(QStringLiteral("a"), QString(), defaultText, dataType);
+    A later(QStringLiteral("a"), QString(), defaultText, dataType, A::DisplayLater);
+    for (A *item : {&first, &later}) {
+        item->setAttributeType(A::AttributeType(flags));
+        item->initFromElement(element);
+    }
+    QCOMPARE(later.getValueText(), first.getValueText());
+    QCOMPARE(later.getAttributeType(), first.getAttributeType());
+    for (int column = 0; column < 3; ++column) {
+        for (int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::ForegroundRole), int(Qt::DecorationRole)}) {
+            const QVariant a = first.data(column, role);
+            const QVariant b = later.data(column, role);
+            QCOMPARE(b.userType(), a.userType());
+            if (a.userType() == QMetaType::QIcon)
+                QCOMPARE(b.value<QIcon>().isNull(), a.value<QIcon>().isNull());
+            else
+                QCOMPARE(b, a);
+        }
+    }
 }
 
 void TstAttributeDisplay::predefinedLabels()
