@@ -148,6 +148,40 @@ ZAVTreeObjectItem *findDetachedObjectItem(const ZAVTreeObjectModel *model, quint
     return nullptr;
 }
 
+// The names a drop has to keep free: those the display used when the drop began and those the
+// drop handed out since. Taken once per drop, so that naming many new objects does not walk the
+// whole tree for each of them.
+class FreeNames
+{
+public:
+    explicit FreeNames(const ZAVTreeObjectModel *model)
+    {
+        const QHash<QString, ZAVTreeItem *> used = model->usedObjectNames();
+        for (auto it = used.constBegin(); it != used.constEnd(); ++it)
+            mUsed.insert(it.key());
+    }
+    bool isFree(const QString &name) const { return !mUsed.contains(name); }
+    void take(const QString &name) { mUsed.insert(name); }
+    // The rule of ZAVTreeObjectModel::uniqueObjectName over these names; the name is taken.
+    QString takeUnique(const QString &baseName)
+    {
+        QString base = baseName.isEmpty() ? QStringLiteral("Dummy") : baseName;
+        static const QRegularExpression counter(QStringLiteral("[0-9]{3}$"));
+        if (counter.match(base).hasMatch())
+            base.chop(3);
+        for (qint64 n = 1;; ++n) {
+            const QString candidate = base + QString::number(n).rightJustified(3, QLatin1Char('0'));
+            if (!mUsed.contains(candidate)) {
+                mUsed.insert(candidate);
+                return candidate;
+            }
+        }
+    }
+
+private:
+    QSet<QString> mUsed;
+};
+
 ZAVTreeObjectItem *ownerObject(A *attribute)
 {
     ZAVTreeObjectItem *owner = attribute ? attribute->getOwnerObjectItem() : nullptr;
@@ -414,6 +448,7 @@ bool ZAVTreeObjectModel::dropObjectItem(const QMimeData *data, Qt::DropAction ac
     QDomElement rootElement = getRootItem() ? getRootItem()->getDomElement() : QDomElement();
     if (dragged.isNull() || rootElement.isNull())
         return false;
+    FreeNames names(this);
     QDomElement copy = rootElement.ownerDocument().importNode(dragged, true).toElement();
     rootElement.appendChild(copy);
     DropMacro macro(this, tr("Drop Object: %1").arg(copy.tagName()));
@@ -432,7 +467,7 @@ bool ZAVTreeObjectModel::dropObjectItem(const QMimeData *data, Qt::DropAction ac
     renamed << ZAVTreeObjectItem::collectChildObjects(made, false);
     for (ZAVTreeObjectItem *item : qAsConst(renamed)) {
         if (!keepNames.contains(item->objectName()))
-            item->setData(0, uniqueObjectName(item->getTypeName()), Qt::EditRole);
+            item->setData(0, names.takeUnique(item->getTypeName()), Qt::EditRole);
     }
     macro.keep();
     emit signalSelectItems(index(made, 0));
@@ -648,6 +683,7 @@ bool ZAVTreeObjectModel::pasteObjects(const QMimeData *data, Qt::DropAction, int
     QDomDocument display = displayDocument(this);
     DropMacro macro(this, tr("Paste Objects"));
     ZAVTreeObjectItem *last = nullptr;
+    FreeNames names(this);
     QList<QDomElement> objects;
     for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("ObjectList")).firstChildElement();
          !e.isNull(); e = e.nextSiblingElement())
@@ -666,20 +702,12 @@ bool ZAVTreeObjectModel::pasteObjects(const QMimeData *data, Qt::DropAction, int
             QString current;
             if (!A::getAttributeStringByFlags(item, A::AttributeName, current) || current.isEmpty())
                 continue;
-            // A name that only the new object itself uses is free: it keeps the name chosen in
-            // the wizard instead of the next counter.
-            const QHash<QString, ZAVTreeItem *> used = usedObjectNames();
-            const auto holder = used.constFind(current);
-            if (holder != used.constEnd() && holder.value() == item && !current.isEmpty()) {
-                bool elsewhere = false;
-                for (ZAVTreeObjectItem *other : getRootItem()->findChildren<ZAVTreeObjectItem *>(current)) {
-                    if (other != item && other->getModel() == this && !other->isSubObject())
-                        elsewhere = true;
-                }
-                if (!elsewhere)
-                    continue;
-            }
-            item->setData(0, uniqueObjectName(current), Qt::EditRole);
+            // A name no other object uses is free: the object keeps the name chosen in the
+            // wizard instead of moving on to the next counter.
+            if (names.isFree(current))
+                names.take(current);
+            else
+                item->setData(0, names.takeUnique(current), Qt::EditRole);
         }
         last = made;
     }

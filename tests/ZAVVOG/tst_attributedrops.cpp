@@ -4,6 +4,7 @@
 // case checks the result and the display document.
 
 #include "objectfixtures.h"
+#include "recordfixtures.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -95,6 +96,7 @@ private slots:
     void recordFieldAlignsTheObject_data();
     void recordFieldAlignsTheObject();
     void recordFieldUndoAndVariableLookup();
+    void recordItemsOwnDragData();
     void conditionDrops_data();
     void conditionDrops();
     void phraseDrops_data();
@@ -235,6 +237,39 @@ void TstAttributeDrops::recordFieldUndoAndVariableLookup()
 
     stack.undo();
     stack.undo();
+    QCOMPARE(built.doc.toString(), before);
+}
+
+void TstAttributeDrops::recordItemsOwnDragData()
+{
+    // The drag data a record tree writes for its fields, dropped as a designer drops it.
+    QDomDocument description = RecordFixtures::description();
+    ZAVTreeRecordModel records;
+    RecordingPrompt prompt;
+    records.setPrompt(&prompt);
+    RecordFixtures::buildTree(&records, description.documentElement().firstChildElement("Records"));
+    records.showSubDisplay("MAIN");
+    ZAVTreeRecordItem *amount = records.findRecordValue("AMOUNT", "FMT01");
+    ZAVTreeRecordItem *text = records.findRecordValue("TEXT", "FMT01");
+    QVERIFY(amount && text);
+
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    std::unique_ptr<QMimeData> numeric(records.mimeData({records.index(amount, 0)}));
+    QVERIFY(numeric);
+    QVERIFY(model.dropMimeData(numeric.get(), Qt::CopyAction, -1, -1, model.index(built.object("F1"), 0)));
+    QCOMPARE(built.object("F1")->getDomElement().attribute("fmtVariable"), QStringLiteral("{$FMT01-AMOUNT}"));
+    QCOMPARE(built.object("F1")->getDomElement().attribute("sz"), QStringLiteral("7"));
+    QCOMPARE(int(built.attribute("F1", "a")->data(1, Qt::EditRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask),
+             int(Qt::AlignRight));
+
+    // An output field onto the name column of a text: the condition on it; an input field: nothing.
+    const QModelIndex name = model.index(built.attribute("L2", "T"), 0);
+    QVERIFY(!model.dropMimeData(numeric.get(), Qt::CopyAction, -1, -1, name));
+    QVERIFY(built.doc.toString().contains("($FMT01-AMOUNT = '1')"));
+    const QString before = built.doc.toString();
+    std::unique_ptr<QMimeData> input(records.mimeData({records.index(text, 0)}));
+    QVERIFY(!model.dropMimeData(input.get(), Qt::CopyAction, -1, -1, model.index(built.attribute("L1", "T"), 0)));
     QCOMPARE(built.doc.toString(), before);
 }
 
