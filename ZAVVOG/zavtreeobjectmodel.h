@@ -123,6 +123,34 @@ public:
     // Attribute flags a definition gives an attribute of that name on an object of that type.
     static uint attributeFlagsFor(const QDomElement &definition, const QString &objectTypeName);
 
+    // Drag and drop, copy and paste. Drags carry the key/value text of the dragged row under the
+    // class name of its item; a drop goes to the handler of the first format it carries (copied
+    // object lists, conditions, record fields, catalogue entries, object rows, phrases). Handlers
+    // that change several things group them into one undo step and undo it when they fail half-way.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    // followUp: a second drag data that only the catalogue drop uses (its entries join the new
+    // object's parameters, its phrase or record field is dropped onto the new object).
+    bool dispatchDrop(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                      const QMimeData *followUp);
+    bool pasteObjects(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                      const QMimeData *followUp);
+    bool dropObjectItem(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                        const QMimeData *followUp);
+    bool dropCatalogItem(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                         const QMimeData *followUp);
+    bool dropCondition(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                       const QMimeData *followUp);
+    bool dropRecordVariable(const QMimeData *data, Qt::DropAction action, int row, int column,
+                            const QModelIndex &parent, const QMimeData *followUp, ActionOptions options);
+    bool dropTranslation(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent,
+                         const QMimeData *followUp);
+    // The objects (column-0 indexes) whose attributes use the format variable, once per using
+    // attribute; empty for an empty text.
+    QModelIndexList indexesOfVariable(const QString &variable) const;
+
     // State.
     ZAVTreeObjectItem *getObjectRootItem() const;
     AuthorityStates getAuthorityStates() const;

@@ -1,9 +1,16 @@
 #include "zavtreeprompt.h"
 
 #include <QAbstractButton>
+#include <QInputDialog>
 #include <QPushButton>
 
 ZAVTreePrompt::~ZAVTreePrompt() = default;
+
+QString ZAVTreePrompt::getItem(const QString &title, const QString &label, const QStringList &items, int current,
+                               bool editable, bool *ok)
+{
+    return QInputDialog::getItem(nullptr, title, label, items, current, editable, ok);
+}
 
 namespace {
 

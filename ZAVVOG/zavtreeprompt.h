@@ -30,6 +30,11 @@ public:
     virtual int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,
                        int escapeIndex) = 0;
 
+    // One entry chosen from a list (current: the entry shown first); ok is false when the user
+    // cancelled. Qt's input dialog unless overridden.
+    virtual QString getItem(const QString &title, const QString &label, const QStringList &items, int current,
+                            bool editable, bool *ok);
+
     // Qt's message boxes; one instance per process.
     static ZAVTreePrompt *messageBoxes();
 };
