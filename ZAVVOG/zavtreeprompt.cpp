@@ -1,9 +1,15 @@
 #include "zavtreeprompt.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPushButton>
 
 ZAVTreePrompt::~ZAVTreePrompt() = default;
+
+int ZAVTreePrompt::execDialog(QDialog *dialog)
+{
+    return dialog ? dialog->exec() : QDialog::Rejected;
+}
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+
 class ZAVVOG_EXPORT ZAVTreePrompt
 {
 public:
@@ -29,6 +31,11 @@ public:
     // when the box is closed without a choice.
     virtual int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,
                        int escapeIndex) = 0;
+
+    // Runs a dialog the tree built (its widgets set up and connected) modally and answers its
+    // result; the default runs its own event loop. A fake may work the dialog's widgets and
+    // answer without showing it. The caller keeps the dialog.
+    virtual int execDialog(QDialog *dialog);
 
     // Qt's message boxes; one instance per process.
     static ZAVTreePrompt *messageBoxes();
