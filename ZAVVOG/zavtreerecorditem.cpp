@@ -11,6 +11,8 @@
 #include <QFont>
 #include <QHash>
 #include <QIcon>
+#include <QMimeData>
+#include <QUuid>
 #include <QPair>
 #include <QPainter>
 #include <QPixmap>
@@ -19,6 +21,7 @@
 #include <QRegularExpressionValidator>
 
 #include <cmath>
+#include <functional>
 
 class ZAVTreeRecordItemPrivate
 {
@@ -1584,4 +1587,185 @@ void ZAVTreeRecordItem::appendSimulationElementValue(ZAVTreeRecordItem *item, QD
         append(QString(qMax(0, size), QLatin1Char(' ')));
     else
         append(item->data(SimulationColumn, Qt::EditRole).toString());
+}
+
+// --- value paths and drag data -------------------------------------------------------------------
+
+QString ZAVTreeRecordItem::getValuePath(bool output) const
+{
+    if ((d->recordType & (SubDisplay | Format | Header)) || !parentItem())
+        return QString();
+    if (!(d->recordType & (output ? Output : Input)))
+        return QString();
+    const int length = data(SizeColumn, Qt::DisplayRole).toInt();
+    const int position = data(output ? OutColumn : InColumn, Qt::DisplayRole).toInt();
+    auto *format = qobject_cast<ZAVTreeRecordItem *>(parentItem());
+    const QString formatName = parentItem()->data(NameColumn, Qt::DisplayRole).toString();
+    if (formatName.isEmpty() || position <= 0)
+        return QString();
+    QString path = QStringLiteral("substring(");
+    path += format && (format->getRecordType() & Sfl) ? QStringLiteral("@rec, ")
+                                                       : formatName + QStringLiteral("/Data/@rec, ");
+    return path + QStringLiteral("%1, %2 )").arg(position).arg(length);
+}
+
+bool ZAVTreeRecordItem::parseValuePath(ZAVTreeItem *root, QString path, QString &formatName, QString &fieldName,
+                                       int &position, int &length, ZAVTreeRecordItem *&item, bool output)
+{
+    if (!root || !path.contains(QLatin1String("substring")))
+        return false;
+    for (const char *piece : {"(", ")", "{", "}", "@krt", "/", "Data", " ", "substring"})
+        path.remove(QLatin1String(piece));
+    QStringList parts = path.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Depth first below the root.
+    const auto findFormat = [root](const std::function<bool(ZAVTreeRecordItem *)> &wanted) -> ZAVTreeRecordItem * {
+        QList<ZAVTreeItem *> pending = root->getChildItems();
+        while (!pending.isEmpty()) {
+            ZAVTreeItem *current = pending.takeFirst();
+            auto *record = qobject_cast<ZAVTreeRecordItem *>(current);
+            if (record && wanted(record))
+                return record;
+            pending = current->getChildItems() + pending;
+        }
+        return nullptr;
+    };
+    ZAVTreeRecordItem *format = nullptr;
+    if (parts.size() == 2) {
+        format = findFormat([](ZAVTreeRecordItem *r) { return bool(r->getRecordType() & Sfl); });
+        formatName = format ? format->data(NameColumn, Qt::DisplayRole).toString() : QString();
+        parts.prepend(formatName);
+    } else if (parts.size() == 3) {
+        formatName = parts.first();
+        format = findFormat([&formatName](ZAVTreeRecordItem *r) {
+            return r->objectName() == formatName && (r->getRecordType() & Format);
+        });
+    } else {
+        return false;
+    }
+    if (!format)
+        return false;
+    bool positionOk = false;
+    bool lengthOk = false;
+    position = parts.at(1).toInt(&positionOk);
+    length = parts.at(2).toInt(&lengthOk);
+    if (!positionOk || !lengthOk)
+        return false;
+    for (ZAVTreeItem *child : format->getChildItems()) {
+        if (child->data(output ? OutColumn : InColumn, Qt::DisplayRole).toInt() == position
+            && child->data(SizeColumn, Qt::DisplayRole).toInt() == length) {
+            fieldName = child->data(NameColumn, Qt::DisplayRole).toString();
+            item = qobject_cast<ZAVTreeRecordItem *>(child);
+            return true;
+        }
+    }
+    return false;
+}
+
+QMimeData *ZAVTreeRecordItem::mimeData()
+{
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent());
+    if ((d->recordType & Function) || !parentRecord)
+        return nullptr;
+    const RecordType parentType = parentRecord->getRecordType();
+    const QString formatType = (parentType & Ctl) ? QStringLiteral("SFLCTL")
+        : (parentType & Sfl)                      ? QStringLiteral("SFL")
+                                                  : QStringLiteral("Format");
+
+    const QVariant typeValue = data(TypeColumn, Qt::EditRole);
+    const int variable = typeValue.userType() == qMetaTypeId<RecordVariable>()
+        ? qvariant_cast<RecordVariable>(typeValue).type
+        : int(RecordVariable::Numeric);
+    QString type = QStringLiteral("dummy");
+    int typePart = 0;
+    QString varlength = QStringLiteral("0");
+    int setting = 0;
+    switch (variable) {
+    case RecordVariable::Numeric:
+        type = QStringLiteral("N");
+        typePart = 4;
+        break;
+    case RecordVariable::AlphaNumeric:
+        type = QStringLiteral("A");
+        typePart = 8;
+        break;
+    case RecordVariable::Unicode:
+        type = QStringLiteral("U");
+        typePart = 72;
+        break;
+    case RecordVariable::UnicodeVarlength:
+        type = QStringLiteral("U");
+        typePart = 72;
+        varlength = QStringLiteral("1");
+        setting = 2048;
+        break;
+    case RecordVariable::AlphaNumericVarlength:
+        type = QStringLiteral("A");
+        typePart = 8;
+        varlength = QStringLiteral("1");
+        setting = 2048;
+        break;
+    default:
+        break;
+    }
+    const QVariant directionValue = data(IOColumn, Qt::EditRole);
+    const int direction = directionValue.userType() == qMetaTypeId<RecordDirection>()
+        ? qvariant_cast<RecordDirection>(directionValue).direction
+        : int(RecordDirection::Both);
+    QString ioType = QStringLiteral("dummy");
+    int directionPart = 0;
+    switch (direction) {
+    case RecordDirection::Input:
+        ioType = QStringLiteral("I");
+        directionPart = 2;
+        break;
+    case RecordDirection::Output:
+        ioType = QStringLiteral("O");
+        directionPart = 1;
+        break;
+    case RecordDirection::Both:
+        ioType = QStringLiteral("B");
+        directionPart = 3;
+        break;
+    default:
+        break;
+    }
+    QString kind = QStringLiteral("dummy");
+    if (d->recordType & Variable)
+        kind = QStringLiteral("Variable");
+    if (d->recordType & Indicator)
+        kind = QStringLiteral("Indicator");
+    if (d->recordType & DspAttr)
+        kind = QStringLiteral("DspAttr");
+
+    const auto edit = [this](int column) { return data(column, Qt::EditRole).toString(); };
+    const auto shown = [this](int column) { return data(column, Qt::DisplayRole).toString(); };
+    ZAVTreeModel *model = getModel();
+    const QList<QPair<QString, QString>> entries{
+        {QStringLiteral("FormatType"), formatType},
+        {QStringLiteral("Name"), edit(NameColumn)},
+        {QStringLiteral("Size"), shown(SizeColumn)},
+        {QStringLiteral("Decimals"), shown(DecimalsColumn)},
+        {QStringLiteral("RefTable"), edit(TableColumn)},
+        {QStringLiteral("RefField"), edit(FieldColumn)},
+        {QStringLiteral("Simulation"), edit(SimulationColumn)},
+        {QStringLiteral("Type"), type},
+        {QStringLiteral("IOType"), ioType},
+        {QStringLiteral("OffsetOut"), edit(OutColumn)},
+        {QStringLiteral("OffsetIn"), edit(InColumn)},
+        {QStringLiteral("SubStringOut"), QLatin1Char('{') + getValuePath(true) + QLatin1Char('}')},
+        {QStringLiteral("SubStringIn"), QLatin1Char('{') + getValuePath(false) + QLatin1Char('}')},
+        {QStringLiteral("UUID"), (model ? model->getUuid() : QUuid()).toString()},
+        {QStringLiteral("FormatName"), getFormatName()},
+        {QStringLiteral("VariableString"), getAssignmentString()},
+        {QStringLiteral("VariableType"), kind},
+        {QStringLiteral("FieldType"), QString::number(directionPart + typePart)},
+        {QStringLiteral("FieldTypeSetting"), QString::number(setting)},
+        {QStringLiteral("Varlength"), varlength}};
+    QStringList texts;
+    for (const auto &entry : entries)
+        texts << entry.first + QStringLiteral("#=#") + entry.second;
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(metaObject()->className()),
+                  ZAVTreeModel::encodeMimeText(texts.join(QStringLiteral("#SEP#"))));
+    return mime;
 }

@@ -137,6 +137,17 @@ public:
     QString getOrgTypeCode() const;
     void setOrgTypeCode(const QString &code);
 
+    // The XPath expression that reads the field from the host's record buffer, for the output or
+    // the input side ("substring(FMT/Data/@rec, P, L )", "substring(@rec, P, L )" in a subfile
+    // format); empty for sub-displays, formats, the root and fields without that side or position.
+    QString getValuePath(bool output) const;
+    // Reads the older "@krt" form of a value path back into the field below root it names.
+    static bool parseValuePath(ZAVTreeItem *root, QString path, QString &formatName, QString &fieldName, int &position,
+                               int &length, ZAVTreeRecordItem *&item, bool output);
+    // The drag data of a value for the object tree: names, sizes, positions, value paths, type
+    // codes and assignment; null for functions and items outside a record tree.
+    QMimeData *mimeData() override;
+
     // True until a builder has bound the item to its element; while true nothing is written
     // into the element. Builders call setBound once the element is in place.
     bool isUnbound() const;

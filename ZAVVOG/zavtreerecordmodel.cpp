@@ -1,21 +1,38 @@
 #include "zavtreerecordmodel.h"
 
+#include "zavdatafolder.h"
+
 #include "assignmentstring.h"
+#include "duravo.h"
 #include "conditionstring.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavtreeprompt.h"
+#include "zavtreevaluetypes.h"
 #include "logmodule.h"
 #include "zavxml.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QUuid>
+#include <QRegExp>
+#include <QRegExpValidator>
 #include <QRegularExpression>
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSize>
 #include <QTimer>
+
+#include <functional>
 
 class ZAVTreeRecordModelPrivate
 {
@@ -27,6 +44,9 @@ public:
     QString displayName;
     QHash<ZAVTreeRecordItem *, QString> functionAssignments;
     ZAVTreePrompt *prompt = nullptr;
+    // Bulk additions run the record structure once at their end, for these formats.
+    int bulkDepth = 0;
+    QList<ZAVTreeRecordItem *> bulkFormats;
 };
 
 namespace {
@@ -399,17 +419,6 @@ void ZAVTreeRecordModel::recordTextColoring(QString assignment, Qt::GlobalColor 
 {
     d->textColorRequests.insert(assignment, colour);
     d->decorationTimer->start();
-}
-
-void ZAVTreeRecordModel::slotDeleteItems(QStringList assignments)
-{
-    Q_UNUSED(assignments)
-}
-
-void ZAVTreeRecordModel::slotRenameSubdisplay(QString oldName, QString newName)
-{
-    Q_UNUSED(oldName)
-    Q_UNUSED(newName)
 }
 
 void ZAVTreeRecordModel::updateDecoration()
@@ -954,6 +963,18 @@ bool ZAVTreeRecordModel::addRecordValuesFromDocument(const QString &subDisplayNa
     if (!format)
         return false;
     options &= ~ActionOptions(RecordUndo | EmitItemSignals);
+    // One run of the record structure at the end gives the documents of one run per value.
+    ++d->bulkDepth;
+    const auto finishBulk = qScopeGuard([this] {
+        if (--d->bulkDepth > 0)
+            return;
+        const QList<ZAVTreeRecordItem *> formats = d->bulkFormats;
+        d->bulkFormats.clear();
+        for (ZAVTreeRecordItem *pending : formats) {
+            if (index(pending, 0).isValid())
+                updateXslRecordStructure(index(pending, 0), pending);
+        }
+    });
     for (QDomElement e = defaults.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         RecordType kind;
         if (e.tagName() == QLatin1String("Indicator"))
@@ -1487,4 +1508,1253 @@ void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZA
         }
     }
     writeLevelCheckGuard(formatElement, branch, name);
+}
+
+// --- stylesheet upkeep when formats come, go or change name -----------------------------------
+
+namespace {
+
+// Placeholder values become text of the template's markup: escaped, so that a name can never
+// add elements or attributes to what goes into the stylesheets.
+QString xmlEscaped(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return escaped;
+}
+
+// The format name as a whole name, not the tail of a longer one.
+QString nameStart(const QString &name)
+{
+    return QStringLiteral("(?<![A-Za-z0-9_-])(") + QRegularExpression::escape(name) + QLatin1Char(')');
+}
+
+bool containsWhole(const QString &text, const QString &name, const QString &after,
+                   QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    return QRegularExpression(nameStart(name) + QRegularExpression::escape(after), options).match(text).hasMatch();
+}
+
+// Every whole occurrence of NAME followed by after, in any letter case, becomes newName + after.
+QString replaceWhole(QString text, const QString &name, const QString &after, const QString &newName,
+                     const QString &notFollowedBy = QString())
+{
+    QString pattern = nameStart(name) + QRegularExpression::escape(after);
+    if (!notFollowedBy.isEmpty())
+        pattern += QStringLiteral("(?!") + notFollowedBy + QLatin1Char(')');
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.midRef(last, m.capturedStart(1) - last);
+        result += newName + after;
+        last = m.capturedEnd(0);
+    }
+    result += text.midRef(last);
+    return result;
+}
+
+bool isNameCharacter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+}
+
+// text begins with prefix + name, and the name ends there.
+bool beginsWithWhole(const QString &text, const QString &prefix, const QString &name)
+{
+    const QString head = prefix + name;
+    return text.startsWith(head) && (text.size() == head.size() || !isNameCharacter(text.at(head.size())));
+}
+
+QDomElement directChildIf(const QDomElement &parent, const QString &test)
+{
+    for (QDomElement e = parent.firstChildElement(QStringLiteral("xsl:if")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("xsl:if"))) {
+        if (e.attribute(QStringLiteral("test")) == test)
+            return e;
+    }
+    return QDomElement();
+}
+
+QDomElement directChildWhen(const QDomElement &choose, const QString &test)
+{
+    for (QDomElement e = choose.firstChildElement(QStringLiteral("xsl:when")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("xsl:when"))) {
+        if (e.attribute(QStringLiteral("test")) == test)
+            return e;
+    }
+    return QDomElement();
+}
+
+// The template's screen part fitted to the terminal variants the display tells apart.
+void fitToTerminals(QDomElement toPart, bool mde, bool mfs)
+{
+    QDomElement choose = toPart.firstChildElement(QStringLiteral("xsl:choose"));
+    if (choose.isNull())
+        return;
+    const QDomElement whenMfs = directChildWhen(choose, QStringLiteral("@terminal='MFS'"));
+    const QDomElement whenMde = directChildWhen(choose, QStringLiteral("@terminal='MDE'"));
+    QDomElement otherwise = choose.firstChildElement(QStringLiteral("xsl:otherwise"));
+    const QDomElement subDisplay = otherwise.firstChildElement(QStringLiteral("SubDisplay"));
+    if (!mde && !mfs) {
+        if (!subDisplay.isNull())
+            toPart.replaceChild(subDisplay, choose);
+    } else if (mde && !mfs) {
+        if (!whenMfs.isNull())
+            choose.removeChild(whenMfs);
+    } else if (mfs && !mde) {
+        if (!whenMde.isNull())
+            choose.removeChild(whenMde);
+    }
+}
+
+QDomElement firstTemplate(const QDomElement &stylesheet)
+{
+    return stylesheet.isNull() ? QDomElement()
+                               : ZAVXml::getFirstNamedElement(stylesheet, QStringLiteral("xsl:template"));
+}
+
+} // namespace
+
+// One folder for the whole designer: the object model's format template reads the same one.
+QString ZAVTreeRecordModel::installationFolder()
+{
+    return ZAVDataFolder::path();
+}
+
+void ZAVTreeRecordModel::setInstallationFolder(const QString &folder)
+{
+    ZAVDataFolder::setPath(folder);
+}
+
+QDomDocument ZAVTreeRecordModel::loadFormatTemplate(RecordType kind, QString formatName, QString subDisplayName,
+                                                    QString displayName) const
+{
+    if (kind != RT::Format && kind != RT::SubDisplay)
+        return QDomDocument();
+    QFile file(QDir(installationFolder()).filePath(QStringLiteral("templateXmlFormat.xml")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QDomDocument();
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("#FMTXX#"), xmlEscaped(formatName));
+    text.replace(QLatin1String("#SubDisplayXX#"), xmlEscaped(subDisplayName));
+    text.replace(QLatin1String("#DisplayXX#"), xmlEscaped(displayName));
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    if (!document.setContent(text, false, &message, &line)) {
+        logError(QStringLiteral("Format template %1 does not parse (line %2: %3); no stylesheet parts are added")
+                     .arg(file.fileName())
+                     .arg(line)
+                     .arg(message));
+        return QDomDocument();
+    }
+    return document;
+}
+
+void ZAVTreeRecordModel::getTerminalVariants(bool &mde, bool &mfs) const
+{
+    ZAVXml::checkForModus(getDisplayDocument(), mde, mfs);
+}
+
+void ZAVTreeRecordModel::insertXslFormatParts(QString subDisplayName, QString controlFormatName, QString formatName,
+                                              QString displayName)
+{
+    if (subDisplayName.isEmpty() || controlFormatName.isEmpty() || formatName.isEmpty())
+        return;
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement root = tmpl.documentElement();
+    if (root.isNull())
+        return;
+    const QDomElement fromHolder = root.firstChildElement(QStringLiteral("SUBDISPLAY_FMT_FROM_TC"));
+    const QDomElement toHolder = root.firstChildElement(QStringLiteral("SUBDISPLAY_FMT_TO_TC"));
+    if (fromHolder.isNull() || toHolder.isNull())
+        return;
+    const QDomElement fromPart = fromHolder.firstChildElement();
+    const QDomElement dataInPart = ZAVXml::getFirstNamedElement(fromHolder, QStringLiteral("DataIn"));
+    QDomElement toPart = toHolder.firstChildElement();
+    QDomElement toTemplate = firstTemplate(getOutputStylesheet());
+    QDomElement fromTemplate = firstTemplate(getInputStylesheet());
+    if (toTemplate.isNull() || fromTemplate.isNull())
+        return;
+
+    QDomDocument display = getDisplayDocument();
+    QDomElement fromBranch = directChildIf(fromTemplate, controlFormatName);
+    if (fromBranch.isNull()) {
+        if (!fromPart.isNull())
+            fromTemplate.appendChild(display.importNode(fromPart, true));
+    } else {
+        QDomElement dataIn = fromBranch.firstChildElement(QStringLiteral("DataIn"));
+        if (dataIn.isNull() || dataIn.attribute(QStringLiteral("Name")) != subDisplayName)
+            return;
+        for (QDomElement e = dataInPart.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            dataIn.appendChild(display.importNode(e, true));
+    }
+
+    if (toPart.isNull())
+        return;
+    QDomElement toBranch = directChildIf(toTemplate, controlFormatName);
+    if (!toBranch.isNull()) {
+        const QDomElement first = toPart.firstChildElement();
+        if (!first.isNull())
+            toBranch.insertBefore(display.importNode(first, true), toBranch.firstChild());
+    } else {
+        bool mde = false;
+        bool mfs = false;
+        getTerminalVariants(mde, mfs);
+        fitToTerminals(toPart, mde, mfs);
+        toTemplate.appendChild(display.importNode(toPart, true));
+    }
+}
+
+void ZAVTreeRecordModel::insertXslSubdisplayPart(QString subDisplayName, QString controlFormatName,
+                                                 QString formatName, QString displayName)
+{
+    if (subDisplayName.isEmpty() || controlFormatName.isEmpty() || formatName.isEmpty())
+        return;
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement fromHolder = tmpl.documentElement().firstChildElement(QStringLiteral("SUBDISPLAY_FMT_FROM_TC"));
+    if (fromHolder.isNull())
+        return;
+    QDomElement toTemplate = firstTemplate(getOutputStylesheet());
+    QDomElement fromTemplate = firstTemplate(getInputStylesheet());
+    if (toTemplate.isNull() || fromTemplate.isNull())
+        return;
+    const QDomElement fromPart = fromHolder.firstChildElement();
+    if (!fromPart.isNull() && directChildIf(fromTemplate, controlFormatName).isNull())
+        fromTemplate.appendChild(getDisplayDocument().importNode(fromPart, true));
+}
+
+QDomDocument ZAVTreeRecordModel::getSubdisplayTemplate(QString subDisplayName, QString formatName,
+                                                       QString displayName) const
+{
+    if (subDisplayName.isEmpty() || formatName.isEmpty())
+        return QDomDocument();
+    QDomDocument tmpl = loadFormatTemplate(RT::Format, formatName, subDisplayName, displayName);
+    const QDomElement toHolder = tmpl.documentElement().firstChildElement(QStringLiteral("SUBDISPLAY_FMT_TO_TC"));
+    if (toHolder.isNull())
+        return QDomDocument();
+    bool mde = false;
+    bool mfs = false;
+    getTerminalVariants(mde, mfs);
+    fitToTerminals(toHolder.firstChildElement(), mde, mfs);
+    return tmpl;
+}
+
+ZAVTreeRecordItem *ZAVTreeRecordModel::getControlFormatItem(ZAVTreeItem *item) const
+{
+    ZAVTreeItem *current = item ? item : getDisplayRootItem();
+    while (current) {
+        auto *record = qobject_cast<ZAVTreeRecordItem *>(current);
+        if (!record)
+            return nullptr;
+        if (record->getRecordType() & RT::Ctl)
+            return record;
+        if (record->getRecordType() & RT::SubDisplay) {
+            const QList<ZAVTreeRecordItem *> controls = filterRecordChildren(record, RT::Ctl);
+            return controls.isEmpty() ? nullptr : controls.first();
+        }
+        current = record->parentItem();
+    }
+    return nullptr;
+}
+
+void ZAVTreeRecordModel::renameSubfileFormatInXsl(ZAVTreeItem *format, QString oldName, QString newName)
+{
+    if (!format || oldName.isEmpty() || newName.isEmpty())
+        return;
+    if (ZAVTreeRecordItem *control = getControlFormatItem(format)) {
+        for (ZAVTreeRecordItem *child : filterRecordChildren(control, RecordType())) {
+            const QVariant value = child->data(RT::NameColumn, Qt::EditRole);
+            if (value.userType() != qMetaTypeId<NameColumnFunction>())
+                continue;
+            NameColumnFunction function = qvariant_cast<NameColumnFunction>(value);
+            if (function.formatName != oldName)
+                continue;
+            QStringList names = function.getFormatNames();
+            names.removeAll(oldName);
+            names.append(newName);
+            function.setFormatNames(names);
+            function.formatName = newName;
+            child->setBound();
+            child->setData(RT::NameColumn, QVariant::fromValue(function), Qt::EditRole);
+        }
+    }
+
+    // The sub-display's objects; without a linked object there is nothing to search.
+    auto *subDisplay = qobject_cast<ZAVTreeRecordItem *>(format->parentItem());
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    const QDomElement objects = object ? object->getDomElement() : QDomElement();
+    if (objects.isNull())
+        return;
+    QList<QDomElement> loops;
+    if (objects.nodeName() == QLatin1String("xsl:for-each"))
+        loops.append(objects);
+    const QDomNodeList all = objects.elementsByTagName(QStringLiteral("xsl:for-each"));
+    for (int i = 0; i < all.size(); ++i)
+        loops.append(all.at(i).toElement());
+    const QString slash = QStringLiteral("/");
+    const QString dash = QStringLiteral("-");
+    const QString display = QStringLiteral("/@SFLDSP");
+    for (QDomElement loop : loops) {
+        if (!containsWhole(loop.attribute(QStringLiteral("select")), oldName, slash))
+            continue;
+        loop.setAttribute(QStringLiteral("select"),
+                          replaceWhole(loop.attribute(QStringLiteral("select")), oldName, QString(), newName,
+                                       QStringLiteral("[A-Za-z0-9_-]")));
+        for (QDomElement variable : ZAVXml::getDirectChildElements(loop, QStringLiteral("xsl:variable"))) {
+            const QString renamed = replaceWhole(variable.attribute(QStringLiteral("name")), oldName, dash, newName);
+            if (!renamed.isEmpty())
+                variable.setAttribute(QStringLiteral("name"), renamed);
+        }
+        QDomElement parent = loop.parentNode().toElement();
+        if (!parent.isNull()) {
+            const QDomNamedNodeMap attributes = parent.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QDomAttr attribute = attributes.item(i).toAttr();
+                if (containsWhole(attribute.value(), oldName, slash))
+                    attribute.setValue(replaceWhole(attribute.value(), oldName, QString(), newName,
+                                                    QStringLiteral("[A-Za-z0-9_-]")));
+            }
+        }
+        const QDomNodeList whens = loop.elementsByTagName(QStringLiteral("xsl:when"));
+        for (int i = 0; i < whens.size(); ++i) {
+            QDomElement when = whens.at(i).toElement();
+            const QString test = when.attribute(QStringLiteral("test"));
+            if (containsWhole(test, oldName, dash))
+                when.setAttribute(QStringLiteral("test"), replaceWhole(test, oldName, dash, newName));
+        }
+        if (parent.isNull())
+            continue;
+        QList<QDomElement> scope{parent};
+        scope += ZAVXml::getChildElements(parent);
+        for (const QDomElement &e : scope) {
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QDomAttr attribute = attributes.item(i).toAttr();
+                if (containsWhole(attribute.value(), oldName, display))
+                    attribute.setValue(replaceWhole(attribute.value(), oldName, display, newName));
+            }
+        }
+    }
+}
+
+void ZAVTreeRecordModel::removeFormatFromXsl(QString formatName)
+{
+    // An empty name would match every guard and variable.
+    if (formatName.isEmpty())
+        return;
+    const QDomElement output = getOutputStylesheet();
+    const QDomElement input = getInputStylesheet();
+    QList<QDomElement> doomed;
+    if (!output.isNull()) {
+        QList<QDomElement> scope{output};
+        scope += ZAVXml::getChildElements(output);
+        const QRegularExpression guard(nameStart(formatName) + QStringLiteral(" and"));
+        const QRegularExpression variable(nameStart(formatName) + QLatin1Char('/'));
+        for (const QDomElement &e : scope) {
+            if (e.nodeName() == QLatin1String("xsl:if") && guard.match(e.attribute(QStringLiteral("test"))).hasMatch())
+                doomed.append(e);
+        }
+        for (const QDomElement &e : scope) {
+            if (e.nodeName() == QLatin1String("xsl:variable")
+                && variable.match(e.attribute(QStringLiteral("select"))).hasMatch())
+                doomed.append(e);
+        }
+    }
+    if (!input.isNull()) {
+        const QDomNodeList records = input.elementsByTagName(formatName);
+        for (int i = 0; i < records.size(); ++i)
+            doomed.append(records.at(i).toElement());
+    }
+    for (QDomElement e : doomed) {
+        QDomNode parent = e.parentNode();
+        if (!parent.isNull())
+            parent.removeChild(e);
+    }
+}
+
+void ZAVTreeRecordModel::removeSubfileReferences(QDomElement element, QString formatName)
+{
+    if (element.isNull() || formatName.isEmpty())
+        return;
+    const QString rows = QStringLiteral("rows");
+    const QString incRows = QStringLiteral("incRows");
+    const QString sflfmt = QStringLiteral("sflfmt");
+    const QString brace = QStringLiteral("{");
+    const QDomNode stop = element.parentNode();
+    QList<QDomElement> loops;
+    QDomElement e = element;
+    while (!e.isNull()) {
+        bool descend = true;
+        const QString tag = e.nodeName();
+        if (tag == QLatin1String("Table")) {
+            if (beginsWithWhole(e.attribute(incRows), brace, formatName))
+                e.removeAttribute(incRows);
+            if (beginsWithWhole(e.attribute(rows), brace, formatName))
+                e.removeAttribute(rows);
+            if (e.attribute(sflfmt) == formatName)
+                e.removeAttribute(sflfmt);
+        } else if (tag == QLatin1String("xsl:for-each")
+                   && beginsWithWhole(e.attribute(QStringLiteral("select")), QString(), formatName)) {
+            loops.append(e);
+            descend = false;
+        }
+        QDomElement next = descend ? e.firstChildElement() : QDomElement();
+        for (QDomElement up = e; next.isNull() && !up.isNull();) {
+            next = up.nextSiblingElement();
+            if (!next.isNull())
+                break;
+            const QDomNode parent = up.parentNode();
+            up = (parent.isNull() || parent == stop) ? QDomElement() : parent.toElement();
+        }
+        e = next;
+    }
+    for (QDomElement loop : loops)
+        loop.parentNode().removeChild(loop);
+}
+
+void ZAVTreeRecordModel::renameControlFormat(ZAVTreeRecordItem *item, QString oldName, QString newName)
+{
+    if (!item || oldName.isEmpty() || newName.isEmpty())
+        return;
+    newName = newName.toUpper();
+    const QDomElement output = getOutputStylesheet();
+    if (output.isNull()) {
+        logError(QStringLiteral("Unable to retrieve fileXSLToTC node, abort update record structure"));
+        return;
+    }
+    QDomElement outputBranch = firstDescendant(output, QStringLiteral("xsl:if"), QStringLiteral("test"), oldName);
+    if (outputBranch.isNull()) {
+        logError(QStringLiteral("Unable to retrieve xsl:if node from totc-controlformat, abort update record structure"));
+        return;
+    }
+    const QDomElement input = getInputStylesheet();
+    QDomElement inputBranch;
+    if (!input.isNull()) {
+        inputBranch = firstDescendant(input, QStringLiteral("xsl:if"), QStringLiteral("test"), oldName);
+        // Both branches or neither: a display whose stylesheets name different control formats
+        // would stop working.
+        if (inputBranch.isNull()) {
+            logError(QStringLiteral("Unable to retrieve xsl:if node from fromtc-controlformat, abort update record "
+                                    "structure"));
+            return;
+        }
+    }
+    outputBranch.setAttribute(QStringLiteral("test"), newName);
+    if (!inputBranch.isNull())
+        inputBranch.setAttribute(QStringLiteral("test"), newName);
+
+    auto *subDisplay = qobject_cast<ZAVTreeRecordItem *>(item->parentItem());
+    for (ZAVTreeRecordItem *subfile : filterRecordChildren(subDisplay, RT::Sfl)) {
+        QDomElement element = subfile->getDomElement();
+        if (!element.isNull())
+            element.setAttribute(QStringLiteral("SFLCTLFMT"), newName);
+    }
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    if (!object)
+        return;
+    QList<ZAVTreeItem *> level = object->getChildItems();
+    while (!level.isEmpty()) {
+        QList<ZAVTreeItem *> nextLevel;
+        for (ZAVTreeItem *child : level) {
+            nextLevel += child->getChildItems();
+            if (!qobject_cast<ZAVTreeObjectItem *>(child))
+                continue;
+            const QList<ZAVTreeAttributeItem *> references =
+                ZAVTreeObjectItem::getAttributeItemsByType(child, ZAVTreeAttributeItem::AttributeReference);
+            ZAVTreeAttributeItem *reference = references.isEmpty() ? nullptr : references.first();
+            // A reference reads as an assignment composed of the object's format and field.
+            const QVariant referenceValue = reference ? reference->data(1, Qt::EditRole) : QVariant();
+            const QString assignmentText = referenceValue.userType() == qMetaTypeId<AssignmentString>()
+                ? referenceValue.value<AssignmentString>().getAssignmentString()
+                : referenceValue.toString();
+            if (!assignmentText.isEmpty()) {
+                AssignmentString assignment;
+                assignment.setAssignmentString(assignmentText);
+                if (assignment.getFormat() == oldName) {
+                    assignment.setFormat(newName);
+                    reference->setData(1, assignment.getAssignmentString(), Qt::EditRole);
+                }
+                continue;
+            }
+            const QList<ZAVTreeAttributeItem *> formats =
+                ZAVTreeObjectItem::getAttributeItemsByType(child, ZAVTreeAttributeItem::AttributeFormat);
+            if (!formats.isEmpty() && formats.first()->data(1, Qt::EditRole).toString() == oldName)
+                formats.first()->setData(1, newName, Qt::EditRole);
+        }
+        level = nextLevel;
+    }
+}
+
+bool ZAVTreeRecordModel::checkRemainingReferences(QString name)
+{
+    const QDomElement root = getDocumentElement();
+    if (name.isEmpty() || root.isNull())
+        return false;
+    QStringList lines;
+    for (const QDomElement &e : ZAVXml::getChildElements(root)) {
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.size(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            if (attribute.value().contains(name, Qt::CaseInsensitive))
+                lines << QStringLiteral("%1 '%2' - %3='%4'")
+                             .arg(e.nodeName(), e.attribute(QStringLiteral("Name")), attribute.name(), attribute.value());
+        }
+    }
+    if (lines.isEmpty())
+        return false;
+    getPrompt()->warning(QStringLiteral("Warning"),
+                         QStringLiteral("Still %1 occurences of '%2' in the XML-document left: \n")
+                                 .arg(lines.size())
+                                 .arg(name)
+                             + lines.join(QStringLiteral(" \n")),
+                         QMessageBox::Ok);
+    return true;
+}
+
+// --- edit hooks --------------------------------------------------------------------------------
+
+namespace {
+
+QString itemText(const ZAVTreeItem *item)
+{
+    return item ? item->data(RT::NameColumn, Qt::DisplayRole).toString() : QString();
+}
+
+bool isValidFormatName(const QString &name)
+{
+    static const QRegExp pattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*"));
+    QRegExpValidator validator(pattern);
+    QString text = name;
+    int position = 0;
+    return validator.validate(text, position) != QValidator::Invalid && name.size() <= 10;
+}
+
+} // namespace
+
+bool ZAVTreeRecordModel::beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                       ActionOptions options)
+{
+    Q_UNUSED(role)
+    Q_UNUSED(options)
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!item)
+        return false;
+    if (record && column == RT::NameColumn && (record->getRecordType() & RT::SubDisplay)) {
+        const QString oldName = itemText(record);
+        const QString newName = value.toString();
+        // The name goes into DataIn@Name and the stylesheets' parts.
+        if (!isRecordName(newName)) {
+            logError(QStringLiteral("Sub-display name \"%1\" is no record name; the sub-display keeps its name")
+                         .arg(newName));
+            return false;
+        }
+        emit signalRenameSubdisplay(oldName, newName);
+        QDomElement dataIn = firstDescendant(getInputStylesheet(), QStringLiteral("DataIn"), QStringLiteral("Name"),
+                                             oldName);
+        if (!dataIn.isNull())
+            dataIn.setAttribute(QStringLiteral("Name"), newName);
+    } else if (record && column == RT::NameColumn && (record->getRecordType() & RT::Format)) {
+        const QString name = value.toString();
+        if (!isValidFormatName(name)) {
+            getPrompt()->critical(QStringLiteral("Invalid Input"),
+                                  QStringLiteral("The name you entered (%1) is invalid. Please choose another.")
+                                      .arg(name),
+                                  QMessageBox::Ok);
+            return false;
+        }
+        d->previousValues.insert(item, itemText(record));
+        return true;
+    }
+    d->previousValues.insert(item, record ? record->getAssignmentString() : QString());
+    return true;
+}
+
+bool ZAVTreeRecordModel::beforeRemoveItem(ZAVTreeItem *item, ActionOptions options)
+{
+    if (!item)
+        return false;
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return true;
+    d->removedItemParent = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+    const RecordType type = record->getRecordType();
+
+    if (type & RT::SubDisplay) {
+        if (record == getDisplayRootItem()) {
+            ZAVTreeItem *root = getRootItem();
+            ZAVTreeItem *other = nullptr;
+            if (root && root->childCount() > 0)
+                other = root->child(0) != record ? root->child(0) : (root->childCount() > 1 ? root->child(1) : nullptr);
+            setDisplayRootItem(other);
+            if (other)
+                emit signalSwitchToSubDisplay(other->objectName());
+        }
+        if (ZAVTreeItem *object = record->getLinkedObjectItem()) {
+            ZAVTreeItem *objectParent = object->parentItem();
+            if (objectParent && objectParent->getChildItems().contains(object) && object->getModel()) {
+                object->getModel()->removeItem(object, options);
+                removeControlBlocks(record);
+            } else {
+                object->deleteLater();
+            }
+        }
+        return true;
+    }
+    if (type & RT::Format) {
+        if (record->childCount() > 0 && !options.testFlag(FromUndoRedo)) {
+            for (ZAVTreeRecordItem *child : filterRecordChildren(record, RecordType())) {
+                if (!(child->getRecordType() & RT::Function))
+                    removeItem(child, ActionOptions(0x9F));
+            }
+        }
+        d->removedItemParent = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+        return true;
+    }
+    if (record->isValueItem()) {
+        bool allow = true;
+        const QString assignment = record->getAssignmentString();
+        emit signalRecordValueAboutToBeRemoved(assignment, record->getFormatName(), record->objectName(), allow,
+                                               options);
+        if (!allow)
+            return false;
+        QString listing;
+        int users = 0;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (it.value() != assignment || assignment.isEmpty())
+                continue;
+            ++users;
+            listing += QStringLiteral("\n%1-%2").arg(it.key()->getFormatName(), itemText(it.key()));
+        }
+        if (!listing.isEmpty() && !options.testFlag(PartOfRemoval)) {
+            const QMessageBox::StandardButton answer = getPrompt()->information(
+                QStringLiteral("Really delete?"),
+                QStringLiteral("The item %1 is in use with %2 functions:%3\nReally delete?")
+                    .arg(assignment)
+                    .arg(users)
+                    .arg(listing),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return false;
+        }
+    }
+    return true;
+}
+
+void ZAVTreeRecordModel::slotDeleteItems(QStringList assignments)
+{
+    ZAVTreeItem *shown = getDisplayRootItem();
+    if (isReadOnly() || !shown)
+        return;
+    QModelIndexList removed;
+    QList<ZAVTreeRecordItem *> touched;
+    for (const QString &text : qAsConst(assignments)) {
+        AssignmentString requested;
+        requested.setAssignmentString(text);
+        for (ZAVTreeItem *child : shown->getChildItems()) {
+            auto *format = qobject_cast<ZAVTreeRecordItem *>(child);
+            // The request names the format whole: FMT01's request touches no XFMT01.
+            if (!format || requested.getFormat() != format->getName()
+                || !text.contains(format->getName() + QLatin1Char('-')))
+                continue;
+            if (!touched.contains(format))
+                touched.append(format);
+            for (ZAVTreeRecordItem *value : filterRecordChildren(format, RecordType())) {
+                if (value->getAssignmentString() != text)
+                    continue;
+                const QModelIndex before = index(value, 0);
+                removeItem(value, ActionOptions(0x1F));
+                // Only removals that happened: a veto or a "No" keeps the value in its place.
+                if (value->parentItem() != format)
+                    removed.append(before);
+            }
+        }
+    }
+    emit signalRemovedIndexes(removed);
+    for (ZAVTreeRecordItem *format : qAsConst(touched))
+        askDeleteEmptyFormat(format, ActionOptions(0x1F));
+}
+
+void ZAVTreeRecordModel::slotRenameSubdisplay(QString oldName, QString newName)
+{
+    ZAVTreeRecordItem *subDisplay = findSubDisplayItem(oldName);
+    if (!subDisplay)
+        return;
+    if (!isRecordName(newName)) {
+        logError(QStringLiteral("Sub-display name \"%1\" is no record name; sub-display %2 keeps its name")
+                     .arg(newName, oldName));
+        return;
+    }
+    subDisplay->setData(RT::NameColumn, newName, Qt::EditRole);
+}
+
+bool ZAVTreeRecordModel::askDeleteEmptyFormat(ZAVTreeRecordItem *format, ActionOptions options)
+{
+    if (!format || !(format->getRecordType() & RT::Format) || options.testFlag(FromUndoRedo))
+        return false;
+    const bool empty = format->childCount() == 0
+        || ((format->getRecordType() & RT::Sfl) && filterRecordChildren(format, RecordType()).size() == 1);
+    if (!empty)
+        return false;
+    const QMessageBox::StandardButton answer =
+        getPrompt()->question(QString(),
+                              QStringLiteral("There are no fields left for format %1.\nDo you want to delete the "
+                                             "format?")
+                                  .arg(itemText(format)),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return false;
+    ZAVTreeItem *parent = format->parentItem();
+    removeItem(format, options);
+    return format->parentItem() != parent;
+}
+
+void ZAVTreeRecordModel::removeControlBlocks(ZAVTreeItem *subDisplay)
+{
+    const QString control = getControlFormatName(subDisplay);
+    const QDomElement input = getInputStylesheet();
+    if (control.isEmpty() || input.isNull())
+        return;
+    QDomElement inTemplate = ZAVXml::getElementByAttributeValue(firstTemplate(input), QStringLiteral("xsl:if"),
+                                                                QStringLiteral("test"), control);
+    QDomElement atTop =
+        ZAVXml::getElementByAttributeValue(input, QStringLiteral("xsl:if"), QStringLiteral("test"), control);
+    for (QDomElement block : {inTemplate, atTop}) {
+        if (!block.isNull() && !block.parentNode().isNull())
+            block.parentNode().removeChild(block);
+    }
+}
+
+bool ZAVTreeRecordModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options)
+{
+    Q_UNUSED(row)
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent);
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!parentRecord || !record)
+        return false;
+    const RecordType type = record->getRecordType();
+    // Template parts come with the first insertion only: removing a format leaves them, so undo
+    // and redo that bring an item back must not add them a second time.
+    const bool replay = options.testFlag(FromUndoRedo);
+    if ((type & RT::SubDisplay) && record->childCount() > 0) {
+        if (ZAVTreeItem *object = record->getLinkedObjectItem())
+            emit signalAddCTLObjectItem(object);
+        const QString control = getControlFormatName(record);
+        if (!replay)
+            insertXslSubdisplayPart(record->getName(), control, control, d->displayName);
+        emit rootItemReplaced(getRootItem());
+        if (ZAVTreeItem *controlItem = findFormatInSubDisplay(control, record))
+            updateXslRecordStructure(index(controlItem, 0), controlItem);
+        setDisplayRootItem(record);
+        emit signalSwitchToSubDisplay(record->objectName());
+    } else if (type & RT::Ctl) {
+        emit signalCreateSubdisplayObjectItem(parentRecord->getName(), record->getName(), d->displayName);
+        if (!replay)
+            insertXslSubdisplayPart(parentRecord->getName(), record->getName(), record->getName(), d->displayName);
+        emit rootItemReplaced(getRootItem());
+        updateXslRecordStructure(index(record, 0), record);
+    } else if (type & RT::Format) {
+        // The format's own sub-display, which need not be the one shown.
+        if (!replay)
+            insertXslFormatParts(parentRecord->getName(), getControlFormatName(parentRecord), record->getName(),
+                                 d->displayName);
+        updateXslRecordStructure(index(record, 0), record);
+        emit rootItemReplaced(getRootItem());
+    } else if (record->isValueItem()) {
+        if (d->bulkDepth > 0) {
+            if (!d->bulkFormats.contains(parentRecord))
+                d->bulkFormats.append(parentRecord);
+        } else {
+            updateXslRecordStructure(index(parentRecord, 0), parentRecord);
+        }
+    } else if (type & RT::Function) {
+        const AssignmentString assignment = record->getFunctionAssignment();
+        if (assignment.isValid())
+            d->functionAssignments.insert(record, assignment.getAssignmentString());
+    }
+    return true;
+}
+
+bool ZAVTreeRecordModel::afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                      ActionOptions options)
+{
+    Q_UNUSED(role)
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return false;
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(record->parentItem());
+    const bool inSubfile = parentRecord && (parentRecord->getRecordType() & RT::Sfl);
+    const QString oldText = d->previousValues.take(item);
+    const QString newText = value.toString();
+    const RecordType type = record->getRecordType();
+
+    if (type & RT::Format) {
+        // A refused rename leaves the name as it was: nothing moved, nothing to clean up (the
+        // clean-up of the old name would take the format's current entries).
+        if (column != RT::NameColumn || oldText.isEmpty() || itemText(record) == oldText)
+            return true;
+        for (ZAVTreeRecordItem *child : record->getRecordChildren())
+            emit signalRecordValueChanged(AssignmentString(oldText, itemText(child)).getAssignmentString(), child,
+                                          inSubfile, options);
+        if (type & RT::Ctl)
+            renameControlFormat(record, oldText, newText);
+        if (type & RT::Sfl)
+            renameSubfileFormatInXsl(record, oldText, newText);
+        renameFormatInConditions(record, oldText, newText);
+        updateXslRecordStructure(index(record, 0), record);
+        removeFormatFromXsl(oldText);
+        emit rootItemReplaced(getRootItem());
+        if (parentRecord) {
+            if (ZAVTreeItem *object = parentRecord->getLinkedObjectItem()) {
+                if (auto *objectModel = qobject_cast<ZAVTreeObjectModel *>(object->getModel()))
+                    objectModel->updateSubDisplayModes();
+            }
+        }
+        checkRemainingReferences(oldText);
+        return true;
+    }
+    if (type & RT::SubDisplay)
+        return true;
+
+    if (column == RT::NameColumn || column == RT::SizeColumn || column == RT::DecimalsColumn
+        || column == RT::TypeColumn || column == RT::IOColumn) {
+        emit signalRecordValueChanged(oldText, record, inSubfile, options);
+        if (parentRecord)
+            updateXslRecordStructure(index(parentRecord, 0), parentRecord);
+    }
+    if (column == RT::TypeColumn && (type & RT::Function)) {
+        d->functionAssignments.remove(record);
+        const AssignmentString assignment = record->getFunctionAssignment();
+        if (assignment.isValid())
+            d->functionAssignments.insert(record, assignment.getAssignmentString());
+    }
+    if (column == RT::NameColumn && record->isValueItem() && !oldText.isEmpty()) {
+        QList<ZAVTreeRecordItem *> users;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (it.value() == oldText)
+                users.append(it.key());
+        }
+        for (ZAVTreeRecordItem *function : qAsConst(users)) {
+            d->functionAssignments.remove(function);
+            FunctionVariable variable = qvariant_cast<FunctionVariable>(function->data(RT::TypeColumn, Qt::EditRole));
+            variable.name = newText;
+            function->setData(RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+            const AssignmentString assignment = function->getFunctionAssignment();
+            if (assignment.isValid())
+                d->functionAssignments.insert(function, assignment.getAssignmentString());
+        }
+    }
+    return true;
+}
+
+bool ZAVTreeRecordModel::afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options)
+{
+    auto *record = qobject_cast<ZAVTreeRecordItem *>(item);
+    if (!record)
+        return true;
+    const RecordType type = record->getRecordType();
+    if (type & RT::SubDisplay) {
+        // Nothing of formats or values.
+    } else if (type & RT::Format) {
+        const QString name = record->objectName();
+        if (options.testFlag(EmitItemSignals))
+            emit rootItemReplaced(getRootItem());
+        removeFormatFromXsl(name);
+        removeFormatConditions(name);
+        if (type & RT::Sfl)
+            removeSubfileReferences(getDocumentElement(), name);
+        checkRemainingReferences(name);
+    } else if (ZAVTreeRecordItem *format = d->removedItemParent) {
+        updateXslRecordStructure(index(format, 0), format);
+    }
+    // The functions that used a removed value let go of it. From undo or redo the stack
+    // replays those changes itself.
+    auto *parentRecord = qobject_cast<ZAVTreeRecordItem *>(parent);
+    if (record->isValueItem() && parentRecord && !options.testFlag(FromUndoRedo)) {
+        const QString assignment = AssignmentString(parentRecord->getFormatName(), itemText(record)).getAssignmentString();
+        QList<ZAVTreeRecordItem *> users;
+        for (auto it = d->functionAssignments.constBegin(); it != d->functionAssignments.constEnd(); ++it) {
+            if (!assignment.isEmpty() && it.value() == assignment)
+                users.append(it.key());
+        }
+        for (ZAVTreeRecordItem *function : qAsConst(users)) {
+            FunctionVariable variable = qvariant_cast<FunctionVariable>(function->data(RT::TypeColumn, Qt::EditRole));
+            if (variable.kind == FunctionVariable::SflDsp || variable.kind == FunctionVariable::SflClr) {
+                variable.name.clear();
+            } else if (variable.kind == FunctionVariable::SflNxtChg) {
+                variable.state = FunctionVariable::Disabled;
+                variable.name = QStringLiteral("Disabled");
+            }
+            setData(function, RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole, options);
+        }
+    }
+    if (options.testFlag(EmitItemSignals))
+        emit signalRecordValueRemoved(true);
+    d->removedItemParent = nullptr;
+    return true;
+}
+
+void ZAVTreeRecordModel::removeFormatConditions(QString formatName)
+{
+    formatName = formatName.toUpper();
+    ZAVTreeRecordItem *subDisplay = d->removedItemParent;
+    ZAVTreeItem *object = subDisplay ? subDisplay->getLinkedObjectItem() : nullptr;
+    ZAVTreeModel *objectModel = object ? object->getModel() : nullptr;
+    if (!objectModel || formatName.isEmpty())
+        return;
+    QList<ZAVTreeAttributeItem *> doomed;
+    QList<ZAVTreeItem *> pending = object->getChildItems();
+    while (!pending.isEmpty()) {
+        ZAVTreeItem *current = pending.takeFirst();
+        pending += current->getChildItems();
+        if (!qobject_cast<ZAVTreeObjectItem *>(current))
+            continue;
+        for (ZAVTreeAttributeItem *attribute :
+             ZAVTreeObjectItem::getAttributeItemsByType(current, ZAVTreeAttributeItem::AttributeCondition)) {
+            const QVariant value = attribute->data(0, Qt::EditRole);
+            if (value.userType() == qMetaTypeId<ConditionString>()
+                && value.value<ConditionString>().getFormatName() == formatName && !doomed.contains(attribute))
+                doomed.append(attribute);
+        }
+    }
+    for (ZAVTreeAttributeItem *attribute : qAsConst(doomed)) {
+        ZAVTreeItem *former = attribute->parentItem();
+        objectModel->removeItem(attribute, ActionOptions(0x1F));
+        if (auto *formerAttribute = qobject_cast<ZAVTreeAttributeItem *>(former))
+            formerAttribute->updateDisplay();
+    }
+}
+
+bool ZAVTreeRecordModel::addDefaultSubfileFormat(ZAVTreeItem *item)
+{
+    const QString formatName = getNewFormatName({});
+    if (formatName.isEmpty())
+        return false;
+    ZAVTreeItem *subDisplay = item ? getSubDisplayItem(item) : getDisplayRootItem();
+    auto *subDisplayRecord = qobject_cast<ZAVTreeRecordItem *>(subDisplay);
+    if (!subDisplayRecord)
+        return false;
+    auto *control = qobject_cast<ZAVTreeRecordItem *>(
+        findFormatInSubDisplay(getControlFormatName(subDisplayRecord), subDisplayRecord));
+    if (!control)
+        return false;
+    QFile file(QDir(installationFolder()).filePath(QStringLiteral("defaultFormatValues.xml")));
+    QDomDocument defaults;
+    QString message;
+    if (!file.open(QIODevice::ReadOnly) || !defaults.setContent(&file, false, &message)) {
+        logError(QStringLiteral("Default subfile format: %1 cannot be read%2; no format is added")
+                     .arg(file.fileName(), message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message)));
+        return false;
+    }
+    QDomDocument values = ZAVXml::createDomDocument(QStringLiteral("xhtml"), QStringLiteral("xhtml"),
+                                                    QStringLiteral("utf-8"));
+    QDomElement valuesRoot = values.documentElement();
+    const QDomElement subfileFormat = defaults.documentElement().firstChildElement(QStringLiteral("SubFileFormat"));
+    for (QDomElement e = subfileFormat.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        valuesRoot.appendChild(values.importNode(e, true));
+
+    const ActionOptions options(0x1F);
+    ZAVTreeRecordItem *format =
+        addFormatWithValues(subDisplayRecord->objectName(), formatName, RT::Format | RT::Sfl, values, options);
+    if (!format)
+        return false;
+
+    using Properties = QHash<QString, QString>;
+    addRecordValue(format, 0, RT::Function,
+                   Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                              {QStringLiteral("FunctionSFLFormat"), formatName},
+                              {QStringLiteral("FunctionType"), QStringLiteral("SFLNXTCHG")},
+                              {QStringLiteral("FunctionIndicator"), QStringLiteral("IN04")},
+                              {QStringLiteral("Name"), QStringLiteral("SFLNXTCHG")}},
+                   options);
+    // "default" is the send mode's state, not an indicator: no assignment is made for it.
+    if (ZAVTreeRecordItem *sendMode =
+            addRecordValue(format, 0, RT::Function,
+                           Properties{{QStringLiteral("FunctionSFLFormat"), formatName},
+                                      {QStringLiteral("FunctionType"), QStringLiteral("sendMode")},
+                                      {QStringLiteral("Name"), QStringLiteral("sendMode")}},
+                           options)) {
+        FunctionVariable mode = qvariant_cast<FunctionVariable>(sendMode->data(RT::TypeColumn, Qt::EditRole));
+        mode.state = FunctionVariable::DefaultState;
+        sendMode->setData(RT::TypeColumn, QVariant::fromValue(mode), Qt::EditRole);
+    }
+    ZAVTreeRecordItem *indicators[2] = {nullptr, nullptr};
+    const QString bases[2] = {QStringLiteral("IN91"), QStringLiteral("IN95")};
+    for (int i = 0; i < 2; ++i) {
+        const QString name = getNewRecordName(RT::Indicator, {}, bases[i], control);
+        indicators[i] = addRecordValue(control, 0, RT::Indicator,
+                                       Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                                                  {QStringLiteral("Name"), name}},
+                                       options);
+    }
+    const QString kinds[2] = {QStringLiteral("SFLDSP"), QStringLiteral("SFLCLR")};
+    for (int i = 0; i < 2; ++i) {
+        if (!indicators[i])
+            continue;
+        addRecordValue(control, 0, RT::Function,
+                       Properties{{QStringLiteral("IOType"), QStringLiteral("O")},
+                                  {QStringLiteral("FunctionSFLFormat"), formatName},
+                                  {QStringLiteral("FunctionType"), kinds[i]},
+                                  {QStringLiteral("FunctionIndicator"), itemText(indicators[i])},
+                                  {QStringLiteral("Name"), kinds[i]}},
+                       options);
+    }
+    return true;
+}
+
+// --- drag and drop -------------------------------------------------------------------------------
+
+namespace {
+
+// What setReference changes beside the columns: the item's kind and type codes and, with them,
+// the attributes of its element. One command per direct change, so that undo and redo of the
+// reference's macro bring item and element back together.
+struct FieldState
+{
+    ZAVTreeRecordItem::RecordType type;
+    QString typeCode;
+    QString orgTypeCode;
+    QList<QPair<QString, QString>> attributes;
+
+    static FieldState of(ZAVTreeRecordItem *field)
+    {
+        FieldState state;
+        state.type = field->getRecordType();
+        state.typeCode = field->getTypeCode();
+        state.orgTypeCode = field->getOrgTypeCode();
+        const QDomNamedNodeMap map = field->getDomElement().attributes();
+        for (int i = 0; i < map.size(); ++i)
+            state.attributes.append({map.item(i).nodeName(), map.item(i).nodeValue()});
+        return state;
+    }
+
+    void applyTo(ZAVTreeRecordItem *field) const
+    {
+        field->setRecordType(type);
+        field->setTypeCode(typeCode);
+        field->setOrgTypeCode(orgTypeCode);
+        QDomElement element = field->getDomElement();
+        if (element.isNull())
+            return;
+        while (element.attributes().size() > 0)
+            element.removeAttribute(element.attributes().item(0).nodeName());
+        for (const auto &attribute : attributes)
+            element.setAttribute(attribute.first, attribute.second);
+    }
+};
+
+class FieldStateCommand : public QUndoCommand
+{
+public:
+    FieldStateCommand(ZAVTreeRecordModel *model, ZAVTreeRecordItem *field, const FieldState &before,
+                      const FieldState &after, const QString &text)
+        : QUndoCommand(text)
+        , mModel(model)
+        , mField(field)
+        , mBefore(before)
+        , mAfter(after)
+    {
+    }
+    void redo() override
+    {
+        // The change is made before the command is pushed.
+        if (mFirst) {
+            mFirst = false;
+            return;
+        }
+        apply(mAfter);
+    }
+    void undo() override { apply(mBefore); }
+
+private:
+    void apply(const FieldState &state)
+    {
+        if (!mModel || !mField)
+            return;
+        state.applyTo(mField);
+        const QModelIndex first = mModel->index(mField, 0);
+        if (first.isValid())
+            emit mModel->dataChanged(first, first.sibling(first.row(), ZAVTreeRecordItem::ColumnCount - 1));
+        // The format's share of the stylesheets reads the restored element.
+        if (ZAVTreeItem *format = mField->parentItem())
+            mModel->updateXslRecordStructure(mModel->index(format, 0), format);
+    }
+    QPointer<ZAVTreeRecordModel> mModel;
+    QPointer<ZAVTreeRecordItem> mField;
+    FieldState mBefore;
+    FieldState mAfter;
+    bool mFirst = true;
+};
+
+} // namespace
+
+QStringList ZAVTreeRecordModel::mimeTypes() const
+{
+    return {QStringLiteral("ZAVTreeReferenceItem")};
+}
+
+bool ZAVTreeRecordModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                      const QModelIndex &parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data)
+        return false;
+    QHash<QString, QString> values = GetDuravo()->convertToHash(decodeMimeData(data));
+    // Only references of a reference tree of this process: a drag from another program or
+    // another kind of tree changes nothing.
+    ZAVTreeReferenceModel *source = ZAVTreeReferenceModel::findModel(QUuid(values.value(QStringLiteral("UUID"))));
+    if (values.value(QStringLiteral("DragSource")) != QLatin1String("REFERENCE")
+        || values.value(QStringLiteral("MimeDataType")) != QLatin1String("ZAVTreeReferenceItem") || !source
+        || qobject_cast<ZAVTreeRecordModel *>(source)) {
+        if (LogModule::getCurrentLevel() >= WARNING)
+            zavGlobalLogInternal(WARNING, QStringLiteral("Scenor"), QString::fromLatin1(kModelSource), __LINE__, false)
+                << QStringLiteral("Drop onto the record tree refused: no reference of a reference tree of this designer");
+        return false;
+    }
+    // A view reports a drop onto an item with row and column -1: the item itself is the target.
+    const QModelIndex target = row < 0 && column < 0 ? parent : index(row, qMax(0, column), parent);
+    auto *field = qobject_cast<ZAVTreeRecordItem *>(getItem(target));
+    // Only a field takes a reference: nobody is asked about a drop that cannot be taken.
+    if (!field || !(field->getRecordType() & RT::Variable))
+        return false;
+    const QVariant typeValue = field->data(RT::TypeColumn, Qt::EditRole);
+    const int variable =
+        typeValue.userType() == qMetaTypeId<RecordVariable>() ? qvariant_cast<RecordVariable>(typeValue).type : 0;
+    const QString type = values.value(QStringLiteral("Type"));
+    const bool ask = (variable == 0 && type == QLatin1String("N"))
+        || (variable >= 1 && variable <= 4 && (type == QLatin1String("A") || type == QLatin1String("U")));
+    if (ask) {
+        const int answer = getPrompt()->choose(tr("New Reference"), tr("Size and Decimal?"),
+                                               {tr("Overwrite"), tr("Keep"), tr("Cancel")}, 0, 2);
+        if (answer == 1)
+            values.insert(QStringLiteral("Keep"), QStringLiteral("1"));
+        else if (answer != 0)
+            return false;
+    }
+    return setReference(field, values);
+}
+
+bool ZAVTreeRecordModel::setReference(ZAVTreeRecordItem *field, const QHash<QString, QString> &values)
+{
+    if (!field || !(field->getRecordType() & RT::Variable))
+        return false;
+    const QString size = values.value(QStringLiteral("Size"));
+    const QString decimals = values.value(QStringLiteral("Decimals"));
+    const QString simulation = values.value(QStringLiteral("Simulation"));
+    const QString typeText = values.value(QStringLiteral("Type"));
+    const QString ioType = values.value(QStringLiteral("IOType"));
+    const QString refTable = values.value(QStringLiteral("RefTable"));
+    const QString refField = values.value(QStringLiteral("RefField"));
+    const QString comment = values.value(QStringLiteral("Comment"));
+    const QString varl = values.value(QStringLiteral("Varlength"));
+    const bool keep = !values.value(QStringLiteral("Keep")).isEmpty();
+    const ActionOptions options(0x1F);
+    const QString text = QStringLiteral("Set Reference: %1").arg(refField);
+
+    beginCommandMacro(text);
+    field->setBound();
+    // Columns never set hold no value, which undo could not write back: they start empty.
+    for (int column : {int(RT::ReferenceColumn), int(RT::TableColumn), int(RT::FieldColumn), int(RT::CommentColumn)}) {
+        if (!field->ZAVTreeItem::data(column, Qt::EditRole).isValid())
+            field->ZAVTreeItem::setData(column, QString(), Qt::EditRole);
+    }
+    const RecordType oldType = field->getRecordType();
+    // What the field shows before it changes kind: "Keep" keeps it.
+    const QString shownSize = field->data(RT::SizeColumn, Qt::DisplayRole).toString();
+    const QString shownDecimals = field->data(RT::DecimalsColumn, Qt::DisplayRole).toString();
+    RecordType newType = RT::Variable | (oldType & (RT::Output | RT::Input));
+    if (!refTable.isEmpty() && !refField.isEmpty())
+        newType |= RT::Referenced;
+    const RecordVariable variable(typeText, varl);
+    QString code;
+    QVariant sample;
+    switch (variable.type) {
+    case RecordVariable::Numeric:
+        newType |= RT::Numeric;
+        code = QStringLiteral("N");
+        sample = simulation.toDouble();
+        break;
+    case RecordVariable::Unicode:
+        newType |= RT::Unicode;
+        code = QStringLiteral("U");
+        sample = simulation;
+        break;
+    case RecordVariable::UnicodeVarlength:
+        newType |= RT::Unicode | RT::Varlength;
+        code = QStringLiteral("U");
+        sample = simulation;
+        break;
+    case RecordVariable::AlphaNumericVarlength:
+        newType |= RT::Alpha | RT::Varlength;
+        code = QStringLiteral("A");
+        sample = simulation;
+        break;
+    default:
+        newType |= RT::Alpha;
+        code = QStringLiteral("A");
+        sample = simulation;
+        break;
+    }
+    // Direct changes of the item become commands of the macro as well.
+    const auto changeDirectly = [this, field, &text](const std::function<void()> &change) {
+        const FieldState before = FieldState::of(field);
+        change();
+        if (getUndoStack())
+            addCommandToStack(new FieldStateCommand(this, field, before, FieldState::of(field), text));
+    };
+
+    // The new kind before the sizes: a field reads a written size by its kind (a referenced one
+    // as database size and change), so sizes written under the old kind would be stored as 0.
+    changeDirectly([field, newType, &code] {
+        if (newType & RT::Referenced) {
+            field->setTypeCode(code);
+            field->setOrgTypeCode(code);
+        }
+        field->setRecordType(newType);
+    });
+    if (!(newType & RT::Referenced)) {
+        setData(field, RT::TableColumn, QString(), Qt::EditRole, options);
+        setData(field, RT::FieldColumn, QString(), Qt::EditRole, options);
+        setData(field, RT::ReferenceColumn, QString(), Qt::EditRole, options);
+        if (!size.isEmpty())
+            setData(field, RT::SizeColumn, size.toInt(), Qt::EditRole, options);
+        if (!decimals.isEmpty())
+            setData(field, RT::DecimalsColumn, decimals.toInt(), Qt::EditRole, options);
+    } else {
+        const auto referencedSize = [&](int column, const QString &value, int lowest, const QString &shown) {
+            const QVariant current = field->data(column, Qt::EditRole);
+            RecordFieldSize fieldSize = current.userType() == qMetaTypeId<RecordFieldSize>()
+                ? qvariant_cast<RecordFieldSize>(current)
+                : RecordFieldSize();
+            fieldSize.fromReference = 1;
+            fieldSize.setOrgValue(qMax(lowest, value.toInt()));
+            if (!keep)
+                fieldSize.setChange(QString());
+            else if (!(oldType & RT::Referenced))
+                fieldSize.setChange(shown);
+            setData(field, column, QVariant::fromValue(fieldSize), Qt::EditRole, options);
+        };
+        if (!size.isEmpty())
+            referencedSize(RT::SizeColumn, size, 1, shownSize);
+        if (!decimals.isEmpty())
+            referencedSize(RT::DecimalsColumn, decimals, 0, shownDecimals);
+        setData(field, RT::TableColumn, refTable, Qt::EditRole, options);
+        setData(field, RT::FieldColumn, refField, Qt::EditRole, options);
+    }
+    setData(field, RT::TypeColumn, QVariant::fromValue(variable), Qt::EditRole, options);
+    setData(field, RT::SimulationColumn, sample, Qt::DisplayRole, options);
+    if (!comment.isEmpty())
+        setData(field, RT::CommentColumn, comment, Qt::EditRole, options);
+    if (!ioType.isEmpty()) {
+        RecordDirection direction(RecordDirection::Both, false);
+        direction.setDirection(ioType);
+        setData(field, RT::IOColumn, QVariant::fromValue(direction), Qt::EditRole, options);
+    }
+    endCommandMacro(text);
+    return true;
 }

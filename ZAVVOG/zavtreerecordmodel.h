@@ -153,6 +153,94 @@ public:
     static QByteArray levelCheckFieldDescriptor(const QDomElement &element, bool *ok = nullptr);
     static QString levelCheckId(QDomElement format, QString *errorString = nullptr);
 
+    // --- stylesheet upkeep when formats come, go or change name -------------------------
+
+    // The folder of the files shipped with the installation ("templateXmlFormat.xml",
+    // "defaultFormatValues.xml"): the program folder unless set. Never the working directory,
+    // where a planted file would inject stylesheet content. An empty folder restores the default.
+    static QString installationFolder();
+    static void setInstallationFolder(const QString &folder);
+
+    // The format template with its placeholders filled (values escaped for XML); formats and
+    // sub-displays share it, any other kind has none. A template that does not parse gives an
+    // empty document (ERROR).
+    QDomDocument loadFormatTemplate(RecordType kind, QString formatName, QString subDisplayName,
+                                    QString displayName) const;
+    // Which terminal variants ("MFS", "MDE") the output stylesheet tells apart.
+    void getTerminalVariants(bool &mde, bool &mfs) const;
+    // The parts of a new format of the sub-display in both stylesheets; a from branch whose
+    // DataIn is missing or names another sub-display changes neither.
+    void insertXslFormatParts(QString subDisplayName, QString controlFormatName, QString formatName,
+                              QString displayName);
+    // The input side of a sub-display whose control-format branch is missing.
+    void insertXslSubdisplayPart(QString subDisplayName, QString controlFormatName, QString formatName,
+                                 QString displayName);
+    // The template with its screen part fitted to the display's terminal variants.
+    QDomDocument getSubdisplayTemplate(QString subDisplayName, QString formatName, QString displayName) const;
+
+    // The control format of the item's sub-display (of the sub-display shown for null).
+    ZAVTreeRecordItem *getControlFormatItem(ZAVTreeItem *item) const;
+    // A renamed subfile format in its control format's functions and in the row loops, row
+    // variables, conditions and subfile-display references of its sub-display's objects.
+    // Names match whole: renaming SFL1 leaves SFL10 as it is.
+    void renameSubfileFormatInXsl(ZAVTreeItem *format, QString oldName, QString newName);
+    // Removes the format's guards and variables from the output stylesheet and its records from
+    // the input stylesheet; the name matches whole (FMT01 keeps XFMT01's entries).
+    void removeFormatFromXsl(QString formatName);
+    // Unbinds every Table from the subfile format and removes the loops over it, from the
+    // element on through its following siblings. Iterative: wide documents cannot exhaust the stack.
+    static void removeSubfileReferences(QDomElement element, QString formatName);
+    // Carries a control format's new name (upper case) into both stylesheets' branches, its
+    // subfile formats and its sub-display's objects. Every place is found before any is changed:
+    // a missing branch (ERROR) leaves all of them as they were.
+    void renameControlFormat(ZAVTreeRecordItem *item, QString oldName, QString newName);
+    // Warns through the prompt of every attribute that still names the format (ignoring case);
+    // true when there were any.
+    bool checkRemainingReferences(QString name);
+
+    // --- edit hooks ------------------------------------------------------------------------
+
+    // Before an edit: format names checked, a sub-display rename announced, the old value kept
+    // for the after-hook; before a removal: the shown sub-display moved away, a format's values
+    // removed first, a value's removal offered to the object model's veto and to the user when
+    // functions use it.
+    bool beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                       ActionOptions options) override;
+    bool beforeRemoveItem(ZAVTreeItem *item, ActionOptions options) override;
+    // After an edit: template parts, record structure, renames and removals in the stylesheets
+    // and the description, the function assignments, the object model told.
+    bool afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options) override;
+    bool afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options) override;
+    bool afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                      ActionOptions options) override;
+
+    // Offers to delete a format without fields (a subfile format keeps one record child, its
+    // function); true when it went.
+    bool askDeleteEmptyFormat(ZAVTreeRecordItem *format, ActionOptions options);
+    // The sub-display's control blocks of the input stylesheet.
+    void removeControlBlocks(ZAVTreeItem *subDisplay);
+    // The condition attributes naming the format below the removed format's sub-display object.
+    void removeFormatConditions(QString formatName);
+    // A new subfile format with the installation's default fields and its functions, and two
+    // indicators with the subfile-display and subfile-clear functions in the control format.
+    // False when the defaults, the sub-display, its control format or the format cannot be had;
+    // nothing is changed then.
+    bool addDefaultSubfileFormat(ZAVTreeItem *item);
+
+    // --- drag and drop -----------------------------------------------------------------------
+
+    // Only references of a reference tree may be dropped onto the record tree.
+    QStringList mimeTypes() const override;
+    // A reference dropped onto a field (a view's row and column -1) or between rows (the field at
+    // the row) becomes the field's reference; the user chooses whether the field keeps its size.
+    // Drags that are no reference of a live reference model of this process change nothing.
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    // Makes the field a copy of the database field ("Size", "Decimals", "Type", "RefTable",
+    // "RefField", optionally "Simulation", "IOType", "Comment", "Varlength", and "Keep" to keep
+    // its size), as one undoable step: undo brings item and element back together.
+    bool setReference(ZAVTreeRecordItem *field, const QHash<QString, QString> &values);
+
     // The display's name for the format template; empty until the host sets it.
     QString getDisplayName() const;
     void setDisplayName(const QString &name);

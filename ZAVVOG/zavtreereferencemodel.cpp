@@ -2,13 +2,32 @@
 
 #include "zavtreereferenceitem.h"
 
+#include <QHash>
 #include <QMimeData>
 #include <QSize>
 #include <QStringList>
 
+namespace {
+
+QHash<QUuid, ZAVTreeReferenceModel *> &liveReferenceModels()
+{
+    static QHash<QUuid, ZAVTreeReferenceModel *> models;
+    return models;
+}
+
+} // namespace
+
+ZAVTreeReferenceModel *ZAVTreeReferenceModel::findModel(const QUuid &uuid)
+{
+    ZAVTreeReferenceModel *model = uuid.isNull() ? nullptr : liveReferenceModels().value(uuid);
+    return model && model->getUuid() == uuid ? model : nullptr;
+}
+
 ZAVTreeReferenceModel::ZAVTreeReferenceModel(QObject *parent)
     : ZAVTreeModel(parent)
 {
+    setUuid(QUuid::createUuid());
+    liveReferenceModels().insert(getUuid(), this);
     auto *root = new ZAVTreeReferenceItem;
     setRootItem(root);
     struct Header
@@ -27,7 +46,10 @@ ZAVTreeReferenceModel::ZAVTreeReferenceModel(QObject *parent)
     }
 }
 
-ZAVTreeReferenceModel::~ZAVTreeReferenceModel() = default;
+ZAVTreeReferenceModel::~ZAVTreeReferenceModel()
+{
+    liveReferenceModels().remove(getUuid());
+}
 
 QStringList ZAVTreeReferenceModel::mimeTypes() const
 {

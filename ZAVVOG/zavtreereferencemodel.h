@@ -7,11 +7,17 @@
 
 #include "zavtreemodel.h"
 
+#include <QUuid>
+
 class ZAVVOG_EXPORT ZAVTreeReferenceModel : public ZAVTreeModel
 {
 public:
     explicit ZAVTreeReferenceModel(QObject *parent = nullptr);
     ~ZAVTreeReferenceModel() override;
+
+    // The live reference model (or record model) of this process with the identifier; null for
+    // none. Every reference model gets an identifier of its own when it is made.
+    static ZAVTreeReferenceModel *findModel(const QUuid &uuid);
 
     // Empty: views over a reference tree accept no drops.
     QStringList mimeTypes() const override;

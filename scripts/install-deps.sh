@@ -55,6 +55,9 @@ PACKAGES=(
   libopencv-dev
   # smart-card readers through PC/SC (the reader element talks to pcscd)
   libpcsclite-dev pcscd
+  # the smart-card tests' virtual reader driver and virtual card; the card library imports
+  # pycryptodome (and pcscd runs in private namespaces made by util-linux's unshare)
+  vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
 )
 
 missing=()

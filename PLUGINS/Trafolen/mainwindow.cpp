@@ -410,8 +410,14 @@ void MainWindow::startCalculation()
     QMessageBox box(this);
     box.setText(tr("PGM2831"));
     QString details = tr("PGM2678:") + QStringLiteral("\n\n") + means.join(QStringLiteral(", "));
-    if (!failedWrites.isEmpty())
-        details += QStringLiteral("\n\n") + tr("PGM4287") + QStringLiteral("\n\n") + failedWrites.join(QStringLiteral(", "));
+    if (!failedWrites.isEmpty()) {
+        // The host's text tables may not know this id yet: without a phrase the English text
+        // stands in for the bare id.
+        QString failed = tr("PGM4287");
+        if (failed == QLatin1String("PGM4287"))
+            failed = QStringLiteral("Writing to the server failed for:");
+        details += QStringLiteral("\n\n") + failed + QStringLiteral("\n\n") + failedWrites.join(QStringLiteral(", "));
+    }
     box.setInformativeText(details);
     TrafolenHooks::runBox(box);
     disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);

@@ -197,6 +197,13 @@ void TLSPlugin::shutdownSession()
         mWidgetStorage->deleteLater();
         mWidgetStorage = nullptr;
     }
+    // The session has nothing left to show once its window is gone: it reports Finished, so that
+    // the loader ends the process (it does not quit on its last window by itself). Queued, as the
+    // loader is still inside the window's close when this runs.
+    if (!mFinishReported) {
+        mFinishReported = true;
+        QTimer::singleShot(0, this, [this] { emit changedState(ZAVInstanceInterface::Finished); });
+    }
 }
 
 void TLSPlugin::closeEvent(QCloseEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // The one session of the transport control: it builds the store, the route-matrix algorithm and
 // the main window, logs the user on against the host (CHKULOGIN), loads the network and hands
-// the window to the loader. Closing the window empties the store and withdraws the window.
+// the window to the loader. Closing the window empties the store, withdraws the window and ends
+// the session (Finished).
 
 #include "guiinstanceinterface.h"
 #include "logondialog.h"
@@ -54,4 +55,5 @@ private:
     QPointer<MainWindow> mMainWindow;
     QPointer<WidgetStorage> mWidgetStorage;
     QPointer<LogonDialog> mLogonDialog;
+    bool mFinishReported = false;
 };

@@ -52,6 +52,33 @@ const char *const kDisplay = R"(<Display>
  </xsl:template></xsl:stylesheet></fileXSLfromTC>
 </Display>)";
 
+// The element indented one level per depth, attributes in name order (the DOM keeps none).
+void canonical(const QDomElement &element, int depth, QString *out)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.size(); ++i)
+        attributes << QStringLiteral("%1=\"%2\"").arg(map.item(i).nodeName(), map.item(i).nodeValue().toHtmlEscaped());
+    attributes.sort();
+    const QString indent(depth, QLatin1Char(' '));
+    QString head = indent + QLatin1Char('<') + element.tagName();
+    if (!attributes.isEmpty())
+        head += QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
+    QString text;
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isText())
+            text += n.nodeValue().toHtmlEscaped();
+    }
+    if (element.firstChildElement().isNull()) {
+        *out += head + (text.isEmpty() ? QStringLiteral("/>\n") : QStringLiteral(">%1</%2>\n").arg(text, element.tagName()));
+        return;
+    }
+    *out += head + QStringLiteral(">\n");
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        canonical(e, depth + 1, out);
+    *out += indent + QStringLiteral("</%1>\n").arg(element.tagName());
+}
+
 QStringList attributesOf(const QDomElement &parent, const QString &tag, const QString &attribute)
 {
     QStringList values;
@@ -85,6 +112,8 @@ private slots:
     void endToEndThroughTheXsltEngine();
     void endToEndOnSampleData_data();
     void endToEndOnSampleData();
+    void wholeDescriptionAgainstExpectedFiles_data();
+    void wholeDescriptionAgainstExpectedFiles();
 
 private:
     void update(const QString &format)
@@ -519,6 +548,50 @@ void TestRecordStylesheets::endToEndOnSampleData()
     QString error;
     QVERIFY2(engine.transform(host, stylesheet, result, error), qPrintable(error + "\n" + stylesheet));
     QCOMPARE(result.trimmed(), expected);
+}
+
+void TestRecordStylesheets::wholeDescriptionAgainstExpectedFiles_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("expectedFile");
+    QTest::newRow("before version 2") << "1" << "stylesheets-v1.expected.xml";
+    QTest::newRow("version 2") << "2" << "stylesheets-v2.expected.xml";
+}
+
+void TestRecordStylesheets::wholeDescriptionAgainstExpectedFiles()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, expectedFile);
+    mDocument.documentElement().firstChildElement("DisplayInfo").firstChildElement("Display").setAttribute("version",
+                                                                                                         version);
+    // Plain formats with input and output fields and an indicator, a subfile format with its
+    // row loop and next-change function, the control format's display indicator.
+    auto *subfile = qobject_cast<R *>(mModel->findRecordItem("SFL01"));
+    auto *function = new R;
+    FunctionVariable variable(FunctionVariable::SflNxtChg, FunctionVariable::IndicatorState);
+    variable.name = "IN31";
+    function->ZAVTreeItem::setData(R::TypeColumn, QVariant::fromValue(variable), Qt::EditRole);
+    function->setRecordType(R::Function);
+    mModel->insertItem(subfile, function, 0, ZAVTreeModelTypes::KeepDocument);
+    for (const char *format : {"SFL01", "CTL01", "FMT10", "FMT100"})
+        update(format);
+
+    QString actual;
+    canonical(mDocument.documentElement().firstChildElement("Records"), 0, &actual);
+    canonical(mModel->getOutputStylesheet(), 0, &actual);
+    canonical(mModel->getInputStylesheet(), 0, &actual);
+    QFile expected(QStringLiteral(RECORD_FIXTURES_DIR "/") + expectedFile);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expected.fileName()));
+    const QString wanted = QString::fromUtf8(expected.readAll());
+    if (actual != wanted) {
+        const QStringList a = actual.split('\n');
+        const QStringList w = wanted.split('\n');
+        for (int i = 0; i < qMin(a.size(), w.size()); ++i)
+            QVERIFY2(a.at(i) == w.at(i), qPrintable(QStringLiteral("line %1:\n  actual:   %2\n  expected: %3")
+                                                        .arg(i + 1)
+                                                        .arg(a.at(i), w.at(i))));
+        QCOMPARE(a.size(), w.size());
+    }
 }
 
 QTEST_MAIN(TestRecordStylesheets)

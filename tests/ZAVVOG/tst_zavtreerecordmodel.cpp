@@ -79,7 +79,8 @@ void TestZAVTreeRecordModel::newModel()
     QVERIFY(model.getDisplayName().isEmpty());
     // A record model never holds reference items; its drags are those of the record items.
     QCOMPARE(root->getItemKind(), int(ZAVTreeItem::RecordItem));
-    QVERIFY(model.mimeTypes().isEmpty());
+    // Views over it accept only references dropped from a reference tree.
+    QCOMPARE(model.mimeTypes(), QStringList({"ZAVTreeReferenceItem"}));
 
     // The decoration batch is a 100 ms single shot of the model.
     const QList<QTimer *> timers = model.findChildren<QTimer *>();

@@ -295,6 +295,9 @@ void tst_TLSPlugin::wrongThenRightPassword()
     QCOMPARE(removed.first().first().value<WidgetStorage *>(), storage);
     QVERIFY(TLSDataStore::instance()->companies().isEmpty());
     QVERIFY(!mSession->widgetStorage());
+    // With its window gone the session has ended: the loader may end the process.
+    QTRY_COMPARE(states.size(), 1);
+    QCOMPARE(states.first().first().value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
 
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("Login result ok: ")));

@@ -1,20 +1,131 @@
 // The transport-control plug-in file inside the plug-in loader: loaded and identified, the logon
-// shown over no window, a cancelled logon ending the loader with exit code 0, and a wrong then a
-// right password against the host simulator putting the window into the loader.
+// shown over no window, a cancelled logon ending the loader with exit code 0, a wrong then a
+// right password against the host simulator putting the window into the loader, and a whole run:
+// logon, company load, a calculation of two means whose route-matrix rows reach the host, close.
 #include "hostletmessages.h"
 #include "hostsimulator.h"
 #include "transporthost.h"
 #include "zavconfig.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
+#include "zavwindowtemplate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRect>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+using ZavHostSim::TransportHost;
+using Row = TransportHost::Row;
+
+namespace {
+
+// Rows of the network tables carry the company's "LT" codes.
+Row lt(const QString &prefix, Row row)
+{
+    row.insert(prefix + QStringLiteral("KONZ"), QStringLiteral("L1"));
+    row.insert(prefix + QStringLiteral("FIRM"), QStringLiteral("L2"));
+    return row;
+}
+
+// Company 1/20 with one hall: A - B - C - D - E in a line, plus a long cut B - D. STAP runs
+// A-B-C-D, FORK B-C-D-E and the cut; the waypoints carry the means as listed.
+void fillNetwork(TransportHost &host)
+{
+    host.setRows(QStringLiteral("PFISTAM"),
+                 {Row{{"FSKONZ", "1"}, {"FSFIRM", "20"}, {"FSBEZ", "Lager 1"}, {"FSKOSL", "S1"}, {"FSFISL", "S2"},
+                      {"FSKOLT", "L1"}, {"FSFILT", "L2"}}});
+    host.setRows(QStringLiteral("PTMSTAM"),
+                 {Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "STAP"}, {"TMTYP", "STAP"}, {"TMBEZ", "Stapler"}},
+                  Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "FORK"}, {"TMTYP", "FORK"}, {"TMBEZ", "Gabel"}}});
+    host.setRows(QStringLiteral("PTMSUB1"), {Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "STAP"}, {"TMLM", "EP"},
+                                                 {"TMANLM", "1"}, {"TMOFFS", "0"}, {"TMOFFK", "0"}}});
+    host.setRows(QStringLiteral("PLOSTAM"), {lt("LO", {{"LOORT", "L1"}, {"LOBER", "B1"}, {"LOLTXT", "Halle"}})});
+    host.setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q001"}, {"QUBEZ", "Halle 1"}})});
+    QList<Row> placements;
+    int x = 0;
+    for (const char *key : {"A", "B", "C", "D", "E"}) {
+        placements << lt("QU", {{"QUQU", "Q001"}, {"QUWP", key}, {"QUARWP", "N"}, {"QUXKOO", QString::number(x)},
+                                {"QUYKOO", "40"}});
+        x += 100;
+    }
+    host.setRows(QStringLiteral("PQUSUB1"), placements);
+    host.setRows(QStringLiteral("PSCHLUE"), {Row{{"SLKONZ", "S1"}, {"SLKGRP", "S2"}, {"SLID", "E120"}, {"SLKEY", "A"},
+                                                 {"SLTXT2", "Tor 1"}, {"SLSTYP", "1"}}});
+    struct Link
+    {
+        const char *from;
+        const char *to;
+        const char *length;
+        QStringList means;
+    };
+    const QList<Link> links{{"A", "B", "10.000", {"STAP"}},
+                            {"B", "C", "20.000", {"STAP", "FORK"}},
+                            {"C", "D", "5.000", {"STAP", "FORK"}},
+                            {"D", "E", "8.000", {"FORK"}},
+                            {"B", "D", "40.000", {"FORK"}}};
+    QList<Row> routes;
+    for (const Link &link : links) {
+        for (const auto &side : {qMakePair(link.from, link.to), qMakePair(link.to, link.from)}) {
+            routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", side.first}, {"TSNWP", side.second}, {"TSTPMI", ""},
+                                {"TSIAKZ", "0"}, {"TSBEWE", "50"}, {"TSOFFS", "0"}, {"TSWSTR", link.length}});
+            for (const QString &mean : link.means)
+                routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", side.first}, {"TSNWP", side.second}, {"TSTPMI", mean},
+                                    {"TSBEWE", "10"}, {"TSOFFS", "0"}});
+        }
+    }
+    host.setRows(QStringLiteral("PTLSTRE"), routes);
+    host.setRows(QStringLiteral("PWPSTAM"),
+                 {lt("WP", {{"WPWPID1", "Q001"}, {"WPWP", "A"}, {"WPORT", "L1"}, {"WPBER", "B1"}, {"WPREG", "1"},
+                            {"WPVHOR", "1"}, {"WPNHOR", "9"}, {"WPTTLS", "1"}, {"WPTRES", "0"}, {"WPTCON", "0"},
+                            {"WPTYM", "0"}})});
+    QList<Row> carried;
+    const QList<QPair<const char *, const char *>> entries{{"A", "STAP"}, {"B", "STAP"}, {"B", "FORK"}, {"C", "STAP"},
+                                                           {"D", "STAP"}, {"D", "FORK"}, {"E", "FORK"}};
+    for (const auto &entry : entries)
+        carried << lt("WP", {{"WPWP", entry.first}, {"WPTPMI", entry.second}, {"WPUMKO", "0"}, {"WPGGNF", "0"}});
+    host.setRows(QStringLiteral("PWPSUB1"), carried);
+}
+
+// The route-matrix rows as lines: fields in record order without the time stamp, "|" between
+// them, sorted.
+QStringList matrixLines(const QList<Row> &rows)
+{
+    static const QStringList stamp{"TSAJH", "TSAJA", "TSAMO", "TSATA", "TSASTD", "TSAMIN", "TSASEK"};
+    QStringList lines;
+    for (const Row &row : rows) {
+        QStringList fields;
+        for (const auto &field : TransportHost::recordLayout(QStringLiteral("PTPSTRE")))
+            if (!stamp.contains(field.first))
+                fields << row.value(field.first);
+        lines << fields.join(QLatin1Char('|'));
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList expectedLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("cannot read ") + path};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')))
+            lines << line;
+    return lines;
+}
+
+} // namespace
 
 class tst_TrafolenHostlet : public QObject
 {
@@ -24,6 +135,7 @@ private slots:
     void initTestCase();
     void cancelledLogonEndsWithZero();
     void logonThenWindow();
+    void calculationRunEndToEnd();
 
 private:
     QTemporaryDir mWork;
@@ -161,6 +273,147 @@ void tst_TrafolenHostlet::logonThenWindow()
     QCOMPARE(int(*logins), 2);
     QCOMPARE(seen.mid(0, 2), QStringList({"logon:wrong", "logon:right"}));
     QCOMPARE(loader.getMainWindows().size(), 1);
+}
+
+void tst_TrafolenHostlet::calculationRunEndToEnd()
+{
+    const QByteArray savedUser = qgetenv("USERNAME");
+    qputenv("USERNAME", "tester");
+    TransportHost host;
+    fillNetwork(host);
+    ZavHostSim::Options options;
+    options.family = ZavHostSim::Family::Envelope;
+    options.envelope.jobType = QStringLiteral("CLD");
+    ZavHostSim::HostSimulator sim(options);
+    const ZavHostSim::ReplyResponder tables = host.replyResponder();
+    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+        if (telegram.payload.contains("CHKULOGIN"))
+            return ZavHostSim::Reply{{"<Response></Response>"}, false};
+        return tables(telegram);
+    });
+    QVERIFY(sim.start(0, true));
+    const QString work = mWork.path() + QStringLiteral("/run3");
+    QVERIFY(QDir().mkpath(work));
+    {
+        ZAVConfig global(work + QStringLiteral("/global.xml"));
+        global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
+        global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+        global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
+        global.sync();
+    }
+    QByteArrayList arguments{
+        "tst_trafolenhostlet",
+        "-PluginFileName=Trafolen",
+        "-InstanceKey=TLS1",
+        "-StartMode=INSTANCE",
+        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
+        "-GlobalConfigKey=Profile1",
+        "-InstanceConfigPath=" + QFile::encodeName(work),
+        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
+        "-ProfilePath=" + QFile::encodeName(work),
+        "-ConfigPrefix=T",
+        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
+    };
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ZAVConfig *pluginConfig = loader.getPlugin()->getPluginConfig();
+    QVERIFY(pluginConfig);
+    // The company of an earlier session, and the calculation log.
+    pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+    pluginConfig->setValue(QStringLiteral("CalculationLogEnabled"), true);
+    pluginConfig->setValue(QStringLiteral("CalculationLogPath"), work + QStringLiteral("/calc.log"));
+
+    // What a user does: logs on, starts the calculation from the menu once the window is there,
+    // picks FORK then STAP, confirms the closing box and closes the window.
+    QStringList seen;
+    QStringList boxes;
+    bool calculationStarted = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+            auto *means = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+            if (name == QLatin1String("LogonDialog") && user && password && !seen.contains(QStringLiteral("logon"))) {
+                seen << QStringLiteral("logon");
+                user->setText(QStringLiteral("carl"));
+                password->setText(QStringLiteral("right"));
+                QMetaObject::invokeMethod(dialog, "prepareAccept");
+            } else if (name == QLatin1String("AddTransportMDialog") && means) {
+                seen << QStringLiteral("means");
+                // Clicked as a user does: FORK, then STAP with Ctrl held.
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+                for (const QString &key : {QStringLiteral("FORK"), QStringLiteral("STAP")}) {
+                    for (QTableWidgetItem *item : means->findItems(key, Qt::MatchExactly)) {
+                        if (item->column() != 0)
+                            continue;
+                        const QRect cell = means->visualItemRect(item);
+                        QTest::mouseClick(means->viewport(), Qt::LeftButton, modifiers, cell.center());
+                        modifiers = Qt::ControlModifier;
+                    }
+                }
+                dialog->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                boxes << box->text() + QLatin1Char('|') + box->informativeText();
+                box->accept();
+            } else if (!seen.contains(QStringLiteral("logon")) || name != QLatin1String("LogonDialog")) {
+                seen << name;
+                dialog->reject();
+            }
+            return;
+        }
+        const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
+        if (calculationStarted || windows.size() != 1)
+            return;
+        QAction *start = nullptr;
+        for (QAction *action : windows.first()->findChildren<QAction *>())
+            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+                start = action;
+        if (!start)
+            return;
+        calculationStarted = true;
+        seen << QStringLiteral("window");
+        // From the event loop, not from inside this timer: the dialogs of the run need it to fire.
+        QPointer<ZAVWindowTemplate> window = windows.first();
+        QTimer::singleShot(0, start, [start, window] {
+            start->trigger();
+            if (window)
+                window->close();
+        });
+    });
+    poll.start();
+    const int code = loader.run();
+    poll.stop();
+    sim.stop();
+    if (savedUser.isNull())
+        qunsetenv("USERNAME");
+    else
+        qputenv("USERNAME", savedUser);
+
+    QCOMPARE(seen, QStringList({"logon", "window", "means"}));
+    QCOMPARE(boxes, QStringList({QStringLiteral("PGM2831|PGM2678:\n\nFORK, STAP")}));
+    // Closing the window ended the session, and with it the loader (the plug-in's code).
+    QCOMPARE(code, 1002);
+    QVERIFY(loader.getMainWindows().isEmpty());
+
+    const QStringList rows = matrixLines(host.rows(QStringLiteral("PTPSTRE")));
+    const QStringList expected = expectedLines(QStringLiteral(TRAFOLEN_TEST_DATA "/route-matrix-fork-stap.txt"));
+    if (rows != expected)
+        qWarning().noquote() << "PTPSTRE rows:\n" + rows.join(QLatin1Char('\n'));
+    QCOMPARE(rows, expected);
+
+    QFile log(work + QStringLiteral("/calc.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY(text.contains(QStringLiteral(" 2 means of transport were calculated:\n")));
+    QVERIFY(text.contains(QStringLiteral(" FORK, STAP\n")));
+    QVERIFY(!text.contains(QStringLiteral("failed")));
 }
 
 QTEST_MAIN(tst_TrafolenHostlet)

@@ -66,6 +66,7 @@ private slots:
     void calculationNothingSelected();
     void calculationTwoMeans_data();
     void calculationTwoMeans();
+    void calculationFailedWrite_data();
     void calculationFailedWrite();
     void exitClosesTheHostWindow();
 
@@ -444,8 +445,22 @@ void tst_TrafolenMainWindow::calculationTwoMeans()
     QCOMPARE(tail.mid(7), QStringList({stars, "*** Transport Control System - Process finished    ***", stars}));
 }
 
+void tst_TrafolenMainWindow::calculationFailedWrite_data()
+{
+    QTest::addColumn<bool>("phrase");
+    QTest::addColumn<QString>("boxText");
+    QTest::newRow("language without a phrase for the id: English text")
+        << false << "PGM2831|PGM2678:\n\nM1, M2\n\nWriting to the server failed for:\n\nM1";
+    QTest::newRow("phrase of the language") << true << "T:PGM2831|T:PGM2678:\n\nM1, M2\n\nT:PGM4287\n\nM1";
+}
+
 void tst_TrafolenMainWindow::calculationFailedWrite()
 {
+    QFETCH(bool, phrase);
+    QFETCH(QString, boxText);
+    PrefixTranslator translator;
+    if (phrase)
+        QCoreApplication::installTranslator(&translator);
     mConfigs->plugin->setValue(QStringLiteral("CalculationLogEnabled"), true);
     mConfigs->plugin->setValue(QStringLiteral("CalculationLogPath"), mConfigs->dir.filePath(QStringLiteral("calc.log")));
     mHost->refuseWrites(QStringLiteral("PTPSTRE"), {{"TSTPMI", "M1"}, {"TSVWP", "*"}}, QStringLiteral("gesperrt"));
@@ -455,7 +470,8 @@ void tst_TrafolenMainWindow::calculationFailedWrite()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().at(0).toStringList(), QStringList({"M1", "M2"}));
     QCOMPARE(finished.first().at(1).toStringList(), QStringList({"M1"}));
-    QCOMPARE(mBoxTexts, QStringList({QStringLiteral("PGM2831|PGM2678:\n\nM1, M2\n\nPGM4287\n\nM1")}));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(mBoxTexts, QStringList({boxText}));
     const QStringList lines = logLines();
     QVERIFY(lines.contains(QStringLiteral("    Writing the route matrix of \"M1\" to the server failed.")));
     QVERIFY(!lines.contains(QStringLiteral("    Writing the route matrix of \"M2\" to the server failed.")));
