@@ -1041,19 +1041,21 @@ void ZAVTreeAttributeItem::removeChild(ZAVTreeItem *child, ZAVTreeModelTypes::Ac
             // The variant sits in XSL wrappers; wrappers left empty go with it, never the object's own element.
             ZAVTreeObjectItem *owner = getOwnerObjectItem();
             const QDomNode stop = owner ? QDomNode(owner->getDomElement()) : QDomNode();
+            // The wrappers that hold nothing else go with it, whole, and the variant stays bound
+            // to the outermost of them, so that putting it back (undo) puts them back too.
             QDomNode node = element;
             QDomNode parentNode = node.parentNode();
-            if (!parentNode.isNull())
-                parentNode.removeChild(node);
             for (int level = 0; level < 2 && !parentNode.isNull() && parentNode != stop; ++level) {
-                if (parentNode.hasChildNodes())
+                const QDomNode grand = parentNode.parentNode();
+                if (grand.isNull() || parentNode.childNodes().count() != 1)
                     break;
-                QDomNode grand = parentNode.parentNode();
-                if (grand.isNull())
-                    break;
-                grand.removeChild(parentNode);
+                node = parentNode;
                 parentNode = grand;
             }
+            if (!parentNode.isNull())
+                parentNode.removeChild(node);
+            if (node != element && node.isElement())
+                attribute->setDomElement(node.toElement());
         } else if (!element.isNull()) {
             element.removeAttribute(attribute->d->name);
         }

@@ -6,11 +6,25 @@
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
 #include "zavtreemultiattributeitem.h"
+#include "zavtreeprompt.h"
+#include "zavtreevaluetypes.h"
+#include "zavtreerecorditem.h"
+#include "zavtreerecordmodel.h"
+#include "recordvaluetypes.h"
+#include "dataformaterfieldtypes.h"
 #include "zavvalidfieldsource.h"
 #include "zavxml.h"
 #include "conditionstring.h"
 
+#include <QCheckBox>
 #include <QColor>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QFont>
 #include <QMimeData>
 #include <QPixmap>
@@ -21,13 +35,24 @@
 #include <QTimer>
 #include <QVector>
 
+#include <algorithm>
+
 class ZAVTreeObjectModelPrivate
 {
 public:
     ZAVTreeModel::AuthorityStates authority;
     QPointer<ZAVTreeItem> recordLink;
     QStringList unassignedVariables;
-    QList<QPointer<ZAVTreeAttributeItem>> assignmentItems;
+    // The assignment index: one entry per variable an attribute item refers to, in the order
+    // indexed. Items that are destroyed take their entries with them (see watch).
+    struct Assignment
+    {
+        ZAVTreeAttributeItem *item;
+        QString variable;
+    };
+    QList<Assignment> assignments;
+    QSet<ZAVTreeAttributeItem *> watched;
+    ZAVTreePrompt *prompt = nullptr;
     QList<AssignmentString> pendingFieldRemovals;
     QTimer *firstCleanUp = nullptr;
     QTimer *secondCleanUp = nullptr;
@@ -117,6 +142,15 @@ QString attributeKey(ZAVTreeAttributeItem *item)
     return item->data(0, Qt::UserRole).toString();
 }
 
+// Names that go into the display's stylesheets (modes, sub-displays, formats): a mode ends up in
+// "@terminal='<name>'", the others in template texts and XPath tests; only plain names keep
+// each of them one name.
+bool isDescriptionName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
+    return pattern.match(name).hasMatch();
+}
+
 const QString kDropOnObjects = QStringLiteral("dropOnObjects");
 const QString kSep = QStringLiteral("#SEP#");
 
@@ -144,6 +178,7 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
 {
     // Queued connections and signal spies take the mode map by value.
     qRegisterMetaType<SubDisplayModes>();
+    qRegisterMetaType<Qt::GlobalColor>();
     auto *root = new ZAVTreeObjectItem(QStringLiteral("Root"));
     setRootItem(root);
     beginInsertColumns(QModelIndex(), 0, 2);
@@ -167,6 +202,12 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
 ZAVTreeObjectModel::~ZAVTreeObjectModel()
 {
     liveModels().remove(getUuid());
+    // The items outlive this part of the model (the base deletes them): they must not report
+    // to the index any more.
+    for (ZAVTreeAttributeItem *item : qAsConst(d->watched))
+        disconnect(item, &QObject::destroyed, this, nullptr);
+    d->watched.clear();
+    d->assignments.clear();
     if (d->intersection) {
         // The intersection stands for several objects and owns no element of the display.
         if (d->intersection->parentItem())
@@ -459,6 +500,149 @@ QModelIndex ZAVTreeObjectModel::createIntersectionItem(const QModelIndexList &in
     if (!clone.parentNode().isNull())
         clone.parentNode().removeChild(clone);
     return index(copy, 0);
+}
+
+// --- translation entries ------------------------------------------------------------------
+
+namespace {
+
+QHash<QString, QString> phraseData(const QMimeData *mime)
+{
+    return GetDuravo()->convertToHash(ZAVTreeModel::decodeMimeData(mime));
+}
+
+// A number the phrase gives as text; 0 when it is missing or no decimal number.
+int phraseNumber(const QHash<QString, QString> &phrase, const QString &key)
+{
+    bool ok = false;
+    const int value = phrase.value(key).trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int argumentMarks(const QString &text)
+{
+    static const QRegularExpression mark(QStringLiteral("(&\\d+)"));
+    int count = 0;
+    for (QRegularExpressionMatchIterator it = mark.globalMatch(text); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+} // namespace
+
+ZAVTreeObjectItem *ZAVTreeObjectModel::ownerObjectItem(ZAVTreeAttributeItem *attribute)
+{
+    ZAVTreeObjectItem *owner = attribute ? attribute->getOwnerObjectItem() : nullptr;
+    if (owner && owner->getTypeName() == QLatin1String("VE"))
+        owner = qobject_cast<ZAVTreeObjectItem *>(owner->parentItem());
+    if (owner && owner->getTypeName() == QLatin1String("ValueEntries"))
+        owner = qobject_cast<ZAVTreeObjectItem *>(owner->parentItem());
+    return owner;
+}
+
+void ZAVTreeObjectModel::adjustOwnerSize(ZAVTreeAttributeItem *attribute)
+{
+    if (ZAVTreeObjectItem *owner = ownerObjectItem(attribute))
+        owner->slotAdjustObjectSize(true);
+}
+
+QHash<QString, QString> ZAVTreeObjectModel::translationsFromMime(ZAVTreeAttributeItem *attribute,
+                                                                  const QMimeData *mime) const
+{
+    if (!mime || !ownerObjectItem(attribute))
+        return {};
+    return phraseTranslations(phraseData(mime));
+}
+
+bool ZAVTreeObjectModel::adaptSizeToText(ZAVTreeAttributeItem *attribute, const QMimeData *mime)
+{
+    using A = ZAVTreeAttributeItem;
+    if (qobject_cast<ZAVTreeMultiAttributeItem *>(attribute))
+        return true;
+    ZAVTreeObjectItem *owner = ownerObjectItem(attribute);
+    if (!owner || !mime)
+        return false;
+    const QHash<QString, QString> phrase = phraseData(mime);
+    int width = 0;
+    if (!A::getAttributeIntByFlags(owner, A::AttributeWidth, width))
+        width = 0;
+    const int needed = phraseNumber(phrase, QStringLiteral("BaseSize"));
+    if (attribute->getAttributeType().testFlag(A::AttributeTitle) && width > 0 && width < needed)
+        A::setAttributeValueByFlags(owner, A::AttributeWidth, needed, true);
+    return true;
+}
+
+bool ZAVTreeObjectModel::applyTranslation(ZAVTreeAttributeItem *attribute, const QMimeData *mime,
+                                          const QHash<QString, QString> &translations)
+{
+    if (auto *multi = qobject_cast<ZAVTreeMultiAttributeItem *>(attribute)) {
+        bool all = true;
+        for (ZAVTreeAttributeItem *one : multi->getAttributeItems()) {
+            const QHash<QString, QString> own = translationsFromMime(one, mime);
+            if (!own.isEmpty() && adaptSizeToText(one, mime))
+                all = applyTranslation(one, mime, own) && all;
+        }
+        return all;
+    }
+    ZAVTreeObjectItem *owner = ownerObjectItem(attribute);
+    if (!owner || !mime || owner->getModel() != this || attribute->getModel() != this)
+        return false;
+    QDomElement ownerElement = owner->getDomElement();
+    if (ownerElement.isNull()) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Translation refused: object \"%1\" has no element").arg(owner->objectName());
+        return false;
+    }
+    const QHash<QString, QString> phrase = phraseData(mime);
+
+    // An attribute that is empty already changes nothing here.
+    setData(attribute, 1, QString(), Qt::EditRole, UserEdit);
+    owner->removeUnreferencedTranslations();
+    QList<int> used = owner->collectTextIds();
+    std::sort(used.begin(), used.end());
+    int number = 1;
+    for (int id : qAsConst(used)) {
+        if (id == number)
+            ++number;
+        else if (id > number)
+            break;
+    }
+    if (!setData(attribute, 1, QStringLiteral("#tr#%1").arg(number), Qt::EditRole, UserEdit))
+        return false;
+
+    QDomElement entry = ZAVXml::createElement(ownerElement, QStringLiteral("TR"));
+    entry.setAttribute(QStringLiteral("id"), number);
+    // A size that is no number counts as missing.
+    bool sized = false;
+    const int maxSize = phrase.value(QStringLiteral("MaxSize")).trimmed().toInt(&sized, 10);
+    entry.setAttribute(QStringLiteral("maxsize"), sized ? QString::number(maxSize) : QString());
+    const QString baseLanguage = phrase.value(QStringLiteral("BaseLang"));
+    if (!baseLanguage.isEmpty())
+        entry.setAttribute(QStringLiteral("defaultLanguage"), baseLanguage);
+    entry.setAttribute(QStringLiteral("textid"), phrase.value(QStringLiteral("PHR-ID")));
+    const ActionOptions entryOptions(RecordUndo | CallAfterHook | CallBeforeHook);
+    ZAVTreeObjectItem *entryItem =
+        ZAVTreeObjectItem::createTypeItem(QStringLiteral("TR"), entry, owner, this, false, -1, entryOptions);
+    if (!entryItem) {
+        // No item to hold it: the entry must not stay in the description unseen.
+        entry.parentNode().removeChild(entry);
+        return false;
+    }
+    int arguments = 0;
+    for (auto it = translations.constBegin(); it != translations.constEnd(); ++it) {
+        QDomElement text = ZAVXml::appendValue(entry, QStringLiteral("Text"), it.value());
+        arguments = qMax(arguments, argumentMarks(it.value()));
+        text.setAttribute(QStringLiteral("lang"), it.key());
+        ZAVTreeObjectItem::createTypeItem(QStringLiteral("Text"), text, entryItem, this, false, -1,
+                                          ActionOptions(QuietAppend));
+    }
+    for (int i = 1; i <= arguments; ++i) {
+        QDomElement argument = ZAVXml::createElement(entry, QStringLiteral("Arg"));
+        argument.setAttribute(QStringLiteral("id"), i);
+        ZAVTreeObjectItem::createTypeItem(QStringLiteral("Arg"), argument, entryItem, this, false, -1,
+                                          ActionOptions(QuietAppend));
+    }
+    return true;
 }
 
 QHash<QString, ZAVTreeItem *> ZAVTreeObjectModel::usedObjectNames() const
@@ -982,11 +1166,74 @@ ZAVTreeObjectModel::SubDisplayModes &ZAVTreeObjectModel::subDisplayModes()
 QList<ZAVTreeAttributeItem *> ZAVTreeObjectModel::getAssignmentItems() const
 {
     QList<ZAVTreeAttributeItem *> items;
-    for (const QPointer<ZAVTreeAttributeItem> &item : d->assignmentItems) {
-        if (item)
-            items.append(item);
+    for (const auto &entry : d->assignments) {
+        if (!items.contains(entry.item))
+            items.append(entry.item);
     }
     return items;
+}
+
+QList<ZAVTreeAttributeItem *> ZAVTreeObjectModel::assignmentItemsOf(const QString &variable) const
+{
+    QList<ZAVTreeAttributeItem *> items;
+    for (const auto &entry : d->assignments) {
+        if (entry.variable == variable)
+            items.append(entry.item);
+    }
+    return items;
+}
+
+QStringList ZAVTreeObjectModel::assignedVariables() const
+{
+    QStringList variables;
+    for (const auto &entry : d->assignments) {
+        if (!variables.contains(entry.variable))
+            variables.append(entry.variable);
+    }
+    return variables;
+}
+
+namespace {
+
+// The text a column holds as stored (an assignment in its "{$...}" form).
+QString rawColumnText(ZAVTreeAttributeItem *item, int column)
+{
+    const QVariant value = item->ZAVTreeItem::data(column, Qt::EditRole);
+    if (value.userType() == qMetaTypeId<AssignmentString>())
+        return value.value<AssignmentString>().getAssignmentString();
+    return item->data(column, ZAVTreeRoles::ColumnTextRole).toString();
+}
+
+} // namespace
+
+QStringList ZAVTreeObjectModel::assignmentVariables(ZAVTreeAttributeItem *item)
+{
+    using A = ZAVTreeAttributeItem;
+    QStringList variables;
+    if (!item)
+        return variables;
+    const A::AttributeType flags = item->getAttributeType();
+    if (flags.testFlag(A::AttributeCondition)) {
+        static const QRegularExpression mark(QStringLiteral("\\$FMT[A-Z0-9_-]{1,}"));
+        for (int column : {0, 1}) {
+            QRegularExpressionMatchIterator it = mark.globalMatch(rawColumnText(item, column));
+            while (it.hasNext())
+                variables << QLatin1Char('{') + it.next().captured(0) + QLatin1Char('}');
+        }
+    }
+    if (flags.testFlag(A::AttributeAssignment))
+        variables << rawColumnText(item, 1);
+    return variables;
+}
+
+ZAVTreePrompt *ZAVTreeObjectModel::getPrompt() const
+{
+    return d->prompt ? d->prompt : ZAVTreePrompt::messageBoxes();
+}
+
+void ZAVTreeObjectModel::setPrompt(ZAVTreePrompt *prompt)
+{
+    d->prompt = prompt;
 }
 
 QStringList ZAVTreeObjectModel::getUnassignedVariables() const
@@ -1031,34 +1278,294 @@ QHash<QString, QStringList> ZAVTreeObjectModel::getValidFields(int mask) const
 
 void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
 {
-    if (!item || options.testFlag(FromUndoRedo))
+    if (!item)
         return;
-    d->assignmentItems.removeAll(item);
+    QStringList variables;
+    for (auto it = d->assignments.begin(); it != d->assignments.end();) {
+        if (it->item == item) {
+            variables << it->variable;
+            it = d->assignments.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!options.testFlag(FromUndoRedo)) {
+        QStringList merged;
+        for (const QString &variable : variables + d->unassignedVariables) {
+            if (!merged.contains(variable))
+                merged << variable;
+        }
+        d->unassignedVariables = merged;
+    }
     item->setAttributeFlag(ZAVTreeAttributeItem::AttributeAssignment, false);
 }
 
 void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZAVTreeModel::ActionOptions options)
 {
-    if (!item || options.testFlag(FromUndoRedo))
+    if (!item)
         return;
-    if (!d->assignmentItems.contains(item))
-        d->assignmentItems.append(item);
+    if (!d->watched.contains(item)) {
+        // Entries of an item never outlive it, whether or not it announced losing them.
+        d->watched.insert(item);
+        connect(item, &QObject::destroyed, this, [this, item]() {
+            d->watched.remove(item);
+            for (auto it = d->assignments.begin(); it != d->assignments.end();) {
+                if (it->item == item)
+                    it = d->assignments.erase(it);
+                else
+                    ++it;
+            }
+        });
+    }
+    for (const QString &variable : assignmentVariables(item)) {
+        if (!options.testFlag(FromUndoRedo))
+            d->unassignedVariables.removeAll(variable);
+        d->assignments.append({item, variable});
+        emit signalAssignmentChanged(variable, Qt::black);
+    }
 }
 
-void ZAVTreeObjectModel::slotRecordDataChanged(QString, ZAVTreeRecordItem *, bool, ZAVTreeModel::ActionOptions) {}
-
-void ZAVTreeObjectModel::slotRecordValueAboutToBeRemoved(QString, QString, QString, bool &,
-                                                         ZAVTreeModel::ActionOptions)
+void ZAVTreeObjectModel::slotRecordDataChanged(QString oldVariable, ZAVTreeRecordItem *recordItem, bool subfileFormat,
+                                               ZAVTreeModel::ActionOptions options)
 {
+    using A = ZAVTreeAttributeItem;
+    if (oldVariable.isEmpty() || !recordItem)
+        return;
+    const QString newVariable = recordItem->getAssignmentString();
+    const auto core = [](QString text) { return text.remove(QLatin1Char('{')).remove(QLatin1Char('}')); };
+    const QString oldCore = core(oldVariable);
+    const QString newCore = core(newVariable);
+    const bool renamed = newVariable != oldVariable;
+    // Whole variables only: the core of field F must not touch a reference to F2.
+    const QRegularExpression oldUse(QRegularExpression::escape(oldCore) + QStringLiteral("(?![A-Za-z0-9_-])"));
+
+    QList<QPointer<A>> users;
+    for (A *item : assignmentItemsOf(oldVariable))
+        users.append(item);
+    for (const QPointer<A> &attribute : qAsConst(users)) {
+        if (!attribute)
+            continue;
+        const A::AttributeType flags = attribute->getAttributeType();
+        if (flags.testFlag(A::AttributeTitle) && !flags.testFlag(A::AttributeCondition)) {
+            if (ZAVTreeObjectItem *object = attribute->getOwnerObjectItem()) {
+                if (A *size = A::findAttributeByFlags(object, A::AttributeSize))
+                    size->setData(1, recordItem->data(ZAVTreeRecordItem::SizeColumn, Qt::DisplayRole).toInt(),
+                                  Qt::EditRole);
+                if (renamed) {
+                    if (A *reference = A::findAttributeByFlags(object, A::AttributeReference))
+                        reference->setData(1, newVariable, Qt::EditRole);
+                }
+                if (A *fieldType = A::findAttributeByFlags(object, A::AttributeFieldType)) {
+                    const QVariant current = fieldType->data(1, Qt::EditRole);
+                    const DataFormaterFieldTypes was = current.value<DataFormaterFieldTypes>();
+                    int types = was.getFieldType();
+                    int settings = was.getFieldSetting();
+                    const QVariant kind = recordItem->data(ZAVTreeRecordItem::TypeColumn, Qt::EditRole);
+                    if (kind.canConvert<RecordVariable>()) {
+                        switch (kind.value<RecordVariable>().type) {
+                        case 0: types = (types & ~0x48) | 0x04; settings &= ~0x800; break;
+                        case 1: types = (types & ~0x44) | 0x08; settings &= ~0x800; break;
+                        case 2: types = (types & ~0x04) | 0x48; settings &= ~0x800; break;
+                        case 3: types = (types & ~0x04) | 0x48; settings |= 0x800; break;
+                        case 4: types = (types & ~0x44) | 0x08; settings |= 0x800; break;
+                        default: break;
+                        }
+                    }
+                    const QVariant io = recordItem->data(ZAVTreeRecordItem::IOColumn, Qt::EditRole);
+                    const bool replay = !subfileFormat || options.testFlag(FromUndoRedo);
+                    if (io.canConvert<RecordDirection>()) {
+                        switch (io.value<RecordDirection>().direction) {
+                        case 0: if (replay) types = (types & ~0x01) | 0x02; break;
+                        case 1: types = (types & ~0x02) | 0x01; break;
+                        case 2: if (replay) types |= 0x03; break;
+                        default: break;
+                        }
+                    }
+                    fieldType->setData(1, QVariant::fromValue(DataFormaterFieldTypes(types, settings)), Qt::EditRole);
+                }
+                if (A *decimals = A::findAttributeByFlags(object, A::AttributeDecimals)) {
+                    const QString text = recordItem->data(ZAVTreeRecordItem::DecimalsColumn, Qt::DisplayRole).toString();
+                    decimals->setData(1, text.isEmpty() ? -1 : text.toInt(), Qt::EditRole);
+                }
+            }
+        }
+        if (renamed && attribute) {
+            for (int column : {1, 0}) {
+                const bool applies = column == 1 ? flags.testFlag(A::AttributeAssignment)
+                                                 : flags.testFlag(A::AttributeCondition);
+                if (!applies)
+                    continue;
+                QString text = attribute->data(column, ZAVTreeRoles::ColumnTextRole).toString();
+                text.replace(oldUse, newCore);
+                attribute->setData(column, text, Qt::EditRole);
+            }
+        }
+    }
+    if (renamed)
+        d->unassignedVariables.removeAll(oldVariable);
 }
 
-void ZAVTreeObjectModel::slotRecordValueRemoved(bool) {}
+void ZAVTreeObjectModel::slotRecordValueAboutToBeRemoved(QString variable, QString format, QString field,
+                                                         bool &remove, ZAVTreeModel::ActionOptions options)
+{
+    if (variable.isEmpty() || format.isEmpty() || field.isEmpty())
+        return;
+    const int uses = assignmentItemsOf(variable).size();
+    if (uses >= 1 && !options.testFlag(PartOfRemoval)) {
+        QPointer<ZAVTreeObjectModel> self(this);
+        const QMessageBox::StandardButton answer = getPrompt()->information(
+            tr("Really delete?"),
+            tr("The item %1 is in use with %2 attribute items.\nReally delete?").arg(field).arg(uses),
+            QMessageBox::Yes | QMessageBox::No);
+        if (!self) {
+            remove = false;
+            return;
+        }
+        if (answer != QMessageBox::Yes) {
+            remove = false;
+            d->pendingFieldRemovals.clear();
+            return;
+        }
+    }
+    remove = true;
+    d->pendingFieldRemovals.append(AssignmentString(format, field));
+}
 
-void ZAVTreeObjectModel::slotUpdateFormatColor() {}
+void ZAVTreeObjectModel::slotRecordValueRemoved(bool removed)
+{
+    const QList<AssignmentString> pending = d->pendingFieldRemovals;
+    d->pendingFieldRemovals.clear();
+    if (!removed)
+        return;
+    const ActionOptions options(UserEdit | PartOfRemoval);
+    for (const AssignmentString &field : pending) {
+        const QString variable = field.getAssignmentString();
+        QList<QPointer<ZAVTreeAttributeItem>> users;
+        for (ZAVTreeAttributeItem *item : assignmentItemsOf(variable))
+            users.append(item);
+        for (const QPointer<ZAVTreeAttributeItem> &item : qAsConst(users)) {
+            if (!item)
+                continue;
+            setData(item, 1, QVariant(), ZAVTreeRoles::EditValueRole, options);
+            for (auto it = d->assignments.begin(); it != d->assignments.end(); ++it) {
+                if (it->item == item && it->variable == variable) {
+                    d->assignments.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+}
 
-void ZAVTreeObjectModel::slotCreateSubdisplayObjectItem(QString, QString, QString) {}
+void ZAVTreeObjectModel::slotUpdateFormatColor()
+{
+    for (const QString &variable : assignedVariables())
+        emit signalAssignmentChanged(variable, Qt::black);
+}
 
-void ZAVTreeObjectModel::slotAddCTLObjectItem(ZAVTreeItem *) {}
+void ZAVTreeObjectModel::slotCreateSubdisplayObjectItem(QString subDisplayName, QString formatName,
+                                                        QString displayName)
+{
+    // The names are filled into the format template's text and end up in XPath tests.
+    for (const QString &name : {subDisplayName, formatName, displayName}) {
+        if (!isDescriptionName(name)) {
+            ZAVLOG(WARNING, QStringLiteral("Scenor"))
+                << QStringLiteral("Sub-display not created: name \"%1\" is not 1 to 64 letters, digits, \"_\" or \"-\"")
+                       .arg(name);
+            return;
+        }
+    }
+    ZAVTreeItem *root = getRootItem();
+    QDomElement rootElement = root ? root->getDomElement() : QDomElement();
+    QDomDocument document = rootElement.ownerDocument();
+    if (document.isNull())
+        return;
+    const QDomDocument filled =
+        ZAVXml::getFormatTemplateDocument(document, formatName, subDisplayName, displayName);
+    const QDomElement part =
+        ZAVXml::getElementByPath(filled.documentElement(), QStringLiteral("SUBDISPLAY_FMT_TO_TC"));
+    const QDomElement branch = part.firstChildElement();
+    if (branch.isNull()) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Sub-display \"%1\" not created: the format template has no control format")
+                   .arg(subDisplayName);
+        return;
+    }
+    rootElement.appendChild(document.importNode(branch, true));
+    buildControlFormats(document);
+}
+
+void ZAVTreeObjectModel::buildControlFormats(const QDomDocument &document)
+{
+    if (document.isNull())
+        return;
+    const QDomElement sheet =
+        ZAVXml::getFirstNamedElement(document.documentElement(), QStringLiteral("fileXSLtoTC"));
+    const QDomElement templ =
+        ZAVXml::searchAttributeNode(sheet, QStringLiteral("xsl:template"), QStringLiteral("match"),
+                                    QStringLiteral("/DataOut"));
+    ZAVTreeItem *root = getRootItem();
+    if (templ.isNull() || !root)
+        return;
+    if (root->getDomElement().isNull())
+        root->setDomElement(templ);
+    const QDomElement first = ZAVXml::getFirstNamedElement(templ, QStringLiteral("xsl:if"));
+    for (QDomElement branch = first; !branch.isNull(); branch = branch.nextSiblingElement(QStringLiteral("xsl:if")))
+        buildControlFormat(branch);
+    updateSubDisplayModes();
+}
+
+void ZAVTreeObjectModel::buildControlFormat(const QDomElement &branch)
+{
+    ZAVTreeItem *root = getRootItem();
+    if (!root || branch.isNull())
+        return;
+    const ActionOptions quiet(QuietAppend);
+    ZAVTreeObjectItem *control = nullptr;
+    for (ZAVTreeObjectItem *child : ZAVTreeObjectItem::collectChildObjects(root, true)) {
+        if (child->getDomElement() == branch) {
+            control = child;
+            break;
+        }
+    }
+    if (!control)
+        control = ZAVTreeObjectItem::createTypeItem(QStringLiteral("ControlFormat"), branch, root, this, true, -1, quiet);
+    if (!control)
+        return;
+    const QDomElement choose = branch.firstChildElement(QStringLiteral("xsl:choose"));
+    if (choose.isNull()) {
+        buildFromElement(control, ZAVXml::getElementByPath(branch, QStringLiteral("SubDisplay")));
+        return;
+    }
+    auto *chooseItem = qobject_cast<ZAVTreeObjectItem *>(control->childCount() > 0 ? control->child(0) : nullptr);
+    if (!chooseItem || chooseItem->getDomElement() != choose)
+        chooseItem = ZAVTreeObjectItem::createTypeItem(QStringLiteral("Choose"), choose, control, this, true, -1, quiet);
+    if (!chooseItem)
+        return;
+    for (QDomElement mode = choose.firstChildElement(); !mode.isNull(); mode = mode.nextSiblingElement()) {
+        ZAVTreeObjectItem *modeItem =
+            ZAVTreeObjectItem::createTypeItem(QStringLiteral("Modus"), mode, chooseItem, this, true, -1, quiet);
+        if (modeItem)
+            buildFromElement(modeItem, ZAVXml::getElementByPath(mode, QStringLiteral("SubDisplay")));
+    }
+}
+
+void ZAVTreeObjectModel::slotAddCTLObjectItem(ZAVTreeItem *formatItem)
+{
+    ZAVTreeItem *root = getRootItem();
+    if (!formatItem || !root || formatItem == root)
+        return;
+    const QString test = formatItem->getDomElement().attribute(QStringLiteral("test"));
+    int row = 0;
+    const int count = root->childCount();
+    for (; row < count; ++row) {
+        const QString other = root->child(row)->getDomElement().attribute(QStringLiteral("test"));
+        if (QString::localeAwareCompare(test, other) < 0)
+            break;
+    }
+    insertItem(root, formatItem, row, ActionOptions(DeleteEdit));
+    updateSubDisplayModes();
+}
 
 void ZAVTreeObjectModel::slotRenameSubdisplay(QString oldName, QString newName)
 {
@@ -1106,20 +1613,10 @@ void ZAVTreeObjectModel::clearSubDisplayModes()
     d->subDisplayModes.clear();
 }
 
-namespace {
-
-// Mode names end up in "@terminal='<name>'": only names keep that one comparison.
-bool isModeName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
-    return pattern.match(name).hasMatch();
-}
-
-} // namespace
 
 void ZAVTreeObjectModel::slotAddModus(QString mode)
 {
-    if (!isModeName(mode)) {
+    if (!isDescriptionName(mode)) {
         ZAVLOG(WARNING, QStringLiteral("Scenor")) << QStringLiteral("Mode name \"%1\" refused: only letters, digits, "
                                                                      "\"_\" and \"-\" (1 to 64)").arg(mode);
         return;
@@ -1203,9 +1700,251 @@ void ZAVTreeObjectModel::slotRemoveModus(QString mode)
     setSimulationEnabled(simulation);
 }
 
-void ZAVTreeObjectModel::slotCleanUpAssignments() {}
+void ZAVTreeObjectModel::slotCleanUpAssignments()
+{
+    const bool withoutAsking = sender() && sender() == d->secondCleanUp;
+    if (!d->authority.testFlag(AssignmentCleanUp) || d->unassignedVariables.isEmpty())
+        return;
+    QStringList candidates;
+    for (const QString &variable : qAsConst(d->unassignedVariables)) {
+        if (variable.isEmpty() || variable.endsWith(QLatin1String("-}")) || !assignmentItemsOf(variable).isEmpty()
+            || candidates.contains(variable))
+            continue;
+        candidates << variable;
+    }
+    d->unassignedVariables.clear();
+    if (candidates.isEmpty())
+        return;
 
-void ZAVTreeObjectModel::slotUsedAssignments(QString, int &) {}
+    auto *dialog = new QDialog;
+    dialog->setWindowTitle(tr("Clean Up Assignments"));
+    dialog->setWindowIcon(QIcon(GetDuravo()->createPixmap(QStringLiteral("Scenor_icon.png"), QSize(), QString())));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(
+        tr("There are no assignments left for these fields. \nSelect the format variables you want to delete."),
+        dialog));
+    auto *all = new QCheckBox(tr("Select / Deselect"), dialog);
+    all->setObjectName(QStringLiteral("selectAll"));
+    all->setChecked(true);
+    layout->addWidget(all);
+    auto *scroll = new QScrollArea(dialog);
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    QList<QCheckBox *> boxes;
+    for (const QString &candidate : qAsConst(candidates)) {
+        QString bare = candidate;
+        bare.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('$'));
+        const QStringList parts = bare.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+        if (parts.size() != 2)
+            continue;
+        auto *box = new QCheckBox(QStringLiteral("%1 (%2)").arg(parts.at(1), parts.at(0)), list);
+        box->setProperty("ASSIGNMENT", candidate);
+        box->setChecked(true);
+        connect(all, &QCheckBox::toggled, box, &QCheckBox::setChecked);
+        listLayout->addWidget(box);
+        boxes << box;
+    }
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll);
+    auto *buttons = new QHBoxLayout;
+    auto *remove = new QPushButton(QIcon(GetDuravo()->createPixmap(QStringLiteral("ZAVAction_Enter.png"), QSize(), QString())),
+                                   tr("Delete"), dialog);
+    auto *cancel = new QPushButton(QIcon(GetDuravo()->createPixmap(QStringLiteral("ZAVAction_F3.png"), QSize(), QString())),
+                                   tr("Cancel"), dialog);
+    connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(remove);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    int result = QDialog::Accepted;
+    if (!withoutAsking) {
+        // The dialog runs its own event loop: the model may be gone when it returns.
+        QPointer<ZAVTreeObjectModel> self(this);
+        QPointer<QDialog> guard(dialog);
+        result = getPrompt()->execDialog(dialog);
+        if (!self || !guard) {
+            if (guard)
+                guard->deleteLater();
+            return;
+        }
+    }
+    if (result == QDialog::Accepted) {
+        QStringList chosen;
+        for (QCheckBox *box : qAsConst(boxes)) {
+            if (box->isChecked())
+                chosen << box->property("ASSIGNMENT").toString();
+        }
+        if (!chosen.isEmpty())
+            emit signalDeleteField(chosen);
+    } else {
+        for (QCheckBox *box : qAsConst(boxes))
+            emit signalAssignmentChanged(box->property("ASSIGNMENT").toString(), Qt::gray);
+    }
+    dialog->deleteLater();
+}
+
+// --- edit hooks ---------------------------------------------------------------------------
+
+bool ZAVTreeObjectModel::beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                       ActionOptions options)
+{
+    Q_UNUSED(options)
+    auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item);
+    ZAVTreeObjectItem *object = attribute ? attribute->getOwnerObjectItem() : nullptr;
+    if (object && object->getTypeName() == QLatin1String("SubDisplay") && column == 1 && role == Qt::EditRole
+        && attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeName))
+        emit signalRenameSubdisplay(object->objectName(), value.toString());
+    return true;
+}
+
+bool ZAVTreeObjectModel::afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                                      ActionOptions options)
+{
+    using A = ZAVTreeAttributeItem;
+    if (!options.testFlag(FromUndoRedo))
+        cleanUpTimer(options.testFlag(PartOfRemoval))->start(200);
+    auto *attribute = qobject_cast<A *>(item);
+    ZAVTreeObjectItem *object = attribute ? attribute->getOwnerObjectItem() : nullptr;
+    if (!object)
+        return true;
+    const A::AttributeType flags = attribute->getAttributeType();
+    const QString type = object->getTypeName();
+    if (type == QLatin1String("SubDisplay") && column == 1 && role == Qt::EditRole
+        && flags.testFlag(A::AttributeName)) {
+        updateSubDisplayModes();
+        emit signalChangesToSubDisplay(d->subDisplayModes);
+        emit signalSwitchToSubDisplay(value.toString());
+    }
+    const bool assignmentRole = role == ZAVTreeRoles::EditValueRole;
+    if (type == QLatin1String("TextBox") && (column == 1 || assignmentRole) && (role == Qt::EditRole || assignmentRole)
+        && flags.testFlag(A::AttributeTitle))
+        updateTextBoxLoop(object, value);
+    return true;
+}
+
+void ZAVTreeObjectModel::updateTextBoxLoop(ZAVTreeObjectItem *textBox, const QVariant &value)
+{
+    QDomElement element = textBox->getDomElement();
+    if (element.isNull())
+        return;
+    AssignmentString assignment;
+    if (value.userType() == qMetaTypeId<AssignmentString>())
+        assignment = value.value<AssignmentString>();
+    else
+        assignment.setAssignmentString(value.toString());
+    const QString format = assignment.getFormat();
+    const QString field = assignment.getField();
+    auto *records = d->recordLink ? qobject_cast<ZAVTreeRecordModel *>(d->recordLink->getModel()) : nullptr;
+    // Without a record model nobody can tell whether the format is a subfile: the loop stays.
+    if (!records)
+        return;
+    auto *record = !format.isEmpty() && !field.isEmpty()
+                       ? qobject_cast<ZAVTreeRecordItem *>(records->findRecordItem(format))
+                       : nullptr;
+    QDomElement loop = ZAVXml::getElementByPath(element, QStringLiteral("xsl:for-each"));
+    ZAVTreeAttributeItem *kind = ZAVTreeAttributeItem::findAttributeByName(textBox, QStringLiteral("type"));
+    if (record && record->isRecordType(ZAVTreeRecordItem::Sfl)) {
+        if (loop.isNull()) {
+            loop = ZAVXml::createElement(element, QStringLiteral("xsl:for-each"));
+            loop.setAttribute(QStringLiteral("select"), format + QStringLiteral("/Record"));
+        }
+        QDomElement variable = ZAVXml::getElementByPath(loop, QStringLiteral("xsl:variable"));
+        if (variable.isNull()) {
+            variable = ZAVXml::createElement(loop, QStringLiteral("xsl:variable"));
+            variable.setAttribute(QStringLiteral("name"), format + QLatin1Char('-') + field);
+            variable.setAttribute(QStringLiteral("select"), field);
+        }
+        QDomElement line = ZAVXml::getElementByPath(loop, QStringLiteral("T"));
+        if (line.isNull())
+            line = ZAVXml::createElement(loop, QStringLiteral("T"));
+        QDomElement valueOf = ZAVXml::getElementByPath(line, QStringLiteral("xsl:value-of"));
+        if (valueOf.isNull())
+            valueOf = ZAVXml::createElement(line, QStringLiteral("xsl:value-of"));
+        valueOf.setAttribute(QStringLiteral("select"), QLatin1Char('$') + format + QLatin1Char('-') + field);
+        if (kind)
+            kind->setData(1, 2, Qt::EditRole);
+    } else {
+        if (!loop.isNull())
+            element.removeChild(loop);
+        if (kind)
+            kind->setData(1, 1, Qt::EditRole);
+    }
+    if (record)
+        records->updateXslRecordStructure(records->index(record, 0), record);
+    emit triggerSimulation();
+}
+
+bool ZAVTreeObjectModel::afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options)
+{
+    Q_UNUSED(parent)
+    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item)) {
+        if (!attribute->getAttributeType().testFlag(ZAVTreeAttributeItem::AttributeCondition))
+            return true;
+        const QDomElement element = attribute->getDomElement();
+        QDomNode when;
+        if (element.tagName() == QLatin1String("xsl:when"))
+            when = element;
+        else if (element.tagName() == QLatin1String("xsl:attribute"))
+            when = element.parentNode();
+        else if (element.tagName() == QLatin1String("xsl:value-of"))
+            when = element.parentNode().parentNode();
+        if (when.isNull() || when.toElement().tagName() != QLatin1String("xsl:when"))
+            return true;
+        QDomNode choose = when.parentNode();
+        QDomNode owner = choose.parentNode();
+        if (choose.isNull() || owner.isNull())
+            return true;
+        if (when.childNodes().count() > 1) {
+            QDomNode own = element;
+            if (element.tagName() == QLatin1String("xsl:value-of"))
+                own = element.parentNode();
+            if (own != when)
+                when.removeChild(own);
+        } else if (choose.childNodes().count() > 1) {
+            attribute->setDomElement(when.toElement());
+            choose.removeChild(when);
+        } else {
+            attribute->setDomElement(choose.toElement());
+            owner.removeChild(choose);
+        }
+        return true;
+    }
+    if (auto *object = qobject_cast<ZAVTreeObjectItem *>(item)) {
+        const QString type = object->getTypeName();
+        if (type == QLatin1String("SubDisplay") || type == QLatin1String("ControlFormat")
+            || type == QLatin1String("Modus")) {
+            updateSubDisplayModes();
+            emit signalSwitchToSubDisplay(QString());
+        }
+        QPointer<ZAVTreeObjectModel> self(this);
+        if (!options.testFlag(FromUndoRedo))
+            slotCleanUpAssignments();
+        if (self)
+            slotRecordValueRemoved(true);
+    }
+    return true;
+}
+
+void ZAVTreeObjectModel::slotUsedAssignments(QString name, int &count)
+{
+    static const QRegularExpression formatName(QStringLiteral("\\AFMT\\d+\\z"));
+    count = 0;
+    if (formatName.match(name).hasMatch()) {
+        // The entries of that format only: "FMT01" does not count those of "FMT011".
+        const QString prefix = QStringLiteral("{$") + name + QLatin1Char('-');
+        for (const auto &entry : qAsConst(d->assignments)) {
+            if (entry.variable.startsWith(prefix))
+                ++count;
+        }
+        return;
+    }
+    for (const auto &entry : qAsConst(d->assignments)) {
+        if (entry.variable == name)
+            ++count;
+    }
+}
 
 void ZAVTreeObjectModel::slotSetObjectItemName(QModelIndex index)
 {

@@ -7,9 +7,7 @@
 // from those of other models and processes.
 //
 // The signals and slots keep a fixed order in the meta-object: the record model of a display and
-// the designer connect to them. Those whose work belongs to the editing operations of the
-// designer (assignments of format variables, sub-display modes, control formats) are declared
-// here and do nothing yet.
+// the designer connect to them.
 
 #include "assignmentstring.h"
 #include "zavtreemodel.h"
@@ -29,6 +27,7 @@ class QTimer;
 class ZAVTreeAttributeItem;
 class ZAVTreeObjectItem;
 class ZAVTreeRecordItem;
+class ZAVTreePrompt;
 class ZAVTreeObjectModelPrivate;
 
 class ZAVVOG_EXPORT ZAVTreeObjectModel : public ZAVTreeModel
@@ -54,6 +53,11 @@ public:
     ZAVTreeObjectItem *modeObjectItem(const QString &subDisplayName, const QString &mode) const;
     // The drag data of the item of the first valid index; null when there is none.
     QMimeData *itemMimeData(const QModelIndexList &indexes) const;
+    // The control-format branches of the display's "fileXSLtoTC" (its "/DataOut" template) as
+    // items below the root, each with its sub-display or its modes; then the mode map again.
+    // Building twice makes no second item for a branch already shown.
+    void buildControlFormats(const QDomDocument &document);
+    void buildControlFormat(const QDomElement &branch);
     // Rebuilds the map of sub-displays and their modes from the control formats below the root
     // (a sub-display directly, or the branches of its mode choice) and announces it.
     void updateSubDisplayModes();
@@ -65,6 +69,13 @@ public:
     // place, refreshes the modes when a sub-display or mode comes in, and has views select an
     // object that undo or redo brought back. Never refuses.
     bool afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item, int row, ActionOptions options) override;
+    // Keep derived state in step with every edit, whether it comes from a drop, a dialog, the
+    // designer or undo: the rename of a sub-display, the assignment clean-up, the loop of a text
+    // box over a subfile, conditional branches and modes leaving the stylesheet. Never refuse.
+    bool afterRemoveItem(ZAVTreeItem *parent, ZAVTreeItem *item, ActionOptions options) override;
+    bool beforeSetData(ZAVTreeItem *item, int column, const QVariant &value, int role,
+                       ActionOptions options) override;
+    bool afterSetData(ZAVTreeItem *item, int column, const QVariant &value, int role, ActionOptions options) override;
     // "{$FMT01-FIELD}" reads "FMT01: FIELD"; empty for an empty text.
     static QString assignmentDisplayText(const QString &text);
 
@@ -78,6 +89,25 @@ public:
     // replaces the previous one and never enters the display document. Invalid for fewer than
     // two objects or an entry that is no object.
     QModelIndex createIntersectionItem(const QModelIndexList &indexes);
+
+    // Translation entries of text attributes: a phrase dropped onto a text attribute becomes a
+    // "TR" entry of the object that owns the attribute (for attributes of value entries the object
+    // holding them), and the attribute refers to it as "#tr#" and the entry's number.
+    // The object that keeps the attribute's entries; null when no object is above it.
+    static ZAVTreeObjectItem *ownerObjectItem(ZAVTreeAttributeItem *attribute);
+    // Lets the owning object fit its size to its texts again.
+    static void adjustOwnerSize(ZAVTreeAttributeItem *attribute);
+    // Language -> text of the phrase in the drag data; empty when the attribute has no owner.
+    QHash<QString, QString> translationsFromMime(ZAVTreeAttributeItem *attribute, const QMimeData *mime) const;
+    // Widens the owner of a text attribute whose set width is below the phrase's "BaseSize";
+    // false only when there is no owner.
+    bool adaptSizeToText(ZAVTreeAttributeItem *attribute, const QMimeData *mime);
+    // Makes the attribute refer to a new entry with the smallest free number (entries no longer
+    // referred to go first), with one text per language and one argument per "&n" mark. Edits go
+    // through the model, so an open macro takes them. A multi-attribute row translates each
+    // attribute it stands for and answers false when any of them fails.
+    bool applyTranslation(ZAVTreeAttributeItem *attribute, const QMimeData *mime,
+                          const QHash<QString, QString> &translations);
 
     // Names of objects: the display root's name (even an empty one) and every non-empty name of
     // an object below it that is not part of another object's own structure.
@@ -151,6 +181,20 @@ public:
     // attribute; empty for an empty text.
     QModelIndexList indexesOfVariable(const QString &variable) const;
 
+    // Assignments of format variables ("{$FMT01-FIELD}").
+    // The variables the attribute refers to: those a conditional branch names in its condition,
+    // then in its value ("$FMT..." marks), then the whole value of an assigned item.
+    static QStringList assignmentVariables(ZAVTreeAttributeItem *item);
+    // Every variable of the index once, in the order first indexed.
+    QStringList assignedVariables() const;
+    // Attribute items listed with the variable, once per entry.
+    QList<ZAVTreeAttributeItem *> assignmentItemsOf(const QString &variable) const;
+
+    // The questions and the clean-up dialog go through this prompt (not owned); Qt's message
+    // boxes unless one is set.
+    ZAVTreePrompt *getPrompt() const;
+    void setPrompt(ZAVTreePrompt *prompt);
+
     // State.
     ZAVTreeObjectItem *getObjectRootItem() const;
     AuthorityStates getAuthorityStates() const;
@@ -211,6 +255,8 @@ public slots:
 
 protected:
     SubDisplayModes &subDisplayModes();
+    // The loop of a text box whose text shows a field of a subfile format, one line per record.
+    void updateTextBoxLoop(ZAVTreeObjectItem *textBox, const QVariant &value);
     // A row decoration by image name, looked up once per model (of the item).
     static QPixmap rowImage(ZAVTreeItem *item, const QString &name);
     // The same as a variant that rows share.

@@ -1,6 +1,7 @@
 #include "zavtreeprompt.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QInputDialog>
 #include <QPushButton>
 
@@ -10,6 +11,11 @@ QString ZAVTreePrompt::getItem(const QString &title, const QString &label, const
                                bool editable, bool *ok)
 {
     return QInputDialog::getItem(nullptr, title, label, items, current, editable, ok);
+}
+
+int ZAVTreePrompt::execDialog(QDialog *dialog)
+{
+    return dialog ? dialog->exec() : QDialog::Rejected;
 }
 
 namespace {

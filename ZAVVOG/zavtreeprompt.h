@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+
 class ZAVVOG_EXPORT ZAVTreePrompt
 {
 public:
@@ -34,6 +36,11 @@ public:
     // cancelled. Qt's input dialog unless overridden.
     virtual QString getItem(const QString &title, const QString &label, const QStringList &items, int current,
                             bool editable, bool *ok);
+
+    // Runs a dialog the tree built (its widgets set up and connected) modally and answers its
+    // result; the default runs its own event loop. A fake may work the dialog's widgets and
+    // answer without showing it. The caller keeps the dialog.
+    virtual int execDialog(QDialog *dialog);
 
     // Qt's message boxes; one instance per process.
     static ZAVTreePrompt *messageBoxes();

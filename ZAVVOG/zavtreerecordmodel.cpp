@@ -1,5 +1,7 @@
 #include "zavtreerecordmodel.h"
 
+#include "zavdatafolder.h"
+
 #include "assignmentstring.h"
 #include "duravo.h"
 #include "conditionstring.h"
@@ -1512,12 +1514,6 @@ void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZA
 
 namespace {
 
-QString &installationFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
-
 // Placeholder values become text of the template's markup: escaped, so that a name can never
 // add elements or attributes to what goes into the stylesheets.
 QString xmlEscaped(const QString &text)
@@ -1623,15 +1619,15 @@ QDomElement firstTemplate(const QDomElement &stylesheet)
 
 } // namespace
 
+// One folder for the whole designer: the object model's format template reads the same one.
 QString ZAVTreeRecordModel::installationFolder()
 {
-    const QString &folder = installationFolderSetting();
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    return ZAVDataFolder::path();
 }
 
 void ZAVTreeRecordModel::setInstallationFolder(const QString &folder)
 {
-    installationFolderSetting() = folder;
+    ZAVDataFolder::setPath(folder);
 }
 
 QDomDocument ZAVTreeRecordModel::loadFormatTemplate(RecordType kind, QString formatName, QString subDisplayName,

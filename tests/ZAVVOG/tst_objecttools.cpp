@@ -341,7 +341,8 @@ void TstObjectTools::insertionHookForObjects()
     stack.redo();
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.at(0).at(0).toModelIndex(), model.index(sub, 0));
-    QCOMPARE(switched.count(), 2);
+    // The removal by undo asks for the refresh too.
+    QCOMPARE(switched.count(), 3);
 
     // Any other object only asks for the selection on undo and redo.
     auto *label = new ZAVTreeObjectItem("Label");
@@ -351,7 +352,7 @@ void TstObjectTools::insertionHookForObjects()
     QVERIFY(model.insertItem(control, label, -1,
                              ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::FromUndoRedo)));
     QCOMPARE(selected.count(), 2);
-    QCOMPARE(switched.count(), 2);
+    QCOMPARE(switched.count(), 3);
 }
 
 void TstObjectTools::renamingASubDisplay()

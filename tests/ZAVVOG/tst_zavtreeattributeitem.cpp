@@ -245,9 +245,12 @@ void TstZAVTreeAttributeItem::assignmentSignalsReachTheModel()
     assigned->setAttributeFlag(A::AttributeAssignment, true);
     model.insertItem(group, assigned, 0, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument));
     QCOMPARE(model.getAssignmentItems(), QList<A *>{assigned});
-    // A replay by undo or redo does not count.
+    // A replay by undo or redo takes the item out of the index as well; only the variables left
+    // without assignment stay as they are.
     model.removeItem(assigned, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument | ZAVTreeModelTypes::FromUndoRedo));
-    QCOMPARE(model.getAssignmentItems(), QList<A *>{assigned});
+    QVERIFY(model.getAssignmentItems().isEmpty());
+    QVERIFY(model.getUnassignedVariables().isEmpty());
+    assigned->setAttributeFlag(A::AttributeAssignment, true);
     model.insertItem(group, assigned, 0, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument));
     model.removeItem(assigned, ZAVTreeModelTypes::ActionOptions(ZAVTreeModelTypes::KeepDocument));
     QVERIFY(model.getAssignmentItems().isEmpty());

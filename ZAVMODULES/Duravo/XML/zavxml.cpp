@@ -1,6 +1,7 @@
 #include "zavxml.h"
 
 #include "logmodule.h"
+#include "zavdatafolder.h"
 
 #include <QColor>
 #include <QDir>
@@ -1188,7 +1189,7 @@ void ZAVXml::checkForModus(const QDomDocument &document, bool &mde, bool &mfs)
 QDomDocument ZAVXml::getFormatTemplateDocument(const QDomDocument &document, const QString &formatName,
                                                const QString &subDisplayName, const QString &displayName)
 {
-    QFile file(QStringLiteral("./templateXmlFormat.xml"));
+    QFile file(ZAVDataFolder::filePath(QStringLiteral("templateXmlFormat.xml")));
     QString text;
     if (file.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(file.readAll());

@@ -2,6 +2,7 @@
 #include "logfilethread.h"
 #include "logmodule.h"
 #include "testsupport.h"
+#include "zavdatafolder.h"
 #include "zavxml.h"
 
 #include <QDir>
@@ -383,11 +384,10 @@ void TestZAVXmlDefinitions::formatTemplate()
     QFETCH(QString, shape);
     QTemporaryDir dir;
     ZavTest::writeFile(dir.filePath(QStringLiteral("templateXmlFormat.xml")), kTemplate);
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    ZAVDataFolder::setPath(dir.path());
     const QDomDocument doc = ZAVXml::getFormatTemplateDocument(transformation(tests), QStringLiteral("F"),
                                                                QStringLiteral("S"), QStringLiteral("D"));
-    QDir::setCurrent(previous);
+    ZAVDataFolder::setPath(QString());
     QCOMPARE(templateShape(doc), shape);
 
     bool mde = true;
@@ -401,14 +401,13 @@ void TestZAVXmlDefinitions::formatTemplatePlaceholders()
 {
     QTemporaryDir dir;
     ZavTest::writeFile(dir.filePath(QStringLiteral("templateXmlFormat.xml")), kTemplate);
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    ZAVDataFolder::setPath(dir.path());
     // The replacements run one after the other: a format name holding a later placeholder is
     // filled again.
     const QDomDocument doc =
         ZAVXml::getFormatTemplateDocument(transformation({}), QStringLiteral("FMT1-#DisplayXX#"),
                                           QStringLiteral("SUB1"), QStringLiteral("DSP1"));
-    QDir::setCurrent(previous);
+    ZAVDataFolder::setPath(QString());
     const QDomElement root = doc.documentElement();
     const QDomElement head = root.firstChildElement(QStringLiteral("Head"));
     QCOMPARE(head.attribute(QStringLiteral("display")), QStringLiteral("DSP1"));
@@ -423,12 +422,11 @@ void TestZAVXmlDefinitions::formatTemplatePlaceholders()
 void TestZAVXmlDefinitions::formatTemplateMissing()
 {
     QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    ZAVDataFolder::setPath(dir.path());
     const QDomDocument doc = ZAVXml::getFormatTemplateDocument(transformation({QStringLiteral("@terminal='MDE'")}),
                                                                QStringLiteral("F"), QStringLiteral("S"),
                                                                QStringLiteral("D"));
-    QDir::setCurrent(previous);
+    ZAVDataFolder::setPath(QString());
     QVERIFY(doc.documentElement().isNull());
 
     bool mde = true;
