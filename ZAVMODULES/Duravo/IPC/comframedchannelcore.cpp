@@ -7,6 +7,7 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -92,11 +93,20 @@ void COMFramedChannelCore::endOnDestroy()
 
 void COMFramedChannelCore::waitUntilReady()
 {
+    // Sends made before the channel thread has set itself up are refused, and owners send right
+    // after start (a worker its token): on a loaded machine the thread can take far longer than
+    // a moment to get there, so the owner waits for it. A thread that did not start or ended
+    // early is not waited for; the bound only keeps a set-up blocked on its owner (a blocking
+    // connection to an information signal) from hanging both.
+    constexpr qint64 kSetUpBound = 30000;
     QMutexLocker locker(&readyLock);
     QElapsedTimer timer;
     timer.start();
-    while (core.actionState == COMWaitCore::NotReady && timer.elapsed() < 100)
-        readyCondition.wait(&readyLock, static_cast<unsigned long>(qMax<qint64>(1, 100 - timer.elapsed())));
+    while (core.actionState == COMWaitCore::NotReady && mOwner->isRunning() && timer.elapsed() < kSetUpBound)
+        readyCondition.wait(&readyLock, 100);
+    if (core.actionState == COMWaitCore::NotReady)
+        DURAVOLOG(WARNING) << "Channel thread not set up after " << timer.elapsed()
+                           << " ms; sends are refused until it is";
 }
 
 void COMFramedChannelCore::sendAsync(const COMData &data)

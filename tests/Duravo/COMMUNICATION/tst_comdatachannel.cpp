@@ -87,6 +87,7 @@ private slots:
     void connectionString();
     void framesTravelWhole_data();
     void framesTravelWhole();
+    void firstFrameAfterASlowStart();
     void splitFramesWaitForTheirBytes();
     void bufferedFramesAreDeliveredAtOnce();
     void badLengthsAreErrors_data();
@@ -173,6 +174,35 @@ void tst_COMDataChannel::framesTravelWhole()
                                             .arg(port)
                                             .arg(channel->getInternalNumber());
     }));
+}
+
+void tst_COMDataChannel::firstFrameAfterASlowStart()
+{
+    // A worker sends its token right after start(). On a loaded machine the channel thread can
+    // take a long time to set itself up; the frame sent then must still go out, not be refused
+    // as "initialisation in progress" (the worker would wait for its watchdog, never announced).
+    FramePeer peer;
+    const quint16 port = peer.listenTcp();
+    QVERIFY(port);
+    ChannelPtr channel(new COMDataChannel(COMChannel::COMOptions(COMChannel::DataChannel),
+                                          QStringLiteral("HOST=127.0.0.1#SEP#PORT=%1#SEP#DisableProcessEvents").arg(port)),
+                       &closeAndDelete);
+    QSignalSpy refusals(channel.get(), &COMDataChannel::signalInfo);
+    // The set-up's first information line comes from the channel thread before it takes sends:
+    // holding it there plays a thread that the scheduler lets run late.
+    connect(
+        channel.get(), &COMDataChannel::signalInfo, channel.get(),
+        [](COMDataContainer::InfoState, const QString &text) {
+            if (text.startsWith(QLatin1String("Connection created")))
+                QThread::msleep(500);
+        },
+        Qt::DirectConnection);
+    channel->start(QThread::InheritPriority);
+    channel->sendData(COMData(QByteArray("token of the worker")));
+    QTRY_COMPARE(peer.frames().size(), 1);
+    QCOMPARE(peer.frames().first(), QByteArray("token of the worker"));
+    for (const QList<QVariant> &args : refusals)
+        QVERIFY2(!args.at(1).toString().contains(QLatin1String("initialisation")), qPrintable(args.at(1).toString()));
 }
 
 void tst_COMDataChannel::splitFramesWaitForTheirBytes()
