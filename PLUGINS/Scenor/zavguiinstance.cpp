@@ -88,6 +88,8 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
     if (sessionParameters.contains(QStringLiteral("TestXML")) || sessionParameters.contains(QStringLiteral("Testmodus"))) {
         d->testManager = new TestManager(sessionParameters, Scenor::instanceConfig());
         connect(d->testManager.data(), &TestManager::createTestSession, this, &GUIInstanceInterface::createNewSession);
+        // The next session of a sequence starts from the plug-in's settings (in-process only).
+        d->testManager->setSettingsSource([] { return Scenor::getSettings(); });
         // A script may bring its own start type.
         d->startType = sessionParameters.value(QStringLiteral("StartType")).toString();
     }
@@ -203,8 +205,17 @@ void ZAVGUIInstance::changeSessionStates(COMGUISES::SessionStates states)
     if (states == d->lastSessionState)
         return;
     d->lastSessionState = states;
-    if (states.testFlag(COMGUISES::FatalError))
+    if (states.testFlag(COMGUISES::FatalError)) {
         d->exitCode = -1;
+        const int testState = d->testManager ? d->testManager->getState() : TestManager::IdleState;
+        if (testState == TestManager::StepMode || testState == TestManager::AutoMode
+            || testState == TestManager::AutoMessageMode) {
+            d->testManager->setResultCode(TestManager::ResultSessionError);
+            QString text;
+            if (d->testManager->finishReport(&text) && !text.isEmpty())
+                emit receivedIPCAction(text);
+        }
+    }
     if (states.testFlag(COMGUISES::Established) && d->state == Instantiating) {
         d->state = Instantiated;
         emit changedState(d->state);
