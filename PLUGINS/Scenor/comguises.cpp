@@ -1803,7 +1803,9 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
     enum Outcome { FullData, FunctionCall, MenuRequest } outcome = FullData;
     QString menuNumber;
     QObject *from = origin.data();
-    if (from && focus && from->objectName() == QLatin1String("enterAction")) {
+    // A script replayed in mode 2 sends with Enter what it prepared, whatever has the focus.
+    const bool replayIgnoresFocus = d->testManager && d->testManager->getState() == TestManager::AutoMessageMode;
+    if (from && focus && from->objectName() == QLatin1String("enterAction") && !replayIgnoresFocus) {
         if (auto *pushButton = qobject_cast<ZAVPushButton *>(focus.data())) {
             static_cast<ZAVPushButtonHelp *>(pushButton)->click();
             from = pushButton;
@@ -1815,7 +1817,7 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
         outcome = MenuRequest;
         menuNumber = from->property("MenuNumber").toString();
         from->setProperty("MenuNumber", QString());
-    } else if (enterAction && focus && focus->objectName() == QLatin1String("mDirectLine")) {
+    } else if (enterAction && focus && !replayIgnoresFocus && focus->objectName() == QLatin1String("mDirectLine")) {
         outcome = MenuRequest;
         menuNumber = focus->property("MenuNumber").toString();
         if (auto *line = qobject_cast<QLineEdit *>(focus.data()))

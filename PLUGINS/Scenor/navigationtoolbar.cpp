@@ -338,6 +338,11 @@ void NavigationToolBar::setErrorHighlight(bool on)
 }
 
 ZAVCompleterLineEdit *NavigationToolBar::getDirectLine() const { return d->directLine; }
+
+QWidget *NavigationToolBar::getDirectLineWidget() const
+{
+    return getDirectLine();
+}
 QShortcut *NavigationToolBar::getFieldExitShortcut() const { return d->fieldExit; }
 QShortcut *NavigationToolBar::getBarcodeStartShortcut() const { return d->barcodeStart; }
 QAction *NavigationToolBar::getDirectLineAction() const { return d->directLineAction; }

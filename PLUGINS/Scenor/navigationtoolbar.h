@@ -4,6 +4,7 @@
 // sends the display, a menu button for the application menu, and the two window-wide scanner
 // shortcuts (field exit and barcode start) read from the instance settings.
 
+#include "navigationbarinterface.h"
 #include "zavcompleterlineedit.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ class QShortcut;
 class QValidator;
 class ZAVConfig;
 
-class NavigationToolBar : public QToolBar
+class NavigationToolBar : public QToolBar, public NavigationBarInterface
 {
     Q_OBJECT
 
@@ -35,12 +36,12 @@ public:
     void setApplicationMenu(QMenu *menu);
     void setDirectLineVisible(bool visible);
     void installDirectLineEventFilter(QObject *filter);
-    QAction *getEnterAction() const;
+    QAction *getEnterAction() const override;
     void setRedBackground(bool red);
     bool isRedBackground() const;
-    void setDirectLineText(const QString &text);
-    void setDirectLineReadOnly(bool readOnly);
-    void setEnterActionDisabled(bool disabled);
+    void setDirectLineText(const QString &text) override;
+    void setDirectLineReadOnly(bool readOnly) override;
+    void setEnterActionDisabled(bool disabled) override;
     QList<QAction *> takeNonToolBarActions();
     void clearDisplayActions();
     // The function keys of a display leave the bar (every action but the bar's own and the
@@ -52,6 +53,7 @@ public:
     void setErrorHighlight(bool on);
 
     ZAVCompleterLineEdit *getDirectLine() const;
+    QWidget *getDirectLineWidget() const override;
     QShortcut *getFieldExitShortcut() const;
     QShortcut *getBarcodeStartShortcut() const;
     QAction *getDirectLineAction() const;

@@ -10,6 +10,7 @@
 #include "logmodule.h"
 #include "objectparser.h"
 #include "objectsettings.h"
+#include "testmanager.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
 #include "zavtokenhandler.h"
@@ -213,8 +214,22 @@ ZAVInstanceInterface *Scenor::createInstance(QHash<QString, QVariant> parameters
     ZAVConfig *instance = instanceConfig();
     const QString version = configuredValue(global, QStringLiteral("Version"), QStringLiteral("KRT"));
     const int mode = instance ? instance->valueDefault(QStringLiteral("SessionIDAutomatic"), 1).toInt() : 1;
-    const QString configuredId = configuredValue(instance, QStringLiteral("SessionID"), QString());
+    QString configuredId = configuredValue(instance, QStringLiteral("SessionID"), QString());
     SCENORLOG(DEBUG) << "createInstance(): read session id from config: " << configuredId << " // mode: " << mode;
+    // A test start: a folder or "folder/prefix*" becomes the list of its scripts; the first script
+    // may name the session id to use.
+    if (parameters.contains(QStringLiteral("TestXML"))) {
+        const QString given = parameters.value(QStringLiteral("TestXML")).toString();
+        const QString list = TestManager::getTestScriptList(given);
+        if (list != given) {
+            parameters.remove(QStringLiteral("TestXML"));
+            parameters.insert(QStringLiteral("TestXML"), list);
+        }
+        QString scriptId;
+        if (!list.isEmpty()
+            && TestManager::readTestScriptValue(list.section(QLatin1Char(';'), 0, 0), QStringLiteral("SessionID"), &scriptId))
+            configuredId = scriptId;
+    }
 
     int number = 0;
     while (state().usedSessionNumbers.contains(number))

@@ -204,8 +204,17 @@ void ZAVGUIInstance::changeSessionStates(COMGUISES::SessionStates states)
     if (states == d->lastSessionState)
         return;
     d->lastSessionState = states;
-    if (states.testFlag(COMGUISES::FatalError))
+    if (states.testFlag(COMGUISES::FatalError)) {
         d->exitCode = -1;
+        const int testState = d->testManager ? d->testManager->getState() : TestManager::IdleState;
+        if (testState == TestManager::StepMode || testState == TestManager::AutoMode
+            || testState == TestManager::AutoMessageMode) {
+            d->testManager->setResultCode(TestManager::ResultSessionError);
+            QString text;
+            if (d->testManager->finishReport(&text) && !text.isEmpty())
+                emit receivedIPCAction(text);
+        }
+    }
     if (states.testFlag(COMGUISES::Established) && d->state == Instantiating) {
         d->state = Instantiated;
         emit changedState(d->state);

@@ -148,6 +148,8 @@ public slots:
     // The test manager's part of a display change: it is bound to the display's objects and its
     // tool bar follows the display. False when the running test script has ended.
     bool incomingDisplayTestManager(WidgetStorage *window, ZAVSubDisplay *display, ZAVPopUp *popup);
+    // A test script has ended: its result code becomes the exit code, its report is finished.
+    void endTestScript();
     void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
     void updateTableDetailInfo();
     void UpdateTableRowSize();

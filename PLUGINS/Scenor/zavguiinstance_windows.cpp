@@ -339,8 +339,7 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
             break;
     }
 
-    if (d->testManager)
-        incomingDisplayTestManager(window, display, popup);
+    const bool scriptGoesOn = !d->testManager || incomingDisplayTestManager(window, display, popup);
 
     if (created) {
         WINDOWLOG(DEBUG) << "Add new main window: " << window->getName();
@@ -355,6 +354,16 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
     watch->stamp(QStringLiteral("Change or add widget"));
     if (popup)
         slotShowPopup(popup);
+
+    // The script has run out: the sequence goes on in a new session, this one ends when the
+    // script came with it.
+    if (!scriptGoesOn && d->testManager) {
+        d->testManager->startTestSequence();
+        if (d->testManager && d->testManager->isSessionToEnd() && d->session) {
+            d->session->setTestExit(true);
+            d->session->disconnectSession();
+        }
+    }
 
     watch->stop(QStringLiteral("Incoming display finished"));
     display->setBuildTime(watch->getElapsed());
@@ -432,6 +441,8 @@ bool ZAVGUIInstance::incomingDisplayTestManager(WidgetStorage *window, ZAVSubDis
     }
     const bool replaying =
         state == TestManager::StepMode || state == TestManager::AutoMode || state == TestManager::AutoMessageMode;
+    if (state == TestManager::AutoMode && window)
+        window->getStates() |= WidgetStorage::Hidden;
     if (replaying && !isWindowDisplay(display)) {
         manager->writeReportHeader(display->getHost(), display->getUser(), display->getLanguage(),
                                    display->getHolding() + QLatin1Char('|') + display->getHoldingName(),
@@ -444,7 +455,44 @@ bool ZAVGUIInstance::incomingDisplayTestManager(WidgetStorage *window, ZAVSubDis
         if (!atMenu && state != TestManager::StepMode)
             manager->setStartActionDisabled(true);
     }
+    if (!replaying)
+        return true;
+
+    // The replay: the next step of the script on this display, the checks, the prepared control.
+    manager->setSessionReady(d->session && d->session->getSessionState().testFlag(COMGUISES::AtMainMenu));
+    QString action;
+    if (manager->executeUserInput(action) == QLatin1String("--EXITSESSION--")) {
+        endTestScript();
+        return false;
+    }
+    const bool popUpPassed = !popup || manager->checkPopUp(popup->getPlainText());
+    const bool failed = !popUpPassed || manager->checkDisplay();
+    if (failed || manager->getCurrentResultCode() != TestManager::ResultOk) {
+        if (!manager->reportContinueTestCase()) {
+            endTestScript();
+            return false;
+        }
+        if (manager->executeUserInput(action) == QLatin1String("--EXITSESSION--")) {
+            endTestScript();
+            return false;
+        }
+    }
+    manager->performNextAction(false);
+    manager->checkFieldValues(false);
+    if (manager->getState() == TestManager::AutoMode || manager->getState() == TestManager::AutoMessageMode)
+        manager->scheduleTrigger();
     return true;
+}
+
+void ZAVGUIInstance::endTestScript()
+{
+    TestManager *manager = d->testManager.data();
+    if (!manager)
+        return;
+    d->exitCode = manager->getResultCode();
+    QString text;
+    if (manager->finishReport(&text) && !text.isEmpty())
+        emit receivedIPCAction(text);
 }
 
 // ---------------------------------------------------------------------------------------------

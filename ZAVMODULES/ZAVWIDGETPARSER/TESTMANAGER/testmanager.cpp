@@ -376,6 +376,21 @@ void TestManager::setF5Display(bool on)
     d->displayHasF5Action = on;
 }
 
+void TestManager::setStartInputNumber(int number)
+{
+    d->startInputNumber = number;
+}
+
+void TestManager::setTestXml(const QString &list)
+{
+    d->testXml = list;
+}
+
+QVariant TestManager::getSetting(const QString &key, const QVariant &fallback) const
+{
+    return d->setting(key, fallback);
+}
+
 void TestManager::setScriptFileName(const QString &fileName)
 {
     d->scriptFileName = fileName;
@@ -1874,25 +1889,6 @@ bool TestManager::testStopRecording()
         d->toolBar->addAction(d->toolBar->getStartRecordingAction());
     }
     return written;
-}
-
-void TestManager::triggerTestNextAction()
-{
-    QPointer<QObject> target = d->nextActionObject;
-    d->nextActionObject = nullptr;
-    if (auto *action = qobject_cast<QAction *>(target.data()))
-        action->trigger();
-    else if (auto *button = qobject_cast<QAbstractButton *>(target.data()))
-        button->click();
-}
-
-void TestManager::slotOnlManualCheckAbort()
-{
-    QString text;
-    finishReport(&text);
-    d->nextActionObject = nullptr;
-    if (d->testMode != ShutdownState)
-        d->testMode = IdleState;
 }
 
 // --- The recorder's writers ----------------------------------------------------------------------

@@ -304,6 +304,47 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // --- Replay ---------------------------------------------------------------------------
+
+    // What the replay does next on the shown display: returns the target and sets action to its
+    // token ("--Wait--", "--Exit--", "Selection", "Menu", "Tab", "Button-Record" or "Enter").
+    // Changes nothing but a restart at record 1 and a "Stop" turning mode 2 into step mode.
+    QString executeUserInput(QString &action);
+    // Prepares the one control that repeats the current record's input (enabled, all competing
+    // ones disabled, its target in the navigation bar, the focus on it) and returns the token.
+    // With initial every action is usable again and the navigation bar is cleared.
+    QString performNextAction(bool initial);
+    // false: disables the display's fields, checks and colours them, fills in the record's
+    // values, selects recorded tree rows and starts the table pass. true: enables them again.
+    void checkFieldValues(bool enabled);
+    // One table's part of the current record: cell checks, recorded values, selection,
+    // clipboard copy and table check. selection receives the recorded selection.
+    void replayTable(ZAVTableView *table, ZAVDataModel *model, QList<QModelIndex> *selection, int tableType);
+    // The value the current record gives a field: the return data's element of that name, a
+    // recorded function call's field, a clipboard value the record puts into it.
+    bool recordedFieldValue(const QString &fieldName, QString &value) const;
+    // A folder, or a folder and a name prefix with "*", as the ";"-separated list of its scripts
+    // in name order (from the first name with the prefix on); any other text comes back as it is.
+    static QString getTestScriptList(const QString &path);
+    // After the last display of a script: hands the clipboard on and asks for the next session
+    // of the sequence, or ends the sequence with its message.
+    void startTestSequence();
+    // Whether the session the script came with is to end now that the script has.
+    bool isSessionToEnd() const;
+
+    // Whether the host's main display has arrived in this session (read by the field checks).
+    void setSessionReady(bool ready);
+    // Lengths of the replay's waits in ms: a waited-for field, the retry of a postponed trigger
+    // and the poll of tables still loading.
+    void setReplayTimings(int fieldWaitMs, int retryMs, int pollMs);
+    // Arms the automatic trigger after the record's "DisplayWait" (100 ms without one).
+    void scheduleTrigger();
+    bool isTriggerPending() const;
+    bool isTablePassRunning() const;
+    void setStartInputNumber(int number);
+    void setTestXml(const QString &list);
+    QVariant getSetting(const QString &key, const QVariant &fallback) const;
+
 signals:
     // Asks for a new session instance with these parameters.
     void createTestSession(QHash<QString, QVariant> parameters);
@@ -329,6 +370,10 @@ public slots:
     // continuation point, the fixed clipboard parameters and the external procedure chosen (a
     // new procedure is replayed at once in a new session).
     void testInformationDialog();
+    // The table pass: once every table of the display has loaded, replays the record into each.
+    void checkLoadingFinished();
+    // Asks for a script and how to run it, then starts it here or in a new session.
+    void testStartExecution();
 
 public:
     // The file the recording is written to.
@@ -347,4 +392,13 @@ private:
 
     struct Private;
     const std::unique_ptr<Private> d;
+    struct Replay;
+    struct ReplayDeleter
+    {
+        void operator()(Replay *replay) const;
+    };
+    Replay &replay() const;
+    void continueTrigger();
+    void endTablePass();
+    mutable std::unique_ptr<Replay, ReplayDeleter> r;
 };

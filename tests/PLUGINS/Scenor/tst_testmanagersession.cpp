@@ -26,8 +26,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
@@ -109,6 +112,12 @@ private slots:
     void fatalErrorReachesTheReportOfAReplay_data();
     void fatalErrorReachesTheReportOfAReplay();
     void reportHeaderFromTheFirstDisplay();
+
+    void replayAgainstTheHost_data();
+    void replayAgainstTheHost();
+    void stepByStepReplayWithReturnAndEscape();
+    void sequenceHandsTheClipboardOn();
+    void scriptGroupNamesTheSessionId();
 
 private:
     ZAVGUIInstance *newInstance(const QHash<QString, QVariant> &parameters);
@@ -262,15 +271,17 @@ void tst_TestManagerSession::scriptStartTypeAndReportAtShutdown()
     QCOMPARE(manager->getState(), TestManager::AutoMode);
     QVERIFY(manager->isReportOpen());
     QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
+    const QString report = manager->getReportFileName();
+    const QString sessionFile = manager->sessionFilePath();
+    QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
     QTRY_COMPARE(mHost.loginCount(), 1);
     // The script's start type is the session's.
     QCOMPARE(QString::fromLatin1(mHost.logins().first().record.mid(25, 3)), QStringLiteral("MFS"));
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
-    const QString report = manager->getReportFileName();
-    const QString sessionFile = manager->sessionFilePath();
-
-    finish(instance);
+    // Its one record sends nothing: the first display ends the script and its report, and the
+    // session the script came with ends too.
+    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
     QCOMPARE(ipc.count(), 1);
     QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + report + QStringLiteral("_OK.html"));
     QVERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
@@ -446,7 +457,8 @@ QString writeScript(const QString &path)
         return QString();
     file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n<Root>"
                "<StartType>KRT</StartType><TransferClipboard>0</TransferClipboard>"
-               "<UserInput_000001 display=\"LGDSP835|MENU\"/></Root>");
+               "<UserInput_000001 display=\"LGDSP835|FMT\"><DisplayWait>3600000</DisplayWait><DataIn><FMT/></DataIn>"
+               "</UserInput_000001></Root>");
     return path;
 }
 
@@ -513,9 +525,20 @@ void tst_TestManagerSession::fatalErrorReachesTheReportOfAReplay()
     QVERIFY(manager && manager->isReportOpen());
     const QString report = manager->getReportFileName();
     manager->setState(state);
+    QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
     instance->getSession()->setErrorState(QStringLiteral("Host <gone>"), QString());
+    // The instance hears of the new state as a started one does.
+    instance->changeSessionStates(instance->getSession()->getSessionState());
     manager->flushReport();
-    QCOMPARE(readAll(report).contains(QStringLiteral("<b>Info: </b><span>Host &lt;gone&gt;</span>")), reported);
+    // A replay ends there: its report is finished as failed with the session's error code.
+    const QString finished = reported ? report + QStringLiteral("_FAILED.html") : report;
+    QCOMPARE(readAll(finished).contains(QStringLiteral("<b>Info: </b><span>Host &lt;gone&gt;</span>")), reported);
+    if (reported) {
+        QCOMPARE(ipc.count(), 1);
+        QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + finished);
+        QCOMPARE(manager->getResultCode(), int(TestManager::ResultSessionError));
+        QVERIFY(readAll(finished).endsWith(QStringLiteral("| <b>Testscript finished</b></div>\n</body>")));
+    }
     finish(instance);
 }
 
@@ -547,7 +570,8 @@ void tst_TestManagerSession::reportHeaderFromTheFirstDisplay()
     COMGUISES *session = instance->getSession();
     QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QSignalSpy shown(session, &COMGUISES::changeWidget);
-    mHost.sendToSessions(screen(QStringLiteral("LGDSP100"), QString(), QStringLiteral(" host=\"HOSTB\"")));
+    // The same display again (the script's one record waits for an hour before it sends).
+    mHost.sendToSessions(screen(QStringLiteral("LGDSP835"), QString(), QStringLiteral(" host=\"HOSTB\"")));
     QVERIFY(shown.wait(10000));
     manager->flushReport();
     const QString text = readAll(report);
@@ -555,6 +579,245 @@ void tst_TestManagerSession::reportHeaderFromTheFirstDisplay()
     QVERIFY(text.contains(QStringLiteral("<tr><td><b>System:</b></td><td>HOSTA/") + instance->getSessionID()));
     QVERIFY(text.contains(QStringLiteral("<tr><td><b>Holding:</b></td><td>01|Demo</td></tr>")));
     QCOMPARE(manager->getReportHeaderValues().first(), QStringLiteral("HOSTB"));
+    finish(instance);
+}
+
+// --- Replay against the host ---------------------------------------------------------------------
+
+namespace {
+
+// A script as the recorder writes it for the dialogue below: the menu request at the menu, the
+// form sent with its OK button (the article checked, or kept in the test clipboard), the note's
+// back button as a function call, and the menu again, where the script ends.
+QString replayScript(const QString &formEntries, bool transferClipboard = false)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n<Root>"
+                          "<SessionID>RPL</SessionID><StartType>KRT</StartType><TestCaseContinue/>"
+                          "<TransferClipboard>%1</TransferClipboard>"
+                          "<UserInput_000001 display=\"LGDSP835|FMT\"><Control type=\"MenuRequest\" mnu=\"100\"/></UserInput_000001>"
+                          "<UserInput_000002 display=\"LGDSP100|FMT\">%2"
+                          "<DataIn><FMT><ART>4711</ART><OKFLD>Y</OKFLD></FMT></DataIn></UserInput_000002>"
+                          "<UserInput_000003 display=\"LGDSP101|FMT\"><PopUp>Stock is low</PopUp>"
+                          "<Control type=\"FunctionCall\" fld=\"BACKFLD\" T=\"X\"/></UserInput_000003>"
+                          "<UserInput_000004 display=\"LGDSP835|FMT\"/></Root>")
+        .arg(transferClipboard ? QStringLiteral("1") : QStringLiteral("0"), formEntries);
+}
+
+// The host of that dialogue: the menu, the form for menu 100 with the article preset, the note
+// for the form, the menu for the note's function call, and the end of the session.
+std::function<SessionReply(const SessionTelegram &)> replayHost(const QString *article)
+{
+    return [article](const SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("MenuRequest")) {
+            const QString menu = telegram.attributes.value(QStringLiteral("mnu"));
+            if (menu == QLatin1String("--EXITSESSION--"))
+                return SessionReply::control(QStringLiteral("Exit"));
+            if (menu == QLatin1String("100"))
+                return SessionReply::display(screen(QStringLiteral("LGDSP100"),
+                                                    QString::fromLatin1(kForm).replace(
+                                                        QStringLiteral("<LineEdit Name=\"ART\" fld=\"ART\""),
+                                                        QStringLiteral("<LineEdit Name=\"ART\" T=\"%1\" fld=\"ART\"").arg(*article))));
+        }
+        if (telegram.payload.contains("<ROOT") && telegram.payload.contains("LGDSP100"))
+            return SessionReply::display(screen(QStringLiteral("LGDSP101"), QLatin1String(kNote)));
+        if (telegram.controlType == QLatin1String("FunctionCall"))
+            return SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()));
+        return SessionReply::silent();
+    };
+}
+
+} // namespace
+
+void tst_TestManagerSession::replayAgainstTheHost_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("article"); // what the host's form shows
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("mode 1: every check passes") << "1" << "4711" << 0 << QStringList{};
+    QTest::newRow("mode 2: every check passes, with the end message") << "2" << "4711" << 0 << QStringList{"PGM3318"};
+    QTest::newRow("mode 1: a changed answer fails the field check") << "1" << "4712" << -2002 << QStringList{};
+}
+
+void tst_TestManagerSession::replayAgainstTheHost()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, article);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messages);
+    const QString script = mDir.filePath(QStringLiteral("replay.xml"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(replayScript(QStringLiteral("<ART check=\"2\">4711</ART>")).toUtf8());
+    file.close();
+    QStringList shown;
+    TestManagerInternal::setDialogRunner([&shown](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            shown << box->text();
+        return int(QMessageBox::Ok);
+    });
+    mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()))});
+    mHost.setTelegramResponder(replayHost(&article));
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), script},
+                                            {QStringLiteral("Testmodus"), mode}});
+    // The script names its session id.
+    QVERIFY(instance->getSessionID().startsWith(QStringLiteral("RPL")));
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager && manager->isReportOpen());
+    const QString report = manager->getReportFileName();
+    QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
+    // The exit code as the report line leaves (the instance goes soon after).
+    int exitSeen = 1;
+    connect(instance, &GUIInstanceInterface::receivedIPCAction, this,
+            [&exitSeen, instance] { exitSeen = instance->getExitCode(); });
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    // Menu, form, note, menu: the script ends there, and so does the session it came with.
+    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    const QString ending = exitCode == 0 ? QStringLiteral("_OK.html") : QStringLiteral("_FAILED.html");
+    QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + report + ending);
+    QCOMPARE(exitSeen, exitCode);
+    const QString text = readAll(report + ending);
+    QVERIFY(text.contains(QStringLiteral("| <b>Field check: </b><span>ART=4711 - ")));
+    QVERIFY(text.endsWith(QStringLiteral("| <b>Testscript finished</b></div>\n</body>")));
+    QVERIFY(!text.contains(QStringLiteral("Geheim1")));
+    QCOMPARE(shown, messages);
+    // The host got the form as the script recorded it, and the note's function call.
+    bool form = false;
+    bool call = false;
+    for (const SessionTelegram &telegram : mHost.telegrams()) {
+        form = form || (telegram.payload.contains("<ROOT") && telegram.payload.contains("LGDSP100"));
+        call = call || (telegram.controlType == QLatin1String("FunctionCall")
+                        && telegram.attributes.value(QStringLiteral("fld")) == QLatin1String("BACKFLD"));
+    }
+    QVERIFY(form);
+    QCOMPARE(call, exitCode == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    TestManagerInternal::setDialogRunner({});
+}
+
+void tst_TestManagerSession::stepByStepReplayWithReturnAndEscape()
+{
+    const QString script = mDir.filePath(QStringLiteral("steps.xml"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(replayScript(QString()).toUtf8());
+    file.close();
+    const QString article = QStringLiteral("4711");
+    mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()))});
+    mHost.setTelegramResponder(replayHost(&article));
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), script},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("0")}});
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->getState(), TestManager::StepMode);
+    const QString report = manager->getReportFileName();
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    COMGUISES *session = instance->getSession();
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    // The menu request waits for the tester.
+    QTRY_VERIFY(manager->getNextActionObject());
+    QCOMPARE(manager->getNextActionObject()->objectName(), QStringLiteral("enterAction"));
+    QVERIFY(!manager->isTriggerPending());
+    QWidget *menu = instance->getWidgetStack().first()->getWidget();
+    QSignalSpy shown(session, &COMGUISES::changeWidget);
+    // The key as the manager's filter on the display receives it (the keyboard buffer's own
+    // delivery is left out: it depends on the window having the focus).
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(manager->eventFilter(menu, &enter));
+    QVERIFY(shown.wait(10000));
+    // The form: its OK button is prepared and waits.
+    QTRY_VERIFY(manager->getNextActionObject()
+                && manager->getNextActionObject()->objectName() == QLatin1String("OK"));
+    QCOMPARE(manager->getCurrentInputNumber(), 2);
+    QWidget *form = instance->getWidgetStack().first()->getWidget();
+    auto *field = form->findChild<ZAVLineEdit *>(QStringLiteral("ART"));
+    QVERIFY(field && !field->isEnabled());
+    // Escape ends the replay with its report, and the session with it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(manager->eventFilter(form, &escape));
+    QCOMPARE(manager->getState(), TestManager::IdleState);
+    QVERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
+    QVERIFY(field->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+}
+
+void tst_TestManagerSession::sequenceHandsTheClipboardOn()
+{
+    const QString first = mDir.filePath(QStringLiteral("seq1.xml"));
+    const QString second = mDir.filePath(QStringLiteral("seq2.xml"));
+    for (const auto &entry : {qMakePair(first, replayScript(QStringLiteral("<ClipboardInput><ART>ORDER</ART></ClipboardInput>"))),
+                              qMakePair(second, replayScript(QStringLiteral("<ClipboardOutput><ART>ORDER</ART></ClipboardOutput>"), true))}) {
+        QFile file(entry.first);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(entry.second.toUtf8());
+    }
+    QString article = QStringLiteral("4711");
+    mHost.setLoginAnswers({SessionReply::display(screen(QStringLiteral("LGDSP835"), QString())),
+                           SessionReply::display(screen(QStringLiteral("LGDSP835"), QString()))});
+    mHost.setTelegramResponder(replayHost(&article));
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), first + QLatin1Char(';') + second},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    QSignalSpy next(instance, &GUIInstanceInterface::createNewSession);
+    instance->startInstance();
+    // The first script keeps the article the host showed and asks for a session for the second.
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, 30000);
+    QHash<QString, QVariant> parameters = next.first().first().toHash();
+    QCOMPARE(parameters.value(QStringLiteral("TestXML")).toString(), second);
+    QCOMPARE(parameters.value(QStringLiteral("Testmodus")).toInt(), 1);
+    QVERIFY(!parameters.contains(QStringLiteral("TestSequenz")));
+
+    // The second session: the host's form comes empty, the replay fills it from the clipboard.
+    article.clear();
+    parameters.insert(QStringLiteral("UserName"), QStringLiteral("anna"));
+    parameters.insert(QStringLiteral("Password"), QStringLiteral("Geheim1"));
+    const int before = mHost.telegrams().size();
+    ZAVGUIInstance *following = newInstance(parameters);
+    TestManager *manager = following->getTestManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->getClipboard().value(QStringLiteral("ORDER")), QStringLiteral("4711"));
+    QSignalSpy ipc(following, &GUIInstanceInterface::receivedIPCAction);
+    following->startInstance();
+    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    QVERIFY(ipc.first().first().toString().endsWith(QStringLiteral("_OK.html")));
+    QByteArray sent;
+    for (const SessionTelegram &telegram : mHost.telegrams().mid(before)) {
+        if (telegram.payload.contains("<ROOT") && telegram.payload.contains("LGDSP100"))
+            sent = telegram.payload;
+    }
+    QVERIFY(sent.contains("<ART>4711</ART>"));
+}
+
+// "folder/prefix*" names the scripts from the first with that prefix on; the first one's session
+// id becomes the session's.
+void tst_TestManagerSession::scriptGroupNamesTheSessionId()
+{
+    const QString folder = mDir.filePath(QStringLiteral("group"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : {QStringLiteral("a1.xml"), QStringLiteral("g1.xml"), QStringLiteral("g2.xml")}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(replayScript(QString()).replace(QStringLiteral("RPL"), QStringLiteral("GRP") + name.left(2)).toUtf8());
+    }
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
+                                            {QStringLiteral("Password"), QStringLiteral("Geheim1")},
+                                            {QStringLiteral("TestXML"), folder + QStringLiteral("/g*")},
+                                            {QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    TestManager *manager = instance->getTestManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->getTestXml(), QFileInfo(folder + QStringLiteral("/g1.xml")).canonicalFilePath() + QLatin1Char(';')
+                                        + QFileInfo(folder + QStringLiteral("/g2.xml")).canonicalFilePath());
+    QVERIFY(manager->isReportOpen());
+    // (The session id is shown in capitals.)
+    QVERIFY2(instance->getSessionID().startsWith(QStringLiteral("GRPG1")), qPrintable(instance->getSessionID()));
     finish(instance);
 }
 

@@ -1,0 +1,3 @@
+#include "navigationbarinterface.h"
+
+NavigationBarInterface::~NavigationBarInterface() = default;
