@@ -275,30 +275,8 @@ QString TestManager::executeUserInput(QString &action)
 
 bool TestManager::recordedFieldValue(const QString &fieldName, QString &value) const
 {
-    const QString name = QString(fieldName).remove(QLatin1Char('#'));
-    if (name.isEmpty())
-        return false;
-    const QDomElement record = getScriptRoot().firstChildElement(userInputName(getCurrentInputNumber()));
-    bool found = false;
-    const QDomElement data = record.firstChildElement(QStringLiteral("DataIn"));
-    for (QDomElement part = data.firstChildElement(); !part.isNull() && !found; part = part.nextSiblingElement()) {
-        const QDomElement field = part.firstChildElement(name);
-        if (!field.isNull()) {
-            value = field.text();
-            found = true;
-        }
-    }
-    const QDomElement control = record.firstChildElement(QStringLiteral("Control"));
-    if (!control.isNull() && control.attribute(QStringLiteral("fld")) == name) {
-        value = control.attribute(QStringLiteral("T"));
-        found = true;
-    }
-    const QDomElement output = record.firstChildElement(QStringLiteral("ClipboardOutput")).firstChildElement(name);
-    if (!output.isNull() && output.attribute(QStringLiteral("compare")).isEmpty()) {
-        value = getClipboard().value(output.text());
-        found = true;
-    }
-    return found;
+    // The recorded value with the clipboard's entries put in (substrings, system values, check digits).
+    return getReplayFieldValue(fieldName, value);
 }
 
 // --- The prepared control ---------------------------------------------------------------------------
