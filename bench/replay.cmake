@@ -1,0 +1,3 @@
+# One replay step of a 10,000 × 20 table with 0, 50 and 500 check elements in its record, beside
+# the plain loop of the table-check benchmark over the same cells.
+zav_add_bench(bench_replay SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_replay.cpp LIBS ZAVWIDGETPARSER)
