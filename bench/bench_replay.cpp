@@ -3,6 +3,9 @@
 // among the checks, the checked cells coloured, the report flushed. The floor is the plain loop of
 // the table-check benchmark: the same cell names built, each looked up in a QHash of expected
 // texts, a report line written per cell with a QTextStream. Milliseconds per step and the ratio.
+// Then the trigger: a display arrives (the record's step prepared, the fields checked, the trigger
+// armed after a "DisplayWait" of 5 ms) until its refresh key is triggered, beside a bare 5 ms
+// single-shot timer awaited in the same event loop (the floor).
 
 #include "pairratios.h"
 
@@ -11,6 +14,7 @@
 #include "logmodule.h"
 #include "objectparser.h"
 #include "objectsettings.h"
+#include "navigationbarinterface.h"
 #include "testmanager.h"
 #include "testmanagerrunner.h"
 #include "zavconfig.h"
@@ -18,8 +22,15 @@
 #include "zavdatamodel.h"
 #include "zavfiledownloaderinterface.h"
 #include "zavtableview.h"
+#include "widgetstorage.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -174,11 +185,113 @@ void BM_Replay_PlainLoop(benchmark::State &state)
     state.counters["checks"] = double(state.range(0));
 }
 
+constexpr int kDisplayWaitMs = 5;
+
+// The window's navigation bar as far as the replay uses it.
+class NavigationBar : public QToolBar, public NavigationBarInterface
+{
+public:
+    NavigationBar()
+    {
+        line.setObjectName(QStringLiteral("mDirectLine"));
+        enter.setObjectName(QStringLiteral("enterAction"));
+        addAction(&enter);
+    }
+    void setDirectLineText(const QString &text) override { line.setText(text); }
+    void setDirectLineReadOnly(bool readOnly) override { line.setReadOnly(readOnly); }
+    void setEnterActionDisabled(bool disabled) override { enter.setDisabled(disabled); }
+    QAction *getEnterAction() const override { return const_cast<QAction *>(&enter); }
+    QWidget *getDirectLineWidget() const override { return const_cast<QLineEdit *>(&line); }
+
+    QLineEdit line;
+    QAction enter{QStringLiteral("Enter"), nullptr};
+};
+
+void BM_Replay_DisplayToTrigger(benchmark::State &state)
+{
+    ObjectSettings settings;
+    ObjectParser parser{&settings};
+    parser.setSessionID(QStringLiteral("BENCH"));
+    parser.setRootObject(nullptr);
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&parser);
+    reader.setErrorHandler(&parser);
+    QXmlInputSource source;
+    source.setData(QStringLiteral("<SubDisplay Name=\"DSP\" dds=\"D\" fmt=\"F\"><ButtonArea Name=\"KEYS\">"
+                                  "<Button Name=\"F3\" T=\"Exit\" shortcut=\"F3\"/><Button Name=\"F5\" T=\"Refresh\" shortcut=\"F5\"/>"
+                                  "</ButtonArea></SubDisplay>"));
+    if (!reader.parse(&source, false))
+        std::abort();
+    std::unique_ptr<QObject> root(parser.getRootObject());
+    auto *display = qobject_cast<QWidget *>(root.get());
+    QAction *refresh = root->findChild<QAction *>(QStringLiteral("F5"));
+    if (!display || !refresh)
+        std::abort();
+
+    ZAVConfig config(folder().filePath(QStringLiteral("instance.xml")));
+    config.setValue(QStringLiteral("TestManager/TestScriptPath"), folder().path());
+    const QString script = folder().filePath(QStringLiteral("trigger.xml"));
+    {
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root><SessionID>S1</SessionID>"
+                                  "<UserInput_000001 display=\"D|F\"><DisplayWait>%1</DisplayWait>"
+                                  "<DataIn><F><IN05>1</IN05></F></DataIn></UserInput_000001></Root>")
+                       .arg(kDisplayWaitMs)
+                       .toUtf8());
+    }
+    WidgetStorage window;
+    NavigationBar bar;
+    window.appendToolBarToList(&bar);
+    QHash<QString, QVariant> parameters{{QStringLiteral("SessionID"), QStringLiteral("S1")}};
+    auto manager = std::make_unique<TestManager>(parameters, &config);
+    manager->setReplayTimings(0, 5, 5);
+    if (!manager->openTestScript(script, TestManager::AutoMode, false))
+        std::abort();
+    manager->setCurrentWindow(&window);
+    QEventLoop loop;
+    QObject::connect(refresh, &QAction::triggered, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    for (auto _ : state) {
+        manager->setCurrentInputNumber(1);
+        manager->setCurrentDisplay(display);
+        QString action;
+        manager->executeUserInput(action);
+        manager->performNextAction(false);
+        manager->checkFieldValues(false);
+        manager->scheduleTrigger();
+        guard.start(2000);
+        if (loop.exec() != 0) {
+            state.SkipWithError("no trigger");
+            break;
+        }
+        guard.stop();
+    }
+    QString text;
+    manager->finishReport(&text);
+    QFile::remove(text.mid(13));
+}
+
+void BM_Replay_WaitFloor(benchmark::State &state)
+{
+    QEventLoop loop;
+    for (auto _ : state) {
+        QTimer::singleShot(kDisplayWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
 } // namespace
 
 #define STEP(f) BENCHMARK(f)->Arg(0)->Arg(50)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3)
 STEP(BM_Replay_TableStep);
 STEP(BM_Replay_PlainLoop);
+#define WAIT(f) BENCHMARK(f)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(3)
+WAIT(BM_Replay_DisplayToTrigger);
+WAIT(BM_Replay_WaitFloor);
 
 int main(int argc, char **argv)
 {
@@ -187,7 +300,7 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
     ObjectParser::addObjectCreateInterface(new GuiObjectCreator, QString());
-    const int result = BenchPairs::run(argc, argv, {{"BM_Replay_TableStep", "BM_Replay_PlainLoop", ""}});
+    const int result = BenchPairs::run(argc, argv, {{"BM_Replay_TableStep", "BM_Replay_PlainLoop", ""}, {"BM_Replay_DisplayToTrigger", "BM_Replay_WaitFloor", ""}});
     fixtureSlot().reset();
     return result;
 }
