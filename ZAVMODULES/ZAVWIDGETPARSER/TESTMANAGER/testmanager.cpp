@@ -831,16 +831,53 @@ bool TestManager::getRecordSelections(QHash<QString, QString> *selections) const
     return found;
 }
 
+namespace {
+
+QHash<QString, QDomElement> firstChildrenByName(const QDomElement &parent)
+{
+    QHash<QString, QDomElement> children;
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString name = child.nodeName();
+        if (!children.contains(name))
+            children.insert(name, child);
+    }
+    return children;
+}
+
+} // namespace
+
+TestManager::FieldCheckIndex TestManager::fieldCheckIndex() const
+{
+    FieldCheckIndex index;
+    index.record = replayRecord();
+    if (index.record.isNull())
+        return index;
+    index.indexed = true;
+    index.checks = firstChildrenByName(index.record);
+    index.clipboardInput = firstChildrenByName(index.checks.value(QStringLiteral("ClipboardInput")));
+    index.clipboardOutput = firstChildrenByName(index.checks.value(QStringLiteral("ClipboardOutput")));
+    return index;
+}
+
 int TestManager::checkField(const QString &name, const QString &fieldValue)
+{
+    FieldCheckIndex index;
+    index.record = replayRecord();
+    return checkField(name, fieldValue, index);
+}
+
+int TestManager::checkField(const QString &name, const QString &fieldValue, const FieldCheckIndex &index)
 {
     const QString field = entryName(name);
     const QString value = fieldValue.trimmed();
     int result = 0;
-    QDomElement record = replayRecord();
+    QDomElement record = index.record;
     if (record.isNull() || !isValidEntryName(field))
         return result;
 
-    const QDomElement input = record.firstChildElement(QStringLiteral("ClipboardInput")).firstChildElement(field);
+    const QDomElement input = index.indexed
+        ? index.clipboardInput.value(field)
+        : record.firstChildElement(QStringLiteral("ClipboardInput")).firstChildElement(field);
     if (!input.isNull()) {
         QString stored = value;
         if (input.attribute(QStringLiteral("NumericInputOnly")) == QLatin1String("1")) {
@@ -853,7 +890,9 @@ int TestManager::checkField(const QString &name, const QString &fieldValue)
         d->clipboard.insert(input.text(), stored);
     }
 
-    const QDomElement output = record.firstChildElement(QStringLiteral("ClipboardOutput")).firstChildElement(field);
+    const QDomElement output = index.indexed
+        ? index.clipboardOutput.value(field)
+        : record.firstChildElement(QStringLiteral("ClipboardOutput")).firstChildElement(field);
     if (!output.isNull() && output.hasAttribute(QStringLiteral("compare"))) {
         const QString compare = output.attribute(QStringLiteral("compare"));
         const QString stored = d->clipboard.value(output.text());
@@ -896,7 +935,7 @@ int TestManager::checkField(const QString &name, const QString &fieldValue)
         }
     }
 
-    QDomElement check = record.firstChildElement(field);
+    QDomElement check = index.indexed ? index.checks.value(field) : record.firstChildElement(field);
     if (check.isNull())
         return result;
     check.setAttribute(QStringLiteral("checkflag"), QStringLiteral("1"));

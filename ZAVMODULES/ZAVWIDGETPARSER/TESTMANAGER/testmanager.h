@@ -386,6 +386,18 @@ private:
     void writeReportError(const QString &text);
     void writeStampedEntry(const QString &opening, const QString &tail);
     QDomElement replayRecord() const;
+    // The current record's children by tag name (the first of a name wins), with those of
+    // its clipboard elements, looked up once for a pass over many fields.
+    struct FieldCheckIndex
+    {
+        QDomElement record;
+        bool indexed = false; // false: the children are looked up by name in the record
+        QHash<QString, QDomElement> checks;
+        QHash<QString, QDomElement> clipboardInput;
+        QHash<QString, QDomElement> clipboardOutput;
+    };
+    FieldCheckIndex fieldCheckIndex() const;
+    int checkField(const QString &fieldName, const QString &value, const FieldCheckIndex &index);
     bool appendExternalProcedure(const QDomElement &hostRecord, QDomElement mergedRoot, int &newNumber,
                                  int &importedCount);
     bool checkEntryName(const QString &name, const QString &what) const;

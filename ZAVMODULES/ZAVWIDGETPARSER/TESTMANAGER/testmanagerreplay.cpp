@@ -661,6 +661,7 @@ void TestManager::replayTable(ZAVTableView *table, ZAVDataModel *model, QList<QM
         QStringList names;
         for (int c = 0; c < columns; ++c)
             names << table->getColumnFieldNames(0, c);
+        const FieldCheckIndex checks = fieldCheckIndex();
         for (int row = 0; row < rows; ++row) {
             const QString prefix = QStringLiteral("row_%1_col_").arg(row + 1);
             for (int c = 0; c < columns; ++c) {
@@ -669,7 +670,7 @@ void TestManager::replayTable(ZAVTableView *table, ZAVDataModel *model, QList<QM
                     continue;
                 const QString value = item->unFormatText(item->childText(true), QLocale::system());
                 item->setDisabled(true);
-                const int result = checkResult(checkField(prefix + names.at(c), value));
+                const int result = checkResult(checkField(prefix + names.at(c), value, checks));
                 if (result)
                     markTableItem(item, result);
             }
