@@ -182,138 +182,6 @@ private:
     QSet<QString> mUsed;
 };
 
-ZAVTreeObjectItem *ownerObject(A *attribute)
-{
-    ZAVTreeObjectItem *owner = attribute ? attribute->getOwnerObjectItem() : nullptr;
-    if (owner && owner->getTypeName() == QLatin1String("VE"))
-        owner = qobject_cast<ZAVTreeObjectItem *>(owner->parentItem());
-    if (owner && owner->getTypeName() == QLatin1String("ValueEntries"))
-        owner = qobject_cast<ZAVTreeObjectItem *>(owner->parentItem());
-    return owner;
-}
-
-// --- phrases ------------------------------------------------------------------------------------
-// The translation entry a dropped phrase makes: a "TR" element in the owning object with one
-// "Text" per language and one "Arg" per numbered argument, referred to as "#tr#<n>".
-
-QHash<QString, QString> translationsFromMime(A *attribute, const QMimeData *data)
-{
-    if (!ownerObject(attribute))
-        return {};
-    return ZAVTreeModel::phraseTranslations(payload(data));
-}
-
-bool adaptSizeToText(A *attribute, const QMimeData *data)
-{
-    if (qobject_cast<ZAVTreeMultiAttributeItem *>(attribute))
-        return true;
-    ZAVTreeObjectItem *owner = ownerObject(attribute);
-    if (!owner)
-        return false;
-    const QHash<QString, QString> phrase = payload(data);
-    int width = 0;
-    if (!A::getAttributeIntByFlags(owner, A::AttributeWidth, width))
-        width = 0;
-    bool ok = false;
-    int needed = phrase.value(QStringLiteral("BaseSize")).toInt(&ok, 10);
-    if (!ok)
-        needed = 0;
-    if ((attribute->getAttributeType() & A::AttributeTitle) && width > 0 && width < needed)
-        A::setAttributeValueByFlags(owner, A::AttributeWidth, needed, true);
-    return true;
-}
-
-bool applyTranslation(A *attribute, const QMimeData *data, const QHash<QString, QString> &table)
-{
-    if (auto *multi = qobject_cast<ZAVTreeMultiAttributeItem *>(attribute)) {
-        bool all = true;
-        for (A *one : multi->getAttributeItems()) {
-            const QHash<QString, QString> own = translationsFromMime(one, data);
-            if (!own.isEmpty() && adaptSizeToText(one, data))
-                all = applyTranslation(one, data, own) && all;
-        }
-        return all;
-    }
-    ZAVTreeObjectItem *owner = ownerObject(attribute);
-    ZAVTreeModel *model = attribute ? attribute->getModel() : nullptr;
-    if (!owner || !model || owner->getDomElement().isNull())
-        return false;
-    const QHash<QString, QString> phrase = payload(data);
-
-    model->setData(attribute, 1, QString(), Qt::EditRole, kDropEdit);
-    owner->removeUnreferencedTranslations();
-    QSet<int> used;
-    for (int id : owner->collectTextIds())
-        used.insert(id);
-    const QDomElement ownerElement = owner->getDomElement();
-    for (QDomElement e = ownerElement.firstChildElement(QStringLiteral("TR")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("TR")))
-        used.insert(e.attribute(QStringLiteral("id")).toInt());
-    int number = 1;
-    while (used.contains(number))
-        ++number;
-    model->setData(attribute, 1, QStringLiteral("#tr#%1").arg(number), Qt::EditRole, kDropEdit);
-
-    QDomElement entry = ZAVXml::createElement(ownerElement, QStringLiteral("TR"));
-    entry.setAttribute(QStringLiteral("id"), number);
-    entry.setAttribute(QStringLiteral("maxsize"), phrase.value(QStringLiteral("MaxSize")));
-    const QString baseLanguage = phrase.value(QStringLiteral("BaseLang"));
-    if (!baseLanguage.isEmpty())
-        entry.setAttribute(QStringLiteral("defaultLanguage"), baseLanguage);
-    entry.setAttribute(QStringLiteral("textid"), phrase.value(QStringLiteral("PHR-ID")));
-    ZAVTreeObjectItem *entryItem =
-        ZAVTreeObjectItem::createTypeItem(QStringLiteral("TR"), entry, owner, model, false, -1, Options(0x07));
-    static const QRegularExpression argument(QStringLiteral("(&\\d+)"));
-    int arguments = 0;
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        QDomElement text = ZAVXml::createElement(entry, QStringLiteral("Text"));
-        text.appendChild(text.ownerDocument().createTextNode(it.value()));
-        int count = 0;
-        for (auto m = argument.globalMatch(it.value()); m.hasNext(); m.next())
-            ++count;
-        arguments = qMax(arguments, count);
-        text.setAttribute(QStringLiteral("lang"), it.key());
-        if (entryItem)
-            ZAVTreeObjectItem::createTypeItem(QStringLiteral("Text"), text, entryItem, model, false, -1,
-                                              ZAVTreeModelTypes::KeepDocument);
-    }
-    for (int i = 1; i <= arguments; ++i) {
-        QDomElement arg = ZAVXml::createElement(entry, QStringLiteral("Arg"));
-        arg.setAttribute(QStringLiteral("id"), i);
-        if (entryItem)
-            ZAVTreeObjectItem::createTypeItem(QStringLiteral("Arg"), arg, entryItem, model, false, -1,
-                                              ZAVTreeModelTypes::KeepDocument);
-    }
-    return true;
-}
-
-void adjustOwnerSize(A *attribute)
-{
-    if (ZAVTreeObjectItem *owner = ownerObject(attribute))
-        owner->slotAdjustObjectSize(true);
-}
-
-// --- format variables ----------------------------------------------------------------------------
-
-// The format variables ("{$FMT01-FIELD}") an attribute refers to: those in the condition and value
-// of a conditional branch, then the value of an attribute taken through xsl:value-of.
-QStringList referencedVariables(A *item)
-{
-    QStringList variables;
-    const A::AttributeType flags = item->getAttributeType();
-    if (flags & A::AttributeCondition) {
-        static const QRegularExpression variable(QStringLiteral("\\$FMT[A-Z0-9_-]{1,}"));
-        for (int column : {0, 1}) {
-            const QString text = item->data(column, ZAVTreeRoles::ColumnTextRole).toString();
-            for (auto m = variable.globalMatch(text); m.hasNext();)
-                variables << QLatin1Char('{') + m.next().captured(0) + QLatin1Char('}');
-        }
-    }
-    if (flags & A::AttributeAssignment)
-        variables << item->data(1, ZAVTreeRoles::ColumnTextRole).toString();
-    return variables;
-}
-
 } // namespace
 
 // --- drag data and dispatch ----------------------------------------------------------------------
@@ -910,7 +778,7 @@ QModelIndexList ZAVTreeObjectModel::indexesOfVariable(const QString &variable) c
     if (variable.isEmpty())
         return found;
     for (A *item : getAssignmentItems()) {
-        const QStringList variables = referencedVariables(item);
+        const QStringList variables = assignmentVariables(item);
         if (variables.contains(variable))
             found << index(item->getOwnerObjectItem(), 0);
     }
