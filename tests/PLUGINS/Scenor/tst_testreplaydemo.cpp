@@ -20,7 +20,6 @@
 #include "zavcombobox.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
-#include "zavkeyboardbuffer.h"
 #include "zavlineedit.h"
 #include "zavmdiarea.h"
 #include "zavmdisubwindow.h"
@@ -350,10 +349,7 @@ bool tst_TestReplayDemo::waitForActiveWindow(ZAVGUIInstance *instance)
 
 void tst_TestReplayDemo::key(ZAVGUIInstance *instance, int key, Qt::KeyboardModifiers modifiers)
 {
-    // Through the window system, as a keyboard's keys come. The session's type-ahead buffer is
-    // left out: what it keeps for the next display is not what is recorded here.
-    if (ZAVKeyboardBuffer *buffer = instance->getKeyboardBuffer())
-        buffer->setEnabled(false);
+    // Through the window system, as a keyboard's keys come.
     QWidget *focus = QApplication::focusWidget();
     if (!focus)
         focus = display(instance);
