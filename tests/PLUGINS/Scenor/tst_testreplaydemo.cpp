@@ -20,7 +20,6 @@
 #include "zavcombobox.h"
 #include "zavconfig.h"
 #include "zavguiinstance.h"
-#include "zavkeyboardbuffer.h"
 #include "zavlineedit.h"
 #include "zavmdiarea.h"
 #include "zavmdisubwindow.h"
@@ -150,17 +149,12 @@ private:
 // Closes the host's break messages as a reader does, once shown.
 class BreakMessageReader : public QObject
 {
-public:
-    int read = 0;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<BreakMessageDialog *>(watched)) {
-                ++read;
+            if (auto *dialog = qobject_cast<BreakMessageDialog *>(watched))
                 QMetaObject::invokeMethod(dialog, "close", Qt::QueuedConnection);
-            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -350,10 +344,7 @@ bool tst_TestReplayDemo::waitForActiveWindow(ZAVGUIInstance *instance)
 
 void tst_TestReplayDemo::key(ZAVGUIInstance *instance, int key, Qt::KeyboardModifiers modifiers)
 {
-    // Through the window system, as a keyboard's keys come. The session's type-ahead buffer is
-    // left out: what it keeps for the next display is not what is recorded here.
-    if (ZAVKeyboardBuffer *buffer = instance->getKeyboardBuffer())
-        buffer->setEnabled(false);
+    // Through the window system, as a keyboard's keys come.
     QWidget *focus = QApplication::focusWidget();
     if (!focus)
         focus = display(instance);
@@ -545,6 +536,11 @@ void tst_TestReplayDemo::replayTheRecording()
     int exitSeen = 1;
     connect(instance, &GUIInstanceInterface::receivedIPCAction, this,
             [&exitSeen, instance] { exitSeen = instance->getExitCode(); });
+    // The session the script came with ends with it, flagged as a test's end.
+    bool testExit = false;
+    COMGUISES *session = instance->getSession();
+    connect(session, &COMGUISES::changeSessionStates, this,
+            [&testExit, session] { testExit = testExit || session->getTestExit(); });
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
     QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
@@ -570,6 +566,7 @@ void tst_TestReplayDemo::replayTheRecording()
         article = article || (telegram.payload.contains("DataIn") && telegram.payload.contains("<ART>4711</ART>"));
     QVERIFY(article);
     QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    QVERIFY(testExit);
 }
 
 void tst_TestReplayDemo::stepByStepWithReturnAndEscape()
