@@ -72,6 +72,9 @@ ZAVPluginService::ZAVPluginService(int argc, char **argv)
 
 ZAVPluginService::~ZAVPluginService()
 {
+    // The instance ends with the service (after its stop), as under the plug-in loader: its own
+    // clean-up runs, and it writes its last lines while the log is still open.
+    delete instance.data();
     if (globalConfig)
         globalConfig->deleteLater();
     if (instanceConfig)

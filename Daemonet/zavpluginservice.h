@@ -4,18 +4,20 @@
 // besides them the framework's options (-install, -exec, ...) work as in QtServiceBase.
 //
 // The plug-in is loaded and its instance made once, when the application is created; start()
-// starts that instance and stop() stops it. Without a plug-in or an instance, start() logs a
-// FATAL line and the process keeps running until it is stopped.
+// starts that instance and stop() stops it; the service object deletes it when it goes. Without
+// a plug-in or an instance, start() logs a FATAL line and the process keeps running until it is
+// stopped.
 
 #include "qtservice.h"
+#include "srvinstanceinterface.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-class SRVInstanceInterface;
 class ZAVConfig;
 class ZAVPluginInterface;
 
@@ -47,7 +49,8 @@ protected:
 
 private:
     ZAVPluginInterface *plugin = nullptr;
-    SRVInstanceInterface *instance = nullptr;
+    // Deleted with the service; the plug-in may have ended it before.
+    QPointer<SRVInstanceInterface> instance;
     ZAVConfig *globalConfig = nullptr;
     ZAVConfig *instanceConfig = nullptr;
     int mArgc;

@@ -118,7 +118,8 @@ void tst_Daemonet::execStartsAndSigtermStops()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(events().mid(3), QStringList{"servicestop|1"});
+    // Stopped, then deleted with the service before the process ends.
+    QCOMPARE(events().mid(3), (QStringList{"servicestop|1", "servicedeleted"}));
 }
 
 void tst_Daemonet::missingPluginKeepsRunning()
@@ -228,7 +229,9 @@ void tst_Daemonet::registeredServiceRunsThePlugin()
     QVERIFY(controller.isRunning());
     QVERIFY2(controller.stop(), qPrintable(controller.lastError()));
     QVERIFY(!controller.isRunning());
-    QCOMPARE(events(), (QStringList{"createInstance|K1", "serviceflags|1", "servicestart|1", "servicestop|1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(events(), (QStringList{"createInstance|K1", "serviceflags|1", "servicestart|1",
+                                                     "servicestop|1", "servicedeleted"}),
+                              30000);
 }
 
 QTEST_GUILESS_MAIN(tst_Daemonet)

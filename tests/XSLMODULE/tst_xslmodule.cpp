@@ -33,6 +33,22 @@ const QByteArray kDisplaySheet = sheet("<Screen><xsl:for-each select=\"DataOut/F
                                        "<Label id=\"{@name}\"><xsl:value-of select=\".\"/></Label>"
                                        "</xsl:for-each></Screen>");
 
+// The expansion check reads each entity through a reader of its own with a large buffer. Under
+// AddressSanitizer every such buffer is mapped and unmapped by the sanitizer's allocator, which
+// makes the 10,000 expansions before the stop take about ten seconds instead of a tenth of one;
+// the million expansions of an unbounded run would still take a hundred times as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kExpansionStopMs = 60000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kExpansionStopMs = 60000;
+#else
+constexpr qint64 kExpansionStopMs = 5000;
+#endif
+#else
+constexpr qint64 kExpansionStopMs = 5000;
+#endif
+
 const QByteArray kDisplayScreen = "<Screen><Label id=\"ART\">4711</Label><Label id=\"QTY\">12</Label></Screen>";
 
 // A fixture holds a display and its style sheet, separated by a NUL byte or an empty line.
@@ -432,7 +448,7 @@ void TestXslModule::refusesEntityExpansionBombs()
     // allocate each entity's reader buffers many times slower. A document with 1110 expansions
     // (three levels of ten), well inside the limit, is the measure: a bomb stopped at the limit
     // costs about ten times that, one left to run its 10^6 expansions a thousand times.
-    qint64 bound = 5000;
+    qint64 bound = kExpansionStopMs;
     if (!accepted) {
         QByteArray declarations = "<!ENTITY e0 \"xxxxxxxxxx\">";
         for (int level = 1; level < 4; ++level)
