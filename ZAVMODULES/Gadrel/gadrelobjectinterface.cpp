@@ -96,10 +96,12 @@ QHash<QString, GadrelInternal::WorkerFactory> &workerFactories()
     return factories;
 }
 
+// Workers live as long as the process. The lists that hold them are never destroyed, so that they
+// still reach every worker when the process ends (a destroyed list would leave its workers lost).
 QHash<QString, DeviceWorker *> &deviceWorkers()
 {
-    static QHash<QString, DeviceWorker *> workers;
-    return workers;
+    static auto *workers = new QHash<QString, DeviceWorker *>;
+    return *workers;
 }
 
 QHash<QString, bool> &deviceInUse()
@@ -112,8 +114,8 @@ QHash<QString, bool> &deviceInUse()
 // threads are joined at exit like those of registered workers.
 QList<DeviceWorker *> &retiredWorkers()
 {
-    static QList<DeviceWorker *> retired;
-    return retired;
+    static auto *retired = new QList<DeviceWorker *>;
+    return *retired;
 }
 
 void notAvailable(const QString &name)

@@ -1,7 +1,9 @@
 #pragma once
 // A pyftpdlib server on 127.0.0.1 with a temporary root and one user, on a free port; it runs as
-// long as the object lives. Tests of FTP uploads start one each.
+// long as the object lives. Tests of FTP uploads start one each. Its log (stderr) tells when a
+// client's session has ended.
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,7 +28,7 @@ import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
-logging.basicConfig(level=logging.ERROR)
+logging.basicConfig(level=logging.INFO)
 authorizer = DummyAuthorizer()
 authorizer.add_user(os.environ['FTP_USER'], os.environ['FTP_PASSWORD'], os.environ['FTP_ROOT'], perm=os.environ['FTP_PERM'])
 FTPHandler.authorizer = authorizer
@@ -63,6 +65,13 @@ server.serve_forever()
         return false;
     }
 
+    // Sessions the server has seen end so far: after a client's QUIT or a dropped connection.
+    int closedSessions()
+    {
+        mLog += process.readAllStandardError();
+        return mLog.count("FTP session closed");
+    }
+
     ~LoopbackFtpServer()
     {
         if (process.state() != QProcess::NotRunning) {
@@ -84,6 +93,7 @@ server.serve_forever()
 private:
     QString mUser;
     QString mPassword;
+    QByteArray mLog;
 };
 
 } // namespace ZavTest

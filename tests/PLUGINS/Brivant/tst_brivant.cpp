@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QResource>
 #include <QtTest>
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<Brivant> mPlugin;
     QList<QPair<BrivantPrompt::Kind, QString>> mPrompts;
+    // Storages the instances handed out; the window that shows them would own them.
+    QList<QPointer<WidgetStorage>> mStorages;
     QMessageBox::StandardButton mAnswer = QMessageBox::No;
 };
 
@@ -89,6 +92,9 @@ void TestBrivant::initTestCase()
 
 void TestBrivant::cleanup()
 {
+    for (const QPointer<WidgetStorage> &storage : qAsConst(mStorages))
+        delete storage.data();
+    mStorages.clear();
     shutdownAll();
     mPrompts.clear();
     mPlugin->setPluginPath(mPluginFolder);
@@ -97,7 +103,12 @@ void TestBrivant::cleanup()
 
 BrivantInstance *TestBrivant::newInstance()
 {
-    return qobject_cast<BrivantInstance *>(mPlugin->createInstance({}));
+    auto *instance = qobject_cast<BrivantInstance *>(mPlugin->createInstance({}));
+    if (instance) {
+        connect(instance, &GUIInstanceInterface::addWidgetStorage, this,
+                [this](WidgetStorage *storage) { mStorages.append(storage); });
+    }
+    return instance;
 }
 
 void TestBrivant::shutdownAll()

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace WidgetTest;
 
 namespace {
@@ -296,8 +298,8 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
 {
     LoopbackFtpServer server;
     QVERIFY(server.start());
-    Screen screen;
-    FileUpload *up = parse(screen, QStringLiteral("type=\"ftp\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
+    auto screen = std::make_unique<Screen>();
+    FileUpload *up = parse(*screen, QStringLiteral("type=\"ftp\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
                                                   "path=\"in/2026/IMG_####\" seqNo=\"7\"")
                                        .arg(server.port)
                                        .arg(kFtpUser, kFtpPassword));
@@ -326,6 +328,13 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
                              .arg(kFtpUser)
                              .arg(server.port)));
     QVERIFY(!log.contains(kFtpPassword));
+
+    // Qt keeps the FTP connection for reuse and only sends QUIT once the upload (and its network
+    // access) is gone; it frees the connection when the server has answered. The server must stay
+    // until then, or the connection is never released.
+    const int closed = server.closedSessions();
+    screen.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(server.closedSessions() > closed, 60000);
 }
 
 void TestFileUpload::networkDestinationsOutsideTheServerAreRefused_data()
