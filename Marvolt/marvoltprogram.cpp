@@ -148,8 +148,11 @@ void Marvolt::construct(const QStringList &arguments)
 
     const QString defaultLanguage = QLocale::system().language() == QLocale::German ? QStringLiteral("DEU")
                                                                                     : QStringLiteral("ENU");
-    setCurrentLanguage(config->value(QStringLiteral("General/Language"), defaultLanguage).toString());
-    config->setValue(QStringLiteral("General/Language"), getCurrentLanguage());
+    const QVariant storedLanguage = config->value(QStringLiteral("General/Language"));
+    setCurrentLanguage(storedLanguage.isValid() ? storedLanguage.toString() : defaultLanguage);
+    // Written back only when it changed: any write makes the sync below rewrite the whole file.
+    if (!storedLanguage.isValid() || storedLanguage.toString() != getCurrentLanguage())
+        config->setValue(QStringLiteral("General/Language"), getCurrentLanguage());
 
     if (config->value(QStringLiteral("General/UUID"), QString()).toString().isEmpty())
         config->setValue(QStringLiteral("General/UUID"), QUuid::createUuid().toString(QUuid::WithoutBraces));

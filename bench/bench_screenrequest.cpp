@@ -9,7 +9,9 @@
 //   a fresh connection each time; p50 and p99;
 // - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
-//   conversation busy after 200 ms) counts in the figure.
+//   conversation busy after 200 ms) counts in the figure;
+// - where the round trip's time goes: the reply read into its object tree alone, and the same
+//   reply read by the SAX reader with a handler that does nothing and by Qt's stream reader.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 
 #include "commultiserver.h"
@@ -17,6 +19,7 @@
 #include "pairratios.h"
 #include "multicomuixml.h"
 #include "screenhost.h"
+#include "objectparser.h"
 #include "zavdatacontainer.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,9 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QThread>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -243,8 +249,71 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
     delete channel;
 }
 
+// Where the round trip's time goes: the reply alone read into its object tree, as a conversation
+// reads it (the same reader and parser, no channel).
+void BM_ScreenReply_Parse(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    ObjectParser parser(nullptr);
+    parser.setSessionID(QStringLiteral("BENCH"));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&parser);
+    reader.setErrorHandler(&parser);
+    for (auto _ : state) {
+        QXmlInputSource source;
+        source.setData(reply);
+        parser.setRootObject(nullptr);
+        if (!reader.parse(&source, false) || !parser.getRootObject()) {
+            state.SkipWithError("reply not parsed");
+            break;
+        }
+        state.PauseTiming();
+        delete parser.getRootObject();
+        state.ResumeTiming();
+    }
+    QT_WARNING_POP
+}
+
+// The reader alone, with a handler that does nothing: the share of the parse that is XML reading.
+void BM_ScreenReply_SaxOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlDefaultHandler handler;
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&handler);
+    for (auto _ : state) {
+        QXmlInputSource source;
+        source.setData(reply);
+        benchmark::DoNotOptimize(reader.parse(&source, false));
+    }
+    QT_WARNING_POP
+}
+
+// The same text through Qt's stream reader, its attributes read: what reading without the SAX
+// reader would cost at best.
+void BM_ScreenReply_StreamOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    for (auto _ : state) {
+        QXmlStreamReader reader(reply);
+        int attributes = 0;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                attributes += reader.attributes().size();
+        }
+        benchmark::DoNotOptimize(attributes);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

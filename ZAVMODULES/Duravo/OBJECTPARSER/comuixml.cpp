@@ -21,6 +21,8 @@
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
+#include <memory>
+
 // The SAX reader and its interfaces are deprecated in Qt 5.15; replies are parsed with them on
 // purpose, as screen objects depend on their callbacks.
 QT_WARNING_PUSH
@@ -224,7 +226,9 @@ public:
     QByteArray dataOut;
     bool customUrl = false;
     bool exitFlag = false;
-    XSLModule xslModule;
+    // Made on the first reply that needs a transformation: setting the XSLT libraries up costs
+    // more than the whole start of a conversation, and most hosts never ask for it.
+    std::unique_ptr<XSLModule> xslModule;
     COMUIXML::UsedState used = COMUIXML::Busy;
     QList<QPair<COMDataContainer::DataStates, COMData>> receiveList;
     // The request timed out and was answered: whatever still arrives for it is dropped.
@@ -594,7 +598,9 @@ bool COMUIXML::transformIncomingData(const QByteArray &dataOut, const QByteArray
 {
     ZAVLOG(INFO, d->sessionId) << "incoming data from KRT will be transformed.";
     QString message;
-    if (d->xslModule.transform(dataOut, xsl, output, message, 0, 0)) {
+    if (!d->xslModule)
+        d->xslModule = std::make_unique<XSLModule>();
+    if (d->xslModule->transform(dataOut, xsl, output, message, 0, 0)) {
         ZAVLOG(DEBUG, d->sessionId) << "Transformation succeeded. Output XML: START>>"
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(output)) << "<<END";
         return true;

@@ -137,14 +137,42 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
 {
     if (mRows == 0 || mColumns == 0)
         return;
+    // One pass over the attributes: a host table sends thousands of cells, each with the same
+    // few attributes. The first of a name counts, as a look-up by name would find it.
+    int rowAt = -1;
+    int columnAt = -1;
+    int fieldAt = -1;
+    int textAt = -1;
+    int mdtAt = -1;
+    bool formatAttributes = false;
+    const int count = attributes.count();
+    for (int i = 0; i < count; ++i) {
+        const QString name = attributes.qName(i);
+        int *slot = nullptr;
+        if (name == QLatin1String("R"))
+            slot = &rowAt;
+        else if (name == QLatin1String("C"))
+            slot = &columnAt;
+        else if (name == QLatin1String("fld"))
+            slot = &fieldAt;
+        else if (name == QLatin1String("T"))
+            slot = &textAt;
+        else if (name == QLatin1String("MDT"))
+            slot = &mdtAt;
+        else
+            formatAttributes = true;
+        if (slot && *slot < 0)
+            *slot = i;
+    }
+
     int row = 0;
     int column = 0;
     // A cell without row has no place in the table.
-    if (!ZAVXml::getAttribute(QStringLiteral("R"), attributes, row)) {
+    if (rowAt < 0 || !ZAVXml::readAttributeInt(attributes.value(rowAt), row)) {
         mCurrentIndex = QPersistentModelIndex();
         return;
     }
-    const bool hasColumn = ZAVXml::getAttribute(QStringLiteral("C"), attributes, column);
+    const bool hasColumn = columnAt >= 0 && ZAVXml::readAttributeInt(attributes.value(columnAt), column);
     // Rows and columns count from 1; a number below points at no cell.
     if (row < 1 || column < 1) {
         if (row < 1 || hasColumn)
@@ -153,28 +181,35 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         mCurrentIndex = QPersistentModelIndex();
         return;
     }
-    mCurrentIndex = QPersistentModelIndex(index(row - 1, column - 1));
+    const QModelIndex cell = index(row - 1, column - 1);
+    mCurrentIndex = QPersistentModelIndex(cell);
 
     QString fieldName;
-    QString text;
-    bool mdt = false;
-    if (ZAVXml::getAttribute(QStringLiteral("fld"), attributes, fieldName))
-        fieldName = *mFieldNames.insert(fieldName);
-    ZAVXml::getAttribute(QStringLiteral("T"), attributes, text);
-    ZAVXml::getAttribute(QStringLiteral("MDT"), attributes, mdt);
-    ZAVDataFormater formater;
-    formater.applyFormatAttribute(attributes, settings, getNamespace());
+    if (fieldAt >= 0)
+        fieldName = *mFieldNames.insert(attributes.value(fieldAt));
+    const QString text = textAt >= 0 ? attributes.value(textAt) : QString();
+    const bool mdt = mdtAt >= 0 && ZAVXml::readAttributeBool(attributes.value(mdtAt));
+    // Most cells carry no format of their own: they share the formatter of no attributes.
+    static const ZAVDataFormater plainFormater = [] {
+        ZAVDataFormater formater;
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QXmlAttributes none;
+        QT_WARNING_POP
+        formater.applyFormatAttribute(none, nullptr, QString());
+        return formater;
+    }();
+    ZAVDataFormater formater = plainFormater;
+    if (formatAttributes)
+        formater.applyFormatAttribute(attributes, settings, getNamespace());
 
-    if (!mCurrentIndex.isValid())
+    if (!cell.isValid())
         return;
-    const QModelIndex cell = mCurrentIndex;
-    setData(cell, row, ZAVGenericTableItem::RowRole);
-    setData(cell, column, ZAVGenericTableItem::ColumnRole);
-    setData(cell, fieldName, ZAVGenericTableItem::FieldNameRole);
-    setData(cell, QVariant::fromValue(formater), ZAVGenericTableItem::FormatRole);
-    setData(cell, text, ZAVGenericTableItem::EditTextRole);
-    if (!mdt)
-        setData(cell, false, ZAVGenericTableItem::ModifiedRole);
+    ZAVGenericTableItem *item = cellItem(cell.row(), cell.column());
+    if (!item)
+        return;
+    item->setHostCell(row, column, fieldName, QVariant::fromValue(formater), text, mdt);
+    emit dataChanged(cell, cell);
 }
 
 void ZAVDataContainer::applyXMLCharacters(const QString &nodeName, const QString &characters,

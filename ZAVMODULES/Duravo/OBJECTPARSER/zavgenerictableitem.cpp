@@ -78,6 +78,33 @@ bool ZAVGenericTableItem::setData(int role, const QVariant &value)
     }
 }
 
+void ZAVGenericTableItem::setHostCell(int row, int column, const QString &fieldName, const QVariant &format,
+                                      const QString &text, bool modified)
+{
+    if (!mValues.isEmpty() || !holdsFormater(format)) {
+        // A cell that holds values already: the format may format its old text on the way.
+        setData(RowRole, row);
+        setData(ColumnRole, column);
+        setData(FieldNameRole, fieldName);
+        setData(FormatRole, format);
+        setData(EditTextRole, text);
+        if (!modified)
+            insert(ModifiedRole, false);
+        return;
+    }
+    // A new cell: the same roles in the same order, each written once.
+    ZAVDataFormater formater = format.value<ZAVDataFormater>();
+    const QString display = formater.formatText(text, true, false, QLocale::c());
+    mValues.reserve(7);
+    mValues.append(qMakePair(int(ModifiedRole), QVariant(modified)));
+    mValues.append(qMakePair(int(RowRole), QVariant(row)));
+    mValues.append(qMakePair(int(ColumnRole), QVariant(column)));
+    mValues.append(qMakePair(int(FieldNameRole), QVariant(fieldName)));
+    mValues.append(qMakePair(int(FormatRole), QVariant::fromValue(formater)));
+    mValues.append(qMakePair(int(DisplayTextRole), QVariant(display)));
+    mValues.append(qMakePair(int(RawTextRole), QVariant(text)));
+}
+
 QVariant ZAVGenericTableItem::stored(int role) const
 {
     for (const auto &entry : mValues) {

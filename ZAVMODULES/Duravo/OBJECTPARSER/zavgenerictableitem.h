@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPair>
+#include <QString>
 #include <QVariant>
 #include <QVector>
 
@@ -24,6 +25,10 @@ public:
     QVariant data(int role) const;
     // False for a role that cannot be written; the cell reads as modified all the same.
     bool setData(int role, const QVariant &value);
+    // A cell as a host table element gives it: the values writing row, column, field name,
+    // format and edit text one after the other (then the modified flag) leave behind.
+    void setHostCell(int row, int column, const QString &fieldName, const QVariant &format, const QString &text,
+                     bool modified);
 
 private:
     void setRawText(const QString &text);

@@ -45,6 +45,16 @@ ZAVGenericTableItem *ZAVGenericTableModel::itemAt(int row, int column) const
     return cells.at(column).data();
 }
 
+ZAVGenericTableItem *ZAVGenericTableModel::cellItem(int row, int column)
+{
+    if (row < 0 || row >= mRows.size() || column < 0 || column >= mRows.at(row).size())
+        return nullptr;
+    QPointer<ZAVGenericTableItem> &cell = mRows[row][column];
+    if (cell.isNull())
+        cell = new ZAVGenericTableItem(this);
+    return cell.data();
+}
+
 QVariant ZAVGenericTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.model() != this)

@@ -46,6 +46,9 @@ public:
 protected:
     // Removes every row and deletes the cells.
     void clearModel();
+    // The cell at row and column, created when empty; null outside the table. Nothing is
+    // signalled: the caller reports the change.
+    ZAVGenericTableItem *cellItem(int row, int column);
 
 private:
     ZAVGenericTableItem *itemAt(int row, int column) const;

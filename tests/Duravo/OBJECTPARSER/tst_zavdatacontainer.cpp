@@ -101,6 +101,8 @@ private slots:
     void triggerConditions();
     void parameterWritesEverything();
     void parameterMappedFormat();
+    void cellAsWritingItsRolesInTurn_data();
+    void cellAsWritingItsRolesInTurn();
 };
 
 void TestZAVDataContainer::cellsFromElements()
@@ -482,6 +484,92 @@ void TestZAVDataContainer::parameterMappedFormat()
     QCOMPARE(serialize(parameter),
              QStringLiteral("<DataIn><MAP><Record R=\"1\"><X>1,5</X><Y>b</Y></Record>"
                             "<Record R=\"2\"><X>3</X></Record></MAP></DataIn>"));
+}
+
+// A host cell is filled in one go; it must hold what writing row, column, field name, format and
+// edit text in turn (then the modified flag) left in it, also when the cell already held values.
+void TestZAVDataContainer::cellAsWritingItsRolesInTurn_data()
+{
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("plain") << QStringList{QStringLiteral("<I R='1' C='2' fld='ART' T='A-1  '/>")};
+    QTest::newRow("numeric, edit code")
+        << QStringList{QStringLiteral("<I R='2' C='1' fld='QTY' T='1234.5' sz='9' ft='4' d='2' ec='J'/>")};
+    QTest::newRow("attributes in another order, modified")
+        << QStringList{QStringLiteral("<I T='x' MDT='1' fld='F' C='1' R='1' maxLen='3' sz='5'/>")};
+    QTest::newRow("unknown attribute only") << QStringList{QStringLiteral("<I R='1' C='1' T='7' zz='1'/>")};
+    QTest::newRow("no text, no field") << QStringList{QStringLiteral("<I R='2' C='2'/>")};
+    QTest::newRow("same cell twice, numeric then text")
+        << QStringList{QStringLiteral("<I R='1' C='1' fld='Q' T='5' sz='5' ft='4' d='1'/>"),
+                       QStringLiteral("<I R='1' C='1' fld='A' T='abc' MDT='true'/>")};
+    QTest::newRow("same cell twice, numbers") << QStringList{
+        QStringLiteral("<I R='2' C='2' fld='Q' T='5' sz='5' ft='4' d='1'/>"),
+        QStringLiteral("<I R='2' C='2' fld='Q' T='6' sz='5' ft='4' d='1' ec='J'/>")};
+}
+
+void TestZAVDataContainer::cellAsWritingItsRolesInTurn()
+{
+    QFETCH(QStringList, cells);
+    const QString size = QStringLiteral("<DataContainer Name='T' cols='2' rows='2' fmt='F'/>");
+    ZAVDataContainer filled;
+    feed(filled, size);
+    ZAVDataContainer written;
+    feed(written, size);
+    QSignalSpy changed(&filled, &QAbstractItemModel::dataChanged);
+    for (const QString &cell : qAsConst(cells)) {
+        QDomDocument document;
+        QVERIFY(document.setContent(cell));
+        const QDomElement element = document.documentElement();
+        filled.applyXMLAttributes(QStringLiteral("I"), saxAttributes(element), nullptr, QString());
+
+        const int row = element.attribute(QStringLiteral("R")).toInt();
+        const int column = element.attribute(QStringLiteral("C")).toInt();
+        ZAVDataFormater formater;
+        formater.applyFormatAttribute(saxAttributes(element), nullptr, QString());
+        const QModelIndex index = written.index(row - 1, column - 1);
+        written.setData(index, row, Item::RowRole);
+        written.setData(index, column, Item::ColumnRole);
+        written.setData(index, element.attribute(QStringLiteral("fld")), Item::FieldNameRole);
+        written.setData(index, QVariant::fromValue(formater), Item::FormatRole);
+        written.setData(index, element.attribute(QStringLiteral("T")), Item::EditTextRole);
+        const QString mdt = element.attribute(QStringLiteral("MDT"));
+        if (mdt != QLatin1String("1") && mdt != QLatin1String("true"))
+            written.setData(index, false, Item::ModifiedRole);
+    }
+    QCOMPARE(changed.count(), cells.size());
+    QCOMPARE(filled.findChildren<ZAVGenericTableItem *>().size(), written.findChildren<ZAVGenericTableItem *>().size());
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            for (int role : {int(Item::DisplayTextRole), int(Item::EditTextRole), int(Item::RawTextRole),
+                             int(Item::RowRole), int(Item::ColumnRole), int(Item::FieldNameRole),
+                             int(Item::ModifiedRole)}) {
+                const QVariant got = filled.data(row, column, role);
+                const QVariant want = written.data(row, column, role);
+                QVERIFY2(got == want && got.userType() == want.userType(),
+                         qPrintable(QStringLiteral("cell %1/%2 role %3: %4 against %5")
+                                        .arg(row)
+                                        .arg(column)
+                                        .arg(role)
+                                        .arg(got.toString(), want.toString())));
+            }
+            const auto format = [](const ZAVDataContainer &c, int r, int col) {
+                return c.data(r, col, Item::FormatRole).value<ZAVDataFormater>();
+            };
+            ZAVDataFormater got = format(filled, row, column);
+            ZAVDataFormater want = format(written, row, column);
+            QCOMPARE(filled.data(row, column, Item::FormatRole).isValid(),
+                     written.data(row, column, Item::FormatRole).isValid());
+            QCOMPARE(got.getMaxSize(), want.getMaxSize());
+            QCOMPARE(got.getDisplaySize(), want.getDisplaySize());
+            QCOMPARE(got.getOriginalSize(), want.getOriginalSize());
+            QCOMPARE(got.getDecimalDigitNumber(), want.getDecimalDigitNumber());
+            QCOMPARE(got.getEditCode(), want.getEditCode());
+            QCOMPARE(int(got.getFieldTypes()), int(want.getFieldTypes()));
+            QCOMPARE(got.getDataValue(), want.getDataValue());
+            QCOMPARE(got.formatText(QStringLiteral("987.25"), true, false, QLocale::c()),
+                     want.formatText(QStringLiteral("987.25"), true, false, QLocale::c()));
+        }
+    }
+    QCOMPARE(serialize(filled), serialize(written));
 }
 
 int main(int argc, char *argv[])
