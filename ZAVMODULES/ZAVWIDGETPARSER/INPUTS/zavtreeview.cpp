@@ -266,12 +266,17 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
     } else {
         intAttribute(levelNames, attributes, level);
         level = qMax(0, level);
+        // A new row gets at once the room for as many values as the element before it left on
+        // its item: the rows of a tree are alike, so its values go in without regrowing.
+        const int cellHint = c == 0 && d->currentItem ? d->currentItem->cellCount() : 0;
         if (level == 0) {
             if (c == 0)
                 d->model->insertRows(d->model->rowCount(), 1);
             const int rows = d->model->rowCount();
             index = rows > 0 ? d->model->index(rows - 1, 0) : QModelIndex();
             d->currentItem = d->model->itemFromIndex(index);
+            if (c == 0 && d->currentItem)
+                d->currentItem->reserveCells(cellHint);
             d->levelPath[0] = index;
         } else if (level <= d->levelPath.size()) {
             const QModelIndex parentIndex = d->levelPath.at(level - 1);
@@ -280,6 +285,8 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
             const int rows = d->model->rowCount(parentIndex);
             index = rows > 0 ? d->model->index(rows - 1, 0, parentIndex) : QModelIndex();
             d->currentItem = d->model->itemFromIndex(index);
+            if (c == 0 && d->currentItem)
+                d->currentItem->reserveCells(cellHint);
             if (level == d->levelPath.size())
                 d->levelPath.append(index);
             else

@@ -12,10 +12,15 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVariant>
 #include <QXmlAttributes>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -46,6 +51,145 @@ const QSet<QString> ZAVDataItem::staticValueEntryAttributeSet = {QStringLiteral(
 uint qHash(const ZAVDataItem::CellKey &key, uint seed)
 {
     return qHash(key.toNumber(), seed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-column values
+
+ZAVDataItem::CellValue::CellValue(quint64 key, const QVariant &value) : mKey(key & ~KindMask)
+{
+    setValue(value);
+}
+
+ZAVDataItem::CellValue::CellValue(const CellValue &other) : mKey(other.mKey)
+{
+    switch (other.kind()) {
+    case String:
+        new (mText) QString(*reinterpret_cast<const QString *>(other.mText));
+        break;
+    case Other:
+        mOther = new QVariant(*other.mOther);
+        break;
+    default:
+        mNumber = other.mNumber;
+    }
+}
+
+ZAVDataItem::CellValue &ZAVDataItem::CellValue::operator=(const CellValue &other)
+{
+    if (this != &other) {
+        const quint64 key = other.key();
+        setValue(other.value());
+        setKey(key);
+    }
+    return *this;
+}
+
+ZAVDataItem::CellValue::~CellValue()
+{
+    clear();
+}
+
+void ZAVDataItem::CellValue::clear()
+{
+    if (kind() == String)
+        reinterpret_cast<QString *>(mText)->~QString();
+    else if (kind() == Other)
+        delete mOther;
+    mKey &= ~KindMask;
+    mNumber = 0;
+}
+
+void ZAVDataItem::CellValue::setValue(const QVariant &value)
+{
+    // Built before the old value goes: value may be a copy of this entry's own value.
+    Kind kind = Other;
+    qint64 number = 0;
+    double real = 0;
+    const int type = value.userType();
+    if (!value.isValid()) {
+        kind = Invalid;
+    } else if (type == QMetaType::QString) {
+        kind = String;
+    } else if (type == QMetaType::QSize) {
+        const QSize size = value.toSize();
+        kind = Size;
+        number = qint64((quint64(quint32(size.height())) << 32) | quint32(size.width()));
+    } else if (!value.isNull()) {
+        // A QVariant made from a type alone is null while one made from a zero is not: such
+        // values stay whole so that both come back as they were.
+        switch (type) {
+        case QMetaType::Int:
+            kind = Int;
+            number = value.toInt();
+            break;
+        case QMetaType::UInt:
+            kind = UInt;
+            number = value.toUInt();
+            break;
+        case QMetaType::Bool:
+            kind = Bool;
+            number = value.toBool() ? 1 : 0;
+            break;
+        case QMetaType::UShort:
+            kind = UShort;
+            number = value.value<quint16>();
+            break;
+        case QMetaType::LongLong:
+            kind = LongLong;
+            number = value.toLongLong();
+            break;
+        case QMetaType::Double:
+            kind = Double;
+            real = value.toDouble();
+            break;
+        default:
+            break;
+        }
+    }
+    if (kind == String) {
+        QString text = value.toString();
+        clear();
+        new (mText) QString(std::move(text));
+    } else if (kind == Other) {
+        auto *copy = new QVariant(value);
+        clear();
+        mOther = copy;
+    } else {
+        clear();
+        if (kind == Double)
+            mReal = real;
+        else
+            mNumber = number;
+    }
+    mKey = (mKey & ~KindMask) | (quint64(kind) << 32);
+}
+
+QVariant ZAVDataItem::CellValue::value() const
+{
+    switch (kind()) {
+    case Invalid:
+        return QVariant();
+    case Int:
+        return QVariant(int(mNumber));
+    case UInt:
+        return QVariant(uint(mNumber));
+    case Bool:
+        return QVariant(mNumber != 0);
+    case UShort:
+        return QVariant::fromValue(quint16(mNumber));
+    case LongLong:
+        return QVariant(qlonglong(mNumber));
+    case Double:
+        return QVariant(mReal);
+    case Size:
+        return QVariant(QSize(int(quint32(quint64(mNumber))), int(quint32(quint64(mNumber) >> 32))));
+    case String:
+        return QVariant(*reinterpret_cast<const QString *>(mText));
+    case Other:
+        return *mOther;
+    }
+    return QVariant();
 }
 
 namespace {
@@ -258,6 +402,8 @@ QVariant ZAVDataItem::data(int column, int role) const
             return cellFonts().at(mFont - 1);
         if (role == Qt::TextAlignmentRole && mAlignment != 0)
             return int(mAlignment & ~AlignmentKept);
+        if (role == Qt::SizeHintRole && mSizeHintKept)
+            return mSizeHint;
     }
     if (mValues.isEmpty())
         return QVariant();
@@ -285,6 +431,10 @@ void ZAVDataItem::setPlain(int column, int role, const QVariant &value)
         const int alignment = value.toInt(&ok);
         kept = value.isValid() && ok && alignment >= 0 && alignment < AlignmentKept;
         mAlignment = kept ? quint16(alignment | AlignmentKept) : 0;
+    } else if (column == mColumn && role == Qt::SizeHintRole) {
+        kept = value.userType() == QMetaType::QSize;
+        mSizeHintKept = kept;
+        mSizeHint = kept ? value.toSize() : QSize();
     }
     if (kept) {
         if (!mValues.isEmpty())
@@ -317,25 +467,37 @@ void ZAVDataItem::forget(int role)
     mValues.remove(valueKey(OwnColumn, role));
 }
 
-const QVariant *ZAVDataItem::findCell(const CellKey &key) const
+const ZAVDataItem::CellValue *ZAVDataItem::findCell(const CellKey &key) const
 {
     const quint64 number = key.toNumber();
     const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
-                                     [](const CellValue &entry, quint64 wanted) { return entry.key < wanted; });
-    return it != mCells.cend() && it->key == number ? &it->value : nullptr;
+                                     [](const CellValue &entry, quint64 wanted) { return entry.key() < wanted; });
+    return it != mCells.cend() && it->key() == number ? &*it : nullptr;
 }
 
 QVariant ZAVDataItem::cell(int column, int role) const
 {
     if (role == Qt::EditRole)
         role = Qt::DisplayRole;
-    const QVariant *value = findCell(CellKey(column, role, mCurrentLine));
-    if (!value)
+    const CellValue *entry = findCell(CellKey(column, role, mCurrentLine));
+    if (!entry)
         return QVariant();
+    const QVariant value = entry->value();
     // A font the process's cells share is kept as its number (see setCell).
-    if (role == Qt::FontRole && value->userType() == QMetaType::UShort)
-        return cellFonts().at(value->value<quint16>() - 1);
-    return *value;
+    if (role == Qt::FontRole && value.userType() == QMetaType::UShort)
+        return cellFonts().at(value.value<quint16>() - 1);
+    return value;
+}
+
+int ZAVDataItem::cellCount() const
+{
+    return mCells.size();
+}
+
+void ZAVDataItem::reserveCells(int count)
+{
+    if (count > mCells.capacity())
+        mCells.reserve(count);
 }
 
 void ZAVDataItem::setCell(int column, int role, const QVariant &value)
@@ -352,10 +514,10 @@ void ZAVDataItem::setCell(int column, int role, const QVariant &value)
     const QVariant &kept = shared.isValid() ? shared : value;
     const quint64 number = CellKey(column, role, mCurrentLine).toNumber();
     const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
-                                     [](const CellValue &entry, quint64 wanted) { return entry.key < wanted; });
+                                     [](const CellValue &entry, quint64 wanted) { return entry.key() < wanted; });
     const int position = int(it - mCells.cbegin());
-    if (it != mCells.cend() && it->key == number) {
-        mCells[position].value = kept;
+    if (it != mCells.cend() && it->key() == number) {
+        mCells[position].setValue(kept);
     } else {
         if (mCells.isEmpty())
             mCells.reserve(16);
@@ -594,14 +756,14 @@ QVariant ZAVDataItem::perColumnData(int column, int role)
             return QVariant();
         if (!(state & HasDecoration))
             return QVariant();
-        if (const QVariant *icon = findCell(CellKey(column, role, mCurrentLine)))
-            return *icon;
+        if (const CellValue *icon = findCell(CellKey(column, role, mCurrentLine)))
+            return icon->value();
         return QPixmap();
     case IconRole:
         if (!(state & HasDecoration))
             return QVariant();
-        if (const QVariant *icon = findCell(CellKey(column, Qt::DecorationRole, mCurrentLine)))
-            return *icon;
+        if (const CellValue *icon = findCell(CellKey(column, Qt::DecorationRole, mCurrentLine)))
+            return icon->value();
         return QPixmap();
     case Qt::TextAlignmentRole:
         return alignment(cell(column, role), state);
@@ -786,6 +948,9 @@ int ZAVDataItem::getColumn() const
 void ZAVDataItem::setColumn(int column)
 {
     // The own column's text stays with the item: a cell that moves to another column keeps it.
+    // Its size hint is worked out again for the new column, as for any column without one.
+    if (column != mColumn)
+        mSizeHintKept = false;
     mColumn = column;
 }
 
@@ -1073,14 +1238,14 @@ bool ZAVDataItem::insertCellColumns(int column, int count)
         return false;
     if (!mCells.isEmpty()) {
         for (CellValue &entry : mCells) {
-            const int entryColumn = int(quint32(entry.key >> 48));
+            const quint64 key = entry.key();
+            const int entryColumn = int(quint32(key >> 48));
             if (entryColumn >= column)
-                entry.key = CellKey(entryColumn + count, int(quint16(entry.key >> 16)), int(quint16(entry.key)))
-                                .toNumber();
+                entry.setKey(CellKey(entryColumn + count, int(quint16(key >> 16)), int(quint16(key))).toNumber());
         }
         // The column sits in the key's upper bits: the moved values keep their order unless a
         // column number ran past the key's range.
-        const auto byKey = [](const CellValue &a, const CellValue &b) { return a.key < b.key; };
+        const auto byKey = [](const CellValue &a, const CellValue &b) { return a.key() < b.key(); };
         if (!std::is_sorted(mCells.cbegin(), mCells.cend(), byKey))
             std::stable_sort(mCells.begin(), mCells.end(), byKey);
     }

@@ -63,11 +63,37 @@ public:
         }
     };
 
-    // One value of a per-column item under its key's number.
-    struct CellValue
+    // One value of a per-column item under its key's number. Whole numbers, flags, sizes and
+    // texts sit in the entry itself (16 bytes); any other value in a QVariant of its own. value()
+    // gives back a QVariant of the type and content that was stored.
+    class ZAVWIDGETPARSER_EXPORT CellValue
     {
-        quint64 key;
-        QVariant value;
+    public:
+        CellValue() = default;
+        CellValue(quint64 key, const QVariant &value);
+        CellValue(const CellValue &other);
+        CellValue &operator=(const CellValue &other);
+        ~CellValue();
+
+        quint64 key() const { return mKey & ~KindMask; }
+        void setKey(quint64 key) { mKey = (key & ~KindMask) | (mKey & KindMask); }
+        QVariant value() const;
+        void setValue(const QVariant &value);
+
+    private:
+        // The kind sits in bits 32..39 of the key, which CellKey::toNumber() leaves free.
+        static constexpr quint64 KindMask = quint64(0xFF) << 32;
+        enum Kind { Invalid, Int, UInt, Bool, UShort, LongLong, Double, Size, String, Other };
+        Kind kind() const { return Kind((mKey & KindMask) >> 32); }
+        void clear();
+
+        quint64 mKey = 0;
+        union {
+            qint64 mNumber = 0;
+            double mReal;
+            QVariant *mOther;
+            alignas(QString) char mText[sizeof(QString)];
+        };
     };
 
     explicit ZAVDataItem(QTreeWidgetItem *parent = nullptr);
@@ -106,6 +132,10 @@ public:
     void setCellText(const QString &text);
     bool containsValue(const QString &typed);
     bool insertCellColumns(int column, int count);
+    // Per-column mode: the number of values the item keeps, and room made for count of them
+    // (a tree gives each new row the room its previous row took).
+    int cellCount() const;
+    void reserveCells(int count);
 
     // Attributes of the entry's element and its children.
     void applyItemAttributes(QHash<QString, QString> &attributes, int itemTypes, const QString &node,
@@ -177,11 +207,15 @@ private:
     // value (the day at midnight, or none) instead of being stored.
     quint16 mDateFormat = 0;
     bool mDerivedDateTime = false;
+    // Normal mode: whether mSizeHint holds the size hint of the item's own column. Every shown
+    // cell of a table gets one; kept here it costs no store.
+    bool mSizeHintKept = false;
     // Normal mode: the font of the item's own column as a number into the fonts seen by the
     // process (0: none here), and its text alignment with bit 0x8000 set (0: none here). Every
     // cell of a table gets the table's font and an alignment; kept here they cost no store.
     quint16 mFont = 0;
     quint16 mAlignment = 0;
+    QSize mSizeHint;
     // Normal mode: the display text of the item's own column (a cell's only text).
     QString mText;
     // Normal mode: the plain values of the other columns and roles, and the custom roles kept
@@ -190,7 +224,7 @@ private:
     // Per-column mode: every value, in one block sorted by CellKey::toNumber(). A tree row keeps
     // some fifteen values per column; one block costs a fraction of a hash node per value and is
     // searched in a few steps.
-    const QVariant *findCell(const CellKey &key) const;
+    const CellValue *findCell(const CellKey &key) const;
     QVector<CellValue> mCells;
 };
 

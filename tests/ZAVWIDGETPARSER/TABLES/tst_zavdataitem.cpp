@@ -10,6 +10,10 @@
 #include <QBrush>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QVariant>
 #include <QTest>
 #include <QTreeWidget>
 #include <QXmlAttributes>
@@ -79,10 +83,13 @@ private slots:
     void sizeHints_data();
     void sizeHints();
     void sizeHintRules();
+    void sizeHintOfTheOwnColumn();
     void insertCellColumns();
     void itemWithoutTypes();
     void perColumnFlags();
     void cellKeyNumber();
+    void perColumnValuesComeBackAsStored_data();
+    void perColumnValuesComeBackAsStored();
     void boundWidgetObject();
 
     void attributeSteps();
@@ -468,6 +475,31 @@ void TestZAVDataItem::sizeHintRules()
              QRect(0, lineSize.height(), lineSize.width(), lineSize.height()));
 }
 
+// A cell keeps the size hint of its own column apart from those of other columns: each comes back
+// as stored, an invalid value drops it (the hint is then worked out again), and a cell moved to
+// another column answers that column's hint.
+void TestZAVDataItem::sizeHintOfTheOwnColumn()
+{
+    auto item = makeCell({{"T", "x"}, {"size", "10"}, {"type", "8"}});
+    const QSize worked = item->calculateSizeHint(0);
+    item->setData(0, Qt::SizeHintRole, QSize(3, 4));
+    item->setData(2, Qt::SizeHintRole, QSize(5, 6));
+    QCOMPARE(item->data(0, Qt::SizeHintRole), QVariant(QSize(3, 4)));
+    QCOMPARE(item->data(2, Qt::SizeHintRole), QVariant(QSize(5, 6)));
+    QCOMPARE(item->calculateSizeHint(0), QSize(3, 4));
+
+    item->setData(0, Qt::SizeHintRole, QVariant());
+    QVERIFY(!item->data(0, Qt::SizeHintRole).isValid());
+    QCOMPARE(item->data(2, Qt::SizeHintRole), QVariant(QSize(5, 6)));
+    QCOMPARE(item->calculateSizeHint(0), worked);
+    QCOMPARE(item->data(0, Qt::SizeHintRole), QVariant(worked));
+
+    item->setColumn(2);
+    QCOMPARE(item->calculateSizeHint(2), QSize(5, 6));
+    item->setColumn(1);
+    QCOMPARE(item->calculateSizeHint(1), worked);
+}
+
 void TestZAVDataItem::insertCellColumns()
 {
     ZAVDataItem node;
@@ -525,6 +557,61 @@ void TestZAVDataItem::cellKeyNumber()
     QCOMPARE(key.toNumber(), (quint64(70000) << 48) | (quint64(ZAVDataItem::MarkedRole) << 16) | 3u);
     QVERIFY(key == ZAVDataItem::CellKey(70000, ZAVDataItem::MarkedRole, 3));
     QVERIFY(!(key == ZAVDataItem::CellKey(70001, ZAVDataItem::MarkedRole, 3)));
+}
+
+void TestZAVDataItem::perColumnValuesComeBackAsStored_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("invalid") << QVariant();
+    QTest::newRow("int") << QVariant(-7);
+    QTest::newRow("int from its type alone") << QVariant(QVariant::Int);
+    QTest::newRow("uint") << QVariant(4000000000u);
+    QTest::newRow("bool") << QVariant(true);
+    QTest::newRow("ushort") << QVariant::fromValue(quint16(65535));
+    QTest::newRow("long long") << QVariant(qlonglong(-1) * (qlonglong(1) << 40));
+    QTest::newRow("double") << QVariant(2.5);
+    QTest::newRow("double from its type alone") << QVariant(QVariant::Double);
+    QTest::newRow("size") << QVariant(QSize(-1, 7));
+    QTest::newRow("invalid size") << QVariant(QSize());
+    QTest::newRow("empty size") << QVariant(QSize(0, 0));
+    QTest::newRow("null text") << QVariant(QString());
+    QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+    QTest::newRow("text") << QVariant(QStringLiteral("Lager 4"));
+    QTest::newRow("text list") << QVariant(QStringList{QStringLiteral("A"), QStringLiteral("B")});
+    QTest::newRow("rect") << QVariant(QRect(1, 2, 3, 4));
+}
+
+// Every value a per-column item keeps comes back with its type, its null state and its content:
+// written over a value of another kind, beside other columns, moved by a column insert, and moved
+// past the key's column range (which sorts the values again).
+void TestZAVDataItem::perColumnValuesComeBackAsStored()
+{
+    QFETCH(QVariant, value);
+    const int role = ZAVDataItem::SpareValueRole;
+    const auto same = [&](const QVariant &got) {
+        return got.userType() == value.userType() && got.isNull() == value.isNull() && got == value;
+    };
+
+    ZAVDataItem node;
+    node.setData(0, ZAVDataItem::ItemTypesRole, 0x108);
+    node.setData(1, role, QStringLiteral("before"));
+    node.setData(1, role, value);
+    node.setData(0, role, 3);
+    node.setData(2, role, QRect(5, 5, 5, 5));
+    QVERIFY(same(node.itemData(1, role)));
+
+    QVERIFY(node.insertCellColumns(1, 2));
+    QVERIFY(same(node.itemData(3, role)));
+    QCOMPARE(node.itemData(0, role), QVariant(3));
+    QCOMPARE(node.itemData(4, role), QVariant(QRect(5, 5, 5, 5)));
+
+    ZAVDataItem wide;
+    wide.setData(0, ZAVDataItem::ItemTypesRole, 0x108);
+    wide.setData(65535, role, value);
+    wide.setData(7, role, QStringLiteral("seven"));
+    QVERIFY(wide.insertCellColumns(1, 1));
+    QVERIFY(same(wide.itemData(65536, role)));
+    QCOMPARE(wide.itemData(8, role), QVariant(QStringLiteral("seven")));
 }
 
 // A widget bound to a data item writes its state into the item's bits and reads it back.
