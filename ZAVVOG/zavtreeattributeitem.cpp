@@ -116,12 +116,14 @@ void ZAVTreeAttributeItem::setUp(const QString &displayName, const QVariant &def
     const QString shown = !displayName.isEmpty()
                               ? displayName
                               : (GetZAVTranslator() ? GetZAVTranslator()->translate(d->name) : d->name);
-    ZAVTreeItem::setData(0, shown, Qt::EditRole);
+    // The columns are new and empty: stored without comparing to what they hold.
+    setColumnValue(0, shown);
+    setObjectName(shown);
     d->dataType = dataType;
     d->valueType = dataType;
     addValueColumnFlags(dataType);
     d->defaultValue = valueFromString(defaultValue.toString());
-    ZAVTreeItem::setData(1, d->defaultValue, Qt::EditRole);
+    setColumnValue(1, d->defaultValue);
 }
 
 ZAVTreeAttributeItem::ZAVTreeAttributeItem(const ZAVTreeAttributeItem &other)
@@ -382,7 +384,16 @@ void ZAVTreeAttributeItem::updateDisplay()
         makeBold();
     } else {
         ZAVTreeItem::setData(0, 0, Qt::DecorationRole);
-        QFont font = data(0, Qt::FontRole).value<QFont>();
+        // A plain row answers its font from what it stores: read without a variant of the
+        // default font (an allocation per row); derived rows answer through data().
+        QFont font;
+        if (metaObject() == &ZAVTreeAttributeItem::staticMetaObject) {
+            const QVariant stored = getItemProperty(QStringLiteral("itemFont_0"));
+            if (stored.isValid())
+                font = stored.value<QFont>();
+        } else {
+            font = data(0, Qt::FontRole).value<QFont>();
+        }
         if (font.weight() > QFont::Normal) {
             font.setWeight(QFont::Normal);
             storeFont(font, true);
@@ -815,8 +826,9 @@ void ZAVTreeAttributeItem::writeValueToElement(const QVariant &value)
 bool ZAVTreeAttributeItem::checkAssignment(const QVariant &value, ZAVTreeModelTypes::ActionOptions options,
                                            bool suppressRemoveSignal)
 {
-    const QString text = value.toString();
-    if (value.userType() == QMetaType::QString && parseAssignment(text)) {
+    // Only a text can be an assignment; the text of another value is needed only to leave one.
+    const bool isText = value.userType() == QMetaType::QString;
+    if (isText && parseAssignment(value.toString())) {
         if (!d->attributeType.testFlag(AttributeAssignment)) {
             bumpStructureGeneration();
             d->attributeType |= AttributeAssignment;
@@ -826,7 +838,7 @@ bool ZAVTreeAttributeItem::checkAssignment(const QVariant &value, ZAVTreeModelTy
         }
         return true;
     }
-    if (!text.isEmpty() && d->attributeType.testFlag(AttributeAssignment)) {
+    if (d->attributeType.testFlag(AttributeAssignment) && !value.toString().isEmpty()) {
         bumpStructureGeneration();
         d->attributeType &= ~AttributeType(AttributeAssignment);
         d->valueType = d->dataType;
@@ -1128,8 +1140,15 @@ void ZAVTreeAttributeItem::setAttributeType(AttributeType flags)
         if (flags.testFlag(AttributeCondition))
             alpha -= 20;
         colour.setAlpha(alpha);
+        // The rows of a group share one colour value instead of a copy each.
+        thread_local QColor lastColour;
+        thread_local QVariant lastValue;
+        if (!lastValue.isValid() || lastColour != colour) {
+            lastColour = colour;
+            lastValue = QVariant(colour);
+        }
         if (getModel())
-            setData(0, colour, Qt::BackgroundRole);
+            setData(0, lastValue, Qt::BackgroundRole);
     }
 }
 

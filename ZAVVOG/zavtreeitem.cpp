@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QMimeData>
+#include <QPair>
+#include <QString>
 #include <QVarLengthArray>
 #include <QVector>
 
@@ -14,7 +16,10 @@
 class ZAVTreeItemPrivate
 {
 public:
-    QHash<QString, QVariant> properties;
+    // Presentation properties by key. A row holds half a dozen (icons, colours, tool tip,
+    // description): a short list inside the item, searched in order, costs neither a hash nor an
+    // allocation per entry, which mattered for displays of tens of thousands of rows.
+    QVarLengthArray<QPair<QString, QVariant>, 6> properties;
     Qt::ItemFlags defaultFlags;
     // Flags of the columns that differ from the default, by column: rows have three columns at
     // most, and a hash per row cost an allocation of its own for one or two entries.
@@ -30,6 +35,32 @@ public:
     // Where the item last stood among its siblings: views ask for rows all the time, and a
     // search of the sibling list per question made a walk over wide trees quadratic.
     int rowHint = -1;
+
+    const QVariant *findProperty(const QString &key) const
+    {
+        for (const auto &entry : properties) {
+            if (entry.first == key)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+
+    QVariant property(const QString &key, const QVariant &absent = QVariant()) const
+    {
+        const QVariant *found = findProperty(key);
+        return found ? *found : absent;
+    }
+
+    void setProperty(const QString &key, const QVariant &value)
+    {
+        for (auto &entry : properties) {
+            if (entry.first == key) {
+                entry.second = value;
+                return;
+            }
+        }
+        properties.append(qMakePair(key, value));
+    }
 };
 
 namespace {
@@ -185,23 +216,32 @@ QVariant ZAVTreeItem::data(int column, int role) const
     case Qt::ToolTipRole:
     case Qt::SizeHintRole:
     case ZAVTreeRoles::DescriptionRole:
-        return d->properties.value(propertyKey(role, column));
+        return d->property(propertyKey(role, column));
     case Qt::FontRole: {
-        QVariant font = d->properties.value(propertyKey(role, column));
+        QVariant font = d->property(propertyKey(role, column));
         if (column != 0 && !font.isValid())
-            font = d->properties.value(propertyKey(role, 0));
+            font = d->property(propertyKey(role, 0));
         return font.isValid() ? font : QVariant(QFont());
     }
-    case Qt::BackgroundRole:
-        return d->properties.value(propertyKey(role, column), QColor(Qt::white));
-    case Qt::ForegroundRole:
-        return d->properties.value(propertyKey(role, column), QColor());
-    case ZAVTreeRoles::SearchMarkRole:
-        return d->properties.value(propertyKey(role, column), false);
+    // The defaults are made only when nothing is stored.
+    case Qt::BackgroundRole: {
+        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        return stored ? *stored : QVariant(QColor(Qt::white));
+    }
+    case Qt::ForegroundRole: {
+        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        return stored ? *stored : QVariant(QColor());
+    }
+    case ZAVTreeRoles::SearchMarkRole: {
+        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        return stored ? *stored : QVariant(false);
+    }
     case ZAVTreeRoles::DefaultValueRole:
-        return d->properties.value(QStringLiteral("defaultvalue"));
-    case ZAVTreeRoles::AliasRole:
-        return d->properties.value(propertyKey(role, column), QString(QLatin1String("")));
+        return d->property(QStringLiteral("defaultvalue"));
+    case ZAVTreeRoles::AliasRole: {
+        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        return stored ? *stored : QVariant(QString(QLatin1String("")));
+    }
     case ZAVTreeRoles::ItemNumberRole:
         return d->itemNumber;
     case ZAVTreeRoles::ColumnTextRole:
@@ -241,7 +281,7 @@ bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
     case ZAVTreeRoles::SearchMarkRole:
     case ZAVTreeRoles::DescriptionRole:
     case ZAVTreeRoles::AliasRole:
-        d->properties.insert(propertyKey(role, column), value);
+        d->setProperty(propertyKey(role, column), value);
         return true;
     case ZAVTreeRoles::ItemNumberRole:
         d->itemNumber = value.toInt();
@@ -431,9 +471,7 @@ bool ZAVTreeItem::setColumnCount(int count)
 {
     if (d->columns.size() > count)
         return false;
-    d->columns.reserve(count);
-    while (d->columns.size() < count)
-        d->columns.append(QVariant());
+    d->columns.resize(count);
     return true;
 }
 
@@ -468,13 +506,13 @@ void ZAVTreeItem::copyColumnValues(const ZAVTreeItem *other)
 
 QVariant ZAVTreeItem::getItemProperty(const QString &key, const QVariant &defaultValue) const
 {
-    return d->properties.value(key, defaultValue);
+    return d->property(key, defaultValue);
 }
 
 void ZAVTreeItem::setItemProperty(const QString &key, const QVariant &value)
 {
     bumpStructureGeneration();
-    d->properties.insert(key, value);
+    d->setProperty(key, value);
 }
 
 QDomElement ZAVTreeItem::getDomElement() const

@@ -924,18 +924,20 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
         QDomElement element = child->getDomElement();
         if (element.isNull())
             return false;
+        // The nearest object child before the row, else the nearest one at or after it; searched
+        // outward from the row, so appending to a wide display stays linear.
         QDomElement previous;
         QDomElement next;
-        const QList<ZAVTreeItem *> children = getChildItems();
-        for (int i = 0; i < children.size(); ++i) {
-            ZAVTreeItem *item = children.at(i);
-            if (i < row) {
-                if (item->isType(ObjectItem))
-                    previous = item->getDomElement();
-                continue;
-            }
-            if (!previous.isNull())
+        const int count = childCount();
+        for (int i = qMin(row, count) - 1; i >= 0; --i) {
+            ZAVTreeItem *item = ZAVTreeItem::child(i);
+            if (item->isType(ObjectItem)) {
+                previous = item->getDomElement();
                 break;
+            }
+        }
+        for (int i = qMax(row, 0); previous.isNull() && i < count; ++i) {
+            ZAVTreeItem *item = ZAVTreeItem::child(i);
             if (item->isType(ObjectItem)) {
                 next = item->getDomElement();
                 break;

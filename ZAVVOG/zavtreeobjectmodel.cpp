@@ -22,15 +22,20 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMap>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QFont>
 #include <QMimeData>
+#include <QPair>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSharedPointer>
 #include <QSize>
 #include <QTimer>
 #include <QVector>
@@ -75,14 +80,51 @@ QHash<QUuid, ZAVTreeObjectModel *> &liveModels()
 // The object-type definitions by tag, variants in document order. Built once per catalogue
 // document: the session reads the catalogue once per process, and looking a type up must not
 // walk the whole catalogue for every object of a display.
+// One attribute of a type definition as the attribute items need it, read from the catalogue
+// once instead of once per object.
+struct AttributeRow
+{
+    QString name;
+    QString key;
+    QString displayName;
+    QString defaultValue;
+    QString description;
+    QString initValue;
+    QString values;
+    QString condAttr;
+    QString condValue;
+    QMap<QString, QVariant> valueList;
+    QHash<QString, QVariant> properties;
+    int typeCode = 0;
+    uint flags = 0;
+    int sortGroup = -1;
+    bool conditional = true;
+    bool assignable = false;
+    bool keyed = false;
+};
+
+struct GroupRows
+{
+    QString name;
+    QString description;
+    QColor background;
+    int sortGroup = -1;
+    QVector<AttributeRow> attributes;
+};
+
+using TypeRows = QVector<GroupRows>;
+
 struct DefinitionIndex
 {
     QDomElement builtFor;
     QHash<QString, QVector<QDomElement>> byTag;
     QDomElement unknown;
+    // The attribute rows of the definitions read so far, by the object type they were read for
+    // (a name may give a flag for one type only); dropped with the index.
+    QHash<QString, QVector<QPair<QDomElement, QSharedPointer<const TypeRows>>>> rows;
 };
 
-const DefinitionIndex &definitionIndex()
+DefinitionIndex &definitionIndex()
 {
     static DefinitionIndex index;
     const QDomElement types =
@@ -91,6 +133,7 @@ const DefinitionIndex &definitionIndex()
     // address and pass for it.
     if (types != index.builtFor || index.builtFor.isNull()) {
         index.byTag.clear();
+        index.rows.clear();
         index.builtFor = types;
         index.unknown = types.firstChildElement(QStringLiteral("UnknownObject"));
         for (QDomElement e = types.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -768,6 +811,84 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::findOrCreateGroupItem(const QString &n
     return group;
 }
 
+namespace {
+
+TypeRows readAttributeRows(const QDomElement &definition, const QString &typeName)
+{
+    using A = ZAVTreeAttributeItem;
+    TypeRows rows;
+    const QDomElement groups = definition.firstChildElement(QStringLiteral("Groups"));
+    for (QDomElement g = groups.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
+        GroupRows group;
+        group.name = g.tagName();
+        group.sortGroup = intAttribute(g, QStringLiteral("sortGroup"), -1);
+        group.background.setNamedColor(g.attribute(QStringLiteral("BC")));
+        if (group.background.isValid())
+            group.background.setAlpha(150);
+        group.description = g.attribute(QStringLiteral("description"));
+        for (QDomElement a = g.firstChildElement(); !a.isNull(); a = a.nextSiblingElement()) {
+            AttributeRow row;
+            row.name = a.attribute(QStringLiteral("name"));
+            const QString compositeKey = a.attribute(QStringLiteral("compositeKey"));
+            row.keyed = !compositeKey.isEmpty();
+            row.key = compositeKey.isEmpty() ? row.name : row.name + QLatin1Char('-') + compositeKey;
+            row.typeCode = ZAVTreeObjectModel::typeCodeFromKeyword(a.attribute(QStringLiteral("type")));
+            row.flags = ZAVTreeObjectModel::attributeFlagsFor(a, typeName);
+            row.conditional = intAttribute(a, QStringLiteral("conditional"), 1) == 1;
+            row.assignable = intAttribute(a, QStringLiteral("assignment"), 0) == 1;
+            const uint neverByType = A::AttributeField | A::AttributeFormat | A::AttributeReference;
+            if ((row.typeCode == A::BoolType || row.typeCode == A::StringType || (row.flags & A::AttributeTitle))
+                && !(row.flags & neverByType))
+                row.assignable = true;
+
+            const QDomNodeList choices = a.elementsByTagName(QStringLiteral("Value"));
+            for (int i = 0; i < choices.size(); ++i) {
+                const QDomElement v = choices.at(i).toElement();
+                row.valueList.insert(v.attribute(QStringLiteral("T")),
+                                     A::fromString(row.typeCode, v.attribute(QStringLiteral("value"))));
+            }
+            if (!choices.isEmpty() && intAttribute(a, QStringLiteral("mandatory"), 0) == 0
+                && row.typeCode == A::StringType)
+                row.valueList.insert(QString(QLatin1String("")), QString(QLatin1String("")));
+
+            if (!compositeKey.isEmpty()) {
+                row.conditional = false;
+                row.properties.insert(QStringLiteral("CompositeKeyValue"), compositeKey);
+            }
+            row.displayName = a.attribute(QStringLiteral("displayName"));
+            row.defaultValue = a.attribute(QStringLiteral("defaultValue"));
+            row.description = a.attribute(QStringLiteral("description"));
+            row.initValue = a.attribute(QStringLiteral("initValue"));
+            row.values = a.attribute(QStringLiteral("values"));
+            row.sortGroup = intAttribute(a, QStringLiteral("sortGroup"), -1);
+            row.condAttr = a.attribute(QStringLiteral("condAttr"));
+            row.condValue = a.attribute(QStringLiteral("condValue"));
+            group.attributes.append(row);
+        }
+        rows.append(group);
+    }
+    return rows;
+}
+
+// The catalogue is read once per process and not edited afterwards: the rows of a definition
+// are read on its first use and kept with the type index.
+QSharedPointer<const TypeRows> attributeRowsFor(const QDomElement &definition, const QString &typeName)
+{
+    DefinitionIndex &index = definitionIndex();
+    auto &known = index.rows[typeName];
+    for (const auto &entry : qAsConst(known)) {
+        if (entry.first == definition)
+            return entry.second;
+    }
+    QSharedPointer<const TypeRows> rows(new TypeRows(readAttributeRows(definition, typeName)));
+    // A definition outside the indexed catalogue is read every time, never kept.
+    if (!index.builtFor.isNull() && definition.ownerDocument() == index.builtFor.ownerDocument())
+        known.append(qMakePair(definition, rows));
+    return rows;
+}
+
+} // namespace
+
 bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeItem *objectItem, bool initialValues)
 {
     using A = ZAVTreeAttributeItem;
@@ -792,6 +913,7 @@ bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeIt
     const QDomElement definition = findObjectTypeDefinition(item, QString());
     if (definition.isNull())
         return false;
+    const QSharedPointer<const TypeRows> rows = attributeRowsFor(definition, typeName);
 
     // The object's attribute items by key, first match as findAttributeByKey gives it; kept
     // current while items are added, so building stays linear in the number of attributes.
@@ -803,90 +925,50 @@ bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeIt
             byKey.insert(key, a);
     }
 
-    const QDomElement groups = definition.firstChildElement(QStringLiteral("Groups"));
-    for (QDomElement g = groups.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
-        A *group = findOrCreateGroupItem(g.tagName(), item, intAttribute(g, QStringLiteral("sortGroup"), -1));
+    const QString noInitValue;
+    for (const GroupRows &g : *rows) {
+        A *group = findOrCreateGroupItem(g.name, item, g.sortGroup);
         if (!group)
             continue;
-        QColor background;
-        background.setNamedColor(g.attribute(QStringLiteral("BC")));
-        if (background.isValid()) {
-            background.setAlpha(150);
-            group->setData(0, background, Qt::BackgroundRole);
-        } else {
+        if (g.background.isValid())
+            group->setData(0, g.background, Qt::BackgroundRole);
+        else
             group->setData(0, QVariant(), Qt::BackgroundRole);
-        }
-        group->setData(0, g.attribute(QStringLiteral("description")), Qt::ToolTipRole);
+        group->setData(0, g.description, Qt::ToolTipRole);
         group->setDomElement(element);
 
-        for (QDomElement a = g.firstChildElement(); !a.isNull(); a = a.nextSiblingElement()) {
-            const QString name = a.attribute(QStringLiteral("name"));
-            const QString compositeKey = a.attribute(QStringLiteral("compositeKey"));
-            const QString key = compositeKey.isEmpty() ? name : name + QLatin1Char('-') + compositeKey;
-            if (byKey.contains(key))
+        for (const AttributeRow &a : g.attributes) {
+            if (byKey.contains(a.key))
                 continue;
-            const int typeCode = typeCodeFromKeyword(a.attribute(QStringLiteral("type")));
-            const uint flags = attributeFlagsFor(a, typeName);
-            bool conditional = intAttribute(a, QStringLiteral("conditional"), 1) == 1;
-            bool assignable = intAttribute(a, QStringLiteral("assignment"), 0) == 1;
-            const uint neverByType = A::AttributeField | A::AttributeFormat | A::AttributeReference;
-            if ((typeCode == A::BoolType || typeCode == A::StringType || (flags & A::AttributeTitle))
-                && !(flags & neverByType))
-                assignable = true;
-
-            QMap<QString, QVariant> valueList;
-            const QDomNodeList choices = a.elementsByTagName(QStringLiteral("Value"));
-            for (int i = 0; i < choices.size(); ++i) {
-                const QDomElement v = choices.at(i).toElement();
-                valueList.insert(v.attribute(QStringLiteral("T")),
-                                 A::fromString(typeCode, v.attribute(QStringLiteral("value"))));
-            }
-            if (!choices.isEmpty() && intAttribute(a, QStringLiteral("mandatory"), 0) == 0
-                && typeCode == A::StringType)
-                valueList.insert(QString(QLatin1String("")), QString(QLatin1String("")));
-
-            QHash<QString, QVariant> properties;
-            if (!compositeKey.isEmpty()) {
-                conditional = false;
-                properties.insert(QStringLiteral("CompositeKeyValue"), compositeKey);
-            }
-            A *made = model->createAttributeItem(
-                name, a.attribute(QStringLiteral("displayName")), a.attribute(QStringLiteral("defaultValue")),
-                a.attribute(QStringLiteral("description")), conditional, assignable, item, element, typeCode, flags,
-                initialValues ? a.attribute(QStringLiteral("initValue")) : QString(), group,
-                a.attribute(QStringLiteral("values")), valueList, intAttribute(a, QStringLiteral("sortGroup"), -1),
-                properties);
+            A *made = model->createAttributeItem(a.name, a.displayName, a.defaultValue, a.description, a.conditional,
+                                                 a.assignable, item, element, a.typeCode, a.flags,
+                                                 initialValues ? a.initValue : noInitValue, group, a.values,
+                                                 a.valueList, a.sortGroup, a.properties);
             if (!made)
                 continue;
-            const QString condAttr = a.attribute(QStringLiteral("condAttr"));
-            const QString condValue = a.attribute(QStringLiteral("condValue"));
-            const bool conditionProperties = !condAttr.isEmpty() && !condValue.isEmpty();
+            const bool conditionProperties = !a.condAttr.isEmpty() && !a.condValue.isEmpty();
             if (conditionProperties) {
-                made->setItemProperty(QStringLiteral("condAttr"), condAttr);
-                made->setItemProperty(QStringLiteral("condValue"), condValue);
+                made->setItemProperty(QStringLiteral("condAttr"), a.condAttr);
+                made->setItemProperty(QStringLiteral("condValue"), a.condValue);
             }
-            byKey.insert(key, made);
+            byKey.insert(a.key, made);
             for (const QDomElement &branch : qAsConst(branches)) {
                 const QDomElement value = ZAVXml::getElementByAttributeValue(branch, QStringLiteral("xsl:attribute"),
-                                                                             QStringLiteral("name"), name);
+                                                                             QStringLiteral("name"), a.name);
                 if (value.isNull())
                     continue;
                 const QDomElement valueOf = ZAVXml::getElementByPath(value, QStringLiteral("xsl:value-of"));
-                uint branchFlags = flags | A::AttributeCondition;
+                uint branchFlags = a.flags | A::AttributeCondition;
                 if (!valueOf.isNull())
                     branchFlags |= A::AttributeAssignment;
                 A *branchItem = model->createAttributeItem(
-                    name, a.attribute(QStringLiteral("displayName")), a.attribute(QStringLiteral("defaultValue")),
-                    a.attribute(QStringLiteral("description")), false, assignable && compositeKey.isEmpty(), item,
-                    valueOf.isNull() ? value : valueOf, typeCode, branchFlags,
-                    initialValues ? a.attribute(QStringLiteral("initValue")) : QString(), made,
-                    a.attribute(QStringLiteral("values")), valueList,
-                    valueOf.isNull() ? intAttribute(g, QStringLiteral("sortGroup"), -1)
-                                     : intAttribute(a, QStringLiteral("sortGroup"), -1),
-                    properties);
+                    a.name, a.displayName, a.defaultValue, a.description, false, a.assignable && !a.keyed, item,
+                    valueOf.isNull() ? value : valueOf, a.typeCode, branchFlags,
+                    initialValues ? a.initValue : noInitValue, made, a.values, a.valueList,
+                    valueOf.isNull() ? g.sortGroup : a.sortGroup, a.properties);
                 if (branchItem && conditionProperties) {
-                    branchItem->setItemProperty(QStringLiteral("condAttr"), condAttr);
-                    branchItem->setItemProperty(QStringLiteral("condValue"), condValue);
+                    branchItem->setItemProperty(QStringLiteral("condAttr"), a.condAttr);
+                    branchItem->setItemProperty(QStringLiteral("condValue"), a.condValue);
                 }
             }
             if (!branches.isEmpty())
@@ -895,6 +977,52 @@ bool ZAVTreeObjectModel::createAttributeItems(const QString &typeName, ZAVTreeIt
     }
     return true;
 }
+
+namespace {
+
+// The meta-object indices of the assignment signals and the model's slots for them, looked up
+// once: connecting by index spares every row the functor object of a member-pointer connection.
+struct AssignmentConnection
+{
+    int newSignal = -1;
+    int removeSignal = -1;
+    int addSlot = -1;
+    int removeSlot = -1;
+};
+
+const AssignmentConnection &assignmentConnection()
+{
+    static const AssignmentConnection indices = [] {
+        AssignmentConnection found;
+        found.newSignal = QMetaMethod::fromSignal(&ZAVTreeAttributeItem::signalNewAssignmentAttribute).methodIndex();
+        found.removeSignal =
+            QMetaMethod::fromSignal(&ZAVTreeAttributeItem::signalRemoveAssignmentAttribute).methodIndex();
+        const QMetaObject &model = ZAVTreeObjectModel::staticMetaObject;
+        found.addSlot = model.indexOfSlot(
+            QMetaObject::normalizedSignature("slotAddNewAssignmentItem(ZAVTreeAttributeItem*,ZAVTreeModel::ActionOptions)"));
+        found.removeSlot = model.indexOfSlot(
+            QMetaObject::normalizedSignature("slotRemoveAssignmentItem(ZAVTreeAttributeItem*,ZAVTreeModel::ActionOptions)"));
+        return found;
+    }();
+    return indices;
+}
+
+// Connects the item's assignment signals to the model, directly.
+void connectAssignmentSignals(ZAVTreeAttributeItem *item, ZAVTreeObjectModel *model)
+{
+    const AssignmentConnection &c = assignmentConnection();
+    if (c.newSignal >= 0 && c.removeSignal >= 0 && c.addSlot >= 0 && c.removeSlot >= 0) {
+        QMetaObject::connect(item, c.newSignal, model, c.addSlot, Qt::DirectConnection);
+        QMetaObject::connect(item, c.removeSignal, model, c.removeSlot, Qt::DirectConnection);
+        return;
+    }
+    QObject::connect(item, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, model,
+                     &ZAVTreeObjectModel::slotAddNewAssignmentItem, Qt::DirectConnection);
+    QObject::connect(item, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, model,
+                     &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
+}
+
+} // namespace
 
 ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
     const QString &name, const QString &displayName, const QString &defaultText, const QString &description,
@@ -918,10 +1046,7 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::createAttributeItem(
         item->setPredefinedItems(valuesText);
     else if (!valueList.isEmpty())
         item->setPredefinedItems(valueList);
-    connect(item, &ZAVTreeAttributeItem::signalNewAssignmentAttribute, this,
-            &ZAVTreeObjectModel::slotAddNewAssignmentItem, Qt::DirectConnection);
-    connect(item, &ZAVTreeAttributeItem::signalRemoveAssignmentAttribute, this,
-            &ZAVTreeObjectModel::slotRemoveAssignmentItem, Qt::DirectConnection);
+    connectAssignmentSignals(item, this);
     item->setData(0, description, ZAVTreeRoles::DescriptionRole);
     item->setData(0, description, Qt::ToolTipRole);
     item->setData(2, rowImageValue(parentItem, QStringLiteral("property_clear.png")), Qt::DecorationRole);

@@ -74,6 +74,7 @@ private slots:
     void variantBelowAParent_data();
     void variantBelowAParent();
     void noDefinitionAtAll();
+    void replacedCatalogueIsReadAgain();
     void groupsAndAttributes();
     void initialValues();
     void typeChangeRemovesWhatTheNewTypeLacks();
@@ -296,6 +297,29 @@ void TstObjectTypeDefinitions::variantBelowAParent()
     // A parent type given by the caller takes the place of the parent object's.
     QCOMPARE(ZAVTreeObjectModel::findObjectTypeDefinition(object, "Table").attribute("id"),
              type == QLatin1String("Button") ? QStringLiteral("second") : variant);
+}
+
+void TstObjectTypeDefinitions::replacedCatalogueIsReadAgain()
+{
+    // Objects of one type share what was read of its definition; a catalogue read anew (e.g. by
+    // another session start in the same process) replaces it, the old rows must not come back.
+    A *first = probe(probeCatalogue(R"(<Attribute name="a" type="int" defaultValue="4" description="old"/>)"));
+    QVERIFY(first);
+    ZAVTreeObjectItem *second =
+        ObjectFixtures::addObject(*mModel, mDoc, QStringLiteral("Probe"), {{QStringLiteral("a"), QStringLiteral("9")}});
+    A *again = A::findAttributeByName(second, QStringLiteral("a"));
+    QVERIFY(again && again != first);
+    QCOMPARE(again->data(1, Qt::EditRole), QVariant(9));
+    QCOMPARE(again->data(0, ZAVTreeRoles::DescriptionRole).toString(), QStringLiteral("old"));
+    QCOMPARE(first->data(1, Qt::EditRole), QVariant(4));
+
+    A *renewed = probe(probeCatalogue(R"(<Attribute name="a" type="string" defaultValue="x" description="new"/>)"
+                                      R"(<Attribute name="b" type="int"/>)"));
+    QVERIFY(renewed);
+    QCOMPARE(renewed->getDataType(), int(A::StringType));
+    QCOMPARE(renewed->data(1, Qt::EditRole), QVariant(QStringLiteral("x")));
+    QCOMPARE(renewed->data(0, ZAVTreeRoles::DescriptionRole).toString(), QStringLiteral("new"));
+    QVERIFY(A::findAttributeByName(renewed->getOwnerObjectItem(), QStringLiteral("b")));
 }
 
 void TstObjectTypeDefinitions::noDefinitionAtAll()

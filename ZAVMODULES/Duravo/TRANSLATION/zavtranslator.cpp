@@ -22,6 +22,9 @@ std::atomic<int> sLanguageChangeEventMs{500};
 // Stored phrases write "%" as "&" and control characters as backslash escapes.
 QString unescapePhrase(QString phrase)
 {
+    // Most phrases hold neither: they go back as they are, without four searches.
+    if (!phrase.contains(QLatin1Char('&')) && !phrase.contains(QLatin1Char('\\')))
+        return phrase;
     phrase.replace(QLatin1String("\\n"), QLatin1String("\n"));
     phrase.replace(QLatin1String("\\t"), QLatin1String("\t"));
     phrase.replace(QLatin1String("\\r"), QLatin1String("\r"));
@@ -75,6 +78,14 @@ public:
 
 QString ZAVTranslator::Private::resolve(const QString &text) const
 {
+    // Without any marker the whole text is one id (tree rows translate every attribute name
+    // this way): no splitting needed.
+    if (!text.contains(QLatin1Char('#'))) {
+        if (text.isEmpty())
+            return QString();
+        const QString stored = config ? config->value(text).toString() : QString();
+        return unescapePhrase(stored.isEmpty() ? text : stored);
+    }
     QString result;
     const QStringList segments = text.split(QStringLiteral("#TR#"), Qt::SkipEmptyParts);
     for (const QString &segment : segments) {

@@ -130,6 +130,10 @@ void TestZAVTranslator::resolvesMarkup_data()
     QTest::newRow("ampersand stands for percent") << "#TR#PGM0003##" << "100% sicher";
     QTest::newRow("escapes apply to suffixes as well") << "#TR#PGM9999##\\t&" << "PGM9999\t%";
     QTest::newRow("markers alone yield nothing") << "#TR###" << "";
+    QTest::newRow("text without markers is one id") << "PGM1234" << "Artikel";
+    QTest::newRow("unmarked text without a phrase shows itself") << "Width" << "Width";
+    QTest::newRow("unmarked text resolves escapes too") << "50&\\tx" << "50%\tx";
+    QTest::newRow("empty text") << "" << "";
 }
 
 void TestZAVTranslator::resolvesMarkup()
