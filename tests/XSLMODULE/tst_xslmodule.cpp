@@ -428,11 +428,32 @@ void TestXslModule::refusesEntityExpansionBombs()
 
     XSLModule module;
     QElapsedTimer timer;
+    // What "early" means depends on how fast this build expands entities: instrumented builds
+    // allocate each entity's reader buffers many times slower. A document with 1110 expansions
+    // (three levels of ten), well inside the limit, is the measure: a bomb stopped at the limit
+    // costs about ten times that, one left to run its 10^6 expansions a thousand times.
+    qint64 bound = 5000;
+    if (!accepted) {
+        QByteArray declarations = "<!ENTITY e0 \"xxxxxxxxxx\">";
+        for (int level = 1; level < 4; ++level)
+            declarations += "<!ENTITY e" + QByteArray::number(level) + " \""
+                + QByteArray("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+        QByteArray measureResult;
+        QString measureError;
+        timer.start();
+        QVERIFY2(module.transform("<!DOCTYPE d [" + declarations + "]><d>&e3;</d>",
+                                  sheet("<r><xsl:value-of select=\"string-length(.)\"/></r>"), measureResult,
+                                  measureError, 0, 0),
+                 qPrintable(measureError));
+        QVERIFY2(measureResult.endsWith("<r>10000</r>"), measureResult.constData());
+        bound = qMax(bound, 100 * timer.elapsed());
+    }
     timer.start();
     QByteArray result;
     QString error;
     QCOMPARE(module.transform(xml, xsl, result, error, 0, 0), accepted);
-    QVERIFY2(timer.elapsed() < 5000, "the expansion was not stopped early");
+    QVERIFY2(timer.elapsed() < bound,
+             qPrintable(QStringLiteral("the expansion was not stopped early: %1 ms").arg(timer.elapsed())));
     if (accepted) {
         QCOMPARE(result, QByteArray("<r>a\xc2\xa0" "b</r>"));
     } else {
