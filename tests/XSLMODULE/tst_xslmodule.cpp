@@ -33,22 +33,6 @@ const QByteArray kDisplaySheet = sheet("<Screen><xsl:for-each select=\"DataOut/F
                                        "<Label id=\"{@name}\"><xsl:value-of select=\".\"/></Label>"
                                        "</xsl:for-each></Screen>");
 
-// The expansion check reads each entity through a reader of its own with a large buffer. Under
-// AddressSanitizer every such buffer is mapped and unmapped by the sanitizer's allocator, which
-// makes the 10,000 expansions before the stop take about ten seconds instead of a tenth of one;
-// the million expansions of an unbounded run would still take a hundred times as long.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kExpansionStopMs = 60000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 kExpansionStopMs = 60000;
-#else
-constexpr qint64 kExpansionStopMs = 5000;
-#endif
-#else
-constexpr qint64 kExpansionStopMs = 5000;
-#endif
-
 const QByteArray kDisplayScreen = "<Screen><Label id=\"ART\">4711</Label><Label id=\"QTY\">12</Label></Screen>";
 
 // A fixture holds a display and its style sheet, separated by a NUL byte or an empty line.
@@ -444,11 +428,32 @@ void TestXslModule::refusesEntityExpansionBombs()
 
     XSLModule module;
     QElapsedTimer timer;
+    // What "early" means depends on how fast this build expands entities: instrumented builds
+    // allocate each entity's reader buffers many times slower. A document with 1110 expansions
+    // (three levels of ten), well inside the limit, is the measure: a bomb stopped at the limit
+    // costs about ten times that, one left to run its 10^6 expansions a thousand times.
+    qint64 bound = 5000;
+    if (!accepted) {
+        QByteArray declarations = "<!ENTITY e0 \"xxxxxxxxxx\">";
+        for (int level = 1; level < 4; ++level)
+            declarations += "<!ENTITY e" + QByteArray::number(level) + " \""
+                + QByteArray("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+        QByteArray measureResult;
+        QString measureError;
+        timer.start();
+        QVERIFY2(module.transform("<!DOCTYPE d [" + declarations + "]><d>&e3;</d>",
+                                  sheet("<r><xsl:value-of select=\"string-length(.)\"/></r>"), measureResult,
+                                  measureError, 0, 0),
+                 qPrintable(measureError));
+        QVERIFY2(measureResult.endsWith("<r>10000</r>"), measureResult.constData());
+        bound = qMax(bound, 100 * timer.elapsed());
+    }
     timer.start();
     QByteArray result;
     QString error;
     QCOMPARE(module.transform(xml, xsl, result, error, 0, 0), accepted);
-    QVERIFY2(timer.elapsed() < kExpansionStopMs, "the expansion was not stopped early");
+    QVERIFY2(timer.elapsed() < bound,
+             qPrintable(QStringLiteral("the expansion was not stopped early: %1 ms").arg(timer.elapsed())));
     if (accepted) {
         QCOMPARE(result, QByteArray("<r>a\xc2\xa0" "b</r>"));
     } else {

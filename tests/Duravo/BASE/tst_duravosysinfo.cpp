@@ -124,7 +124,8 @@ void TestDuravoSysInfo::beepGoesToTheSink()
 {
     RecordingSink sink;
     BeepSink::setCurrent(&sink);
-    for (int type : {0, 1, 2, 3, 4, 5, -1})
+    // 5 and 7 are no sound type but still values the type can hold (a negative one it cannot).
+    for (int type : {0, 1, 2, 3, 4, 5, 7})
         Duravo::beep(Duravo::BeepSoundType(type));
     QCOMPARE(sink.played, (QList<int>{0, 1, 2, 3, 4}));
 

@@ -354,7 +354,9 @@ private slots:
         const QVariant map = QVariantMap{{QStringLiteral("a"), QVariantList{1}}};
         const QVariant hash = QVariantHash{{QStringLiteral("a"), 1}};
         const QVariant polygon = QVariant::fromValue(QPolygon(QVector<QPoint>{QPoint(1, 2), QPoint(3, 4)}));
-        const QVariant inner = QVariantList{QVariantList{1}};
+        // A list holding a list. Braces around one list alone would copy it with some compilers
+        // (a list holding the number), so the inner list is wrapped in a variant first.
+        const QVariant inner = QVariantList{QVariant(QVariantList{1})};
         const QVariant text = QStringLiteral("text");
         const quint32 huge = 0x0fffffff;
 
