@@ -51,6 +51,8 @@ private:
     QTemporaryDir mDir;
     QString mPluginFolder;
     QString mLogRoot;
+    // Widget storages the instances handed out, as a session window would hold them.
+    QList<QPointer<WidgetStorage>> mShownStorages;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<Brivant> mPlugin;
@@ -97,9 +99,16 @@ void TestBrivant::cleanup()
 
 BrivantInstance *TestBrivant::newInstance()
 {
-    return qobject_cast<BrivantInstance *>(mPlugin->createInstance({}));
+    auto *instance = qobject_cast<BrivantInstance *>(mPlugin->createInstance({}));
+    if (instance) {
+        connect(instance, &GUIInstanceInterface::addWidgetStorage, this,
+                [this](WidgetStorage *storage) { mShownStorages.append(storage); });
+    }
+    return instance;
 }
 
+// The widget storage an instance hands out belongs to the session window that shows it; here the
+// fixture stands in for that window and deletes the storages once their instances are gone.
 void TestBrivant::shutdownAll()
 {
     QList<QPointer<BrivantInstance>> gone;
@@ -109,6 +118,10 @@ void TestBrivant::shutdownAll()
     }
     for (const QPointer<BrivantInstance> &instance : gone)
         QTRY_VERIFY(instance.isNull());
+    for (const QPointer<WidgetStorage> &storage : qAsConst(mShownStorages))
+        delete storage.data();
+    mShownStorages.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString TestBrivant::instanceValue(const QString &group, const QString &key)
