@@ -67,7 +67,7 @@ public:
     QList<QtCharts::QBarSet *> getBarSets() const;
 
     // The largest number of bar sets one value section makes when grouping is on.
-    static const int kMaximumGroupSize = 20;
+    static constexpr int kMaximumGroupSize = 20;
 
 public slots:
     void setSections(const QList<int> &sections);

@@ -19,13 +19,16 @@ const int kMinimumBandSize = 3;
 
 } // namespace
 
+// The view is made with its chart: a chart set later would only release the view's default one,
+// which nothing deletes.
 ChartGraphicsView::ChartGraphicsView(QWidget *parent)
-    : QChartView(parent), mChart(new ZoomChart), mRubberBand(new QRubberBand(QRubberBand::Rectangle, this))
+    : QChartView(new ZoomChart, parent)
+    , mChart(static_cast<ZoomChart *>(QChartView::chart()))
+    , mRubberBand(new QRubberBand(QRubberBand::Rectangle, this))
 {
     mChart->setContentsMargins(0, 0, 0, 0);
     mChart->legend()->setBorderColor(Qt::white);
     setContentsMargins(0, 0, 0, 0);
-    setChart(mChart);
     setRenderHint(QPainter::Antialiasing);
     mRubberBand->setEnabled(true);
     mRubberBand->hide();
