@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
@@ -83,11 +84,26 @@ BreakMessageDialog::~BreakMessageDialog() = default;
 
 void BreakMessageDialog::addBreakMessages(const QList<ZAVCOMBreakMessage *> &messages)
 {
+    // Events run while the entries are made: the dialog may be deleted meanwhile (it goes with
+    // the last session), so every step after them checks that it is still there.
+    const QPointer<BreakMessageDialog> self(this);
+    // Messages not shown when the dialog went are deleted as the shown ones are.
+    auto dropFrom = [&messages](int first) {
+        for (int i = first; i < messages.size(); ++i) {
+            if (messages.at(i))
+                messages.at(i)->deleteLater();
+        }
+    };
     setUpdatesEnabled(false);
     QCoreApplication::processEvents();
+    if (!self) {
+        dropFrom(0);
+        return;
+    }
     QList<QWidget *> widgets;
     int count = 0;
-    for (ZAVCOMBreakMessage *message : messages) {
+    for (int i = 0; i < messages.size(); ++i) {
+        ZAVCOMBreakMessage *message = messages.at(i);
         if (!message)
             continue;
         ++count;
@@ -102,19 +118,29 @@ void BreakMessageDialog::addBreakMessages(const QList<ZAVCOMBreakMessage *> &mes
         widgets << entry << separator;
         entry->setMessageData(message->getSendSessionID(), message->getSendUser(), message->getMessage(),
                               message->getSendDateTime());
-        if (count % 75 == 0)
-            QCoreApplication::processEvents();
         message->deleteLater();
+        if (count % 75 == 0) {
+            QCoreApplication::processEvents();
+            if (!self) {
+                dropFrom(i + 1);
+                return;
+            }
+        }
     }
     mEntryLayout->setEnabled(false);
     int inserted = 0;
     for (QWidget *widget : qAsConst(widgets)) {
         mEntryLayout->insertWidget(mEntryLayout->count() - 1, widget);
-        if (++inserted % 75 == 0)
+        if (++inserted % 75 == 0) {
             QCoreApplication::processEvents();
+            if (!self)
+                return;
+        }
     }
     mEntryLayout->setEnabled(true);
     QCoreApplication::processEvents();
+    if (!self)
+        return;
     setUpdatesEnabled(true);
 }
 

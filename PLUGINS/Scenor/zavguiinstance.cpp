@@ -321,6 +321,9 @@ void ZAVGUIInstance::terminateSession()
         if (BreakMessageDialog *dialog = breakMessageDialog(false)) {
             dialog->close();
             dialog->deleteLater();
+            // A session started before the deletion runs makes a dialog of its own, never
+            // fills the one on its way out.
+            forgetBreakMessageDialog();
         }
     }
     d->breakMessageTimer->stop();

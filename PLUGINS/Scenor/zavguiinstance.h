@@ -91,6 +91,8 @@ public:
     // The break-message dialog that all sessions of the process share; made on first use when
     // create is true, and gone with the last instance.
     static BreakMessageDialog *breakMessageDialog(bool create);
+    // Lets the next breakMessageDialog(true) make a new dialog (the current one is going).
+    static void forgetBreakMessageDialog();
     // The descriptor of a new window for the display (menus, docks, tool bars, status bar).
     WidgetStorage *createWidgetStorage(ZAVSubDisplay *display);
     // Puts the session's indicators into a status bar.

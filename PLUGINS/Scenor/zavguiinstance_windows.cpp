@@ -171,6 +171,11 @@ BreakMessageDialog *ZAVGUIInstance::breakMessageDialog(bool create)
     return dialog.data();
 }
 
+void ZAVGUIInstance::forgetBreakMessageDialog()
+{
+    processBreakMessageDialog().clear();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Display change
 
@@ -1507,11 +1512,14 @@ void ZAVGUIInstance::slotBreakMessage(ZAVCOMBreakMessage *message)
 
 void ZAVGUIInstance::slotProcessBreakMessages()
 {
-    BreakMessageDialog *dialog = breakMessageDialog(true);
+    QPointer<BreakMessageDialog> dialog = breakMessageDialog(true);
     dialog->setEnabled(false);
     const QList<ZAVCOMBreakMessage *> messages = d->pendingBreakMessages;
     d->pendingBreakMessages.clear();
+    // Adding runs events: the dialog may go with the last session meanwhile.
     dialog->addBreakMessages(messages);
+    if (!dialog)
+        return;
     dialog->setEnabled(true);
     slotShowBreakMessageDialog();
 }
