@@ -34,6 +34,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -245,6 +246,12 @@ void tst_HostDialogue::cleanup()
     mShownDisplays.clear();
     mGlobal->remove(QStringLiteral("SendGuardTimer"));
     mInstance->remove(QStringLiteral("EnableLocalXSLTransform"));
+    // No display outlives the test: each went with its session or with the fixture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int displaysLeft = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        displaysLeft += qobject_cast<ZAVSubDisplay *>(widget) ? 1 : 0;
+    QCOMPARE(displaysLeft, 0);
 }
 
 COMGUISES *tst_HostDialogue::newSession()
@@ -260,9 +267,12 @@ COMGUISES *tst_HostDialogue::newSession()
 }
 
 // A spy on the display change counts as its receiver, and a session with a receiver leaves the
-// displays it replaces to it: the fixture takes them, as the session's window does.
+// displays it replaces to it: the fixture takes them, as the session's window does. That includes
+// the display shown before the spy came (the one of the log-in), which the next display replaces.
 void tst_HostDialogue::ownShownDisplays(COMGUISES *session)
 {
+    if (QWidget *shown = session->getCurrentDisplay())
+        mShownDisplays.append(shown);
     connect(session, &COMGUISES::changeWidget, this, [this](QWidget *display) {
         if (display && !mShownDisplays.contains(display))
             mShownDisplays.append(display);
