@@ -76,8 +76,11 @@ QString treeXml(const QVector<Row> &rows)
     xml += QStringLiteral(R"(<H Col="1" T="Name" selCol="1" fld="OPT"/><H Col="2" T="Article"/><H Col="3" T="Place"/>)");
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
-        xml += QStringLiteral(R"(<TI Row="%1" level="%2" T="%3" ID="%4"/><TI Row="%1" Col="2" T="%5"/>)"
-                              R"(<TI Row="%1" Col="3" T="%6"/>)")
+        // Every element of a row names its level: an element of a further column describes the
+        // last row made on its level, so without it the texts of child rows would all land on the
+        // last top-level row.
+        xml += QStringLiteral(R"(<TI Row="%1" level="%2" T="%3" ID="%4"/><TI Row="%1" level="%2" Col="2" T="%5"/>)"
+                              R"(<TI Row="%1" level="%2" Col="3" T="%6"/>)")
                    .arg(i + 1)
                    .arg(row.level)
                    .arg(row.texts[0], row.id, row.texts[1], row.texts[2]);
@@ -145,9 +148,42 @@ QStringList leafIds(const QVector<Row> &rows)
     return ids;
 }
 
+// True when the tree holds the rows in their order and levels with the texts of all three columns,
+// as the reference does.
+bool treeMatches(QWidget *display, const QVector<Row> &rows)
+{
+    auto *tree = display ? display->findChild<ZAVTreeView *>(QStringLiteral("T")) : nullptr;
+    if (!tree || !tree->model())
+        return false;
+    const QAbstractItemModel *model = tree->model();
+    int next = 0;
+    std::function<bool(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int level) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            if (next >= rows.size() || rows.at(next).level != level)
+                return false;
+            const Row &row = rows.at(next++);
+            for (int c = 0; c < 3; ++c) {
+                if (model->index(r, c, parent).data().toString() != row.texts[c])
+                    return false;
+            }
+            if (!walk(model->index(r, 0, parent), level + 1))
+                return false;
+        }
+        return true;
+    };
+    return walk(QModelIndex(), 0) && next == rows.size();
+}
+
 void BM_TreeBuildParsed(benchmark::State &state)
 {
     const QString xml = treeXml(buildRows());
+    {
+        std::unique_ptr<QWidget> display(parseDisplay(xml));
+        if (!treeMatches(display.get(), buildRows())) {
+            state.SkipWithError("the tree does not hold the rows of the reference");
+            return;
+        }
+    }
     double held = 0;
     for (auto _ : state) {
         const double before = heapInUse();

@@ -17,6 +17,7 @@
 #include "zavcalendar.h"
 #include "zavcheckbox.h"
 #include "zavcolorcombobox.h"
+#include "zavcommonobject.h"
 #include "zavcombobox.h"
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
@@ -490,6 +491,15 @@ void TestManager::checkFieldValues(bool enabled)
     }
     const bool checking = !enabled;
     QString value;
+    // A field's recorded value: under its name (checks and clipboard entries are kept so), else in
+    // the return data under the field name the host gave it, which may differ from its name.
+    auto recorded = [this](QObject *widget, QString &found) {
+        if (recordedFieldValue(widget->objectName(), found))
+            return true;
+        auto *common = dynamic_cast<ZAVCommonObject *>(widget);
+        const QString field = common ? common->getReturnFieldName() : QString();
+        return !field.isEmpty() && field != widget->objectName() && recordedFieldValue(field, found);
+    };
 
     for (ZAVComboBox *combo : display->findChildren<ZAVComboBox *>()) {
         combo->setEnabled(enabled);
@@ -501,7 +511,7 @@ void TestManager::checkFieldValues(bool enabled)
         if (result == 2)
             continue;
         value.clear();
-        if (recordedFieldValue(combo->objectName(), value)) {
+        if (recorded(combo, value)) {
             combo->setCurrentValue(value);
             combo->setModified(true);
         }
@@ -517,7 +527,7 @@ void TestManager::checkFieldValues(bool enabled)
         if (result == 2)
             continue;
         value.clear();
-        if (recordedFieldValue(check->objectName(), value)) {
+        if (recorded(check, value)) {
             check->setCheckValue(value);
             check->setModified(true);
         }
@@ -535,7 +545,7 @@ void TestManager::checkFieldValues(bool enabled)
             continue;
         }
         value.clear();
-        if (edit->isReadOnly() || !recordedFieldValue(edit->objectName(), value))
+        if (edit->isReadOnly() || !recorded(edit, value))
             continue;
         if (edit->unFormatText(edit->text(), QLocale::system()) != value) {
             edit->setText(edit->formatText(value, true, false, QLocale::c()));
@@ -546,7 +556,7 @@ void TestManager::checkFieldValues(bool enabled)
     for (ZAVTextBox *box : display->findChildren<ZAVTextBox *>()) {
         box->setEnabled(enabled);
         value.clear();
-        if (recordedFieldValue(box->objectName(), value)) {
+        if (recorded(box, value)) {
             box->setPlainText(value);
             box->document()->setModified(false);
         }
@@ -555,7 +565,7 @@ void TestManager::checkFieldValues(bool enabled)
     for (ZAVColorComboBox *colours : display->findChildren<ZAVColorComboBox *>()) {
         colours->setEnabled(enabled);
         value.clear();
-        if (recordedFieldValue(colours->objectName(), value))
+        if (recorded(colours, value))
             colours->setCurrentColor(value);
     }
 

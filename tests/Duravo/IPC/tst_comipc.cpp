@@ -43,32 +43,41 @@ ChannelPtr client(const QString &name, const QString &extra = QString())
     return channel;
 }
 
-// Receives the complete messages and the keep-alives of a channel.
-struct Inbox
+// Receives the complete messages and the keep-alives of a channel. The channel emits on its own
+// thread and may go on doing so until it is closed, which happens after the inbox is gone: the
+// frames are handed to the test's thread through its event loop (the QTRY_ waits turn it), so
+// nothing is appended to a list the test reads or has already destroyed.
+struct Inbox : QObject
 {
     explicit Inbox(COMIPCChannel *channel)
-        : spy(channel, &COMIPCChannel::signalReceiveData)
     {
+        qRegisterMetaType<COMDataContainer::DataStates>();
+        qRegisterMetaType<COMData>();
+        connect(
+            channel, &COMIPCChannel::signalReceiveData, this,
+            [this](COMDataContainer::DataStates states, const COMData &data) { received.append({int(states), data}); },
+            Qt::QueuedConnection);
     }
     QList<QByteArray> complete() const
     {
         QList<QByteArray> out;
-        for (const QList<QVariant> &args : spy) {
-            if (int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200)
-                out << args.at(1).value<COMData>().getData();
+        for (const auto &entry : received) {
+            if (entry.first == 0x200)
+                out << entry.second.getData();
         }
         return out;
     }
     QList<COMData> withState(int state) const
     {
         QList<COMData> out;
-        for (const QList<QVariant> &args : spy) {
-            if (int(args.at(0).value<COMDataContainer::DataStates>()) == state)
-                out << args.at(1).value<COMData>();
+        for (const auto &entry : received) {
+            if (entry.first == state)
+                out << entry.second;
         }
         return out;
     }
-    QSignalSpy spy;
+    void clear() { received.clear(); }
+    QList<QPair<int, COMData>> received;
 };
 
 QByteArray pattern(int size)
@@ -387,7 +396,7 @@ void tst_COMIPC::splitAndConcatenatedFramesAreDeliveredAtOnce()
     QCOMPARE(inbox.complete().first(), QByteArray("first message"));
 
     // Three frames and a keep-alive in one write: all of them are taken in one pass.
-    inbox.spy.clear();
+    inbox.clear();
     QByteArray burst = FramePeer::frame("a") + FramePeer::keepAlive() + FramePeer::frame("bb") + FramePeer::frame("ccc");
     peer.write(burst);
     QTRY_COMPARE(inbox.complete().size(), 3);

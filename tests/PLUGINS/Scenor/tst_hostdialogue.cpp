@@ -267,12 +267,14 @@ COMGUISES *tst_HostDialogue::newSession()
 }
 
 // A spy on the display change counts as its receiver, and a session with a receiver leaves the
-// displays it replaces to it: the fixture takes them, as the session's window does. That includes
-// the display shown before the spy came (the one of the log-in), which the next display replaces.
+// displays it replaces to it: the fixture takes them, as the session's window does. The window
+// would hold the display shown before the spy came as well.
 void tst_HostDialogue::ownShownDisplays(COMGUISES *session)
 {
-    if (QWidget *shown = session->getCurrentDisplay())
-        mShownDisplays.append(shown);
+    if (QWidget *shown = session->getCurrentDisplay()) {
+        if (!mShownDisplays.contains(shown))
+            mShownDisplays.append(shown);
+    }
     connect(session, &COMGUISES::changeWidget, this, [this](QWidget *display) {
         if (display && !mShownDisplays.contains(display))
             mShownDisplays.append(display);
