@@ -25,7 +25,10 @@ ChartGraphicsView::ChartGraphicsView(QWidget *parent)
     mChart->setContentsMargins(0, 0, 0, 0);
     mChart->legend()->setBorderColor(Qt::white);
     setContentsMargins(0, 0, 0, 0);
+    // The view starts with a chart of its own; replacing it hands that one back to the caller.
+    QChart *initial = QChartView::chart();
     setChart(mChart);
+    delete initial;
     setRenderHint(QPainter::Antialiasing);
     mRubberBand->setEnabled(true);
     mRubberBand->hide();
