@@ -56,7 +56,8 @@ bool TLSPlugin::init()
 {
     KRTTLSSes::setLogonCancelled(false);
     auto *store = new TLSDataStore;
-    store->setAlgorithm(new JOVAlgorithmus(nullptr));
+    // The store owns its algorithm: it goes with the store.
+    store->setAlgorithm(new JOVAlgorithmus(store));
     store->connectToServer();
     mMainWindow = new MainWindow(nullptr);
 

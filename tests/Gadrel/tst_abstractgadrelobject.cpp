@@ -123,7 +123,8 @@ void TestAbstractGadrelObject::popups_data()
     QTest::newRow("critical") << 15 << 8 << int(QMessageBox::Critical);
     QTest::newRow("type 0 shows nothing") << 15 << 0 << 0;
     QTest::newRow("type 3 shows nothing") << 15 << 3 << 0;
-    QTest::newRow("type 16 shows nothing") << 31 << 16 << 0;
+    // 16 would be no value of the type at all; 12 is one it can hold, yet no single kind.
+    QTest::newRow("types 4 and 8 together show nothing") << 31 << 12 << 0;
     QTest::newRow("masked warning") << 11 << 4 << 0;
     QTest::newRow("critical alone in the mask") << 8 << 8 << int(QMessageBox::Critical);
     QTest::newRow("information masked out") << 8 << 1 << 0;

@@ -96,6 +96,10 @@ private:
 private slots:
     void initTestCase()
     {
+        // A file that does not open is offered to every capture back end, the digital-camera one
+        // included, which scans the machine's USB bus for cameras (slow, and it depends on what is
+        // plugged in). These tests use files only: that back end stays off.
+        qputenv("OPENCV_VIDEOIO_PRIORITY_GPHOTO2", "0");
         QVERIFY(folder.isValid());
         clip = QDir(folder.path()).filePath(QStringLiteral("clip.avi"));
         QVERIFY2(writeClip(clip, 5, 25.0), "OpenCV writes MJPG files");

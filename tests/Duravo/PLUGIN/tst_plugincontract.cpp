@@ -124,7 +124,8 @@ void tst_PluginContract::instanceDefaults()
     QVERIFY(!service.resume());
 
     QCOMPARE(ZAVInstanceInterface::stateName(ZAVInstanceInterface::Shuttingdown), QStringLiteral("Shuttingdown"));
-    QCOMPARE(ZAVInstanceInterface::stateName(ZAVInstanceInterface::State(9)), QStringLiteral("9"));
+    // 7 has no name but is still a value the state type can hold (9 is not).
+    QCOMPARE(ZAVInstanceInterface::stateName(ZAVInstanceInterface::State(7)), QStringLiteral("7"));
 }
 
 void tst_PluginContract::stateSignalCrossesThreads()

@@ -34,6 +34,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -245,6 +246,12 @@ void tst_HostDialogue::cleanup()
     mShownDisplays.clear();
     mGlobal->remove(QStringLiteral("SendGuardTimer"));
     mInstance->remove(QStringLiteral("EnableLocalXSLTransform"));
+    // No display outlives the test: each went with its session or with the fixture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int displaysLeft = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        displaysLeft += qobject_cast<ZAVSubDisplay *>(widget) ? 1 : 0;
+    QCOMPARE(displaysLeft, 0);
 }
 
 COMGUISES *tst_HostDialogue::newSession()
