@@ -299,6 +299,9 @@ void MainWindow::showByTransportMeans()
     dialog.prepareMeanSelection();
     if (TrafolenHooks::runDialog(dialog) != QDialog::Accepted)
         return;
+    // Only the selection is read; the entries the acceptance made are ours to free.
+    qDeleteAll(dialog.chosenTransportMeans());
+    dialog.clearChosenTransportMeans();
     store->showOnlyItemsWithTransportMeans(dialog.selectedKeys());
 }
 
@@ -312,6 +315,9 @@ void MainWindow::startCalculation()
     dialog.prepareMeanSelection();
     if (TrafolenHooks::runDialog(dialog) != QDialog::Accepted)
         return;
+    // Only the selection is read; the entries the acceptance made are ours to free.
+    qDeleteAll(dialog.chosenTransportMeans());
+    dialog.clearChosenTransportMeans();
     TLSAlgorithmus *algorithm = store->algorithm();
     if (!algorithm)
         return;

@@ -2,6 +2,8 @@
 // A loopback FTP control channel that answers from a script, for replies a real server does not
 // give on demand: a refused log-in, a make-directory reply held back or worded as the test
 // wants, and silence after the user name. No data channel: uploads to it never complete.
+// It counts the sessions its clients have ended, so a test can keep it until Qt's cached
+// connections have said goodbye (Qt frees them only then).
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +11,8 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
 
 namespace GadrelTest {
 
@@ -22,6 +26,7 @@ public:
         connect(&mServer, &QTcpServer::newConnection, this, [this]() {
             while (QTcpSocket *socket = mServer.nextPendingConnection()) {
                 mSockets << socket;
+                connect(socket, &QTcpSocket::disconnected, this, [this]() { ++mEndedSessions; });
                 socket->write("220 scripted peer\r\n");
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { answer(socket); });
             }
@@ -40,6 +45,10 @@ public:
         }
         mHeld.clear();
     }
+
+    int sessions() const { return mSockets.size(); }
+    // Sessions whose connection has closed (after QUIT, or dropped by the client).
+    int endedSessions() const { return mEndedSessions; }
 
     QByteArray passReply = "230 logged in";
     QByteArray mkdReply = "257 created";
@@ -67,8 +76,11 @@ private:
                 else
                     socket->write(mkdReply + "\r\n");
             } else if (verb == "QUIT") {
+                // Only the sending side is shut: Qt ends the session when it sees the end, and its
+                // closing the connection then shows here as the session's end.
                 socket->write("221 bye\r\n");
-                socket->disconnectFromHost();
+                socket->flush();
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
             } else {
                 socket->write("200 ok\r\n");
             }
@@ -78,6 +90,7 @@ private:
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
     QList<QPointer<QTcpSocket>> mHeld;
+    int mEndedSessions = 0;
 };
 
 } // namespace GadrelTest

@@ -220,29 +220,34 @@ void TestFileTransmission::uploadsWaitBehindTheGateAndStartInOneRun()
 {
     ScriptedFtpPeer peer;
     peer.holdMkd = true;
-    FileTransmissionWorker worker;
-    WorkerLog log(&worker);
-    const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/gate/"), QStringLiteral("FILETRANSMISSION-G"));
-    worker.slotCreatePath(param);
-    worker.slotCreateTempPath(param);
-    worker.slotUpload(param, "1", QStringLiteral("one.txt"));
-    worker.slotUpload(param, "2", QStringLiteral("two.txt"));
-    worker.slotUpload(param, "3", QStringLiteral("three.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("MKD /gate/")), 20000);
-    // Queue runs meanwhile find the gate closed.
-    QTRY_VERIFY(log.count(QStringLiteral("slotQueueProcessing | Queue is not empty yet")) >= 1);
-    QCOMPARE(worker.queuedUploads(), 3);
-    QCOMPARE(worker.runningUploads(), 0);
-    peer.releaseMkd();
-    // The peer has no data channel: the uploads end soon after they start, so their starts are
-    // counted in the log.
-    QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 3, 20000);
-    QCOMPARE(worker.queuedUploads(), 0);
-    const QStringList starts = log.lines.filter(QStringLiteral("slotQueueProcessing | Start "));
-    QCOMPARE(starts.size(), 3);
-    QVERIFY(starts.at(0).contains(QStringLiteral("Remaining uploads in queue: 2")));
-    QVERIFY(starts.at(2).contains(QStringLiteral("Remaining uploads in queue: 0")));
-    worker.slotStopProcessing();
+    {
+        FileTransmissionWorker worker;
+        WorkerLog log(&worker);
+        const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/gate/"), QStringLiteral("FILETRANSMISSION-G"));
+        worker.slotCreatePath(param);
+        worker.slotCreateTempPath(param);
+        worker.slotUpload(param, "1", QStringLiteral("one.txt"));
+        worker.slotUpload(param, "2", QStringLiteral("two.txt"));
+        worker.slotUpload(param, "3", QStringLiteral("three.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("MKD /gate/")), 20000);
+        // Queue runs meanwhile find the gate closed.
+        QTRY_VERIFY(log.count(QStringLiteral("slotQueueProcessing | Queue is not empty yet")) >= 1);
+        QCOMPARE(worker.queuedUploads(), 3);
+        QCOMPARE(worker.runningUploads(), 0);
+        peer.releaseMkd();
+        // The peer has no data channel: the uploads end soon after they start, so their starts are
+        // counted in the log.
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 3, 20000);
+        QCOMPARE(worker.queuedUploads(), 0);
+        const QStringList starts = log.lines.filter(QStringLiteral("slotQueueProcessing | Start "));
+        QCOMPARE(starts.size(), 3);
+        QVERIFY(starts.at(0).contains(QStringLiteral("Remaining uploads in queue: 2")));
+        QVERIFY(starts.at(2).contains(QStringLiteral("Remaining uploads in queue: 0")));
+        worker.slotStopProcessing();
+    }
+    // Qt frees a disposed FTP connection (deleteLater) only when its session has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), peer.sessions(), 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestFileTransmission::firstByteArrayUploadBlocks()
