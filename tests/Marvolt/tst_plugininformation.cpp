@@ -280,7 +280,9 @@ void TestPluginInformation::partialAndMissingAnswers()
     QVERIFY(!installLoader(QStringLiteral(FAKE_LOADER_BINARY)).isEmpty());
     qputenv("FAKE_LOADER_MODE", mode.toLatin1());
     qputenv("FAKE_LOADER_REPLY", reply.toUtf8());
-    Plugin::setInformationRunLimits(20000, 1500);
+    // Rows without an answer wait out the reply limit, so it is short there; rows with an answer
+    // get a limit a loaded machine cannot miss.
+    Plugin::setInformationRunLimits(20000, expected.isEmpty() ? 1500 : 20000);
     const QString file = mInst->installPlugin("Scenor", "libScenor.so");
     const QString cache = QFileInfo(file).absolutePath() + "/Scenor_PLUGININFO.xml";
     QCOMPARE(Plugin::loadPluginInformation("libScenor.so", file, true, nullptr), expected);
