@@ -278,6 +278,18 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
 {
     if (!model())
         return QList<QPainterPath>();
+    ensureShapes();
+    if (freeArea)
+        *freeArea = mShapeCache.freeArea;
+    if (outerArea)
+        *outerArea = mShapeCache.outerArea;
+    return mShapeCache.shapes;
+}
+
+void ZAVLoadUnitView::ensureShapes() const
+{
+    if (!model())
+        return;
     // Shapes only change with the geometry, the data or the size: a paint and every mouse move
     // reuse them until then.
     const QSize size = viewport()->size();
@@ -318,9 +330,13 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
         const QRegion outerMoved = outer.translated(1 - mDepth, 1 - mDepth);
         for (const QRect &rect : qAsConst(rects)) {
             QPainterPath shape;
-            if (!rect.isNull())
-                shape.addRegion(QRegion(rect).subtracted(freeMoved).subtracted(outerMoved));
+            QRegion region;
+            if (!rect.isNull()) {
+                region = QRegion(rect).subtracted(freeMoved).subtracted(outerMoved);
+                shape.addRegion(region);
+            }
             cache.shapes << shape;
+            cache.shapeRegions << region;
         }
 
         // What a paint draws of each cell: read once here, not per paint.
@@ -378,11 +394,6 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
         mShapeCache = cache;
         mTextCache.valid = false;
     }
-    if (freeArea)
-        *freeArea = mShapeCache.freeArea;
-    if (outerArea)
-        *outerArea = mShapeCache.outerArea;
-    return mShapeCache.shapes;
 }
 
 void ZAVLoadUnitView::invalidateShapes()
@@ -422,8 +433,7 @@ void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
 QRect ZAVLoadUnitView::lensRect() const
 {
     // Asked on every mouse move: the grid of the current shapes where there are any.
-    if (model())
-        cellShapes(nullptr, nullptr);
+    ensureShapes();
     const QRect grid = model() ? mShapeCache.grid : gridRect();
     return QRect(QPoint(grid.right() + 1, grid.top()), mLensPixmap.size());
 }
@@ -456,7 +466,7 @@ QRect ZAVLoadUnitView::visualRect(const QModelIndex &index) const
         return QRect();
     // Asked for the old and the new hover cell on every mouse move: served from the cell
     // rectangles of the current shapes, which readCellGeometry gave when they were made.
-    cellShapes(nullptr, nullptr);
+    ensureShapes();
     const QList<QRect> &rects = mShapeCache.rects;
     return index.row() < rects.size() ? rects.at(index.row()) : readCellGeometry(index.row());
 }
@@ -469,7 +479,7 @@ QModelIndex ZAVLoadUnitView::indexAt(const QPoint &point) const
         return QModelIndex();
     // The cell rectangles of the current shapes (the same readCellGeometry gives), computed once;
     // the first row in order whose rectangle holds the point answers.
-    cellShapes(nullptr, nullptr);
+    ensureShapes();
     const QVector<int> *candidates = hitCandidates(point);
     if (!candidates)
         return QModelIndex();
@@ -535,17 +545,14 @@ void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
 {
     if (mMainView) {
         Qt::CursorShape shape = Qt::ArrowCursor;
-        if (selectionMode() != QAbstractItemView::NoSelection) {
-            const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
-            const QList<QRect> &rects = mShapeCache.rects;
+        if (selectionMode() != QAbstractItemView::NoSelection && model()) {
+            ensureShapes();
+            const QVector<QRegion> &regions = mShapeCache.shapeRegions;
             if (const QVector<int> *candidates = hitCandidates(event->pos())) {
                 for (int row : *candidates) {
-                    if (row >= shapes.size() || row >= rects.size())
+                    if (row >= regions.size())
                         break;
-                    // The cell's rectangle holds its shape: a cheap test first.
-                    if (!rects.at(row).adjusted(0, 0, 1, 1).contains(event->pos()))
-                        continue;
-                    if (shapes.at(row).contains(QPointF(event->pos()))) {
+                    if (regions.at(row).contains(event->pos())) {
                         shape = Qt::PointingHandCursor;
                         break;
                     }

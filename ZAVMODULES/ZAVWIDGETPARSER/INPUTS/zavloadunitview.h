@@ -175,6 +175,9 @@ private:
     int margin(const QString &name) const;
     QModelIndex selectionIndex(int row) const;
     int selectionColumn(int row) const;
+    // Makes the cell shapes and what goes with them anew when the data, the size or the font
+    // changed (only with a model).
+    void ensureShapes() const;
     // The rows whose cell rectangle, one pixel wider and higher, may hold point, in row order
     // (null when none): the cells of the hit-test grid bucket of point.
     const QVector<int> *hitCandidates(const QPoint &point) const;
@@ -215,6 +218,9 @@ private:
         QFont font;
         quint64 generation = 0;
         QList<QPainterPath> shapes;
+        // The same shapes as regions: at whole pixels a region holds exactly the points its path
+        // holds, and answers faster.
+        QVector<QRegion> shapeRegions;
         QList<QRect> rects;
         // Per row, the column of its selection field ("AUSW"), -1 without one.
         QVector<int> selectionColumns;
