@@ -101,6 +101,7 @@ private slots:
     void firstByteArrayUploadBlocks();
     void uploadWaitChoosesBlocking();
     void stopDuringABlockingUpload();
+    void workerGoingDuringTheLogInStillEndsTheSession();
     void failedUploadKeepsItsArchive();
     void targetsWithAndWithoutClosingSlash_data();
     void targetsWithAndWithoutClosingSlash();
@@ -322,6 +323,26 @@ void TestFileTransmission::stopDuringABlockingUpload()
     QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 2, 20000);
     QCOMPARE(peer.sessions(), 2);
     QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 2);
+    QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestFileTransmission::workerGoingDuringTheLogInStillEndsTheSession()
+{
+    ScriptedFtpPeer peer;
+    peer.silentAfterUser = true;
+    {
+        FileTransmissionWorker worker;
+        const FileTransmissionWorkerParam param =
+            paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-E"));
+        worker.slotCreateTempPath(param);
+        worker.slotUpload(param, "late", QStringLiteral("late.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+    }
+    // The device's worker has gone with its upload still logging in; the server answers late.
+    peer.releaseUsers();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
+    QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 1);
     QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
