@@ -1,7 +1,8 @@
 // Load units of 50, 200 and 1,000 cells (colour, name, text and quantity each) built from screen
 // XML: one paint of the view into an image, and 100 mouse moves across it (hover cursor over cells
 // and the magnifier). The floor paints the same cell rectangles filled with their colours and
-// their texts in a fixed font, and answers the same 100 moves with a plain rectangle hit test.
+// their texts in a fixed font (and, as a second floor, in the fonts and bands the view fits them
+// to), and answers the same 100 moves with a plain rectangle hit test.
 //
 // Time: milliseconds per paint; seconds per move (counter "per_move", shown with an SI prefix, "u"
 // for microseconds). The end of the run prints ours / floor for both.
@@ -15,9 +16,11 @@
 #include "zavloadunitview.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
@@ -154,6 +157,64 @@ void BM_PlainCellsPaint(benchmark::State &state)
     }
 }
 
+// The same floor with the texts the view shows: each band text in the band's fitted font, rectangle
+// and flags (the view's own text preparation), drawn by QPainter::drawText. The fixed 9-pixel font
+// of the floor above blends a fraction of the glyph pixels the view must draw.
+void BM_PlainCellsSameTextsPaint(benchmark::State &state)
+{
+    auto unit = buildUnit(int(state.range(0)));
+    if (!unit->view) {
+        state.SkipWithError("no load-unit view");
+        return;
+    }
+    ZAVDataContainer *cells = unit->view->getDataContainer();
+    const QList<QPainterPath> shapes = unit->view->cellShapes(nullptr, nullptr);
+    const ZAVLoadUnitView::CellTexts texts = unit->view->prepareCellTexts(shapes);
+    QFont fontA = texts.font;
+    fontA.setPointSize(qMax(1, texts.sizeA));
+    QFont fontB = texts.font;
+    fontB.setPointSize(qMax(1, texts.sizeB));
+    struct Plain
+    {
+        QRect rect;
+        QColor colour;
+        QColor pen;
+        QRect rectA;
+        QRect rectB;
+        QString a;
+        QString b;
+    };
+    QList<Plain> plain;
+    for (int row = 0; row < shapes.size(); ++row) {
+        const QRectF bounds = shapes.at(row).boundingRect();
+        const QRect cell(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
+        const QColor colour(cells->getTextValueByFieldName(QStringLiteral("BC"), row).toString().trimmed());
+        plain << Plain{cell,
+                       colour,
+                       ZAVLoadUnitView::textColorFor(colour),
+                       QRect(QPoint(cell.left() + 3, cell.bottom() - texts.bandA), QPoint(cell.right() - 3, cell.bottom())),
+                       QRect(QPoint(cell.left() + 3, cell.top()), QPoint(cell.right() - 3, cell.top() + texts.bandB)),
+                       texts.textsA.value(row),
+                       texts.textsB.value(row)};
+    }
+    QImage image(kViewport, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        for (const Plain &cell : qAsConst(plain)) {
+            painter.fillRect(cell.rect, cell.colour);
+            painter.setPen(cell.pen);
+            painter.setFont(fontB);
+            painter.drawText(cell.rectB, texts.flagsB, cell.b);
+            painter.setFont(fontA);
+            painter.drawText(cell.rectA, texts.flagsA, cell.a);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void BM_LoadUnitMoves(benchmark::State &state)
 {
     auto unit = buildUnit(int(state.range(0)));
@@ -208,6 +269,7 @@ void BM_PlainCellsMoves(benchmark::State &state)
 
 BENCHMARK(BM_LoadUnitPaint)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_PlainCellsPaint)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PlainCellsSameTextsPaint)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_LoadUnitMoves)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_PlainCellsMoves)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -221,5 +283,6 @@ int main(int argc, char **argv)
     ObjectParser::addObjectCreateInterface(new GuiObjectCreator, QString());
     return BenchPairs::run(argc, argv,
                            {{"BM_LoadUnitPaint", "BM_PlainCellsPaint", ""},
+                            {"BM_LoadUnitPaint", "BM_PlainCellsSameTextsPaint", ""},
                             {"BM_LoadUnitMoves", "BM_PlainCellsMoves", "per_move"}});
 }

@@ -18,6 +18,7 @@
 #include "tlsdatastore.h"
 #include "tlsmanagementdialog.h"
 #include "trafolenhooks.h"
+#include "transportmean.h"
 #include "transportmeandialog.h"
 #include "view.h"
 #include "route.h"

@@ -38,7 +38,22 @@ struct RunningUpload
 {
     QUrl url;
     std::unique_ptr<QFile> file;
+    // Qt has logged in and begun the transfer itself (the reply's meta data came).
+    bool transferring = false;
 };
+
+// Ends a running upload that is no longer wanted. While Qt is still logging in, the reply is
+// closed: Qt completes the log-in and ends the session with QUIT, and nothing is sent. An abort
+// at that point makes Qt's FTP connection discard the server's next reply and wait for one more
+// that never comes, so the connection stays open until the server drops it and is never freed.
+// Once the transfer has begun, the abort stops it (the reply's data goes with the reply).
+void endUpload(QNetworkReply *reply, bool transferring)
+{
+    if (transferring)
+        reply->abort();
+    else
+        reply->close();
+}
 
 // One creation of the remote directory, run by libcurl in a thread of its own: connect, log in,
 // make the directory with the whole path in one command, close.
@@ -215,10 +230,19 @@ FileTransmissionWorker::FileTransmissionWorker(QObject *parent)
 FileTransmissionWorker::~FileTransmissionWorker()
 {
     endPathCreation();
-    for (QNetworkReply *reply : qAsConst(d->runningReplies)) {
+    // A copy: ending a reply finishes it, which takes it off the list.
+    const QList<QNetworkReply *> replies = d->runningReplies;
+    for (QNetworkReply *reply : replies) {
+        const bool transferring = isTransferring(reply);
         reply->disconnect(this);
-        reply->abort();
+        endUpload(reply, transferring);
     }
+}
+
+bool FileTransmissionWorker::isTransferring(QNetworkReply *reply) const
+{
+    const auto running = d->runningUploads.find(reply);
+    return running == d->runningUploads.end() || running->second.transferring;
 }
 
 QString FileTransmissionWorker::userTempBase(QString *errorText)
@@ -626,6 +650,11 @@ void FileTransmissionWorker::slotQueueProcessing()
             connect(reply, &QNetworkReply::errorOccurred, this, &FileTransmissionWorker::slotReplyError);
             connect(reply, &QNetworkReply::uploadProgress, this, &FileTransmissionWorker::slotUploadProgress);
             connect(reply, &QNetworkReply::sslErrors, this, &FileTransmissionWorker::slotSslErrors);
+            connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply]() {
+                const auto running = d->runningUploads.find(reply);
+                if (running != d->runningUploads.end())
+                    running->second.transferring = true;
+            });
             if (item->blocking)
                 d->blockingReplies.append(reply);
             d->runningReplies.append(reply);
@@ -754,11 +783,12 @@ void FileTransmissionWorker::slotStopProcessing()
 {
     d->queue.clear();
     endPathCreation();
-    // Aborted before their local files go: a reply reads its archive until then.
+    // Ended before their local files go: a reply reads its archive until then.
     const QList<QNetworkReply *> replies = d->runningReplies;
     for (QNetworkReply *reply : replies) {
+        const bool transferring = isTransferring(reply);
         reply->disconnect(this);
-        reply->abort();
+        endUpload(reply, transferring);
         reply->deleteLater();
     }
     d->runningReplies.clear();

@@ -97,6 +97,8 @@ private:
     void scheduleQueue();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);
+    // Whether Qt has begun the transfer of a running upload (true for a reply it does not know).
+    bool isTransferring(QNetworkReply *reply) const;
 
     const std::unique_ptr<FileTransmissionWorkerPrivate> d;
 };

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QSet>
 #include <QWidget>
@@ -133,11 +134,18 @@ QString className(const QObject *object)
     return QLatin1String(object->metaObject()->className());
 }
 
-template<typename Signal, typename Slot>
-void rewire(DeviceWorker *worker, Signal signal, AbstractGadrelObject *element, Slot slot, const char *signalName)
+// The worker's signal goes to the element's slot named by its signature. The connection is made
+// by meta-method rather than by member-function pointer: the worker reports from its own thread,
+// and when an element goes while such a report is being queued for it, Qt 5 keeps one reference
+// to a member-function connection's slot object, which is then never freed.
+template<typename Signal>
+void rewire(DeviceWorker *worker, Signal signal, AbstractGadrelObject *element, const char *slot,
+            const char *signalName)
 {
     QObject::disconnect(worker, signal, nullptr, nullptr);
-    if (!QObject::connect(worker, signal, element, slot, Qt::AutoConnection)) {
+    const QMetaObject *meta = element->metaObject();
+    const QMetaMethod slotMethod = meta->method(meta->indexOfSlot(QMetaObject::normalizedSignature(slot).constData()));
+    if (!QObject::connect(worker, QMetaMethod::fromSignal(signal), element, slotMethod, Qt::AutoConnection)) {
         GADRELLOG(ERROR, kSourceFile) << QStringLiteral("requestDeviceWorker | Could not connect %1 from %2 to %3.")
                                              .arg(QLatin1String(signalName), className(worker), className(element));
     }
@@ -337,12 +345,13 @@ DeviceWorker *GadrelObjectInterface::requestDeviceWorker(const QString &nodeName
     deviceInUse().insert(deviceID, true);
     GADRELLOG(DEBUG, kSourceFile) << "requestDeviceWorker | Use thread for deviceID: " << deviceID;
 
-    rewire(worker, &DeviceWorker::signalGadrelLog, element, &AbstractGadrelObject::slotGadrelLog, "signalGadrelLog");
-    rewire(worker, &DeviceWorker::signalGadrelLogFile, element, &AbstractGadrelObject::writeFileToLog,
+    rewire(worker, &DeviceWorker::signalGadrelLog, element, "slotGadrelLog(int,QString,QString,int,QString)",
+           "signalGadrelLog");
+    rewire(worker, &DeviceWorker::signalGadrelLogFile, element, "writeFileToLog(int,QString,QByteArray)",
            "signalGadrelLogFile");
-    rewire(worker, &DeviceWorker::signalMessage, element, &AbstractGadrelObject::slotMessage, "signalMessage");
-    rewire(worker, &DeviceWorker::signalTaskCompleted, element, &AbstractGadrelObject::slotTaskCompleted,
-           "signalTaskCompleted");
+    rewire(worker, &DeviceWorker::signalMessage, element, "slotMessage(Duravo::PopupMessageType,QString)",
+           "signalMessage");
+    rewire(worker, &DeviceWorker::signalTaskCompleted, element, "slotTaskCompleted(QString)", "signalTaskCompleted");
     return worker;
 }
 

@@ -113,7 +113,7 @@ void MediaHandler::finishElement(const QString &nodeName, ObjectSettings *, cons
         return;
     connectWorker(true);
     // Messages go through the element's own box rule (one box per text at a time).
-    disconnect(mWorker.data(), &DeviceWorker::signalMessage, this, &AbstractGadrelObject::slotMessage);
+    disconnect(mWorker.data(), &DeviceWorker::signalMessage, this, nullptr);
     connect(mWorker.data(), &DeviceWorker::signalMessage, this, &MediaHandler::showMessage, Qt::QueuedConnection);
 }
 

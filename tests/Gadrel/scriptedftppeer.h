@@ -1,7 +1,8 @@
 #pragma once
 // A loopback FTP control channel that answers from a script, for replies a real server does not
 // give on demand: a refused log-in, a make-directory reply held back or worded as the test
-// wants, and silence after the user name. No data channel: uploads to it never complete.
+// wants, and a user name answered only when the test says so (or never). No data channel:
+// uploads to it never complete.
 // It counts the sessions its clients have ended, so a test can keep it until Qt's cached
 // connections have said goodbye (Qt frees them only then).
 
@@ -46,6 +47,16 @@ public:
         mHeld.clear();
     }
 
+    // Answers the user names held back (silentAfterUser), as a slow server does at last.
+    void releaseUsers()
+    {
+        for (const QPointer<QTcpSocket> &socket : qAsConst(mHeldUsers)) {
+            if (socket)
+                socket->write("331 password please\r\n");
+        }
+        mHeldUsers.clear();
+    }
+
     int sessions() const { return mSockets.size(); }
     // Sessions whose connection has closed (after QUIT, or dropped by the client).
     int endedSessions() const { return mEndedSessions; }
@@ -64,7 +75,9 @@ private:
             const QByteArray verb = line.split(' ').value(0).toUpper();
             commands << QString::fromLatin1(verb == "PASS" ? QByteArray("PASS ***") : line);
             if (verb == "USER") {
-                if (!silentAfterUser)
+                if (silentAfterUser)
+                    mHeldUsers << socket;
+                else
                     socket->write("331 password please\r\n");
             } else if (verb == "PASS") {
                 socket->write(passReply + "\r\n");
@@ -90,6 +103,7 @@ private:
     QTcpServer mServer;
     QList<QPointer<QTcpSocket>> mSockets;
     QList<QPointer<QTcpSocket>> mHeld;
+    QList<QPointer<QTcpSocket>> mHeldUsers;
     int mEndedSessions = 0;
 };
 

@@ -101,6 +101,7 @@ private slots:
     void firstByteArrayUploadBlocks();
     void uploadWaitChoosesBlocking();
     void stopDuringABlockingUpload();
+    void workerGoingDuringTheLogInStillEndsTheSession();
     void failedUploadKeepsItsArchive();
     void targetsWithAndWithoutClosingSlash_data();
     void targetsWithAndWithoutClosingSlash();
@@ -286,26 +287,64 @@ void TestFileTransmission::stopDuringABlockingUpload()
 {
     ScriptedFtpPeer peer;
     peer.silentAfterUser = true;
-    FileTransmissionWorker worker;
-    WorkerLog log(&worker);
-    QSignalSpy ready(&worker, &DeviceWorker::signalReadyToUse);
-    const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-S"));
-    worker.slotCreateTempPath(param);
-    worker.slotAddToZip(param, "kept?", QStringLiteral("c.txt"));
-    worker.slotUpload(param, "stuck", QStringLiteral("stuck.bin"));
-    QTRY_VERIFY_WITH_TIMEOUT(worker.runningUploads() == 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
-    worker.slotStopProcessing();
-    QVERIFY(ready.count() >= 2);
-    QCOMPARE(ready.first().at(0).toBool(), false);
-    QCOMPARE(ready.last().at(0).toBool(), true);
-    QCOMPARE(worker.runningUploads(), 0);
-    // The stop drops the collected files.
-    QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
-    // Without a path creation to wait for, later uploads of this configuration go out again.
-    worker.slotUpload(param, "again", QStringLiteral("again.bin"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 2, 20000);
-    worker.slotStopProcessing();
+    {
+        FileTransmissionWorker worker;
+        WorkerLog log(&worker);
+        QSignalSpy ready(&worker, &DeviceWorker::signalReadyToUse);
+        const FileTransmissionWorkerParam param =
+            paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-S"));
+        worker.slotCreateTempPath(param);
+        worker.slotAddToZip(param, "kept?", QStringLiteral("c.txt"));
+        worker.slotUpload(param, "stuck", QStringLiteral("stuck.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(worker.runningUploads() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+        worker.slotStopProcessing();
+        QVERIFY(ready.count() >= 2);
+        QCOMPARE(ready.first().at(0).toBool(), false);
+        QCOMPARE(ready.last().at(0).toBool(), true);
+        QCOMPARE(worker.runningUploads(), 0);
+        // The stop drops the collected files.
+        QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
+
+        // The server answers the log-in only after the stop: the client completes it and leaves
+        // at once with QUIT, rather than keeping the session open, and sends nothing.
+        peer.releaseUsers();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("QUIT")).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
+
+        // Without a path creation to wait for, later uploads of this configuration go out again.
+        worker.slotUpload(param, "again", QStringLiteral("again.bin"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 2, 20000);
+        worker.slotStopProcessing();
+    }
+    // The same once the worker has gone; Qt frees its connections when their sessions have ended.
+    peer.releaseUsers();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 2, 20000);
+    QCOMPARE(peer.sessions(), 2);
+    QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 2);
+    QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestFileTransmission::workerGoingDuringTheLogInStillEndsTheSession()
+{
+    ScriptedFtpPeer peer;
+    peer.silentAfterUser = true;
+    {
+        FileTransmissionWorker worker;
+        const FileTransmissionWorkerParam param =
+            paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-E"));
+        worker.slotCreateTempPath(param);
+        worker.slotUpload(param, "late", QStringLiteral("late.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+    }
+    // The device's worker has gone with its upload still logging in; the server answers late.
+    peer.releaseUsers();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
+    QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 1);
+    QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestFileTransmission::failedUploadKeepsItsArchive()

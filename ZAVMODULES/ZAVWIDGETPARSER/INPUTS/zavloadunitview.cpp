@@ -12,14 +12,22 @@
 #include "zavxml.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <QXmlAttributes>
+#include <QtMath>
+
+#include <cmath>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -270,6 +278,18 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
 {
     if (!model())
         return QList<QPainterPath>();
+    ensureShapes();
+    if (freeArea)
+        *freeArea = mShapeCache.freeArea;
+    if (outerArea)
+        *outerArea = mShapeCache.outerArea;
+    return mShapeCache.shapes;
+}
+
+void ZAVLoadUnitView::ensureShapes() const
+{
+    if (!model())
+        return;
     // Shapes only change with the geometry, the data or the size: a paint and every mouse move
     // reuse them until then.
     const QSize size = viewport()->size();
@@ -302,23 +322,78 @@ QList<QPainterPath> ZAVLoadUnitView::cellShapes(QPainterPath *freeArea, QPainter
         const QRegion free = grid.subtracted(cells);
         cache.freeArea.addRegion(free);
         cache.outerArea.addRegion(outer);
+        for (const QRect &rect : free)
+            cache.freeRects << rect;
+        for (const QRect &rect : outer)
+            cache.outerRects << rect;
         const QRegion freeMoved = free.translated(-mInnerStep, -mInnerStep);
         const QRegion outerMoved = outer.translated(1 - mDepth, 1 - mDepth);
         for (const QRect &rect : qAsConst(rects)) {
             QPainterPath shape;
-            if (!rect.isNull())
-                shape.addRegion(QRegion(rect).subtracted(freeMoved).subtracted(outerMoved));
+            QRegion region;
+            if (!rect.isNull()) {
+                region = QRegion(rect).subtracted(freeMoved).subtracted(outerMoved);
+                shape.addRegion(region);
+            }
             cache.shapes << shape;
+            cache.shapeRegions << region;
+        }
+
+        // What a paint draws of each cell: read once here, not per paint.
+        auto *table = qobject_cast<ZAVGenericTableModel *>(model());
+        cache.cells.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            ShapeCache::CellPaint paint;
+            const QRectF bounds = cache.shapes.at(row).boundingRect();
+            paint.cell = QRect(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
+            QColor colour = table ? QColor(cellRawText(table, QStringLiteral("BC"), row)) : QColor();
+            if (!colour.isValid())
+                colour = mOuterColor;
+            QLinearGradient gradient(cache.grid.topLeft(), cache.grid.bottomRight());
+            gradient.setStops({{0.0, colour.darker(75)}, {1.0, colour}});
+            paint.brush = QBrush(gradient);
+            // The cell within the grid (the intersection of the two as paths).
+            paint.fill = cache.grid.intersected(paint.cell);
+            paint.textColour = textColorFor(colour);
+            cache.cells << paint;
+        }
+
+        // The hit-test grid: about one bucket per cell (at most 64 x 64) over the rectangles
+        // that can hold a point; a move or indexAt then tests the few rows of one bucket.
+        QRect reach;
+        int reaching = 0;
+        for (const QRect &rect : qAsConst(rects)) {
+            if (rect.isEmpty())
+                continue;
+            reach = reach.united(rect.adjusted(0, 0, 1, 1));
+            ++reaching;
+        }
+        if (reaching > 0) {
+            const int side = qBound(1, int(std::ceil(std::sqrt(double(reaching)))), 64);
+            cache.hitBounds = reach;
+            cache.hitColumns = side;
+            cache.hitRows = side;
+            cache.hitBucketWidth = (qint64(reach.right()) - reach.left() + side) / side;
+            cache.hitBucketHeight = (qint64(reach.bottom()) - reach.top() + side) / side;
+            cache.hitBuckets.resize(side * side);
+            for (int row = 0; row < rects.size(); ++row) {
+                const QRect &rect = rects.at(row);
+                if (rect.isEmpty())
+                    continue;
+                const int left = int((qint64(rect.left()) - reach.left()) / cache.hitBucketWidth);
+                const int right = int((qint64(rect.right()) + 1 - reach.left()) / cache.hitBucketWidth);
+                const int top = int((qint64(rect.top()) - reach.top()) / cache.hitBucketHeight);
+                const int bottom = int((qint64(rect.bottom()) + 1 - reach.top()) / cache.hitBucketHeight);
+                for (int y = top; y <= bottom; ++y) {
+                    for (int x = left; x <= right; ++x)
+                        cache.hitBuckets[y * side + x] << row;
+                }
+            }
         }
         cache.valid = true;
         mShapeCache = cache;
         mTextCache.valid = false;
     }
-    if (freeArea)
-        *freeArea = mShapeCache.freeArea;
-    if (outerArea)
-        *outerArea = mShapeCache.outerArea;
-    return mShapeCache.shapes;
 }
 
 void ZAVLoadUnitView::invalidateShapes()
@@ -338,6 +413,8 @@ void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
         disconnect(model(), &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
         disconnect(model(), &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
         disconnect(model(), &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::columnsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        disconnect(model(), &QAbstractItemModel::columnsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
     }
     QAbstractItemView::setModel(newModel);
     if (newModel) {
@@ -347,6 +424,8 @@ void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
         connect(newModel, &QAbstractItemModel::layoutChanged, this, &ZAVLoadUnitView::invalidateShapes);
         connect(newModel, &QAbstractItemModel::rowsInserted, this, &ZAVLoadUnitView::invalidateShapes);
         connect(newModel, &QAbstractItemModel::rowsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::columnsInserted, this, &ZAVLoadUnitView::invalidateShapes);
+        connect(newModel, &QAbstractItemModel::columnsRemoved, this, &ZAVLoadUnitView::invalidateShapes);
     }
     invalidateShapes();
 }
@@ -354,8 +433,7 @@ void ZAVLoadUnitView::setModel(QAbstractItemModel *newModel)
 QRect ZAVLoadUnitView::lensRect() const
 {
     // Asked on every mouse move: the grid of the current shapes where there are any.
-    if (model())
-        cellShapes(nullptr, nullptr);
+    ensureShapes();
     const QRect grid = model() ? mShapeCache.grid : gridRect();
     return QRect(QPoint(grid.right() + 1, grid.top()), mLensPixmap.size());
 }
@@ -372,13 +450,23 @@ int ZAVLoadUnitView::selectionColumn(int row) const
     return table ? table->mapFieldNameToColumnIndex(QStringLiteral("AUSW"), row) : -1;
 }
 
+const QVector<int> *ZAVLoadUnitView::hitCandidates(const QPoint &point) const
+{
+    const ShapeCache &cache = mShapeCache;
+    if (!cache.valid || cache.hitBuckets.isEmpty() || !cache.hitBounds.contains(point))
+        return nullptr;
+    const int x = int((qint64(point.x()) - cache.hitBounds.left()) / cache.hitBucketWidth);
+    const int y = int((qint64(point.y()) - cache.hitBounds.top()) / cache.hitBucketHeight);
+    return &cache.hitBuckets.at(y * cache.hitColumns + x);
+}
+
 QRect ZAVLoadUnitView::visualRect(const QModelIndex &index) const
 {
-    if (!model() || index.row() < 0 || index.column() < 0)
+    if (mFollowingHover || !model() || index.row() < 0 || index.column() < 0)
         return QRect();
     // Asked for the old and the new hover cell on every mouse move: served from the cell
     // rectangles of the current shapes, which readCellGeometry gave when they were made.
-    cellShapes(nullptr, nullptr);
+    ensureShapes();
     const QList<QRect> &rects = mShapeCache.rects;
     return index.row() < rects.size() ? rects.at(index.row()) : readCellGeometry(index.row());
 }
@@ -389,10 +477,14 @@ QModelIndex ZAVLoadUnitView::indexAt(const QPoint &point) const
 {
     if (!model())
         return QModelIndex();
-    // The cell rectangles of the current shapes (the same readCellGeometry gives), computed once.
-    cellShapes(nullptr, nullptr);
+    // The cell rectangles of the current shapes (the same readCellGeometry gives), computed once;
+    // the first row in order whose rectangle holds the point answers.
+    ensureShapes();
+    const QVector<int> *candidates = hitCandidates(point);
+    if (!candidates)
+        return QModelIndex();
     const QList<QRect> &rects = mShapeCache.rects;
-    for (int row = 0; row < rects.size(); ++row) {
+    for (int row : *candidates) {
         if (rects.at(row).contains(point)) {
             const int column = mShapeCache.selectionColumns.value(row, -1);
             return column < 0 ? QModelIndex() : model()->index(row, column);
@@ -453,16 +545,17 @@ void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
 {
     if (mMainView) {
         Qt::CursorShape shape = Qt::ArrowCursor;
-        if (selectionMode() != QAbstractItemView::NoSelection) {
-            const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
-            const QList<QRect> &rects = mShapeCache.rects;
-            for (int row = 0; row < shapes.size(); ++row) {
-                // The cell's rectangle holds its shape: a cheap test first.
-                if (row < rects.size() && !rects.at(row).adjusted(0, 0, 1, 1).contains(event->pos()))
-                    continue;
-                if (shapes.at(row).contains(QPointF(event->pos()))) {
-                    shape = Qt::PointingHandCursor;
-                    break;
+        if (selectionMode() != QAbstractItemView::NoSelection && model()) {
+            ensureShapes();
+            const QVector<QRegion> &regions = mShapeCache.shapeRegions;
+            if (const QVector<int> *candidates = hitCandidates(event->pos())) {
+                for (int row : *candidates) {
+                    if (row >= regions.size())
+                        break;
+                    if (regions.at(row).contains(event->pos())) {
+                        shape = Qt::PointingHandCursor;
+                        break;
+                    }
                 }
             }
         }
@@ -471,7 +564,31 @@ void ZAVLoadUnitView::mouseMoveEvent(QMouseEvent *event)
         if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape)
             setCursor(shape);
     }
+    // The view draws nothing for the hovered cell (no delegate, no hover state in the paint):
+    // while the base class follows a move without a button, the old and the new hover cell get
+    // no rectangle, so no repaint is scheduled that would change no pixel.
+    const bool following = mFollowingHover;
+    mFollowingHover = event->buttons() == Qt::NoButton;
     QAbstractItemView::mouseMoveEvent(event);
+    mFollowingHover = following;
+}
+
+bool ZAVLoadUnitView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        // The base class follows the hover index here too; as for moves, nothing to repaint.
+        const bool following = mFollowingHover;
+        mFollowingHover = true;
+        const bool done = QAbstractItemView::viewportEvent(event);
+        mFollowingHover = following;
+        return done;
+    }
+    default:
+        return QAbstractItemView::viewportEvent(event);
+    }
 }
 
 bool ZAVLoadUnitView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -616,25 +733,174 @@ QColor ZAVLoadUnitView::textColorFor(const QColor &cellColour)
     return luminance < 127 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
+void ZAVLoadUnitView::BandText::prepare(const QString &text, const QFont &font, const QFont &deviceFont,
+                                        const QRect &rect, int flags, Qt::LayoutDirection direction)
+{
+    mLayout.reset();
+    mLinePositions.clear();
+    mRect = QRectF(rect);
+    mClip = false;
+    mText = text;
+    mFont = font;
+    mFlags = flags;
+    if (text.isEmpty())
+        return;
+    constexpr int kKeptFlags = Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+    if ((flags & ~kKeptFlags) || direction == Qt::RightToLeft || deviceFont.underline() || deviceFont.overline()
+        || deviceFont.strikeOut() || text.contains(QChar(ushort(0x9c))))
+        return;
+
+    // The steps QPainter::drawText takes for these flags: carriage returns and tabs become
+    // spaces, line feeds line separators; lines are laid out at whole pixels, the last one the
+    // one that reaches the bottom of the rectangle.
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+    }
+    auto layout = std::make_shared<QTextLayout>(shown, deviceFont);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const qreal lineWidth = (flags & Qt::TextWordWrap) ? qMax<qreal>(0, mRect.width()) : qreal(0x01000000);
+    const qreal leading = QFontMetricsF(deviceFont).leading();
+    qreal height = -leading;
+    qreal width = 0;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        height += leading;
+        height = qCeil(height);
+        line.setPosition(QPointF(0., height));
+        height += line.ascent() + line.descent();
+        width = qMax(width, line.naturalTextWidth());
+        if (height >= mRect.height())
+            break;
+    }
+    layout->endLayout();
+
+    qreal top = 0;
+    if (flags & Qt::AlignVCenter)
+        top = (mRect.height() - height) / 2;
+    qreal left = 0;
+    if (flags & Qt::AlignHCenter)
+        left = (mRect.width() - width) / 2;
+    mClip = !mRect.contains(QRectF(mRect.x() + left, mRect.y() + top, width, height));
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const qreal x = (flags & Qt::AlignHCenter) ? (mRect.width() - layout->lineAt(i).horizontalAdvance()) / 2 : 0;
+        mLinePositions << QPointF(mRect.x() + x, mRect.y() + top);
+    }
+    mLayout = layout;
+}
+
+void ZAVLoadUnitView::BandText::draw(QPainter *painter) const
+{
+    if (mText.isEmpty() || painter->pen().style() == Qt::NoPen)
+        return;
+    if (!mLayout) {
+        painter->setFont(mFont);
+        painter->drawText(mRect, mFlags, mText);
+        return;
+    }
+    if (mClip) {
+        painter->save();
+        painter->setClipRect(mRect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < mLinePositions.size(); ++i)
+        mLayout->lineAt(i).draw(painter, mLinePositions.at(i));
+    if (mClip)
+        painter->restore();
+}
+
+void ZAVLoadUnitView::prepareBandTexts(QPainter *painter) const
+{
+    const CellTexts &texts = mTextCache.texts;
+    QFont fontA = texts.font;
+    fontA.setPointSize(qMax(1, texts.sizeA));
+    QFont fontB = texts.font;
+    fontB.setPointSize(qMax(1, texts.sizeB));
+    // The fonts as the painter holds them after setFont: resolved for its device.
+    painter->save();
+    painter->setFont(fontA);
+    const QFont deviceA = painter->font();
+    painter->setFont(fontB);
+    const QFont deviceB = painter->font();
+    painter->restore();
+    const Qt::LayoutDirection direction = painter->layoutDirection();
+
+    const QVector<ShapeCache::CellPaint> &cells = mShapeCache.cells;
+    mTextCache.bandsA.resize(cells.size());
+    mTextCache.bandsB.resize(cells.size());
+    for (int row = 0; row < cells.size(); ++row) {
+        const QRect &cell = cells.at(row).cell;
+        const QRect box(QPoint(cell.left() + 3, cell.top()), QPoint(cell.right() - 3, cell.bottom()));
+        mTextCache.bandsB[row].prepare(texts.textsB.value(row), fontB, deviceB,
+                                       QRect(QPoint(box.left(), cell.top()), QPoint(box.right(), cell.top() + texts.bandB)),
+                                       texts.flagsB, direction);
+        mTextCache.bandsA[row].prepare(
+            texts.textsA.value(row), fontA, deviceA,
+            QRect(QPoint(box.left(), cell.bottom() - texts.bandA), QPoint(box.right(), cell.bottom())), texts.flagsA,
+            direction);
+    }
+    mTextCache.dpiX = painter->device()->logicalDpiX();
+    mTextCache.dpiY = painter->device()->logicalDpiY();
+    mTextCache.direction = direction;
+    mTextCache.bandsValid = true;
+}
+
 void ZAVLoadUnitView::paintEvent(QPaintEvent *)
 {
     auto *table = qobject_cast<ZAVGenericTableModel *>(model());
     if (!table)
         return;
     QPainter painter(viewport());
-    const QRect grid = gridRect();
-    QPainterPath freeArea;
-    QPainterPath outerArea;
-    const QList<QPainterPath> shapes = cellShapes(&freeArea, &outerArea);
-    QPainterPath gridPath;
-    gridPath.addRect(grid);
+    // Shapes, cell fills and colours, and the laid-out texts are kept until the data, the size
+    // or the font change: a paint only draws them.
+    const QList<QPainterPath> shapes = cellShapes(nullptr, nullptr);
+    const QRect grid = mShapeCache.grid;
+    const QVector<ShapeCache::CellPaint> &cells = mShapeCache.cells;
+    if (!mTextCache.valid || mTextCache.font != this->font()) {
+        mTextCache.texts = prepareCellTexts(shapes);
+        mTextCache.font = this->font();
+        mTextCache.valid = true;
+        mTextCache.bandsValid = false;
+    }
+    const bool drawTexts = mContentFlags & (ShowTexts | QuantityOnly | TextOnly);
+    if (drawTexts
+        && (!mTextCache.bandsValid || mTextCache.dpiX != painter.device()->logicalDpiX()
+            || mTextCache.dpiY != painter.device()->logicalDpiY() || mTextCache.direction != painter.layoutDirection()))
+        prepareBandTexts(&painter);
+
     QList<QColor> shadow = darkerRamp(QColor(QStringLiteral("#a6a6a6")), 100, 200, mDepth - 1);
     std::reverse(shadow.begin(), shadow.end());
-    QLinearGradient mainGradient;
+
+    // The depth layers: the free area and the outer area of the grid, each drawn several times,
+    // moved up and left by one pixel at a time.
+    const QVector<QRect> *layer = nullptr;
+    int layerOffset = 0;
+    QVector<QRect> moved;
+    auto drawLayer = [&]() {
+        if (!layer || layer->isEmpty())
+            return;
+        if (layerOffset == 0) {
+            painter.drawRects(layer->constData(), layer->size());
+            return;
+        }
+        moved.resize(layer->size());
+        for (int k = 0; k < layer->size(); ++k)
+            moved[k] = layer->at(k).translated(-layerOffset, -layerOffset);
+        painter.drawRects(moved.constData(), moved.size());
+    };
 
     painter.save();
     painter.setPen(Qt::NoPen);
-    QPainterPath path;
     QBrush brush(Qt::NoBrush);
 
     for (int i = 0; i < mDepth; ++i) {
@@ -650,97 +916,64 @@ void ZAVLoadUnitView::paintEvent(QPaintEvent *)
             inner.setColorAt(1, mInnerColor.darker(110));
             painter.setPen(Qt::NoPen);
             painter.setBrush(inner);
-            painter.drawPath(path);
-            for (int row = 0; row < shapes.size(); ++row) {
-                const QModelIndex index = selectionIndex(row);
-                if (index.isValid() && selectionModel()->isSelected(index)) {
-                    painter.setBrush(QBrush(Qt::white, Qt::Dense3Pattern));
-                    painter.drawPath(shapes.at(row));
+            drawLayer();
+            if (selectionModel()->hasSelection()) {
+                for (int row = 0; row < shapes.size(); ++row) {
+                    const int column = mShapeCache.selectionColumns.value(row, -1);
+                    if (column < 0)
+                        continue;
+                    const QModelIndex index = model()->index(row, column);
+                    if (index.isValid() && selectionModel()->isSelected(index)) {
+                        painter.setBrush(QBrush(Qt::white, Qt::Dense3Pattern));
+                        painter.drawPath(shapes.at(row));
+                    }
                 }
             }
-            path = outerArea.translated(-2, -2);
+            layer = &mShapeCache.outerRects;
+            layerOffset = 2;
             brush = QBrush(shadow.value(2));
         } else if (i == 0) {
-            path = freeArea;
-            mainGradient.setStart(grid.topLeft());
-            mainGradient.setFinalStop(grid.bottomRight());
+            layer = &mShapeCache.freeRects;
+            layerOffset = 0;
             if (mMainView)
                 painter.drawPixmap(grid.right() + 1, grid.top(), mLensPixmap);
 
-            if (!mTextCache.valid || mTextCache.font != this->font()) {
-                mTextCache.texts = prepareCellTexts(shapes);
-                mTextCache.font = this->font();
-                mTextCache.valid = true;
-            }
             const CellTexts &texts = mTextCache.texts;
-            const QFont &font = texts.font;
-            const int bandA = texts.bandA;
-            const int bandB = texts.bandB;
-            const int sizeA = texts.sizeA;
-            const int sizeB = texts.sizeB;
-            const int flagsA = texts.flagsA;
-            const int flagsB = texts.flagsB;
-            const QStringList &textsA = texts.textsA;
-            const QStringList &textsB = texts.textsB;
-
+            const bool textAntialiasing = painter.testRenderHint(QPainter::TextAntialiasing);
+            if (drawTexts)
+                painter.setRenderHint(QPainter::TextAntialiasing, true);
             // Cells.
-            for (int row = 0; row < shapes.size(); ++row) {
-                const QRectF bounds = shapes.at(row).boundingRect();
-                const QRect cell(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
-                QColor colour(cellRawText(table, QStringLiteral("BC"), row));
-                if (!colour.isValid())
-                    colour = mOuterColor;
-                mainGradient.setStops({{0.0, colour.darker(75)}, {1.0, colour}});
-                painter.save();
+            for (int row = 0; row < shapes.size() && row < cells.size(); ++row) {
+                const ShapeCache::CellPaint &paint = cells.at(row);
+                const QRect &cell = paint.cell;
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(mainGradient);
-                QPainterPath cellPath;
-                cellPath.addRect(cell);
-                painter.drawPath(gridPath.intersected(cellPath));
-                painter.restore();
+                painter.setBrush(paint.brush);
+                painter.drawRect(paint.fill);
 
                 if (mPicturesReady && (mContentFlags & ShowPictures) && row < mCellPictures.size()
                     && !mCellPictures.at(row).isNull()) {
-                    const QPixmap picture =
-                        mCellPictures.at(row).scaled(QSize(cell.width() - 6, cell.height() - (bandA + bandB)),
-                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    const QPixmap picture = mCellPictures.at(row).scaled(
+                        QSize(cell.width() - 6, cell.height() - (texts.bandA + texts.bandB)), Qt::KeepAspectRatio,
+                        Qt::SmoothTransformation);
                     QRect place(QPoint(0, 0), picture.size());
                     place.moveCenter(QPoint((cell.left() + cell.right()) / 2, (cell.top() + cell.bottom()) / 2));
                     painter.drawPixmap(place.topLeft(), picture);
                 }
-                if (mContentFlags & (ShowTexts | QuantityOnly | TextOnly)) {
-                    const QRect box(QPoint(cell.left() + 3, cell.top()), QPoint(cell.right() - 3, cell.bottom()));
-                    painter.save();
-                    painter.setRenderHint(QPainter::TextAntialiasing, true);
-                    painter.setPen(textColorFor(colour));
-                    const QString b = textsB.value(row);
-                    if (!b.isEmpty()) {
-                        QFont bandFont = font;
-                        bandFont.setPointSize(qMax(1, sizeB));
-                        painter.setFont(bandFont);
-                        painter.drawText(QRect(QPoint(box.left(), cell.top()), QPoint(box.right(), cell.top() + bandB)),
-                                         flagsB, b);
-                    }
-                    const QString a = textsA.value(row);
-                    if (!a.isEmpty()) {
-                        QFont bandFont = font;
-                        bandFont.setPointSize(qMax(1, sizeA));
-                        painter.setFont(bandFont);
-                        painter.drawText(
-                            QRect(QPoint(box.left(), cell.bottom() - bandA), QPoint(box.right(), cell.bottom())), flagsA,
-                            a);
-                    }
-                    painter.restore();
+                if (drawTexts) {
+                    painter.setPen(paint.textColour);
+                    mTextCache.bandsB.at(row).draw(&painter);
+                    mTextCache.bandsA.at(row).draw(&painter);
                 }
             }
+            painter.setRenderHint(QPainter::TextAntialiasing, textAntialiasing);
             brush = QBrush(shadow.value(0));
         } else {
             brush = QBrush(shadow.value(i));
         }
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
-        painter.drawPath(path);
-        path.translate(-1, -1);
+        drawLayer();
+        ++layerOffset;
     }
     painter.restore();
 

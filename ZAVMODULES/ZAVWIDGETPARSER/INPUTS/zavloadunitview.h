@@ -17,17 +17,26 @@
 #include "zavobject.h"
 
 #include <QAbstractItemView>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QMultiHash>
 #include <QNetworkReply>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QUrl>
 #include <QUuid>
 #include <QVector>
 
+#include <memory>
+
 class QDialog;
+class QPainter;
+class QTextLayout;
 class WebAccess;
 class ZAVDataContainer;
 
@@ -107,6 +116,31 @@ public:
     // White text on dark cells, black on light ones.
     static QColor textColorFor(const QColor &cellColour);
 
+    // A text of a cell band, drawn exactly as QPainter::drawText(rect, flags, text) draws it but
+    // laid out and shaped once: a paint only draws the kept lines. Texts the kept form does not
+    // cover (right-to-left painters, underlined or struck-out fonts, texts with length variants,
+    // other flags than left, centred and word wrap) are drawn by QPainter each time.
+    class BandText
+    {
+    public:
+        // font is the band's font, deviceFont the same font as the painter holds it after
+        // setFont (resolved for its device); direction the painter's layout direction.
+        void prepare(const QString &text, const QFont &font, const QFont &deviceFont, const QRect &rect, int flags,
+                     Qt::LayoutDirection direction);
+        void draw(QPainter *painter) const;
+        bool isLaidOut() const { return bool(mLayout); }
+
+    private:
+        std::shared_ptr<QTextLayout> mLayout;
+        QVector<QPointF> mLinePositions;
+        QRectF mRect;
+        bool mClip = false;
+        // Drawn by QPainter.
+        QString mText;
+        QFont mFont;
+        int mFlags = 0;
+    };
+
     // The shadow colours: colour darkened from factor a to b in n steps.
     static QList<QColor> darkerRamp(const QColor &colour, int a, int b, int n);
 
@@ -125,6 +159,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -140,6 +175,13 @@ private:
     int margin(const QString &name) const;
     QModelIndex selectionIndex(int row) const;
     int selectionColumn(int row) const;
+    // Makes the cell shapes and what goes with them anew when the data, the size or the font
+    // changed (only with a model).
+    void ensureShapes() const;
+    // The rows whose cell rectangle, one pixel wider and higher, may hold point, in row order
+    // (null when none): the cells of the hit-test grid bucket of point.
+    const QVector<int> *hitCandidates(const QPoint &point) const;
+    void prepareBandTexts(QPainter *painter) const;
     void requestCellPicture();
     void finishPictureAnswer();
 
@@ -165,6 +207,9 @@ private:
     int mHeaderFlags = Qt::AlignLeft | Qt::TextWordWrap;
     QMultiHash<QUrl, int> mPendingPictures;
     bool mWebAccessConnected = false;
+    // Set while the base class follows the mouse without a button: the view draws nothing for
+    // the hovered cell, so the cells it would repaint for the hover change keep their pixels.
+    bool mFollowingHover = false;
 
     struct ShapeCache
     {
@@ -173,18 +218,50 @@ private:
         QFont font;
         quint64 generation = 0;
         QList<QPainterPath> shapes;
+        // The same shapes as regions: at whole pixels a region holds exactly the points its path
+        // holds, and answers faster.
+        QVector<QRegion> shapeRegions;
         QList<QRect> rects;
         // Per row, the column of its selection field ("AUSW"), -1 without one.
         QVector<int> selectionColumns;
         QRect grid;
         QPainterPath freeArea;
         QPainterPath outerArea;
+        // The same areas as rectangles: filled rectangle by rectangle they give the pixels of
+        // the paths at a fraction of the cost.
+        QVector<QRect> freeRects;
+        QVector<QRect> outerRects;
+        // Per row, what a paint draws of the cell: its rectangle (of the shape's bounds), the
+        // part of it inside the grid, the gradient of its colour ("BC") and its text colour.
+        struct CellPaint
+        {
+            QRect cell;
+            QRect fill;
+            QBrush brush;
+            QColor textColour;
+        };
+        QVector<CellPaint> cells;
+        // Hit-test grid over the cell rectangles (each one pixel wider and higher, as the move
+        // handler tests them): per bucket the rows that reach into it, in row order.
+        QRect hitBounds;
+        int hitColumns = 0;
+        int hitRows = 0;
+        qint64 hitBucketWidth = 1;
+        qint64 hitBucketHeight = 1;
+        QVector<QVector<int>> hitBuckets;
     };
     struct TextCache
     {
         bool valid = false;
         QFont font;
         CellTexts texts;
+        // The band texts laid out for a painter of this resolution and direction.
+        bool bandsValid = false;
+        int dpiX = 0;
+        int dpiY = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QVector<BandText> bandsA;
+        QVector<BandText> bandsB;
     };
     quint64 mGeneration = 0;
     mutable ShapeCache mShapeCache;

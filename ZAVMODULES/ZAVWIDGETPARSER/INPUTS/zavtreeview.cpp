@@ -26,7 +26,9 @@
 #include <QSet>
 #include <QXmlAttributes>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 const QString ZAVTreeView::MaxColumnsKey = QStringLiteral("Misc/TreeView/MaxColumns");
 const QString ZAVTreeView::MaxIconSizeKey = QStringLiteral("Misc/TreeView/MaxIconSize");
@@ -66,6 +68,107 @@ bool intAttribute(const QStringList &names, const QXmlAttributes &attributes, in
         value = number;
     return ok;
 }
+
+// The attributes of a row or header element that the tree reads itself, found in one pass over
+// the element's attributes: the place of the first attribute of each name, as a look-up by name
+// would find it.
+class ElementAttributes
+{
+public:
+    enum Name { Col, C, Row, R, Fmt, Fld, Title, Level, Expand, Sel, S, SelCol, Ausw, NameCount };
+
+    explicit ElementAttributes(const QXmlAttributes &attributes) : mAttributes(attributes)
+    {
+        std::fill(std::begin(mPlace), std::end(mPlace), -1);
+        const int count = attributes.count();
+        for (int i = 0; i < count; ++i) {
+            const int name = nameOf(attributes.qName(i));
+            if (name >= 0 && mPlace[name] < 0)
+                mPlace[name] = i;
+        }
+    }
+
+    // The first of the names that is present, as text; false when none is.
+    bool text(Name name, QString &value, Name alternative = NameCount) const
+    {
+        int place = mPlace[name];
+        if (place < 0 && alternative != NameCount)
+            place = mPlace[alternative];
+        if (place < 0)
+            return false;
+        value = mAttributes.value(place);
+        return true;
+    }
+    // The same as a whole number; false when none is present or it is no number.
+    bool number(Name name, int &value, Name alternative = NameCount) const
+    {
+        QString text;
+        if (!this->text(name, text, alternative))
+            return false;
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        if (ok)
+            value = number;
+        return ok;
+    }
+    // The same as a flag, read as every attribute of the screens is.
+    bool flag(Name name, bool &value, Name alternative = NameCount) const
+    {
+        int place = mPlace[name];
+        if (place < 0 && alternative != NameCount)
+            place = mPlace[alternative];
+        if (place < 0)
+            return false;
+        return ZAVXml::getAttribute(mAttributes.qName(place), mAttributes, value);
+    }
+
+private:
+    static int nameOf(const QString &name)
+    {
+        switch (name.size()) {
+        case 1:
+            switch (name.at(0).unicode()) {
+            case 'C':
+                return C;
+            case 'R':
+                return R;
+            case 'T':
+                return Title;
+            case 's':
+                return S;
+            default:
+                return -1;
+            }
+        case 3:
+            if (name == QLatin1String("Col"))
+                return Col;
+            if (name == QLatin1String("Row"))
+                return Row;
+            if (name == QLatin1String("fmt"))
+                return Fmt;
+            if (name == QLatin1String("fld"))
+                return Fld;
+            if (name == QLatin1String("sel"))
+                return Sel;
+            return -1;
+        case 4:
+            return name == QLatin1String("Ausw") ? Ausw : -1;
+        case 5:
+            return name == QLatin1String("level") ? Level : -1;
+        case 6:
+            if (name == QLatin1String("expand"))
+                return Expand;
+            if (name == QLatin1String("selCol"))
+                return SelCol;
+            return -1;
+        default:
+            return -1;
+        }
+    }
+
+    const QXmlAttributes &mAttributes;
+    int mPlace[NameCount];
+};
 
 } // namespace
 
@@ -108,6 +211,23 @@ public:
     // first filtering: the keys are fixed once the tree is built.
     QHash<const ZAVDataItem *, QStringList> filterKeys;
     bool filterKeysValid = false;
+    // The same for a filtering of the whole finished tree, made on its first filtering: every row
+    // the filter visits, in the order a walk down the tree meets them (each row before its child
+    // rows), with its keys, its place and whether the filter left it hidden. Hiding rows is the
+    // filter's business alone; a change of the model's rows makes the list again.
+    struct FilterRow
+    {
+        QStringList keys;
+        int parent = -1; // place of the parent row in filterRows; -1 for a top-level row
+        int row = 0;     // row under the parent
+        bool hidden = false;
+    };
+    QVector<FilterRow> filterRows;
+    QVector<char> filterVisible;
+    bool filterRowsValid = false;
+    // The item attributes of the element being applied. Kept from element to element, emptied
+    // after each: its table is made once instead of once per element.
+    QHash<QString, QString> elementAttributes;
 };
 
 ZAVTreeView::ZAVTreeView(QWidget *parent) : QTreeView(parent), d(new ZAVTreeViewPrivate)
@@ -115,6 +235,7 @@ ZAVTreeView::ZAVTreeView(QWidget *parent) : QTreeView(parent), d(new ZAVTreeView
     qRegisterMetaType<ZAVCommonObject::RequestType>("ZAVCommonObject::RequestType");
 
     d->model = new ZAVDataModel(ZAVDataModel::TreeMode, getSessionID(), this);
+    d->elementAttributes.reserve(16);
     d->levelPath.append(QModelIndex());
     d->menuAction = new ZAVAction(this);
 
@@ -150,6 +271,7 @@ void ZAVTreeView::applyXMLAttributes(const QString &nodeName, const QXmlAttribut
 {
     const QString element = localNameOf(nodeName);
     d->filterKeysValid = false;
+    d->filterRowsValid = false;
     if (element == QLatin1String("TreeView") || (!getNodeName().isEmpty() && nodeName == getNodeName()))
         applyTreeAttributes(attributes, settings, sessionId);
     else if (element == QLatin1String("TI") || element == QLatin1String("I"))
@@ -224,15 +346,10 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
                                const QString &ns)
 {
     const bool rowElement = itemType == ZAVTreeItemRoles::RowItemType;
-
-    static const QStringList columnNames{QStringLiteral("Col"), QStringLiteral("C")};
-    static const QStringList rowNames{QStringLiteral("Row"), QStringLiteral("R")};
-    static const QStringList levelNames{QStringLiteral("level")};
-    static const QStringList selectedNames{QStringLiteral("sel"), QStringLiteral("s")};
-    static const QStringList selectionColumnNames{QStringLiteral("selCol"), QStringLiteral("Ausw")};
+    const ElementAttributes own(attributes);
 
     int columnNumber = 1;
-    intAttribute(columnNames, attributes, columnNumber);
+    own.number(ElementAttributes::Col, columnNumber, ElementAttributes::C);
     const int c = columnNumber - 1;
     if (c < 0 || c >= d->maxColumns) {
         ZAVLOG(WARNING, kTreeModule) << "Tree " << objectName() << ": element with column " << columnNumber
@@ -243,15 +360,15 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
 
     int rowNumber = 0;
     int r = -2;
-    if (intAttribute(rowNames, attributes, rowNumber))
+    if (own.number(ElementAttributes::Row, rowNumber, ElementAttributes::R))
         r = rowNumber - 1;
     else if (rowElement)
         return;
 
     QString text;
-    if (ZAVXml::getAttribute(QStringLiteral("fmt"), attributes, text))
+    if (own.text(ElementAttributes::Fmt, text))
         d->formatName = text;
-    if (ZAVXml::getAttribute(QStringLiteral("fld"), attributes, text))
+    if (own.text(ElementAttributes::Fld, text))
         d->fieldName = text;
 
     ZAVTreeViewState &state = ZAVTreeViewState::instance();
@@ -260,11 +377,11 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
     if (!rowElement) {
         d->currentItem = d->model->getHeaderItem(c, Qt::Horizontal);
         QString title;
-        ZAVXml::getAttribute(QStringLiteral("T"), attributes, title);
+        own.text(ElementAttributes::Title, title);
         d->model->setHeaderData(c, Qt::Horizontal, title, Qt::DisplayRole);
         d->model->setHeaderData(c, Qt::Horizontal, font(), Qt::FontRole);
     } else {
-        intAttribute(levelNames, attributes, level);
+        own.number(ElementAttributes::Level, level);
         level = qMax(0, level);
         // A new row gets at once the room for as many values as the element before it left on
         // its item: the rows of a tree are alike, so its values go in without regrowing.
@@ -293,13 +410,12 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
                 d->levelPath[level] = index;
         }
         bool expand = false;
-        if (ZAVXml::getAttribute(QStringLiteral("expand"), attributes, expand) && expand) {
+        if (own.flag(ElementAttributes::Expand, expand) && expand) {
             state.removeExpandedRow(d->stateKey, rowNumberOf(index));
             d->pendingExpansions.append(index);
         }
         bool selected = false;
-        if (ZAVXml::getAttribute(selectedNames, attributes, selected)
-            && selected && d->selectedRow == 0)
+        if (own.flag(ElementAttributes::Sel, selected, ElementAttributes::S) && selected && d->selectedRow == 0)
             d->selectedRow = r;
     }
 
@@ -334,7 +450,17 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
     else
         item->setTextAlignment(c, Qt::AlignLeft | Qt::AlignTop);
 
-    QHash<QString, QString> hash;
+    QHash<QString, QString> &hash = d->elementAttributes;
+    // Emptied entry by entry: clear() would give the table back as well.
+    struct Emptied
+    {
+        QHash<QString, QString> &hash;
+        ~Emptied()
+        {
+            for (auto it = hash.begin(); it != hash.end();)
+                it = hash.erase(it);
+        }
+    } emptied{hash};
     ZAVDataItem::filterItemAttributes(attributes, hash, QStringLiteral("ITEMS"));
     // Taken out here: a copy of the whole hash would be detached by the first attribute the
     // item consumes.
@@ -363,7 +489,7 @@ void ZAVTreeView::applyElement(const QXmlAttributes &attributes, int itemType, O
 
     bool selectionColumn = false;
     if (!rowElement
-        && ZAVXml::getAttribute(selectionColumnNames, attributes, selectionColumn)
+        && own.flag(ElementAttributes::SelCol, selectionColumn, ElementAttributes::Ausw)
         && selectionColumn && !d->selectionColumns.contains(c))
         d->selectionColumns.append(c);
 }
@@ -514,6 +640,13 @@ void ZAVTreeView::finishElement(const QString &nodeName, ObjectSettings *, const
     connect(this, &QTreeView::expanded, this, &ZAVTreeView::newExpand);
     connect(this, &QTreeView::collapsed, this, &ZAVTreeView::newCollapse);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZAVTreeView::slotSelectionChanged);
+    // Rows that come or go, or move, take the filter's list of rows with them.
+    const auto rowsChanged = [this] { d->filterRowsValid = false; };
+    connect(d->model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(d->model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(d->model, &QAbstractItemModel::rowsMoved, this, rowsChanged);
+    connect(d->model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(d->model, &QAbstractItemModel::modelReset, this, rowsChanged);
 }
 
 QSet<QString> ZAVTreeView::getObjectNodeNames()
@@ -1022,6 +1155,10 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
 {
     if (value.isEmpty())
         return false;
+    if (!parent.isValid() && d->finished && model() == d->model)
+        return filterWholeTree(value);
+    // Rows hidden or shown here are not in the whole tree's list of states.
+    d->filterRowsValid = false;
     if (!d->filterKeysValid && !parent.isValid()) {
         d->filterKeys.clear();
         d->filterKeysValid = d->finished;
@@ -1034,16 +1171,8 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
         bool visible = false;
         if (item) {
             auto known = d->filterKeysValid ? d->filterKeys.constFind(item) : d->filterKeys.cend();
-            if (known == d->filterKeys.cend()) {
-                const QString id = item->itemData(0, ZAVTreeItemRoles::IdRole).toString();
-                const QString textId = item->itemData(0, ZAVTreeItemRoles::TextIdRole).toString();
-                QStringList made;
-                if (!id.isEmpty())
-                    made = id.split(kSep);
-                if (!textId.isEmpty())
-                    made.append(textId);
-                known = d->filterKeys.insert(item, made);
-            }
+            if (known == d->filterKeys.cend())
+                known = d->filterKeys.insert(item, filterKeysOf(item));
             const QStringList &keys = *known;
             if (keys.contains(value))
                 visible = true;
@@ -1056,6 +1185,81 @@ bool ZAVTreeView::filterRowsByValue(const QModelIndex &parent, const QString &va
         // Only changes reach the view: each one costs it a persistent index and a new layout.
         if (isRowHidden(row, parent) == visible)
             setRowHidden(row, parent, !visible);
+    }
+    return found;
+}
+
+QStringList ZAVTreeView::filterKeysOf(ZAVDataItem *item) const
+{
+    const QString id = item->itemData(0, ZAVTreeItemRoles::IdRole).toString();
+    const QString textId = item->itemData(0, ZAVTreeItemRoles::TextIdRole).toString();
+    QStringList keys;
+    if (!id.isEmpty())
+        keys = id.split(kSep);
+    if (!textId.isEmpty())
+        keys.append(textId);
+    return keys;
+}
+
+bool ZAVTreeView::filterWholeTree(const QString &value)
+{
+    if (!d->filterRowsValid) {
+        d->filterRows.clear();
+        // The rows the filter visits: every top-level row, and the child rows of each visited row
+        // that has a key.
+        std::function<void(const QModelIndex &, int)> collect = [&](const QModelIndex &parent, int parentPlace) {
+            const int rows = d->model->rowCount(parent);
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex index = d->model->index(row, 0, parent);
+                ZAVDataItem *item = d->model->itemFromIndex(index);
+                ZAVTreeViewPrivate::FilterRow entry;
+                entry.parent = parentPlace;
+                entry.row = row;
+                entry.hidden = isRowHidden(row, parent);
+                if (item)
+                    entry.keys = filterKeysOf(item);
+                const bool descend = item && !entry.keys.isEmpty() && item->childCount() > 0;
+                d->filterRows.append(entry);
+                if (descend)
+                    collect(index, d->filterRows.size() - 1);
+            }
+        };
+        collect(QModelIndex(), -1);
+        d->filterRowsValid = true;
+    }
+
+    // A row is shown when one of its keys is the value or one of its visited child rows is shown;
+    // child rows follow their parent in the list, so one walk from the end decides every row.
+    const int count = d->filterRows.size();
+    d->filterVisible.fill(0, count);
+    char *visible = d->filterVisible.data();
+    bool found = false;
+    for (int i = count - 1; i >= 0; --i) {
+        const ZAVTreeViewPrivate::FilterRow &entry = d->filterRows.at(i);
+        if (!visible[i] && entry.keys.contains(value))
+            visible[i] = 1;
+        if (!visible[i])
+            continue;
+        if (entry.parent >= 0)
+            visible[entry.parent] = 1;
+        else
+            found = true;
+    }
+
+    // Only changes reach the view: each one costs it a persistent index and a new layout.
+    std::function<QModelIndex(int)> indexAt = [&](int place) {
+        if (place < 0)
+            return QModelIndex();
+        const ZAVTreeViewPrivate::FilterRow &entry = d->filterRows.at(place);
+        return d->model->index(entry.row, 0, indexAt(entry.parent));
+    };
+    for (int i = 0; i < count; ++i) {
+        ZAVTreeViewPrivate::FilterRow &entry = d->filterRows[i];
+        const bool hide = !visible[i];
+        if (entry.hidden == hide)
+            continue;
+        setRowHidden(entry.row, indexAt(entry.parent), hide);
+        entry.hidden = hide;
     }
     return found;
 }

@@ -23,6 +23,7 @@
 #include <QItemSelection>
 #include <QModelIndex>
 #include <QPixmap>
+#include <QStringList>
 #include <QTreeView>
 #include <QUuid>
 #include <QVariant>
@@ -98,6 +99,9 @@ public:
     int rowNumberOf(const QModelIndex &index) const;
     bool selectItemsByValue(const QModelIndex &parent, QHash<QString, QString> values, bool markLeaves,
                             bool matchPlainKey);
+    // Shows the rows below parent whose keys (ID parts, TextID) hold value or that lead to such a
+    // row, and hides the others. The tree hides rows for this filter only: the whole finished tree
+    // keeps the states it set instead of asking the view for each row.
     bool filterRowsByValue(const QModelIndex &parent, const QString &value);
     // Column-0 indexes of the marked rows, each row before its child rows.
     QModelIndexList collectMarkedIndexes() const;
@@ -145,6 +149,10 @@ private:
     };
     void requestIcon(const IconNames &names, const QModelIndex &index, bool rowElement, int column);
     bool passesSelectionFilter(const QModelIndex &index) const;
+    // The parts of a row's ID, then its TextID: the values that show the row when filtering.
+    QStringList filterKeysOf(ZAVDataItem *item) const;
+    // filterRowsByValue over the whole finished tree, on the rows and states it keeps.
+    bool filterWholeTree(const QString &value);
     // Applies option to the selected indexes that pass filter (or all when filter is off); a
     // parent row with option "1" opens or closes once. True when a row was toggled.
     bool applyOption(const QString &option, bool filter, bool onlyAllowed, bool *marked);

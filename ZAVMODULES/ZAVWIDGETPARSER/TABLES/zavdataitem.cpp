@@ -16,11 +16,14 @@
 #include <QString>
 #include <QVariant>
 #include <QXmlAttributes>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -100,55 +103,104 @@ void ZAVDataItem::CellValue::clear()
     mNumber = 0;
 }
 
+ZAVDataItem::CellValue::Kind ZAVDataItem::CellValue::kindFor(const QVariant &value)
+{
+    if (!value.isValid())
+        return Invalid;
+    const int type = value.userType();
+    if (type == QMetaType::QString)
+        return String;
+    if (type == QMetaType::QSize)
+        return Size;
+    // A QVariant made from a type alone is null while one made from a zero is not: such values
+    // stay whole so that both come back as they were.
+    if (value.isNull())
+        return Other;
+    switch (type) {
+    case QMetaType::Int:
+        return Int;
+    case QMetaType::UInt:
+        return UInt;
+    case QMetaType::Bool:
+        return Bool;
+    case QMetaType::UShort:
+        return UShort;
+    case QMetaType::LongLong:
+        return LongLong;
+    case QMetaType::Double:
+        return Double;
+    default:
+        return Other;
+    }
+}
+
+bool ZAVDataItem::CellValue::keepsInline(const QVariant &value)
+{
+    const Kind kind = kindFor(value);
+    return kind != Invalid && kind != Other;
+}
+
+bool ZAVDataItem::CellValue::sameValue(const CellValue &other) const
+{
+    const Kind own = kind();
+    if (own != other.kind())
+        return false;
+    switch (own) {
+    case Invalid:
+        return true;
+    case String: {
+        const QString &a = *reinterpret_cast<const QString *>(mText);
+        const QString &b = *reinterpret_cast<const QString *>(other.mText);
+        return a.isNull() == b.isNull() && a == b;
+    }
+    case Double:
+        // Bit for bit: 0.0 and -0.0 come back differently, and NaN equals nothing.
+        return std::memcmp(&mReal, &other.mReal, sizeof(double)) == 0;
+    case Other:
+        return false;
+    default:
+        return mNumber == other.mNumber;
+    }
+}
+
 void ZAVDataItem::CellValue::setValue(const QVariant &value)
 {
     // Built before the old value goes: value may be a copy of this entry's own value.
-    Kind kind = Other;
+    const Kind kind = kindFor(value);
     qint64 number = 0;
     double real = 0;
-    const int type = value.userType();
-    if (!value.isValid()) {
-        kind = Invalid;
-    } else if (type == QMetaType::QString) {
-        kind = String;
-    } else if (type == QMetaType::QSize) {
+    switch (kind) {
+    case Size: {
         const QSize size = value.toSize();
-        kind = Size;
         number = qint64((quint64(quint32(size.height())) << 32) | quint32(size.width()));
-    } else if (!value.isNull()) {
-        // A QVariant made from a type alone is null while one made from a zero is not: such
-        // values stay whole so that both come back as they were.
-        switch (type) {
-        case QMetaType::Int:
-            kind = Int;
-            number = value.toInt();
-            break;
-        case QMetaType::UInt:
-            kind = UInt;
-            number = value.toUInt();
-            break;
-        case QMetaType::Bool:
-            kind = Bool;
-            number = value.toBool() ? 1 : 0;
-            break;
-        case QMetaType::UShort:
-            kind = UShort;
-            number = value.value<quint16>();
-            break;
-        case QMetaType::LongLong:
-            kind = LongLong;
-            number = value.toLongLong();
-            break;
-        case QMetaType::Double:
-            kind = Double;
-            real = value.toDouble();
-            break;
-        default:
-            break;
-        }
+        break;
+    }
+    case Int:
+        number = value.toInt();
+        break;
+    case UInt:
+        number = value.toUInt();
+        break;
+    case Bool:
+        number = value.toBool() ? 1 : 0;
+        break;
+    case UShort:
+        number = value.value<quint16>();
+        break;
+    case LongLong:
+        number = value.toLongLong();
+        break;
+    case Double:
+        real = value.toDouble();
+        break;
+    default:
+        break;
     }
     if (kind == String) {
         QString text = value.toString();
+        // Texts from the screen reader come with room to grow; a tree keeps thousands of them.
+        if (text.capacity() > text.size())
+            text.squeeze();
         clear();
         new (mText) QString(std::move(text));
     } else if (kind == Other) {
@@ -371,6 +423,101 @@ double roundToHalves(double width)
 
 } // namespace
 
+// The values the rows of one tree keep alike: the table's values in the order they were first
+// kept (a value's place is its bit in the rows' masks) and, per key, the bits of its values.
+// Values are only ever added, so a row's bits keep meaning what they meant when they were set.
+class ZAVDataItem::SharedCells
+{
+public:
+    // Bits of a row's mask; a key holds a few values at most (a column's levels, its text
+    // lengths), so that keys of rarer values do not crowd out the others.
+    static constexpr int Capacity = 64;
+    static constexpr int ValuesPerKey = 8;
+
+    struct KeyBits
+    {
+        quint64 key;
+        quint64 bits;
+        int count;
+    };
+
+    SharedCells() { values.reserve(Capacity); }
+
+    const KeyBits *bitsOf(quint64 key) const
+    {
+        const auto it = std::lower_bound(keys.cbegin(), keys.cend(), key,
+                                         [](const KeyBits &entry, quint64 wanted) { return entry.key < wanted; });
+        return it != keys.cend() && it->key == key ? &*it : nullptr;
+    }
+
+    // The place of candidate's value under key, added when new and there is room; -1 otherwise.
+    // entry: the bits of the key's values (null when the key has none).
+    int placeOf(quint64 key, const CellValue &candidate, const KeyBits **entry)
+    {
+        auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                   [](const KeyBits &known, quint64 wanted) { return known.key < wanted; });
+        const bool known = it != keys.end() && it->key == key;
+        *entry = known ? &*it : nullptr;
+        if (known) {
+            for (quint64 bits = it->bits; bits; bits &= bits - 1) {
+                const int place = int(qCountTrailingZeroBits(bits));
+                if (values[size_t(place)].sameValue(candidate))
+                    return place;
+            }
+            if (it->count >= ValuesPerKey)
+                return -1;
+        }
+        if (int(values.size()) >= Capacity)
+            return -1;
+        const int place = int(values.size());
+        values.push_back(candidate);
+        if (!known)
+            it = keys.insert(it, KeyBits{key, 0, 0});
+        it->bits |= quint64(1) << place;
+        ++it->count;
+        *entry = &*it;
+        return place;
+    }
+
+    int ref = 0;
+    std::vector<CellValue> values;
+    std::vector<KeyBits> keys;
+};
+
+namespace {
+
+// The per-column roles whose values the rows of a tree have in common: type, level, flags, look
+// and field format. Texts, row numbers, ids and the other values of a row's own stay with it.
+bool isSharedRole(int role)
+{
+    switch (role) {
+    case Qt::FontRole:
+    case Qt::TextAlignmentRole:
+    case Qt::SizeHintRole:
+    case ZAVDataItem::ItemTypesRole:
+    case ZAVDataItem::TreeLevelRole:
+    case ZAVDataItem::FlagsRole:
+    case ZAVDataItem::StateRole:
+    case ZAVDataItem::FieldTypesRole:
+    case ZAVDataItem::MaxSizeRole:
+    case ZAVDataItem::OriginalSizeRole:
+    case ZAVDataItem::DecimalsRole:
+    case ZAVDataItem::EditCodeRole:
+    case ZAVDataItem::FieldTypeSettingsRole:
+    case ZAVDataItem::DisplaySizeRole:
+    case ZAVDataItem::IconScaleRole:
+    case ZAVDataItem::IconSizeRole:
+    case ZAVDataItem::LineCountRole:
+    case ZAVDataItem::BackgroundModeRole:
+    case ZAVDataItem::LanguageRole:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 ZAVDataItem::ZAVDataItem(QTreeWidgetItem *parent)
     : QTreeWidgetItem(parent, ZAVDataItemRoles::ZAVDataItemType)
 {
@@ -380,6 +527,13 @@ ZAVDataItem::ZAVDataItem(QTreeWidgetItem *parent)
 ZAVDataItem::~ZAVDataItem()
 {
     delete mValidator;
+    if (mSharedTable) {
+        QVector<SharedCells *> &tables = sharedTables();
+        if (--tables[mSharedTable]->ref == 0) {
+            delete tables[mSharedTable];
+            tables[mSharedTable] = nullptr;
+        }
+    }
     // Inside a tree widget the children leave its model first. Outside one (the rows of a data
     // model) the base deletes them: taking them would walk each child's whole subtree.
     if (treeWidget()) {
@@ -472,7 +626,96 @@ const ZAVDataItem::CellValue *ZAVDataItem::findCell(const CellKey &key) const
     const quint64 number = key.toNumber();
     const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
                                      [](const CellValue &entry, quint64 wanted) { return entry.key() < wanted; });
-    return it != mCells.cend() && it->key() == number ? &*it : nullptr;
+    if (it != mCells.cend() && it->key() == number)
+        return &*it;
+    if (mSharedBits == 0)
+        return nullptr;
+    const SharedCells *table = sharedTable();
+    if (const SharedCells::KeyBits *entry = table->bitsOf(number)) {
+        if (const quint64 bits = entry->bits & mSharedBits)
+            return &table->values[size_t(qCountTrailingZeroBits(bits))];
+    }
+    return nullptr;
+}
+
+QVector<ZAVDataItem::SharedCells *> &ZAVDataItem::sharedTables()
+{
+    // Place 0 stands for no table. Never destroyed: an item may outlive the statics at exit.
+    static auto *tables = new QVector<SharedCells *>{nullptr};
+    return *tables;
+}
+
+ZAVDataItem::SharedCells *ZAVDataItem::sharedTable() const
+{
+    return mSharedTable ? sharedTables().at(mSharedTable) : nullptr;
+}
+
+ZAVDataItem::SharedCells *ZAVDataItem::sharedCells()
+{
+    if (mSharedTable)
+        return sharedTables().at(mSharedTable);
+    auto *owner = dynamic_cast<ZAVDataItem *>(parent());
+    if (!owner)
+        return nullptr;
+    QVector<SharedCells *> &tables = sharedTables();
+    if (!owner->mSharedTable) {
+        // A free number, or a new one while there are numbers left; without one the parent's
+        // rows keep their values themselves.
+        int number = tables.indexOf(nullptr, 1);
+        if (number < 0) {
+            if (tables.size() > 0xFFFF)
+                return nullptr;
+            number = tables.size();
+            tables.append(nullptr);
+        }
+        tables[number] = new SharedCells;
+        tables[number]->ref = 1;
+        owner->mSharedTable = quint16(number);
+    }
+    mSharedTable = owner->mSharedTable;
+    SharedCells *table = tables.at(mSharedTable);
+    ++table->ref;
+    return table;
+}
+
+bool ZAVDataItem::keepShared(quint64 key, int role, const QVariant &value)
+{
+    if (!isSharedRole(role))
+        return false;
+    SharedCells *table = sharedCells();
+    if (!table || !CellValue::keepsInline(value))
+        return false;
+    const SharedCells::KeyBits *entry = nullptr;
+    const int place = table->placeOf(key, CellValue(key, value), &entry);
+    if (place < 0)
+        return false;
+    mSharedBits = (mSharedBits & ~entry->bits) | (quint64(1) << place);
+    if (!mCells.isEmpty()) {
+        const auto it = std::lower_bound(mCells.begin(), mCells.end(), key,
+                                         [](const CellValue &own, quint64 wanted) { return own.key() < wanted; });
+        if (it != mCells.end() && it->key() == key)
+            mCells.erase(it);
+    }
+    return true;
+}
+
+void ZAVDataItem::dropShared(quint64 key)
+{
+    if (mSharedBits == 0)
+        return;
+    if (const SharedCells::KeyBits *entry = sharedTable()->bitsOf(key))
+        mSharedBits &= ~entry->bits;
+}
+
+void ZAVDataItem::takeSharedIntoOwn()
+{
+    if (mSharedBits == 0)
+        return;
+    const SharedCells *table = sharedTable();
+    for (quint64 bits = mSharedBits; bits; bits &= bits - 1)
+        mCells.append(table->values[size_t(qCountTrailingZeroBits(bits))]);
+    mSharedBits = 0;
+    std::sort(mCells.begin(), mCells.end(), [](const CellValue &a, const CellValue &b) { return a.key() < b.key(); });
 }
 
 QVariant ZAVDataItem::cell(int column, int role) const
@@ -513,14 +756,22 @@ void ZAVDataItem::setCell(int column, int role, const QVariant &value)
     }
     const QVariant &kept = shared.isValid() ? shared : value;
     const quint64 number = CellKey(column, role, mCurrentLine).toNumber();
+    if (keepShared(number, role, kept)) {
+        if (treeWidget())
+            emitDataChanged();
+        return;
+    }
+    // Kept as the item's own value: a shared value of the key no longer holds.
+    dropShared(number);
     const auto it = std::lower_bound(mCells.cbegin(), mCells.cend(), number,
                                      [](const CellValue &entry, quint64 wanted) { return entry.key() < wanted; });
     const int position = int(it - mCells.cbegin());
     if (it != mCells.cend() && it->key() == number) {
         mCells[position].setValue(kept);
     } else {
-        if (mCells.isEmpty())
-            mCells.reserve(16);
+        // Room for a row's own values (its texts, number and id) unless the tree gave it some.
+        if (mCells.capacity() == 0)
+            mCells.reserve(8);
         mCells.insert(position, CellValue{number, kept});
     }
     if (treeWidget())
@@ -1236,6 +1487,8 @@ bool ZAVDataItem::insertCellColumns(int column, int count)
 {
     if (column < 0)
         return false;
+    // Shared values are kept under their old columns: the item takes them as its own to move them.
+    takeSharedIntoOwn();
     if (!mCells.isEmpty()) {
         for (CellValue &entry : mCells) {
             const quint64 key = entry.key();

@@ -9,7 +9,8 @@
 // Two storage modes, chosen by item type bit PerColumnItem (0x100): in normal mode the standard
 // roles are kept per column and the custom roles once per item; in per-column mode (the tree
 // widget's nodes and headers) every value, the state word and the flags included, is kept per
-// column and line.
+// column and line; the values the rows of one tree have in common are kept once, in a table
+// the rows share.
 //
 // Stores are made on first write: a table holds many thousand cells, and a plain cell with only a
 // text costs no more than its text and the item itself.
@@ -79,11 +80,16 @@ public:
         void setKey(quint64 key) { mKey = (key & ~KindMask) | (mKey & KindMask); }
         QVariant value() const;
         void setValue(const QVariant &value);
+        // True when value would sit in the entry itself (a valid number, flag, size or text).
+        static bool keepsInline(const QVariant &value);
+        // Same kind and the same content (texts: also the same null state).
+        bool sameValue(const CellValue &other) const;
 
     private:
         // The kind sits in bits 32..39 of the key, which CellKey::toNumber() leaves free.
         static constexpr quint64 KindMask = quint64(0xFF) << 32;
         enum Kind { Invalid, Int, UInt, Bool, UShort, LongLong, Double, Size, String, Other };
+        static Kind kindFor(const QVariant &value);
         Kind kind() const { return Kind((mKey & KindMask) >> 32); }
         void clear();
 
@@ -215,6 +221,8 @@ private:
     // cell of a table gets the table's font and an alignment; kept here they cost no store.
     quint16 mFont = 0;
     quint16 mAlignment = 0;
+    // Per-column mode: the number of the shared table (see mSharedBits).
+    quint16 mSharedTable = 0;
     QSize mSizeHint;
     // Normal mode: the display text of the item's own column (a cell's only text).
     QString mText;
@@ -226,6 +234,20 @@ private:
     // searched in a few steps.
     const CellValue *findCell(const CellKey &key) const;
     QVector<CellValue> mCells;
+    // Per-column mode: values the rows of one tree have in common (font, alignment, field format,
+    // level, ...) are kept once in a table the rows share; bit i of mSharedBits says that this
+    // item holds the table's value i. A value of the item's own never has a bit as well. Rows
+    // take the table of their parent when they first keep such a value; an item without a
+    // parent keeps every value itself. The table is named by its number among the process's
+    // tables (0: none), which fits where the item has room to spare.
+    class SharedCells;
+    static QVector<SharedCells *> &sharedTables();
+    SharedCells *sharedTable() const;
+    SharedCells *sharedCells();
+    bool keepShared(quint64 key, int role, const QVariant &value);
+    void dropShared(quint64 key);
+    void takeSharedIntoOwn();
+    quint64 mSharedBits = 0;
 };
 
 ZAVWIDGETPARSER_EXPORT uint qHash(const ZAVDataItem::CellKey &key, uint seed = 0);

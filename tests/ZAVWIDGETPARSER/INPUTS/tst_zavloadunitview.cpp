@@ -2,7 +2,10 @@
 // grid and cells in a 300 x 200 viewport with y up and down, hit tests with overlapping cells and
 // a shadowed edge, the pick with its return data and the blocked second pick, the texts and pen
 // colours a paint prepares (quantity-only in a comma locale), the hatch on a grabbed image, cell
-// pictures inline, by name and by URL with one failing, and the pop-up.
+// pictures inline, by name and by URL with one failing, and the pop-up. The kept paint state: band
+// texts drawn as QPainter draws them, a paint after a change of the data, the font or the size the
+// same as one with nothing kept, and hit tests and the hover cursor over every point of the view
+// the same as a walk over all cells.
 
 #include "widgettestsupport.h"
 
@@ -14,8 +17,12 @@
 #include "zavdatacontainer.h"
 #include "zavloadunitview.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +121,8 @@ QString dataOf(ZAVCommonObject *object)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Cell)
+
 class TestZAVLoadUnitView : public QObject
 {
     Q_OBJECT
@@ -142,6 +151,12 @@ private slots:
     void hatchOnTheSelectedCell();
     void darkerRamp();
     void cellPictures();
+    void bandTextDrawsAsThePainter_data();
+    void bandTextDrawsAsThePainter();
+    void keptPaintFollowsChanges_data();
+    void keptPaintFollowsChanges();
+    void hitTestsOverEveryPoint_data();
+    void hitTestsOverEveryPoint();
 
 private:
     int logSize() const { return mLog->text(QStringLiteral("Scenor")).size(); }
@@ -556,6 +571,240 @@ void TestZAVLoadUnitView::cellPictures()
     const QString log = logSince(logStart);
     QVERIFY2(log.contains(QStringLiteral("LoadUnitView unable to load image : ")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Picture refused for LU")), qPrintable(log));
+}
+
+void TestZAVLoadUnitView::bandTextDrawsAsThePainter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("laidOut");
+    const int left = Qt::AlignLeft;
+    const int wrap = Qt::AlignLeft | Qt::TextWordWrap;
+    const int centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    const int ltr = Qt::LeftToRight;
+    QTest::newRow("one line that fits") << "C12 - Article 84" << left << QSize(160, 20) << ltr << true;
+    QTest::newRow("a trailing space") << "12 " << left << QSize(60, 14) << ltr << true;
+    QTest::newRow("wrapped over three lines") << "Screws and bolts of every size" << wrap << QSize(70, 60) << ltr
+                                              << true;
+    QTest::newRow("wrapped, cut and clipped at the bottom")
+        << "Screws and bolts of every size" << wrap << QSize(70, 18) << ltr << true;
+    QTest::newRow("one line too wide, clipped at the right") << "Article 4711 on pallet 3" << left << QSize(40, 20)
+                                                            << ltr << true;
+    QTest::newRow("line feed, carriage return and tab") << "A1\nB2\rC3\tD4" << wrap << QSize(80, 60) << ltr << true;
+    QTest::newRow("line feed without wrapping") << "first\nsecond" << left << QSize(80, 60) << ltr << true;
+    QTest::newRow("an ampersand stays") << "A & B" << left << QSize(80, 20) << ltr << true;
+    QTest::newRow("centred") << "12,5" << centred << QSize(81, 41) << ltr << true;
+    QTest::newRow("centred with trailing spaces") << "12,5   " << centred << QSize(81, 41) << ltr << true;
+    QTest::newRow("centred and wrapped") << "Screws and bolts" << (centred | Qt::TextWordWrap) << QSize(51, 61) << ltr
+                                         << true;
+    QTest::newRow("centred, taller than the box") << "Screws and bolts" << (centred | Qt::TextWordWrap)
+                                                  << QSize(45, 9) << ltr << true;
+    QTest::newRow("a box without width") << "12" << wrap << QSize(0, 20) << ltr << true;
+    QTest::newRow("empty") << "" << left << QSize(60, 20) << ltr << false;
+    QTest::newRow("length variants: drawn by the painter")
+        << QStringLiteral("Long variant%1Short").arg(QChar(ushort(0x9c))) << left << QSize(50, 20) << ltr << false;
+    QTest::newRow("right aligned: drawn by the painter") << "12" << int(Qt::AlignRight) << QSize(60, 20) << ltr
+                                                         << false;
+    QTest::newRow("automatic direction (as widgets paint), left to right")
+        << "C12 - Article 84" << wrap << QSize(60, 40) << int(Qt::LayoutDirectionAuto) << true;
+    QTest::newRow("automatic direction, a right-to-left script")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05D3") << wrap << QSize(50, 40)
+        << int(Qt::LayoutDirectionAuto) << true;
+    QTest::newRow("automatic direction, right-to-left script centred")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12") << centred << QSize(90, 30) << int(Qt::LayoutDirectionAuto)
+        << true;
+    QTest::newRow("right to left: drawn by the painter") << "C12 - Article 84" << wrap << QSize(60, 40)
+                                                         << int(Qt::RightToLeft) << false;
+}
+
+void TestZAVLoadUnitView::bandTextDrawsAsThePainter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, flags);
+    QFETCH(QSize, size);
+    QFETCH(int, direction);
+    QFETCH(bool, laidOut);
+    // Fonts as the view's bands get them: a fitted point size on the widget's font.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(1);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    for (int points : {7, 11}) {
+        font.setPointSize(points);
+        const QRect box(QPoint(9, 7), size);
+        QPixmap images[2];
+        bool kept = false;
+        for (int i = 0; i < 2; ++i) {
+            images[i] = QPixmap(size + QSize(30, 30));
+            images[i].fill(QColor(40, 90, 160));
+            QPainter painter(&images[i]);
+            painter.setLayoutDirection(Qt::LayoutDirection(direction));
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setPen(Qt::white);
+            if (i == 0) {
+                painter.setFont(font);
+                painter.drawText(box, flags, text);
+                continue;
+            }
+            painter.save();
+            painter.setFont(font);
+            const QFont deviceFont = painter.font();
+            painter.restore();
+            ZAVLoadUnitView::BandText band;
+            band.prepare(text, font, deviceFont, box, flags, painter.layoutDirection());
+            kept = band.isLaidOut();
+            // Drawn with the painter's own font left as it is: the band brings its font.
+            band.draw(&painter);
+        }
+        QCOMPARE(kept, laidOut);
+        QVERIFY2(images[0].toImage() == images[1].toImage(), qPrintable(QStringLiteral("%1 points").arg(points)));
+    }
+}
+
+void TestZAVLoadUnitView::keptPaintFollowsChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the colour of a cell") << "BC";
+    QTest::newRow("the name of a cell") << "LDCELL";
+    QTest::newRow("the quantity of a cell") << "BMEN";
+    QTest::newRow("the place of a cell") << "LDXSTP";
+    QTest::newRow("the font") << "font";
+    QTest::newRow("the size") << "size";
+    QTest::newRow("a pick") << "pick";
+}
+
+void TestZAVLoadUnitView::keptPaintFollowsChanges()
+{
+    QFETCH(QString, change);
+    QList<Cell> cells;
+    const QStringList colours{"darkblue", "lightyellow", "#40a060", "nocolour"};
+    for (int i = 0; i < 4; ++i) {
+        Cell cell{QString::number((i % 2) * 600), QString::number((i / 2) * 400), "600", "400"};
+        cell.colour = colours.at(i);
+        cell.name = QStringLiteral("A%1").arg(i + 1);
+        cell.text = QStringLiteral("Screws and bolts %1").arg(i);
+        cell.quantity = QString::number(12 + i);
+        cells << cell;
+    }
+    Screen screen;
+    QVERIFY(screen.parse(unitScreen(kUnit + QStringLiteral(R"( showText="1")"), cells)));
+    auto *view = screen.find<ZAVLoadUnitView>(QStringLiteral("LU"));
+    sizeViewport(view);
+    ZAVDataContainer *data = view->getDataContainer();
+    const QImage before = view->viewport()->grab().toImage();
+
+    auto write = [data](const QString &field, const QString &value) {
+        QVERIFY(data->setData(data->index(1, data->mapFieldNameToColumnIndex(field, 1)), value, Qt::EditRole));
+    };
+    if (change == QLatin1String("BC"))
+        write(change, QStringLiteral("darkred"));
+    else if (change == QLatin1String("LDCELL"))
+        write(change, QStringLiteral("Z9"));
+    else if (change == QLatin1String("BMEN"))
+        write(change, QStringLiteral("777"));
+    else if (change == QLatin1String("LDXSTP"))
+        write(change, QStringLiteral("500"));
+    else if (change == QLatin1String("font")) {
+        QFont font = view->font();
+        font.setPointSize(font.pointSize() + 5);
+        font.setBold(true);
+        view->setFont(font);
+    } else if (change == QLatin1String("size")) {
+        view->resize(view->size() + QSize(60, 40));
+    } else {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(1).center());
+        QVERIFY(view->selectionModel()->hasSelection());
+    }
+    const QImage kept = view->viewport()->grab().toImage();
+    view->invalidateShapes();
+    const QImage fresh = view->viewport()->grab().toImage();
+    QVERIFY(kept != before);
+    QVERIFY(kept == fresh);
+}
+
+void TestZAVLoadUnitView::hitTestsOverEveryPoint_data()
+{
+    QTest::addColumn<QList<Cell>>("cells");
+    QTest::addColumn<QString>("attributes");
+    Cell withoutSelection{"0", "0", "700", "500"};
+    withoutSelection.ausw = QString();
+    QTest::newRow("overlapping cells") << QList<Cell>{{"0", "0", "700", "500"}, {"500", "300", "700", "500"}}
+                                       << QString();
+    QTest::newRow("gaps between cells") << QList<Cell>{{"0", "0", "390", "390"}, {"410", "0", "390", "390"},
+                                                       {"0", "410", "390", "390"}, {"800", "410", "400", "390"}}
+                                        << QString();
+    QTest::newRow("a cell inside another") << QList<Cell>{{"100", "100", "200", "200"}, {"0", "0", "1200", "800"}}
+                                           << QString();
+    QTest::newRow("a cell without selection field over another")
+        << QList<Cell>{withoutSelection, {"0", "0", "1200", "800"}} << QString();
+    QTest::newRow("cells beyond the grid and without size")
+        << QList<Cell>{{"-300", "-200", "600", "400"}, {"1000", "600", "600", "400"}, {"500", "500", "0", "0"},
+                       {"200", "200", "0", "300"}}
+        << QString();
+    QList<Cell> many;
+    for (int i = 0; i < 40; ++i)
+        many << Cell{QString::number((i % 8) * 150 + (i % 3)), QString::number((i / 8) * 160), "149", "161"};
+    QTest::newRow("forty cells, y up") << many << QString();
+    QTest::newRow("forty cells, y down") << many << QStringLiteral(R"(stc="true")");
+    QTest::newRow("read only: the cursor only over the lens") << many << QStringLiteral(R"(ro="1")");
+}
+
+void TestZAVLoadUnitView::hitTestsOverEveryPoint()
+{
+    QFETCH(QList<Cell>, cells);
+    QFETCH(QString, attributes);
+    Screen screen;
+    QVERIFY(screen.parse(unitScreen(kUnit + QLatin1Char(' ') + attributes, cells)));
+    auto *view = screen.find<ZAVLoadUnitView>(QStringLiteral("LU"));
+    sizeViewport(view);
+    ZAVDataContainer *data = view->getDataContainer();
+    const QList<QPainterPath> shapes = view->cellShapes(nullptr, nullptr);
+    QCOMPARE(shapes.size(), cells.size());
+    QVector<QRect> rects;
+    for (int row = 0; row < cells.size(); ++row)
+        rects << view->readCellGeometry(row);
+    const QRect lens = view->lensRect();
+    const bool picks = view->selectionMode() != QAbstractItemView::NoSelection;
+    int hands = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const QPoint point(x, y);
+            // The first cell in row order whose rectangle holds the point answers.
+            QModelIndex expected;
+            for (int row = 0; row < rects.size(); ++row) {
+                if (rects.at(row).contains(point)) {
+                    const int column = data->mapFieldNameToColumnIndex(QStringLiteral("AUSW"), row);
+                    expected = column < 0 ? QModelIndex() : data->index(row, column);
+                    break;
+                }
+            }
+            const QModelIndex found = view->indexAt(point);
+            QVERIFY2(found == expected, qPrintable(QStringLiteral("indexAt(%1, %2): row %3, expected %4")
+                                                       .arg(x)
+                                                       .arg(y)
+                                                       .arg(found.row())
+                                                       .arg(expected.row())));
+
+            // The hand over any cell's (shadowed) shape and over the lens.
+            bool overShape = false;
+            for (const QPainterPath &shape : shapes) {
+                if (!overShape && shape.boundingRect().contains(QPointF(point)))
+                    overShape = shape.contains(QPointF(point));
+            }
+            const Qt::CursorShape cursor =
+                (picks && overShape) || lens.contains(point) ? Qt::PointingHandCursor : Qt::ArrowCursor;
+            hands += cursor == Qt::PointingHandCursor;
+            QMouseEvent move(QEvent::MouseMove, point, view->viewport()->mapToGlobal(point), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+            QVERIFY2(view->cursor().shape() == cursor,
+                     qPrintable(QStringLiteral("cursor at (%1, %2): %3").arg(x).arg(y).arg(view->cursor().shape())));
+        }
+    }
+    QVERIFY(hands > 0);
+    // Moves leave the cell rectangles as they are.
+    QCOMPARE(view->visualRect(data->index(1, 4)), view->readCellGeometry(1));
 }
 
 QTEST_MAIN(TestZAVLoadUnitView)

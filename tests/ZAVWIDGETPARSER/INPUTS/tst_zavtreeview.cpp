@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QXmlAttributes>
 
+#include <functional>
+
 QT_WARNING_DISABLE_DEPRECATED
 
 using namespace WidgetTest;
@@ -187,6 +189,7 @@ private slots:
     void treeAttributes();
     void headersAndItemCache();
     void cellFontsAndLook();
+    void rowsAnswerAsTheyWouldAlone();
     void hostIcons();
     void iconSizes_data();
     void iconSizes();
@@ -208,6 +211,8 @@ private slots:
     void selectionByValue();
     void testManagerSelection();
     void visibleRows();
+    void filteringInTurn_data();
+    void filteringInTurn();
     void copyAndCollapse();
 
 private:
@@ -345,6 +350,68 @@ void TestZAVTreeView::cellFontsAndLook()
     QCOMPARE(rows.at(0)->itemData(1, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     QVERIFY(rows.at(0)->itemData(0, Qt::ForegroundRole) != rows.at(0)->itemData(1, Qt::ForegroundRole));
     QVERIFY(rows.at(1)->itemData(1, Qt::BackgroundRole) != rows.at(2)->itemData(1, Qt::BackgroundRole));
+}
+
+// Rows of one tree keep what they have in common once. Each row, among many alike and unlike
+// rows, answers every role in every column exactly as it does as the only row of a tree: no row
+// takes another row's value, none loses its own.
+void TestZAVTreeView::rowsAnswerAsTheyWouldAlone()
+{
+    QStringList rows;
+    for (int i = 1; i <= 12; ++i)
+        rows << QStringLiteral(R"(<TI Row="%1" T="Row %1" ID="K%1"/><TI Row="%1" Col="2" T="Text %1"/>)").arg(i);
+    rows << R"(<TI Row="13" T="Bold" a="r" b="1"/><TI Row="13" Col="2" T="x" FC="red"/>)"
+         << R"(<TI Row="14" T="Wide" sz="9"/><TI Row="14" Col="2" T="Inverse" i="1"/>)"
+         << R"(<TI Row="15" T=""/><TI Row="15" Col="2" T="Number" type="4" decs="2"/>)"
+         << R"(<TI Row="16" T="Icon" icScale="0" icSize="10#SEP#20" TextID="TX16"/>)"
+         << R"(<TI Row="17" T="Marked" MDT="1" qm="1"/><TI Row="17" Col="2" T="A very long text of its own"/>)";
+    for (int i = 18; i <= 30; ++i)
+        rows << QStringLiteral(R"(<TI Row="%1" T="Row %1" ID="K%1"/><TI Row="%1" Col="2" T="Text %1"/>)").arg(i);
+
+    Screen screen;
+    QVERIFY(screen.parse(treeScreen(R"(cols="2")", rows.join(QString()))));
+    auto *tree = screen.find<ZAVTreeView>(QStringLiteral("T"));
+    QVERIFY(tree);
+    QCOMPARE(tree->model()->rowCount(), rows.size());
+
+    const QList<int> roles = {Qt::DisplayRole,
+                              Qt::TextAlignmentRole,
+                              Qt::FontRole,
+                              Qt::ForegroundRole,
+                              Qt::BackgroundRole,
+                              Qt::SizeHintRole,
+                              ZAVDataItemRoleNames::StateRole,
+                              ZAVDataItemRoleNames::FieldTypesRole,
+                              ZAVDataItemRoleNames::MaxSizeRole,
+                              ZAVDataItemRoleNames::OriginalSizeRole,
+                              ZAVDataItemRoleNames::DecimalsRole,
+                              ZAVDataItemRoleNames::EditCodeRole,
+                              ZAVDataItemRoleNames::DisplaySizeRole,
+                              ZAVDataItemRoleNames::IconScaleRole,
+                              ZAVDataItemRoleNames::IconSizeRole,
+                              ZAVDataItemRoleNames::ItemTypesRole,
+                              ZAVDataItemRoleNames::TreeLevelRole,
+                              ZAVDataItemRoleNames::DisplayRowRole,
+                              ZAVDataItemRoleNames::IdRole,
+                              ZAVDataItemRoleNames::TextIdRole,
+                              ZAVDataItemRoleNames::FieldValueRole};
+    for (int row = 0; row < rows.size(); ++row) {
+        Screen alone;
+        QVERIFY(alone.parse(treeScreen(R"(cols="2")", rows.at(row))));
+        auto *single = alone.find<ZAVTreeView>(QStringLiteral("T"));
+        QVERIFY(single);
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex index = tree->model()->index(row, column);
+            const QModelIndex own = single->model()->index(0, column);
+            QCOMPARE(tree->model()->flags(index), single->model()->flags(own));
+            for (int role : roles) {
+                const QVariant got = index.data(role);
+                const QVariant wanted = own.data(role);
+                QVERIFY2(got.userType() == wanted.userType() && got.isNull() == wanted.isNull() && got == wanted,
+                         qPrintable(QStringLiteral("row %1 column %2 role %3").arg(row).arg(column).arg(role)));
+            }
+        }
+    }
 }
 
 void TestZAVTreeView::headersAndItemCache()
@@ -844,6 +911,50 @@ void TestZAVTreeView::visibleRows()
     QVERIFY(tree->isRowHidden(findRow(tree->model(), "L4").row(), QModelIndex()));
     // An empty value changes nothing.
     QVERIFY(!tree->filterRowsByValue(QModelIndex(), QString()));
+}
+
+void TestZAVTreeView::filteringInTurn_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("a child row, then a leaf") << QStringList{"TXC1", "ID4"};
+    QTest::newRow("a leaf, nothing, then a parent") << QStringList{"ID4", "nothing", "IDP"};
+    QTest::newRow("the same value twice") << QStringList{"IDC2", "IDC2"};
+    QTest::newRow("a row below a row without key, then a leaf") << QStringList{"IDU", "ID5", "IDU"};
+}
+
+// Filtering again and again leaves every row shown or hidden exactly as one filtering of a fresh
+// tree by the last value does; the rows below a row without key are never touched.
+void TestZAVTreeView::filteringInTurn()
+{
+    QFETCH(QStringList, values);
+    const QString rows = kOptionRows + QString(R"(<TI Row="6" T="NoKey"/><TI Row="7" level="1" T="Under" ID="IDU"/>)");
+    Screen screen;
+    QVERIFY(screen.parse(treeScreen(R"(fmt="TRF")", rows)));
+    auto *tree = screen.find<ZAVTreeView>(QStringLiteral("T"));
+    QVERIFY(tree);
+    QList<bool> results;
+    for (const QString &value : values)
+        results << tree->filterRowsByValue(QModelIndex(), value);
+
+    Screen freshScreen;
+    QVERIFY(freshScreen.parse(treeScreen(R"(fmt="TRF")", rows)));
+    auto *fresh = freshScreen.find<ZAVTreeView>(QStringLiteral("T"));
+    QVERIFY(fresh);
+    QCOMPARE(results.last(), fresh->filterRowsByValue(QModelIndex(), values.last()));
+
+    std::function<QString(ZAVTreeView *, const QModelIndex &)> hidden = [&](ZAVTreeView *view,
+                                                                           const QModelIndex &parent) {
+        QString text;
+        for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, parent);
+            text += index.data().toString() + (view->isRowHidden(row, parent) ? "-" : "+");
+            if (view->model()->rowCount(index) > 0)
+                text += QLatin1Char('(') + hidden(view, index) + QLatin1Char(')');
+        }
+        return text;
+    };
+    QCOMPARE(hidden(tree, QModelIndex()), hidden(fresh, QModelIndex()));
+    QVERIFY(hidden(tree, QModelIndex()).contains(QStringLiteral("Under+")));
 }
 
 void TestZAVTreeView::copyAndCollapse()

@@ -8,6 +8,7 @@
 #include "zavobject.h"
 
 #include <QBrush>
+#include <QDebug>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRect>
@@ -90,6 +91,8 @@ private slots:
     void cellKeyNumber();
     void perColumnValuesComeBackAsStored_data();
     void perColumnValuesComeBackAsStored();
+    void rowsKeepTheirOwnValuesBesideSharedOnes_data();
+    void rowsKeepTheirOwnValuesBesideSharedOnes();
     void boundWidgetObject();
 
     void attributeSteps();
@@ -612,6 +615,134 @@ void TestZAVDataItem::perColumnValuesComeBackAsStored()
     QVERIFY(wide.insertCellColumns(1, 1));
     QVERIFY(same(wide.itemData(65536, role)));
     QCOMPARE(wide.itemData(8, role), QVariant(QStringLiteral("seven")));
+}
+
+void TestZAVDataItem::rowsKeepTheirOwnValuesBesideSharedOnes_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QList<int>>("unset");
+
+    const int displaySize = ZAVDataItem::DisplaySizeRole;
+    QVariantList many;
+    for (int i = 0; i < 20; ++i)
+        many << i;
+    QTest::newRow("alike values and one row of its own") << displaySize << QVariantList{5, 5, 5, 7, 5, 5}
+                                                        << QList<int>();
+    QTest::newRow("a row without the value among rows that have it")
+        << int(Qt::TextAlignmentRole) << QVariantList{0x21, 0x21, 0x21, 0x21, 0x21} << QList<int>{2};
+    QTest::newRow("more values of one column than are shared") << displaySize << many << QList<int>{7};
+    QTest::newRow("null and empty texts")
+        << int(ZAVDataItem::EditCodeRole)
+        << QVariantList{QString(), QStringLiteral(""), QString(), QStringLiteral(""), QStringLiteral("x")}
+        << QList<int>();
+    QTest::newRow("a number, a flag and an unsigned number of the same worth")
+        << int(ZAVDataItem::IconScaleRole) << QVariantList{1, true, 1, true, 1u} << QList<int>();
+    QTest::newRow("a number from its type alone beside zeros")
+        << int(ZAVDataItem::MaxSizeRole) << QVariantList{QVariant(QVariant::Int), 0, QVariant(QVariant::Int), 0}
+        << QList<int>();
+    QTest::newRow("invalid, empty and real sizes")
+        << int(ZAVDataItem::IconSizeRole)
+        << QVariantList{QSize(), QSize(0, 0), QSize(), QSize(10, 20), QSize(0, 0)} << QList<int>();
+    QTest::newRow("zero and minus zero") << displaySize << QVariantList{0.0, -0.0, 0.0, -0.0} << QList<int>();
+    QTest::newRow("text lists beside texts")
+        << int(ZAVDataItem::LanguageRole)
+        << QVariantList{QStringList{QStringLiteral("A")}, QStringLiteral("A"), QStringList{QStringLiteral("A")}}
+        << QList<int>();
+    QTest::newRow("invalid values beside valid ones") << displaySize << QVariantList{QVariant(), 3, QVariant(), 3}
+                                                     << QList<int>{};
+}
+
+// Rows of one tree keep the values they have in common once; every row still reads exactly what
+// it was given (type, null state, content), never a value another row gave, and nothing where it
+// was given nothing: when first written, when written over, beside values in many columns, after
+// a column insert and after the row left its tree.
+void TestZAVDataItem::rowsKeepTheirOwnValuesBesideSharedOnes()
+{
+    QFETCH(int, role);
+    QFETCH(QVariantList, values);
+    QFETCH(QList<int>, unset);
+    const int n = values.size();
+
+    auto *top = new ZAVDataItem;
+    top->setData(0, ZAVDataItem::ItemTypesRole, 0x102);
+    QList<ZAVDataItem *> rows;
+    for (int i = 0; i < n; ++i) {
+        auto *row = new ZAVDataItem(top);
+        row->setData(0, ZAVDataItem::ItemTypesRole, 0x108);
+        rows << row;
+    }
+    // Column 0 takes the values in order, column 2 in reverse, column 1 nothing; shift moves
+    // every row on to another row's value.
+    const auto wanted = [&](int row, int column, int shift) {
+        if (unset.contains(row) || column == 1)
+            return QVariant();
+        return values.at(column == 0 ? (row + shift) % n : (2 * n - 1 - row + shift) % n);
+    };
+    const auto fill = [&](int shift) {
+        for (int i = 0; i < n; ++i) {
+            if (unset.contains(i))
+                continue;
+            rows.at(i)->setData(0, role, wanted(i, 0, shift));
+            rows.at(i)->setData(2, role, wanted(i, 2, shift));
+        }
+    };
+    // Empty when every row reads what it was given in columns 0..2, moved right by offset.
+    const auto mismatch = [&](int shift, int offset) -> QString {
+        for (int i = 0; i < n; ++i) {
+            for (int column = 0; column < 3; ++column) {
+                const QVariant want = wanted(i, column, shift);
+                const QVariant got = rows.at(i)->itemData(column == 0 ? 0 : column + offset, role);
+                const bool same = got.userType() == want.userType() && got.isNull() == want.isNull() && got == want
+                                  && (want.userType() != QMetaType::Double
+                                      || std::signbit(got.toDouble()) == std::signbit(want.toDouble()));
+                if (!same) {
+                    QString text;
+                    QDebug(&text) << "row" << i << "column" << column << "got" << got << "wanted" << want;
+                    return text;
+                }
+            }
+        }
+        return QString();
+    };
+
+    fill(0);
+    QString error = mismatch(0, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    fill(1);
+    error = mismatch(1, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    // Many columns of values: more than the rows can share.
+    for (int column = 3; column < 70; ++column) {
+        for (int i = 0; i < n; ++i)
+            rows.at(i)->setData(column, role, values.at((i + column) % n));
+    }
+    for (int column = 3; column < 70; ++column) {
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(rows.at(i)->itemData(column, role), values.at((i + column) % n));
+    }
+    error = mismatch(1, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QVERIFY(top->insertCellColumns(1, 2));
+    error = mismatch(1, 2);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Written again after the insert, into column 0 and the new, empty column 2.
+    fill(0);
+    error = mismatch(0, 0);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    ZAVDataItem *leaving = rows.takeLast();
+    top->removeChild(leaving);
+    delete top;
+    const int last = n - 1;
+    const QVariant kept = leaving->itemData(0, role);
+    const QVariant want = wanted(last, 0, 0);
+    QCOMPARE(kept.userType(), want.userType());
+    QCOMPARE(kept.isNull(), want.isNull());
+    QCOMPARE(kept, want);
+    delete leaving;
 }
 
 // A widget bound to a data item writes its state into the item's bits and reads it back.
