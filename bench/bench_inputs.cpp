@@ -2,7 +2,8 @@
 // radio groups of three buttons, in turn) built by the object parser through the GUI object
 // creator, beside the same plain Qt widgets (QLineEdit with a QRegExpValidator, QCheckBox,
 // QDoubleSpinBox, QRadioButton) built in code. Then the collection of the 2,000 changed values
-// into the return document, beside writing the same values into a QDomDocument directly.
+// into the return document, beside writing the same values into a QDomDocument directly (each
+// line edit's check asked, each radio group's checked button looked up, as the collection does).
 //
 // BM_InputScreenSaxOnly reads the same screen text with a handler that does nothing: the share of
 // the parsed display that is the XML reading itself.
@@ -226,14 +227,26 @@ void BM_InputCollectPlainDom(benchmark::State &state)
         dataIn.appendChild(record);
         for (QWidget *field : qAsConst(fields)) {
             QString value;
-            if (auto *line = qobject_cast<QLineEdit *>(field))
+            if (auto *line = qobject_cast<QLineEdit *>(field)) {
+                // A field its check refuses gives no value, as with ours.
+                if (!line->hasAcceptableInput())
+                    continue;
                 value = line->text();
-            else if (auto *box = qobject_cast<QCheckBox *>(field))
+            } else if (auto *box = qobject_cast<QCheckBox *>(field)) {
                 value = box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-            else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
+            } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field)) {
                 value = QString::number(spin->value(), 'g', 15);
-            else
-                value = QStringLiteral("B");
+            } else {
+                // The value of the group's checked button, in the order of the buttons.
+                const QObjectList buttons = field->children();
+                for (int k = 0; k < buttons.size(); ++k) {
+                    auto *button = qobject_cast<QRadioButton *>(buttons.at(k));
+                    if (button && button->isChecked()) {
+                        value = QString(QChar(ushort('A' + k)));
+                        break;
+                    }
+                }
+            }
             QDomElement element = doc.createElement(field->objectName());
             element.appendChild(doc.createTextNode(value));
             record.appendChild(element);

@@ -264,12 +264,16 @@ void ZAVLineEdit::applyValidation(const QString &text, QStringList *errors)
 {
     QString message;
     d->validationState = d->validator->checkValue(text, message);
-    const QString tip = without(toolTip(), d->lastValidationMessage);
     if (d->validationState == QValidator::Acceptable) {
-        QLineEdit::setToolTip(tip);
-        d->lastValidationMessage.clear();
+        // A valid value that follows a valid one leaves the tool tip as it is: the return data
+        // checks every field again, and each new tip is an event to the widget.
+        if (!d->lastValidationMessage.isEmpty()) {
+            QLineEdit::setToolTip(without(toolTip(), d->lastValidationMessage));
+            d->lastValidationMessage.clear();
+        }
         return;
     }
+    const QString tip = without(toolTip(), d->lastValidationMessage);
     QLineEdit::setToolTip(tip + message);
     if (errors) {
         if (errors->isEmpty())

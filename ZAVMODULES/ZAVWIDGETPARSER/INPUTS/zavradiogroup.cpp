@@ -121,12 +121,12 @@ void ZAVRadioGroup::applyHostValue()
 
 QString ZAVRadioGroup::currentValue() const
 {
-    QString value = d->value;
+    // The buttons are siblings that exclude each other: at most one is checked.
     for (auto it = d->buttons.cbegin(); it != d->buttons.cend(); ++it) {
         if (it.key()->isChecked())
-            value = it.value();
+            return it.value();
     }
-    return value;
+    return d->value;
 }
 
 void ZAVRadioGroup::slotSetModified()

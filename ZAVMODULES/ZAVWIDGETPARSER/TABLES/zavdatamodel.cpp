@@ -5,6 +5,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <vector>
+
 class ZAVDataModelPrivate
 {
 public:
@@ -21,6 +24,61 @@ public:
     {
         for (int c = 0; c < columns; ++c)
             (new ZAVDataItem(row))->setColumn(c);
+    }
+
+    // Cell mode: the cells of the rows by column and row, cells[column][row], beside the items'
+    // own lists. A sort asks for the cell of one column of each row some log2(rows) times; read
+    // here, that is one array per column instead of the row item and its cell list each time.
+    // An entry is the cell the item lists hold there, or null where a row had no cell of that
+    // column when it was listed (the items answer then). Kept in step by every change of rows
+    // and columns the model makes; the items change their lists through nothing else.
+    std::vector<std::vector<ZAVDataItem *>> cells;
+    int cellRows = 0;
+    void appendCellRow(QTreeWidgetItem *row)
+    {
+        const size_t count = size_t(row->childCount());
+        if (count > cells.size())
+            cells.resize(count, std::vector<ZAVDataItem *>(size_t(cellRows), nullptr));
+        for (size_t c = 0; c < cells.size(); ++c)
+            cells[c].push_back(c < count ? static_cast<ZAVDataItem *>(row->child(int(c))) : nullptr);
+        ++cellRows;
+    }
+    // Room for more rows of the given width, without giving up the doubling that keeps many
+    // small additions cheap.
+    void reserveCellRows(int more, int width)
+    {
+        if (width > 0 && size_t(width) > cells.size())
+            cells.resize(size_t(width), std::vector<ZAVDataItem *>(size_t(cellRows), nullptr));
+        const size_t wanted = size_t(cellRows) + size_t(more);
+        for (std::vector<ZAVDataItem *> &column : cells) {
+            if (column.capacity() < wanted)
+                column.reserve(std::max(wanted, 2 * column.capacity()));
+        }
+    }
+    void removeCellRows(int first, int count)
+    {
+        if (first + count > cellRows || cellRows - count != root->childCount()) {
+            rebuildCells();
+            return;
+        }
+        for (std::vector<ZAVDataItem *> &column : cells)
+            column.erase(column.begin() + first, column.begin() + first + count);
+        cellRows -= count;
+    }
+    void rebuildCells()
+    {
+        cells.clear();
+        cellRows = 0;
+        const int rows = root->childCount();
+        for (int r = 0; r < rows; ++r)
+            appendCellRow(root->child(r));
+    }
+    // The listed cell, or null where the items must answer.
+    ZAVDataItem *listedCell(int row, int column) const
+    {
+        if (row >= cellRows || size_t(column) >= cells.size() || cellRows != root->childCount())
+            return nullptr;
+        return cells[size_t(column)][size_t(row)];
     }
 
     QList<ZAVDataItem *> horizontalHeaders;
@@ -75,6 +133,8 @@ QModelIndex ZAVDataModel::index(int row, int column, const QModelIndex &parent) 
     // Cell mode is flat: the lines of a cell are the cell's own business, not rows of the model.
     if (parent.isValid() || column >= d->horizontalHeaders.size())
         return QModelIndex();
+    if (ZAVDataItem *cell = d->listedCell(row, column))
+        return createIndex(row, column, cell);
     auto *rowItem = static_cast<ZAVDataItem *>(d->root->child(row));
     if (!rowItem)
         return QModelIndex();
@@ -205,8 +265,12 @@ bool ZAVDataModel::insertRows(int row, int count, const QModelIndex &parent)
     }
     const int first = d->root->childCount();
     beginInsertRows(QModelIndex(), first, first + count - 1);
-    for (int i = 0; i < count; ++i)
-        ZAVDataModelPrivate::addCells(new ZAVDataItem(d->root), d->columnCount);
+    d->reserveCellRows(count, d->columnCount);
+    for (int i = 0; i < count; ++i) {
+        auto *rowItem = new ZAVDataItem(d->root);
+        ZAVDataModelPrivate::addCells(rowItem, d->columnCount);
+        d->appendCellRow(rowItem);
+    }
     endInsertRows();
     return true;
 }
@@ -232,6 +296,7 @@ bool ZAVDataModel::insertColumns(int column, int count, const QModelIndex &paren
             for (int c = column; c < rowItem->childCount(); ++c)
                 static_cast<ZAVDataItem *>(rowItem->child(c))->setColumn(c);
         }
+        d->rebuildCells();
         for (int i = 0; i < count; ++i)
             d->horizontalHeaders.insert(column + i, new ZAVDataItem(nullptr));
         if (!d->horizontalFooters.isEmpty()) {
@@ -255,6 +320,8 @@ bool ZAVDataModel::removeRows(int row, int count, const QModelIndex &parent)
         if (QTreeWidgetItem *child = parentItem->takeChild(row))
             d->removedItems.append(static_cast<ZAVDataItem *>(child));
     }
+    if (d->mode == CellMode && parentItem == d->root)
+        d->removeCellRows(row, count);
     endRemoveRows();
     if (!d->cleanupQueued) {
         d->cleanupQueued = true;
@@ -276,8 +343,12 @@ void ZAVDataModel::setupCells(int rows, int columns, bool withFooter, bool withV
     if (rows > 0) {
         const int first = d->root->childCount();
         beginInsertRows(QModelIndex(), first, first + rows - 1);
-        for (int r = 0; r < rows; ++r)
-            ZAVDataModelPrivate::addCells(new ZAVDataItem(d->root), columns);
+        d->reserveCellRows(rows, columns);
+        for (int r = 0; r < rows; ++r) {
+            auto *rowItem = new ZAVDataItem(d->root);
+            ZAVDataModelPrivate::addCells(rowItem, columns);
+            d->appendCellRow(rowItem);
+        }
         endInsertRows();
     }
     d->columnCount = columns;

@@ -290,6 +290,35 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
             line += value;
         line += delimiter;
     };
+    // The characters of a field that need care, found in one pass over it: the export reads
+    // every cell of the list, and most fields hold none of them. A separator or delimiter of
+    // more than one character is looked for as a text.
+    const ushort separatorChar = separator.size() == 1 ? separator.at(0).unicode() : ushort('\t');
+    const ushort delimiterChar = delimiter.size() == 1 ? delimiter.at(0).unicode() : ushort('\t');
+    struct Found
+    {
+        bool tab = false;
+        bool newline = false;
+        bool separator = false;
+        bool delimiter = false;
+    };
+    auto scan = [&](const QString &value) {
+        Found found;
+        for (const QChar c : value) {
+            const ushort u = c.unicode();
+            if ((u == '\t') | (u == '\n') | (u == separatorChar) | (u == delimiterChar)) {
+                found.tab = found.tab || u == '\t';
+                found.newline = found.newline || u == '\n';
+                found.separator = found.separator || u == separatorChar;
+                found.delimiter = found.delimiter || u == delimiterChar;
+            }
+        }
+        if (separator.size() != 1)
+            found.separator = separator.size() > 1 && value.contains(separator);
+        if (delimiter.size() != 1)
+            found.delimiter = delimiter.size() > 1 && value.contains(delimiter);
+        return found;
+    };
     auto appendField = [&](QString &line, ZAVDataItem *item, bool footer) {
         if (!item)
             return;
@@ -301,17 +330,26 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
             const bool numeric = item->getFieldTypes() & ZAVDataFormater::NumericField;
             if (!numeric)
                 value = withoutFormulaStart(value);
-            if (value.contains(QLatin1Char('\t')))
-                value = tabsAsBlanks(value);
-            if (value.contains(QLatin1Char('\n')))
-                value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            Found found = scan(value);
+            if (found.tab || found.newline) {
+                if (found.tab)
+                    value = tabsAsBlanks(value);
+                if (found.newline)
+                    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                // The blanks put in may be the separator.
+                found = scan(value);
+            }
             // A number that holds the separator or the delimiter goes between delimiters too.
-            if (!numeric
-                || (!separator.isEmpty() && value.contains(separator))
-                || (!delimiter.isEmpty() && value.contains(delimiter)))
-                appendDelimited(line, value);
-            else
+            if (!numeric || found.separator || found.delimiter) {
+                line += delimiter;
+                if (found.delimiter)
+                    line += QString(value).replace(delimiter, doubled);
+                else
+                    line += value;
+                line += delimiter;
+            } else {
                 line += value;
+            }
             return;
         }
         QString value;
@@ -329,27 +367,33 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
             appendDelimited(line, withoutFormulaStart(value));
     };
 
+    // The lines go to the stream in blocks a little larger than the stream's own buffer, which
+    // writes such a block out at once (taking it over without a copy when it holds nothing
+    // else). Emptied, not freed, the block keeps its room.
+    constexpr int blockSize = 16384;
     const int rows = data->rowCount();
     QString line;
+    line.reserve(blockSize + 1024);
     for (int row = 0; row < rows; ++row) {
-        line.clear();
         for (int column : columns) {
             appendField(line, data->getItem(row, column), false);
             line += separator;
         }
         line += QLatin1Char('\n');
-        stream << line;
+        if (line.size() > blockSize) {
+            stream << line;
+            line.resize(0);
+        }
     }
     QHeaderView *footer = getFooterView();
     if (footer && !footer->isHidden()) {
-        line.clear();
         for (int column : columns) {
             appendField(line, proxy->getFooterItem(column, Qt::Horizontal), true);
             line += separator;
         }
         line += QLatin1Char('\n');
-        stream << line;
     }
+    stream << line;
     stream.flush();
     if (stream.status() != QTextStream::Ok || !file.commit()) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();

@@ -2,6 +2,7 @@
 #include "logmodule.h"
 #include "zavdataitem.h"
 #include "zavdatamodel.h"
+#include "zavproxymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,6 +45,8 @@ private slots:
     void treeModeHeaders();
     void removalKeepsRowsUntilCleanup();
     void insertRowsAppends();
+    void cellLookupFollowsRowAndColumnChanges_data();
+    void cellLookupFollowsRowAndColumnChanges();
 
 private:
     QTemporaryDir mLogs;
@@ -247,6 +254,128 @@ void TestZAVDataModel::insertRowsAppends()
     QCOMPARE(inserted.at(0).at(1).toInt(), 2);
     QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("first"));
     QCOMPARE(model.getItem(2, 1)->getColumn(), 1);
+}
+
+// A script of row and column changes, run on the model and on a plain list of the texts the
+// cells should hold. After every step each index of the model must lead to the cell that holds
+// the text the list expects there; at the end a sort and a filter through the proxy must find
+// the rows by those texts. Steps: "setup R C", "insert N", "remove FIRST N", "column AT N",
+// "header" (a header entry beyond the cells), "label" (every cell without a text gets one).
+void TestZAVDataModel::cellLookupFollowsRowAndColumnChanges_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("rows appended after the set-up") << "setup 3 2; label; insert 2; label";
+    QTest::newRow("rows removed from the middle") << "setup 6 3; label; remove 2 3; label";
+    QTest::newRow("first and last rows removed, then rows appended")
+        << "setup 5 2; label; remove 0 1; remove 3 1; insert 3; label";
+    QTest::newRow("a column inserted in the middle and at the end")
+        << "setup 4 3; label; column 1 2; label; column 5 1; insert 1; label";
+    QTest::newRow("every row removed, then the table set up again")
+        << "setup 4 2; label; remove 0 4; setup 3 2; label";
+    QTest::newRow("a header entry beyond the cells") << "setup 3 2; label; header; insert 1; label";
+    QTest::newRow("rows made before the table had columns, then removed")
+        << "insert 2; setup 2 2; label; remove 0 2; insert 1; label";
+    QTest::newRow("rows removed one by one from the top") << "setup 5 2; label; remove 0 1; remove 0 1; label";
+}
+
+void TestZAVDataModel::cellLookupFollowsRowAndColumnChanges()
+{
+    QFETCH(QString, script);
+    ZAVDataModel model(ZAVDataModel::CellMode, QStringLiteral("Table"));
+    // A header entry beyond the cells gives the model a column without cells, which the tester
+    // rightly refuses; that script checks the look-up alone.
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    if (!script.contains(QLatin1String("header")))
+        tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+    QList<QStringList> expected;
+    int cellColumns = 0;
+    int label = 0;
+    auto blankRow = [&]() {
+        QStringList row;
+        for (int c = 0; c < cellColumns; ++c)
+            row << QString();
+        return row;
+    };
+
+    auto check = [&](const QString &step) {
+        QCOMPARE(model.rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            for (int c = 0; c < expected.at(r).size(); ++c) {
+                const QModelIndex index = model.index(r, c);
+                QVERIFY2(index.isValid(), qPrintable(step));
+                QVERIFY2(model.data(index).toString() == expected.at(r).at(c),
+                         qPrintable(QStringLiteral("%1: row %2, column %3 holds \"%4\", not \"%5\"")
+                                        .arg(step).arg(r).arg(c)
+                                        .arg(model.data(index).toString(), expected.at(r).at(c))));
+                QCOMPARE(model.getItem(r, c)->getColumn(), c);
+            }
+        }
+        QVERIFY(!model.index(expected.size(), 0).isValid());
+    };
+
+    for (const QString &step : script.split(QLatin1Char(';'))) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        const QString &verb = words.first();
+        const int a = words.value(1).toInt();
+        const int b = words.value(2).toInt();
+        if (verb == QLatin1String("setup")) {
+            model.setupCells(a, b, false, false);
+            cellColumns = b;
+            for (int i = 0; i < a; ++i)
+                expected.append(blankRow());
+        } else if (verb == QLatin1String("insert")) {
+            QVERIFY(model.insertRows(0, a));
+            for (int i = 0; i < a; ++i)
+                expected.append(blankRow());
+        } else if (verb == QLatin1String("remove")) {
+            QVERIFY(model.removeRows(a, b));
+            expected.erase(expected.begin() + a, expected.begin() + a + b);
+        } else if (verb == QLatin1String("column")) {
+            QVERIFY(model.insertColumns(a, b));
+            cellColumns += b;
+            for (QStringList &row : expected) {
+                for (int i = 0; i < b; ++i)
+                    row.insert(a, QString());
+            }
+        } else if (verb == QLatin1String("header")) {
+            QVERIFY(model.setHeaderData(model.columnCount(), Qt::Horizontal, QStringLiteral("extra")));
+            QVERIFY(!model.index(0, model.columnCount() - 1).isValid()); // no row has a cell there
+        } else if (verb == QLatin1String("label")) {
+            for (int r = 0; r < expected.size(); ++r) {
+                for (int c = 0; c < expected.at(r).size(); ++c) {
+                    if (!expected.at(r).at(c).isEmpty())
+                        continue;
+                    // Labelled through the item lists, read back through the model.
+                    auto *cell = static_cast<ZAVDataItem *>(model.getRootItem()->child(r)->child(c));
+                    expected[r][c] = QStringLiteral("L%1").arg(++label, 3, 10, QLatin1Char('0'));
+                    fillCell(cell, expected.at(r).at(c));
+                }
+            }
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        check(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // A sort and a filter read the cells through the same look-up.
+    ZAVProxyModel proxy(QStringLiteral("Table"));
+    proxy.setSourceModel(&model);
+    QStringList firstColumn;
+    for (const QStringList &row : qAsConst(expected))
+        firstColumn << row.first();
+    std::sort(firstColumn.begin(), firstColumn.end(), std::greater<QString>());
+    proxy.sort(0, Qt::DescendingOrder);
+    QStringList sorted;
+    for (int r = 0; r < proxy.rowCount(); ++r)
+        sorted << proxy.data(proxy.index(r, 0)).toString();
+    QCOMPARE(sorted, firstColumn);
+
+    const QString last = expected.last().last();
+    proxy.setFilterColumnMap({{-1, last}});
+    QCOMPARE(proxy.rowCount(), 1);
+    QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), expected.size() - 1);
 }
 
 QTEST_MAIN(TestZAVDataModel)

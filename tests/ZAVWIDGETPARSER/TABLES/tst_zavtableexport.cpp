@@ -121,6 +121,7 @@ private slots:
 
     void csvBytes_data();
     void csvBytes();
+    void csvLongListWrittenWhole();
     void csvColumnsAndFooter();
     void csvWriteFailureReported();
     void openCsvInPrivateFolder();
@@ -256,6 +257,12 @@ void TestZAVTableExport::csvBytes_data()
         << "|" << "" << QStringList{"@SUM", "1"} << QString("A|B|\n'@SUM |1" + p + "00|\n");
     QTest::newRow("a sign inside a text stays as it is")
         << ";" << "\"" << QStringList{"a=b", "0"} << QString("\"A\";\"B\";\n\"a=b  \";0" + p + "00;\n");
+    QTest::newRow("a delimiter of two characters inside a field is doubled")
+        << ";" << "<>" << QStringList{"a<>b", "1"} << QString("<>A<>;<>B<>;\n<>a<><>b <>;1" + p + "00;\n");
+    const QString two = p + "5";
+    QTest::newRow("a number holding a separator of two characters is delimited")
+        << two << "\"" << QStringList{"x", "1.5"}
+        << QString("\"A\"" + two + "\"B\"" + two + "\n\"x    \"" + two + "\"1" + p + "50\"" + two + "\n");
 }
 
 void TestZAVTableExport::csvBytes()
@@ -274,6 +281,27 @@ void TestZAVTableExport::csvBytes()
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     QVERIFY(t.table->writeSubfileToFile(path));
     QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+}
+
+// A list longer than the blocks the writer hands to the stream comes out whole and in order.
+void TestZAVTableExport::csvLongListWrittenWhole()
+{
+    QList<QStringList> values;
+    QString expected = QStringLiteral("\"A\";\"B\";\n");
+    for (int r = 0; r < 3000; ++r) {
+        const QString text = QStringLiteral("r%1").arg(r, 4, 10, QLatin1Char('0'));
+        values.append({text, QString::number(r)});
+        expected += QStringLiteral("\"%1\";%2").arg(text).arg(r) + point() + QStringLiteral("00;\n");
+    }
+    Table t;
+    QVERIFY(t.build({kText5, kNumber2}, values,
+                    QStringLiteral(R"(<H C="1" sz="8" T="A"/><H C="2" sz="8" T="B"/>)")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(t.table->writeSubfileToFile(path));
+    const QByteArray written = readAll(path);
+    QVERIFY(written.size() > 2 * 16384);
+    QCOMPARE(written, QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
 }
 
 void TestZAVTableExport::csvColumnsAndFooter()
