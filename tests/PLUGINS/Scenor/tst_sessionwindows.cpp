@@ -44,6 +44,9 @@
 #include "zavtranslator.h"
 #include "webaccess.h"
 
+#include <memory>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +243,9 @@ private:
     void push(ZAVGUIInstance *instance, const QByteArray &payload);
 
     QTemporaryDir mDir;
+    // The host's responders keep pointing at the demonstration hosts installed in it: they live as
+    // long as the host, so a late telegram of an ended test never reaches a freed one.
+    std::vector<std::unique_ptr<ZavHostSim::DemoHost>> mDemoHosts;
     SessionHost mHost;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
@@ -1638,7 +1644,8 @@ void tst_SessionWindows::menuTreeInTheDockSendsItsMenuRequest()
 
 void tst_SessionWindows::demoHostRound()
 {
-    ZavHostSim::DemoHost demo(QStringLiteral(DEMO_SCREENS_DIR));
+    mDemoHosts.push_back(std::make_unique<ZavHostSim::DemoHost>(QStringLiteral(DEMO_SCREENS_DIR)));
+    ZavHostSim::DemoHost &demo = *mDemoHosts.back();
     QString error;
     QVERIFY2(demo.load(&error), qPrintable(error));
     QCOMPARE(demo.phrases().value(QStringLiteral("PGM2889")), QStringLiteral("File"));
@@ -1731,7 +1738,8 @@ void tst_SessionWindows::demoHostRounds()
     bool given = false;
     const int wanted = qEnvironmentVariableIntValue("ZAV_SOAK_ROUNDS", &given);
     const int rounds = given && wanted > 0 ? wanted : 3;
-    ZavHostSim::DemoHost demo(QStringLiteral(DEMO_SCREENS_DIR));
+    mDemoHosts.push_back(std::make_unique<ZavHostSim::DemoHost>(QStringLiteral(DEMO_SCREENS_DIR)));
+    ZavHostSim::DemoHost &demo = *mDemoHosts.back();
     QString error;
     QVERIFY2(demo.load(&error), qPrintable(error));
     demo.install(&mHost);
