@@ -91,9 +91,7 @@ public:
     // The first of the names that is present, as text; false when none is.
     bool text(Name name, QString &value, Name alternative = NameCount) const
     {
-        int place = mPlace[name];
-        if (place < 0 && alternative != NameCount)
-            place = mPlace[alternative];
+        const int place = placeOf(name, alternative);
         if (place < 0)
             return false;
         value = mAttributes.value(place);
@@ -114,15 +112,20 @@ public:
     // The same as a flag, read as every attribute of the screens is.
     bool flag(Name name, bool &value, Name alternative = NameCount) const
     {
-        int place = mPlace[name];
-        if (place < 0 && alternative != NameCount)
-            place = mPlace[alternative];
+        const int place = placeOf(name, alternative);
         if (place < 0)
             return false;
         return ZAVXml::getAttribute(mAttributes.qName(place), mAttributes, value);
     }
 
 private:
+    // Where the first present of the two names stands among the attributes; -1 when neither does.
+    int placeOf(Name name, Name alternative) const
+    {
+        const int place = mPlace[name];
+        return place < 0 && alternative != NameCount ? mPlace[alternative] : place;
+    }
+
     static int nameOf(const QString &name)
     {
         switch (name.size()) {
