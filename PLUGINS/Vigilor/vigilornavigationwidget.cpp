@@ -169,11 +169,13 @@ QDomDocument VigilorNavigationWidget::loadNavigationDocument(const QUrl &url, bo
         VIGILORLOG(ERROR) << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:"
                           << int(reply->error());
         result = false;
-    } else if (!document.setContent(reply->readAll())) {
-        error = tr("PGM3416");
-        VIGILORLOG(ERROR) << "LogCollector XML file is invalid";
-        result = false;
-        document = QDomDocument();
+    } else {
+        QString why;
+        if (!VigilorTreeModel::readDocument(reply->readAll(), &document, &why)) {
+            error = tr("PGM3416");
+            VIGILORLOG(ERROR) << "LogCollector XML file is invalid: " << why;
+            result = false;
+        }
     }
     reply->deleteLater();
     manager->deleteLater();

@@ -7,6 +7,8 @@
 
 #include <QIcon>
 #include <QRegularExpression>
+#include <QVector>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -15,20 +17,6 @@ QString replacePlaceholders(QString text, const QHash<QString, QString> &placeho
     for (auto it = placeholders.constBegin(); it != placeholders.constEnd(); ++it)
         text.replace(it.key(), it.value(), Qt::CaseSensitive);
     return text;
-}
-
-// Every "HttpParam" below the element, nested item elements included; later names win.
-void collectHttpParams(const QDomElement &element, const QHash<QString, QString> &placeholders,
-                       QVariantHash &params)
-{
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("HttpParam")) {
-            const QString name = child.attribute(QStringLiteral("name"));
-            if (!name.isEmpty())
-                params.insert(name, replacePlaceholders(child.attribute(QStringLiteral("value")), placeholders));
-        }
-        collectHttpParams(child, placeholders, params);
-    }
 }
 
 QPixmap activePixmap(const QString &base)
@@ -206,6 +194,54 @@ QString VigilorTreeModel::serverAddress(ZAVConfig *globalConfig)
     return address;
 }
 
+bool VigilorTreeModel::readDocument(const QByteArray &text, QDomDocument *document, QString *error)
+{
+    QString localError;
+    QString &why = error ? *error : localError;
+    why.clear();
+    if (document)
+        *document = QDomDocument();
+    // The nesting is counted before a document is built: building and tearing down a document
+    // goes as deep as its elements do.
+    QXmlStreamReader counter(text);
+    counter.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!counter.atEnd()) {
+        const QXmlStreamReader::TokenType token = counter.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > MaximumDocumentDepth) {
+                why = QStringLiteral("elements nested deeper than %1 levels (line %2)")
+                          .arg(MaximumDocumentDepth)
+                          .arg(counter.lineNumber());
+                return false;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (counter.hasError()) {
+        why = QStringLiteral("%1 (line %2, column %3)")
+                  .arg(counter.errorString())
+                  .arg(counter.lineNumber())
+                  .arg(counter.columnNumber());
+        return false;
+    }
+    // The same reader builds the document, so it sees what was counted.
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QDomDocument result;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!result.setContent(&reader, false, &message, &line, &column)) {
+        why = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+        return false;
+    }
+    if (document)
+        *document = result;
+    return true;
+}
+
 bool VigilorTreeModel::loadDocument(const QDomDocument &document, int row, const QModelIndex &parent)
 {
     const QDomElement root = document.firstChildElement(QStringLiteral("Root"));
@@ -226,55 +262,117 @@ bool VigilorTreeModel::loadDocument(const QDomDocument &document, int row, const
     return true;
 }
 
+bool VigilorTreeModel::appendLoadedItem(VigilorTreeItem *parentItem, int row, VigilorTreeItem *item)
+{
+    beginInsertRows(indexOf(parentItem), row, row);
+    const bool inserted = parentItem->insertChild(row, item);
+    endInsertRows();
+    return inserted;
+}
+
 void VigilorTreeModel::loadElements(const QDomElement &first, VigilorTreeItem *parentItem, int row,
                                     const QHash<QString, QString> &placeholders, const QString &server)
 {
+    // One walk over the document, without recursion: a frame per open element. Items are made
+    // when their element starts (so they are numbered in document order); the HTTP parameters
+    // below an element are gathered as the walk passes them and handed up to the enclosing
+    // element when it ends, so every parameter is read once, however deep the views nest.
+    struct Frame
+    {
+        QDomElement next;                     // the next child element to visit
+        VigilorTreeItem *children = nullptr;  // where item elements below go; none below other elements
+        int row = 0;                          // the row of the next item in children
+        VigilorTreeItem *view = nullptr;      // the view item of this element
+        QVariantHash parameters;              // the view's parameter hash without "httpparams"
+        bool collect = false;                 // a view encloses this element (or is it)
+        QVariantHash httpParams;              // every "HttpParam" below, later names winning
+    };
+
     Duravo *duravo = GetDuravo();
-    for (QDomElement element = first; !element.isNull(); element = element.nextSiblingElement()) {
+    QHash<QString, QIcon> activeIcons;
+    QVector<Frame> stack;
+    stack.append(Frame());
+    stack.last().next = first;
+    stack.last().children = parentItem;
+    stack.last().row = row;
+
+    while (!stack.isEmpty()) {
+        Frame &frame = stack.last();
+        if (frame.next.isNull()) {
+            Frame done = stack.takeLast();
+            if (done.view) {
+                done.parameters.insert(QStringLiteral("httpparams"), done.httpParams);
+                done.view->setData(0, done.parameters, VigilorTreeRoles::ParametersRole);
+            }
+            if (!stack.isEmpty() && stack.last().collect && !done.httpParams.isEmpty()) {
+                QVariantHash &outer = stack.last().httpParams;
+                if (outer.isEmpty()) {
+                    outer = done.httpParams;
+                } else {
+                    for (auto it = done.httpParams.constBegin(); it != done.httpParams.constEnd(); ++it)
+                        outer.insert(it.key(), it.value());
+                }
+            }
+            continue;
+        }
+        const QDomElement element = frame.next;
+        frame.next = element.nextSiblingElement();
+
         const QString tag = element.tagName();
+        if (tag == QLatin1String("HttpParam") && frame.collect) {
+            const QString name = element.attribute(QStringLiteral("name"));
+            if (!name.isEmpty())
+                frame.httpParams.insert(name,
+                                        replacePlaceholders(element.attribute(QStringLiteral("value")), placeholders));
+        }
         const bool group = tag == QLatin1String("Group");
         const bool standard = tag == QLatin1String("StandardView");
         const bool trace = tag == QLatin1String("TraceView");
-        if (!group && !standard && !trace)
-            continue;
 
-        const QString name = replacePlaceholders(element.attribute(QStringLiteral("name")), placeholders);
-        auto *item = new VigilorTreeItem(name, nullptr, Qt::ItemIsEnabled);
-        const QString iconName = group ? QStringLiteral("tree.png")
-                                 : standard ? QStringLiteral("commandprompt.png")
-                                            : QStringLiteral("commandprompttrace.png");
-        item->setData(0, QVariant::fromValue(duravo->createIcon(iconName, QString())),
-                      VigilorTreeRoles::StandardIconRole);
-        const QModelIndex parentIndex = indexOf(parentItem);
-        beginInsertRows(parentIndex, row, row);
-        parentItem->insertChild(row, item);
-        endInsertRows();
-        ++row;
-
-        if (!group) {
-            item->setData(0, QVariant::fromValue(QIcon(activePixmap(iconName))), VigilorTreeRoles::ActiveIconRole);
-            QVariantHash params;
-            params.insert(QStringLiteral("name"), name);
-            params.insert(QStringLiteral("link"), element.attribute(QStringLiteral("link")));
-            if (trace) {
-                params.insert(QStringLiteral("now"), element.attribute(QStringLiteral("now"), QStringLiteral("0")));
-                const bool dialog = element.hasAttribute(QStringLiteral("showDialog"))
-                                    && element.attribute(QStringLiteral("showDialog")) != QLatin1String("0");
-                item->setData(0, dialog, VigilorTreeRoles::FilterDialogEnabledRole);
-                item->setData(0, 1, VigilorTreeRoles::ItemTypeRole);
-            } else {
-                item->setData(0, 0, VigilorTreeRoles::ItemTypeRole);
+        Frame inner;
+        inner.next = element.firstChildElement();
+        inner.collect = frame.collect;
+        if (frame.children && (group || standard || trace)) {
+            const QString name = replacePlaceholders(element.attribute(QStringLiteral("name")), placeholders);
+            auto *item = new VigilorTreeItem(name, nullptr, Qt::ItemIsEnabled);
+            const QString iconName = group ? QStringLiteral("tree.png")
+                                     : standard ? QStringLiteral("commandprompt.png")
+                                                : QStringLiteral("commandprompttrace.png");
+            item->setData(0, QVariant::fromValue(duravo->createIcon(iconName, QString())),
+                          VigilorTreeRoles::StandardIconRole);
+            if (!appendLoadedItem(frame.children, frame.row, item)) {
+                delete item;
+                continue;
             }
-            item->addFlags(Qt::ItemIsSelectable);
-            QVariantHash httpParams;
-            collectHttpParams(element, placeholders, httpParams);
-            params.insert(QStringLiteral("httpparams"), httpParams);
-            params.insert(QStringLiteral("servername"), server);
-            item->setData(0, params, VigilorTreeRoles::ParametersRole);
+            ++frame.row;
+            inner.children = item;
+            if (!group) {
+                auto active = activeIcons.find(iconName);
+                if (active == activeIcons.end())
+                    active = activeIcons.insert(iconName, QIcon(activePixmap(iconName)));
+                item->setData(0, QVariant::fromValue(active.value()), VigilorTreeRoles::ActiveIconRole);
+                inner.parameters.insert(QStringLiteral("name"), name);
+                inner.parameters.insert(QStringLiteral("link"), element.attribute(QStringLiteral("link")));
+                if (trace) {
+                    inner.parameters.insert(QStringLiteral("now"),
+                                            element.attribute(QStringLiteral("now"), QStringLiteral("0")));
+                    const bool dialog = element.hasAttribute(QStringLiteral("showDialog"))
+                                        && element.attribute(QStringLiteral("showDialog")) != QLatin1String("0");
+                    item->setData(0, dialog, VigilorTreeRoles::FilterDialogEnabledRole);
+                    item->setData(0, 1, VigilorTreeRoles::ItemTypeRole);
+                } else {
+                    item->setData(0, 0, VigilorTreeRoles::ItemTypeRole);
+                }
+                item->addFlags(Qt::ItemIsSelectable);
+                inner.parameters.insert(QStringLiteral("servername"), server);
+                inner.view = item;
+                inner.collect = true;
+            }
+        } else if (inner.next.isNull() || !inner.collect) {
+            // Nothing below an element that is no item counts, unless a view gathers its parameters.
+            continue;
         }
-        const QDomElement child = element.firstChildElement();
-        if (!child.isNull())
-            loadElements(child, item, 0, placeholders, server);
+        stack.append(inner);
     }
 }
 
@@ -289,16 +387,22 @@ QModelIndex VigilorTreeModel::findIndexById(int id, const QModelIndex &start) co
 {
     if (!start.isValid())
         return QModelIndex();
-    const QModelIndex parentIndex = start.parent();
-    for (int row = start.row(); row < rowCount(parentIndex); ++row) {
+    // Pre-order without recursion: the start and its following siblings, each with its subtree.
+    QVector<QPair<QModelIndex, int>> stack; // a parent and the next row to look at under it
+    stack.append({start.parent(), start.row()});
+    while (!stack.isEmpty()) {
+        const QModelIndex parentIndex = stack.last().first;
+        const int row = stack.last().second;
+        if (row >= rowCount(parentIndex)) {
+            stack.removeLast();
+            continue;
+        }
+        ++stack.last().second;
         const QModelIndex current = index(row, 0, parentIndex);
         if (getItem(current)->id() == id)
             return current;
-        if (rowCount(current) > 0) {
-            const QModelIndex found = findIndexById(id, index(0, 0, current));
-            if (found.isValid())
-                return found;
-        }
+        if (rowCount(current) > 0)
+            stack.append({current, 0});
     }
     return QModelIndex();
 }
@@ -339,16 +443,30 @@ bool VigilorTreeModel::moveDown(const QModelIndex &index)
 
 bool VigilorTreeModel::insertItem(int row, int count, const QModelIndex &parent, VigilorTreeItem *item)
 {
-    if (!item)
+    Q_UNUSED(count) // one item is one row
+    if (!item || item == mRoot)
         return false;
     if (row < 0)
         row = 0;
     VigilorTreeItem *parentItem = getItem(parent);
     if (row > parentItem->childCount())
         return false;
-    beginInsertRows(parent, row, row + qMax(count, 1) - 1);
+    // Everything the item's insertChild refuses is refused before the views hear of a new row.
+    for (VigilorTreeItem *above = parentItem; above; above = above->parentItem()) {
+        if (above == item)
+            return false;
+    }
+    if (item->parentItem() && item->row() >= 0)
+        return false;
+    beginInsertRows(parent, row, row);
     const bool ok = parentItem->insertChild(row, item);
     endInsertRows();
+    if (!ok) {
+        // An item class that refuses for its own reasons: the views have been told of a row
+        // that is not there, so they start over.
+        beginResetModel();
+        endResetModel();
+    }
     return ok;
 }
 

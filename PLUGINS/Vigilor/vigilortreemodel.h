@@ -5,6 +5,7 @@
 // link, HTTP parameters). The navigation dock creates it empty and loads it once.
 
 #include <QAbstractItemModel>
+#include <QByteArray>
 #include <QDomDocument>
 #include <QPointer>
 
@@ -16,6 +17,10 @@ class VigilorTreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
+    // Element levels a navigation document may nest, "Root" counted as the first; deeper
+    // documents are refused before a document is built from them.
+    static constexpr int MaximumDocumentDepth = 1024;
+
     explicit VigilorTreeModel(QObject *parent = nullptr);
     ~VigilorTreeModel() override;
 
@@ -37,6 +42,10 @@ public:
 
     // Where the server address and the product version for the placeholders come from.
     void setGlobalConfig(ZAVConfig *config);
+    // Reads the navigation document from the server's answer: false (and an empty document) when
+    // the text is not well-formed XML or nests its elements deeper than MaximumDocumentDepth;
+    // error then says why.
+    static bool readDocument(const QByteArray &text, QDomDocument *document, QString *error = nullptr);
     // Builds the items of the document's "Root" below parent; false (and nothing changes) when
     // the document has no "Root" or nothing in it.
     bool loadDocument(const QDomDocument &document, int row, const QModelIndex &parent);
@@ -45,6 +54,9 @@ public:
 
     bool moveUp(const QModelIndex &index);
     bool moveDown(const QModelIndex &index);
+    // Inserts one prepared item that is in no tree yet; the model owns it on success. False, and
+    // the caller keeps the item, when it cannot go there (a row outside the parent, the item
+    // already in a tree, the parent itself or one of its ancestors).
     bool insertItem(int row, int count, const QModelIndex &parent, VigilorTreeItem *item);
     void replaceRoot(VigilorTreeItem *item);
 
@@ -61,6 +73,7 @@ signals:
 private:
     void loadElements(const QDomElement &first, VigilorTreeItem *parentItem, int row,
                       const QHash<QString, QString> &placeholders, const QString &server);
+    bool appendLoadedItem(VigilorTreeItem *parentItem, int row, VigilorTreeItem *item);
     QModelIndex indexOf(VigilorTreeItem *item) const;
 
     VigilorTreeItem *mRoot = nullptr;

@@ -16,8 +16,10 @@
 #include "zavconfig.h"
 #include "zavitemroles.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateTimeEdit>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +102,33 @@ QString describe(const QAbstractItemModel &model, const QModelIndex &parent, int
     return out;
 }
 
+// Groups nested levels deep below "Root", each with a parameter and placeholders in its name.
+QByteArray nestedGroups(int levels)
+{
+    QByteArray document("<Root>");
+    for (int i = 0; i < levels; ++i)
+        document += "<Group name=\"n" + QByteArray::number(i)
+                    + " $$_HOSTNAME_$$\" link=\"x\"><HttpParam name=\"p\" value=\"$$_KRT_VERSION_$$\"/>";
+    for (int i = 0; i < levels; ++i)
+        document += "</Group>";
+    return document + "</Root>";
+}
+
+// Standard views nested levels deep, each with a parameter; the innermost one holds innerParams
+// more parameters of the same name.
+QByteArray nestedViews(int levels, int innerParams)
+{
+    QByteArray document("<Root>");
+    for (int i = 0; i < levels; ++i)
+        document += "<StandardView name=\"n" + QByteArray::number(i)
+                    + "\" link=\"x\"><HttpParam name=\"p\" value=\"v\"/>";
+    for (int i = 0; i < innerParams; ++i)
+        document += "<HttpParam name=\"p\" value=\"w\"/>";
+    for (int i = 0; i < levels; ++i)
+        document += "</StandardView>";
+    return document + "</Root>";
+}
+
 } // namespace
 
 class tst_VigilorNavigation : public QObject
@@ -117,6 +146,10 @@ private slots:
     void itemIdsAndSearch();
     void addresses_data();
     void addresses();
+    void documentDepthBound_data();
+    void documentDepthBound();
+    void nestedViewsReadEachParameterOnce();
+    void insertItemRefusals();
     void downloadFailures_data();
     void downloadFailures();
     void doubleClickOnGroupDoesNothing();
@@ -339,6 +372,111 @@ void tst_VigilorNavigation::itemIdsAndSearch()
     QVERIFY(!model->findIndexById(ids.at(0) - 1, model->index(0, 0)).isValid());
     // The search runs from the start index through its following siblings only.
     QVERIFY(!model->findIndexById(ids.at(0), model->index(1, 0)).isValid());
+}
+
+void tst_VigilorNavigation::documentDepthBound_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("loaded");
+    const int bound = VigilorTreeModel::MaximumDocumentDepth;
+    // "Root" is the first level, the parameter in the innermost group the last.
+    QTest::newRow("groups at the bound") << bound - 2 << true;
+    QTest::newRow("groups one level above the bound") << bound - 1 << false;
+    QTest::newRow("3000 nested groups") << 3000 << false;
+}
+
+void tst_VigilorNavigation::documentDepthBound()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, loaded);
+    loadTree(nestedGroups(levels));
+    VigilorTreeModel *model = VigilorNavigationWidget::getInstance()->model();
+    if (!loaded) {
+        QCOMPARE(mBoxes, QStringList{QStringLiteral("KRT2053|PGM3416")});
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(logText().contains(QStringLiteral("LogCollector XML file is invalid: elements nested deeper than %1 levels")
+                                       .arg(VigilorTreeModel::MaximumDocumentDepth)));
+        return;
+    }
+    QVERIFY(mBoxes.isEmpty());
+    QModelIndex deepest;
+    int depth = 0;
+    for (QModelIndex index = model->index(0, 0); index.isValid(); index = model->index(0, 0, index)) {
+        QCOMPARE(model->rowCount(index.parent()), 1);
+        deepest = index;
+        ++depth;
+    }
+    QCOMPARE(depth, levels);
+    QCOMPARE(deepest.data().toString(), QStringLiteral("n%1 127.0.0.1:%2").arg(levels - 1).arg(mServer->port()));
+    QCOMPARE(model->findIndexById(deepest.data(VigilorTreeRoles::ItemIdRole).toInt(), model->index(0, 0)), deepest);
+}
+
+void tst_VigilorNavigation::nestedViewsReadEachParameterOnce()
+{
+    // Every view counts the parameters of all views inside it: read once each, the load takes a
+    // blink; read again for every view around them, a million reads and more.
+    VigilorTreeModel *model = VigilorNavigationWidget::getInstance()->model();
+    QElapsedTimer timer;
+    timer.start();
+    loadTree(nestedViews(1000, 20000));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(mBoxes.isEmpty());
+    int depth = 0;
+    for (QModelIndex index = model->index(0, 0); index.isValid(); index = model->index(0, 0, index), ++depth) {
+        QCOMPARE(index.data().toString(), QStringLiteral("n%1").arg(depth));
+        const QVariantHash http = index.data(VigilorTreeRoles::ParametersRole).toHash()
+                                      .value(QStringLiteral("httpparams")).toHash();
+        QCOMPARE(http, (QVariantHash{{QStringLiteral("p"), QStringLiteral("w")}}));
+    }
+    QCOMPARE(depth, 1000);
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+
+    // The plain chain of nested views: each one has its own value.
+    VigilorNavigationWidget::getInstance()->resetForTest();
+    loadTree(nestedViews(1000, 0));
+    depth = 0;
+    for (QModelIndex index = model->index(0, 0); index.isValid(); index = model->index(0, 0, index), ++depth) {
+        const QVariantHash http = index.data(VigilorTreeRoles::ParametersRole).toHash()
+                                      .value(QStringLiteral("httpparams")).toHash();
+        QCOMPARE(http, (QVariantHash{{QStringLiteral("p"), QStringLiteral("v")}}));
+    }
+    QCOMPARE(depth, 1000);
+}
+
+void tst_VigilorNavigation::insertItemRefusals()
+{
+    VigilorTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QDomDocument document;
+    QVERIFY(VigilorTreeModel::readDocument("<Root><Group name=\"A\"><Group name=\"B\"/></Group></Root>", &document));
+    QVERIFY(model.loadDocument(document, 0, QModelIndex()));
+    const QModelIndex a = model.index(0, 0);
+    const QModelIndex b = model.index(0, 0, a);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    // One item is one row, whatever count says.
+    auto *fresh = new VigilorTreeItem(QStringLiteral("C"), nullptr);
+    QVERIFY(model.insertItem(0, 3, b, fresh));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.last().at(1).toInt(), 0);
+    QCOMPARE(inserted.last().at(2).toInt(), 0);
+    QCOMPARE(model.rowCount(b), 1);
+
+    // An item that cannot go there is refused before the views hear of a row; the caller keeps it.
+    VigilorTreeItem *itemA = model.getItem(a);
+    VigilorTreeItem *itemB = model.getItem(b);
+    QVERIFY(!model.insertItem(0, 1, b, itemB));       // the parent itself
+    QVERIFY(!model.insertItem(0, 1, b, itemA));       // an ancestor of the parent
+    QVERIFY(!model.insertItem(0, 1, QModelIndex(), fresh)); // already in the tree
+    QVERIFY(!model.insertItem(5, 1, b, fresh));
+    auto loose = std::make_unique<VigilorTreeItem>(QStringLiteral("D"), nullptr);
+    QVERIFY(!model.insertItem(2, 1, b, loose.get()));  // a row beyond the end
+    QVERIFY(!loose->parentItem());
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.rowCount(a), 1);
+    QCOMPARE(model.rowCount(b), 1);
+    QCOMPARE(itemB->parentItem(), itemA);
 }
 
 void tst_VigilorNavigation::addresses_data()
