@@ -169,6 +169,12 @@ void LogDirWidget::getSelectedFile(QModelIndex index)
         if (QFileInfo(path).isDir())
             return;
     }
+    // Only regular files are shown (links followed): a pipe or a device would hold the viewer.
+    const QFileInfo shown(path);
+    if (shown.exists() && !shown.isFile()) {
+        JOURNEXLOG(WARNING) << "Not a regular file, not opened: " << path;
+        return;
+    }
     mWatcher.addPath(path);
     JOURNEXLOG(DEBUG) << "Add File to FileSystemWatcher: " << path;
     mFollowed = path;

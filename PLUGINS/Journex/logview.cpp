@@ -12,7 +12,49 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #define JOURNEXLOG(level) ZAVLOG(level, QStringLiteral("Journex"))
+
+namespace {
+
+// Opens a regular file for reading; anything else in a log folder (a pipe, a device) is refused
+// without waiting on it: opening a pipe would wait for a writer. why says what went wrong.
+bool openRegularFile(QFile &file, QString *why)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+    struct stat checked;
+    if (::fstat(fd, &checked) != 0 || !S_ISREG(checked.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    // Opened again by name (the file keeps its name for the status bar) and compared with the
+    // file checked, which is held open meanwhile.
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered);
+    ::close(fd);
+    if (!opened) {
+        *why = file.errorString();
+        return false;
+    }
+    struct stat now;
+    if (::fstat(file.handle(), &now) != 0 || now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
+        file.close();
+        *why = QStringLiteral("the file was replaced while it was opened");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 LogView::LogView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -66,8 +108,9 @@ void LogView::loadLogFile(QString path)
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     mFile = std::make_unique<QFile>(target);
     JOURNEXLOG(DEBUG) << "Open LogFile: " << mFile->fileName();
-    if (!mFile->open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered)) {
-        JOURNEXLOG(FATAL) << tr("BRK0167") << ": " << path << " : " << mFile->errorString();
+    QString why;
+    if (!openRegularFile(*mFile, &why)) {
+        JOURNEXLOG(FATAL) << tr("BRK0167") << ": " << path << " : " << why;
         return;
     }
     mOpen = true;

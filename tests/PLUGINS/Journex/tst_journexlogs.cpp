@@ -24,8 +24,14 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <QLabel>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define TESTLOG(level, module) ZAVLOG(level, QStringLiteral(module))
 
@@ -47,6 +53,7 @@ private slots:
     void cleanupRefusedElsewhere();
     void cleanupAnsweredNo();
     void openAndMissingFile();
+    void pipeInTheLogFolder();
     void tailFromTheWriterInWholeLines();
     void lineWrittenInTwoParts();
     void appendWithoutFile();
@@ -362,6 +369,85 @@ void tst_JournexLogs::openAndMissingFile()
     QVERIFY(!view.file());
     QCOMPARE(view.windowTitle(), QString());
     QCOMPARE(titles.count(), 2);
+}
+
+namespace {
+
+// Opens the pipe for writing whenever somebody has it open for reading, which releases a reader
+// that waits in its open; it notes that this happened.
+class PipeReaderWatch
+{
+public:
+    explicit PipeReaderWatch(const QString &pipe) : mPipe(QFile::encodeName(pipe))
+    {
+        mThread = std::thread([this] {
+            while (!mStop) {
+                const int fd = ::open(mPipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    mReaderSeen = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~PipeReaderWatch()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    bool readerSeen() const { return mReaderSeen; }
+
+private:
+    const QByteArray mPipe;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mReaderSeen{false};
+    std::thread mThread;
+};
+
+} // namespace
+
+void tst_JournexLogs::pipeInTheLogFolder()
+{
+    // A module folder holding a pipe and a "_current" link to it: nobody ever writes to it.
+    const QString folder = moduleFolder("MODF");
+    QVERIFY(QDir().mkpath(folder));
+    const QString pipe = folder + QStringLiteral("/MODF_20260101.log");
+    const QString link = folder + QStringLiteral("/MODF_current.lnk");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("MODF_20260101.log"), link));
+    PipeReaderWatch watch(pipe);
+
+    setProperties(mWriterRoot, QString());
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    LogDirWidget *tree = window.logDirWidget();
+    LogView *view = window.logView();
+    QSignalSpy selected(tree, &LogDirWidget::fileSelected);
+    for (const QString &entry : {pipe, link}) {
+        const QModelIndex index = waitForIndex(*tree, entry);
+        QVERIFY(index.isValid());
+        tree->getSelectedFile(index);
+        QVERIFY(!view->isFileOpen());
+    }
+    QCOMPARE(selected.count(), 0);
+    QVERIFY(tree->watchedFiles().isEmpty());
+    QCOMPARE(logText().count(QStringLiteral("Not a regular file, not opened: ") + pipe), 2);
+
+    // The view itself opens no pipe, whoever names it.
+    for (const QString &entry : {pipe, link}) {
+        view->loadLogFile(entry);
+        QVERIFY(!view->isFileOpen());
+    }
+    for (const QString &entry : {pipe, link})
+        QCOMPARE(logText().count(QStringLiteral("BRK0167: ") + entry + QStringLiteral(" : not a regular file")), 1);
+    QVERIFY(!watch.readerSeen());
+
+    // A regular file beside it opens as before.
+    const QModelIndex moda = waitForIndex(*tree, moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk"));
+    tree->getSelectedFile(moda);
+    QVERIFY(view->isFileOpen());
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 void tst_JournexLogs::tailFromTheWriterInWholeLines()
