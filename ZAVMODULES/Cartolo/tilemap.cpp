@@ -4,10 +4,12 @@
 #include "geomapoverlay.h"
 #include "logmodule.h"
 
+#include <QBuffer>
 #include <QCache>
 #include <QGraphicsSceneResizeEvent>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,12 +51,32 @@ struct TileId
     int z, x, y;
 };
 
+// The cache counts in KiB; a tile costs at least a full tile of 32-bit colour.
+const int FullTileCost = TileMap::TileSize * TileMap::TileSize * 4 / 1024;
+
+int tileCost(const QImage &image)
+{
+    return std::max(FullTileCost, int((image.sizeInBytes() + 1023) / 1024));
+}
+
+// A picture in the cache; the bytes of all of them are counted as they come and go.
+struct CachedTile
+{
+    CachedTile(const QImage &image, qint64 *total) : image(image), total(total) { *total += image.sizeInBytes(); }
+    ~CachedTile() { *total -= image.sizeInBytes(); }
+    CachedTile(const CachedTile &) = delete;
+    CachedTile &operator=(const CachedTile &) = delete;
+
+    const QImage image;
+    qint64 *const total;
+};
+
 } // namespace
 
 class TileMapPrivate
 {
 public:
-    explicit TileMapPrivate(TileMap *q) : q(q), cache(TileMap::TileCacheCapacity) {}
+    explicit TileMapPrivate(TileMap *q) : q(q), cache(TileMap::TileCacheCapacity * FullTileCost) {}
 
     QPointF centerWorld() const { return TileMap::worldPosition(center.latitude(), center.longitude()) * q->scale(); }
     QPointF topLeft() const
@@ -67,6 +89,7 @@ public:
     void viewChanged();
     void requestTiles();
     void tileFinished(QNetworkReply *reply);
+    QImage decodeTile(const QString &key, const QByteArray &bytes) const;
     bool templateFetchable() const;
 
     TileMap *q;
@@ -77,7 +100,8 @@ public:
     QList<GeoMapObject *> objects;
     QList<GeoMapOverlay *> overlays;
     quint64 nextSerial = 1;
-    QCache<QString, QImage> cache;
+    qint64 cachedBytes = 0; // declared before the cache, which takes from it until it is gone
+    QCache<QString, CachedTile> cache;
     QHash<QString, QNetworkReply *> pending;
     QNetworkAccessManager *network = nullptr;
 };
@@ -161,6 +185,13 @@ void TileMapPrivate::requestTiles()
         reply->setProperty("tileKey", key);
         pending.insert(key, reply);
         QObject::connect(reply, &QNetworkReply::finished, q, [this, reply] { tileFinished(reply); });
+        // An answer beyond the bound is not read into memory.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, q, [reply](qint64 received, qint64 total) {
+            if (received > TileMap::MaximumTileBytes || total > TileMap::MaximumTileBytes) {
+                reply->setProperty("tooLarge", true);
+                reply->abort();
+            }
+        });
     }
 }
 
@@ -170,19 +201,61 @@ void TileMapPrivate::tileFinished(QNetworkReply *reply)
     if (pending.value(key) == reply)
         pending.remove(key);
     reply->deleteLater();
+    if (reply->property("tooLarge").toBool()) {
+        ZAVLOG(WARNING, QStringLiteral("Cartolo"))
+            << QStringLiteral("Tile %1 dropped: larger than %2 bytes").arg(key).arg(TileMap::MaximumTileBytes);
+        return;
+    }
     // A failed or broken tile stays missing; the next change of view asks for it again.
     if (reply->error() != QNetworkReply::NoError) {
         ZAVLOG(DEBUG, QStringLiteral("Cartolo")) << QStringLiteral("Tile %1 not loaded: %2").arg(key, reply->errorString());
         return;
     }
-    auto *image = new QImage;
-    if (!image->loadFromData(reply->readAll()) || image->isNull()) {
-        delete image;
-        ZAVLOG(DEBUG, QStringLiteral("Cartolo")) << QStringLiteral("Tile %1 is no picture").arg(key);
+    const QImage image = decodeTile(key, reply->read(TileMap::MaximumTileBytes + 1));
+    if (image.isNull())
         return;
-    }
-    cache.insert(key, image);
+    cache.insert(key, new CachedTile(image, &cachedBytes), tileCost(image));
     q->update();
+}
+
+QImage TileMapPrivate::decodeTile(const QString &key, const QByteArray &bytes) const
+{
+    if (bytes.size() > TileMap::MaximumTileBytes) {
+        ZAVLOG(WARNING, QStringLiteral("Cartolo"))
+            << QStringLiteral("Tile %1 dropped: larger than %2 bytes").arg(key).arg(TileMap::MaximumTileBytes);
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size comes from the picture's header, before any pixel is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        ZAVLOG(DEBUG, QStringLiteral("Cartolo")) << QStringLiteral("Tile %1 is no picture").arg(key);
+        return QImage();
+    }
+    if (size.width() > TileMap::MaximumTileSide || size.height() > TileMap::MaximumTileSide) {
+        ZAVLOG(WARNING, QStringLiteral("Cartolo"))
+            << QStringLiteral("Tile %1 dropped: a picture of %2 x %3 pixels is larger than %4 x %4")
+                   .arg(key)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(TileMap::MaximumTileSide);
+        return QImage();
+    }
+    const QSize shown = size.boundedTo(QSize(TileMap::TileSize, TileMap::TileSize));
+    if (shown != size)
+        reader.setScaledSize(shown);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        ZAVLOG(DEBUG, QStringLiteral("Cartolo")) << QStringLiteral("Tile %1 is no picture").arg(key);
+        return QImage();
+    }
+    // A reader that cannot scale while decoding hands the picture over as it is.
+    if (image.width() > TileMap::TileSize || image.height() > TileMap::TileSize)
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 TileMap::TileMap(QGraphicsItem *parent) : QGraphicsWidget(parent), d(new TileMapPrivate(this))
@@ -396,6 +469,11 @@ int TileMap::cachedTileCount() const
     return d->cache.count();
 }
 
+qint64 TileMap::cachedTileBytes() const
+{
+    return d->cachedBytes;
+}
+
 int TileMap::pendingTileCount() const
 {
     return d->pending.count();
@@ -428,9 +506,9 @@ void TileMap::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const int wx = ((x % count) + count) % count;
-            if (const QImage *image = d->cache.object(tileKey(d->zoom, wx, y))) {
+            if (const CachedTile *tile = d->cache.object(tileKey(d->zoom, wx, y))) {
                 const QRectF target(x * double(TileSize) - tl.x(), y * double(TileSize) - tl.y(), TileSize, TileSize);
-                painter->drawImage(target, *image);
+                painter->drawImage(target, tile->image);
             }
         }
     }

@@ -23,8 +23,14 @@ public:
     static constexpr int TileSize = 256;
     static constexpr int MinimumZoomLevel = 0;
     static constexpr int MaximumZoomLevel = 18;
-    // Tiles kept in memory; older ones are dropped first.
+    // Tiles kept in memory; older ones are dropped first. A tile counts at least as one of
+    // TileSize by TileSize in 32-bit colour, so the cache holds at most TileCacheBytes.
     static constexpr int TileCacheCapacity = 512;
+    static constexpr qint64 TileCacheBytes = qint64(TileCacheCapacity) * TileSize * TileSize * 4;
+    // A tile answer longer than this is not read; a picture wider or higher than MaximumTileSide
+    // is not decoded; one larger than TileSize is scaled down to TileSize before it is kept.
+    static constexpr qint64 MaximumTileBytes = 4 * 1024 * 1024;
+    static constexpr int MaximumTileSide = 4 * TileSize;
 
     explicit TileMap(QGraphicsItem *parent = nullptr);
     ~TileMap() override;
@@ -74,8 +80,9 @@ public:
     // 2 to the power of the zoom level.
     double scale() const;
 
-    // Tiles held in memory and tile requests still running.
+    // Tiles held in memory, the bytes of their pictures, and tile requests still running.
     int cachedTileCount() const;
+    qint64 cachedTileBytes() const;
     int pendingTileCount() const;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

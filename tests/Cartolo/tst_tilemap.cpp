@@ -32,6 +32,9 @@ private slots:
     void emptyTemplateDrawsObjects();
     void tilesLeavingViewAborted();
     void cacheBound();
+    void tileSizeBounds_data();
+    void tileSizeBounds();
+    void cacheBoundInBytes();
 
 private:
     static QImage render(TileMap *map);
@@ -370,6 +373,82 @@ void TestTileMap::cacheBound()
     QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 60000);
     QCOMPARE(server.requestLines().size(), 32 * 18);
     QCOMPARE(map.cachedTileCount(), int(TileMap::TileCacheCapacity));
+}
+
+void TestTileMap::tileSizeBounds_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<qint64>("bytes"); // of the cached picture; 0: refused
+    QTest::addColumn<QString>("warning");
+    const qint64 tile = qint64(TileMap::TileSize) * TileMap::TileSize * 4;
+    const int side = TileMap::MaximumTileSide;
+    QTest::newRow("a tile of the tile size") << solidPng(Qt::red) << tile << QString();
+    QTest::newRow("one pixel larger: scaled down") << solidPng(Qt::red, 257, 257) << tile << QString();
+    QTest::newRow("the largest picture: scaled down") << solidPng(Qt::red, side, side) << tile << QString();
+    QTest::newRow("one pixel wider than the largest")
+        << solidPng(Qt::red, side + 1, 16) << qint64(0) << QStringLiteral("larger than %1 x %1").arg(side);
+    QFile huge(QFINDTESTDATA("data/tile-8000x8000.png"));
+    QVERIFY(huge.open(QIODevice::ReadOnly));
+    QTest::newRow("8000 by 8000 pixels in a quarter megabyte")
+        << huge.readAll() << qint64(0) << QStringLiteral("a picture of 8000 x 8000 pixels");
+    // Bytes after the picture's end are not read by the decoder.
+    QByteArray atBound = solidPng(Qt::red);
+    atBound.append(int(TileMap::MaximumTileBytes - atBound.size()), '\0');
+    QTest::newRow("an answer of the largest length") << atBound << tile << QString();
+    QTest::newRow("an answer one byte longer")
+        << atBound + '\0' << qint64(0) << QStringLiteral("larger than %1 bytes").arg(TileMap::MaximumTileBytes);
+}
+
+void TestTileMap::tileSizeBounds()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, warning);
+    LogReader log;
+    const int warningsBefore = log.count(QStringLiteral("WARNING"));
+    LoopbackHttpServer server;
+    server.setAnswer(QStringLiteral("/b/0/0/0.png"), 200, answer);
+    TileMap map;
+    map.resize(256, 256);
+    map.setZoomLevel(0);
+    map.setCenter(QGeoCoordinate(0, 0));
+    map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/b/{z}/{x}/{y}.png"));
+    QCOMPARE(map.pendingTileCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 20000);
+    QCOMPARE(map.cachedTileCount(), bytes > 0 ? 1 : 0);
+    QCOMPARE(map.cachedTileBytes(), bytes);
+    if (bytes > 0) {
+        QVERIFY(near(render(&map).pixelColor(255, 255), Qt::red));
+        QCOMPARE(log.count(QStringLiteral("WARNING")), warningsBefore);
+    } else {
+        QCOMPARE(log.count(QStringLiteral("WARNING")), warningsBefore + 1);
+        QCOMPARE(log.count(warning), 1);
+    }
+}
+
+void TestTileMap::cacheBoundInBytes()
+{
+    // Pictures of 16 bits per channel take twice the room of a plain tile: half as many fit.
+    QImage deep(TileMap::TileSize, TileMap::TileSize, QImage::Format_RGBA64);
+    deep.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(deep.save(&buffer, "PNG"));
+    LoopbackHttpServer server;
+    for (int x = 0; x < 32; ++x) {
+        for (int y = 0; y < 16; ++y)
+            server.setAnswer(QStringLiteral("/d/5/%1/%2.png").arg(x).arg(y + 8), 200, png);
+    }
+    TileMap map;
+    map.resize(32 * 256, 16 * 256);
+    map.setZoomLevel(5);
+    map.setCenter(QGeoCoordinate(0, 0));
+    map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/d/{z}/{x}/{y}.png"));
+    QCOMPARE(map.pendingTileCount(), 32 * 16);
+    QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 60000);
+    QCOMPARE(map.cachedTileCount(), int(TileMap::TileCacheCapacity / 2));
+    QCOMPARE(map.cachedTileBytes(), TileMap::TileCacheBytes);
 }
 
 QTEST_MAIN(TestTileMap)
