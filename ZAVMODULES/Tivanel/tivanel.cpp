@@ -22,6 +22,36 @@ QT_WARNING_DISABLE_DEPRECATED
 namespace {
 const char RequiredVersion[] = "9.0";
 const char BaseKey[] = "Server/QANDOCS/Path";
+
+// The text with its percent escapes decoded as long as decoding changes it: what a server reads,
+// however often it decodes. False when it still changes after a sane number of rounds.
+bool fullyDecoded(QString text, QString *decoded)
+{
+    for (int round = 0; round < 8; ++round) {
+        const QString next = QUrl::fromPercentEncoding(text.toUtf8());
+        if (next == text) {
+            *decoded = text;
+            return true;
+        }
+        text = next;
+    }
+    return false;
+}
+
+// A decoded path that can leave its folder on a server or a file system: a ".." segment, a
+// backslash (a separator to some servers) or a NUL (where some take the name to end).
+bool climbs(const QString &decoded)
+{
+    if (decoded.contains(QLatin1Char('\\')) || decoded.contains(QChar(0)))
+        return true;
+    return decoded.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+// The folder part of a decoded path: up to and including its last "/" (empty without one).
+QString folderOf(const QString &decodedPath)
+{
+    return decodedPath.left(decodedPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
 } // namespace
 
 class TivanelPrivate
@@ -79,25 +109,39 @@ QString Tivanel::resolvePath(const QString &path, const QString &base)
 
 bool Tivanel::isBelowBase(const QString &resolved, const QString &base)
 {
+    QString decoded;
+    if (!fullyDecoded(resolved, &decoded) || climbs(decoded))
+        return false;
     const QUrl target(resolved);
+    if (!target.isValid())
+        return false;
+    QString targetPath;
+    if (!fullyDecoded(target.path(QUrl::FullyEncoded), &targetPath) || climbs(targetPath))
+        return false;
     if (base.isEmpty()) {
         // Without a base only a relative path that does not climb is acceptable.
-        if (!target.isRelative() || target.path().startsWith(QLatin1Char('/')))
-            return false;
-        const QStringList parts = target.path().split(QLatin1Char('/'));
-        return !parts.contains(QStringLiteral(".."));
+        return target.isRelative() && target.host().isEmpty() && !targetPath.startsWith(QLatin1Char('/'));
     }
     QUrl folder(base);
-    if (!folder.isValid() || folder.isRelative())
+    if (!folder.isValid())
         return false;
-    QString folderPath = folder.path();
-    folderPath.truncate(folderPath.lastIndexOf(QLatin1Char('/')) + 1);
-    if (folderPath.isEmpty())
-        folderPath = QStringLiteral("/");
-    folder.setPath(folderPath);
+    QString basePath;
+    if (!fullyDecoded(folder.path(QUrl::FullyEncoded), &basePath))
+        return false;
+    const QString folderPath = folderOf(basePath);
+    if (folder.isRelative() && folder.host().isEmpty()) {
+        // A plain folder: the target is a plain path below it.
+        if (!target.isRelative() || !target.host().isEmpty())
+            return false;
+        if (folderPath.isEmpty())
+            return !targetPath.startsWith(QLatin1Char('/'));
+        return targetPath.startsWith(folderPath) && targetPath.size() > folderPath.size();
+    }
+    folder.setPath(folderPath.isEmpty() ? QStringLiteral("/") : folderOf(folder.path(QUrl::FullyEncoded)),
+                   QUrl::TolerantMode);
     folder.setQuery(QString());
     folder.setFragment(QString());
-    return folder.isParentOf(target);
+    return folder.isParentOf(target) && targetPath.startsWith(folderPath.isEmpty() ? QStringLiteral("/") : folderPath);
 }
 
 int Tivanel::setQlikViewPath(QString &path, ZAVConfig *config)

@@ -33,8 +33,9 @@ public:
     // no control (the error label says so), -1 when the control could not open it.
     int setQlikViewPath(QString &path, ZAVConfig *config);
     // A document named by a host screen: like setQlikViewPath, but the resolved path must stay
-    // below the folder of the document base (same scheme, host and port); another one is
-    // refused with an error line and -1, and nothing is opened.
+    // below the folder of the document base (same scheme, host and port; for a base without
+    // scheme, a plain path below its folder); another one is refused with an error line and -1,
+    // and nothing is opened.
     int openScreenDocument(const QString &path, ZAVConfig *config);
 
     // The path of the last document, after resolution.
@@ -46,7 +47,9 @@ public:
     // The path resolved against the base as the portal does it: one leading "/" removed, then
     // resolved as a relative reference.
     static QString resolvePath(const QString &path, const QString &base);
-    // Whether a resolved path lies below the folder of the base URL.
+    // Whether a resolved path lies below the folder of the base (a URL or a plain path). The
+    // decision is made on the path with every percent escape decoded: a ".." segment, a
+    // backslash or a NUL in it is refused wherever it stands.
     static bool isBelowBase(const QString &resolved, const QString &base);
 
     void applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes, ObjectSettings *settings,

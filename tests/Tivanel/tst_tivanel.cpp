@@ -103,6 +103,29 @@ void TestTivanel::screenPaths_data()
     QTest::newRow("climbing out of the folder") << "http://srv/docs/" << "../../etc/q1.qvw" << "";
     QTest::newRow("climbing with an empty base") << "" << "../q1.qvw" << "";
     QTest::newRow("absolute URL with an empty base") << "" << "http://elsewhere/q1.qvw" << "";
+    // Decided on the decoded path: encoded climbs, backslashes and NUL are refused.
+    const QString start = QStringLiteral("http://srv/docs/start.qvw");
+    QTest::newRow("encoded slash after ..") << start << "..%2Fsecret.qvw" << "";
+    QTest::newRow("encoded dots and slash") << start << "%2E%2E%2Fsecret.qvw" << "";
+    QTest::newRow("backslash after ..") << start << "..\\secret.qvw" << "";
+    QTest::newRow("encoded backslash after ..") << start << "..%5Csecret.qvw" << "";
+    QTest::newRow("a share in backslashes") << start << "\\\\evil\\share\\x.qvw" << "";
+    QTest::newRow("NUL before ..") << start << "%00../secret" << "";
+    QTest::newRow("encoded backslash below a file base")
+        << "file:///srv/docs/start.qvw" << "..%5Csecret.qvw" << "";
+    QTest::newRow("doubly encoded slash after ..") << start << "..%252Fsecret.qvw" << "";
+    QTest::newRow("encoded climb with an empty base") << "" << "..%2Fsecret.qvw" << "";
+    QTest::newRow("an encoded name below the base stays")
+        << start << "sales%20q1.qvw" << "http://srv/docs/sales q1.qvw";
+    // A base without scheme is a plain folder.
+    QTest::newRow("below a plain folder") << "/srv/qlik/docs/" << "sales/q1.qvw" << "/srv/qlik/docs/sales/q1.qvw";
+    QTest::newRow("a leading slash below a plain folder")
+        << "/srv/qlik/docs/start.qvw" << "/q1.qvw" << "/srv/qlik/docs/q1.qvw";
+    QTest::newRow("below a relative plain folder") << "qlik/docs/" << "q1.qvw" << "qlik/docs/q1.qvw";
+    QTest::newRow("climbing out of a plain folder") << "/srv/qlik/docs/" << "../../etc/q1.qvw" << "";
+    QTest::newRow("encoded climb out of a plain folder") << "/srv/qlik/docs/" << "..%2F..%2Fetc/q1.qvw" << "";
+    QTest::newRow("a URL with a plain folder") << "/srv/qlik/docs/" << "http://elsewhere/q1.qvw" << "";
+    QTest::newRow("a host with a plain folder") << "/srv/qlik/docs/" << "//elsewhere/q1.qvw" << "";
 }
 
 void TestTivanel::screenPaths()
