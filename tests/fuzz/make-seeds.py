@@ -174,3 +174,16 @@ for name, text in [("ids", "#TR#PGM1234## (#TR#PGM5678##)"), ("arguments", "#TR#
                    ("six-arguments", "#TR#PGM0006#ARG#1#ARG#2#ARG#3#ARG#4#ARG#5#ARG#6"),
                    ("plain-id", "PGM1234:"), ("escapes", "PGM1234#TR#PGM0002##")]:
     write("fuzz_translator", name, language + "\n\n" + text)
+
+# --- the system monitor's navigation document ------------------------------------------------
+write("fuzz_vigilornavigation", "groups-and-views",
+      '<?xml version="1.0" encoding="UTF-8"?><Root><Group name="Lager $$_HOSTNAME_$$">'
+      '<StandardView name="Status" link="/status"><HttpParam name="a" value="$$_KRT_VERSION_$$"/></StandardView>'
+      '<TraceView name="Trace" link="/trace" now="1" showDialog="1"><HttpParam name="d" value="$$_DATE_$$"/>'
+      '</TraceView></Group><Group name="Leer"/></Root>')
+write("fuzz_vigilornavigation", "nested-views",
+      '<Root><StandardView name="Outer" link="/o"><HttpParam name="p" value="1"/><Note><HttpParam name="q" value="2"/>'
+      '</Note><StandardView name="Inner" link="/i"><HttpParam name="p" value="3"/><HttpParam name=""/></StandardView>'
+      '</StandardView><Folder><TraceView name="Hidden"/></Folder></Root>')
+write("fuzz_vigilornavigation", "entities",
+      '<!DOCTYPE Root [<!ENTITY g "<Group name=\'e\'><Group name=\'f\'/></Group>">]><Root>&g;&g;</Root>')
