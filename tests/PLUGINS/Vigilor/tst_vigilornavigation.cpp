@@ -413,34 +413,41 @@ void tst_VigilorNavigation::documentDepthBound()
 
 void tst_VigilorNavigation::nestedViewsReadEachParameterOnce()
 {
-    // Every view counts the parameters of all views inside it: read once each, the load takes a
-    // blink; read again for every view around them, a million reads and more.
+    // The chain of nested views as the server sends it: each view has the parameters of all.
     VigilorTreeModel *model = VigilorNavigationWidget::getInstance()->model();
-    QElapsedTimer timer;
-    timer.start();
-    loadTree(nestedViews(1000, 20000));
-    const qint64 elapsed = timer.elapsed();
+    loadTree(nestedViews(1000, 0));
     QVERIFY(mBoxes.isEmpty());
     int depth = 0;
     for (QModelIndex index = model->index(0, 0); index.isValid(); index = model->index(0, 0, index), ++depth) {
         QCOMPARE(index.data().toString(), QStringLiteral("n%1").arg(depth));
         const QVariantHash http = index.data(VigilorTreeRoles::ParametersRole).toHash()
                                       .value(QStringLiteral("httpparams")).toHash();
-        QCOMPARE(http, (QVariantHash{{QStringLiteral("p"), QStringLiteral("w")}}));
-    }
-    QCOMPARE(depth, 1000);
-    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-
-    // The plain chain of nested views: each one has its own value.
-    VigilorNavigationWidget::getInstance()->resetForTest();
-    loadTree(nestedViews(1000, 0));
-    depth = 0;
-    for (QModelIndex index = model->index(0, 0); index.isValid(); index = model->index(0, 0, index), ++depth) {
-        const QVariantHash http = index.data(VigilorTreeRoles::ParametersRole).toHash()
-                                      .value(QStringLiteral("httpparams")).toHash();
         QCOMPARE(http, (QVariantHash{{QStringLiteral("p"), QStringLiteral("v")}}));
     }
     QCOMPARE(depth, 1000);
+
+    // Many parameters in the innermost of them: read once each, loading takes about as long as
+    // the same elements side by side; read again for every view around them, many times longer.
+    const auto load = [](const QByteArray &text, qint64 *milliseconds) {
+        QDomDocument document;
+        if (!VigilorTreeModel::readDocument(text, &document))
+            return -1;
+        VigilorTreeModel loaded;
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = loaded.loadDocument(document, 0, QModelIndex());
+        *milliseconds = timer.elapsed();
+        return ok ? loaded.rowCount() : -1;
+    };
+    QByteArray flat("<Root>");
+    for (int i = 0; i < 999; ++i)
+        flat += "<StandardView name=\"n" + QByteArray::number(i) + "\" link=\"x\"><HttpParam name=\"p\" value=\"v\"/></StandardView>";
+    flat += nestedViews(1, 20000).mid(6);
+    qint64 flatTime = 0;
+    qint64 nestedTime = 0;
+    QCOMPARE(load(flat, &flatTime), 1000);
+    QCOMPARE(load(nestedViews(1000, 20000), &nestedTime), 1);
+    QVERIFY2(nestedTime < 4 * flatTime + 250, qPrintable(QStringLiteral("nested %1 ms, side by side %2 ms").arg(nestedTime).arg(flatTime)));
 }
 
 void tst_VigilorNavigation::insertItemRefusals()
