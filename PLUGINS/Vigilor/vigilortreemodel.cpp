@@ -262,9 +262,10 @@ bool VigilorTreeModel::loadDocument(const QDomDocument &document, int row, const
     return true;
 }
 
-bool VigilorTreeModel::appendLoadedItem(VigilorTreeItem *parentItem, int row, VigilorTreeItem *item)
+bool VigilorTreeModel::appendLoadedItem(const QModelIndex &parentIndex, VigilorTreeItem *parentItem, int row,
+                                        VigilorTreeItem *item)
 {
-    beginInsertRows(indexOf(parentItem), row, row);
+    beginInsertRows(parentIndex, row, row);
     const bool inserted = parentItem->insertChild(row, item);
     endInsertRows();
     return inserted;
@@ -281,6 +282,7 @@ void VigilorTreeModel::loadElements(const QDomElement &first, VigilorTreeItem *p
     {
         QDomElement next;                     // the next child element to visit
         VigilorTreeItem *children = nullptr;  // where item elements below go; none below other elements
+        QModelIndex childrenIndex;            // the index of children
         int row = 0;                          // the row of the next item in children
         VigilorTreeItem *view = nullptr;      // the view item of this element
         QVariantHash parameters;              // the view's parameter hash without "httpparams"
@@ -294,6 +296,7 @@ void VigilorTreeModel::loadElements(const QDomElement &first, VigilorTreeItem *p
     stack.append(Frame());
     stack.last().next = first;
     stack.last().children = parentItem;
+    stack.last().childrenIndex = indexOf(parentItem);
     stack.last().row = row;
 
     while (!stack.isEmpty()) {
@@ -340,12 +343,13 @@ void VigilorTreeModel::loadElements(const QDomElement &first, VigilorTreeItem *p
                                                 : QStringLiteral("commandprompttrace.png");
             item->setData(0, QVariant::fromValue(duravo->createIcon(iconName, QString())),
                           VigilorTreeRoles::StandardIconRole);
-            if (!appendLoadedItem(frame.children, frame.row, item)) {
+            if (!appendLoadedItem(frame.childrenIndex, frame.children, frame.row, item)) {
                 delete item;
                 continue;
             }
-            ++frame.row;
             inner.children = item;
+            inner.childrenIndex = createIndex(frame.row, 0, item);
+            ++frame.row;
             if (!group) {
                 auto active = activeIcons.find(iconName);
                 if (active == activeIcons.end())

@@ -73,7 +73,7 @@ signals:
 private:
     void loadElements(const QDomElement &first, VigilorTreeItem *parentItem, int row,
                       const QHash<QString, QString> &placeholders, const QString &server);
-    bool appendLoadedItem(VigilorTreeItem *parentItem, int row, VigilorTreeItem *item);
+    bool appendLoadedItem(const QModelIndex &parentIndex, VigilorTreeItem *parentItem, int row, VigilorTreeItem *item);
     QModelIndex indexOf(VigilorTreeItem *item) const;
 
     VigilorTreeItem *mRoot = nullptr;
