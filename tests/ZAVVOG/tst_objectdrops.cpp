@@ -900,35 +900,42 @@ void TstObjectDrops::nestingIsBounded()
         QCOMPARE(built.doc.toString(), before);
 }
 
-// One object with thousands of children side by side: every one gets a name of its own, and
-// naming them does not walk the display once per object (14 s for 4000 before).
+// One object with thousands of children side by side: every one gets a name of its own, and the
+// drop takes time close to linear in the number of children (naming each new object used to walk
+// the whole display: 1000 children 0.3 s, 4000 children 14 s).
 void TstObjectDrops::wideDropNamesEveryObject()
 {
-    BuiltDisplay built;
-    ZAVTreeObjectModel &model = built.model;
-    const int children = 4000;
-    QByteArray text = "<ROOT><Widget>";
-    for (int i = 0; i < children; ++i)
-        text += "<Label/>";
-    text += "</Widget></ROOT>";
-    std::unique_ptr<QMimeData> mime = foreignObjectMime(text);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0, built.at("D1")));
-    const qint64 elapsed = clock.elapsed();
-    ZAVTreeObjectItem *widget = built.object("Widget001");
-    QVERIFY(widget);
-    const QList<ZAVTreeObjectItem *> labels = ZAVTreeObjectItem::collectChildObjects(widget, true);
-    QCOMPARE(labels.size(), children);
-    QSet<QString> names;
-    for (ZAVTreeObjectItem *label : labels)
-        names.insert(label->objectName());
-    QCOMPARE(names.size(), children);
-    QVERIFY(names.contains(QStringLiteral("Label001")) && names.contains(QStringLiteral("Label4000")));
-    // The existing L1 ... L4 do not collide with the counter names.
-    QCOMPARE(elementNames(widget->getDomElement()).size(), children);
-    // A generous bound for a slow, loaded machine; the quadratic naming took many times this.
-    QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    const auto drop = [](int children, qint64 *elapsed) {
+        BuiltDisplay built;
+        QByteArray text = "<ROOT><Widget>";
+        for (int i = 0; i < children; ++i)
+            text += "<Label/>";
+        text += "</Widget></ROOT>";
+        std::unique_ptr<QMimeData> mime = foreignObjectMime(text);
+        QElapsedTimer clock;
+        clock.start();
+        const bool dropped = built.model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0,
+                                                      built.at("D1"));
+        *elapsed = clock.elapsed();
+        QStringList names;
+        if (ZAVTreeObjectItem *widget = built.object("Widget001")) {
+            for (ZAVTreeObjectItem *label : ZAVTreeObjectItem::collectChildObjects(widget, true))
+                names << label->objectName();
+        }
+        return dropped ? names : QStringList();
+    };
+    qint64 small = 0;
+    qint64 large = 0;
+    const QStringList few = drop(1000, &small);
+    const QStringList many = drop(4000, &large);
+    QCOMPARE(few.size(), 1000);
+    QCOMPARE(many.size(), 4000);
+    QCOMPARE(QSet<QString>(many.begin(), many.end()).size(), 4000);
+    QCOMPARE(many.first(), QStringLiteral("Label001"));
+    QCOMPARE(many.last(), QStringLiteral("Label4000"));
+    // Four times the children: about four times the time, far from the sixteen of a square law.
+    QVERIFY2(large < 10 * qMax<qint64>(small, 50),
+             qPrintable(QStringLiteral("1000 children %1 ms, 4000 children %2 ms").arg(small).arg(large)));
 }
 
 QTEST_MAIN(TstObjectDrops)
