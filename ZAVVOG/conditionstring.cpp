@@ -13,6 +13,13 @@ const QRegularExpression &expressionPattern()
     return re;
 }
 
+// An indicator condition anywhere in a text.
+const QRegularExpression &partPattern()
+{
+    static const QRegularExpression re(QStringLiteral("(not)?\\(\\$[A-Z0-9]{1,10}-[A-Z0-9]{1,10} = '[1/0]'\\)"));
+    return re;
+}
+
 const QRegularExpression &editPattern()
 {
     static const QRegularExpression re(
@@ -61,8 +68,18 @@ bool ConditionString::setConditionString(const QString &text)
         return true;
     }
     const QRegularExpressionMatch m = expressionPattern().match(t);
-    if (!m.hasMatch())
-        return false;
+    if (!m.hasMatch()) {
+        // A text that holds an indicator condition among other text is no condition of either
+        // kind: taking it as free text would hide the indicator from every rename and removal.
+        if (partPattern().match(t).hasMatch())
+            return false;
+        // Any other text is a free condition of the description's author, kept as written.
+        mConditionText = text;
+        mFormatName.clear();
+        mIndicatorName.clear();
+        mKind = FreeText;
+        return true;
+    }
     mNegated = !m.capturedRef(1).isEmpty();
     mFormatName = m.captured(2);
     mIndicatorName = m.captured(3);

@@ -4,8 +4,10 @@
 // - expression, stored in the "test" of an xsl:when:  ($FMT01-IN03 = '1'), not($FMT01-IN03 = '1')
 // - display, shown in the tree:                        IN03=1 (FMT01), not IN03=1 (FMT01)
 // - editing display, typed by the user:                IN03 = 1 (FMT01), not IN03 = 1 (FMT01)
-// The parsers take a whole text of their form or refuse it and change nothing; an empty text (or
-// "0") as expression is the empty condition.
+// An empty text (or "0") as expression is the empty condition; any other text that is no
+// expression is kept as a free condition (kind 2), shown as written. A text that holds an
+// indicator condition among other text, and an editing text not wholly of its form, are refused
+// and change nothing.
 
 #include "zavvog_export.h"
 

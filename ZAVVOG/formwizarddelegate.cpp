@@ -5,8 +5,51 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegExp>
-#include <QRegExpValidator>
+#include <QRegularExpression>
+#include <QValidator>
+
+namespace {
+
+// The characters XML 1.0 (fifth edition) allows at the start of a name and inside one.
+bool isNameStartChar(uint c)
+{
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(uint c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+const QRegularExpression &typedName()
+{
+    static const QRegularExpression re(QStringLiteral("\\A(?:") + FormWizardDelegate::namePattern()
+                                       + QStringLiteral(")\\z"));
+    return re;
+}
+
+// Takes what may become a typed name; the empty text is where typing starts.
+class NameValidator : public QValidator
+{
+public:
+    explicit NameValidator(QObject *parent)
+        : QValidator(parent)
+    {
+    }
+    State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        return typedName().match(input).hasMatch() && FormWizardDelegate::isValidName(input) ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 FormWizardDelegate::FormWizardDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -17,13 +60,26 @@ FormWizardDelegate::~FormWizardDelegate() = default;
 
 QString FormWizardDelegate::namePattern()
 {
-    return QStringLiteral("[A-Za-z]+[A-Za-z0-9-_]*");
+    return QStringLiteral("\\p{L}[\\p{L}\\p{M}\\p{N}_-]*");
 }
 
 bool FormWizardDelegate::isValidName(const QString &name)
 {
-    QRegExp pattern(namePattern(), Qt::CaseSensitive);
-    return pattern.exactMatch(name);
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const bool first = i == 0;
+        uint c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return false;
+        }
+        if (!(first ? isNameStartChar(c) : isNameChar(c)))
+            return false;
+    }
+    return true;
 }
 
 QWidget *FormWizardDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -41,7 +97,7 @@ QWidget *FormWizardDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     effect->setEnabled(false);
     effect->setColor(Qt::red);
     edit->setGraphicsEffect(effect);
-    edit->setValidator(new QRegExpValidator(QRegExp(namePattern(), Qt::CaseSensitive), parent));
+    edit->setValidator(new NameValidator(parent));
     auto *tester = new FormWizardStringTester(names, parent);
     connect(edit, &QLineEdit::textChanged, tester, &FormWizardStringTester::slotIsStringInList);
     connect(tester, &FormWizardStringTester::signalIsForbidden, effect, &QGraphicsEffect::setEnabled);

@@ -18,8 +18,11 @@ public:
     explicit FormWizardDelegate(QObject *parent);
     ~FormWizardDelegate() override;
 
-    // What a free name may look like: a letter first, then letters, digits, "-" and "_".
+    // What a typed name may look like: a letter first (of any script), then letters, digits,
+    // combining marks, "-" and "_".
     static QString namePattern();
+    // A name that may go into the template: any XML name. The renames go through the DOM, so a
+    // name only has to be one (proposed names copy the names of the display, "Größe001").
     static bool isValidName(const QString &name);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

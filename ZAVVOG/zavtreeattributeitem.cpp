@@ -218,12 +218,14 @@ bool looksLikeAssignment(const QString &text)
     return braced.match(text).hasMatch() || display.match(text).hasMatch();
 }
 
+// An edit takes an indicator condition or the empty one; free texts are kept where a description
+// brings them, but never typed or dropped into one.
 bool acceptableCondition(const QString &text)
 {
     if (text.isEmpty() || text == QLatin1String("0"))
         return true;
     ConditionString condition;
-    return condition.setConditionString(text);
+    return condition.setConditionString(text) && condition.getKind() != ConditionString::FreeText;
 }
 
 // A record-format name as it may stand in an XPath step.
@@ -374,9 +376,10 @@ void ZAVTreeAttributeItem::updateDisplay()
     // A default QFont costs a look-up of the application font: made only when needed.
     std::optional<QFont> shownFont;
     if (type.testFlag(AttributeCondition)) {
+        // A text that is no condition of the tree's grammar is shown as the description has it.
+        const QString text = baseValue(0).toString();
         ConditionString condition;
-        condition.setConditionString(baseValue(0).toString());
-        d->displayName = condition.getDisplayString();
+        d->displayName = condition.setConditionString(text) ? condition.getDisplayString() : text;
         ZAVTreeItem::setData(0, GetDuravo()->createPixmap(QStringLiteral("conditions.png"), QSize(16, 16), QString()),
                              Qt::DecorationRole);
         makeBold();
@@ -908,7 +911,9 @@ void ZAVTreeAttributeItem::initFromElement(const QDomElement &element)
                 if (parseAssignment(assigned))
                     value = assigned;
             }
-            setData(0, condition, Qt::EditRole);
+            // Read as the description has it: the edit rules refuse free texts, but a branch the
+            // author wrote keeps its condition.
+            ZAVTreeItem::setData(0, condition, Qt::EditRole);
             ZAVTreeItem::setData(1, value, Qt::EditRole);
             if (value.isValid())
                 checkAssignment(value, ZAVTreeModelTypes::UserEdit, false);
@@ -1260,7 +1265,7 @@ bool ZAVTreeAttributeItem::isFreeName(const QVariant &value) const
         return true;
     if (!model)
         return true;
-    return !model->getObjectNameTable().contains(text) && !model->getSubDisplayModes().contains(text);
+    return !model->isObjectNameInUse(text) && !model->getSubDisplayModes().contains(text);
 }
 
 QVariant ZAVTreeAttributeItem::valueFromString(const QString &text) const

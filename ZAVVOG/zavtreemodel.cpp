@@ -148,7 +148,10 @@ bool ZAVTreeModel::setHeaderData(int section, Qt::Orientation orientation, const
 {
     if (!d->root)
         return false;
+    // A header text is no name: the root keeps its object name, by which no lookup may find it.
+    const QString rootName = d->root->objectName();
     const bool ok = d->root->setData(section, value, role);
+    d->root->setObjectName(rootName);
     if (ok)
         emit headerDataChanged(orientation, section, section);
     return ok;

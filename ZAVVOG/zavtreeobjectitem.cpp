@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QtEndian>
+#include <QVector>
 
 class ZAVTreeObjectItemPrivate
 {
@@ -924,7 +925,7 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
         QDomElement element = child->getDomElement();
         if (element.isNull())
             return false;
-        // The nearest object child before the row, else the nearest one at or after it; searched
+        // The nearest object child before the row and the nearest one at or after it; searched
         // outward from the row, so appending to a wide display stays linear.
         QDomElement previous;
         QDomElement next;
@@ -936,15 +937,16 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
                 break;
             }
         }
-        for (int i = qMax(row, 0); previous.isNull() && i < count; ++i) {
+        for (int i = qMax(row, 0); i < count; ++i) {
             ZAVTreeItem *item = ZAVTreeItem::child(i);
             if (item->isType(ObjectItem)) {
                 next = item->getDomElement();
                 break;
             }
         }
-        // An element that already stands between its neighbours stays (building a display from its
-        // document must not reorder it); the root may stand for no element at all.
+        // An element that already stands between both neighbours stays (building a display from
+        // its document must not reorder it); the root may stand for no element at all. One that
+        // a caller appended beforehand (a catalogue drop) is not in place when an object follows.
         auto comesBefore = [](const QDomNode &first, const QDomNode &second) {
             for (QDomNode n = first.nextSibling(); !n.isNull(); n = n.nextSibling()) {
                 if (n == second)
@@ -954,12 +956,14 @@ bool ZAVTreeObjectItem::insertChild(int row, ZAVTreeItem *child, ZAVTreeModelTyp
         };
         const bool inPlace = element.parentNode() == own
                              && (previous.isNull() || previous == own || comesBefore(previous, element))
-                             && (next.isNull() || next == own || comesBefore(element, next));
+                             && (next.isNull() || next == own || next == element || comesBefore(element, next));
         if (!own.isNull() && !inPlace) {
-            if (!next.isNull() && next != own && next != element)
-                own.insertBefore(element, next);
-            else if (!previous.isNull() && previous != own && previous != element)
+            // Right after the element of the object before it, else right before that of the
+            // object after it, else at the end.
+            if (!previous.isNull() && previous != own && previous != element)
                 own.insertAfter(element, previous);
+            else if (!next.isNull() && next != own && next != element)
+                own.insertBefore(element, next);
             else
                 own.appendChild(element);
         }
@@ -1038,7 +1042,8 @@ void collectTypeAttributes(const QDomElement &types, const QString &typeName, QS
         return;
     visiting.insert(typeName);
     QList<QDomNode> stack;
-    const QDomNodeList groups = type.firstChildElement(QStringLiteral("Groups")).childNodes();
+    const QDomElement ownGroups = type.firstChildElement(QStringLiteral("Groups"));
+    const QDomNodeList groups = ownGroups.childNodes();
     for (int i = 0; i < groups.size(); ++i)
         stack.append(groups.at(i));
     while (!stack.isEmpty()) {
@@ -1049,9 +1054,13 @@ void collectTypeAttributes(const QDomElement &types, const QString &typeName, QS
         if (node.isElement() && node.toElement().tagName() == QLatin1String("Attribute"))
             names.append(node.toElement().attribute(QStringLiteral("name")));
     }
-    for (QDomElement inherits = type.firstChildElement(QStringLiteral("Inherits")); !inherits.isNull();
-         inherits = inherits.nextSiblingElement(QStringLiteral("Inherits")))
-        collectTypeAttributes(types, inherits.text(), names, visiting);
+    // The merged catalogue already holds the inherited groups in every type that has groups of
+    // its own; only a type without any takes its names from the types it names.
+    if (ownGroups.isNull()) {
+        for (QDomElement inherits = type.firstChildElement(QStringLiteral("Inherits")); !inherits.isNull();
+             inherits = inherits.nextSiblingElement(QStringLiteral("Inherits")))
+            collectTypeAttributes(types, inherits.text(), names, visiting);
+    }
     visiting.remove(typeName);
 }
 
@@ -1431,9 +1440,27 @@ void ZAVTreeObjectItem::createSubObjects(const QDomElement &element, ZAVTreeObje
 {
     if (!item || !model)
         return;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    // Depth first in document order without recursion: one level per element of the path. A
+    // level's next child is looked up only when the one before is done, as its items may add
+    // elements to the document.
+    struct Level
+    {
+        QDomElement element;
+        QDomElement current;
+        ZAVTreeObjectItem *item;
+    };
+    QVector<Level> path{{element, QDomElement(), item}};
+    while (!path.isEmpty()) {
+        Level &level = path.last();
+        level.current = level.current.isNull() ? level.element.firstChildElement() : level.current.nextSiblingElement();
+        if (level.current.isNull()) {
+            path.removeLast();
+            continue;
+        }
+        const QDomElement child = level.current;
+        ZAVTreeObjectItem *under = level.item;
         ZAVTreeObjectItem *made =
-            createTypeItem(child.nodeName(), child, item, model, false, -1, ZAVTreeModelTypes::QuietAppend);
+            createTypeItem(child.nodeName(), child, under, model, false, -1, ZAVTreeModelTypes::QuietAppend);
         bool avoid = false;
         if (made) {
             made->setData(0, QSize(120, 20), Qt::SizeHintRole);
@@ -1445,7 +1472,7 @@ void ZAVTreeObjectItem::createSubObjects(const QDomElement &element, ZAVTreeObje
             avoid = made->getItemProperty(QStringLiteral("AvoidCreateSubObjects"), false).toBool();
         }
         if (child.hasChildNodes() && !avoid)
-            createSubObjects(child, made ? made : item, model);
+            path.append({child, QDomElement(), made ? made : under});
     }
 }
 

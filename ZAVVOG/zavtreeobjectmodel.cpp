@@ -2,6 +2,7 @@
 
 #include "duravo.h"
 #include "logmodule.h"
+#include "treexmlbounds.h"
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
@@ -67,6 +68,8 @@ public:
     // and the lookup of an image that is not installed probes the file system every time.
     // Held as variants: every row stores the same shared value instead of a copy of its own.
     QHash<QString, QVariant> images;
+    // The names a running drop keeps free (see setDropNames); null otherwise.
+    const QSet<QString> *dropNames = nullptr;
 };
 
 namespace {
@@ -229,6 +232,7 @@ ZAVTreeObjectModel::ZAVTreeObjectModel(QObject *parent)
     // The header texts; the root is no screen object, so its object name stays "Root".
     root->setData(0, tr("Name"), Qt::DisplayRole);
     root->setData(1, tr("Value"), Qt::DisplayRole);
+    root->setObjectName(QStringLiteral("Root"));
     root->setData(0, QSize(150, 30), Qt::SizeHintRole);
     connect(this, &QAbstractItemModel::dataChanged, this, &ZAVTreeObjectModel::slotSetObjectItemName);
     d->firstCleanUp = new QTimer(this);
@@ -298,6 +302,13 @@ QString ZAVTreeObjectModel::elementMode(const QDomElement &element)
 
 void ZAVTreeObjectModel::buildFromElement(ZAVTreeItem *parent, const QDomElement &element)
 {
+    if (!ZavvogInternal::elementNestingWithin(element, ZavvogInternal::kMaxXmlNesting)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor"))
+            << QStringLiteral("Display description \"%1\" not shown: its objects nest deeper than %2 levels")
+                   .arg(element.attribute(QStringLiteral("Name")))
+                   .arg(ZavvogInternal::kMaxXmlNesting);
+        return;
+    }
     const QString name = element.attribute(QStringLiteral("Name"));
     const QString mode = elementMode(element);
     const auto known = d->subDisplayModes.constFind(name);
@@ -394,7 +405,8 @@ bool ZAVTreeObjectModel::afterInsertItem(ZAVTreeItem *parent, ZAVTreeItem *item,
             ConditionString condition;
             if (value.userType() == qMetaTypeId<ConditionString>())
                 expression = value.value<ConditionString>().getConditionString();
-            else if (condition.setConditionString(expression) || condition.setDisplayString(expression))
+            else if ((condition.setConditionString(expression) && condition.getKind() != ConditionString::FreeText)
+                     || condition.setDisplayString(expression))
                 expression = condition.getConditionString();
             QDomElement branch =
                 ZAVXml::searchAttributeNode(owner, QStringLiteral("xsl:when"), QStringLiteral("test"), expression);
@@ -1257,6 +1269,18 @@ ZAVTreeModel::AuthorityStates ZAVTreeObjectModel::getAuthorityStates() const
     return d->authority;
 }
 
+bool ZAVTreeObjectModel::isObjectNameInUse(const QString &name) const
+{
+    if (d->dropNames)
+        return d->dropNames->contains(name);
+    return getObjectNameTable().contains(name);
+}
+
+void ZAVTreeObjectModel::setDropNames(const QSet<QString> *names)
+{
+    d->dropNames = names;
+}
+
 QHash<QString, ZAVTreeItem *> ZAVTreeObjectModel::getObjectNameTable() const
 {
     QHash<QString, ZAVTreeItem *> table;
@@ -1591,8 +1615,12 @@ void ZAVTreeObjectModel::slotUpdateFormatColor()
 void ZAVTreeObjectModel::slotCreateSubdisplayObjectItem(QString subDisplayName, QString formatName,
                                                         QString displayName)
 {
-    // The names are filled into the format template's text and end up in XPath tests.
-    for (const QString &name : {subDisplayName, formatName, displayName}) {
+    // The names are filled into the format template's text and end up in XPath tests. The
+    // display name only fills a placeholder of the template: a display that has none yet (the
+    // record model's default) leaves it empty.
+    const QStringList names = displayName.isEmpty() ? QStringList{subDisplayName, formatName}
+                                                    : QStringList{subDisplayName, formatName, displayName};
+    for (const QString &name : names) {
         if (!isDescriptionName(name)) {
             ZAVLOG(WARNING, QStringLiteral("Scenor"))
                 << QStringLiteral("Sub-display not created: name \"%1\" is not 1 to 64 letters, digits, \"_\" or \"-\"")

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QMultiHash>
+#include <QSet>
 #include <QStringList>
 
 class QMimeData;
@@ -200,6 +201,9 @@ public:
     AuthorityStates getAuthorityStates() const;
     SubDisplayModes getSubDisplayModes() const;
     QHash<QString, ZAVTreeItem *> getObjectNameTable() const;
+    // Whether an object of the display carries the name (the names of getObjectNameTable; while
+    // a drop or paste names its objects, the names that drop keeps free).
+    bool isObjectNameInUse(const QString &name) const;
     QList<ZAVTreeAttributeItem *> getAssignmentItems() const;
     QStringList getUnassignedVariables() const;
     QList<AssignmentString> getPendingFieldRemovals() const;
@@ -263,5 +267,9 @@ protected:
     static QVariant rowImageValue(ZAVTreeItem *item, const QString &name);
 
 private:
+    // While a drop names many objects it answers the name questions from its own set: walking
+    // the tree once per new object made a drop of n objects cost n times the display.
+    void setDropNames(const QSet<QString> *names);
+
     const std::unique_ptr<ZAVTreeObjectModelPrivate> d;
 };

@@ -9,6 +9,7 @@
 #include "duravo.h"
 #include "formwizard.h"
 #include "logmodule.h"
+#include "treexmlbounds.h"
 #include "zavitemroles.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreemultiattributeitem.h"
@@ -28,6 +29,8 @@
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
+
+#include <functional>
 
 namespace {
 
@@ -162,24 +165,53 @@ public:
     }
     bool isFree(const QString &name) const { return !mUsed.contains(name); }
     void take(const QString &name) { mUsed.insert(name); }
-    // The rule of ZAVTreeObjectModel::uniqueObjectName over these names; the name is taken.
-    QString takeUnique(const QString &baseName)
+    const QSet<QString> *names() const { return &mUsed; }
+    // The rule of ZAVTreeObjectModel::uniqueObjectName over these names; the name is not taken
+    // yet (an object takes it once it carries it). Names are only ever taken during a drop, so
+    // the lowest free counter of a base only grows: the search goes on where the last one for
+    // that base stopped.
+    QString nextUnique(const QString &baseName)
     {
         QString base = baseName.isEmpty() ? QStringLiteral("Dummy") : baseName;
         static const QRegularExpression counter(QStringLiteral("[0-9]{3}$"));
         if (counter.match(base).hasMatch())
             base.chop(3);
-        for (qint64 n = 1;; ++n) {
+        qint64 &n = mNextCounter[base];
+        for (n = qMax<qint64>(n, 1);; ++n) {
             const QString candidate = base + QString::number(n).rightJustified(3, QLatin1Char('0'));
-            if (!mUsed.contains(candidate)) {
-                mUsed.insert(candidate);
+            if (!mUsed.contains(candidate))
                 return candidate;
-            }
         }
+    }
+    // Gives the object the next unique name of the base; the name is taken whatever the
+    // object's rules answer, so that no later object gets it.
+    void rename(ZAVTreeObjectItem *item, const QString &baseName)
+    {
+        const QString name = nextUnique(baseName);
+        item->setData(0, name, Qt::EditRole);
+        mUsed.insert(name);
     }
 
 private:
     QSet<QString> mUsed;
+    QHash<QString, qint64> mNextCounter;
+};
+
+// The model answers name questions from the drop's names while the drop runs.
+class DropNamesInUse
+{
+public:
+    DropNamesInUse(std::function<void(const QSet<QString> *)> set, const FreeNames &names)
+        : mSet(std::move(set))
+    {
+        mSet(names.names());
+    }
+    ~DropNamesInUse() { mSet(nullptr); }
+    DropNamesInUse(const DropNamesInUse &) = delete;
+    DropNamesInUse &operator=(const DropNamesInUse &) = delete;
+
+private:
+    std::function<void(const QSet<QString> *)> mSet;
 };
 
 } // namespace
@@ -310,13 +342,19 @@ bool ZAVTreeObjectModel::dropObjectItem(const QMimeData *data, Qt::DropAction ac
     // A copy from the element text: of another model, another program, or a copy asked for.
     QDomDocument text;
     const QByteArray xml = QByteArray::fromBase64(entries.value(QStringLiteral("ObjectDomElement")).toLatin1());
-    if (xml.isEmpty() || !text.setContent(xml))
+    if (xml.isEmpty())
         return false;
+    QString error;
+    if (!ZavvogInternal::parseBoundedXml(xml, &text, &error)) {
+        ZAVLOG(WARNING, kLog) << QStringLiteral("Dropped object refused: its element text is unreadable: %1").arg(error);
+        return false;
+    }
     const QDomElement dragged = text.documentElement().firstChildElement();
     QDomElement rootElement = getRootItem() ? getRootItem()->getDomElement() : QDomElement();
     if (dragged.isNull() || rootElement.isNull())
         return false;
     FreeNames names(this);
+    const DropNamesInUse inUse([this](const QSet<QString> *set) { setDropNames(set); }, names);
     QDomElement copy = rootElement.ownerDocument().importNode(dragged, true).toElement();
     rootElement.appendChild(copy);
     DropMacro macro(this, tr("Drop Object: %1").arg(copy.tagName()));
@@ -335,7 +373,7 @@ bool ZAVTreeObjectModel::dropObjectItem(const QMimeData *data, Qt::DropAction ac
     renamed << ZAVTreeObjectItem::collectChildObjects(made, false);
     for (ZAVTreeObjectItem *item : qAsConst(renamed)) {
         if (!keepNames.contains(item->objectName()))
-            item->setData(0, names.takeUnique(item->getTypeName()), Qt::EditRole);
+            names.rename(item, item->getTypeName());
     }
     macro.keep();
     emit signalSelectItems(index(made, 0));
@@ -480,7 +518,7 @@ bool ZAVTreeObjectModel::pasteObjects(const QMimeData *data, Qt::DropAction, int
     const QByteArray bytes = data->data(kPasteFormat);
     QDomDocument document;
     QString error;
-    if (bytes.size() > MaxMimePayload || !document.setContent(bytes, &error)) {
+    if (bytes.size() > MaxMimePayload || !ZavvogInternal::parseBoundedXml(bytes, &document, &error)) {
         ZAVLOG(ERROR, kLog) << QStringLiteral("Dropping item failed. Couln't read mimedata:");
         return false;
     }
@@ -552,6 +590,7 @@ bool ZAVTreeObjectModel::pasteObjects(const QMimeData *data, Qt::DropAction, int
     DropMacro macro(this, tr("Paste Objects"));
     ZAVTreeObjectItem *last = nullptr;
     FreeNames names(this);
+    const DropNamesInUse inUse([this](const QSet<QString> *set) { setDropNames(set); }, names);
     QList<QDomElement> objects;
     for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("ObjectList")).firstChildElement();
          !e.isNull(); e = e.nextSiblingElement())
@@ -575,7 +614,7 @@ bool ZAVTreeObjectModel::pasteObjects(const QMimeData *data, Qt::DropAction, int
             if (names.isFree(current))
                 names.take(current);
             else
-                item->setData(0, names.takeUnique(current), Qt::EditRole);
+                names.rename(item, current);
         }
         last = made;
     }
@@ -727,7 +766,8 @@ bool ZAVTreeObjectModel::dropCondition(const QMimeData *data, Qt::DropAction, in
         if (found != entries.constEnd()) {
             // Only a condition of the tree's own grammar becomes a "test" of the stylesheet.
             ConditionString condition;
-            if (found.value().isEmpty() || !condition.setConditionString(found.value())) {
+            if (found.value().isEmpty() || !condition.setConditionString(found.value())
+                || condition.getKind() == ConditionString::FreeText) {
                 ZAVLOG(WARNING, kLog) << QStringLiteral("Dropped condition \"%1\" is no condition; ignored")
                                              .arg(found.value());
                 return false;

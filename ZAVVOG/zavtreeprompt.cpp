@@ -13,6 +13,14 @@ QString ZAVTreePrompt::getItem(const QString &title, const QString &label, const
     return QInputDialog::getItem(nullptr, title, label, items, current, editable, ok);
 }
 
+QMessageBox::StandardButton ZAVTreePrompt::questionWithDetails(const QString &title, const QString &text,
+                                                               const QString &informativeText,
+                                                               QMessageBox::StandardButtons buttons,
+                                                               QMessageBox::StandardButton defaultButton)
+{
+    return question(title, text + QLatin1Char('\n') + informativeText, buttons, defaultButton);
+}
+
 int ZAVTreePrompt::execDialog(QDialog *dialog)
 {
     return dialog ? dialog->exec() : QDialog::Rejected;
@@ -43,6 +51,16 @@ public:
                                          QMessageBox::StandardButton defaultButton) override
     {
         return QMessageBox::question(nullptr, title, text, buttons, defaultButton);
+    }
+    QMessageBox::StandardButton questionWithDetails(const QString &title, const QString &text,
+                                                    const QString &informativeText,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, buttons);
+        box.setInformativeText(informativeText);
+        box.setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
     }
     int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,
                int escapeIndex) override

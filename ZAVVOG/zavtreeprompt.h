@@ -27,6 +27,12 @@ public:
     virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+    // A question whose second part is the box's informative text. Unless overridden it is the
+    // question above with both parts on lines of their own, so prompts made for that one serve.
+    virtual QMessageBox::StandardButton questionWithDetails(const QString &title, const QString &text,
+                                                            const QString &informativeText,
+                                                            QMessageBox::StandardButtons buttons,
+                                                            QMessageBox::StandardButton defaultButton);
     // Buttons with the given texts; the result is the index of the one chosen, or escapeIndex
     // when the box is closed without a choice.
     virtual int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <QVector>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -673,8 +675,9 @@ bool ZAVTreeRecordItem::checkName(const QString &typed, Qt::CaseSensitivity sibl
     const auto refuse = [&](const QString &t, const QString &message) {
         if (title)
             *title = t;
+        // An empty name is refused without a message: there is no name to put into one.
         if (text)
-            *text = message.arg(name);
+            *text = message.isEmpty() ? QString() : message.arg(name);
         return false;
     };
     if (name.isEmpty())
@@ -1167,23 +1170,28 @@ void ZAVTreeRecordItem::buildRecordItems(QDomNode node, ZAVTreeItem *parent, con
     auto *model = parent ? qobject_cast<ZAVTreeRecordModel *>(parent->getModel()) : nullptr;
     if (!model)
         return;
-    const ZAVTreeModelTypes::ActionOptions building(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::CallBeforeHook);
+    // Loading reads the description and never changes it: the items are inserted where their
+    // elements already stand (a sub-display inside a wrapper, a value inside a group element, a
+    // second format of a name in use keep their places and their values).
+    const ZAVTreeModelTypes::ActionOptions building(ZAVTreeModelTypes::CallAfterHook | ZAVTreeModelTypes::CallBeforeHook
+                                                    | ZAVTreeModelTypes::KeepDocument);
     // Depth first without recursion: descriptions may nest wrappers deeply.
     struct Step
     {
         QDomElement element;
         ZAVTreeItem *parent;
     };
-    QList<Step> pending;
+    QVector<Step> pending;
     const auto queueChildren = [&pending](const QDomNode &of, ZAVTreeItem *under) {
-        QList<Step> children;
+        // On a stack: the last child first, so the first one is taken next.
+        const int at = pending.size();
         for (QDomElement e = of.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            children.append({e, under});
-        pending = children + pending;
+            pending.append({e, under});
+        std::reverse(pending.begin() + at, pending.end());
     };
     queueChildren(node, parent);
     while (!pending.isEmpty()) {
-        const Step step = pending.takeFirst();
+        const Step step = pending.takeLast();
         QDomElement element = step.element;
         const QString tag = element.tagName();
         ZAVTreeRecordItem *item = nullptr;

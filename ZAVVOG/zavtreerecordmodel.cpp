@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 class ZAVTreeRecordModelPrivate
 {
@@ -388,30 +389,32 @@ void ZAVTreeRecordModel::updateOffset(QModelIndex index)
     } else if (item->getRecordType() & RT::SubDisplay) {
         return;
     }
-    int posOut = 1;
-    int posIn = 1;
+    // Summed wide and kept within an int: sizes of any value must not overflow the positions.
+    const auto position = [](qint64 p) { return int(qMin<qint64>(p, std::numeric_limits<int>::max())); };
+    qint64 posOut = 1;
+    qint64 posIn = 1;
     for (ZAVTreeRecordItem *child : filterRecordChildren(item, RecordType())) {
-        const int length = child->data(RT::SizeColumn, Qt::DisplayRole).toInt();
+        const qint64 length = child->data(RT::SizeColumn, Qt::DisplayRole).toInt();
         const RecordType t = child->getRecordType();
         if (t & (RT::Function | RT::Varlength))
             continue;
         if (t & RT::Output) {
-            child->setData(RT::OutColumn, posOut, Qt::EditRole);
-            posOut += length;
+            child->setData(RT::OutColumn, position(posOut), Qt::EditRole);
+            posOut = qMin<qint64>(posOut + length, std::numeric_limits<int>::max());
         } else {
             child->setData(RT::OutColumn, 0, Qt::EditRole);
         }
         if (t & RT::Input) {
-            child->setData(RT::InColumn, posIn, Qt::EditRole);
-            posIn += length;
+            child->setData(RT::InColumn, position(posIn), Qt::EditRole);
+            posIn = qMin<qint64>(posIn + length, std::numeric_limits<int>::max());
         } else {
             child->setData(RT::InColumn, 0, Qt::EditRole);
         }
     }
     QDomElement element = item->getDomElement();
     if (!element.isNull()) {
-        element.setAttribute(QStringLiteral("lengthOut"), QString::number(posOut - 1));
-        element.setAttribute(QStringLiteral("lengthIn"), QString::number(posIn - 1));
+        element.setAttribute(QStringLiteral("lengthOut"), QString::number(position(posOut - 1)));
+        element.setAttribute(QStringLiteral("lengthIn"), QString::number(position(posIn - 1)));
     }
 }
 
@@ -1094,6 +1097,16 @@ bool isCount(const QString &text)
     return digits.match(text).hasMatch();
 }
 
+// The longest record a format exchanges with the host. Sizes and positions beyond it come from a
+// broken description; they must not become fillers of that length in the stylesheets.
+constexpr qint64 kMaxRecordLength = 32767;
+
+// A count of the description within the longest record (the text holds digits only).
+bool withinRecord(const QString &text)
+{
+    return text.size() <= 10 && text.toLongLong() <= kMaxRecordLength;
+}
+
 bool isRecordName(const QString &name)
 {
     static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9_-]{1,24}\\z"));
@@ -1251,15 +1264,30 @@ bool ZAVTreeRecordModel::checkXslUpdate(XslUpdate *update)
         logError(QStringLiteral("Format name \"%1\" is no record name, abort update record structure").arg(name));
         return false;
     }
+    // The lengths of the two records the positions will be computed for.
+    qint64 lengthOut = 0;
+    qint64 lengthIn = 0;
     for (QDomElement field = formatElement.firstChildElement(); !field.isNull(); field = field.nextSiblingElement()) {
         const QString fieldName = field.attribute(QStringLiteral("Name"));
         // A variable-length field keeps size -1; it takes no place, so its size goes into no expression.
         const bool placed = number(field, "posOut") > 0 || number(field, "posIn") > 0;
         const QString size = field.attribute(QStringLiteral("size"));
-        const bool sizeSound = isCount(size) || (!placed && size == QLatin1String("-1"));
-        if (!isRecordName(fieldName) || !isCount(field.attribute(QStringLiteral("posOut")))
-            || !isCount(field.attribute(QStringLiteral("posIn"))) || !sizeSound
-            || !isCount(field.attribute(QStringLiteral("decs")))) {
+        const bool sizeSound = (isCount(size) && withinRecord(size)) || (!placed && size == QLatin1String("-1"));
+        const QString posOut = field.attribute(QStringLiteral("posOut"));
+        const QString posIn = field.attribute(QStringLiteral("posIn"));
+        const QString decs = field.attribute(QStringLiteral("decs"));
+        bool fits = true;
+        if (sizeSound && size != QLatin1String("-1")) {
+            const QString io = field.attribute(QStringLiteral("ioType")).trimmed();
+            const qint64 length = fieldSize(field);
+            if (io == QLatin1String("B") || io == QLatin1String("O") || io == QLatin1String("H"))
+                lengthOut += length;
+            if (io == QLatin1String("B") || io == QLatin1String("I") || io == QLatin1String("H"))
+                lengthIn += length;
+            fits = lengthOut <= kMaxRecordLength && lengthIn <= kMaxRecordLength;
+        }
+        if (!isRecordName(fieldName) || !isCount(posOut) || !withinRecord(posOut) || !isCount(posIn)
+            || !withinRecord(posIn) || !sizeSound || !fits || !isCount(decs) || !withinRecord(decs)) {
             logError(QStringLiteral("Value \"%1\" of format %2 has a name or number that cannot go into the "
                                     "stylesheets, abort update record structure")
                          .arg(fieldName, name));
@@ -2200,12 +2228,9 @@ bool ZAVTreeRecordModel::askDeleteEmptyFormat(ZAVTreeRecordItem *format, ActionO
         || ((format->getRecordType() & RT::Sfl) && filterRecordChildren(format, RecordType()).size() == 1);
     if (!empty)
         return false;
-    const QMessageBox::StandardButton answer =
-        getPrompt()->question(QString(),
-                              QStringLiteral("There are no fields left for format %1.\nDo you want to delete the "
-                                             "format?")
-                                  .arg(itemText(format)),
-                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    const QMessageBox::StandardButton answer = getPrompt()->questionWithDetails(
+        QString(), QStringLiteral("There are no fields left for format %1.").arg(itemText(format)),
+        QStringLiteral("Do you want to delete the format?"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok)
         return false;
     ZAVTreeItem *parent = format->parentItem();

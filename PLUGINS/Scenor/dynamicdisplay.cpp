@@ -5,6 +5,7 @@
 #include "multicomuixml.h"
 #include "objectsettings.h"
 #include "scenor.h"
+#include "treexmlbounds.h"
 #include "xslmodule.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
@@ -42,6 +43,14 @@ QDomDocument documentOf(const QByteArray &bytes)
 {
     QDomDocument document =
         ZAVXml::createDomDocument(QStringLiteral("dynDSPXML"), QStringLiteral("ROOT"), QStringLiteral("utf-8"));
+    // The host's document is measured before the DOM parser, which recurses per element level,
+    // takes it; a refused one reads like one that does not parse.
+    QString error;
+    if (!ZavvogInternal::xmlNestingWithin(bytes, ZavvogInternal::kMaxXmlNesting, &error)) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor")) << "Dynamic display document refused: " << error;
+        document.setContent(QByteArray());
+        return document;
+    }
     document.setContent(bytes);
     return document;
 }

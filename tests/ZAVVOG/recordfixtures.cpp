@@ -198,6 +198,15 @@ QMessageBox::StandardButton RecordingPrompt::question(const QString &title, cons
     return answer(title, text, buttons);
 }
 
+QMessageBox::StandardButton RecordingPrompt::questionWithDetails(const QString &title, const QString &text,
+                                                                 const QString &informativeText,
+                                                                 QMessageBox::StandardButtons buttons,
+                                                                 QMessageBox::StandardButton)
+{
+    informativeTexts.append(informativeText);
+    return answer(title, text, buttons);
+}
+
 int RecordingPrompt::choose(const QString &title, const QString &text, const QStringList &, int, int escapeIndex)
 {
     titles.append(title);

@@ -39,6 +39,7 @@ public:
     QStringList texts;
     QList<QMessageBox::StandardButton> answers; // taken in turn; Ok/Cancel-free default below
     QList<int> choices;
+    QStringList informativeTexts;
 
     QMessageBox::StandardButton critical(const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons) override;
@@ -49,6 +50,10 @@ public:
     QMessageBox::StandardButton question(const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton questionWithDetails(const QString &title, const QString &text,
+                                                    const QString &informativeText,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton) override;
     int choose(const QString &title, const QString &text, const QStringList &buttons, int defaultIndex,
                int escapeIndex) override;
 

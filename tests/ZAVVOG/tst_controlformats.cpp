@@ -5,6 +5,7 @@
 #include "objectfixtures.h"
 #include "testsupport.h"
 #include "zavdatafolder.h"
+#include "zavtreerecordmodel.h"
 #include "zavxml.h"
 
 #include <QApplication>
@@ -118,6 +119,7 @@ private slots:
     void newControlFormatFromTheTemplate();
     void refusedNames_data();
     void refusedNames();
+    void displayNameOfTheRecordModelMayBeEmpty();
     void missingTemplateChangesNothing();
     void controlFormatsStayOrdered();
 
@@ -218,6 +220,26 @@ void TstControlFormats::refusedNames()
     QCOMPARE(display.doc.toString(), before);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(ZAVTreeObjectItem::collectChildObjects(display.model.getRootItem(), true).size(), 2);
+}
+
+// The record model hands over its display name, empty until a display is named: the new control
+// format gets its sub-display all the same, the placeholder left empty.
+void TstControlFormats::displayNameOfTheRecordModelMayBeEmpty()
+{
+    Display display;
+    ZAVTreeRecordModel records;
+    QVERIFY(records.getDisplayName().isEmpty());
+    records.connectObjectModel(&display.model);
+    QSignalSpy changes(&display.model, &ZAVTreeObjectModel::signalChangesToSubDisplay);
+    emit records.signalCreateSubdisplayObjectItem("S2", "CTL02", records.getDisplayName());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(ZAVTreeObjectItem::collectChildObjects(display.model.getRootItem(), true).size(), 3);
+    QCOMPARE(modes(display.model), QStringLiteral("S1:Default S2:Default,MFS S3:Default,MFS"));
+    const QDomElement subDisplay =
+        display.dataOut().lastChildElement().firstChildElement().firstChildElement().firstChildElement();
+    QCOMPARE(subDisplay.attribute("Name"), QStringLiteral("S2"));
+    QVERIFY(subDisplay.hasAttribute("display"));
+    QCOMPARE(subDisplay.attribute("display"), QString());
 }
 
 void TstControlFormats::missingTemplateChangesNothing()

@@ -52,6 +52,8 @@ private slots:
     void finishRenamesInTableOrder();
     void hostileNames_data();
     void hostileNames();
+    void everyXmlNameIsAName_data();
+    void everyXmlNameIsAName();
     void refusedRenameIsLogged();
     void runThroughTheSeam();
 
@@ -283,6 +285,58 @@ void TstFormWizard::hostileNames()
     QCOMPARE(renamed.attribute("Name"), QStringLiteral("Good"));
     QCOMPARE(renamed.attribute("T"), QStringLiteral("Safe"));
     QCOMPARE(reparsed.documentElement().childNodes().count(), 1);
+}
+
+void TstFormWizard::everyXmlNameIsAName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("typeable");
+    QTest::newRow("the proposed copy of a German name") << QStringLiteral("Größe001") << true << true;
+    QTest::newRow("Cyrillic") << QStringLiteral("Размер") << true << true;
+    QTest::newRow("ideographs and a digit") << QStringLiteral("名前1") << true << true;
+    QTest::newRow("a name beyond the basic plane") << QStringLiteral("a\U00010400") << true << true;
+    QTest::newRow("an underscore first") << QStringLiteral("_a") << true << false;
+    QTest::newRow("a dot inside") << QStringLiteral("a.b") << true << false;
+    QTest::newRow("a digit first") << QStringLiteral("1abc") << false << false;
+    QTest::newRow("a combining mark first") << QStringLiteral("\u0301a") << false << false;
+    QTest::newRow("a blank") << QStringLiteral("Grö ße") << false << false;
+    QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("a") << false << false;
+}
+
+// Names go into the template through the DOM: any XML name is one, whatever its script.
+void TstFormWizard::everyXmlNameIsAName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QFETCH(bool, typeable);
+    QCOMPARE(FormWizardDelegate::isValidName(name), valid);
+
+    QDomDocument source;
+    QVERIFY(source.setContent(templateText("<P oldName=\"X\"/>", "<Label Name=\"#X#\"/>")));
+    QDomDocument doc = source.cloneNode(true).toDocument();
+    FormWizardReplacePage page(&doc, nullptr);
+    page.tableModel()->item(0, 2)->setText(name);
+    QCOMPARE(page.isComplete(), valid);
+    QCOMPARE(page.validatePage(), valid);
+    if (valid) {
+        QDomDocument reparsed;
+        QVERIFY(reparsed.setContent(doc.toString()));
+        QCOMPARE(reparsed.documentElement().firstChildElement("ObjectList").firstChildElement().attribute("Name"),
+                 name);
+    } else {
+        QCOMPARE(doc.toString(), source.toString());
+    }
+
+    // What the user may type: a letter first.
+    const QModelIndex cell = page.tableModel()->index(0, 2);
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(page.delegate()->createEditor(&parent, QStyleOptionViewItem(), cell));
+    auto *edit = qobject_cast<QLineEdit *>(editor.get());
+    QVERIFY(edit);
+    QString typed = name;
+    int pos = 0;
+    QCOMPARE(edit->validator()->validate(typed, pos) == QValidator::Acceptable, typeable);
 }
 
 void TstFormWizard::refusedRenameIsLogged()

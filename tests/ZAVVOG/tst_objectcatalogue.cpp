@@ -19,6 +19,7 @@ const QByteArray kCatalogue = R"(<?xml version="1.0" encoding="utf-8"?>
    <Groups><One><Attribute name="a"/><Attribute name="b"/></One><Two><Attribute name="c"/></Two></Groups>
    <Attribute name="sibling"/>
   </Top>
+  <Bare><Inherits>Mid</Inherits></Bare>
   <CycleA><Inherits>CycleB</Inherits><Groups><G><Attribute name="ca"/></G></Groups></CycleA>
   <CycleB><Inherits>CycleA</Inherits><Groups><G><Attribute name="cb"/></G></Groups></CycleB>
   <DropEmpty dropOnObjects="" addDropOnObjects="Table"/>
@@ -98,7 +99,9 @@ void TstObjectCatalogue::attributesWithInheritance_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("names");
+    // The merged catalogue holds the inherited groups already: each name comes once.
     QTest::newRow("three levels") << "Top" << QStringList{"a", "b", "c", "d", "m"};
+    QTest::newRow("a type without groups of its own") << "Bare" << QStringList{"d", "m"};
     QTest::newRow("a cycle ends") << "CycleA" << QStringList{"ca", "cb"};
     QTest::newRow("unknown type") << "Nowhere" << QStringList{};
 }
@@ -108,7 +111,6 @@ void TstObjectCatalogue::attributesWithInheritance()
     QFETCH(QString, type);
     QFETCH(QStringList, names);
     QStringList found = ZAVTreeObjectItem::loadObjectAttributes(type);
-    found.removeDuplicates();
     found.sort();
     QCOMPARE(found, names);
 }

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QUndoStack>
 #include <QtEndian>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -125,6 +126,27 @@ std::unique_ptr<QMimeData> pasteMime(const QString &document)
     return mime;
 }
 
+// The element text of a chain of objects: the tag opened levels times, the innermost empty.
+QByteArray chain(const QByteArray &open, const QByteArray &tag, int levels, const QByteArray &close)
+{
+    QByteArray text = open;
+    text.reserve(open.size() + close.size() + levels * (2 * tag.size() + 5));
+    for (int i = 0; i < levels; ++i)
+        text += '<' + tag + '>';
+    for (int i = 0; i < levels; ++i)
+        text += "</" + tag + '>';
+    return text + close;
+}
+
+// Drag data of an object row of another model, carrying the element text.
+std::unique_ptr<QMimeData> foreignObjectMime(const QByteArray &elementText)
+{
+    return keyValueMime("ZAVTreeObjectItem", QStringLiteral("UUID#=#%1#SEP#ObjectParentName#=#D9#SEP#"
+                                                            "ObjectDomElement#=#%2#SEP#Address#=#AAAAAAAAAAA=")
+                                                 .arg(QUuid::createUuid().toString(),
+                                                      QString::fromLatin1(elementText.toBase64())));
+}
+
 // Answers the subfile-format question with the entry at the given position, or cancels for -1.
 class ChoosingPrompt : public ZAVTreePrompt
 {
@@ -205,6 +227,11 @@ private slots:
     void pasteCancelledOrUnreadable();
     void pasteOrderAndFormats();
     void pasteEmptyDocumentAndUndo();
+    void pasteKeepsNamesBeyondAscii();
+    void catalogueObjectBetweenTwoOthers();
+    void nestingIsBounded_data();
+    void nestingIsBounded();
+    void wideDropNamesEveryObject();
 
 private:
     QTemporaryDir mDir;
@@ -775,6 +802,140 @@ void TstObjectDrops::pasteEmptyDocumentAndUndo()
     QVERIFY(!built.object("P") && !built.object("R"));
     stack.redo();
     QVERIFY(built.object("P") && built.object("R"));
+}
+
+// A copied object whose name is not ASCII: the wizard proposes the next name of it and takes it.
+void TstObjectDrops::pasteKeepsNamesBeyondAscii()
+{
+    BuiltDisplay built(QStringLiteral("<Display Name=\"D1\"><Label Name=\"Größe\"/></Display>"));
+    ZAVTreeObjectModel &model = built.model;
+    int runs = 0;
+    FormWizard::setRunner([&](FormWizard &wizard) {
+        ++runs;
+        return wizard.replacePage()->isComplete() && wizard.replacePage()->validatePage() ? 1 : 0;
+    });
+    std::unique_ptr<QMimeData> mime = pasteMime(QStringLiteral(
+        "<Copy><ParameterList><Replace type=\"Name\" oldName=\"Größe\"/></ParameterList>"
+        "<ObjectList><Label Name=\"#Größe#\"/></ObjectList></Copy>"));
+    QVERIFY(model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("D1")));
+    QCOMPARE(runs, 1);
+    QVERIFY(built.object(QStringLiteral("Größe001")));
+    QCOMPARE(elementNames(built.doc.documentElement()), (QStringList{QStringLiteral("Größe"), QStringLiteral("Größe001")}));
+}
+
+// A catalogue entry dropped between two objects: its element goes between theirs, so a saved
+// display keeps the order the tree shows.
+void TstObjectDrops::catalogueObjectBetweenTwoOthers()
+{
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    ZAVTreeObjectItem *display = built.object("D1");
+    std::unique_ptr<QMimeData> entry = keyValueMime("ZAVTreeCatalogItem", "Name#=#Button");
+    QVERIFY(model.dropMimeData(entry.get(), Qt::CopyAction, built.object("L2")->row(), 0, built.at("D1")));
+    QCOMPARE(childNames(display), (QStringList{"L1", "Button001", "L2", "L3", "S1"}));
+    QCOMPARE(elementNames(built.doc.documentElement()), childNames(display));
+    // At the first row it goes before the first object's element.
+    QVERIFY(model.dropMimeData(entry.get(), Qt::CopyAction, 0, 0, built.at("D1")));
+    QCOMPARE(elementNames(built.doc.documentElement()), childNames(display));
+    QCOMPARE(childNames(display).first(), QStringLiteral("Button002"));
+}
+
+void TstObjectDrops::nestingIsBounded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("taken");
+    // Levels of the whole document: the drag document's ROOT, the paste's Copy and ObjectList,
+    // the description's Display count too. The finding files nest far deeper.
+    const int bound = 256;
+    QTest::newRow("a dropped object at the bound") << "drop" << bound << true;
+    QTest::newRow("a dropped object one level beyond") << "drop" << bound + 1 << false;
+    QTest::newRow("the dropped object of 10000 levels") << "drop" << 10000 << false;
+    QTest::newRow("pasted objects at the bound") << "paste" << bound << true;
+    QTest::newRow("pasted objects one level beyond") << "paste" << bound + 1 << false;
+    QTest::newRow("the paste of 50000 levels") << "paste" << 50000 << false;
+    QTest::newRow("a display description at the bound") << "description" << bound << true;
+    QTest::newRow("a display description one level beyond") << "description" << bound + 1 << false;
+    QTest::newRow("the display description of 10000 levels") << "description" << 10000 << false;
+}
+
+// Deeply nested drag data, paste data and descriptions are refused before anything is built
+// from them; up to the bound they are taken whole.
+void TstObjectDrops::nestingIsBounded()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, levels);
+    QFETCH(bool, taken);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    FormWizard::setRunner([](FormWizard &) { return 1; });
+    const QString before = built.doc.toString();
+    const int objectsBefore = ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size();
+    int objects = 0;
+    bool accepted = false;
+    if (kind == "drop") {
+        objects = levels - 1;
+        std::unique_ptr<QMimeData> mime = foreignObjectMime(chain("<ROOT>", "Widget", objects, "</ROOT>"));
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0, built.at("D1"));
+    } else if (kind == "paste") {
+        objects = levels - 2;
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("CopyPasteMimeData", chain("<Copy><ObjectList>", "Widget", objects, "</ObjectList></Copy>"));
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("S1"));
+    } else {
+        objects = levels;
+        // Built element by element: the test itself must not need the parser's stack.
+        QDomDocument description(QStringLiteral("Description"));
+        QDomNode under = description;
+        for (int i = 0; i < objects; ++i)
+            under = under.appendChild(description.createElement("Widget"));
+        model.buildFromElement(built.object("S1"), description.documentElement());
+        accepted = ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size() > objectsBefore;
+    }
+    const int made = ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size() - objectsBefore;
+    if (kind != "description")
+        QCOMPARE(accepted, taken);
+    QCOMPARE(made, taken ? objects : 0);
+    if (!taken)
+        QCOMPARE(built.doc.toString(), before);
+}
+
+// One object with thousands of children side by side: every one gets a name of its own, and the
+// drop takes time close to linear in the number of children (naming each new object used to walk
+// the whole display: 1000 children 0.3 s, 4000 children 14 s).
+void TstObjectDrops::wideDropNamesEveryObject()
+{
+    const auto drop = [](int children, qint64 *elapsed) {
+        BuiltDisplay built;
+        QByteArray text = "<ROOT><Widget>";
+        for (int i = 0; i < children; ++i)
+            text += "<Label/>";
+        text += "</Widget></ROOT>";
+        std::unique_ptr<QMimeData> mime = foreignObjectMime(text);
+        QElapsedTimer clock;
+        clock.start();
+        const bool dropped = built.model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0,
+                                                      built.at("D1"));
+        *elapsed = clock.elapsed();
+        QStringList names;
+        if (ZAVTreeObjectItem *widget = built.object("Widget001")) {
+            for (ZAVTreeObjectItem *label : ZAVTreeObjectItem::collectChildObjects(widget, true))
+                names << label->objectName();
+        }
+        return dropped ? names : QStringList();
+    };
+    qint64 small = 0;
+    qint64 large = 0;
+    const QStringList few = drop(1000, &small);
+    const QStringList many = drop(4000, &large);
+    QCOMPARE(few.size(), 1000);
+    QCOMPARE(many.size(), 4000);
+    QCOMPARE(QSet<QString>(many.begin(), many.end()).size(), 4000);
+    QCOMPARE(many.first(), QStringLiteral("Label001"));
+    QCOMPARE(many.last(), QStringLiteral("Label4000"));
+    // Four times the children: about four times the time, far from the sixteen of a square law.
+    QVERIFY2(large < 10 * qMax<qint64>(small, 50),
+             qPrintable(QStringLiteral("1000 children %1 ms, 4000 children %2 ms").arg(small).arg(large)));
 }
 
 QTEST_MAIN(TstObjectDrops)

@@ -4,6 +4,7 @@
 // values, and the removal pass of a type change.
 
 #include "objectfixtures.h"
+#include "conditionstring.h"
 #include "zavitemroles.h"
 
 #include <QAbstractItemModelTester>
@@ -79,6 +80,7 @@ private slots:
     void initialValues();
     void typeChangeRemovesWhatTheNewTypeLacks();
     void conditionalValues();
+    void freeConditionsAreReadAsWritten();
 
 private:
     // The attribute "a" of a new object of the type, made from the catalogue.
@@ -606,6 +608,50 @@ void TstObjectTypeDefinitions::conditionalValues()
     QCOMPARE(group->data(0, Qt::BackgroundRole).value<QColor>(), QColor("#853AFF"));
     QCOMPARE(ZAVTreeObjectModel::findOrCreateConditionGroup("($F-IN09 = '1')", label), group);
     QVERIFY(ZAVTreeObjectModel::findOrCreateConditionGroup("other", label) != group);
+}
+
+// A branch whose test is no indicator condition keeps it: shown and handed to editors as the
+// author wrote it, the document untouched; edits still take indicator conditions only.
+void TstObjectTypeDefinitions::freeConditionsAreReadAsWritten()
+{
+    const QByteArray catalogue = R"(<ROOT><ObjectAttributes><Label><Groups><General>
+        <Attribute name="Name" type="string"/><Attribute name="T" type="string"/>
+      </General></Groups></Label></ObjectAttributes></ROOT>)";
+    QVERIFY(ObjectFixtures::loadCatalogue(mDir, catalogue));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral(
+        "<Display xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><Label Name=\"L\" T=\"plain\"><xsl:choose>"
+        "<xsl:when test=\"@SEL='1'\"><xsl:attribute name=\"T\">selected</xsl:attribute></xsl:when>"
+        "<xsl:when test=\"($F-IN01 = '1') and @X\"><xsl:attribute name=\"T\">both</xsl:attribute></xsl:when>"
+        "<xsl:when test=\"($F-IN02 = '1')\"><xsl:attribute name=\"T\">two</xsl:attribute></xsl:when>"
+        "</xsl:choose></Label></Display>")));
+    const QString before = doc.toString();
+    ZAVTreeObjectModel model;
+    model.getRootItem()->setDomElement(doc.documentElement());
+    model.buildFromElement(model.getRootItem(), doc.documentElement().firstChildElement());
+    QCOMPARE(doc.toString(), before);
+    A *text = A::findAttributeByName(model.findObjectItem("L"), "T");
+    QVERIFY(text);
+    QCOMPARE(text->childCount(), 3);
+    auto *free = qobject_cast<A *>(text->child(0));
+    auto *mixed = qobject_cast<A *>(text->child(1));
+    auto *indicator = qobject_cast<A *>(text->child(2));
+    QCOMPARE(free->data(0, Qt::DisplayRole).toString(), QStringLiteral("@SEL='1'"));
+    const ConditionString condition = free->data(0, Qt::EditRole).value<ConditionString>();
+    QCOMPARE(condition.getKind(), int(ConditionString::FreeText));
+    QCOMPARE(condition.getConditionString(), QStringLiteral("@SEL='1'"));
+    QCOMPARE(free->data(1, Qt::EditRole).toString(), QStringLiteral("selected"));
+    QCOMPARE(mixed->data(0, Qt::DisplayRole).toString(), QStringLiteral("($F-IN01 = '1') and @X"));
+    QCOMPARE(indicator->data(0, Qt::DisplayRole).toString(), QStringLiteral("IN02=1 (F)"));
+
+    // Edits: free and partial texts are refused and leave the test as it was.
+    QVERIFY(!free->setData(0, QStringLiteral("visible"), Qt::EditRole));
+    QVERIFY(!free->setData(0, QStringLiteral("($F-IN03 = '1') or true()"), Qt::EditRole));
+    QCOMPARE(doc.toString(), before);
+    QCOMPARE(free->data(0, Qt::DisplayRole).toString(), QStringLiteral("@SEL='1'"));
+    QVERIFY(free->setData(0, QStringLiteral("($F-IN03 = '1')"), Qt::EditRole));
+    QCOMPARE(free->data(0, Qt::DisplayRole).toString(), QStringLiteral("IN03=1 (F)"));
+    QCOMPARE(doc.elementsByTagName("xsl:when").at(0).toElement().attribute("test"), QStringLiteral("($F-IN03 = '1')"));
 }
 
 QTEST_MAIN(TstObjectTypeDefinitions)

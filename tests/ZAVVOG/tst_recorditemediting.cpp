@@ -13,6 +13,42 @@
 
 using R = ZAVTreeRecordItem;
 
+namespace {
+
+// The warnings Qt prints while it lives (a message built with a placeholder too few, for one).
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        sCurrent = this;
+        mPrevious = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(mPrevious);
+        sCurrent = nullptr;
+    }
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (sCurrent && type == QtWarningMsg)
+            sCurrent->messages << message;
+        if (sCurrent && sCurrent->mPrevious)
+            sCurrent->mPrevious(type, context, message);
+    }
+    static WarningLog *sCurrent;
+    QtMessageHandler mPrevious = nullptr;
+};
+
+WarningLog *WarningLog::sCurrent = nullptr;
+
+} // namespace
+
 class TestRecordItemEditing : public QObject
 {
     Q_OBJECT
@@ -98,7 +134,9 @@ void TestRecordItemEditing::namesThroughTheModel()
     const QString elementBefore = element.attribute("Name");
     const QModelIndex index = mModel->index(field, 0);
 
+    WarningLog warnings;
     const bool ok = mModel->setData(index, typed, Qt::EditRole);
+    QCOMPARE(warnings.messages, QStringList());
     QCOMPARE(ok, !stored.isEmpty());
     if (stored.isEmpty()) {
         QCOMPARE(field->data(0, Qt::DisplayRole).toString(), before);
@@ -142,6 +180,7 @@ void TestRecordItemEditing::namesOnTheItem_data()
         << "SFL01" << "CUSTNO" << "note" << false << "Name Already In Use"
         << "The entered name (NOTE) is already in use. Please choose another.";
     QTest::newRow("accepted") << "SFL01" << "CUSTNO" << "custno2" << true << "" << "";
+    QTest::newRow("empty: refused without a message") << "SFL01" << "CUSTNO" << "" << false << "" << "";
 }
 
 void TestRecordItemEditing::namesOnTheItem()
@@ -153,9 +192,11 @@ void TestRecordItemEditing::namesOnTheItem()
     QFETCH(QString, title);
     QFETCH(QString, text);
     R *field = item(format, value);
+    WarningLog warnings;
     QCOMPARE(field->differsFromData(0, typed, Qt::EditRole), taken);
     QVERIFY(mPrompt.titles.isEmpty()); // a query asks nothing
     QCOMPARE(field->setData(0, typed, Qt::EditRole), taken);
+    QCOMPARE(warnings.messages, QStringList());
     QCOMPARE(mPrompt.titles, title.isEmpty() ? QStringList() : QStringList{title});
     QCOMPARE(mPrompt.texts, text.isEmpty() ? QStringList() : QStringList{text});
     QCOMPARE(field->getDomElement().attribute("Name"), taken ? typed.toUpper() : value);

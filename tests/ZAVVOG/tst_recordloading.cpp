@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using R = ZAVTreeRecordItem;
 Q_DECLARE_METATYPE(ZAVTreeRecordItem::RecordType)
 
@@ -27,6 +29,8 @@ private slots:
     void subfileFormatWithoutControlFormat();
     void buildsTheTreeOfOneSubDisplay();
     void otherSubDisplaysMakeNothing();
+    void loadingChangesNothing_data();
+    void loadingChangesNothing();
 
 private:
     QString scenorLog();
@@ -217,6 +221,66 @@ void TestRecordLoading::otherSubDisplaysMakeNothing()
     ZAVTreeItem loose;
     ZAVTreeRecordItem::buildRecordItems(records, &loose, "MAIN");
     QCOMPARE(loose.childCount(), 0);
+}
+
+void TestRecordLoading::loadingChangesNothing_data()
+{
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("subDisplay");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("a sub-display inside a wrapper")
+        << "<Records><Wrapper><SubDisplay Name=\"SUB1\"><Format Name=\"F\"/></SubDisplay></Wrapper></Records>"
+        << "SUB1" << "SUB1{F}";
+    QTest::newRow("a value inside a group element")
+        << "<Records><SubDisplay Name=\"S\"><Format Name=\"F\"><Group><Variable Name=\"V\" ioType=\"B\" type=\"A\" "
+           "size=\"2\"/></Group><Variable Name=\"W\" ioType=\"B\" type=\"A\" size=\"1\"/></Format></SubDisplay></Records>"
+        << "S" << "S{F{V W}}";
+    QTest::newRow("a second format of a name in use")
+        << "<Records><SubDisplay Name=\"S\"><Format Name=\"F\"><Variable Name=\"A\" ioType=\"B\" type=\"A\" "
+           "size=\"2\"/></Format><Format Name=\"F\"><Variable Name=\"B\" ioType=\"O\" type=\"A\" size=\"3\"/></Format>"
+           "</SubDisplay></Records>"
+        << "S" << "S{F{A} F{B}}";
+    QTest::newRow("the sub-display in the wrapper of the whole description") << QString() << "POPUP"
+                                                                              << "POPUP{FMT02{FIELD1 field2} FMT10 FMT100}";
+}
+
+// The record tree is loaded with the options of its builder (hooks, no "keep document" of its
+// own): every element stays where it is, with its values, whatever the tree makes of it.
+void TestRecordLoading::loadingChangesNothing()
+{
+    QFETCH(QString, records);
+    QFETCH(QString, subDisplay);
+    QFETCH(QString, shape);
+    QDomDocument document;
+    if (records.isEmpty())
+        document = RecordFixtures::description();
+    else
+        QVERIFY(document.setContent(records));
+    const QString before = document.toString();
+    ZAVTreeRecordModel model;
+    QDomElement root = records.isEmpty() ? document.documentElement().firstChildElement("Records")
+                                         : document.documentElement();
+    model.getRootItem()->setDomElement(root);
+    R *built = R::buildSubDisplayItem(model.getRootItem(), root, subDisplay);
+    QVERIFY(built);
+    QCOMPARE(document.toString(), before);
+    std::function<QString(R *)> describe = [&describe](R *item) {
+        QStringList children;
+        for (R *child : ZAVTreeRecordModel::filterRecordChildren(item, R::RecordType())) {
+            if (!(child->getRecordType() & R::Function))
+                children << describe(child);
+        }
+        return item->getName() + (children.isEmpty() ? QString() : '{' + children.join(' ') + '}');
+    };
+    QCOMPARE(describe(built), shape);
+    // Every value item stands for the element it was read from.
+    for (R *format : ZAVTreeRecordModel::filterRecordChildren(built, R::RecordType())) {
+        for (R *value : ZAVTreeRecordModel::filterRecordChildren(format, R::RecordType())) {
+            if (value->isValueItem())
+                QCOMPARE(value->getDomElement().attribute("Name"), value->getName());
+        }
+        QCOMPARE(format->getDomElement().attribute("Name"), format->getName());
+    }
 }
 
 QTEST_MAIN(TestRecordLoading)

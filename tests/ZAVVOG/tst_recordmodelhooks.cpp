@@ -13,11 +13,17 @@
 #include "xslmodule.h"
 #include "zavxml.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <functional>
 
 using R = ZAVTreeRecordItem;
 using A = ZAVTreeAttributeItem;
@@ -97,6 +103,7 @@ private slots:
     void formatRemovedWithItsValues();
     void vetoAndConfirmation();
     void deleteRequests();
+    void questionWithDetailsShowsBothParts();
     void controlBlocks();
 
     void insertingFormatsAndFields();
@@ -370,6 +377,9 @@ void TestRecordModelHooks::deleteRequests()
     mPrompt.answers = {QMessageBox::Cancel};
     mModel->slotDeleteItems({"{$FMT01-QTY}"});
     QCOMPARE(mPrompt.texts.filter("There are no fields left for format FMT01.").size(), 1);
+    // The question in the text, what it asks in the informative text.
+    QCOMPARE(mPrompt.texts.last(), QStringLiteral("There are no fields left for format FMT01."));
+    QCOMPARE(mPrompt.informativeTexts, QStringList{QStringLiteral("Do you want to delete the format?")});
     QVERIFY(item("FMT01"));
     build();
     mPrompt = RecordingPrompt();
@@ -383,6 +393,33 @@ void TestRecordModelHooks::deleteRequests()
     mModel->setReadOnly(true);
     mModel->slotDeleteItems({"{$FMT01-ART}"});
     QVERIFY(item("FMT01", "ART"));
+}
+
+// Qt's message box shows the question's two parts as its text and its informative text.
+void TestRecordModelHooks::questionWithDetailsShowsBothParts()
+{
+    QString text;
+    QString informative;
+    // Answered as soon as the box shows.
+    std::function<void()> answerBox = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible()) {
+                text = box->text();
+                informative = box->informativeText();
+                box->button(QMessageBox::Cancel)->click();
+                return;
+            }
+        }
+        QTimer::singleShot(10, this, answerBox);
+    };
+    QTimer::singleShot(0, this, answerBox);
+    const QMessageBox::StandardButton answer = ZAVTreePrompt::messageBoxes()->questionWithDetails(
+        QString(), QStringLiteral("There are no fields left for format FMT01."),
+        QStringLiteral("Do you want to delete the format?"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    QCOMPARE(answer, QMessageBox::Cancel);
+    QCOMPARE(text, QStringLiteral("There are no fields left for format FMT01."));
+    QCOMPARE(informative, QStringLiteral("Do you want to delete the format?"));
 }
 
 void TestRecordModelHooks::controlBlocks()

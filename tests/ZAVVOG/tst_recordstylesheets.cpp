@@ -104,6 +104,8 @@ private slots:
     void subfileRowLoops();
     void unsoundNamesLeaveTheDocuments_data();
     void unsoundNamesLeaveTheDocuments();
+    void sizesBeyondTheLongestRecord_data();
+    void sizesBeyondTheLongestRecord();
     void missingPartsChangeNothing();
     void versionDispatch_data();
     void versionDispatch();
@@ -287,6 +289,57 @@ void TestRecordStylesheets::unsoundNamesLeaveTheDocuments()
     const QString before = mDocument.toString();
     update("FMT10");
     QCOMPARE(mDocument.toString(), before);
+}
+
+void TestRecordStylesheets::sizesBeyondTheLongestRecord_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("taken");
+    // FMT10: ART (both ways), QTY (both, 3), IN01 (both, 1), OUTONLY (out, 2): ART may take the
+    // rest of the longest record, 32767 - 6 positions of the output record.
+    QTest::newRow("the description whose field size is 2147483647")
+        << "record-field-size-2147483647.xml" << QString() << QString() << false;
+    QTest::newRow("a size of 1000000000") << QString() << "size" << "1000000000" << false;
+    QTest::newRow("a size of more digits than a number holds") << QString() << "size" << "99999999999999999999" << false;
+    QTest::newRow("the record one beyond the longest") << QString() << "size" << "32762" << false;
+    QTest::newRow("the record at the longest") << QString() << "size" << "32761" << true;
+    QTest::newRow("a position beyond the longest record") << QString() << "posOut" << "32768" << false;
+    QTest::newRow("a position at the end of the longest record") << QString() << "posIn" << "32767" << true;
+    QTest::newRow("decimals beyond the longest record") << QString() << "decs" << "40000" << false;
+}
+
+// Sizes and positions beyond the longest record are refused before anything is written: a
+// filler of the size's length would otherwise be allocated for the input record.
+void TestRecordStylesheets::sizesBeyondTheLongestRecord()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+    if (!file.isEmpty()) {
+        QFile description(QStringLiteral(RECORD_FIXTURES_DIR "/") + file);
+        QVERIFY(description.open(QIODevice::ReadOnly));
+        QVERIFY(mDocument.setContent(description.readAll()));
+        mModel.reset(new ZAVTreeRecordModel);
+        RecordFixtures::buildTree(mModel.get(), mDocument.documentElement().firstChildElement("Records"));
+        mModel->showSubDisplay("MAIN");
+    }
+    QDomElement art = mModel->findRecordItem("FMT10")->getDomElement().firstChildElement();
+    QCOMPARE(art.attribute("Name"), QStringLiteral("ART"));
+    if (!attribute.isEmpty())
+        art.setAttribute(attribute, value);
+    const QString before = mDocument.toString();
+    update("FMT10");
+    if (taken) {
+        QVERIFY(mDocument.toString() != before);
+        QCOMPARE(attributesOf(branch(), "xsl:variable", "name").first(), QStringLiteral("FMT10-ART"));
+    } else {
+        QCOMPARE(mDocument.toString(), before);
+        QVERIFY(scenorLog().contains("Value \"ART\" of format FMT10 has a name or number that cannot go into the "
+                                     "stylesheets, abort update record structure"));
+    }
 }
 
 void TestRecordStylesheets::missingPartsChangeNothing()

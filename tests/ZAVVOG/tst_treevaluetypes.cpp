@@ -132,12 +132,17 @@ void TstTreeValueTypes::expressionForm_data()
     QTest::newRow("blanks around") << "  ($F1-I1 = '1') " << true << 1 << "I1=1 (F1)" << "($F1-I1 = '1')";
     QTest::newRow("empty text") << "" << true << 0 << "Empty" << "";
     QTest::newRow("the text 0") << "0" << true << 0 << "Empty" << "";
-    QTest::newRow("free text") << "visible" << false << 2 << "" << "";
+    // Free texts are kept as written and shown unchanged; a text that holds an indicator
+    // condition among other text is no condition of either kind.
+    QTest::newRow("free text") << "visible" << true << 2 << "visible" << "visible";
+    QTest::newRow("a free expression") << "@SEL='1'" << true << 2 << "@SEL='1'" << "@SEL='1'";
     QTest::newRow("two conditions joined") << "($FMT01-IN03 = '1') and ($FMT01-IN04 = '1')" << false << 2 << "" << "";
     QTest::newRow("condition inside other text") << "x($FMT01-IN03 = '1')" << false << 2 << "" << "";
-    QTest::newRow("lower-case names") << "($fmt01-IN03 = '1')" << false << 2 << "" << "";
-    QTest::newRow("names too long") << "($FMT0123456789-IN03 = '1')" << false << 2 << "" << "";
-    QTest::newRow("value 2") << "($FMT01-IN03 = '2')" << false << 2 << "" << "";
+    QTest::newRow("lower-case names") << "($fmt01-IN03 = '1')" << true << 2 << "($fmt01-IN03 = '1')"
+                                      << "($fmt01-IN03 = '1')";
+    QTest::newRow("names too long") << "($FMT0123456789-IN03 = '1')" << true << 2 << "($FMT0123456789-IN03 = '1')"
+                                    << "($FMT0123456789-IN03 = '1')";
+    QTest::newRow("value 2") << "($FMT01-IN03 = '2')" << true << 2 << "($FMT01-IN03 = '2')" << "($FMT01-IN03 = '2')";
 }
 
 void TstTreeValueTypes::expressionForm()

@@ -243,22 +243,31 @@ void TstZAVTreeObjectItem::childElementsFollowTheTree_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("options");
+    QTest::addColumn<bool>("appended");
     QTest::addColumn<QStringList>("order");
     // Children of the parent: its attribute rows, then objects A and B.
-    QTest::newRow("after the attribute rows and A: after A's element") << -2 << int(ZAVTreeModelTypes::UserEdit)
-                                                                        << QStringList{"A", "New", "B", "Text"};
-    QTest::newRow("first: before A's element") << 0 << int(ZAVTreeModelTypes::UserEdit)
+    QTest::newRow("after the attribute rows and A: after A's element")
+        << -2 << int(ZAVTreeModelTypes::UserEdit) << false << QStringList{"A", "New", "B", "Text"};
+    QTest::newRow("first: before A's element") << 0 << int(ZAVTreeModelTypes::UserEdit) << false
                                                << QStringList{"New", "A", "B", "Text"};
-    QTest::newRow("last: after B's element") << -1 << int(ZAVTreeModelTypes::UserEdit)
+    QTest::newRow("last: after B's element") << -1 << int(ZAVTreeModelTypes::UserEdit) << false
                                              << QStringList{"A", "B", "New", "Text"};
-    QTest::newRow("leaving the document alone") << 0 << int(ZAVTreeModelTypes::QuietAppend)
+    QTest::newRow("leaving the document alone") << 0 << int(ZAVTreeModelTypes::QuietAppend) << false
                                                 << QStringList{"A", "B", "Text"};
+    // The element already stands at the end of the parent's element (a catalogue drop makes it so).
+    QTest::newRow("between A and B, appended before: moved after A")
+        << -2 << int(ZAVTreeModelTypes::UserEdit) << true << QStringList{"A", "New", "B", "Text"};
+    QTest::newRow("first, appended before: moved before A") << 0 << int(ZAVTreeModelTypes::UserEdit) << true
+                                                           << QStringList{"New", "A", "B", "Text"};
+    QTest::newRow("last, appended before: stays") << -1 << int(ZAVTreeModelTypes::UserEdit) << true
+                                                  << QStringList{"A", "B", "Text", "New"};
 }
 
 void TstZAVTreeObjectItem::childElementsFollowTheTree()
 {
     QFETCH(int, row);
     QFETCH(int, options);
+    QFETCH(bool, appended);
     QFETCH(QStringList, order);
     QDomDocument doc;
     ZAVTreeObjectModel model;
@@ -268,6 +277,8 @@ void TstZAVTreeObjectItem::childElementsFollowTheTree()
     parent->getDomElement().appendChild(doc.createElement(QStringLiteral("Text")));
     QDomElement element = doc.createElement(QStringLiteral("Label"));
     element.setAttribute(QStringLiteral("Name"), QStringLiteral("New"));
+    if (appended)
+        parent->getDomElement().appendChild(element);
     auto *item = new ZAVTreeObjectItem(QStringLiteral("Label"));
     item->setDomElement(element);
     const int at = row == -2 ? a->row() + 1 : row == -1 ? parent->childCount() : row;

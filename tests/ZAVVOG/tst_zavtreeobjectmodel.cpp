@@ -92,6 +92,7 @@ private slots:
     void uniqueObjectName_data();
     void uniqueObjectName();
     void usedNamesLeaveOutStructureAndEmptyNames();
+    void headerTextsNameNoObject();
 
 private:
     QTemporaryDir mDir;
@@ -429,6 +430,30 @@ void TstZAVTreeObjectModel::usedNamesLeaveOutStructureAndEmptyNames()
     QCOMPARE(used.value(QString()), display);
     QCOMPARE(used.value("Label001"), label);
     QCOMPARE(model.uniqueObjectName("Label"), QStringLiteral("Label002"));
+}
+
+// The root carries the header texts but keeps its name: a lookup of an object named like a
+// header text finds that object, not the root.
+void TstZAVTreeObjectModel::headerTextsNameNoObject()
+{
+    ZAVTreeObjectModel model;
+    QCOMPARE(model.getRootItem()->objectName(), QStringLiteral("Root"));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral("<Display><Label Name=\"Name\"/><Label Name=\"Value\"/></Display>")));
+    model.getRootItem()->setDomElement(doc.documentElement());
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        model.buildFromElement(model.getRootItem(), e);
+    model.setDisplayRootItem(model.getRootItem());
+    ZAVTreeObjectItem *named = model.findObjectItem("Name");
+    QVERIFY(named);
+    QVERIFY(named != model.getRootItem());
+    QCOMPARE(named->getDomElement().attribute("Name"), QStringLiteral("Name"));
+    // A header text set later names nothing either.
+    QVERIFY(model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Value"), Qt::EditRole));
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::EditRole).toString(), QStringLiteral("Value"));
+    QCOMPARE(model.getRootItem()->objectName(), QStringLiteral("Root"));
+    QVERIFY(model.findObjectItem("Value"));
+    QVERIFY(model.findObjectItem("Value") != model.getRootItem());
 }
 
 QTEST_MAIN(TstZAVTreeObjectModel)

@@ -187,3 +187,21 @@ write("fuzz_vigilornavigation", "nested-views",
       '</StandardView><Folder><TraceView name="Hidden"/></Folder></Root>')
 write("fuzz_vigilornavigation", "entities",
       '<!DOCTYPE Root [<!ENTITY g "<Group name=\'e\'><Group name=\'f\'/></Group>">]><Root>&g;&g;</Root>')
+# --- drop data: selector byte (kind = b % 3: 0 object row, 1 paste, 2 catalogue entry; 0x10 onto
+# the sub-display, 0x20 at row 0), then the element text, the paste document or the entry -----
+write("fuzz_dropdata", "object-row", bytes([0]) + b'<!DOCTYPE DragAndDrop>\n<ROOT><ComboBox Name="C1" T="#tr#1">'
+      b'<VE value="1"/><TR id="1"><Text lang="DEU">Eins</Text></TR><Label Name="Inner" x="2"/></ComboBox></ROOT>')
+write("fuzz_dropdata", "object-row-conditional", bytes([0x30]) + b'<ROOT><Label Name="L9" xmlns:xsl="x"><xsl:choose>'
+      b'<xsl:when test="($FMT01-IN03 = \'1\')"><xsl:attribute name="T">one</xsl:attribute></xsl:when>'
+      b'<xsl:when test="@SEL=\'1\'"><xsl:attribute name="T"><xsl:value-of select="$FMT01-X"/></xsl:attribute>'
+      b'</xsl:when></xsl:choose></Label></ROOT>')
+write("fuzz_dropdata", "object-row-wide", bytes([0]) + b"<ROOT><Widget>" + b"<Label/>" * 64 + b"</Widget></ROOT>")
+write("fuzz_dropdata", "object-row-nested", bytes([0]) + b"<ROOT>" + b"<Widget>" * 40 + b"</Widget>" * 40 + b"</ROOT>")
+write("fuzz_dropdata", "paste-with-names", bytes([1]) + '<Copy><ParameterList><Replace type="Name" oldName="L1"/>'
+      '<Replace type="Name" oldName="Größe"/></ParameterList><ObjectList><Label Name="#L1#" x="7" T="#Größe#"/>'
+      '<Table Name="T1"><xsl:for-each select="x"><I/></xsl:for-each></Table></ObjectList>'
+      '<CreateFieldAndAssign><Field Name="FLD01"/></CreateFieldAndAssign></Copy>'.encode("utf-8"))
+write("fuzz_dropdata", "paste-plain", bytes([0x11]) + b'<Copy><ObjectList><Label Name="A"/><Label Name="A"/>'
+      b'<Button/></ObjectList></Copy>')
+write("fuzz_dropdata", "catalogue-entry", bytes([2]) + b"Name#=#Label#SEP#ATTR:x#=#5#SEP#ATTR:T#=#Text")
+write("fuzz_dropdata", "catalogue-entry-at-row-0", bytes([0x22]) + b"Name#=#Button")

@@ -171,6 +171,8 @@ private slots:
     void initTestCase();
     void incomingDisplayCached();
     void switchingBetweenDisplays();
+    void nestedDocumentsAreBounded_data();
+    void nestedDocumentsAreBounded();
     void keyAttributes_data();
     void keyAttributes();
     void displayWithoutDynamicDisplay();
@@ -228,6 +230,37 @@ void TestDynamicDisplay::incomingDisplayCached()
     QVERIFY(f.dynamic->cacheBytes() > 0);
     QCOMPARE(panelOf(f.dynamic->cachedDocument(QStringLiteral("PGM100"), QStringLiteral("FMT01"))),
              QStringLiteral("DP1"));
+}
+
+void TestDynamicDisplay::nestedDocumentsAreBounded_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("taken");
+    // DynDisplay, SubDisplay and the panel are three of the levels.
+    QTest::newRow("at the bound") << 256 << true;
+    QTest::newRow("one level beyond") << 257 << false;
+    QTest::newRow("50000 levels") << 50000 << false;
+}
+
+// A host's document nested without end is refused before the DOM parser takes it.
+void TestDynamicDisplay::nestedDocumentsAreBounded()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, taken);
+    QByteArray nested;
+    for (int i = 3; i < levels; ++i)
+        nested += "<X>";
+    for (int i = 3; i < levels; ++i)
+        nested += "</X>";
+    const QByteArray document = "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D1\"><DynamicPanel Name=\"DP1\" "
+                                "insertBefore=\"T1\">"
+        + nested + "</DynamicPanel></SubDisplay></DynDisplay>";
+    Fixture f;
+    const QByteArray result = f.dynamic->processIncomingDisplay(
+        display(QStringLiteral("<SubDisplay dds=\"PGM100\" fmt=\"FMT01\">")), document, QStringLiteral("device"));
+    QVERIFY(f.dynamic->getModel());
+    QCOMPARE(bool(f.dynamic->getModel()->findObjectItem(QStringLiteral("DP1"))), taken);
+    QCOMPARE(result.contains("DP1"), taken);
 }
 
 void TestDynamicDisplay::switchingBetweenDisplays()
