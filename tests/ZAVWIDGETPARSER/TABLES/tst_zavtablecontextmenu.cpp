@@ -407,11 +407,16 @@ void TestZAVTableContextMenu::commands_data()
         << QStringList{"TestClipboardCompare|TestClipboardCompare=P1"} << "1,0" << "" << "P1=v1" << QStringList{}
         << step + "[ClipboardOutput[row_2_col_ART(compare==){P1}]]"
         << QStringList{};
-    QTest::newRow("compare with an offset: no sign asks again, a letter is refused")
+    QTest::newRow("compare with an offset: no sign and a letter are refused with the message")
         << QStringList{"TestClipboardCompare|TestClipboardComparePlusMinus=P1"} << "1,0" << "" << "P1=v1"
         << QStringList{"5", "+x", "-2.5"}
         << step + "[ClipboardOutput[row_2_col_ART(compare=-2.5){P1}]]"
-        << QStringList{"KRT0772"};
+        << QStringList{"KRT0772", "KRT0772"};
+    QTest::newRow("cell into the clipboard: an empty id ends the command")
+        << QStringList{"TestAddToClipboard"} << "1,0" << "" << "" << QStringList{""} << step << QStringList{};
+    QTest::newRow("filter value into the clipboard: an empty id ends the command")
+        << QStringList{"TestFilterClipboard"} << "0,0" << "0,2;2,2" << "" << QStringList{""} << step
+        << QStringList{};
     QTest::newRow("the numbered clipboard word does nothing on a table")
         << QStringList{"TestAddToClipboard(0-9)", "TestValueTheSame"} << "1,0" << "" << "" << QStringList{}
         << step + "[row_2_col_ART(check=2){b1}]" << QStringList{};
