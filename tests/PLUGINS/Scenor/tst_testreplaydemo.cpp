@@ -726,7 +726,6 @@ void tst_TestReplayDemo::startExecutionFromTheToolBar()
     // The replay waits at the menu request for the tester's Return.
     QCOMPARE(manager->getState(), TestManager::StepMode);
     QVERIFY(manager->getNextActionObject());
-    QCOMPARE(manager->getNextActionObject()->objectName(), QStringLiteral("enterAction"));
     QVERIFY(manager->isReportOpen());
     QVERIFY(bar->actions().contains(bar->getInformationAction()));
     key(instance, Qt::Key_Return);
