@@ -117,8 +117,9 @@ void LogView::loadLogFile(QString path)
     setWindowTitle(info.fileName());
     emit changedWindowTitle();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    mPending = mFile->readAll();
-    setPlainText(takeCompleteLines().trimmed());
+    // Everything the file holds now is shown, a last line without its line break as well; only
+    // the tail that follows waits for whole lines.
+    setPlainText(QString::fromUtf8(mFile->readAll()).trimmed());
     QApplication::restoreOverrideCursor();
 }
 

@@ -1,8 +1,12 @@
 #include "proxyforabstractseries.h"
 
+#include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdataformater.h"
+#include "zavdatamodel.h"
 #include "zavitemroles.h"
+
+#include <QAbstractProxyModel>
 
 #include <cmath>
 
@@ -11,6 +15,19 @@ namespace {
 const int kRawTextRole = ZAVDataItemRoleNames::JoinedTextRole;
 const int kFieldTypesRole = ZAVDataItemRoleNames::FieldTypesRole;
 const int kDecimalsRole = ZAVDataItemRoleNames::DecimalsRole;
+
+// The entry of field number field in the cell at index: a host table in cell mode keeps the
+// fields of a cell as the cell item's lines, not as rows of its model.
+ZAVDataItem *cellField(QModelIndex index, int field)
+{
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model()))
+        index = proxy->mapToSource(index);
+    const auto *model = qobject_cast<const ZAVDataModel *>(index.model());
+    ZAVDataItem *cell = model ? model->itemFromIndex(index) : nullptr;
+    if (!cell || field < 0 || field >= cell->childCount())
+        return nullptr;
+    return dynamic_cast<ZAVDataItem *>(cell->child(field));
+}
 
 } // namespace
 
@@ -118,18 +135,30 @@ QVariant ProxyForAbstractSeries::data(const QModelIndex &index, int role) const
             return int(ZAVDataFormater::NumericField);
         return index.row() + 1;
     }
-    const QModelIndex source = mapToSource(index);
-    if (!source.isValid())
-        return QVariant();
+    // A field of a cell that carries several: read from the cell's line of that field when the
+    // source has no child index for it (a host table in cell mode).
+    ZAVDataItem *field = nullptr;
+    QModelIndex source = mapToSource(index);
+    if (!source.isValid()) {
+        const auto it = mSectionMap.constFind(index.column());
+        if (it == mSectionMap.constEnd() || it->second < 0 || !sourceModel())
+            return QVariant();
+        field = cellField(sourceModel()->index(index.row(), it->first), it->second);
+        if (!field)
+            return QVariant();
+    }
+    const auto read = [&source, field](int r) {
+        return field ? field->itemData(field->getColumn(), r) : source.data(r);
+    };
     if (role != Qt::DisplayRole)
-        return source.data(role);
+        return read(role);
     // A numeric host text carries its decimals implied ("123450" for 1234.50 with two
     // decimals): the chart reads the number it stands for.
-    const QString raw = source.data(kRawTextRole).toString();
-    if (source.data(kFieldTypesRole).toInt() & ZAVDataFormater::NumericField) {
+    const QString raw = read(kRawTextRole).toString();
+    if (read(kFieldTypesRole).toInt() & ZAVDataFormater::NumericField) {
         bool ok = false;
         double number = raw.trimmed().toDouble(&ok);
-        const int decimals = source.data(kDecimalsRole).toInt();
+        const int decimals = read(kDecimalsRole).toInt();
         if (ok && decimals > 0 && !raw.contains(QLatin1Char('.')))
             number /= std::pow(10.0, qMin(decimals, 15));
         if (ok)

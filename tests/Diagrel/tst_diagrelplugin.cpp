@@ -69,6 +69,9 @@ void TestDiagrelPlugin::loadedFromPluginFolder()
     QCOMPARE(plugin->getVersion(), QStringLiteral("1.6.10.24 F %1-bit (Rev. 15603)").arg(sizeof(void *) * 8));
     QCOMPARE(plugin->getFileVersion(), QStringLiteral("01.06.10.24"));
     QCOMPARE(plugin->getDescription(), QStringLiteral("Diagrel Plugin"));
+    // Its icon and logo come with the library.
+    QCOMPARE(plugin->getIcon().size(), QSize(32, 32));
+    QCOMPARE(plugin->getLogo().size(), QSize(64, 64));
     QVERIFY(plugin->init());
     // The same object however often the library is asked.
     QCOMPARE(QPluginLoader(mFile).instance(), root);

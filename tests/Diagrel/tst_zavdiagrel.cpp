@@ -5,6 +5,7 @@
 #include "diagreltestsupport.h"
 
 #include "abstractdynamicobject.h"
+#include "duravo.h"
 #include "chartgraphicsview.h"
 #include "zavbarseries.h"
 #include "zavdynamicpanel.h"
@@ -100,6 +101,8 @@ private slots:
     void displayModes_data();
     void displayModes();
     void selectorChoosesSeries();
+    void seriesPictures_data();
+    void seriesPictures();
     void selectionKeptPerUser();
     void zoomActionsInDynamicPanel();
     void removeSeries();
@@ -204,6 +207,35 @@ void TestZAVDiagrel::displayModes()
         QCOMPARE(chart->getSeriesComboBox()->count(), seriesCount);
         QCOMPARE(chart->getSeriesComboBox()->itemData(1).toString(), QStringLiteral("Line 1"));
     }
+}
+
+void TestZAVDiagrel::seriesPictures_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::newRow("line") << lineXml(QStringLiteral("S0"));
+    QTest::newRow("scatter") << lineXml(QStringLiteral("S0")).replace(QStringLiteral("\"line\""), QStringLiteral("\"scatter\""));
+    QTest::newRow("spline") << lineXml(QStringLiteral("S0")).replace(QStringLiteral("\"line\""), QStringLiteral("\"spline\""));
+    for (const char *kind : {"bar", "percent", "horizontalbar", "horizontalpercent", "horizontalstacked"})
+        QTest::newRow(kind) << barXml(QStringLiteral("S0"), QLatin1String(kind));
+}
+
+// The picture of each kind of series shows beside its name and in the selector.
+void TestZAVDiagrel::seriesPictures()
+{
+    QFETCH(QString, series);
+    ChartScreen screen;
+    QVERIFY(screen.build(table(kRows), chartXml(QStringLiteral("seriesDisplayMode=\"Combobox\""),
+                                                series + lineXml(QStringLiteral("S1")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QVERIFY(chart);
+    QCOMPARE(chart->getSeriesComboBox()->count(), 2);
+    QVERIFY(!chart->getSeriesComboBox()->itemIcon(0).isNull());
+    QVERIFY(chart->getSeriesIconLabel()->pixmap() && !chart->getSeriesIconLabel()->pixmap()->isNull());
+    // Every picture the chart and its editor name is there.
+    for (const char *name : {"line.png", "scatter.png", "spline.png", "pie.png", "bar.png", "bar_percent.png",
+                             "bar_stacked.png", "bar_horizontal.png", "bar_percent_horizontal.png",
+                             "bar_stacked_horizontal.png", "area.png"})
+        QVERIFY2(!GetDuravo()->createPixmap(QLatin1String(name), QString()).isNull(), name);
 }
 
 void TestZAVDiagrel::selectorChoosesSeries()

@@ -73,6 +73,8 @@ private slots:
     void valuesAfterTableEdit();
     void kindChangedInsideChart();
     void rowOrientation();
+    void fieldsOfMultiFieldCells_data();
+    void fieldsOfMultiFieldCells();
 };
 
 void TestZAVXYSeries::seriesKinds_data()
@@ -326,6 +328,40 @@ void TestZAVXYSeries::rowOrientation()
     series->setDataOrientation(QStringLiteral("X"));
     QCOMPARE(series->getDataOrientation(), QStringLiteral("X"));
     QCOMPARE(series->getXSection(), -1);
+}
+
+void TestZAVXYSeries::fieldsOfMultiFieldCells_data()
+{
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::newRow("first field") << "A" << QList<QPointF>{{1, 7}, {2, 9}};
+    QTest::newRow("second field") << "B" << QList<QPointF>{{1, 8}, {2, 10}};
+    QTest::newRow("a field of one alone") << "QTY" << QList<QPointF>{{1, 30}, {2, 40}};
+}
+
+// A column that carries the fields A and B in each cell, as the table shows them: each field
+// plots its own values.
+void TestZAVXYSeries::fieldsOfMultiFieldCells()
+{
+    QFETCH(QString, y);
+    QFETCH(QList<QPointF>, points);
+    ChartScreen screen;
+    const QString table = ChartTest::tableXml({{QStringLiteral("KEY"), 8, QStringLiteral("Key")},
+                                               {QStringLiteral("NUM"), 4, QStringLiteral("Number")},
+                                               {QStringLiteral("A|B"), 4, QStringLiteral("Pair")},
+                                               {QStringLiteral("QTY"), 4, QStringLiteral("Quantity")}},
+                                              {{QStringLiteral("k1"), QStringLiteral("1"), QStringLiteral("7|8"),
+                                                QStringLiteral("30")},
+                                               {QStringLiteral("k2"), QStringLiteral("2"), QStringLiteral("9|10"),
+                                                QStringLiteral("40")}});
+    QVERIFY(screen.build(table, chartXml(QStringLiteral("seriesType=\"line\" X=\"NUM\" Y=\"%1\"").arg(y))));
+    auto *series = screen.find<ZAVXYSeries>(QStringLiteral("S"));
+    QVERIFY(series && series->getSeries());
+    QCOMPARE(ChartTest::pointsOf(series->getSeries()), points);
+    ProxyForAbstractSeries *proxy = series->getProxyModel();
+    QCOMPARE(proxy->getSectionNames().mid(2, 3), (QStringList{QString(), QStringLiteral("A"), QStringLiteral("B")}));
+    QCOMPARE(proxy->index(1, 3).data().toDouble(), 9.0);
+    QCOMPARE(proxy->index(1, 4).data(ZAVDataItemRoleNames::FieldTypesRole).toInt() & 4, 4);
 }
 
 QTEST_MAIN(TestZAVXYSeries)

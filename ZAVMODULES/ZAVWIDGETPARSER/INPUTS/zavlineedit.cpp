@@ -686,10 +686,9 @@ void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &x
         for (;;) {
             bool ok = false;
             const QString id = askText(title, lineEditText("PGM2745"), field, &ok);
-            if (!ok)
+            // Cancel or an empty id ends the command.
+            if (!ok || id.isEmpty())
                 return;
-            if (id.isEmpty())
-                continue;
             if (manager->addClipboardInputField(field, id, raw, command.endsWith(QLatin1String("(0-9)"))))
                 return;
             showMessage(title, lineEditText("KRT0504"));
@@ -754,10 +753,10 @@ void ZAVLineEdit::testManagerMenuAction(const QString &xAction, const QString &x
                 QStringLiteral("+0"), &ok);
             if (!ok)
                 return;
-            if (answer.isEmpty() || (answer.at(0) != QLatin1Char('+') && answer.at(0) != QLatin1Char('-')))
-                continue;
+            // A tolerance is a signed number; anything else is explained and asked again.
             bool number = false;
-            answer.mid(1).toDouble(&number);
+            if (!answer.isEmpty() && (answer.at(0) == QLatin1Char('+') || answer.at(0) == QLatin1Char('-')))
+                answer.mid(1).toDouble(&number);
             if (!number) {
                 showMessage(title, lineEditText("KRT0772"));
                 continue;

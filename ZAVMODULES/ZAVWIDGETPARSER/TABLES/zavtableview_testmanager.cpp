@@ -118,7 +118,10 @@ void ZAVTableView::testManagerMenuAction(const QString &command)
         }
     };
     // Asks for a name until the manager takes it or the user cancels; a refusal is shown.
-    auto nameDialog = [&](QWidget *parent, const QString &label, const std::function<bool(const QString &)> &take) {
+    // Asks for a name until take accepts it; cancel ends the command, and so does an empty
+    // clipboard id (an empty parameter name is asked again).
+    auto nameDialog = [&](QWidget *parent, const QString &label, bool clipboardId,
+                          const std::function<bool(const QString &)> &take) {
         QString text = fieldNames;
         for (;;) {
             QInputDialog dialog(parent);
@@ -128,6 +131,8 @@ void ZAVTableView::testManagerMenuAction(const QString &command)
             if (runTableDialog(&dialog) != QDialog::Accepted)
                 return;
             text = dialog.textValue();
+            if (text.isEmpty() && clipboardId)
+                return;
             if (text.isEmpty())
                 continue;
             if (take(text))
@@ -147,11 +152,11 @@ void ZAVTableView::testManagerMenuAction(const QString &command)
                                   + QStringLiteral("_col_TEBLU5"),
                               QStringLiteral("992"), TestManagerInterface::ValueTheSame, 60000, QStringLiteral("1,3"));
     } else if (word == QLatin1String("TestAddToClipboard")) {
-        nameDialog(nullptr, tr("PGM2745"), [&](const QString &name) {
+        nameDialog(nullptr, tr("PGM2745"), true, [&](const QString &name) {
             return manager->addClipboardInputField(key, name, rawText, false);
         });
     } else if (word == QLatin1String("TestFilterClipboard")) {
-        nameDialog(nullptr, tr("PGM2745"), [&](const QString &name) {
+        nameDialog(nullptr, tr("PGM2745"), true, [&](const QString &name) {
             QString filterNames;
             QString filterValue;
             for (const RecordedCell &cell : selected) {
@@ -177,7 +182,7 @@ void ZAVTableView::testManagerMenuAction(const QString &command)
         QString names;
         QString ruleValue;
         selectionRule(names, ruleValue);
-        nameDialog(QApplication::activeWindow(), tr("PGM3334"), [&](const QString &name) {
+        nameDialog(QApplication::activeWindow(), tr("PGM3334"), false, [&](const QString &name) {
             return manager->addTableSelectionParameter(word, names, fieldNames + QLatin1Char('=') + name, ruleValue,
                                                        value, selectedCount - 1, true);
         });
@@ -222,10 +227,10 @@ void ZAVTableView::testManagerMenuAction(const QString &command)
                 if (runTableDialog(&dialog) != QDialog::Accepted)
                     return;
                 text = dialog.textValue();
-                if (text.isEmpty() || (text.at(0) != QLatin1Char('+') && text.at(0) != QLatin1Char('-')))
-                    continue;
+                // A tolerance is a signed number; anything else is explained and asked again.
                 bool number = false;
-                text.mid(1).toDouble(&number);
+                if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-')))
+                    text.mid(1).toDouble(&number);
                 if (!number) {
                     showTableMessage(QMessageBox::Warning, tr("PGM3317"), tr("KRT0772"));
                     continue;

@@ -40,6 +40,7 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -144,9 +145,36 @@ bool isLink(const QString &fileName)
     return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Deepest element nesting a script may have (the root counts as 1). A recorded script nests a
+// few levels below its records; the document is built recursively, so deeper input is refused
+// before it is built.
+constexpr int kMaxScriptDepth = 256;
+
 bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column)
 {
-    return document.setContent(&device, true, message, line, column);
+    const QByteArray content = device.readAll();
+    QXmlStreamReader reader(content);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::StartElement && ++depth > kMaxScriptDepth)
+            reader.raiseError(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxScriptDepth));
+    }
+    // What the scan could not read to its end is not handed to the document parser either.
+    if (reader.hasError()) {
+        if (message)
+            *message = reader.errorString();
+        if (line)
+            *line = int(reader.lineNumber());
+        if (column)
+            *column = int(reader.columnNumber());
+        document = QDomDocument();
+        return false;
+    }
+    return document.setContent(content, true, message, line, column);
 }
 
 } // namespace
@@ -1030,13 +1058,20 @@ bool TestManager::checkPopUp(const QString &popUpText)
 
 bool TestManager::computeCheckDigits(const QString &number, int &checkDigit, int &checkNumber)
 {
-    QString padded = number;
-    if (padded.size() <= 20)
-        padded = QString(21 - padded.size(), QLatin1Char('0')) + padded;
-    bool ok = false;
-    padded.toInt(&ok, 10);
-    if (!ok)
+    // The rules weigh the 20 positions in front of the check value: any digit string whose
+    // significant digits fit them (an EAN-13 or SSCC-18 without its check digit as well as a
+    // small number); an empty text counts as 0.
+    int first = 0;
+    while (first < number.size() && number.at(first) == QLatin1Char('0'))
+        ++first;
+    if (number.size() - first > 20)
         return false;
+    for (const QChar c : number) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const QString significant = number.mid(first);
+    const QString padded = QString(21 - significant.size(), QLatin1Char('0')) + significant;
     const auto digit = [&padded](int position) { return padded.at(position).digitValue(); };
     const auto group = [&digit](int position) { return digit(position) * 10 + digit(position + 1); };
     const int a = group(3) + group(7) + group(11) + group(15) + group(19);
@@ -1666,6 +1701,7 @@ TestManagerToolBar *TestManager::createTestManagerToolBar()
     d->toolBar->setProperty("Area", 4);
     connect(d->toolBar->getStartRecordingAction(), &QAction::triggered, this, &TestManager::testStartRecording);
     connect(d->toolBar->getStopRecordingAction(), &QAction::triggered, this, [this] { testStopRecording(); });
+    connect(d->toolBar->getTestManagerAction(), &QAction::triggered, this, &TestManager::testStartExecution);
     connect(d->toolBar->getInformationAction(), &QAction::triggered, this, &TestManager::testInformationDialog);
     if (d->testMode == StepMode || d->testMode == AutoMode || d->testMode == AutoMessageMode)
         d->toolBar->addAction(d->toolBar->getInformationAction());
@@ -1809,6 +1845,9 @@ void TestManager::testStartRecording()
                 d->recordRoot.removeChild(open);
         }
         d->indexedRoot = QDomElement();
+        // The display leaves the replay's control: its fields and actions take the new input.
+        performNextAction(true);
+        checkFieldValues(true);
     } else {
         d->currentInputNumber = 1;
     }
@@ -1914,6 +1953,9 @@ bool TestManager::testStopRecording()
         }
         d->mergedDocument = QDomDocument();
         d->scriptRoot = d->scriptDocument.documentElement();
+        // The step-by-step replay goes on with the merged script at the open record.
+        performNextAction(false);
+        checkFieldValues(false);
     } else {
         if (d->testMode != ShutdownState)
             d->testMode = IdleState;

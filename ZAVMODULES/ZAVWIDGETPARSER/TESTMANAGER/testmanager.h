@@ -190,8 +190,8 @@ public:
 
     // The two check values a clipboard value can be completed with: the one-digit check digit
     // (weights 3 and 1 from the right, modulo 10) and the check number (1 to 97, modulo 97), of
-    // the number padded to 21 characters. False, outputs untouched, when the padded text is no
-    // signed 32-bit decimal number.
+    // the number padded to 21 characters. False, outputs untouched, for anything but decimal digits
+    // with at most 20 of them after leading zeros.
     static bool computeCheckDigits(const QString &number, int &checkDigit, int &checkNumber);
     // The value of a system key of the current display: "SYS_UserName", "SYS_SessionID",
     // "SYS_HoldingNumber" or "SYS_CompanyNumber"; empty for any other key or without a display.

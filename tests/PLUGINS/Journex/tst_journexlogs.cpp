@@ -56,6 +56,7 @@ private slots:
     void pipeInTheLogFolder();
     void tailFromTheWriterInWholeLines();
     void lineWrittenInTwoParts();
+    void lastLineWithoutLineBreak();
     void appendWithoutFile();
     void search();
     void wrapZoomAndKeys();
@@ -505,6 +506,35 @@ void tst_JournexLogs::lineWrittenInTwoParts()
     view.appendToViewer();
     QCOMPARE(view.blockCount(), 4);
     QCOMPARE(view.document()->lastBlock().text(), QString());
+}
+
+void tst_JournexLogs::lastLineWithoutLineBreak()
+{
+    // A log folder of its own, with a file whose writer stopped without a final line break.
+    const QString root = mDir.filePath(QStringLiteral("unbroken/LOGS"));
+    const QString path = root + QStringLiteral("/MODX/MODX_20261214.log");
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(ZavTest::writeFile(path, "2026-12-14 10:00:00,000|INFO|first\n2026-12-14 10:00:01,000|INFO|last  "));
+    setProperties(root, QString());
+    Journex window(QStringLiteral("LOG1"));
+    window.startInstance();
+    LogDirWidget *tree = window.logDirWidget();
+    const QModelIndex index = waitForIndex(*tree, path);
+    QVERIFY(index.isValid());
+    tree->getSelectedFile(index);
+    LogView *view = window.logView();
+    QVERIFY(view->isFileOpen());
+    // Everything in the file is shown, trimmed.
+    QCOMPARE(view->toPlainText(),
+             QStringLiteral("2026-12-14 10:00:00,000|INFO|first\n2026-12-14 10:00:01,000|INFO|last"));
+
+    // What follows is shown in whole lines.
+    QFile writer(path);
+    QVERIFY(writer.open(QIODevice::Append));
+    writer.write("\n2026-12-14 10:00:02,000|INFO|next\n2026-12-14 10:00:03,000|INFO|half");
+    writer.close();
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().endsWith(QLatin1String("|INFO|next")), 10000);
+    QCOMPARE(view->blockCount(), 3);
 }
 
 void tst_JournexLogs::appendWithoutFile()

@@ -203,6 +203,8 @@ private slots:
     void languageSwitch();
     void closingAWindow_data();
     void closingAWindow();
+    void fatalErrorClosesTheLastWindow_data();
+    void fatalErrorClosesTheLastWindow();
     void breakMessagesAreCollected();
     void breakMessageWhileTheDialogIsOpen();
     void breakMessageTextIsPlain();
@@ -1077,6 +1079,35 @@ void tst_SessionWindows::closingAWindow()
     else
         QVERIFY(!exitSent());
     QCOMPARE(instance->getWidgetStack().size(), established ? 1 : 0);
+}
+
+void tst_SessionWindows::fatalErrorClosesTheLastWindow_data()
+{
+    QTest::addColumn<bool>("fromSession"); // the session's own error state, else reported while it stands
+    QTest::newRow("the session ends with its fatal error") << true;
+    QTest::newRow("a fatal error while the session still stands") << false;
+}
+
+// A fatal error of the session closes its last window without a question: the instance ends
+// and its window goes (through the host's exit answer where the session still stands).
+void tst_SessionWindows::fatalErrorClosesTheLastWindow()
+{
+    QFETCH(bool, fromSession);
+    ZAVGUIInstance *instance = startInstance();
+    QTRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
+    QPointer<ZAVGUIInstance> guard(instance);
+    QList<WidgetStorage *> removed;
+    connect(instance, &GUIInstanceInterface::removeWidgetStorage, this,
+            [&removed](WidgetStorage *storage) { removed << storage; });
+    WidgetStorage *window = instance->getWidgetStack().last();
+    if (fromSession)
+        instance->getSession()->setErrorState(QStringLiteral("Host gone"), QString());
+    else
+        instance->changeSessionStates(COMGUISES::Established | COMGUISES::FatalError);
+    QCOMPARE(instance->getExitCode(), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(removed.size() == 1, 10000);
+    QCOMPARE(removed.first(), window);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 10000);
 }
 
 // --- break messages -----------------------------------------------------------------------------

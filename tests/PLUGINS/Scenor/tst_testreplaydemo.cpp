@@ -14,6 +14,7 @@
 #include "testmanager.h"
 #include "testmanagerrunner.h"
 #include "testmanagertoolbar.h"
+#include "testexecutiondialog.h"
 #include "teststartrecdialog.h"
 #include "widgetstorage.h"
 #include "zavaction.h"
@@ -27,6 +28,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -195,6 +198,8 @@ private slots:
     void replayTheRecording();
     void stepByStepWithReturnAndEscape();
     void sequenceHandsTheHostsValueOn();
+    void startExecutionFromTheToolBar();
+    void recordingInsideAStepByStepReplay();
 
 private:
     ZAVGUIInstance *newInstance(const Parameters &parameters);
@@ -681,6 +686,136 @@ void tst_TestReplayDemo::sequenceHandsTheHostsValueOn()
             sent = telegram.payload;
     }
     QVERIFY2(sent.contains("<ART>R-200</ART>"), sent.constData());
+}
+
+// A tester's session (started for recording, not with a script) starts a step-by-step replay of
+// the recorded script through the tool bar's start-execution button, here in this session.
+void tst_TestReplayDemo::startExecutionFromTheToolBar()
+{
+    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    const int before = mHost.telegrams().size();
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("Testmodus"), QStringLiteral("1")}});
+    QVERIFY(instance);
+    QPointer<TestManager> manager = instance->getTestManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->getState(), TestManager::IdleState);
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP975MAINMENU")));
+    QVERIFY(waitForActiveWindow(instance));
+    QStringList asked;
+    TestManagerInternal::setDialogRunner([this, &asked](QDialog *dialog) {
+        asked << QString::fromLatin1(dialog->metaObject()->className());
+        auto *execution = qobject_cast<TestExecutionDialog *>(dialog);
+        if (!execution)
+            return int(QDialog::Rejected);
+        execution->findChild<QLineEdit *>(QStringLiteral("objFilename"))->setText(mScript);
+        auto *type = execution->findChild<QComboBox *>(QStringLiteral("objStarttyp"));
+        type->setCurrentIndex(type->findData(QStringLiteral("0")));
+        auto *here = execution->findChild<QComboBox *>(QStringLiteral("objStartSession"));
+        here->setCurrentIndex(here->findData(QStringLiteral("1")));
+        return int(QDialog::Accepted);
+    });
+    TestManagerToolBar *bar = manager->getToolBar();
+    QVERIFY(bar);
+    QWidget *button = bar->widgetForAction(bar->getTestManagerAction());
+    QVERIFY(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    TestManagerInternal::setDialogRunner({});
+    QCOMPARE(asked, QStringList{"TestExecutionDialog"});
+    // The replay waits at the menu request for the tester's Return.
+    QCOMPARE(manager->getState(), TestManager::StepMode);
+    QVERIFY(manager->getNextActionObject());
+    QVERIFY(manager->isReportOpen());
+    QVERIFY(bar->actions().contains(bar->getInformationAction()));
+    key(instance, Qt::Key_Return);
+    QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP100RECEIPT")));
+    QVERIFY(returnData(before).contains(QStringLiteral("MenuRequest:1")));
+    QTRY_VERIFY(manager->getNextActionObject());
+    auto *article = display(instance)->findChild<ZAVLineEdit *>(QStringLiteral("Article"));
+    QVERIFY(article);
+    QCOMPARE(article->text(), QStringLiteral("4711"));
+    QVERIFY(waitForActiveWindow(instance));
+    key(instance, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+}
+
+// Inside a step-by-step replay the tester starts a recording at the form: the form is released
+// for input. At the stop the tester goes on at the form's record of the replayed script: the
+// merged script is saved and the replay goes on with it at once.
+void tst_TestReplayDemo::recordingInsideAStepByStepReplay()
+{
+    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    const QString merged = mDir.filePath(QStringLiteral("merged.xml"));
+    const int before = mHost.telegrams().size();
+    ZAVGUIInstance *instance =
+        newInstance({{QStringLiteral("TestXML"), mScript}, {QStringLiteral("Testmodus"), QStringLiteral("0")}});
+    QVERIFY(instance);
+    QPointer<TestManager> manager = instance->getTestManager();
+    QVERIFY(manager);
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP975MAINMENU")));
+    QVERIFY(waitForActiveWindow(instance));
+    QTRY_VERIFY(manager->getNextActionObject());
+    key(instance, Qt::Key_Return);
+    QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP100RECEIPT")));
+    QVERIFY(waitForActiveWindow(instance));
+    QTRY_VERIFY(manager->getNextActionObject());
+    QCOMPARE(manager->getCurrentInputNumber(), 2);
+    auto *article = display(instance)->findChild<ZAVLineEdit *>(QStringLiteral("Article"));
+    QVERIFY(article);
+    QVERIFY(!article->isEnabled());
+
+    QStringList asked;
+    TestManagerInternal::setDialogRunner([merged, &asked](QDialog *dialog) {
+        asked << QString::fromLatin1(dialog->metaObject()->className());
+        if (auto *start = qobject_cast<TestStartRecDialog *>(dialog)) {
+            start->findChild<QLineEdit *>(QStringLiteral("Filename"))->setText(merged);
+            start->dialogAccept();
+            return start->result();
+        }
+        // The stop asks where the replayed script goes on: at the form's record.
+        if (auto *question = qobject_cast<QInputDialog *>(dialog)) {
+            question->setIntValue(2);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    TestManagerToolBar *bar = manager->getToolBar();
+    QVERIFY(bar);
+    QTest::mouseClick(bar->widgetForAction(bar->getStartRecordingAction()), Qt::LeftButton);
+    QCOMPARE(manager->getState(), TestManager::RecordingState);
+    QCOMPARE(manager->getRecordInsertNumber(), 2);
+    // The form is the tester's now: its field takes input, no replay step waits.
+    QVERIFY(article->isEnabled());
+    QVERIFY(!manager->getNextActionObject());
+
+    QTest::mouseClick(bar->widgetForAction(bar->getStopRecordingAction()), Qt::LeftButton);
+    TestManagerInternal::setDialogRunner({});
+    QCOMPARE(asked, (QStringList{"TestStartRecDialog", "QInputDialog"}));
+    QCOMPARE(manager->getState(), TestManager::StepMode);
+    // The merged script holds the replayed records, and the replay stands at the form again.
+    QDomDocument document;
+    QVERIFY(document.setContent(readAll(merged)));
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(!document.documentElement().firstChildElement(TestManager::userInputName(k)).isNull());
+    QCOMPARE(manager->getScriptRoot().firstChildElement(TestManager::userInputName(2)).attribute(QStringLiteral("display")),
+             QStringLiteral("LGDSP100|RECEIPT"));
+    QVERIFY(manager->getNextActionObject());
+    QVERIFY(!article->isEnabled());
+    QCOMPARE(article->text(), QStringLiteral("4711"));
+    // Return goes on as the replayed script did: the form goes with its article.
+    QVERIFY(waitForActiveWindow(instance));
+    key(instance, Qt::Key_Return);
+    QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP100CONFIRM")));
+    bool sent = false;
+    for (const SessionTelegram &telegram : mHost.telegrams().mid(before))
+        sent = sent || (telegram.payload.contains("DataIn") && telegram.payload.contains("<ART>4711</ART>"));
+    QVERIFY(sent);
+    QVERIFY(waitForActiveWindow(instance));
+    key(instance, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
 }
 
 QTEST_MAIN(tst_TestReplayDemo)

@@ -51,6 +51,7 @@ private slots:
     void loggingValues();
     void resourceRegistration_data();
     void resourceRegistration();
+    void demonstrationHostsFunctionIcons();
     void createInstanceByItemType_data();
     void createInstanceByItemType();
     void instanceWithoutTypeIsAlwaysTheSame();
@@ -256,6 +257,23 @@ void tst_VigilorPlugin::resourceRegistration()
     QCOMPARE(QFile::exists(QStringLiteral(":/IMAGES/fixtureicon.png")), withFile);
     VigilorPlugin::resetForTest();
     QVERIFY(!QFile::exists(QStringLiteral(":/IMAGES/fixtureicon.png")));
+}
+
+// The function-key pictures the demonstration host delivers beside the plug-in.
+void tst_VigilorPlugin::demonstrationHostsFunctionIcons()
+{
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QStringLiteral(VIGILOR_DEMO_FUNCTIONICONS), folder.filePath(QStringLiteral("functionicons.bin"))));
+    mPlugin->setPluginPath(folder.path());
+    QVERIFY(mPlugin->init(hostParameters()));
+    for (int key = 1; key <= 24; ++key) {
+        const QString name = QStringLiteral(":/IMAGES/ZAVAction_F%1.png").arg(key);
+        QVERIFY2(!QPixmap(name).isNull(), qPrintable(name));
+    }
+    for (const char *name : {"ZAVAction_F6_RTL.png", "ZAVAction_Enter.png", "ZAVAction_Autorefresh.png"})
+        QVERIFY2(!QPixmap(QStringLiteral(":/IMAGES/") + QLatin1String(name)).isNull(), name);
+    VigilorPlugin::resetForTest();
+    QVERIFY(!QFile::exists(QStringLiteral(":/IMAGES/ZAVAction_F1.png")));
 }
 
 void tst_VigilorPlugin::createInstanceByItemType_data()

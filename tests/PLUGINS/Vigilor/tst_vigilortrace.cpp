@@ -134,6 +134,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void toolPictures();
     void parameters_data();
     void parameters();
     void firstLoadIntoThePage();
@@ -228,6 +229,21 @@ QStringList tst_VigilorTrace::rowTimes() const
             times << cells.at(1).toPlainText();
     }
     return times;
+}
+
+void tst_VigilorTrace::toolPictures()
+{
+    // The filter, the fetch and the automatic refresh (of a view that follows the present)
+    // show their pictures.
+    open(QStringLiteral("desc"), true);
+    mTrace->load();
+    QVERIFY(waitForReply());
+    QWidget *main = mTrace->getMainWidget();
+    for (const char *name : {"filterAction", "fetchAction", "autoRefreshAction"}) {
+        auto *action = main->findChild<QAction *>(QLatin1String(name));
+        QVERIFY2(action, name);
+        QVERIFY2(!action->icon().pixmap(16, 16).isNull(), name);
+    }
 }
 
 void tst_VigilorTrace::parameters_data()

@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void pageAddress();
     void backForwardReload();
+    void toolPictures();
     void autoReloadKeepsOneTimer();
     void failedLoadUnchecksAutoReload();
     void ctrlWheelZoom_data();
@@ -145,6 +146,15 @@ void tst_VigilorWebView::backForwardReload()
     web->pageAction(QWebPage::Reload)->trigger();
     QVERIFY(finished.wait(10000));
     QCOMPARE(mServer->requestLines().size(), requests + 1);
+}
+
+void tst_VigilorWebView::toolPictures()
+{
+    // Back, forward, reload and the automatic reload show their pictures.
+    QWebView *web = mView->webView();
+    for (QAction *action : {web->pageAction(QWebPage::Back), web->pageAction(QWebPage::Forward),
+                            web->pageAction(QWebPage::Reload), mView->autoRefreshAction()})
+        QVERIFY2(!action->icon().pixmap(16, 16).isNull(), qPrintable(action->text()));
 }
 
 void tst_VigilorWebView::autoReloadKeepsOneTimer()

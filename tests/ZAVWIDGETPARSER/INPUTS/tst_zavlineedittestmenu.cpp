@@ -172,7 +172,9 @@ void TestZAVLineEditTestMenu::checkDigits_data()
 
     QTest::newRow("letters") << "12A" << false;
     QTest::newRow("leading zeros") << "000123" << true;
-    QTest::newRow("twelve digits") << "123456789012" << false;
+    QTest::newRow("twelve digits") << "123456789012" << true;
+    QTest::newRow("twenty digits") << "12345678901234567890" << true;
+    QTest::newRow("twenty-one digits") << "123456789012345678901" << false;
 }
 
 void TestZAVLineEditTestMenu::checkDigits()
@@ -262,11 +264,19 @@ void TestZAVLineEditTestMenu::clipboardIdAskedAgain()
     ZAVLineEdit *line = field(QStringLiteral(R"(type="2" T="A1-7")"));
     QVERIFY(line);
     mManager->acceptClipboardIds = false;
-    mAnswers = QStringList{QString(), QStringLiteral("bad"), QStringLiteral("<cancel>")};
+    mAnswers = QStringList{QStringLiteral("bad"), QStringLiteral("<cancel>")};
     line->testManagerMenuAction(QStringLiteral("TestAddToClipboard(0-9)"));
-    QCOMPARE(mQuestions, (QStringList{"PGM2745|ART", "PGM2745|ART", "PGM2745|ART"}));
+    QCOMPARE(mQuestions, (QStringList{"PGM2745|ART", "PGM2745|ART"}));
     QCOMPARE(mMessages, QStringList{"KRT0504"});
     QCOMPARE(mManager->calls, QStringList{"clipboardInput|ART|bad|A1-7|1"});
+
+    // An empty id ends the command as cancel does.
+    mQuestions.clear();
+    mAnswers = QStringList{QString()};
+    line->testManagerMenuAction(QStringLiteral("TestAddToClipboard"));
+    QCOMPARE(mQuestions, QStringList{"PGM2745|ART"});
+    QCOMPARE(mManager->calls.size(), 1);
+    QVERIFY(mAnswers.isEmpty());
 
     mManager->acceptClipboardIds = true;
     mAnswers = QStringList{QStringLiteral("LOC")};
@@ -332,7 +342,8 @@ void TestZAVLineEditTestMenu::tolerance()
     find(menu.get(), QStringLiteral("TestClipboardCompare"), "TestClipboardComparePlusMinus")->trigger();
     QCOMPARE(mQuestions.size(), 3);
     QCOMPARE(mQuestions.first(), QStringLiteral("PGM0579 QTY: 5|+0"));
-    QCOMPARE(mMessages, QStringList{"KRT0772"});
+    // Both refusals, the missing sign as well, come with the message.
+    QCOMPARE(mMessages, (QStringList{"KRT0772", "KRT0772"}));
     QCOMPARE(mManager->calls.last(), QStringLiteral("clipboardOutput|TestClipboardComparePlusMinus|ART|QTY||-2"));
 }
 

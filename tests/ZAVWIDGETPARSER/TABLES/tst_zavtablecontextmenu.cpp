@@ -112,6 +112,7 @@ private:
 
     TestManager *mManager = nullptr;
     QStringList mAnswers;
+    bool mAskedAfterEnd = false;
     QStringList mMessages;
     QStringList mLabels;
 };
@@ -123,10 +124,14 @@ void TestZAVTableContextMenu::init()
     mAnswers.clear();
     mMessages.clear();
     mLabels.clear();
+    mAskedAfterEnd = false;
     ZAVTableView::setDialogRunner([this](QDialog *dialog) {
         if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
             mLabels << input->labelText();
-            if (mAnswers.isEmpty() || mAnswers.first() == QLatin1String("<cancel>"))
+            // "<ended>": the command should have ended before this question.
+            mAskedAfterEnd = mAskedAfterEnd || (!mAnswers.isEmpty() && mAnswers.first() == QLatin1String("<ended>"));
+            if (mAnswers.isEmpty() || mAnswers.first() == QLatin1String("<cancel>")
+                || mAnswers.first() == QLatin1String("<ended>"))
                 return int(QDialog::Rejected);
             input->setTextValue(mAnswers.takeFirst());
             return int(QDialog::Accepted);
@@ -407,11 +412,16 @@ void TestZAVTableContextMenu::commands_data()
         << QStringList{"TestClipboardCompare|TestClipboardCompare=P1"} << "1,0" << "" << "P1=v1" << QStringList{}
         << step + "[ClipboardOutput[row_2_col_ART(compare==){P1}]]"
         << QStringList{};
-    QTest::newRow("compare with an offset: no sign asks again, a letter is refused")
+    QTest::newRow("compare with an offset: no sign and a letter are refused with the message")
         << QStringList{"TestClipboardCompare|TestClipboardComparePlusMinus=P1"} << "1,0" << "" << "P1=v1"
         << QStringList{"5", "+x", "-2.5"}
         << step + "[ClipboardOutput[row_2_col_ART(compare=-2.5){P1}]]"
-        << QStringList{"KRT0772"};
+        << QStringList{"KRT0772", "KRT0772"};
+    QTest::newRow("cell into the clipboard: an empty id ends the command")
+        << QStringList{"TestAddToClipboard"} << "1,0" << "" << "" << QStringList{"", "<ended>"} << step << QStringList{};
+    QTest::newRow("filter value into the clipboard: an empty id ends the command")
+        << QStringList{"TestFilterClipboard"} << "0,0" << "0,2;2,2" << "" << QStringList{"", "<ended>"} << step
+        << QStringList{};
     QTest::newRow("the numbered clipboard word does nothing on a table")
         << QStringList{"TestAddToClipboard(0-9)", "TestValueTheSame"} << "1,0" << "" << "" << QStringList{}
         << step + "[row_2_col_ART(check=2){b1}]" << QStringList{};
@@ -462,7 +472,9 @@ void TestZAVTableContextMenu::commands()
     QCOMPARE(mManager->getScript().documentElement().firstChildElement(QStringLiteral("TransferClipboard")).text(),
              expected.contains(QLatin1String("parameter=1")) ? QStringLiteral("1") : QString());
     QCOMPARE(mMessages, messages);
-    QVERIFY2(mAnswers.isEmpty() || mAnswers == QStringList{"<cancel>"}, qPrintable(mAnswers.join('|')));
+    QVERIFY2(mAnswers.isEmpty() || mAnswers == QStringList{"<cancel>"} || mAnswers == QStringList{"<ended>"},
+             qPrintable(mAnswers.join('|')));
+    QVERIFY(!mAskedAfterEnd);
 }
 
 void TestZAVTableContextMenu::recorderBindsTablesAndForwardsKeys()

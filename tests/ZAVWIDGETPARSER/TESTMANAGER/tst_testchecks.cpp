@@ -647,7 +647,14 @@ void TestTestChecks::checkDigits_data()
     QTest::newRow("zero") << "0" << true << 0 << 97;
     QTest::newRow("leading zeros change nothing") << "0012345" << true << 7 << 26;
     QTest::newRow("the largest signed 32-bit number") << "2147483647" << true << 6 << 37;
-    QTest::newRow("one more is refused") << "2147483648" << false << -1 << -1;
+    QTest::newRow("one more") << "2147483648" << true << 3 << 6;
+    QTest::newRow("an EAN-13 without its check digit") << "400638133393" << true << 1 << 73;
+    QTest::newRow("an SSCC-18 without its check digit") << "10614141123456789" << true << 7 << 57;
+    QTest::newRow("twenty digits") << "12345678901234567890" << true << 0 << 38;
+    QTest::newRow("twenty digits behind zeros") << "0012345678901234567890" << true << 0 << 38;
+    QTest::newRow("twenty-one digits are refused") << "123456789012345678901" << false << -1 << -1;
+    QTest::newRow("a sign is refused") << "-12345" << false << -1 << -1;
+    QTest::newRow("blanks are refused") << " 12345" << false << -1 << -1;
     QTest::newRow("letters are refused") << "12A45" << false << -1 << -1;
     QTest::newRow("an empty text counts as zero") << "" << true << 0 << 97;
 }

@@ -15,6 +15,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -80,6 +81,8 @@ private slots:
     void shortcutsReachTheFocusWidget();
     void fixedShortcutsOncePerDisplay();
     void putInShortcutsFollowTheClipboard();
+    void checkDigitOfAWarehouseCode_data();
+    void checkDigitOfAWarehouseCode();
 
 private:
     bool showDisplay();
@@ -488,6 +491,55 @@ void TestTestClipboard::putInShortcutsFollowTheClipboard()
     }
     expected.sort();
     QCOMPARE(putIns(), expected);
+}
+
+void TestTestClipboard::checkDigitOfAWarehouseCode_data()
+{
+    QTest::addColumn<QString>("code"); // without its check digit
+    QTest::addColumn<QString>("complete");
+    QTest::newRow("EAN-13") << "400638133393" << "4006381333931";
+    QTest::newRow("SSCC-18") << "10614141123456789" << "106141411234567897";
+}
+
+// The tester puts a code of the clipboard into an empty field and completes it with its check
+// digit, by the keys and by the line edit's menu; the replay computes the same value.
+void TestTestClipboard::checkDigitOfAWarehouseCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, complete);
+    mManager->getClipboard().insert(QStringLiteral("CODE"), code);
+    QVERIFY(showDisplay());
+    auto *field = mScreen->find<ZAVLineEdit>(QStringLiteral("ART"));
+    field->clear();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keySequence(field, QKeySequence(QStringLiteral("Ctrl+Alt+1")));
+    QTest::keySequence(field, QKeySequence(QStringLiteral("Ctrl+1")));
+    QCOMPARE(field->text(), complete);
+    QCOMPARE(childText(mManager->currentUserInput()),
+             QStringLiteral(R"(<ClipboardOutput><ART>CODE</ART><ART checkdigit="1" len="1" pos="%1">CODE</ART>)"
+                            R"(</ClipboardOutput>)")
+                 .arg(code.size()));
+
+    // The menu offers both check values for the code.
+    field->clear();
+    std::unique_ptr<QMenu> menu(field->buildContextMenu());
+    QAction *digit2 = nullptr;
+    QList<QMenu *> menus{menu.get()};
+    while (!menus.isEmpty()) {
+        for (QAction *action : menus.takeFirst()->actions()) {
+            if (action->menu())
+                menus << action->menu();
+            else if (action->objectName() == QLatin1String("TestPutInFromClipboard_add_checkdigit2"))
+                digit2 = action;
+        }
+    }
+    QVERIFY(digit2);
+    digit2->trigger();
+    int checkDigit = 0;
+    int checkNumber = 0;
+    QVERIFY(TestManager::computeCheckDigits(code, checkDigit, checkNumber));
+    QCOMPARE(field->text(), QString::number(checkNumber));
 }
 
 QTEST_MAIN(TestTestClipboard)

@@ -121,6 +121,8 @@ private slots:
     void mergeMovesTheContinuation();
     void mergeErrors_data();
     void mergeErrors();
+    void deeplyNestedScripts_data();
+    void deeplyNestedScripts();
     void mapSequenceToUserInput_data();
     void mapSequenceToUserInput();
     void renumberKeepsDisplaysAndMovesTheContinuation();
@@ -622,6 +624,43 @@ void TestTestScript::mergeErrors()
     const QString report = readFile(ipc.mid(13));
     QVERIFY2(report.contains(QStringLiteral("<div class=\"error\"><span>") + entry), qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("<div class=\"error\"><span>Error: importExternalProcedure()</span></div>\n")));
+}
+
+void TestTestScript::deeplyNestedScripts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("loaded");
+    const auto nested = [](int levels) {
+        return QString(QStringLiteral("<a>")).repeated(levels) + QString(QStringLiteral("</a>")).repeated(levels);
+    };
+    // Root, record and the nested elements: 256 levels in all are the most a script may have.
+    QTest::newRow("at the bound") << header() + record(1, nested(254)) + "</Root>" << true;
+    QTest::newRow("one level above the bound") << header() + record(1, nested(255)) + "</Root>" << false;
+    // A script of 100000 nested elements broke the reader's stack.
+    QTest::newRow("100000 levels") << "<Root>" + nested(100000) + "</Root>" << false;
+}
+
+// A script deeper than any recorded one is refused with a parse error in the report, before a
+// document is built from it; one at the bound loads.
+void TestTestScript::deeplyNestedScripts()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, loaded);
+    QVERIFY(writeFile(path("deep.xml"), script));
+    Parameters parameters{{"TestXML", path("deep.xml")}, {"Testmodus", "1"}};
+    auto manager = make(parameters);
+    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
+    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
+    QString ipc;
+    QVERIFY(manager->finishReport(&ipc));
+    const QString report = readFile(ipc.mid(13));
+    QCOMPARE(report.contains(QStringLiteral("<div class=\"error\"><span>Parse error at line ")), !loaded);
+    QCOMPARE(report.contains(QStringLiteral("elements nested deeper than 256 levels")), !loaded);
+    // The same bound holds where a script is only looked into.
+    QString display;
+    QCOMPARE(TestManager::readTestScriptValue(path("deep.xml"), QStringLiteral("UserInput_000001"), &display,
+                                              QStringLiteral("display")),
+             loaded);
 }
 
 void TestTestScript::mapSequenceToUserInput_data()
