@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 // Rates of the baud-rate codes 0..34.
@@ -111,9 +113,29 @@ bool ScaleWorker::extractNumber(const QString &text, double *value)
         return false;
     bool ok = false;
     const double parsed = match.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok)
-        *value = parsed;
-    return ok;
+    // A run of digits too long for a double is no weight either.
+    if (!ok || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ScaleWorker::readWeight(const QByteArray &reply, const ScaleWorkerParam &param, double *weight, QString *text)
+{
+    QByteArray field = reply.mid(param.weightPos, param.weightLen);
+    const int nul = field.indexOf('\0');
+    if (nul >= 0)
+        field.truncate(nul);
+    *text = QString::fromLatin1(field).simplified().remove(QLatin1Char(' '));
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!plain.match(*text).hasMatch())
+        return false;
+    bool ok = false;
+    const double value = text->toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    *weight = value;
+    return true;
 }
 
 void ScaleWorker::setResponseTimeout(int ms)
@@ -294,14 +316,9 @@ void ScaleWorker::evaluateWeight()
         return;
     }
 
-    QByteArray field = mBuffer.mid(mParam.weightPos, mParam.weightLen);
-    const int nul = field.indexOf('\0');
-    if (nul >= 0)
-        field.truncate(nul);
-    const QString text = latin1(field).simplified().remove(QLatin1Char(' '));
-    bool ok = false;
-    const double weight = text.toDouble(&ok);
-    if (!ok) {
+    QString text;
+    double weight = 0;
+    if (!readWeight(mBuffer, mParam, &weight, &text)) {
         critical(tr("KRT3852"));
         log(ERROR, __LINE__,
             QStringLiteral("slotReadyRead | Measurement failed, for scale: %1 device name: %2 data: %3")
