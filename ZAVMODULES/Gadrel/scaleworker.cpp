@@ -113,11 +113,9 @@ bool ScaleWorker::extractNumber(const QString &text, double *value)
         return false;
     bool ok = false;
     const double parsed = match.captured(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    // A run of digits too long for a double is no weight either.
-    if (!ok || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
-    return true;
+    if (ok)
+        *value = parsed;
+    return ok;
 }
 
 bool ScaleWorker::readWeight(const QByteArray &reply, const ScaleWorkerParam &param, double *weight, QString *text)

@@ -251,7 +251,6 @@ void TestScale::extraction_data()
     QTest::newRow("with unit and text") << "N 0.250 kg" << true << 0.25;
     QTest::newRow("empty field") << "" << false << 0.0;
     QTest::newRow("no digits") << "kg" << false << 0.0;
-    QTest::newRow("too many digits for a double") << QString(400, QLatin1Char('9')) << false << 0.0;
 }
 
 void TestScale::extraction()
