@@ -111,7 +111,10 @@ void CopyTableDialog::accept()
         if (!copyWaypointValues(quadrantKey, key))
             return;
     } else {
-        copyRouteValues(quadrantKey, key);
+        // By its two waypoints: two routes may share the joined key shown.
+        const QTableWidgetItem *from = table->item(row, 3);
+        const QTableWidgetItem *to = table->item(row, 4);
+        copyRouteValues(quadrantKey, key, from ? from->text() : QString(), to ? to->text() : QString());
     }
     QDialog::accept();
 }
@@ -147,11 +150,14 @@ bool CopyTableDialog::copyWaypointValues(const QString &quadrantKey, const QStri
     return true;
 }
 
-void CopyTableDialog::copyRouteValues(const QString &quadrantKey, const QString &routeKey)
+void CopyTableDialog::copyRouteValues(const QString &quadrantKey, const QString &routeKey, const QString &fromKey,
+                                      const QString &toKey)
 {
     Company *company = dataStore() ? dataStore()->currentCompany() : nullptr;
     Quadrant *quadrant = company ? company->quadrant(quadrantKey) : nullptr;
-    Route *source = quadrant ? quadrant->route(routeKey) : nullptr;
+    Route *source = nullptr;
+    if (quadrant)
+        source = fromKey.isEmpty() && toKey.isEmpty() ? quadrant->route(routeKey) : quadrant->route(fromKey, toKey);
     if (!source || !mTargetRoute)
         return;
     mTargetRoute->setDescription(source->description());

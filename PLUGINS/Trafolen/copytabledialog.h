@@ -39,7 +39,9 @@ protected:
 private:
     void retranslate();
     bool copyWaypointValues(const QString &quadrantKey, const QString &waypointKey);
-    void copyRouteValues(const QString &quadrantKey, const QString &routeKey);
+    // The route of the row: by its two waypoints when the row names them, else by its key.
+    void copyRouteValues(const QString &quadrantKey, const QString &routeKey, const QString &fromKey = QString(),
+                         const QString &toKey = QString());
 
     int mMode = WaypointMode;
     Route *mTargetRoute = nullptr;

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A decimal integer; 0 when the text is empty or no number.
@@ -159,6 +161,59 @@ MultiSelectionDialog::MultiSelectionDialog(QWidget *parent)
     mMeans->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(routeButton, &QPushButton::clicked, this, &MultiSelectionDialog::updateRouteParameters);
     connect(meanButton, &QPushButton::clicked, this, &MultiSelectionDialog::setRouteWaypointTransportMeans);
+    if (dataStore()) {
+        connect(dataStore(), &TLSDataStore::companiesAboutToBeCleared, this, &MultiSelectionDialog::forgetAll);
+        connect(dataStore(), &TLSDataStore::routeAboutToBeDeleted, this, &MultiSelectionDialog::forgetRoute);
+        connect(dataStore(), &TLSDataStore::waypointAboutToBeDeleted, this, &MultiSelectionDialog::forgetWaypoint);
+    }
+}
+
+void MultiSelectionDialog::forgetRoute(Route *route)
+{
+    if (mRoutes.removeAll(route) > 0)
+        refillLater();
+}
+
+void MultiSelectionDialog::forgetWaypoint(Waypoint *waypoint)
+{
+    bool changed = mWaypoints.removeAll(waypoint) > 0;
+    // A route that runs through a deleted point is on its way out too.
+    for (int i = mRoutes.size() - 1; i >= 0; --i) {
+        if (mRoutes.at(i)->waypoints().contains(waypoint)) {
+            mRoutes.removeAt(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        refillLater();
+}
+
+void MultiSelectionDialog::forgetAll()
+{
+    mRoutes.clear();
+    mWaypoints.clear();
+    // The network is loaded anew: the selection it was opened with is gone.
+    hide();
+}
+
+void MultiSelectionDialog::refillLater()
+{
+    // Not from inside the destructor that reported the deletion.
+    if (isVisible())
+        QMetaObject::invokeMethod(this, &MultiSelectionDialog::fillFromModel, Qt::QueuedConnection);
+}
+
+Route *MultiSelectionDialog::reverseOf(Route *route)
+{
+    Route *reverse = route->reverseRoute();
+    const QList<Waypoint *> points = route->waypoints();
+    if (reverse->waypoints().size() < 2 && points.size() >= 2) {
+        QList<Waypoint *> back = points;
+        std::reverse(back.begin(), back.end());
+        reverse->setWaypoints(back);
+        reverse->setState(TLSObject::New);
+    }
+    return reverse;
 }
 
 MultiSelectionDialog::~MultiSelectionDialog() = default;
@@ -250,14 +305,16 @@ void MultiSelectionDialog::updateRouteParameters()
     const int length = int(mLength->text().trimmed().toDouble());
     TLSDataSaver *saver = dataStore() ? dataStore()->dataSaver() : nullptr;
     for (Route *route : mRoutes) {
-        for (Route *side : {route, route->reverseRoute()}) {
+        for (Route *side : {route, reverseOf(route)}) {
             if (rating != 0)
                 side->setRating(rating);
             if (offset != 0)
                 side->setOffset(offset);
             if (length != 0)
                 side->setLength(length);
-            side->setState(TLSObject::Modified);
+            // A route the host does not hold yet stays new: it is inserted, not updated.
+            if (side->state() != TLSObject::New)
+                side->setState(TLSObject::Modified);
         }
         if (!saver)
             continue;
@@ -295,7 +352,7 @@ void MultiSelectionDialog::setRouteWaypointTransportMeans()
         for (const QString &key : keys) {
             // Each direction by its own entry: a key new on the reverse side is inserted there
             // even when the forward side already holds it.
-            for (Route *side : {route, route->reverseRoute()}) {
+            for (Route *side : {route, reverseOf(route)}) {
                 TransportMean entry;
                 entry.setKey(key);
                 if (const TransportMean *existing = side->transportMean(key))

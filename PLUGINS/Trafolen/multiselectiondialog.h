@@ -43,6 +43,14 @@ protected:
 private:
     void retranslate();
     QStringList chosenKeys() const;
+    // The routes and waypoints being deleted, or all of them on a reload, leave the dialog.
+    void forgetRoute(Route *route);
+    void forgetWaypoint(Waypoint *waypoint);
+    void forgetAll();
+    void refillLater();
+    // The reverse route of a route; one the host does not hold yet gets the route's points in
+    // reverse order and is written as new.
+    static Route *reverseOf(Route *route);
 
     QList<Route *> mRoutes;
     QList<Waypoint *> mWaypoints;

@@ -21,9 +21,35 @@ Quadrant::~Quadrant()
     qDeleteAll(routes);
 }
 
+QPair<QString, QString> Quadrant::endsOf(const Route *route)
+{
+    const QList<Waypoint *> points = route->waypoints();
+    if (points.isEmpty() || !points.first() || !points.last())
+        return qMakePair(route->key(), QString());
+    return qMakePair(points.first()->key(), points.last()->key());
+}
+
+Route *Quadrant::route(const QString &key) const
+{
+    for (auto it = mRoutes.cbegin(); it != mRoutes.cend(); ++it) {
+        if (it.value()->key() == key)
+            return it.value();
+    }
+    return nullptr;
+}
+
+void Quadrant::rekeyRoutes()
+{
+    const QList<Route *> routes = mRoutes.values();
+    mRoutes.clear();
+    for (Route *route : routes)
+        mRoutes.insert(endsOf(route), route);
+}
+
 bool Quadrant::removeChild(const QString &key)
 {
-    if (Route *route = mRoutes.take(key)) {
+    if (Route *route = this->route(key)) {
+        takeRoute(route);
         delete route;
         return true;
     }
@@ -54,6 +80,8 @@ bool Quadrant::renameWaypoint(const QString &oldKey, const QString &newKey)
         return false;
     waypoint->setKey(newKey);
     mWaypoints.insert(newKey, waypoint);
+    if (!waypoint->routes().isEmpty())
+        rekeyRoutes();
     return true;
 }
 
@@ -77,12 +105,16 @@ bool Quadrant::addRoute(Route *route)
     setErrorMessage(QString());
     if (!route)
         return false;
-    if (mRoutes.contains(route->key()) || mRoutes.contains(route->reverseRoute()->key())) {
+    // Made here as before: a held route always has its reverse route.
+    route->reverseRoute();
+    const QPair<QString, QString> ends = endsOf(route);
+    const bool withPoints = !ends.second.isNull();
+    if (mRoutes.contains(ends) || (withPoints && mRoutes.contains(qMakePair(ends.second, ends.first)))) {
         setErrorMessage(QCoreApplication::translate("ZAV", "KRT0964").arg(route->key()));
         return false;
     }
     route->setParent(this);
-    mRoutes.insert(route->key(), route);
+    mRoutes.insert(ends, route);
     return true;
 }
 
@@ -99,7 +131,9 @@ bool Quadrant::removeWaypoint(const QString &key)
 
 bool Quadrant::removeRoute(const QString &key)
 {
-    Route *route = mRoutes.take(key);
+    Route *route = this->route(key);
+    if (route)
+        takeRoute(route);
     if (!route) {
         setErrorMessage(QCoreApplication::translate("ZAV", "KRT2005").arg(key, this->key()));
         return false;
@@ -118,10 +152,21 @@ bool Quadrant::takeWaypoint(Waypoint *waypoint)
 
 bool Quadrant::takeRoute(Route *route)
 {
-    if (!route || mRoutes.value(route->key()) != route)
+    if (!route)
         return false;
-    mRoutes.remove(route->key());
-    return true;
+    const auto held = mRoutes.find(endsOf(route));
+    if (held != mRoutes.end() && held.value() == route) {
+        mRoutes.erase(held);
+        return true;
+    }
+    // Found by the object as well: its points may have changed since it was added.
+    for (auto it = mRoutes.begin(); it != mRoutes.end(); ++it) {
+        if (it.value() == route) {
+            mRoutes.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Quadrant::removeFromParent()

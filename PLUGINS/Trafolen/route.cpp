@@ -28,6 +28,8 @@ Route::Route(TLSObject *parent, bool isReverse)
 
 Route::~Route()
 {
+    if (TLSDataStore *store = TLSDataStore::instance())
+        store->forgetRoute(this);
     qDeleteAll(mTransportMeans);
     mTransportMeans.clear();
     delete mReverse;
@@ -122,7 +124,8 @@ double Route::meanRating(const QString &key) const
     const TransportMean *entry = mTransportMeans.value(key);
     if (!entry)
         return -1.0;
-    return (entry->rating() * mRating) / 100.0;
+    // In double: the product of two ratings may exceed the int range.
+    return (double(entry->rating()) * mRating) / 100.0;
 }
 
 double Route::meanOffset(const QString &key) const
@@ -130,7 +133,7 @@ double Route::meanOffset(const QString &key) const
     const TransportMean *entry = mTransportMeans.value(key);
     if (!entry)
         return -1.0;
-    return (entry->offset() * mOffset) / 100.0;
+    return (double(entry->offset()) * mOffset) / 100.0;
 }
 
 void Route::updatePath()

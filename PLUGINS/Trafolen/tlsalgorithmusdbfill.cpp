@@ -17,6 +17,8 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <climits>
+
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
 namespace {
@@ -32,6 +34,17 @@ QString environmentUser()
             return value.toUpper();
     }
     return QString();
+}
+
+// A sum of ratings or offsets as a whole number for the record: limited to the int range
+// before the conversion (a double beyond it has no int value).
+int recordNumber(double value)
+{
+    if (!(value > double(INT_MIN)))
+        return INT_MIN;
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return int(value);
 }
 
 } // namespace
@@ -144,8 +157,8 @@ bool TLSAlgorithmusDBFill::fillDatabase()
                                     QStringLiteral("Handover points check"));
                     continue;
                 }
-                addRouteRecord(points.at(i).key, points.at(j).key, handoverKey, int(cell.meanRating),
-                               int(cell.meanOffset), cell.length, int(cell.meanRating + cell.meanOffset));
+                addRouteRecord(points.at(i).key, points.at(j).key, handoverKey, recordNumber(cell.meanRating),
+                               recordNumber(cell.meanOffset), cell.length, recordNumber(cell.meanRating + cell.meanOffset));
                 if (mPendingRows >= mBatchSize)
                     written = sendWriteRequest();
             }

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <memory>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
@@ -53,6 +54,46 @@ double toDouble(const QString &text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+// Ratings and offsets of routes and their transport means: the host's five-digit field. A value
+// outside is refused (the default stays, with a log line), so that no product of two of them
+// can overflow in the route matrix.
+constexpr int kMaxRouteFactor = 99999;
+
+template<typename Name>
+int routeFactor(const QString &text, const char *field, int fallback, const Name &rowName)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    // Text that is no number counts as 0, as it always did; a number beyond 64 bits is refused.
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
+    const bool digits = number.match(text.trimmed()).hasMatch();
+    if (!ok && !digits)
+        return 0;
+    if (!ok || value < 0 || value > kMaxRouteFactor) {
+        TLSLOG(WARNING) << "loadPTLSTRE: " << field << " \"" << text << "\" of the route row " << rowName()
+                        << " is outside 0 to " << kMaxRouteFactor << " and is not taken.";
+        return fallback;
+    }
+    return int(value);
+}
+
+// Path lengths: the host's field of seven digits and three decimals; NaN, infinite and negative
+// lengths or longer ones are refused (0 stays, with a log line).
+template<typename Name>
+double routeLength(const QString &text, const Name &rowName)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (text.trimmed().isEmpty() || !ok)
+        return 0.0;
+    if (!std::isfinite(value) || value < 0.0 || value >= 1e7) {
+        TLSLOG(WARNING) << "loadPTLSTRE: TSWSTR \"" << text << "\" of the route row " << rowName()
+                        << " is outside 0 to 9999999.999 and is not taken.";
+        return 0.0;
+    }
+    return value;
 }
 
 // Every waypoint of the company under each key, in quadrant order: built once per load.
@@ -599,27 +640,39 @@ bool TLSDataLoader::loadPTLSTRE()
         Waypoint *from = quadrant->waypoint(fromKey);
         Waypoint *to = quadrant->waypoint(toKey);
         const QString key = fromKey + toKey;
-        if (!from || !to || key.isEmpty())
-            return;
         const QString meanKey = f.value(QStringLiteral("TSTPMI"));
-        Route *opposite = quadrant->route(toKey + fromKey);
+        // Routes are told apart by the pair of their waypoints, never by the joined key alone.
+        const auto rowName = [&] {
+            return QStringLiteral("%1 -> %2%3 in quadrant %4")
+                .arg(fromKey, toKey, meanKey.isEmpty() ? QString() : QStringLiteral(" (transport mean %1)").arg(meanKey),
+                     quadrant->key());
+        };
+        if (!from || !to || key.isEmpty()) {
+            TLSLOG(WARNING) << "loadPTLSTRE: the route row " << rowName()
+                            << " is not loaded: a waypoint of it is missing in the quadrant.";
+            return;
+        }
+        Route *opposite = quadrant->route(toKey, fromKey);
         if (meanKey.isEmpty()) {
             auto route = std::make_unique<Route>(quadrant);
             route->setState(TLSObject::Unchanged);
             route->setKey(key);
             const QString inactive = f.value(QStringLiteral("TSIAKZ"));
             route->setActive(inactive.isEmpty() || inactive == QLatin1String("0"));
-            route->setLength(toDouble(f.value(QStringLiteral("TSWSTR"))));
+            route->setLength(routeLength(f.value(QStringLiteral("TSWSTR")), rowName));
             route->setDescription(f.value(QStringLiteral("TSBEM")));
             if (f.contains(QStringLiteral("TSOFFS")))
-                route->setOffset(toInt(f.value(QStringLiteral("TSOFFS"))));
+                route->setOffset(routeFactor(f.value(QStringLiteral("TSOFFS")), "TSOFFS", route->offset(), rowName));
             if (f.contains(QStringLiteral("TSBEWE")))
-                route->setRating(toInt(f.value(QStringLiteral("TSBEWE"))));
+                route->setRating(routeFactor(f.value(QStringLiteral("TSBEWE")), "TSBEWE", route->rating(), rowName));
             if (!opposite) {
                 route->setWaypoints({from, to});
                 if (quadrant->addRoute(route.get())) {
                     route.release()->updatePen();
                 } else {
+                    TLSLOG(WARNING) << "loadPTLSTRE: the route row " << rowName()
+                                    << " is not loaded: the quadrant holds that route already.";
+                    quadrant->takeErrorMessage();
                     route->removeFromParent();
                 }
                 return;
@@ -649,14 +702,16 @@ bool TLSDataLoader::loadPTLSTRE()
         entry.setState(TLSObject::Unchanged);
         entry.setComment(f.value(QStringLiteral("TSBEM")));
         if (f.contains(QStringLiteral("TSOFFS")))
-            entry.setOffset(toInt(f.value(QStringLiteral("TSOFFS"))));
+            entry.setOffset(routeFactor(f.value(QStringLiteral("TSOFFS")), "TSOFFS", entry.offset(), rowName));
         if (f.contains(QStringLiteral("TSBEWE")))
-            entry.setRating(toInt(f.value(QStringLiteral("TSBEWE"))));
-        Route *target = quadrant->route(key);
+            entry.setRating(routeFactor(f.value(QStringLiteral("TSBEWE")), "TSBEWE", entry.rating(), rowName));
+        Route *target = quadrant->route(fromKey, toKey);
         if (!target && opposite)
             target = opposite->reverseRoute();
-        if (!target)
+        if (!target) {
+            TLSLOG(WARNING) << "loadPTLSTRE: the route row " << rowName() << " is not loaded: its route is missing.";
             return;
+        }
         target->addTransportMean(&entry, false);
         if (opposite)
             opposite->updatePen();
@@ -720,12 +775,12 @@ bool TLSDataLoader::loadPTLSUB1()
     handler.end = [&] {
         if (!quadrant || !from || !to || !via)
             return;
-        Route *stored = quadrant->route(toKey + fromKey);
+        Route *stored = quadrant->route(toKey, fromKey);
         Route *change = nullptr;
         if (stored) {
             change = stored->reverseRoute();
         } else {
-            stored = quadrant->route(fromKey + toKey);
+            stored = quadrant->route(fromKey, toKey);
             change = stored;
         }
         if (!stored)

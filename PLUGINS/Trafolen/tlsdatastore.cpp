@@ -89,6 +89,21 @@ void TLSDataStore::clearCompanies()
     qDeleteAll(companies);
 }
 
+void TLSDataStore::forgetWaypoint(Waypoint *waypoint)
+{
+    // A route that lost its start is no route any more; a lost further point is left out.
+    if (!mRoutePoints.isEmpty() && mRoutePoints.first() == waypoint)
+        mRoutePoints.clear();
+    else
+        mRoutePoints.removeAll(waypoint);
+    emit waypointAboutToBeDeleted(waypoint);
+}
+
+void TLSDataStore::forgetRoute(Route *route)
+{
+    emit routeAboutToBeDeleted(route);
+}
+
 void TLSDataStore::closeServiceRequest()
 {
     if (!mServiceRequest)
@@ -286,6 +301,10 @@ void TLSDataStore::addRouteInterPoint()
         showCritical(tr("KRT2047"));
         return;
     }
+    if (waypoint->parent() != mRoutePoints.first()->parent()) {
+        showCritical(tr("Transport path points must lie in the quadrant of the start point!"));
+        return;
+    }
     mRoutePoints.append(waypoint);
 }
 
@@ -304,6 +323,12 @@ void TLSDataStore::addRouteEnd()
     }
     if (waypoint == mRoutePoints.first()) {
         showCritical(tr("KRT0959"));
+        return;
+    }
+    // A route lies in one quadrant: the saver would store it there with a point of another one,
+    // and the next load would drop it while its rows stay on the host.
+    if (waypoint->parent() != mRoutePoints.first()->parent()) {
+        showCritical(tr("End marker point must lie in the quadrant of the start point!"));
         return;
     }
     mRoutePoints.append(waypoint);

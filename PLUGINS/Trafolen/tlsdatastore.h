@@ -68,6 +68,11 @@ public:
     // Shows a critical box through the management dialog (or without parent).
     void showCritical(const QString &text);
 
+    // Called by a waypoint or route that is being deleted: the route being built forgets the
+    // point, and holders of model pointers hear of it.
+    void forgetWaypoint(Waypoint *waypoint);
+    void forgetRoute(Route *route);
+
 public slots:
     bool loadCompanies();
     void addWaypoint(QPoint point);
@@ -89,6 +94,9 @@ signals:
     // Before the companies (and every object below them) are deleted: holders of model
     // pointers forget them.
     void companiesAboutToBeCleared();
+    // One object is being deleted (its destructor runs): holders forget the pointer.
+    void waypointAboutToBeDeleted(Waypoint *waypoint);
+    void routeAboutToBeDeleted(Route *route);
 
 private:
     Waypoint *currentWaypoint() const;

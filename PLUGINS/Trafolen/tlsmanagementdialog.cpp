@@ -266,7 +266,11 @@ void TLSManagementDialog::routeSelectionChanged()
     if (row < 0 || !mRoutes->item(row, 0) || !mRoutes->item(row, 1))
         return;
     Quadrant *quadrant = company ? company->quadrant(mRoutes->item(row, 0)->text()) : nullptr;
-    mCurrentRoute = quadrant ? quadrant->route(mRoutes->item(row, 1)->text()) : nullptr;
+    // By its two waypoints: two routes may share the joined key shown.
+    if (quadrant && mRoutes->item(row, 3) && mRoutes->item(row, 4))
+        mCurrentRoute = quadrant->route(mRoutes->item(row, 3)->text(), mRoutes->item(row, 4)->text());
+    else
+        mCurrentRoute = quadrant ? quadrant->route(mRoutes->item(row, 1)->text()) : nullptr;
     if (!mCurrentRoute)
         return;
     clearTableColours();

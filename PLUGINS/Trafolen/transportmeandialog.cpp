@@ -81,6 +81,9 @@ TransportMeanDialog::TransportMeanDialog(QWidget *parent)
             [this](int index) { transportMeanChanged(d->transporter->itemText(index)); });
     connect(d->button, &QPushButton::clicked, this, &QWidget::close);
     styleTables();
+    // Packing items in ascending key order until the user sorts otherwise (Qt's own default
+    // indicator is descending, which showed 03, 02, 01 for items delivered as 01, 02, 03).
+    d->table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
 }
 
 TransportMeanDialog::~TransportMeanDialog() = default;

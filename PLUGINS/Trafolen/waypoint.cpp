@@ -30,6 +30,8 @@ Waypoint::Waypoint(TLSObject *parent)
 
 Waypoint::~Waypoint()
 {
+    if (TLSDataStore *store = TLSDataStore::instance())
+        store->forgetWaypoint(this);
     qDeleteAll(mStockPlaces);
     mStockPlaces.clear();
     qDeleteAll(mTransportMeans);

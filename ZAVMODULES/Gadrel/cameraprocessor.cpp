@@ -163,10 +163,14 @@ bool CameraProcessor::restartPass()
     // Nothing of the pass waited for a report: starting the next pass right here would never
     // return to the event loop, and no stop could reach the controller.
     const quint64 generation = mRunGeneration;
+    mPassQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this, generation]() {
-            if (generation == mRunGeneration && mCurrentSequencePosition == -1)
+            if (generation != mRunGeneration)
+                return;
+            mPassQueued = false;
+            if (mCurrentSequencePosition == -1)
                 slotCaptureObject();
         },
         Qt::QueuedConnection);
@@ -212,6 +216,7 @@ void CameraProcessor::slotLoop()
     mLoop = true;
     mCurrentSequencePosition = -1;
     ++mRunGeneration;
+    mPassQueued = false;
     slotCaptureObject();
 }
 
@@ -224,6 +229,7 @@ void CameraProcessor::slotStopLoop()
 void CameraProcessor::slotStopProcessing(const QString &reason)
 {
     ++mRunGeneration;
+    mPassQueued = false;
     // A table that reports position 0 while the home request is still being sent must not
     // advance the run that is being stopped: advances asked for meanwhile are dropped.
     const bool wasStepping = mStepping;
@@ -239,6 +245,13 @@ void CameraProcessor::slotStopProcessing(const QString &reason)
 
 void CameraProcessor::slotErrorWhileProcessing(const QString &error)
 {
+    // Only a running capture is stopped and reported. Without one the error stays the reporting
+    // element's own (its log line and its message): the other elements of the screen, their
+    // collected files and their devices are left alone.
+    const bool running = (mCurrentSequencePosition >= 0 && mCurrentSequencePosition < mSequence.size()) || mPassQueued;
+    if (!running)
+        return;
+    mPassQueued = false;
     ++mRunGeneration;
     mAdvancePending = false;
     mCurrentSequencePosition = -1;

@@ -86,5 +86,7 @@ private:
     bool mPassWaited = false;
     // Counts stops and errors, so a pass restart queued before one of them is dropped.
     quint64 mRunGeneration = 0;
+    // The next pass of a looping run waits in the event loop: the run is still under way.
+    bool mPassQueued = false;
     bool mReleased = false;
 };

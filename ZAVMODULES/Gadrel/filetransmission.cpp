@@ -64,8 +64,15 @@ void FileTransmission::applyXMLAttributes(const QString &, const QXmlAttributes 
     mParam.createPath = createPath;
 
     QString zipName;
-    if (ZAVXml::getAttribute(QStringLiteral("zipFileName"), attributes, zipName))
-        mParam.zipFileName = zipName.replace(QStringLiteral(".png"), QStringLiteral(".zip"));
+    if (ZAVXml::getAttribute(QStringLiteral("zipFileName"), attributes, zipName)) {
+        // The archive name ends up in an FTP command line: a line break in it would add commands.
+        if (GadrelInternal::hasControlCharacter(zipName))
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused zipFileName with control characters of element %1.")
+                          .arg(objectName()));
+        else
+            mParam.zipFileName = zipName.replace(QStringLiteral(".png"), QStringLiteral(".zip"));
+    }
 
     QString popups;
     if (ZAVXml::getAttribute(QStringLiteral("showPopup"), attributes, popups)) {

@@ -293,8 +293,19 @@ void FileTransmissionWorker::storeParam(const FileTransmissionWorkerParam &param
     d->param = param;
 }
 
-bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name)
+bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name, bool remote)
 {
+    if (remote && GadrelInternal::hasControlCharacter(name)) {
+        // Shown with its control characters escaped, so the log line stays one line.
+        QString shown;
+        for (const QChar c : name)
+            shown += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                                                  : QString(c);
+        log(ERROR, __LINE__,
+            QStringLiteral("%1 | Refused %2 \"%3\": control characters are not allowed in a remote name.")
+                .arg(QLatin1String(operation), kind, shown));
+        return true;
+    }
     if (GadrelInternal::isBareFileName(name))
         return false;
     log(WARNING, __LINE__,
@@ -494,7 +505,7 @@ void FileTransmissionWorker::slotAddToZip(const FileTransmissionWorkerParam &par
 void FileTransmissionWorker::slotZipAndUpload(const FileTransmissionWorkerParam &param, const QString &zipName)
 {
     storeParam(param);
-    if (refuseName("slotZipAndUpload", QStringLiteral("archive name"), zipName))
+    if (refuseName("slotZipAndUpload", QStringLiteral("archive name"), zipName, true))
         return;
     const QString shownPath = QDir::toNativeSeparators(d->tempPath + zipName);
     if (d->tempPath.isEmpty()) {
@@ -579,7 +590,7 @@ void FileTransmissionWorker::slotUpload(const FileTransmissionWorkerParam &param
     if (remoteName.isEmpty())
         log(WARNING, __LINE__, QStringLiteral("slotUpload | Remotefilename is empty. Sender: %1").arg(senderName));
     storeParam(param);
-    if (refuseName("slotUpload", QStringLiteral("remote file name"), remoteName))
+    if (refuseName("slotUpload", QStringLiteral("remote file name"), remoteName, true))
         return;
     emit signalGadrelLogFile(DEBUG, remoteName, content);
     const QUrl &url = d->param.url;
@@ -797,6 +808,7 @@ void FileTransmissionWorker::slotStopProcessing()
     d->pathReady = false;
     d->nextUploadBlocking = false;
     d->monitor->stop();
-    slotCleanupTempPath();
+    // The collected files are the user's measurement data: a stop ends the transfers, the files
+    // stay until they are packed or the element clears them (slotCleanupTempPath).
     emit signalReadyToUse(true);
 }

@@ -93,7 +93,9 @@ private:
     void log(int level, int line, const QString &text);
     void critical(const QString &text);
     void storeParam(const FileTransmissionWorkerParam &param);
-    bool refuseName(const char *operation, const QString &kind, const QString &name);
+    // Refuses (and logs) a name with a folder part; a remote name (archive or upload) also when it
+    // holds control characters.
+    bool refuseName(const char *operation, const QString &kind, const QString &name, bool remote = false);
     void scheduleQueue();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);

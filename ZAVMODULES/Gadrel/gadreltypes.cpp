@@ -35,4 +35,13 @@ bool isBareFileName(const QString &name)
         && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
 } // namespace GadrelInternal

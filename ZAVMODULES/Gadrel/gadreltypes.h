@@ -28,6 +28,10 @@ GADREL_EXPORT QString sourceFileName(const QString &path);
 // True for a file name without any folder part: not empty, no "/" or "\", not "." or "..".
 GADREL_EXPORT bool isBareFileName(const QString &name);
 
+// True when the text holds a control character (below 0x20, or 0x7F). Such a name must never
+// reach an FTP command line, where a line break would start a command of its own.
+GADREL_EXPORT bool hasControlCharacter(const QString &text);
+
 } // namespace GadrelInternal
 
 // GADRELLOG(WARNING, "gadrelobjectinterface") << "text"; tests the threshold first like ZAVLOG.

@@ -33,6 +33,11 @@ void RotorControl::applyXMLAttributes(const QString &, const QXmlAttributes &att
         ZAVXml::getAttribute(QLatin1String(key), attributes, value);
         mParamHash.insert(QLatin1String(key), value);
     }
+    // Optional: how long the worker waits for a reply of the table, in milliseconds; without the
+    // attribute the worker keeps its own default.
+    QString timeout;
+    if (ZAVXml::getAttribute(QStringLiteral("replyTimeoutMs"), attributes, timeout))
+        mParamHash.insert(QStringLiteral("replyTimeoutMs"), timeout);
 }
 
 void RotorControl::finishElement(const QString &nodeName, ObjectSettings *, const QString &)

@@ -132,6 +132,11 @@ int RotorControlWorker::commandState() const
     return mCommandState;
 }
 
+int RotorControlWorker::replyTimeout() const
+{
+    return mWatchdog->interval();
+}
+
 void RotorControlWorker::setReplyTimeout(int ms)
 {
     mWatchdog->setInterval(ms);
@@ -279,8 +284,9 @@ void RotorControlWorker::writeParm(uint id, uint value)
 
 void RotorControlWorker::slotMoveToPosition(int degrees)
 {
-    if (degrees > 315)
-        degrees = 315;
+    // The table turns from 0 to 315 degrees; an angle outside is limited before any step is
+    // computed (a large negative angle would overflow the step arithmetic).
+    degrees = qBound(0, degrees, 315);
     GetLogTime(mLogTimeName)->stamp(QStringLiteral("Rotor move to pos : %1").arg(degrees));
     const int steps = stepsForDegrees(degrees);
     mTargetDegrees = degrees;

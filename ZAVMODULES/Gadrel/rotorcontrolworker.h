@@ -43,6 +43,7 @@ public:
     int commandState() const;
     // The longest wait for any reply while a move or reference run is polled; 0 waits for ever.
     void setReplyTimeout(int ms);
+    int replyTimeout() const;
     void setPollInterval(int ms);
 
 signals:

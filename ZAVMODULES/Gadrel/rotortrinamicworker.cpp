@@ -80,6 +80,10 @@ RotorTrinamicWorker::RotorTrinamicWorker(const ParamHash &parameters, QObject *p
     mReplyTimer->setSingleShot(true);
     mReplyTimer->setInterval(1000);
     connect(mReplyTimer, &QTimer::timeout, this, &RotorTrinamicWorker::replyTimedOut);
+    bool ok = false;
+    const int timeout = parameters.value(QStringLiteral("replyTimeoutMs")).toInt(&ok);
+    if (ok && timeout >= 0)
+        setReplyTimeout(timeout);
 }
 
 RotorTrinamicWorker::~RotorTrinamicWorker()
@@ -235,6 +239,11 @@ void RotorTrinamicWorker::setSerialSettings(const RotorTrinamicWorkerParam &sett
 RotorTrinamicWorkerParam RotorTrinamicWorker::serialSettings() const
 {
     return mSerialSettings;
+}
+
+int RotorTrinamicWorker::replyTimeout() const
+{
+    return mReplyTimer->interval();
 }
 
 void RotorTrinamicWorker::setReplyTimeout(int ms)

@@ -86,6 +86,7 @@ public:
     // Waits of the worker; tests shorten them. The reply time-out bounds the wait for the reply
     // to a frame (and for the rest of a reply begun); 0 waits for ever.
     void setReplyTimeout(int ms);
+    int replyTimeout() const;
     void setPositionInterval(int ms);
     void setRefSearchInterval(int ms);
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 // Rates of the baud-rate codes 0..34.
@@ -114,6 +116,24 @@ bool ScaleWorker::extractNumber(const QString &text, double *value)
     if (ok)
         *value = parsed;
     return ok;
+}
+
+bool ScaleWorker::readWeight(const QByteArray &reply, const ScaleWorkerParam &param, double *weight, QString *text)
+{
+    QByteArray field = reply.mid(param.weightPos, param.weightLen);
+    const int nul = field.indexOf('\0');
+    if (nul >= 0)
+        field.truncate(nul);
+    *text = QString::fromLatin1(field).simplified().remove(QLatin1Char(' '));
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!plain.match(*text).hasMatch())
+        return false;
+    bool ok = false;
+    const double value = text->toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    *weight = value;
+    return true;
 }
 
 void ScaleWorker::setResponseTimeout(int ms)
@@ -294,14 +314,9 @@ void ScaleWorker::evaluateWeight()
         return;
     }
 
-    QByteArray field = mBuffer.mid(mParam.weightPos, mParam.weightLen);
-    const int nul = field.indexOf('\0');
-    if (nul >= 0)
-        field.truncate(nul);
-    const QString text = latin1(field).simplified().remove(QLatin1Char(' '));
-    bool ok = false;
-    const double weight = text.toDouble(&ok);
-    if (!ok) {
+    QString text;
+    double weight = 0;
+    if (!readWeight(mBuffer, mParam, &weight, &text)) {
         critical(tr("KRT3852"));
         log(ERROR, __LINE__,
             QStringLiteral("slotReadyRead | Measurement failed, for scale: %1 device name: %2 data: %3")

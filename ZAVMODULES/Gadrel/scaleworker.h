@@ -74,6 +74,11 @@ public:
     static bool flowForCode(int code, QSerialPort::FlowControl *flow);
     // The first number of an alibi field: optional sign, digits, optional decimal point or comma.
     static bool extractNumber(const QString &text, double *value);
+    // The weight of a reply: the field at the configuration's weight position and length, cut at
+    // a NUL byte, without blanks. Only a finite number in plain decimal notation (optional sign,
+    // digits, optional decimal point) is a weight; exponents, "nan" and "inf" are not. The field's
+    // text goes to *text either way.
+    static bool readWeight(const QByteArray &reply, const ScaleWorkerParam &param, double *weight, QString *text);
 
     // Waits of the protocol; tests shorten them. Call before the first request.
     void setResponseTimeout(int ms);

@@ -54,8 +54,13 @@ void SmartCardReader::slotProcessTask(const QString &, const QString &) {}
 
 void SmartCardReader::slotStopProcessing(const QString &)
 {
-    if (mWorker)
-        invokeWorker(mWorker, "slotStopProcessing", Qt::AutoConnection);
+    if (!mWorker)
+        return;
+    // A stop of a capture (or an error elsewhere on the screen) is not the end of this element:
+    // the reader lets its context go and then reads on, so cards are still seen on this screen.
+    // A card that stayed on the reader is not reported again.
+    invokeWorker(mWorker, "slotStopProcessing", Qt::AutoConnection);
+    invokeWorker(mWorker, "readData", Qt::QueuedConnection);
 }
 
 QT_WARNING_POP

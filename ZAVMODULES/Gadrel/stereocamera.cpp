@@ -86,6 +86,11 @@ void StereoCamera::applyXMLAttributes(const QString &, const QXmlAttributes &att
         ZAVXml::getAttribute(QLatin1String(name), attributes, value);
         mParameters.insert(QLatin1String(name), value);
     }
+    // The camera library's TCP port (for the vendor's tools) opens only when the screen asks
+    // for it with openTcpPort="1" or "true"; it has no peer check of its own.
+    bool openTcpPort = false;
+    if (ZAVXml::getAttribute(QStringLiteral("openTcpPort"), attributes, openTcpPort))
+        mParameters.insert(QStringLiteral("openTcpPort"), openTcpPort);
 
     // Camera files are read by captures and written by calibrations: a folder of the profile,
     // since the application folder is not writable once installed.

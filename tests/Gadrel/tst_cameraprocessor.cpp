@@ -5,7 +5,13 @@
 
 #include "gadreltestsupport.h"
 
+#include "filetransmission.h"
+#include "filetransmissionworker.h"
 #include "logtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +84,7 @@ private slots:
     void loopWithoutWaitingStepsLetsAStopThrough();
     void stopWhileTheTableAnswersAtOnce();
     void elementErrorAbortsTheRun();
+    void errorWithoutARunStaysTheElementsOwn();
     void synchronousCompletionsDoNotRecurse();
     void positionList_data();
     void positionList();
@@ -252,6 +259,57 @@ void TestCameraProcessor::elementErrorAbortsTheRun()
     cp->slotCaptureObject();
     QCOMPARE(log.take(), QStringLiteral("progress 0, progress 0, task stereo=cam"));
     cp->slotStopProcessing(QStringLiteral("end"));
+}
+
+void TestCameraProcessor::errorWithoutARunStaysTheElementsOwn()
+{
+    // A screen with a controller, a file transmission, a stereo data element with a refused
+    // attribute and one more element: errors while no capture runs stop nothing, pop no
+    // "Processing stopped" box and leave the collected files; during a capture they abort it.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    BoxRecorder boxes;
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(QStringLiteral(
+        "<GADREL:CameraProcessor Name=\"cp\" sequence=\"scan#=#E1#SEP#capture#=#FINISHED\" deviceID=\"CP-ERR\"/>"
+        "<GADREL:FileTransmission Name=\"fterr\"/>"
+        "<GADREL:StereoData Name=\"sd\" deviceID=\"SD-ERR\" classSize=\"0\"/>")));
+    auto *cp = screen.find<CameraProcessor>(QStringLiteral("cp"));
+    auto *ft = screen.find<FileTransmission>(QStringLiteral("fterr"));
+    QVERIFY(cp && ft && ft->worker());
+    QCOMPARE(plugin()->cameraProcessor(), cp);
+    QVERIFY2(boxes.boxes.filter(QStringLiteral("Processing stopped")).isEmpty(), qPrintable(boxes.boxes.join('\n')));
+    RecordingElement other(cp->parentWidget());
+    plugin()->connectObject(&other);
+    QSignalSpy finished(cp, &CameraProcessor::signalCaptureFinished);
+
+    const QString collected = ft->worker()->tempPath() + QStringLiteral("filestozip/m.txt");
+    ft->slotAddToZip("measured", QStringLiteral("m.txt"));
+    QVERIFY(QFile::exists(collected));
+    // An upload without connection parameters: the element's own message and ERROR line.
+    boxes.boxes.clear();
+    ft->slotUpload("x", QStringLiteral("u.txt"));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes.first().contains(QStringLiteral("KRT2048")), qPrintable(boxes.boxes.first()));
+    QCOMPARE(other.stops, QStringList());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(QFile::exists(collected));
+
+    // During a capture the same error aborts it, and the collected file still stays.
+    cp->slotCaptureObject();
+    QCOMPARE(other.tasks, QStringList{QStringLiteral("scan=E1")});
+    boxes.boxes.clear();
+    ft->slotUpload("x", QStringLiteral("u.txt"));
+    QCOMPARE(other.stops, QStringList{QStringLiteral("Error while processing")});
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(cp->currentSequencePosition(), -1);
+    QCOMPARE(boxes.boxes.filter(QStringLiteral("Processing stopped")).size(), 1);
+    QVERIFY(QFile::exists(collected));
+    // The run is over: the next error is the element's own again.
+    ft->slotUpload("x", QStringLiteral("u.txt"));
+    QCOMPARE(other.stops.size(), 1);
+    ft->cleanupObject();
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 void TestCameraProcessor::synchronousCompletionsDoNotRecurse()

@@ -303,8 +303,9 @@ void TestFileTransmission::stopDuringABlockingUpload()
         QCOMPARE(ready.first().at(0).toBool(), false);
         QCOMPARE(ready.last().at(0).toBool(), true);
         QCOMPARE(worker.runningUploads(), 0);
-        // The stop drops the collected files.
-        QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
+        // The stop ends the transfers; the collected file stays for the next archive.
+        QCOMPARE(QDir(worker.tempPath() + QStringLiteral("filestozip")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("c.txt")});
 
         // The server answers the log-in only after the stop: the client completes it and leaves
         // at once with QUIT, rather than keeping the session open, and sends nothing.
@@ -420,6 +421,13 @@ void TestFileTransmission::refusedNames_data()
             QTest::newRow(qPrintable(QStringLiteral("%1 with \"%2\"").arg(QLatin1String(slot), QLatin1String(name))))
                 << QString::fromLatin1(slot) << QString::fromLatin1(name);
     }
+    // Remote and archive names with control characters would reach the FTP command line: with
+    // CR LF the server ran a command of the name's making.
+    QTest::newRow("upload with CR LF and a command") << "upload" << QStringLiteral("a.txt\r\nMKD injected");
+    QTest::newRow("zip with CR LF and a command") << "zip" << QStringLiteral("z.zip\r\nMKD zipinjected");
+    QTest::newRow("upload with a line feed") << "upload" << QStringLiteral("a\nb.txt");
+    QTest::newRow("zip with DEL") << "zip" << QStringLiteral("z\x7f.zip");
+    QTest::newRow("upload with a tab") << "upload" << QStringLiteral("a\tb.txt");
 }
 
 void TestFileTransmission::refusedNames()
@@ -482,6 +490,8 @@ void TestFileTransmission::elementAttributes_data()
     QTest::newRow("critical popups off") << "showPopup=\"critical#=#0\"" << "ftp:/" << "" << false << 7;
     QTest::newRow("info yes is not 1") << "showPopup=\"info#=#yes#SEP#warning#=#1\"" << "ftp:/" << "" << false << 14;
     QTest::newRow("createPath true") << "createPath=\"true\"" << "ftp:/" << "" << true << 15;
+    // An archive name with CR LF would send a command of its own to the server: refused.
+    QTest::newRow("zipFileName with CR LF refused") << "zipFileName=\"z.zip&#13;&#10;MKD x\"" << "ftp:/" << "" << false << 15;
 }
 
 void TestFileTransmission::elementAttributes()

@@ -82,6 +82,8 @@ private slots:
     void backEndChoice();
     void elementFromScreen();
     void stepsAndStopThroughTheController();
+    void negativeStepOfASequenceStaysInRange();
+    void replyTimeoutFromTheScreen();
 
 private:
     std::unique_ptr<ScreenTest::LogReader> mLog;
@@ -263,6 +265,9 @@ void TestRotorControl::moves_data()
     QTest::newRow("90 degrees, two polls running") << 90 << 2 << false << false << "1a ad 0d 00 00" << 90;
     QTest::newRow("315 degrees") << 315 << 0 << false << false << "1a db 2f 00 00" << 315;
     QTest::newRow("400 degrees is clamped to 315") << 400 << 1 << false << false << "1a db 2f 00 00" << 315;
+    QTest::newRow("-1 degree is clamped to 0") << -1 << 0 << false << false << "1a 01 00 00 00" << 0;
+    QTest::newRow("-2000000 degrees is clamped to 0") << -2000000 << 0 << false << false << "1a 01 00 00 00" << 0;
+    QTest::newRow("INT_MIN degrees is clamped to 0") << int(INT_MIN) << 0 << false << false << "1a 01 00 00 00" << 0;
     QTest::newRow("0 degrees, replies in single bytes") << 0 << 3 << true << false << "1a 01 00 00 00" << 0;
     QTest::newRow("two messages in one read") << 180 << 2 << false << true << "1a 59 1b 00 00" << 180;
 }
@@ -533,6 +538,51 @@ void TestRotorControl::stepsAndStopThroughTheController()
     QTRY_COMPARE_WITH_TIMEOUT(positions.count(), 3, 10000);
     t1->cleanupObject();
     t2->cleanupObject();
+}
+
+void TestRotorControl::negativeStepOfASequenceStaysInRange()
+{
+    // A capture step that turns the table far below 0 degrees: limited to the table's range
+    // before the steps are computed.
+    BoxRecorder boxes;
+    FakeRotaryController fake;
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(QStringLiteral(
+        "<GADREL:CameraProcessor Name=\"cp1\" sequence=\"deg#=#-2000000#SEP#capture#=#FINISHED\" deviceID=\"CP1\"/>"
+        "<GADREL:RotorControl Name=\"neg\" deviceID=\"ROT-NEG\" host=\"127.0.0.1\" port=\"%1\" rotorType=\"vornak\"/>")
+                                        .arg(fake.port())));
+    auto *cp = screen.find<CameraProcessor>(QStringLiteral("cp1"));
+    auto *table = screen.find<RotorControl>(QStringLiteral("neg"));
+    QVERIFY(cp && table && table->worker());
+    static_cast<RotorControlWorker *>(table->worker())->setPollInterval(5);
+    QSignalSpy reached(table, &RotorControl::signalPositionReached);
+    cp->slotCaptureObject();
+    QVERIFY(reached.wait(10000));
+    QCOMPARE(reached.at(0).at(0).toInt(), 0);
+    QCOMPARE(fake.received.first(), QStringLiteral("1a 01 00 00 00"));
+    cp->slotStopProcessing(QStringLiteral("end"));
+    table->cleanupObject();
+}
+
+void TestRotorControl::replyTimeoutFromTheScreen()
+{
+    BoxRecorder boxes;
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(QStringLiteral(
+        "<GADREL:RotorControl Name=\"tcp\" deviceID=\"ROT-T1\" host=\"127.0.0.1\" port=\"1\" rotorType=\"vornak\" replyTimeoutMs=\"250\"/>"
+        "<GADREL:RotorControl Name=\"tmcl\" deviceID=\"ROT-T2\" replyTimeoutMs=\"300\"/>"
+        "<GADREL:RotorControl Name=\"plain\" deviceID=\"ROT-T3\" rotorType=\"vornak\"/>")));
+    auto *tcp = qobject_cast<RotorControlWorker *>(screen.find<RotorControl>(QStringLiteral("tcp"))->worker());
+    auto *tmcl = qobject_cast<RotorTrinamicWorker *>(screen.find<RotorControl>(QStringLiteral("tmcl"))->worker());
+    auto *plain = qobject_cast<RotorControlWorker *>(screen.find<RotorControl>(QStringLiteral("plain"))->worker());
+    QVERIFY(tcp && tmcl && plain);
+    QCOMPARE(tcp->replyTimeout(), 250);
+    QCOMPARE(tmcl->replyTimeout(), 300);
+    // Without the attribute the worker keeps its default, and the element's hash has no key.
+    QCOMPARE(plain->replyTimeout(), 5000);
+    QVERIFY(!screen.find<RotorControl>(QStringLiteral("plain"))->paramHash().contains(QStringLiteral("replyTimeoutMs")));
+    for (const char *name : {"tcp", "tmcl", "plain"})
+        screen.find<RotorControl>(QLatin1String(name))->cleanupObject();
 }
 
 QTEST_MAIN(TestRotorControl)

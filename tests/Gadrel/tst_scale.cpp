@@ -118,6 +118,13 @@ void TestScale::weighings_data()
     QTest::newRow("negative refused") << QStringList{"S-   12.5kg\\r\\n"} << "" << "" << "KRT3854" << 1;
     QTest::newRow("negative allowed") << QStringList{"S-   12.5kg\\r\\n"} << "negative" << "-12.5" << "" << 1;
     QTest::newRow("decimal comma") << QStringList{"S    12,5kg\\r\\n"} << "" << "" << "KRT3852" << 1;
+    // Only a finite number in plain notation is a weight: anything else is a measurement error.
+    QTest::newRow("nan") << QStringList{"S     nankg\\r\\n"} << "" << "" << "KRT3852" << 1;
+    QTest::newRow("inf") << QStringList{"S     infkg\\r\\n"} << "" << "" << "KRT3852" << 1;
+    QTest::newRow("1e308") << QStringList{"S   1e308kg\\r\\n"} << "" << "" << "KRT3852" << 1;
+    QTest::newRow("-inf, negative allowed") << QStringList{"S    -infkg\\r\\n"} << "negative" << "" << "KRT3852" << 1;
+    QTest::newRow("an exponent") << QStringList{"S     1e2kg\\r\\n"} << "zero" << "" << "KRT3852" << 1;
+    QTest::newRow("a leading point") << QStringList{"S      .5kg\\r\\n"} << "" << "0.5" << "" << 1;
 }
 
 void TestScale::weighings()

@@ -285,6 +285,11 @@ private slots:
         QCOMPARE(uids.first().first().toString(), QStringLiteral("DE AD BE EF"));
         element->slotStopProcessing(QString());
         QTRY_VERIFY(pcsc->callList().count(QStringLiteral("release")) == 2);
+        // A stop of the capture is not the element's end: the reader reads on.
+        pcsc->setCard(QByteArray::fromHex("CAFE9000"));
+        QTRY_COMPARE_WITH_TIMEOUT(uids.size(), 2, 15000);
+        QCOMPARE(uids.last().first().toString(), QStringLiteral("CA FE"));
+        QCOMPARE(pcsc->callList().count(QStringLiteral("establish")), 3);
         // Leaving the application joins every worker thread.
         GadrelObjectInterface::endWorkerThreads();
         QVERIFY(!element->worker()->ownThread());

@@ -71,6 +71,7 @@ class TestStereoCamera : public QObject
 
 private:
     FakeNxLib lib;
+    int mPortCams = 0;
     QTemporaryDir files;
     std::unique_ptr<GadrelTest::BoxRecorder> boxes;
     QVariantHash params(const QString &frames = QStringLiteral("3"), bool withFrames = true) const
@@ -530,6 +531,33 @@ private slots:
         auto *worker = qobject_cast<StereoCameraWorker *>(element->worker());
         QVERIFY(worker);
         QCOMPARE(worker->configPath(), QDir(files.path()).filePath(QStringLiteral("JSON")) + QLatin1Char('/'));
+    }
+
+    void tcpPortOnlyWhenTheScreenAsks_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no attribute: closed") << QString() << false;
+        QTest::newRow("openTcpPort=\"0\": closed") << QStringLiteral("openTcpPort=\"0\"") << false;
+        QTest::newRow("openTcpPort=\"1\": opened") << QStringLiteral("openTcpPort=\"1\"") << true;
+        QTest::newRow("openTcpPort=\"true\": opened") << QStringLiteral("openTcpPort=\"true\"") << true;
+    }
+    void tcpPortOnlyWhenTheScreenAsks()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(bool, opened);
+        lib.openTcpPortCalled = false;
+        DeviceScreen screen;
+        screen.params.insert(QStringLiteral("StereoCameraFilePath"), files.path());
+        // A device identifier of its own per row: each gets a new worker with the screen's value.
+        QVERIFY(screen.parseDevices(QStringLiteral("<GADREL:StereoCamera Name=\"cam\" deviceID=\"port-cam-%1\" cam1=\"S1\" %2/>")
+                                        .arg(++mPortCams)
+                                        .arg(attribute)));
+        QCoreApplication::sendPostedEvents();
+        auto *element = screen.find<StereoCamera>(QStringLiteral("cam"));
+        QVERIFY(element && element->worker());
+        QCOMPARE(lib.openTcpPortCalled, opened);
+        element->cleanupObject();
     }
 
     void cameraElementTasks_data()

@@ -23,6 +23,9 @@ struct TransportHost::State
         QString text;
     };
     QList<Refusal> refusals;
+    // The pair the logon accepts; none while the user is empty.
+    QString logonUser;
+    QString logonPassword;
 };
 
 namespace {
@@ -166,6 +169,13 @@ TransportHost::TransportHost()
 {
 }
 
+void TransportHost::setLogon(const QString &user, const QString &password)
+{
+    QMutexLocker lock(&mState->mutex);
+    mState->logonUser = user;
+    mState->logonPassword = password;
+}
+
 void TransportHost::setRows(const QString &table, const QList<Row> &rows)
 {
     QMutexLocker lock(&mState->mutex);
@@ -249,6 +259,15 @@ QByteArray TransportHost::answer(const QByteArray &document) const
     {
         QMutexLocker lock(&mState->mutex);
         tables = mState->tables;
+    }
+    if (program == QLatin1String("LGPGM2727") && function == QLatin1String("CHKULOGIN")) {
+        const QDomElement parm = request.firstChildElement(QStringLiteral("PARM"));
+        const QString user = parm.firstChildElement(QStringLiteral("USER")).text();
+        const QString password = parm.firstChildElement(QStringLiteral("PASS")).text();
+        QMutexLocker lock(&mState->mutex);
+        if (!mState->logonUser.isEmpty() && user == mState->logonUser && password == mState->logonPassword)
+            return "<Response></Response>";
+        return hostError(QStringLiteral("USER OR PASSWORD WRONG"));
     }
     if (program == QLatin1String("LGPGM2711") && function == QLatin1String("GETTABDATA"))
         return tableRead(request, tables);

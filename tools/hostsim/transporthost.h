@@ -14,6 +14,9 @@
 // writes can be refused with a text of the test's own. For tests it can instead
 // answer with an error (the connection is dropped without an answer), an empty document, a
 // document that breaks off, or not at all - for every request or for a scripted run of requests.
+// The logon "LGPGM2727" (CHKULOGIN) is accepted for the one user and password given with
+// setLogon (an empty answer, as the host gives) and refused with "USER OR PASSWORD WRONG" for any
+// other pair, or for every pair while none is set.
 // Hand replyResponder() to a HostSimulator of the envelope family; the simulator runs it in its
 // own thread, so everything here is guarded.
 
@@ -38,6 +41,9 @@ public:
     using Row = QHash<QString, QString>;
 
     TransportHost();
+
+    // The user and password the logon accepts (compared exactly).
+    void setLogon(const QString &user, const QString &password);
 
     void setRows(const QString &table, const QList<Row> &rows);
     void addRow(const QString &table, const Row &row);

@@ -3,6 +3,7 @@
 // and a save error in the middle of the list.
 #include "hostsimulator.h"
 #include "multiselectiondialog.h"
+#include "tlsmanagementdialog.h"
 #include "tlsdataloader.h"
 #include "tlsdatasaver.h"
 #include "tlsdatastore.h"
@@ -52,6 +53,10 @@ private slots:
     void routeParameters();
     void entries();
     void saveErrorInTheMiddle();
+    void missingReverseIsInserted_data();
+    void missingReverseIsInserted();
+    void deletedRoutesAreForgotten();
+    void reloadClosesTheDialog();
 
 private:
     Route *route(const QString &key) const
@@ -111,6 +116,11 @@ void tst_MultiSelectionDialog::init()
                                 {"TSBEWE", "50"}, {"TSOFFS", "60"}, {"TSWSTR", "7.000"}});
     routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", "A"}, {"TSNWP", "B"}, {"TSTPMI", "STAP"}, {"TSBEWE", "10"},
                         {"TSOFFS", "20"}});
+    // A to D through G: the host holds no way back.
+    routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", "A"}, {"TSNWP", "D"}, {"TSTPMI", ""}, {"TSBEWE", "50"},
+                        {"TSOFFS", "60"}, {"TSWSTR", "4.000"}});
+    mHost->setRows(QStringLiteral("PTLSUB1"), {lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", "A"}, {"TSNWP", "D"},
+                                                         {"TSVIAP", "G"}, {"TSTSNR", "1"}})});
     mHost->setRows(QStringLiteral("PTLSTRE"), routes);
     mStore->connectToServer();
     QVERIFY(mStore->loadCompanies());
@@ -255,6 +265,96 @@ void tst_MultiSelectionDialog::saveErrorInTheMiddle()
              QStringLiteral("50"));
     // The model keeps what was set.
     QCOMPARE(route(QStringLiteral("BC"))->rating(), 77);
+}
+
+void tst_MultiSelectionDialog::missingReverseIsInserted_data()
+{
+    QTest::addColumn<bool>("mean"); // choose a transport mean instead of setting parameters
+    QTest::newRow("route parameters") << false;
+    QTest::newRow("a transport mean") << true;
+}
+
+void tst_MultiSelectionDialog::missingReverseIsInserted()
+{
+    QFETCH(bool, mean);
+    Route *ad = route(QStringLiteral("AD"));
+    QVERIFY(ad);
+    QVERIFY(routeRows(QStringLiteral("D"), QStringLiteral("A")).isEmpty());
+    mDialog->routesSelected({ad});
+    if (mean) {
+        auto *means = mDialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+        const QList<QTableWidgetItem *> stap = means->findItems(QStringLiteral("STAP"), Qt::MatchExactly);
+        QCOMPARE(stap.size(), 1);
+        means->setRangeSelected(QTableWidgetSelectionRange(stap.first()->row(), 0, stap.first()->row(), 1), true);
+        edit("lineRatingMean")->setText(QStringLiteral("40"));
+        edit("lineOffsetMean")->setText(QStringLiteral("30"));
+        mDialog->setRouteWaypointTransportMeans();
+    } else {
+        edit("lineRating")->setText(QStringLiteral("80"));
+        mDialog->updateRouteParameters();
+    }
+    QVERIFY2(mBoxes.isEmpty(), qPrintable(mBoxes.join('|')));
+    // The way back is made of the route's points turned round and inserted.
+    QStringList rows;
+    for (const Row &row : routeRows(QStringLiteral("D"), QStringLiteral("A")))
+        rows << row.value(QStringLiteral("TSTPMI")) + QLatin1Char(':') + row.value(QStringLiteral("TSBEWE"));
+    rows.sort();
+    QCOMPARE(rows, mean ? (QStringList{":100", "STAP:40"}) : (QStringList{":80"}));
+    QStringList vias;
+    for (const Row &row : mHost->rows(QStringLiteral("PTLSUB1")))
+        vias << row.value("TSVWP") + row.value("TSNWP") + QLatin1Char(':') + row.value("TSVIAP");
+    vias.sort();
+    QCOMPARE(vias, (QStringList{"AD:G", "DA:G"}));
+    Route *da = ad->existingReverseRoute();
+    QCOMPARE(da->waypoints(), (QList<Waypoint *>{point("D"), point("G"), point("A")}));
+    QCOMPARE(da->state(), int(TLSObject::Unchanged));
+    // A second change updates the row now held.
+    edit("lineRating")->setText(QStringLiteral("70"));
+    mDialog->updateRouteParameters();
+    QCOMPARE(routeRows(QStringLiteral("D"), QStringLiteral("A")).size(), mean ? 2 : 1);
+    for (const Row &row : routeRows(QStringLiteral("D"), QStringLiteral("A")))
+        if (row.value(QStringLiteral("TSTPMI")).isEmpty())
+            QCOMPARE(row.value(QStringLiteral("TSBEWE")), QStringLiteral("70"));
+    QVERIFY2(mBoxes.isEmpty(), qPrintable(mBoxes.join('|')));
+}
+
+void tst_MultiSelectionDialog::deletedRoutesAreForgotten()
+{
+    // A route deleted from the sheet while the dialog is open: both buttons work on the rest.
+    TLSManagementDialog management;
+    mStore->setManagementDialog(&management);
+    mDialog->routesSelected({route(QStringLiteral("AB")), route(QStringLiteral("AD"))});
+    management.setCurrentRoute(route(QStringLiteral("AD")));
+    mStore->delRoute();
+    QVERIFY(!route(QStringLiteral("AD")));
+    QCOMPARE(mDialog->selectedRoutes(), QList<Route *>{route(QStringLiteral("AB"))});
+    edit("lineRating")->setText(QStringLiteral("66"));
+    mDialog->updateRouteParameters();
+    mDialog->setRouteWaypointTransportMeans();
+    QVERIFY2(mBoxes.isEmpty(), qPrintable(mBoxes.join('|')));
+    QCOMPARE(routeRows(QStringLiteral("A"), QStringLiteral("B")).first().value(QStringLiteral("TSBEWE")),
+             QStringLiteral("66"));
+    QVERIFY(routeRows(QStringLiteral("A"), QStringLiteral("D")).isEmpty());
+    QVERIFY(routeRows(QStringLiteral("D"), QStringLiteral("A")).isEmpty());
+    // The table follows once the event loop has run.
+    auto *routes = mDialog->findChild<QTableWidget *>(QStringLiteral("tableRoutes"));
+    QTRY_COMPARE(routes->rowCount(), 1);
+    mStore->setManagementDialog(nullptr);
+}
+
+void tst_MultiSelectionDialog::reloadClosesTheDialog()
+{
+    mDialog->routesSelected({route(QStringLiteral("AB")), route(QStringLiteral("AD"))});
+    QVERIFY(mDialog->isVisible());
+    QVERIFY(mStore->loadCompanies());
+    QVERIFY(!mDialog->isVisible());
+    QVERIFY(mDialog->selectedRoutes().isEmpty());
+    QVERIFY(mDialog->selectedWaypoints().isEmpty());
+    const int requests = mHost->requestCount();
+    mDialog->updateRouteParameters();
+    mDialog->setRouteWaypointTransportMeans();
+    QCOMPARE(mHost->requestCount(), requests);
+    QVERIFY(mBoxes.isEmpty());
 }
 
 QTEST_MAIN(tst_MultiSelectionDialog)

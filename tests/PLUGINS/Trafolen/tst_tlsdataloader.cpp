@@ -3,6 +3,7 @@
 // on a small fixture, up to a whole load that stops at a failing table.
 #include "comservicerequest.h"
 #include "hostsimulator.h"
+#include "jovalgorithmus.h"
 #include "logfilethread.h"
 #include "logmodule.h"
 #include "tlsdataloader.h"
@@ -12,6 +13,9 @@
 #include "transporthost.h"
 
 #include <QDirIterator>
+#include <QFile>
+
+#include <cmath>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -51,6 +55,32 @@ Row lt(const QString &prefix, Row row)
     return row;
 }
 
+// Rows of a host table kept as a file: "#" lines are comments, the first other line names the
+// fields, each further line is one row with its values separated by tabs.
+QList<Row> tableFile(const QString &path)
+{
+    QList<Row> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    QStringList fields;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList values = line.split(QLatin1Char('\t'));
+        if (fields.isEmpty()) {
+            fields = values;
+            continue;
+        }
+        Row row;
+        for (int i = 0; i < fields.size() && i < values.size(); ++i)
+            row.insert(fields.at(i), values.at(i));
+        rows << lt(QStringLiteral("TS"), row);
+    }
+    return rows;
+}
+
 Row sl(const QString &prefix, Row row)
 {
     row.insert(prefix + QStringLiteral("KONZ"), QStringLiteral("S1"));
@@ -82,6 +112,8 @@ private slots:
     void transportMeansAndPackingItems();
     void routes();
     void viaPoints();
+    void routesKeyedByTheirPair();
+    void outOfRangeNumbersAreRefused();
     void waypointStockPlacesAndMeans();
     void wholeLoadStopsAtAFailingTable();
 
@@ -571,6 +603,100 @@ void tst_TLSDataLoader::viaPoints()
     mHost->setAnswer(TransportHost::Answer::Error);
     TLSDataLoader::setTimeoutOverride(150);
     QVERIFY(mStore->dataLoader()->loadPTLSUB1());
+}
+
+void tst_TLSDataLoader::routesKeyedByTheirPair()
+{
+    // "AB" to "C" and "A" to "BC" join to the same text: both routes and both ways back are kept.
+    startHost();
+    QVERIFY(loadCompany());
+    mHost->setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q1"}})});
+    QList<Row> placements;
+    for (const char *key : {"A", "B", "C", "AB", "BC"})
+        placements << lt("QU", {{"QUQU", "Q1"}, {"QUWP", key}, {"QUARWP", "N"}});
+    mHost->setRows(QStringLiteral("PQUSUB1"), placements);
+    QVERIFY(mStore->dataLoader()->loadPQUSTAM());
+    QVERIFY(mStore->dataLoader()->loadPQUSUB1());
+    const QList<Row> rows = tableFile(QStringLiteral(TRAFOLEN_TEST_DATA "/transport-route-rows-joined-keys.tsv"));
+    QCOMPARE(rows.size(), 4);
+    mHost->setRows(QStringLiteral("PTLSTRE"), rows);
+    QVERIFY(mStore->dataLoader()->loadPTLSTRE());
+    Quadrant *q = company()->quadrant(QStringLiteral("Q1"));
+    QCOMPARE(q->routes().size(), 2);
+    Route *abC = q->route(QStringLiteral("AB"), QStringLiteral("C"));
+    Route *aBc = q->route(QStringLiteral("A"), QStringLiteral("BC"));
+    QVERIFY(abC && aBc && abC != aBc);
+    QCOMPARE(abC->rating(), 1);
+    QCOMPARE(aBc->rating(), 2);
+    QCOMPARE(abC->existingReverseRoute()->rating(), 3);
+    QCOMPARE(abC->existingReverseRoute()->waypoints().first()->key(), QStringLiteral("C"));
+    QCOMPARE(aBc->existingReverseRoute()->rating(), 4);
+    QCOMPARE(aBc->existingReverseRoute()->waypoints().first()->key(), QStringLiteral("BC"));
+    // A row that cannot be stored is reported.
+    mHost->setRows(QStringLiteral("PTLSTRE"), rows + QList<Row>{lt("TS", {{"TSSID1", "Q1"}, {"TSVWP", "A"},
+                                                                          {"TSNWP", "LOST"}, {"TSBEWE", "5"}})});
+    mStore->clearCompanies();
+    QVERIFY(loadCompany());
+    QVERIFY(mStore->dataLoader()->loadPQUSTAM());
+    QVERIFY(mStore->dataLoader()->loadPQUSUB1());
+    QVERIFY(mStore->dataLoader()->loadPTLSTRE());
+    QVERIFY(logText().contains(QStringLiteral("the route row A -> LOST in quadrant Q1 is not loaded")));
+    QCOMPARE(company()->quadrant(QStringLiteral("Q1"))->routes().size(), 2);
+}
+
+void tst_TLSDataLoader::outOfRangeNumbersAreRefused()
+{
+    // Ratings and offsets beyond the host's five digits and lengths that are NaN, infinite or
+    // beyond seven digits are refused when loading; the route matrix then stays in range.
+    startHost();
+    QVERIFY(loadCompany());
+    mHost->setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q1"}})});
+    QList<Row> placements;
+    for (const char *key : {"A", "B", "C"})
+        placements << lt("QU", {{"QUQU", "Q1"}, {"QUWP", key}, {"QUARWP", "N"}});
+    mHost->setRows(QStringLiteral("PQUSUB1"), placements);
+    mHost->setRows(QStringLiteral("PTMSTAM"),
+                   {Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "STAP"}, {"TMTYP", "STAP"}, {"TMBEZ", "Stapler"}}});
+    QVERIFY(mStore->dataLoader()->loadTransportMeans());
+    QVERIFY(mStore->dataLoader()->loadPQUSTAM());
+    QVERIFY(mStore->dataLoader()->loadPQUSUB1());
+    const QList<Row> rows = tableFile(QStringLiteral(TRAFOLEN_TEST_DATA "/transport-route-rows-rating-overflow.tsv"));
+    QCOMPARE(rows.size(), 5);
+    mHost->setRows(QStringLiteral("PTLSTRE"), rows);
+    QVERIFY(mStore->dataLoader()->loadPTLSTRE());
+    Quadrant *q = company()->quadrant(QStringLiteral("Q1"));
+    Route *ab = q->route(QStringLiteral("A"), QStringLiteral("B"));
+    Route *bc = q->route(QStringLiteral("B"), QStringLiteral("C"));
+    Route *ca = q->route(QStringLiteral("C"), QStringLiteral("A"));
+    QVERIFY(ab && bc && ca);
+    for (Route *r : {ab, bc, ca}) {
+        QCOMPARE(r->rating(), 100);
+        QCOMPARE(r->length(), 0.0);
+    }
+    QCOMPARE(ab->offset(), 100);
+    QCOMPARE(bc->offset(), 100);
+    QCOMPARE(ca->existingReverseRoute()->transportMean(QStringLiteral("STAP"))->rating(), 100);
+    QCOMPARE(ca->existingReverseRoute()->transportMean(QStringLiteral("STAP"))->offset(), 100);
+    QCOMPARE(bc->existingReverseRoute()->transportMean(QStringLiteral("STAP"))->rating(), 100);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("TSBEWE \"2147483647\" of the route row A -> B in quadrant Q1 is outside 0 to 99999")));
+    QVERIFY(log.contains(QStringLiteral("TSBEWE \"-2147483648\" of the route row B -> C in quadrant Q1")));
+    QVERIFY(log.contains(QStringLiteral("TSWSTR \"nan\" of the route row B -> C")));
+    QVERIFY(log.contains(QStringLiteral("TSWSTR \"inf\" of the route row C -> A")));
+    QVERIFY(log.contains(QStringLiteral("TSWSTR \"1e308\" of the route row A -> B")));
+
+    JOVAlgorithmus algorithm;
+    algorithm.setTransportMeanKey(QStringLiteral("STAP"));
+    algorithm.calculate();
+    const int n = algorithm.waypointCount();
+    QCOMPARE(n, 3);
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            const RouteMatrixCell &cell = algorithm.cell(a, b);
+            for (double value : {cell.rating, cell.meanRating, cell.offset, cell.meanOffset, cell.length})
+                QVERIFY2(std::isfinite(value) && std::fabs(value) < 1e9, qPrintable(QString::number(value)));
+        }
+    }
 }
 
 void tst_TLSDataLoader::waypointStockPlacesAndMeans()

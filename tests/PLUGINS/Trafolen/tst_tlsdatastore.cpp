@@ -277,6 +277,18 @@ void tst_TLSDataStore::routeByClicks_data()
     QTest::newRow("after an end the next end needs a new start")
         << QStringList{"s:A", "e:B", "e:B"} << QStringList{"KRT2053:KRT2047"} << QStringList{"addRoute:A,B"}
         << QStringList();
+    // X lies in another quadrant; d deletes a waypoint while the route is being drawn.
+    QTest::newRow("an end in another quadrant is refused and the route stays open")
+        << QStringList{"s:A", "e:X"} << QStringList{"KRT2053:End marker point must lie in the quadrant of the start point!"}
+        << QStringList() << QStringList{"A"};
+    QTest::newRow("an intermediate point of another quadrant is refused")
+        << QStringList{"s:A", "i:X", "e:B"}
+        << QStringList{"KRT2053:Transport path points must lie in the quadrant of the start point!"}
+        << QStringList{"addRoute:A,B"} << QStringList();
+    QTest::newRow("a deleted start ends the route being drawn")
+        << QStringList{"s:A", "i:G", "d:A", "e:B"} << QStringList{"KRT2053:KRT2047"} << QStringList() << QStringList();
+    QTest::newRow("a deleted intermediate point is left out")
+        << QStringList{"s:A", "i:G", "d:G", "e:B"} << QStringList() << QStringList{"addRoute:A,B"} << QStringList();
 }
 
 void tst_TLSDataStore::routeByClicks()
@@ -289,8 +301,16 @@ void tst_TLSDataStore::routeByClicks()
     waypoint(&q, QStringLiteral("A"), 1);
     waypoint(&q, QStringLiteral("B"), 2);
     waypoint(&q, QStringLiteral("G"), 0);
+    Quadrant other;
+    waypoint(&other, QStringLiteral("X"), 1);
     for (const QString &click : clicks) {
-        mStore->setCurrentWaypoint(q.waypoint(click.mid(2)));
+        const QString key = click.mid(2);
+        if (click.at(0) == QLatin1Char('d')) {
+            mStore->setCurrentWaypoint(nullptr);
+            QVERIFY(q.removeWaypoint(key));
+            continue;
+        }
+        mStore->setCurrentWaypoint(q.waypoint(key) ? q.waypoint(key) : other.waypoint(key));
         switch (click.at(0).toLatin1()) {
         case 's': mStore->addRouteStart(); break;
         case 'i': mStore->addRouteInterPoint(); break;

@@ -67,6 +67,7 @@ private slots:
     void waypoints();
     void routes();
     void forgottenAfterReload();
+    void deletedWaypointLeavesTheRouteBeingDrawn();
 
 private:
     QTableWidget *table(const char *name) const { return mDialog->findChild<QTableWidget *>(QLatin1String(name)); }
@@ -371,6 +372,33 @@ void tst_TLSManagementDialog::forgottenAfterReload()
     QVERIFY(!mDialog->currentRoute());
     mDialog->editWaypoint();
     QCOMPARE(mBoxes, QStringList{"KRT2042"});
+}
+
+void tst_TLSManagementDialog::deletedWaypointLeavesTheRouteBeingDrawn()
+{
+    // Start a route at D on the sheet, delete D in the dialog, end the route at B: no route is
+    // made of the deleted point; the end asks for a start instead.
+    mDialog->show();
+    Quadrant *q1 = q(QStringLiteral("Q001"));
+    mRun = [](QDialog &dialog) {
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return dialog.result();
+    };
+    mDialog->setCurrentWaypoint(q1->waypoint(QStringLiteral("D")));
+    mStore->addRouteStart();
+    QCOMPARE(mStore->routePoints().size(), 1);
+    mDialog->delWaypoint();
+    QVERIFY(!q1->waypoint(QStringLiteral("D")));
+    QVERIFY(mStore->routePoints().isEmpty());
+    mDialog->setCurrentWaypoint(q1->waypoint(QStringLiteral("B")));
+    mStore->addRouteEnd();
+    QCOMPARE(mBoxes, QStringList{"KRT2047"});
+    QCOMPARE(q1->routes().size(), 1);
+    // A reload forgets a route being drawn as well.
+    mDialog->setCurrentWaypoint(q1->waypoint(QStringLiteral("A")));
+    mStore->addRouteStart();
+    QVERIFY(mStore->loadCompanies());
+    QVERIFY(mStore->routePoints().isEmpty());
 }
 
 QTEST_MAIN(tst_TLSManagementDialog)

@@ -228,6 +228,9 @@ void tst_TLSModel::meanRatingAndOffset_data()
     QTest::newRow("150 on 80 gives 120") << 150 << 80 << 100 << 100 << true << 120.0 << 100.0;
     QTest::newRow("divided as a double") << 3 << 3 << 1 << 50 << true << 0.09 << 0.5;
     QTest::newRow("no entry gives -1") << 150 << 80 << 1 << 1 << false << -1.0 << -1.0;
+    // Products beyond the int range are computed in double, without overflow.
+    QTest::newRow("the largest host values") << 99999 << 99999 << 99999 << 99999 << true << 99998000.01 << 99998000.01;
+    QTest::newRow("100 x 2147483647") << 100 << 2147483647 << 2147483647 << 100 << true << 2147483647.0 << 2147483647.0;
 }
 
 void tst_TLSModel::meanRatingAndOffset()

@@ -67,6 +67,8 @@ private slots:
     void loginReplies();
     void wrongThenRightPassword();
     void cancelledLogon();
+    void transportHostAnswersTheLogon_data();
+    void transportHostAnswersTheLogon();
 
 private:
     QString logText();
@@ -320,6 +322,34 @@ void tst_TLSPlugin::cancelledLogon()
     KRTTLSSes plugin;
     QCOMPARE(plugin.deInit(), 0);
     QCOMPARE(mSession->getExitCode(), 1002);
+}
+
+void tst_TLSPlugin::transportHostAnswersTheLogon_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("the pair it was given") << QStringLiteral("carl") << QStringLiteral("Gehe!m<&>") << true;
+    QTest::newRow("a wrong password") << QStringLiteral("carl") << QStringLiteral("geheim") << false;
+    QTest::newRow("another user") << QStringLiteral("karl") << QStringLiteral("Gehe!m<&>") << false;
+    QTest::newRow("empty user and password") << QString() << QString() << false;
+}
+
+void tst_TLSPlugin::transportHostAnswersTheLogon()
+{
+    // The host simulator's transport host alone, as a demonstration runs it: it answers the
+    // logon itself with the user and password it was given.
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, ok);
+    mHost->setLogon(QStringLiteral("carl"), QStringLiteral("Gehe!m<&>"));
+    mSim->setReplyResponder(mHost->replyResponder());
+    TLSDataStore store;
+    store.connectToServer();
+    QString message;
+    QCOMPARE(mSession->login(user, password, message), ok);
+    QCOMPARE(message, ok ? QString() : QStringLiteral("USER OR PASSWORD WRONG"));
+    QCOMPARE(mHost->requestCount(), 1);
 }
 
 QTEST_MAIN(tst_TLSPlugin)

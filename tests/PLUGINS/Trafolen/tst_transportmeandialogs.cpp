@@ -332,6 +332,8 @@ void tst_TransportMeanDialogs::viewerShowsMasterData()
     QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("comboIaausl"))->currentText(), QStringLiteral("PGM0165"));
     auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableLm"));
     QCOMPARE(table->rowCount(), 3);
+    // In the order the host delivered them (ascending by key), not turned round.
+    QCOMPARE(column(table, 0), (QStringList{"01", "02", "03"}));
     for (int row = 0; row < 3; ++row) {
         const int n = table->item(row, 0)->text().toInt();
         QCOMPARE(QStringList({table->item(row, 1)->text(), table->item(row, 2)->text(), table->item(row, 3)->text()}),
