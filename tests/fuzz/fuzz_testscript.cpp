@@ -15,7 +15,8 @@
 namespace {
 
 std::unique_ptr<QTemporaryDir> sFolder;
-std::unique_ptr<ZAVConfig> sConfig;
+// Lives as long as the process: a settings file written back at exit would meet Qt torn down.
+ZAVConfig *sConfig = nullptr;
 
 } // namespace
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     FuzzSupport::makeApplication<QApplication>();
     QStandardPaths::setTestModeEnabled(true);
     sFolder.reset(new QTemporaryDir);
-    sConfig.reset(new ZAVConfig(sFolder->filePath(QStringLiteral("instance.xml"))));
+    sConfig = new ZAVConfig(sFolder->filePath(QStringLiteral("instance.xml")));
     sConfig->setValue(QStringLiteral("TestManager/TestScriptPath"), sFolder->path());
     return 0;
 }
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     {
         QHash<QString, QVariant> parameters{{QStringLiteral("TestXML"), name}, {QStringLiteral("Testmodus"), QStringLiteral("1")}};
-        TestManager manager(parameters, sConfig.get());
+        TestManager manager(parameters, sConfig);
         qint64 seen = manager.getScriptRoot().childNodes().size();
         seen += manager.mapSequenceToUserInput(2);
         QString value;
