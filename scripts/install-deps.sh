@@ -58,6 +58,8 @@ PACKAGES=(
   # the smart-card tests' virtual reader driver and virtual card; the card library imports
   # pycryptodome (and pcscd runs in private namespaces made by util-linux's unshare)
   vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
+  # the demonstration's serial scale on a pseudo-terminal pair; keys typed into its windows under Xvfb
+  socat xdotool
 )
 
 missing=()
