@@ -67,6 +67,7 @@ private slots:
     void printJobsFollowThePrintManagersLogonOnce();
     void transportLogonAndTables();
     void menuEntriesOpenTheirScreens();
+    void rotaryTableTurns();
 };
 
 // Each kind of connection reaches its backend with every byte, in both directions.
@@ -303,6 +304,35 @@ void tst_DemoHost::menuEntriesOpenTheirScreens()
     const SessionReply bye = demo.answer(enter);
     QCOMPARE(bye.payloads.size(), 1);
     QVERIFY(bye.payloads.first().contains("Exit"));
+}
+
+// The device screen's rotary table: framed requests in, framed answers out; a move sets the
+// position it then reports; a broken frame is dropped.
+void tst_DemoHost::rotaryTableTurns()
+{
+    DemoServices services(QStringLiteral(DEMO_SCREENS_DIR));
+    QString error;
+    QVERIFY2(services.load(&error), qPrintable(error));
+    QVERIFY(services.start(0));
+    DemoRotaryTable *table = services.rotaryTable();
+    QVERIFY(table);
+    QVERIFY(services.demoHost()->display(QStringLiteral("devices.xml"))
+                .contains("port=\"" + QByteArray::number(table->port()) + '"'));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, table->port());
+    QVERIFY(socket.waitForConnected(5000));
+    // Absolute move to 0x00000506 steps (bytes that need escaping), then the position.
+    QByteArray broken = DemoRotaryTable::frame(QByteArray(1, char(0x03)));
+    broken[broken.size() - 2] = char(broken.at(broken.size() - 2) + 1);
+    socket.write(broken + DemoRotaryTable::frame(QByteArray("\x1a\x06\x05\x00\x00", 5))
+                 + DemoRotaryTable::frame(QByteArray(1, char(0x03))));
+    QByteArray received;
+    QList<QByteArray> payloads;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), payloads += DemoRotaryTable::takePayloads(&received),
+                              !payloads.isEmpty()),
+                             5000);
+    QCOMPARE(payloads, QList<QByteArray>({QByteArray("\x84\x06\x05\x00\x00", 5)}));
+    QCOMPARE(table->position(), 0x0506);
 }
 
 QTEST_MAIN(tst_DemoHost)

@@ -165,6 +165,10 @@ SessionReply DemoHost::answer(const SessionTelegram &telegram)
     if (type == QLatin1String("MenuRequest")
         && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
         return SessionReply::control(QStringLiteral("Exit"));
+    // The sign-off's button (field "SIGNOFF") ends the session; other keys go back to the menu.
+    if (type == QLatin1String("FunctionCall")
+        && telegram.attributes.value(QStringLiteral("fld")).trimmed() == QLatin1String("SIGNOFF"))
+        return SessionReply::control(QStringLiteral("Exit"));
     if (type == QLatin1String("FunctionCall")) {
         mCurrent = QStringLiteral("main-menu.xml");
         return SessionReply::display(display(mCurrent));

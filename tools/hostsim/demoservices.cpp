@@ -233,6 +233,8 @@ bool DemoServices::start(quint16 port)
         return false;
     // Keep-alives keep the print manager's watchdog from reconnecting.
     mOutq.setKeepAliveInterval(20000);
+    // The rotary table shares the front's thread.
+    mRotary = new DemoRotaryTable;
     mFront = new DemoFront;
     mFront->setBackend(DemoFront::Route::Session, mSession.port());
     mFront->setBackend(DemoFront::Route::OutputQueue, mOutq.port());
@@ -240,20 +242,25 @@ bool DemoServices::start(quint16 port)
     mFrontThread = new QThread;
     mFrontThread->setObjectName(QStringLiteral("demofront"));
     mFront->moveToThread(mFrontThread);
+    mRotary->moveToThread(mFrontThread);
     mFrontThread->start();
     bool listening = false;
     DemoFront *front = mFront;
+    DemoRotaryTable *rotary = mRotary;
     quint16 bound = 0;
+    quint16 rotaryPort = 0;
     QMetaObject::invokeMethod(
         front,
-        [front, port, &listening, &bound] {
-            listening = front->start(port);
+        [front, rotary, port, &listening, &bound, &rotaryPort] {
+            listening = front->start(port) && rotary->start(0);
             bound = front->port();
+            rotaryPort = rotary->port();
         },
         Qt::BlockingQueuedConnection);
     if (!listening)
         return false;
     mPort = bound;
+    mDemo.setValue(QStringLiteral("ROTARY_PORT"), QString::number(rotaryPort));
     mDemo.setHttpBase(QStringLiteral("http://127.0.0.1:%1").arg(mPort));
     return true;
 }
@@ -262,7 +269,15 @@ void DemoServices::stop()
 {
     if (mFrontThread) {
         DemoFront *front = mFront;
-        QMetaObject::invokeMethod(front, [front] { delete front; }, Qt::BlockingQueuedConnection);
+        DemoRotaryTable *rotary = mRotary;
+        QMetaObject::invokeMethod(
+            front,
+            [front, rotary] {
+                delete front;
+                delete rotary;
+            },
+            Qt::BlockingQueuedConnection);
+        mRotary = nullptr;
         mFrontThread->quit();
         mFrontThread->wait();
         delete mFrontThread;
@@ -283,6 +298,11 @@ quint16 DemoServices::port() const
 DemoHost *DemoServices::demoHost()
 {
     return &mDemo;
+}
+
+DemoRotaryTable *DemoServices::rotaryTable()
+{
+    return mRotary;
 }
 
 SessionHost *DemoServices::sessionHost()

@@ -2,7 +2,8 @@
 // Everything the demonstration installation's programs need from a host, behind one loopback
 // port (DemoFront): the GUI session's screens and phrases (DemoHost on a SessionHost), the print
 // manager's output queue with the jobs of "print/" (OutqHost), the transport tables of
-// "transport/network.xml" with their logon (TransportHost), and over HTTP the system monitor's
+// "transport/network.xml" with their logon (TransportHost), a rotary table on a port of its own
+// (DemoRotaryTable), and over HTTP the system monitor's
 // navigation and pages ("monitor/"), map tiles it draws itself ("/tiles/z/x/y.png") and the files
 // of a folder (function icons, keyboard layouts, pictures). All data are files of the demo folder
 // that a reader can open and change; screens, pages and jobs are read when they are asked for.
@@ -10,6 +11,7 @@
 
 #include "demofront.h"
 #include "demohost.h"
+#include "demorotary.h"
 #include "hostsimulator.h"
 #include "outqhost.h"
 #include "sessionhost.h"
@@ -43,6 +45,8 @@ public:
     quint16 port() const;
 
     DemoHost *demoHost();
+    // The rotary table of the device screen (its port is the screens' "@DEMO_ROTARY_PORT@").
+    DemoRotaryTable *rotaryTable();
     SessionHost *sessionHost();
     OutqHost *outqHost();
     TransportHost *transportHost();
@@ -70,6 +74,7 @@ private:
     OutqHost mOutq;
     TransportHost mTables;
     HostSimulator mTableHost;
+    DemoRotaryTable *mRotary = nullptr;
     DemoFront *mFront = nullptr;
     quint16 mPort = 0;
     class QThread *mFrontThread = nullptr;
