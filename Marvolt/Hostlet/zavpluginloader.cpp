@@ -655,22 +655,9 @@ void ZAVPluginLoader::initIPC(const QString &serverId, const QString &clientId)
 }
 
 namespace {
-int &terminationGrace()
-{
-    static int ms = 2000;
-    return ms;
-}
+// The time the instances get to end on their own after a termination request.
+constexpr int kTerminationGraceMs = 2000;
 } // namespace
-
-void ZAVPluginLoader::setTerminationGrace(int ms)
-{
-    terminationGrace() = ms;
-}
-
-bool ZAVPluginLoader::isTerminating() const
-{
-    return d->terminating;
-}
 
 void ZAVPluginLoader::closeOnTerminationRequest()
 {
@@ -690,7 +677,7 @@ void ZAVPluginLoader::closeOnTerminationRequest()
     // after the grace (a sign-off that a host gone does not answer, a window that stays) is shut
     // down then.
     d->mainWindows.removeAll(QPointer<ZAVWindowTemplate>());
-    QTimer::singleShot(d->mainWindows.isEmpty() ? 0 : terminationGrace(), this, &ZAVPluginLoader::endOnTermination);
+    QTimer::singleShot(d->mainWindows.isEmpty() ? 0 : kTerminationGraceMs, this, &ZAVPluginLoader::endOnTermination);
 }
 
 void ZAVPluginLoader::endOnTermination()

@@ -101,10 +101,6 @@ public slots:
     // A termination request of the operating system: every window is closed without a question,
     // and the process ends with 0 within the grace (see above).
     void closeOnTerminationRequest();
-    // Whether a termination request is being carried out.
-    bool isTerminating() const;
-    // The grace the instances get to end on their own after a termination request (ms).
-    static void setTerminationGrace(int ms);
 
     bool loadInstance(QHash<QString, QVariant> arguments, bool checkReadiness);
     bool loadInstance(QHash<QString, QVariant> arguments);
