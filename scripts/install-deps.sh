@@ -5,8 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config zlib1g-dev
+  # toolchain; dpkg-shlibdeps finds the Debian package's dependencies
+  g++ cmake ninja-build ccache pkg-config zlib1g-dev dpkg-dev
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
   # XSLT of host replies (ICU: format-number keeps formatters of its own)

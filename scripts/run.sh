@@ -189,7 +189,7 @@ write_installation() {
   local profile=$WORK/PROFILES/DemoDEMO
   local name wanted
   mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$profile/CONFIG"
-  cp "$ROOT/scripts/demo/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
+  cp "$ROOT/LANG/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
   # The profile's object catalogue, which the session reads with its first display.
   cp "$ROOT/scripts/demo/objects.xml" "$profile/objects.xml"
   {
