@@ -19,6 +19,7 @@
 #include "zavwindowtemplate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -263,13 +264,20 @@ void tst_DemoPrograms::session()
     bareIds(window);
     back(picking);
 
-    // Devices: the elements are there, and devices without hardware say so.
+    // Devices: the elements are there, the rotary table on its loopback port turns, and devices
+    // without hardware say so.
     QWidget *devices = choose(QStringLiteral("4"), QStringLiteral("DEVICES"));
     QVERIFY(devices);
     QObject *scaleElement = devices->findChild<QObject *>(QStringLiteral("Scale"));
     QVERIFY(scaleElement);
     QVERIFY(devices->findChild<QObject *>(QStringLiteral("Rotor")));
     QVERIFY(devices->findChild<QObject *>(QStringLiteral("Ftp")));
+    // The rotary table turns to the slider's angle and reports the position it reached.
+    auto *angle = devices->findChild<QAbstractSlider *>(QStringLiteral("Angle"));
+    auto *reached = devices->findChild<QLabel *>(QStringLiteral("Reached"));
+    QVERIFY(angle && reached);
+    angle->setValue(90);
+    QTRY_COMPARE_WITH_TIMEOUT(reached->text(), QStringLiteral("90"), 20000);
     auto *noCamera = devices->findChild<QLabel *>(QStringLiteral("NoCamera"));
     QVERIFY(noCamera && noCamera->text().contains(QStringLiteral("not installed")));
     bareIds(window);
