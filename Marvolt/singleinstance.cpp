@@ -3,7 +3,6 @@
 #include "comipcpath.h"
 #include "logmodule.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,11 +19,7 @@ const QString kSingleModule = QStringLiteral("MARVOLT");
 ZAVSingleInstance::ZAVSingleInstance(const QString &installation, QObject *parent)
     : QObject(parent)
 {
-    const QByteArray key = QCryptographicHash::hash(QDir::cleanPath(QDir(installation).absolutePath()).toUtf8(),
-                                                    QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
-    mServerName = QStringLiteral("Marvolt-") + QString::fromLatin1(key);
+    mServerName = QStringLiteral("Marvolt-") + ComInternal::installationKey(installation);
     QString error;
     const QString folder = ComInternal::ipcRuntimeFolder(&error);
     if (folder.isEmpty()) {

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config zlib1g-dev
+  # toolchain; dpkg-shlibdeps finds the Debian package's dependencies
+  g++ cmake ninja-build ccache pkg-config zlib1g-dev dpkg-dev
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
   # XSLT of host replies (ICU: format-number keeps formatters of its own)
@@ -58,6 +58,8 @@ PACKAGES=(
   # the smart-card tests' virtual reader driver and virtual card; the card library imports
   # pycryptodome (and pcscd runs in private namespaces made by util-linux's unshare)
   vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
+  # the demonstration's serial scale on a pseudo-terminal pair; keys typed into its windows under Xvfb
+  socat xdotool
 )
 
 missing=()

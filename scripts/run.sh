@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the start centre on a demonstration installation:
-# the host simulator serves the screens of tools/hostsim/demo on a loopback port, and the start
-# centre starts with one profile whose host is that port and whose GUI-session plug-in starts
-# automatically. The installation lies outside the tree (BasePath: $ZAV_RUN_DIR, else
-# ~/.local/share/zav-demo): its settings file RUVERE/CONFIGS/Marvolt_CFG.xml, its language file and
-# PROFILES/. The demo user comes from ZAV_USERNAME and ZAV_PASSWORD (default demo/demo), never from
-# the command line. Extra arguments go to the start centre (-OverrideAutoStart: only its window).
+# the host simulator serves, on one loopback port, everything the programs of the demo profile ask
+# a host for (tools/hostsim/demo: screens, phrases, print jobs, transport tables, monitor pages,
+# map tiles), and the start centre starts with one profile whose host is that port. The profile
+# lists every session plug-in; the GUI session starts automatically, ZAV_DEMO_START=<plug-in>
+# (Typhor, Trafolen, Vigilor, Journex, Brivant; or a list separated by commas) starts others as
+# well. The installation lies outside the tree (BasePath: $ZAV_RUN_DIR, else
+# ~/.local/share/zav-demo): its settings file RUVERE/CONFIGS/Marvolt_CFG.xml, its language file,
+# PROFILES/ with the plug-ins' settings and logs, PRINTED/ (the print manager's results) and FTP/
+# (the file transmission's server folder). The demo user comes from ZAV_USERNAME and
+# ZAV_PASSWORD (default demo/demo), never from the command line. Extra arguments go to the start
+# centre (-OverrideAutoStart: only its window).
+#
+# Devices of the device screen: a serial scale on a pseudo-terminal (socat, its weight in
+# tools/hostsim/demo/devices/weight.txt) and an FTP server on loopback (python3-pyftpdlib).
 #
 # On a desktop the windows open. Without a display (no DISPLAY, or ZAV_HEADLESS=1) everything runs
 # under Xvfb, a screenshot is written and its path printed (the session window after the logon, or
-# with -OverrideAutoStart the start centre's window), and the programs end. ZAV_DEMO_FIRST=form.xml
-# makes the demo host answer the logon with its form instead of the main menu.
+# with -OverrideAutoStart the start centre's window), and the programs end. ZAV_DEMO_FIRST=<screen
+# file> makes the demo host answer the logon with that screen instead of the main menu.
+# ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
+# screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-bash scripts/install-deps.sh
-BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON >/dev/null
-cmake --build "$BUILD_DIR" --target Marvolt Hostlet Scenor marvolt_installation hostsim screengrab
-BUILD=$(cd "$BUILD_DIR" && pwd)
+DEMO=$ROOT/tools/hostsim/demo
+PLUGINS=(Scenor Typhor Trafolen Vigilor Journex Brivant)
+
+START_LIST=()
+if [ -n "${ZAV_DEMO_START:-}" ]; then
+  IFS=', ' read -r -a START_LIST <<<"$ZAV_DEMO_START"
+  for wanted in "${START_LIST[@]}"; do
+    known=
+    for name in "${PLUGINS[@]}"; do [ "${wanted,,}" = "${name,,}" ] && known=1; done
+    [ -n "$known" ] || { echo "run: ZAV_DEMO_START names no plug-in of the demo: $wanted (${PLUGINS[*]})" >&2; exit 2; }
+  done
+fi
+
+if [ -z "${ZAV_IN_XVFB:-}" ]; then
+  bash scripts/install-deps.sh
+  BUILD_DIR=${BUILD_DIR:-build}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON >/dev/null
+  cmake --build "$BUILD_DIR" --target Marvolt Hostlet marvolt_installation hostsim screengrab "${PLUGINS[@]}" \
+    Setterly GADREL DIAGREL Cartolo
+  export BUILD_DIR
+fi
+BUILD=$(cd "${BUILD_DIR:-build}" && pwd)
 WORK=${ZAV_RUN_DIR:-$HOME/.local/share/zav-demo}
 mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)
 
 HEADLESS=${ZAV_HEADLESS:-}
 if [ -z "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then HEADLESS=1; fi
+if [ -n "${ZAV_DEMO_SHOTS:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then HEADLESS=1; fi
 
 # Under Xvfb the script runs itself once more inside the virtual display.
 if [ -n "$HEADLESS" ] && [ -z "${ZAV_IN_XVFB:-}" ]; then
@@ -38,45 +67,133 @@ for arg in "$@"; do
   case "${arg,,}" in -overrideautostart | -overrideautostart=*) WINDOW_ONLY=1 ;; esac
 done
 
-# The demo host on a free port; its first line names the port. Its file server hands out the
-# installation's keyboard layouts and the pictures of their keys, as a host does.
-HOSTLOG="$WORK/hostsim.log"
-: >"$HOSTLOG"
-mkdir -p "$WORK/HOSTFILES/KEYBOARD"
-cp "$ROOT"/tools/hostsim/demo/files/*.png "$WORK/HOSTFILES/"
-cp "$ROOT"/PLUGINS/Scenor/XML/Keyboard_alpha.xml "$ROOT"/PLUGINS/Scenor/XML/Keyboard_num.xml "$WORK/HOSTFILES/KEYBOARD/"
-DEMOARGS=(--demo "$ROOT/tools/hostsim/demo" --files "$WORK/HOSTFILES" --port 0)
-# ZAV_DEMO_FIRST=form.xml: the logon shows the form instead of the main menu.
-if [ -n "${ZAV_DEMO_FIRST:-}" ]; then DEMOARGS+=(--demo-first "$ZAV_DEMO_FIRST"); fi
-"$BUILD/bin/hostsim" "${DEMOARGS[@]}" >"$HOSTLOG" 2>&1 &
-HOSTPID=$!
+# What this script starts, ended on the way out: the start centre (which ends its plug-in
+# loaders on SIGTERM, and the loaders that still run are ended by their process ids), the demo
+# host and the device simulators.
+HOSTPID=
+SCALEPID=
+FTPPID=
 STARTCENTREPID=
-cleanup() {
-  if [ -n "$STARTCENTREPID" ]; then
-    # The plug-in loaders the start centre started, then the start centre itself.
-    pkill -P "$STARTCENTREPID" 2>/dev/null || true
-    kill "$STARTCENTREPID" 2>/dev/null || true
-  fi
+stop_start_centre() {
+  [ -n "$STARTCENTREPID" ] || return 0
+  local loaders
+  loaders=$(pgrep -P "$STARTCENTREPID" 2>/dev/null || true)
+  kill "$STARTCENTREPID" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$STARTCENTREPID" 2>/dev/null || break
+    sleep 0.1
+  done
+  for pid in $loaders; do kill "$pid" 2>/dev/null || true; done
+  wait "$STARTCENTREPID" 2>/dev/null || true
+  STARTCENTREPID=
+  # A loader still there after its SIGTERM (a plug-in in a modal dialog) is ended by force.
+  for _ in $(seq 1 50); do
+    local left=
+    for pid in $loaders; do kill -0 "$pid" 2>/dev/null && left=1; done
+    [ -n "$left" ] || return 0
+    sleep 0.1
+  done
+  for pid in $loaders; do kill -KILL "$pid" 2>/dev/null || true; done
+}
+stop_host() {
+  [ -n "$HOSTPID" ] || return 0
   kill "$HOSTPID" 2>/dev/null || true
+  wait "$HOSTPID" 2>/dev/null || true
+  HOSTPID=
+}
+cleanup() {
+  stop_start_centre
+  stop_host
+  for pid in $SCALEPID $FTPPID; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-PORT=
-for _ in $(seq 1 100); do
-  PORT=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$HOSTLOG" | head -n 1)
-  [ -n "$PORT" ] && break
-  kill -0 "$HOSTPID" 2>/dev/null || { cat "$HOSTLOG" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$PORT" ] || { echo "run: the demo host did not start" >&2; exit 1; }
+trap 'exit 130' INT TERM
 
-# The demo installation: one profile "Demo" (version DEMO) on the demo host, the default one,
-# with the GUI session from the program folder's PLUGINS/Scenor, started automatically. The host's
-# port changes with every run, so the settings file is written anew; profiles and logs stay.
-mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$WORK/PROFILES/DemoDEMO"
-cp "$ROOT/scripts/demo/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
-# The profile's object catalogue, which the session reads with its first display.
-cp "$ROOT/scripts/demo/objects.xml" "$WORK/PROFILES/DemoDEMO/objects.xml"
-cat >"$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml" <<EOF
+LOGS=$WORK/RUVERE/LOGS
+mkdir -p "$LOGS" "$WORK/DEVICES" "$WORK/FTP" "$WORK/PRINTED" "$WORK/SHOTS"
+
+# The scale: socat joins a pseudo-terminal (the port the scale element opens) to the scale script.
+DEMOVALUES=()
+if command -v socat >/dev/null; then
+  rm -f "$WORK/DEVICES/scale"
+  socat "PTY,link=$WORK/DEVICES/scale,raw,echo=0" "EXEC:bash $DEMO/devices/scale.sh" 2>"$LOGS/scale.log" &
+  SCALEPID=$!
+  for _ in $(seq 1 50); do [ -e "$WORK/DEVICES/scale" ] && break; sleep 0.1; done
+  [ -e "$WORK/DEVICES/scale" ] && DEMOVALUES+=(--demo-value "SCALE_PORT=$WORK/DEVICES/scale")
+fi
+# The FTP server of the file transmission, on a free loopback port (user demo, password demo).
+if /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
+  FTPPORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$FTPPORT" -u demo -P demo -w -d "$WORK/FTP" >"$LOGS/ftp.log" 2>&1 &
+  FTPPID=$!
+  DEMOVALUES+=(--demo-value "FTP_PORT=$FTPPORT")
+fi
+
+# The demo host on a free port; its first line names the port. Its file server hands out the
+# installation's keyboard layouts, the pictures of their keys and the function icons, as a host does.
+HOSTLOG="$LOGS/hostsim.log"
+mkdir -p "$WORK/HOSTFILES/KEYBOARD"
+cp "$DEMO"/files/*.png "$WORK/HOSTFILES/"
+cp "$DEMO"/files/*.xml "$WORK/HOSTFILES/" 2>/dev/null || true
+cp "$ROOT"/PLUGINS/Scenor/XML/Keyboard_alpha.xml "$ROOT"/PLUGINS/Scenor/XML/Keyboard_num.xml "$WORK/HOSTFILES/KEYBOARD/"
+PORT=
+start_host() {
+  local args=(--demo "$DEMO" --files "$WORK/HOSTFILES" --port "${PORT:-0}" "${DEMOVALUES[@]}")
+  if [ -n "${1:-}" ]; then args+=(--demo-first "$1"); fi
+  : >"$HOSTLOG"
+  "$BUILD/bin/hostsim" "${args[@]}" >"$HOSTLOG" 2>&1 &
+  HOSTPID=$!
+  local port=
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$HOSTLOG" | head -n 1)
+    [ -n "$port" ] && break
+    kill -0 "$HOSTPID" 2>/dev/null || { cat "$HOSTLOG" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "run: the demo host did not start" >&2; exit 1; }
+  PORT=$port
+}
+
+# The title of a plug-in's window (its program name).
+plugin_title() {
+  case "$1" in
+    Typhor) echo "Vovevovivaru" ;; Trafolen) echo "Transport Control System" ;; Vigilor) echo "System Monitor" ;;
+    Journex) echo "Log Viewer" ;; *) echo "" ;;
+  esac
+}
+
+# The plug-in file of a session plug-in in the program folder.
+plugin_file() { echo "PLUGINS/$1/$1.so"; }
+plugin_label() {
+  case "$1" in
+    Scenor) echo "GUI session" ;; Typhor) echo "Print manager" ;; Trafolen) echo "Transport control" ;;
+    Vigilor) echo "System monitor" ;; Journex) echo "Log viewer" ;; Brivant) echo "Analytics portal" ;;
+  esac
+}
+plugin_info() {
+  case "$1" in
+    Scenor) echo "The screens of the demo host" ;; Typhor) echo "Prints the jobs of the output queue DEMOQ" ;;
+    Trafolen) echo "The transport network of the demo host" ;; Vigilor) echo "The demo host's monitoring pages" ;;
+    Journex) echo "The logs of this installation" ;; Brivant) echo "Analyses of the demo host" ;;
+  esac
+}
+
+# The demo installation: one profile "Demo" (version DEMO) on the demo host, the default one, with
+# every session plug-in of the program folder's PLUGINS/<name>/; the GUI session and the plug-ins
+# named by ZAV_DEMO_START start automatically. The system monitor's server is the demo host, as the
+# start centre keeps it from the host's answer (written here, so that a monitor started at once
+# finds it). The host's port changes with every run, so the
+# settings file is written anew; profiles and logs stay.
+write_installation() {
+  local autostart=("$@")
+  local profile=$WORK/PROFILES/DemoDEMO
+  local name wanted
+  mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$profile/CONFIG"
+  cp "$ROOT/LANG/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
+  # The profile's object catalogue, which the session reads with its first display.
+  cp "$ROOT/scripts/demo/objects.xml" "$profile/objects.xml"
+  {
+    cat <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <ROOT>
   <General>
@@ -93,39 +210,172 @@ cat >"$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml" <<EOF
       <MLTSRVPORT1>$PORT</MLTSRVPORT1>
       <DefaultProfile>true</DefaultProfile>
       <Language>ENU</Language>
+      <Server>
+        <LOGCOLAPP>
+          <Path>http://127.0.0.1:$PORT/</Path>
+        </LOGCOLAPP>
+      </Server>
       <Plugins>
-        <Scenor01>
-          <FilePath>PLUGINS/Scenor/Scenor.so</FilePath>
-          <AutoStart>true</AutoStart>
+EOF
+    for name in "${PLUGINS[@]}"; do
+      local auto=false
+      for wanted in "${autostart[@]}"; do [ "${wanted,,}" = "${name,,}" ] && auto=true; done
+      cat <<EOF
+        <${name}01>
+          <FilePath>$(plugin_file "$name")</FilePath>
+          <AutoStart>$auto</AutoStart>
           <ServiceMode>false</ServiceMode>
-          <Name>GUI session</Name>
-          <InternalName>Scenor</InternalName>
+          <Name>$(plugin_label "$name")</Name>
+          <InternalName>$name</InternalName>
           <Version>1.6</Version>
           <InternalVersion>01.06.10.24</InternalVersion>
-          <PluginInfo>The screens of the demo host</PluginInfo>
-          <InstanceLabel>Session</InstanceLabel>
+          <PluginInfo>$(plugin_info "$name")</PluginInfo>
+          <InstanceLabel>Demo</InstanceLabel>
           <PluginType>GUI</PluginType>
-        </Scenor01>
+        </${name}01>
+EOF
+    done
+    cat <<EOF
       </Plugins>
     </DemoDEMO>
   </Profiles>
 </ROOT>
 EOF
-chmod 600 "$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml"
-# Phrases of an earlier run are asked for again, so that the demo's wording shows.
-rm -rf "$WORK/PROFILES/DemoDEMO/LANG"
+  } >"$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml"
+  chmod 600 "$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml"
+  # The print manager: a print manager "DEMO" on the host's output queues, one FOP worker of each
+  # generation, the results copied into PRINTED/.
+  cat >"$profile/CONFIG/Typhor_CFG.xml" <<EOF
+<?xml version="1.0" encoding="utf-8"?>
+<ROOT>
+  <Instances>
+    <Typhor01>
+      <StartType>Typhor</StartType>
+      <PRTMNGName>DEMO</PRTMNGName>
+      <FOPNumber>1</FOPNumber>
+      <FOPNumberGen2>1</FOPNumberGen2>
+      <CpyToDir>$WORK/PRINTED</CpyToDir>
+      <SaveJobLogOutputPath>$WORK/PRINTED</SaveJobLogOutputPath>
+    </Typhor01>
+  </Instances>
+</ROOT>
+EOF
+  # Transport control: the demo company 1/20 of the host tables and its hall, as a user left them.
+  cat >"$profile/CONFIG/Trafolen_CFG.xml" <<EOF
+<?xml version="1.0" encoding="utf-8"?>
+<ROOT>
+  <konzern>1  20 </konzern>
+  <quadrant>Q001</quadrant>
+  <CalculationLogEnabled>true</CalculationLogEnabled>
+  <CalculationLogPath>$profile/LOGS/calculation.log</CalculationLogPath>
+</ROOT>
+EOF
+  # Phrases of an earlier run are asked for again, so that the demo's wording shows.
+  rm -rf "$profile/LANG"
+}
 
 export ZAV_USERNAME=${ZAV_USERNAME:-demo}
 export ZAV_PASSWORD=${ZAV_PASSWORD:-demo}
-STARTCENTRE=("$BUILD/bin/Marvolt" "-BasePath=$WORK" "$@")
+STARTCENTRE=("$BUILD/bin/Marvolt" "-BasePath=$WORK")
+
+say_where() {
+  echo "Demo installation: $WORK"
+  echo "  logs: $LOGS and $WORK/PROFILES/DemoDEMO/LOGS; print results: $WORK/PRINTED; screenshots: $WORK/SHOTS"
+  echo "  demo host: 127.0.0.1:$PORT (log $HOSTLOG); demo files: $DEMO"
+}
+
+start_host "${ZAV_DEMO_FIRST:-}"
+write_installation Scenor "${START_LIST[@]}"
 
 if [ -z "${ZAV_IN_XVFB:-}" ]; then
-  "${STARTCENTRE[@]}"
-  exit $?
+  say_where
+  echo "  to end the demo: close the start centre (File > Exit, or its tray menu), or press Ctrl+C here"
+  "${STARTCENTRE[@]}" "$@" &
+  STARTCENTREPID=$!
+  wait "$STARTCENTREPID" || true
+  STARTCENTREPID=
+  exit 0
 fi
 
-mkdir -p "$WORK/RUVERE/LOGS"
-"${STARTCENTRE[@]}" >"$WORK/RUVERE/LOGS/marvolt.out" 2>&1 &
+# --- under Xvfb ---------------------------------------------------------------------------------
+
+# Starts the start centre, waits for a window whose title contains the text and writes its picture.
+shoot() {
+  local shot=$1 title=$2 settle=${3:-${ZAV_SETTLE_MS:-4000}}
+  shift 3 || true
+  "${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
+  STARTCENTREPID=$!
+  if [ -n "$title" ]; then
+    "$BUILD/bin/screengrab" "$shot" --title "$title" --settle "$settle" --timeout 30 || true
+  else
+    "$BUILD/bin/screengrab" "$shot" --settle "$settle" --timeout 60 || true
+  fi
+}
+
+# The logon dialog of transport control, filled in as a user does (xdotool types into it).
+transport_logon() {
+  command -v xdotool >/dev/null || return 0
+  local window=
+  for _ in $(seq 1 300); do
+    window=$(xdotool search --name "Transport Control" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || return 0
+  sleep 1
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool type --delay 20 "$ZAV_USERNAME"
+  xdotool key Tab
+  xdotool type --delay 20 "$ZAV_PASSWORD"
+  xdotool key Return
+}
+
+: >"$LOGS/marvolt.out"
+SHOTS_WANTED=${ZAV_DEMO_SHOTS:-}
+if [ -n "$SHOTS_WANTED" ]; then
+  say_where
+  SHOTS=$WORK/SHOTS
+  if [ "$SHOTS_WANTED" != "programs" ]; then
+    # The start centre's window with the demo profile.
+    echo "shooting the start centre"
+    shoot "$SHOTS/start-centre.png" "Zavira Vodev Everer" 2000 -OverrideAutoStart
+    stop_start_centre
+    # Every screen of the demo, each as the first screen after the logon.
+    for screen in main-menu.xml $(sed -n 's/.*demoScreen="\([^"]*\)".*/\1/p' "$DEMO/main-menu.xml"); do
+      echo "shooting the screen $screen"
+      stop_host
+      start_host "$screen"
+      write_installation Scenor
+      shoot "$SHOTS/screen-${screen%.xml}.png" "" 6000
+      stop_start_centre
+    done
+    stop_host
+    start_host
+  fi
+  # Every other program, started automatically with the session left out.
+  [ "$SHOTS_WANTED" = "screens" ] && exit 0
+  for name in Typhor Trafolen Vigilor Journex Brivant; do
+    echo "shooting $(plugin_label "$name")"
+    write_installation "$name"
+    case "$name" in
+      Trafolen)
+        "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
+        STARTCENTREPID=$!
+        transport_logon
+        "$BUILD/bin/screengrab" "$SHOTS/program-$name.png" --title "$(plugin_title "$name")" --settle 5000 \
+          --timeout 30 || true
+        ;;
+      *) shoot "$SHOTS/program-$name.png" "$(plugin_title "$name")" 6000 ;;
+    esac
+    stop_start_centre
+  done
+  echo "Screenshots of every program and demo screen: $SHOTS"
+  ls "$SHOTS"
+  exit 0
+fi
+
+say_where
+"${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
 STARTCENTREPID=$!
 if [ -n "$WINDOW_ONLY" ]; then
   SHOT="$WORK/start-centre.png"
@@ -135,7 +385,7 @@ if [ -n "$WINDOW_ONLY" ]; then
 fi
 for _ in $(seq 1 300); do
   grep -q "logon of" "$HOSTLOG" && break
-  kill -0 "$STARTCENTREPID" 2>/dev/null || { echo "run: the start centre ended early" >&2; cat "$WORK/RUVERE/LOGS/marvolt.out" >&2; exit 1; }
+  kill -0 "$STARTCENTREPID" 2>/dev/null || { echo "run: the start centre ended early" >&2; cat "$LOGS/marvolt.out" >&2; exit 1; }
   sleep 0.1
 done
 grep -q "logon of" "$HOSTLOG" || { echo "run: no logon reached the demo host" >&2; exit 1; }

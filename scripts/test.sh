@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs every test (headless).
+# Installs what is missing, configures, builds and runs every test (headless), then builds the
+# Debian package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,3 +10,5 @@ cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 # The long soak rounds (label "soak") are left out; run them with ctest -L soak.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak
+# The Debian package of the installation: built and its file list checked, not installed.
+bash scripts/check-package.sh "$BUILD_DIR"

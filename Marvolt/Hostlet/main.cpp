@@ -1,5 +1,6 @@
 // Hostlet: the plug-in loader that the start centre starts once per running session plug-in.
 
+#include "logmodule.h"
 #include "zavpluginloader.h"
 
 #include <QApplication>
@@ -8,27 +9,53 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
+// The signal handler writes one byte to each: the GUI thread's notifier and the watchdog.
 int terminationPipe[2] = {-1, -1};
+int watchdogPipe[2] = {-1, -1};
+
+// How long the process may take to end after SIGTERM before the watchdog ends it.
+constexpr auto kTerminationLimit = std::chrono::seconds(8);
 
 void onTerminate(int)
 {
     const char byte = 1;
-    const ssize_t written = ::write(terminationPipe[0], &byte, 1);
+    ssize_t written = ::write(terminationPipe[0], &byte, 1);
+    written = ::write(watchdogPipe[0], &byte, 1);
     (void)written;
 }
 
-// SIGTERM (what QProcess::terminate sends) closes the windows as "CLOSE=ALLINSTANCES" does,
-// so that the plug-in ends orderly instead of being killed.
-void installTerminationHandler(ZAVPluginLoader *loader)
+// SIGTERM (a desktop's logout, systemctl, QProcess::terminate) ends the loader orderly: the
+// handler is in place before the plug-in loads, so a request during the start is not lost.
+bool installTerminationSignal()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
-        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+        return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watchdogPipe) != 0)
+        return false;
+    // Output to a start centre that has ended fails instead of ending the loader.
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void connectTerminationNotifier(ZAVPluginLoader *loader)
+{
     auto *notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, loader);
     QObject::connect(notifier, &QSocketNotifier::activated, loader, [loader, notifier]() {
         notifier->setEnabled(false);
@@ -38,12 +65,52 @@ void installTerminationHandler(ZAVPluginLoader *loader)
         loader->closeOnTerminationRequest();
         notifier->setEnabled(true);
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
 }
+
+// Ends the process when the orderly end after SIGTERM does not come within the limit (the GUI
+// thread blocked in a wait of its own): the logs are flushed, the exit code is 0. Joined at the
+// end of main.
+class TerminationWatchdog
+{
+public:
+    TerminationWatchdog()
+        : mThread([this] { watch(); })
+    {
+    }
+    ~TerminationWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mCondition.notify_all();
+        const char byte = 0;
+        const ssize_t written = ::write(watchdogPipe[0], &byte, 1);
+        (void)written;
+        mThread.join();
+    }
+
+private:
+    void watch()
+    {
+        char byte = 0;
+        if (::read(watchdogPipe[1], &byte, 1) != 1 || byte == 0)
+            return;
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mCondition.wait_for(lock, kTerminationLimit, [this] { return mDone; }))
+            return;
+        ZAVLOG(ERROR, QStringLiteral("Hostlet")) << "The plug-in did not end within the limit after the termination "
+                                                    "request; the process ends now.";
+        LogModule::deInit(true);
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mDone = false;
+    std::thread mThread;
+};
 
 } // namespace
 #endif
@@ -51,10 +118,17 @@ void installTerminationHandler(ZAVPluginLoader *loader)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+#ifdef Q_OS_UNIX
+    const bool terminationSignal = installTerminationSignal();
+    std::unique_ptr<TerminationWatchdog> watchdog;
+    if (terminationSignal)
+        watchdog = std::make_unique<TerminationWatchdog>();
+#endif
     auto *loader = new ZAVPluginLoader(argc, argv);
     int exitCode = loader->getExitCode();
 #ifdef Q_OS_UNIX
-    installTerminationHandler(loader);
+    if (terminationSignal)
+        connectTerminationNotifier(loader);
 #endif
     if (!loader->hasEnded()) {
         // After the start sequence: the plug-in was found in its own folder already, and the

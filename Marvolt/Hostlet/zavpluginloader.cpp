@@ -25,6 +25,7 @@
 #include <QPluginLoader>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 
 namespace {
@@ -615,7 +616,8 @@ void ZAVPluginLoader::finishInstance(QObject *origin)
     d->ending = true;
     const int code = d->plugin ? d->plugin->deInit() : 0;
     HOSTLETLOG(DEBUG) << "All instances are finished, exit application";
-    endApplication(code);
+    // Ended on a termination request, the process reports success whatever the plug-in says.
+    endApplication(d->terminating ? 0 : code);
 }
 
 void ZAVPluginLoader::showCurrentInstance()
@@ -640,7 +642,11 @@ void ZAVPluginLoader::initIPC(const QString &serverId, const QString &clientId)
         return;
     d->ipc = new COMIPCChannel(COMChannel::COMOptions(COMChannel::LocalClient), QStringLiteral("SERVERNAME=") + serverId);
     connect(d->ipc, &COMIPCChannel::signalReceiveData, this, &ZAVPluginLoader::receivedIpcData);
+    qRegisterMetaType<QLocalSocket::LocalSocketState>("QLocalSocket::LocalSocketState");
+    connect(d->ipc, &COMIPCChannel::signalSocketStateChanged, this, &ZAVPluginLoader::startCentreConnectionChanged);
     d->ipc->start(QThread::InheritPriority);
+    // The channel connects before it reports state changes: a connection made already counts.
+    d->startCentreConnected = d->ipc->getSocketState() == QLocalSocket::ConnectedState;
     if (d->startMode == 0)
         sendIpc(QStringLiteral("INITIPC"));
     const QString hello = QStringLiteral("CLIENTID=") + clientId;
@@ -648,10 +654,69 @@ void ZAVPluginLoader::initIPC(const QString &serverId, const QString &clientId)
     HOSTLETLOG(DEBUG) << "Init IPC: " << hello;
 }
 
+namespace {
+// The time the instances get to end on their own after a termination request.
+constexpr int kTerminationGraceMs = 2000;
+} // namespace
+
 void ZAVPluginLoader::closeOnTerminationRequest()
 {
-    HOSTLETLOG(INFO) << "Termination requested, closing all windows.";
+    if (d->terminating)
+        return;
+    d->terminating = true;
+    HOSTLETLOG(INFO) << "Termination requested, closing all windows without a question.";
+    // Every window closes without asking; a session signs off from every host it holds.
+    const QList<QPointer<ZAVWindowTemplate>> windows = d->mainWindows;
+    for (const QPointer<ZAVWindowTemplate> &window : windows) {
+        if (window)
+            window->setCloseFlags(GUIInstanceInterface::CloseFlags(GUIInstanceInterface::CloseWithoutQuestion
+                                                                   | GUIInstanceInterface::CloseAllSessions));
+    }
     closeAllWindows();
+    // Instances that end on their own end the process through finishInstance; whatever is left
+    // after the grace (a sign-off that a host gone does not answer, a window that stays) is shut
+    // down then.
+    d->mainWindows.removeAll(QPointer<ZAVWindowTemplate>());
+    QTimer::singleShot(d->mainWindows.isEmpty() ? 0 : kTerminationGraceMs, this, &ZAVPluginLoader::endOnTermination);
+}
+
+void ZAVPluginLoader::endOnTermination()
+{
+    if (!d->ending) {
+        d->ending = true;
+        const QList<ZAVInstanceInterface *> instances = d->instances;
+        for (ZAVInstanceInterface *instance : instances) {
+            if (d->instances.contains(instance))
+                instance->shutdown(ZAVInstanceInterface::Immediate);
+        }
+        HOSTLETLOG(INFO) << "Ending on the termination request: " << instances.size() << " instance(s) shut down";
+        if (d->plugin)
+            d->plugin->deInit();
+    }
+    endApplication(0);
+    // A dialog of the start sequence runs an event loop of its own: it ends too.
+    if (!d->inEventLoop)
+        QCoreApplication::exit(0);
+}
+
+void ZAVPluginLoader::startCentreConnectionChanged(QLocalSocket::LocalSocketState state)
+{
+    if (sender() != d->ipc || !d->ipc)
+        return;
+    if (state == QLocalSocket::ConnectedState) {
+        d->startCentreConnected = true;
+        return;
+    }
+    if (state != QLocalSocket::UnconnectedState || !d->startCentreConnected || d->ending || d->terminating)
+        return;
+    d->startCentreConnected = false;
+    const bool service = d->plugin && (int(d->plugin->getPluginType()) & int(ZAVPluginInterface::ServicePlugin));
+    if (service) {
+        HOSTLETLOG(INFO) << "The start centre has ended; the service plug-in keeps running.";
+        return;
+    }
+    HOSTLETLOG(INFO) << "The start centre has ended; closing the plug-in.";
+    closeOnTerminationRequest();
 }
 
 bool ZAVPluginLoader::sendIpc(const QString &text)

@@ -11,8 +11,13 @@
 //
 // Exit codes: -3000 too few parameters; -1 the plug-in could not be loaded, an instance
 // creation failed with an error box, or no instance was created; 0 after an EXIT from the start
-// centre (also in an information-only run); otherwise the plug-in's deInit() result once the
-// last instance has finished. (The system keeps only the low 8 bits: -3000 arrives as 72 and -1
+// centre (also in an information-only run) and after a termination request; otherwise the
+// plug-in's deInit() result once the last instance has finished.
+//
+// A termination request (SIGTERM, or the start centre's end for a plug-in that is no service)
+// closes every window without a question, gives the instances a short grace to end on their own
+// (a session signs off), then shuts down those left, runs the plug-in's deInit() and ends with 0;
+// nothing waits for a host that is gone. (The system keeps only the low 8 bits: -3000 arrives as 72 and -1
 // as 255.)
 
 #include "comdata.h"
@@ -20,6 +25,7 @@
 #include "zavinstanceinterface.h"
 
 #include <QHash>
+#include <QLocalSocket>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -92,8 +98,8 @@ signals:
 
 public slots:
     void sendPluginInformation();
-    // A termination request of the operating system: every window is closed as on
-    // "CLOSE=ALLINSTANCES".
+    // A termination request of the operating system: every window is closed without a question,
+    // and the process ends with 0 within the grace (see above).
     void closeOnTerminationRequest();
 
     bool loadInstance(QHash<QString, QVariant> arguments, bool checkReadiness);
@@ -139,6 +145,11 @@ public slots:
     void updateStyle();
 
     void cleanupApplication();
+
+private slots:
+    // The start centre's end closes a loader whose plug-in is no service.
+    void startCentreConnectionChanged(QLocalSocket::LocalSocketState state);
+    void endOnTermination();
 
 private:
     void parseParameters(int argc, char **argv);

@@ -42,6 +42,9 @@ public:
     bool inEventLoop = false;
     bool ending = false;
     int exitCode = 0;
+    // A termination request is being carried out; the channel to the start centre was up.
+    bool terminating = false;
+    bool startCentreConnected = false;
 };
 
 #define HOSTLETLOG(level) ZAVLOG(level, QStringLiteral("Hostlet"))

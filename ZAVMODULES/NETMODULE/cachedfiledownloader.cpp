@@ -1,5 +1,6 @@
 #include "cachedfiledownloader.h"
 
+#include "comipcpath.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
 #include "hostfilecache.h"
@@ -266,8 +267,10 @@ CachedFileDownloader::CachedFileDownloader(ObjectSettings *settings, QObject *pa
         version = settings->getGlobalParams()->value(QStringLiteral("Version")).toString();
         profile = settings->getGlobalParams()->value(QStringLiteral("ProfileName")).toString();
     }
-    d->cacheDirectory = QStringLiteral("%1/Vodeveverer/%2@%3/DOWNLOAD")
-                            .arg(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), version, profile);
+    // One cache per installation: two installations of a user keep their downloads apart.
+    d->cacheDirectory = QStringLiteral("%1/Vodeveverer/%2/%3@%4/DOWNLOAD")
+                            .arg(QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+                                 ComInternal::installationKey(), version, profile);
 
     d->web();
 

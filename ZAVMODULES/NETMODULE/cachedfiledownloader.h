@@ -37,8 +37,8 @@ class DURAVO_EXPORT CachedFileDownloader : public ZAVFileDownloaderInterface
     Q_OBJECT
 
 public:
-    // The cache folder is "<user cache folder>/Vodeveverer/<Version>@<ProfileName>/DOWNLOAD" with
-    // the global parameters "Version" and "ProfileName" of settings. The downloader registers
+    // The cache folder is "<user cache folder>/Vodeveverer/<installation key>/<Version>@<ProfileName>/
+    // DOWNLOAD" with the global parameters "Version" and "ProfileName" of settings. The downloader registers
     // itself as the process's downloader for screen objects.
     explicit CachedFileDownloader(ObjectSettings *settings, QObject *parent = nullptr);
     ~CachedFileDownloader() override;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QFileInfo>
 
 class QtStewardo::Private
 {
@@ -62,6 +63,12 @@ QString QtStewardo::serviceFilePath() const
 {
     ServiceRecord record;
     return readRecord(&record) ? record.command.value(0) : QString();
+}
+
+QString QtStewardo::programFolder() const
+{
+    const QString program = serviceFilePath();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
 }
 
 QString QtStewardo::displayName() const
@@ -205,7 +212,8 @@ bool QtStewardo::stop()
     // A running service that does not offer stop refuses it; one that does not answer on its
     // control socket is stopped through the service manager all the same.
     QString ignored;
-    const QString controls = ServiceControl::request(unitName(), QStringLiteral("controls"), &ignored, 5000, account());
+    const QString controls
+        = ServiceControl::request(unitName(), QStringLiteral("controls"), &ignored, 5000, account(), programFolder());
     if (controls.startsWith(QLatin1String("controls"))
         && !controls.split(QLatin1Char(' ')).contains(QLatin1String("stop"))) {
         d->error = QStringLiteral("The service %1 cannot be stopped").arg(d->name);
@@ -221,7 +229,7 @@ bool QtStewardo::stop()
 bool QtStewardo::control(const QString &line)
 {
     d->error.clear();
-    const QString answer = ServiceControl::request(unitName(), line, &d->error, 30000, account());
+    const QString answer = ServiceControl::request(unitName(), line, &d->error, 30000, account(), programFolder());
     if (answer == QLatin1String("ok"))
         return true;
     if (d->error.isEmpty())

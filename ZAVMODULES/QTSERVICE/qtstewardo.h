@@ -66,6 +66,9 @@ public:
     static bool resolveAccount(const QString &account, QString *user, QString *error);
 
 private:
+    // The folder of the service's program, whose installation names the control socket.
+    QString programFolder() const;
+
     bool readRecord(ServiceRecord *record) const;
     bool change(const std::function<void(ServiceRecord &)> &edit);
     bool control(const QString &line);

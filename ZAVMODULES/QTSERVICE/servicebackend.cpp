@@ -619,18 +619,20 @@ bool FakeServiceBackend::stop(const QString &unit, QString *error)
 
 namespace ServiceControl {
 
-QString socketPath(const QString &unit, QString *error)
+QString socketPath(const QString &unit, QString *error, const QString &programFolder)
 {
     const QString folder = ComInternal::ipcRuntimeFolder(error);
     if (folder.isEmpty())
         return QString();
-    return QDir(folder).filePath(unit + QStringLiteral(".ctl"));
+    return QDir(folder).filePath(unit + QLatin1Char('.') + ComInternal::installationKey(programFolder)
+                                 + QStringLiteral(".ctl"));
 }
 
-QString request(const QString &unit, const QString &line, QString *error, int timeoutMs, const QString &serviceUser)
+QString request(const QString &unit, const QString &line, QString *error, int timeoutMs, const QString &serviceUser,
+                const QString &programFolder)
 {
     QString folderError;
-    const QString path = socketPath(unit, &folderError);
+    const QString path = socketPath(unit, &folderError, programFolder);
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("No control socket for the service %1: %2").arg(unit, folderError);

@@ -138,13 +138,16 @@ namespace ServiceControl {
 
 // The path of the control socket of a unit, in the user's private folder for local sockets (the
 // runtime folder, else one in the user's cache folder); empty with *error set when there is none.
-QString socketPath(const QString &unit, QString *error = nullptr);
+// The name carries the key of the installation whose program runs the service (programFolder:
+// the folder of the service's program; empty: that of the running program), so that the same
+// service of two installations is controlled apart.
+QString socketPath(const QString &unit, QString *error = nullptr, const QString &programFolder = QString());
 // Sends one request line ("pause", "continue", "command N", "controls") to the running service
 // and returns its answer line ("ok", "refused", "controls stop pause"), or an empty text with
 // *error set when no service answers within the time-out. Only a socket owned by root, by the
 // caller or by serviceUser (the account the service runs as) is talked to: a socket that
 // another local user put there is no service of ours.
 QString request(const QString &unit, const QString &line, QString *error, int timeoutMs = 30000,
-                const QString &serviceUser = QString());
+                const QString &serviceUser = QString(), const QString &programFolder = QString());
 
 } // namespace ServiceControl

@@ -475,6 +475,11 @@ GUIInstanceInterface::CloseFlags ZAVWindowTemplate::getCloseFlags() const
     return d->closeFlags;
 }
 
+void ZAVWindowTemplate::setCloseFlags(GUIInstanceInterface::CloseFlags flags)
+{
+    d->closeFlags = flags;
+}
+
 void ZAVWindowTemplate::setGroupId(const QString &groupId)
 {
     d->groupId = groupId;

@@ -74,6 +74,9 @@ public:
     ZAVPluginLoader *getLoader() const;
     QList<GUIInstanceInterface *> getInstances() const;
     GUIInstanceInterface::CloseFlags getCloseFlags() const;
+    // The flags the next close passes to the instances (a loader that ends on a termination
+    // request closes without a question).
+    void setCloseFlags(GUIInstanceInterface::CloseFlags flags);
 
 signals:
     void dockInWidget(ZAVMdiSubWindow *subWindow, GUIInstanceInterface *instance);

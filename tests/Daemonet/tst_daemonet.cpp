@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,12 @@
 #include <csignal>
 
 namespace {
+
+// The service's control socket is named by the installation of its program.
+QString daemonetFolder()
+{
+    return QFileInfo(QStringLiteral(DAEMONET_BINARY)).absolutePath();
+}
 
 const char kServiceName[] = "Test Service Plugin 2.0@prof K1";
 
@@ -109,9 +116,9 @@ void tst_Daemonet::execStartsAndSigtermStops()
 
     const QString unit = ServiceUnit::unitName(QLatin1String(kServiceName));
     QString error;
-    QCOMPARE(ServiceControl::request(unit, QStringLiteral("controls"), &error, 30000), controls);
+    QCOMPARE(ServiceControl::request(unit, QStringLiteral("controls"), &error, 30000, QString(), daemonetFolder()), controls);
     // A pause the flags allow only logs; the instance is not paused.
-    QCOMPARE(ServiceControl::request(unit, QStringLiteral("pause"), &error, 30000),
+    QCOMPARE(ServiceControl::request(unit, QStringLiteral("pause"), &error, 30000, QString(), daemonetFolder()),
              flags == 2 ? QStringLiteral("ok") : QStringLiteral("refused"));
 
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
@@ -132,7 +139,7 @@ void tst_Daemonet::missingPluginKeepsRunning()
     // Still running: it answers on the control socket of the loader's own name.
     const QString unit = ServiceUnit::unitName(QStringLiteral("Zav Service Loader"));
     QString error;
-    QTRY_COMPARE_WITH_TIMEOUT(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000),
+    QTRY_COMPARE_WITH_TIMEOUT(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000, QString(), daemonetFolder()),
                               QStringLiteral("controls stop"), 30000);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);

@@ -459,11 +459,14 @@ void tst_Hostlet::terminationRequestClosesTheWindows()
                                            QStringLiteral("-TestDeInit=6")}));
     QTRY_COMPARE(centre->messages().size(), 2);
     QVERIFY(ping(*centre));
-    // As the start centre ends a loader: the windows are asked to close and the instance ends.
+    // As a desktop's logout ends a loader: the windows close without a question (every session),
+    // the instance ends, the plug-in's deInit runs, and the process reports success whatever
+    // deInit returns.
     process->terminate();
-    QCOMPARE(finish(*process), 6);
-    QVERIFY(hasEvent(QStringLiteral("close|A|4")));
+    QCOMPARE(finish(*process), 0);
+    QVERIFY(hasEvent(QStringLiteral("close|A|7")));
     QVERIFY(hasEvent(QStringLiteral("finished|A")));
+    QVERIFY(hasEvent(QStringLiteral("deInit|6")));
 }
 
 void tst_Hostlet::usageTimeoutBlocksCommands()

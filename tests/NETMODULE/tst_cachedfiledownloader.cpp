@@ -3,6 +3,7 @@
 // the bound on remembered requests, and web requests through the process's web access.
 
 #include "cachedfiledownloader.h"
+#include "comipcpath.h"
 #include "comuixmldata.h"
 #include "comuixmlparam.h"
 #include "defaultcominstance.h"
@@ -145,7 +146,8 @@ void tst_CachedFileDownloader::initTestCase()
 void tst_CachedFileDownloader::init()
 {
     mDownloader.reset(new RecordingDownloader(mSettings.get()));
-    QVERIFY(mDownloader->getCacheDirectory().endsWith(QStringLiteral("/Vodeveverer/1.6@TEST/DOWNLOAD")));
+    QVERIFY(mDownloader->getCacheDirectory().endsWith(
+        QStringLiteral("/Vodeveverer/%1/1.6@TEST/DOWNLOAD").arg(ComInternal::installationKey())));
     QVERIFY(mDownloader->getCacheDirectory().startsWith(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
     QDir(mDownloader->getCacheDirectory()).removeRecursively();

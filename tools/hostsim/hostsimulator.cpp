@@ -44,6 +44,8 @@ QByteArray contentTypeOf(const QString &path)
         return "image/jpeg";
     if (suffix == QLatin1String("svg"))
         return "image/svg+xml";
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return "text/html; charset=utf-8";
     return "application/octet-stream";
 }
 
@@ -77,6 +79,7 @@ struct HostSimulator::Shared
     QByteArray received;
     QHash<QString, QByteArray> httpFiles;
     QString httpFolder;
+    HttpResponder httpResponder;
     QStringList httpRequests;
 };
 
@@ -244,14 +247,27 @@ private:
         const bool head = parts.value(0) == "HEAD";
         QString path = QUrl::fromPercentEncoding(parts.value(1));
         const int query = path.indexOf(QLatin1Char('?'));
-        if (query >= 0)
+        QString queryText;
+        if (query >= 0) {
+            queryText = path.mid(query + 1);
             path.truncate(query);
+        }
         QByteArray body;
         bool found = false;
         QString folder;
+        HttpResponder responder;
         {
             QMutexLocker locker(&mShared->mutex);
             mShared->httpRequests << QString::fromLatin1(requestLine);
+            responder = mShared->httpResponder;
+        }
+        QByteArray contentType;
+        if (responder && responder(path, queryText, &body, &contentType)) {
+            write(c, httpAnswer(200, "OK", body, contentType, !head), true);
+            return;
+        }
+        {
+            QMutexLocker locker(&mShared->mutex);
             const auto it = mShared->httpFiles.constFind(path);
             if (it != mShared->httpFiles.constEnd()) {
                 body = it.value();
@@ -484,6 +500,12 @@ void HostSimulator::setHttpFolder(const QString &folder)
 {
     QMutexLocker locker(&mShared->mutex);
     mShared->httpFolder = folder;
+}
+
+void HostSimulator::setHttpResponder(HttpResponder responder)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->httpResponder = std::move(responder);
 }
 
 QStringList HostSimulator::httpRequests() const

@@ -52,6 +52,11 @@ struct Reply
 };
 using ReplyResponder = std::function<Reply(const Telegram &)>;
 
+// Answers an HTTP request by code: path (decoded, without query) and the query; true with the
+// body and its content type, false to leave the request to the table and the folder.
+using HttpResponder = std::function<bool(const QString &path, const QString &query, QByteArray *body,
+                                         QByteArray *contentType)>;
+
 class HostSimulator : public QObject
 {
     Q_OBJECT
@@ -89,6 +94,8 @@ public:
     // are kept. Without files every such request gets 404 at once.
     void setHttpFile(const QString &path, const QByteArray &bytes);
     void setHttpFolder(const QString &folder);
+    // Asked first for every HTTP request; runs in the simulator's thread.
+    void setHttpResponder(HttpResponder responder);
     QStringList httpRequests() const;
 
     // Writes raw bytes to every open connection (in pieces as configured).

@@ -1,7 +1,7 @@
 // hostsim: a stand-in host on a loopback port, for trying the workstation's channels by hand.
 // It prints the port it listens on, then one line per telegram it receives.
 
-#include "demohost.h"
+#include "demoservices.h"
 #include "hostsimulator.h"
 #include "screenhost.h"
 
@@ -83,33 +83,56 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Answer HTTP requests on the port with the files below the folder "
                                                   "(the host's file server: keyboard layouts, pictures)."),
                                    QStringLiteral("folder"));
-    parser.addOptions({demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
+    const QCommandLineOption demoValue(QStringLiteral("demo-value"),
+                                       QStringLiteral("Demo host: NAME=VALUE for \"@DEMO_NAME@\" in the screens (device "
+                                                      "ports, the FTP port); repeatable."),
+                                       QStringLiteral("name=value"));
+    parser.addOptions({demoValue, demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
                        replies, cert, key, screen, exitTelegram, files, demoFirst});
     parser.process(app);
 
     if (parser.isSet(demo)) {
         QTextStream err(stderr);
-        DemoHost logic(parser.value(demo));
+        DemoServices services(parser.value(demo));
         QString error;
-        if (!logic.load(&error)) {
+        if (!services.load(&error)) {
             err << error << '\n';
             return 2;
         }
-        if (parser.isSet(demoFirst) && !logic.setFirstScreen(parser.value(demoFirst))) {
+        if (parser.isSet(demoFirst) && !services.demoHost()->setFirstScreen(parser.value(demoFirst))) {
             err << "No demo screen to start with: " << parser.value(demoFirst) << '\n';
             return 2;
         }
-        SessionHost host;
-        logic.install(&host);
-        host.screenHost()->simulator()->setHttpFolder(parser.value(files));
-        if (!host.start(static_cast<quint16>(parser.value(port).toUInt()))) {
+        services.setFileFolder(parser.value(files));
+        for (const QString &pair : parser.values(demoValue)) {
+            const int equals = pair.indexOf(QLatin1Char('='));
+            if (equals <= 0) {
+                err << "Not NAME=VALUE: " << pair << '\n';
+                return 2;
+            }
+            services.demoHost()->setValue(pair.left(equals).toUpper(), pair.mid(equals + 1));
+        }
+        // The transport logon's user and password: the demo user of the run script.
+        const QString user = qEnvironmentVariable("ZAV_USERNAME", QStringLiteral("demo"));
+        const QString password = qEnvironmentVariable("ZAV_PASSWORD", QStringLiteral("demo"));
+        services.setTransportLogon(user, password);
+        if (!services.start(static_cast<quint16>(parser.value(port).toUInt()))) {
             err << "Cannot listen on port " << parser.value(port) << '\n';
             return 1;
         }
         QTextStream out(stdout);
-        out << "hostsim (demo host) listening on 127.0.0.1:" << host.port() << Qt::endl;
-        QObject::connect(&host, &SessionHost::loginReceived, &app, [&out](const LoginRecord &record) {
-            out << "logon of " << record.userName.trimmed() << " as session " << record.sessionId.trimmed() << Qt::endl;
+        out << "hostsim (demo host) listening on 127.0.0.1:" << services.port() << Qt::endl;
+        out << "  GUI sessions, screens, output queue, transport tables and HTTP (monitor: /navigation, map tiles: "
+               "/tiles/z/x/y.png) on that port"
+            << Qt::endl;
+        QObject::connect(&services, &DemoServices::logon, &app, [&out](const QString &name, const QString &session) {
+            out << "logon of " << name << " as session " << session << Qt::endl;
+        });
+        QObject::connect(services.tableHost(), &HostSimulator::telegramReceived, &app, [&out](const Telegram &t) {
+            if (t.payload.contains("CHKULOGIN"))
+                out << "transport logon" << Qt::endl;
+            else if (t.payload.contains("PTPSTRE"))
+                out << "route matrix written" << Qt::endl;
         });
         return app.exec();
     }

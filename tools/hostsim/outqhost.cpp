@@ -14,6 +14,7 @@ struct OutqHost::Shared
     bool lookupSet = false;
     LookupReply lookupReply = LookupReply::Payload;
     QByteArray lookupPayload;
+    QList<QByteArray> jobsAfterLogon;
 };
 
 namespace {
@@ -48,6 +49,10 @@ OutqHost::OutqHost(QObject *parent) : QObject(parent), mShared(std::make_shared<
         switch (shared->reply) {
         case LoginReply::Status:
             reply.payloads << loginAnswer(shared->status);
+            if (t.payload.contains("<LOGIN><TYP>0</TYP>")) {
+                reply.payloads << shared->jobsAfterLogon;
+                shared->jobsAfterLogon.clear();
+            }
             break;
         case LoginReply::MissingEndTag:
             reply.payloads << loginAnswer(shared->status, false);
@@ -90,6 +95,12 @@ void OutqHost::setLoginReply(LoginReply reply, char status)
     QMutexLocker lock(&mShared->mutex);
     mShared->reply = reply;
     mShared->status = status;
+}
+
+void OutqHost::setJobsAfterLogon(const QList<QByteArray> &documents)
+{
+    QMutexLocker lock(&mShared->mutex);
+    mShared->jobsAfterLogon = documents;
 }
 
 void OutqHost::setLookupReply(LookupReply reply, const QByteArray &payload)

@@ -44,6 +44,9 @@ public:
     // (when status) and one "SESSION" element per entry (name, description).
     static QByteArray lookupAnswer(const QList<QPair<QByteArray, QByteArray>> &entries, bool status = true,
                                    const QByteArray &entryElement = "SESSION");
+    // Job documents that follow the logon answer of a print manager's own LOGIN (type 0), once
+    // per host run: the first such logon gets them, later ones (reconnects) do not.
+    void setJobsAfterLogon(const QList<QByteArray> &documents);
     // Sends a job document to every open connection.
     void pushJob(const QByteArray &document, bool zipped = false);
     void pushKeepAlive();

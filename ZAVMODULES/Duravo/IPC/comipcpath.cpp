@@ -1,5 +1,7 @@
 #include "comipcpath.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -102,6 +104,14 @@ QString ipcSocketPath(const QString &serverName, QString *errorString)
         return QString();
     }
     return path;
+}
+
+QString installationKey(const QString &programFolder)
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(QDir(folder).absolutePath()).toUtf8(),
+                                                     QCryptographicHash::Sha1);
+    return QString::fromLatin1(hash.toHex().left(16));
 }
 
 } // namespace ComInternal

@@ -19,4 +19,10 @@ DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
 // holds a path separator or is too long for a local socket.
 DURAVO_EXPORT QString ipcSocketPath(const QString &serverName, QString *errorString = nullptr);
 
+// A short name of an installation: 16 hexadecimal digits of a hash of its program folder (the
+// running program's folder when none is given). Names of sockets, locks and folders that every
+// installation of a user would otherwise share carry it, so that two installations on one machine
+// stay apart.
+DURAVO_EXPORT QString installationKey(const QString &programFolder = QString());
+
 } // namespace ComInternal

@@ -59,7 +59,17 @@ ZAVClipboardImportExportMenu::ZAVClipboardImportExportMenu(int types, const QStr
             &ZAVClipboardImportExportMenu::slotTypeChanged);
 }
 
-ZAVClipboardImportExportMenu::~ZAVClipboardImportExportMenu() = default;
+ZAVClipboardImportExportMenu::~ZAVClipboardImportExportMenu()
+{
+    // The rows go with their actions while the menu is whole. Left to QMenu's destructor, each
+    // row would be released to a life without parent and restyled on the way, while the widgets
+    // around the menu (a table view taking down its context menus) are already being destroyed.
+    const QList<QAction *> own = actions();
+    for (QAction *action : own) {
+        if (qobject_cast<QWidgetAction *>(action) && action->parent() == this)
+            delete action;
+    }
+}
 
 int ZAVClipboardImportExportMenu::getOfferedTypes() const
 {

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 class QAbstractButton;
 class QDialog;
 class QDomElement;
@@ -389,6 +391,8 @@ public slots:
     void exportToExcel();
 
 private:
+    // The CSV lines of writeSubfileToFile written to an open device; filePath names it in the log.
+    bool writeSubfile(QIODevice &file, const QString &filePath);
     // Reads the clipboard settings and makes the transfer actions; once, at the end of the element.
     void initTransfer();
     int runTableDialog(QDialog *dialog);

@@ -33,6 +33,9 @@
 #include <new>
 #include <stdexcept>
 
+#include <unistd.h>
+
+using ZAVWidgetParserInternal::ExportFile;
 using ZAVWidgetParserInternal::ExportFolder;
 using ZAVWidgetParserInternal::TableTransferState;
 
@@ -248,12 +251,21 @@ QString withoutFormulaStart(const QString &text)
 
 bool ZAVTableView::writeSubfileToFile(QString filePath)
 {
-    WaitCursor wait;
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
         return false;
     }
+    if (!writeSubfile(file, filePath) || !file.commit()) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ZAVTableView::writeSubfile(QIODevice &file, const QString &filePath)
+{
+    WaitCursor wait;
     ZAVConfig *config = getInstanceConfig();
     const QString separator = config ? config->valueDefault(QStringLiteral("Misc/TableView/csvSeparator"),
                                                             QStringLiteral(";")).toString()
@@ -395,7 +407,7 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
     }
     stream << line;
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
+    if (stream.status() != QTextStream::Ok) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
         return false;
     }
@@ -407,15 +419,26 @@ void ZAVTableView::openCSVFile()
     ZAVLOG(INFO, kScenorTag) << "Open subfile as CSV file...";
     ExportFolder::removeOldFiles();
     QString error;
-    const QString path = ExportFolder::reserveFile(
-        QStringLiteral("export_temp_%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))),
-        QStringLiteral("csv"), &error);
-    if (path.isEmpty()) {
+    ExportFile exportFile;
+    if (!exportFile.create(QStringLiteral("export_temp_%1")
+                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))),
+                           QStringLiteral("csv"), &error)) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
         return;
     }
-    if (!writeSubfileToFile(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
+    const QString path = exportFile.path();
+    // Written through the descriptor of the file created in the checked folder.
+    QFile file;
+    if (!file.open(::dup(exportFile.descriptor()), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        || !writeSubfile(file, path)) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << path << ": " << file.errorString();
         return;
+    }
+    file.close();
+    if (!exportFile.unchanged(&error)) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
+        return;
+    }
     if (!GetDuravo()->openUrlByDesktopService(QDir::toNativeSeparators(path), QString()))
         showTableMessage(QMessageBox::Information, tr("PGM2703"), tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533"));
 }

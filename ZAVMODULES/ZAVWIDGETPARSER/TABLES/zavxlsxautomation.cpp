@@ -335,19 +335,17 @@ void Workbook::write()
     written = true;
     QString error;
     ZAVWidgetParserInternal::ExportFolder::removeOldFiles();
-    const QString folder = ZAVWidgetParserInternal::ExportFolder::path(&error);
-    const QString path = folder.isEmpty()
-                             ? QString()
-                             : ZAVWidgetParserInternal::ExportFolder::reserveFile(
-                                   QStringLiteral("export_%1").arg(QDateTime::currentDateTime().toString(
-                                       QStringLiteral("yyyyMMddhhmmss"))),
-                                   QStringLiteral("xlsx"), &error);
-    if (path.isEmpty()) {
+    ZAVWidgetParserInternal::ExportFile exportFile;
+    if (!exportFile.create(QStringLiteral("export_%1").arg(QDateTime::currentDateTime().toString(
+                               QStringLiteral("yyyyMMddhhmmss"))),
+                           QStringLiteral("xlsx"), &error)) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << error;
         return;
     }
-    const QByteArray nativePath = QFile::encodeName(path);
-    QByteArray tmpdir = QFile::encodeName(folder);
+    const QString path = exportFile.path();
+    // The writer takes names: they lead through the checked folder, whatever stands at its path.
+    const QByteArray nativePath = QFile::encodeName(exportFile.fileThroughDescriptor());
+    QByteArray tmpdir = QFile::encodeName(exportFile.folderThroughDescriptor());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
@@ -508,7 +506,13 @@ void Workbook::write()
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << lxw_strerror(result) << ": " << path;
-        QFile::remove(path);
+        if (exportFile.unchanged())
+            QFile::remove(exportFile.fileThroughDescriptor());
+        return;
+    }
+    // The desktop program opens the path: it must still name the file written.
+    if (!exportFile.unchanged(&error)) {
+        ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << error;
         return;
     }
     if (!GetDuravo()->openUrlByDesktopService(path, QString()))

@@ -1,5 +1,6 @@
 #include "testmanager.h"
 
+#include "comipcpath.h"
 #include "logmodule.h"
 #include "testexecutiondialog.h"
 #include "testinformationdialog.h"
@@ -105,13 +106,15 @@ void setText(QDomElement element, const QString &text)
     ZAVXml::setValue(element, text);
 }
 
-// A private folder of the user's cache for the session file: made with mode 0700 and refused
-// when a link, another user's folder or anything but a folder stands in its place.
+// A private folder of the user's cache for the session file, one per installation
+// ("<cache>/<installation key>/testmanager"): made with mode 0700 and refused when a link,
+// another user's folder or anything but a folder stands in its place.
 QString privateCacheFolder(QString *error)
 {
     QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty())
         cache = QDir::homePath() + QStringLiteral("/.cache");
+    cache = QDir(cache).filePath(ComInternal::installationKey());
     if (!QDir().mkpath(cache)) {
         *error = QStringLiteral("cache folder %1 cannot be made").arg(cache);
         return QString();

@@ -101,6 +101,7 @@ private slots:
     void runtimeFolder_data();
     void runtimeFolder();
     void serverNamesThatAreNoPlainNamesAreRefused();
+    void installationKeyNamesTheProgramFolder();
     void framesReachThePeerWhole_data();
     void framesReachThePeerWhole();
     void burstsArriveWholeAndInOrder_data();
@@ -246,6 +247,17 @@ void tst_COMIPC::runtimeFolder()
     QCOMPARE(st.st_uid, ::geteuid());
     // Nothing is made in the shared temporary folder.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Names that every installation of a user would share carry this key: two program folders get
+// two keys, one folder written two ways gets one, and the running program's folder is the default.
+void tst_COMIPC::installationKeyNamesTheProgramFolder()
+{
+    const QString first = ComInternal::installationKey(QStringLiteral("/opt/a/RUVERE"));
+    QCOMPARE(first.size(), 16);
+    QVERIFY(first != ComInternal::installationKey(QStringLiteral("/opt/b/RUVERE")));
+    QCOMPARE(ComInternal::installationKey(QStringLiteral("/opt/a/./RUVERE/")), first);
+    QCOMPARE(ComInternal::installationKey(), ComInternal::installationKey(QCoreApplication::applicationDirPath()));
 }
 
 void tst_COMIPC::serverNamesThatAreNoPlainNamesAreRefused()

@@ -1709,7 +1709,7 @@ void tst_SessionWindows::demoHostRound()
     auto *completer = navigation->findChild<QCompleter *>();
     QVERIFY(completer && completer->model());
     QCOMPARE(completer->model()->rowCount(), menuView->getMenuModel()->rowCount());
-    QCOMPARE(completer->model()->rowCount(), 4);
+    QCOMPARE(completer->model()->rowCount(), 6);
     QTRY_VERIFY(idle());
     // A menu choice goes to the host as a menu request with its number.
     auto *choice = menuView->findChild<ZAVAction *>(QStringLiteral("1"));
@@ -1761,8 +1761,9 @@ bool paintsSomething(QWidget *widget)
 
 } // namespace
 
-// Rounds of menu, form, window (with its break message), form and F3 against the demo host:
-// every display is shown and painted, and the host answers to the last round. CTest runs a few
+// Rounds of menu, form, window (with its break message), form and F3 against the demo host, then
+// every other screen of the menu and F3: every display is shown and painted, and the host
+// answers to the last round. CTest runs a few
 // rounds with the session tests and a hundred under the label "soak" (ZAV_SOAK_ROUNDS).
 void tst_SessionWindows::demoHostRounds()
 {
@@ -1828,6 +1829,26 @@ void tst_SessionWindows::demoHostRounds()
         QVERIFY2(back, where.constData());
         back->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+
+        // The other screens of the menu, each shown and painted, and F3 back to the menu.
+        const QList<QPair<QString, QString>> screens{{QStringLiteral("2"), QStringLiteral("LGDSP200STOCK")},
+                                                     {QStringLiteral("3"), QStringLiteral("LGDSP300PICKING")},
+                                                     {QStringLiteral("4"), QStringLiteral("LGDSP400DEVICES")},
+                                                     {QStringLiteral("5"), QStringLiteral("LGDSP500DESCR")}};
+        for (const auto &screen : screens) {
+            const QByteArray here = where + ", menu entry " + screen.first.toLatin1();
+            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+            auto *entry = instance->getMenuDock()->findChild<ZAVMenuView *>()->findChild<ZAVAction *>(screen.first);
+            QVERIFY2(entry, here.constData());
+            entry->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{screen.second}, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+            QVERIFY2(paintsSomething(top()), here.constData());
+            auto *f3 = top()->findChild<ZAVAction *>(QStringLiteral("F3"));
+            QVERIFY2(f3, here.constData());
+            f3->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+        }
     }
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
     QVERIFY(paintsSomething(top()));

@@ -5,11 +5,14 @@
 
 #include "tablefixture_testsupport.h"
 
+#include "comipcpath.h"
+
 #include "duravo.h"
 #include "tableprofile.h"
 #include "zavautomationobject.h"
 #include "zavconfig.h"
 #include "zavexcelfiledialog.h"
+#include "zavexportfolder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -38,6 +41,13 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The installation's own folder of exported files.
+QString exportFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(ComInternal::installationKey() + QStringLiteral("/export"));
 }
 
 // An automation application that records every call and answers with objects of its own.
@@ -126,6 +136,7 @@ private slots:
     void csvWriteFailureReported();
     void openCsvInPrivateFolder();
     void openCsvRefusesPlantedLink();
+    void exportFileStaysInTheCheckedFolder();
     void saveCsvThroughDialog_data();
     void saveCsvThroughDialog();
 
@@ -363,7 +374,7 @@ void TestZAVTableExport::openCsvInPrivateFolder()
 {
     Table t;
     QVERIFY(t.build({kText5}, {{"a"}}));
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("export");
+    const QString folder = exportFolder();
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     const QString old = QDir(folder).filePath(QStringLiteral("old.csv"));
@@ -399,7 +410,7 @@ void TestZAVTableExport::openCsvRefusesPlantedLink()
 {
     Table t;
     QVERIFY(t.build({kText5}, {{"a"}}));
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("export");
+    const QString folder = exportFolder();
     QDir(folder).removeRecursively();
     QFile::remove(folder);
     QTemporaryDir elsewhere;
@@ -408,6 +419,47 @@ void TestZAVTableExport::openCsvRefusesPlantedLink()
     QVERIFY(mOpened.isEmpty());
     QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(QFile::remove(folder));
+}
+
+// The folder swapped for a link after it was checked: what is written goes into the folder that
+// was checked, never where the link leads, and the file is still the one created.
+void TestZAVTableExport::exportFileStaysInTheCheckedFolder()
+{
+    const QString folder = exportFolder();
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    ZAVWidgetParserInternal::ExportFile file;
+    QString error;
+    QVERIFY2(file.create(QStringLiteral("swap"), QStringLiteral("csv"), &error), qPrintable(error));
+    QCOMPARE(file.path(), QDir(folder).filePath(QStringLiteral("swap.csv")));
+
+    const QString moved = folder + QStringLiteral("-checked");
+    QDir(moved).removeRecursively();
+    QVERIFY(QDir().rename(folder, moved));
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), folder));
+
+    QFile out(file.fileThroughDescriptor());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write("data"), qint64(4));
+    out.close();
+    QVERIFY(file.unchanged(&error));
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(readAll(moved + QStringLiteral("/swap.csv")), QByteArray("data"));
+    // A new file refuses the link in the folder's place.
+    ZAVWidgetParserInternal::ExportFile second;
+    QVERIFY(!second.create(QStringLiteral("swap"), QStringLiteral("csv"), &error));
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+
+    // A name that no longer leads to the file written is noticed.
+    QVERIFY(QFile::remove(moved + QStringLiteral("/swap.csv")));
+    QFile planted(moved + QStringLiteral("/swap.csv"));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    QVERIFY(!file.unchanged(&error));
+
+    QVERIFY(QFile::remove(folder));
+    QDir(moved).removeRecursively();
 }
 
 void TestZAVTableExport::saveCsvThroughDialog_data()

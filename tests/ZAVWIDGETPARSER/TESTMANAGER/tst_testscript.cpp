@@ -4,6 +4,8 @@
 // file that carries the clipboard from one script of a sequence to the next.
 
 #include "testmanager.h"
+
+#include "comipcpath.h"
 #include "zavconfig.h"
 
 #include <QAction>
@@ -796,8 +798,9 @@ void TestTestScript::sessionFilePlantedLinksAreRefused()
 
     // A link in place of the private cache folder.
     mConfig->remove(QStringLiteral("TestManager/TestScriptPath"));
+    // The folder is the installation's own: "<cache>/<installation key>/testmanager".
     const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                               .filePath(QStringLiteral("testmanager"));
+                               .filePath(ComInternal::installationKey() + QStringLiteral("/testmanager"));
     if (QFileInfo(folder).isSymLink())
         QFile::remove(folder);
     else

@@ -1,0 +1,740 @@
+// Every program of the demonstration, as the run script sets it up: the plug-in loader with the
+// plug-in file of the installation, started with the start centre's arguments against the demo
+// host (tools/hostsim/demo): the GUI session walks every screen of the main menu and finds the
+// data of each screen's file in its elements; the print manager prints one job of each kind; transport
+// control loads the network and one calculation writes its route matrix to the host; the system
+// monitor shows its navigation tree and a page; the log viewer lists the installation's logs and
+// follows one; the analytics portal shows its window. No visible text is a bare text id. CTest runs
+// one function per process (the loader is one per process, as in the installation).
+#include "demotestsupport.h"
+#include "testsupport.h"
+#include "hostletmessages.h"
+#include "zavaction.h"
+#include "zavinstanceinterface.h"
+#include "zavmenuview.h"
+#include "zavpluginloader.h"
+#include "zavplugininterface.h"
+#include "zavtimetable.h"
+#include "zavtreecontainer.h"
+#include "zavwindowtemplate.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileSystemModel>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChartView>
+#include <QtTest>
+
+#include <algorithm>
+
+#include <signal.h>
+
+using DemoTest::Installation;
+
+namespace {
+
+QVector<char *> argvOf(QByteArrayList &arguments)
+{
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    return argv;
+}
+
+// Every text of an item model, row by row, children too.
+QStringList modelTexts(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList texts;
+    if (!model)
+        return texts;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column)
+            texts << model->index(row, column, parent).data().toString().trimmed();
+        const QModelIndex first = model->index(row, 0, parent);
+        if (model->hasChildren(first))
+            texts << modelTexts(model, first);
+    }
+    return texts;
+}
+
+// The session's visible sub-display of the given name (the screen file's "Name").
+QWidget *display(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget *widget : top->findChildren<QWidget *>(name))
+            if (widget->isVisible() && widget->inherits("ZAVSubDisplay"))
+                return widget;
+    }
+    return nullptr;
+}
+
+QWidget *sessionWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->findChild<ZAVMenuView *>())
+            return top;
+    return nullptr;
+}
+
+// Answers modal dialogs from a timer: the test's handler first, else they are closed.
+class ModalHandler : public QObject
+{
+public:
+    explicit ModalHandler(std::function<bool(QDialog *)> handler) : mHandler(std::move(handler))
+    {
+        mTimer.setInterval(20);
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                seen.last() += QStringLiteral(": ") + box->text();
+            if (!mHandler(dialog))
+                dialog->reject();
+        });
+        mTimer.start();
+    }
+    QStringList seen;
+
+private:
+    std::function<bool(QDialog *)> mHandler;
+    QTimer mTimer;
+};
+
+} // namespace
+
+class tst_DemoPrograms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void session();
+    void printManager();
+    void transport();
+    void monitor();
+    void logViewer();
+    void analyticsPortal();
+    void startCentre();
+
+private:
+    void bareIds(QWidget *window);
+};
+
+void tst_DemoPrograms::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    HostletInternal::setMessagePresenter([](QMessageBox::Icon, const QString &title, const QString &text) {
+        qWarning("Message of the loader: %s: %s", qPrintable(title), qPrintable(text));
+    });
+    qputenv("ZAV_USERNAME", "demo");
+    qputenv("ZAV_PASSWORD", "demo");
+}
+
+void tst_DemoPrograms::bareIds(QWidget *window)
+{
+    QVERIFY(window);
+    const QStringList ids = DemoTest::bareTextIds(window);
+    QVERIFY2(ids.isEmpty(), qPrintable(ids.join(QLatin1String("\n"))));
+}
+
+// The texts of a plug-in's window that come from the installation's language file: listed, not
+// yet failed, while that file is being completed.
+static void reportBareIds(QWidget *window)
+{
+    const QStringList ids = window ? DemoTest::bareTextIds(window) : QStringList();
+    if (!ids.isEmpty())
+        qWarning("Text ids without English text:\n%s", qPrintable(ids.join(QLatin1String("\n"))));
+}
+
+// The GUI session: every entry of the main menu opens its screen, whose elements hold its file's
+// data; Enter on the sign-off ends the session.
+void tst_DemoPrograms::session()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    ZavHostSim::SessionHost *host = demo.services()->sessionHost();
+    QTRY_COMPARE_WITH_TIMEOUT(host->loginCount(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    QWidget *window = sessionWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(DemoTest::bareTextIds(window).isEmpty(), 10000);
+    bareIds(window);
+
+    auto choose = [&](const QString &number, const QString &screen) -> QWidget * {
+        auto *menu = window->findChild<ZAVMenuView *>();
+        auto *entry = menu ? menu->findChild<ZAVAction *>(number) : nullptr;
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        QWidget *shown = nullptr;
+        QElapsedTimer timer;
+        timer.start();
+        while (!(shown = display(screen)) && timer.elapsed() < 20000)
+            QTest::qWait(20);
+        return shown;
+    };
+    auto back = [&](QWidget *screen) {
+        auto *f3 = screen->findChild<ZAVAction *>(QStringLiteral("F3"));
+        QVERIFY(f3);
+        f3->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    };
+
+    // Stock list: the table with the file's twelve articles and their total in the footer, and
+    // the chart's bars bound to the quantities.
+    QWidget *stock = choose(QStringLiteral("2"), QStringLiteral("STOCK"));
+    QVERIFY(stock);
+    QAbstractItemView *table = nullptr;
+    for (auto *view : stock->findChildren<QAbstractItemView *>())
+        if (view->model() && modelTexts(view->model()).contains(QStringLiteral("A-1001")))
+            table = view;
+    QVERIFY(table);
+    QCOMPARE(table->model()->rowCount(), 12);
+    QVERIFY(modelTexts(table->model()).contains(QStringLiteral("Strapping band")));
+    if (auto *sortable = qobject_cast<QTableView *>(table))
+        QVERIFY(sortable->isSortingEnabled());
+    auto *chartView = stock->findChild<QtCharts::QChartView *>();
+    QVERIFY(chartView && chartView->chart());
+    QTRY_VERIFY(!chartView->chart()->series().isEmpty());
+    auto *bars = qobject_cast<QtCharts::QAbstractBarSeries *>(chartView->chart()->series().first());
+    QVERIFY(bars);
+    QTRY_VERIFY(!bars->barSets().isEmpty());
+    QCOMPARE(bars->barSets().first()->count(), 12);
+    QCOMPARE(bars->barSets().first()->sum(), 4886.0);
+    bareIds(window);
+    back(stock);
+
+    // Picking: the map draws the host's tiles, the load unit its five cells, and the time table
+    // the three docks the service program answered with.
+    const int tilesBefore = [&] {
+        int n = 0;
+        for (const QString &line : host->screenHost()->simulator()->httpRequests())
+            n += line.contains(QStringLiteral("/tiles/"));
+        return n;
+    }();
+    QWidget *picking = choose(QStringLiteral("3"), QStringLiteral("PICKING"));
+    QVERIFY(picking);
+    QObject *map = picking->findChild<QObject *>(QStringLiteral("TourMap"));
+    QVERIFY(map);
+    QCOMPARE(QString::fromLatin1(map->metaObject()->className()), QStringLiteral("Cartolo"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            int n = 0;
+            for (const QString &line : host->screenHost()->simulator()->httpRequests())
+                n += line.contains(QStringLiteral("/tiles/13/"));
+            return n > tilesBefore;
+        }(),
+        20000);
+    auto *unit = picking->findChild<QAbstractItemView *>(QStringLiteral("LoadUnit"));
+    QVERIFY(unit && unit->model());
+    QCOMPARE(unit->model()->rowCount(), 5);
+    QVERIFY(modelTexts(unit->model()).contains(QStringLiteral("Cartons 40x30")));
+    auto *plan = picking->findChild<ZAVTimeTable *>(QStringLiteral("DockPlan"));
+    QVERIFY(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(plan->model() != nullptr, 20000);
+    QCOMPARE(plan->model()->rowCount(), 3);
+    QVERIFY(modelTexts(plan->model()).contains(QStringLiteral("Loading tour 7")));
+    bareIds(window);
+    back(picking);
+
+    // Devices: the elements are there, the rotary table on its loopback port turns, and devices
+    // without hardware say so.
+    QWidget *devices = choose(QStringLiteral("4"), QStringLiteral("DEVICES"));
+    QVERIFY(devices);
+    QObject *scaleElement = devices->findChild<QObject *>(QStringLiteral("Scale"));
+    QVERIFY(scaleElement);
+    QVERIFY(devices->findChild<QObject *>(QStringLiteral("Rotor")));
+    QVERIFY(devices->findChild<QObject *>(QStringLiteral("Ftp")));
+    // The rotary table turns to the slider's angle and reports the position it reached.
+    auto *angle = devices->findChild<QAbstractSlider *>(QStringLiteral("Angle"));
+    auto *reached = devices->findChild<QLabel *>(QStringLiteral("Reached"));
+    QVERIFY(angle && reached);
+    angle->setValue(90);
+    QTRY_COMPARE_WITH_TIMEOUT(reached->text(), QStringLiteral("90"), 20000);
+    auto *noCamera = devices->findChild<QLabel *>(QStringLiteral("NoCamera"));
+    QVERIFY(noCamera && noCamera->text().contains(QStringLiteral("not installed")));
+    bareIds(window);
+    back(devices);
+
+    // The screen description: the tree of the form's objects beside the panel of notes.
+    QWidget *description = choose(QStringLiteral("5"), QStringLiteral("DESCRIPTION"));
+    QVERIFY(description);
+    auto *tree = description->findChild<QTreeView *>();
+    QVERIFY(tree && tree->model());
+    QVERIFY(modelTexts(tree->model()).contains(QStringLiteral("LineEdit Article - field ART")));
+    QVERIFY(description->findChild<QWidget *>(QStringLiteral("Notes")));
+    bareIds(window);
+    back(description);
+
+    // Goods receipt, then signing off: the sign-off's button ends the session.
+    QWidget *form = choose(QStringLiteral("1"), QStringLiteral("RECEIPT"));
+    QVERIFY(form);
+    back(form);
+    QWidget *signOff = choose(QStringLiteral("90"), QStringLiteral("SIGNOFF"));
+    QVERIFY(signOff);
+    QVERIFY(signOff->findChild<QLabel *>(QStringLiteral("Bye")));
+    QPointer<ZAVInstanceInterface> instance = loader.getInstances().value(0);
+    QVERIFY(instance);
+    auto signedOff = [host] {
+        for (const ZavHostSim::SessionTelegram &telegram : host->telegrams())
+            if (telegram.controlType == QLatin1String("FunctionCall")
+                && telegram.attributes.value(QStringLiteral("fld")).trimmed() == QLatin1String("SIGNOFF"))
+                return true;
+        return false;
+    };
+    QPointer<QAbstractButton> signOffButton = signOff->findChild<QAbstractButton *>(QStringLiteral("SignOff"));
+    QVERIFY(signOffButton);
+    // Clicked until the session takes it (it may still be busy with the display).
+    QTRY_VERIFY_WITH_TIMEOUT(signedOff() || (signOffButton && (signOffButton->click(), false)), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!instance || instance->getState() == ZAVInstanceInterface::Finished,
+                              qPrintable(QString::number(instance ? int(instance->getState()) : -1) + QLatin1Char(' ')
+                                         + QString::fromLatin1(QApplication::activeModalWidget()
+                                                                   ? QApplication::activeModalWidget()->metaObject()->className()
+                                                                   : "no modal")),
+                              20000);
+}
+
+// The print manager logs on to the output queue and prints both jobs the host sends: the
+// formatting-objects job becomes a PDF, the raw job keeps its printer data.
+void tst_DemoPrograms::printManager()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    {
+        auto config = demo.instanceConfig(QStringLiteral("Typhor"));
+        config->setDefaultValue(QStringLiteral("StartType"), QStringLiteral("Typhor"));
+        config->setDefaultValue(QStringLiteral("PRTMNGName"), QStringLiteral("DEMO"));
+        config->setDefaultValue(QStringLiteral("FOPNumber"), 1);
+        config->setDefaultValue(QStringLiteral("FOPNumberGen2"), 1);
+        config->setDefaultValue(QStringLiteral("CpyToDir"), demo.filePath(QStringLiteral("PRINTED")));
+        config->sync();
+    }
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Typhor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ModalHandler modals([](QDialog *) { return false; });
+    QVERIFY(loader.start());
+    const QString pdf = demo.filePath(QStringLiteral("PRINTED/delivery-note.pdf"));
+    const QString raw = demo.filePath(QStringLiteral("PRINTED/shipping-label.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 120000);
+    QFile pdfFile(pdf);
+    QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+    QVERIFY(pdfFile.read(5) == "%PDF-");
+    QFile rawFile(raw);
+    QVERIFY(rawFile.open(QIODevice::ReadOnly));
+    const QByteArray label = rawFile.readAll();
+    QVERIFY2(label.contains("^XA") && label.contains("Tour 7 - Contoso Ltd."), label.constData());
+    QCOMPARE(demo.services()->outqHost()->logins().size() >= 1, true);
+    // Its control window is up.
+    QMainWindow *control = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("ControlDialog"))
+            control = qobject_cast<QMainWindow *>(top);
+    QVERIFY(control);
+    auto *info = control->findChild<QLabel *>(QStringLiteral("labelInfo"));
+    QVERIFY(info);
+    QTRY_VERIFY(!info->text().trimmed().isEmpty());
+    reportBareIds(control);
+    QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(QLatin1String("; "))));
+}
+
+// Transport control: the demo user logs on, the network of both quadrants loads and draws, and
+// one calculation writes its route matrix into the host's table.
+void tst_DemoPrograms::transport()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    {
+        auto config = demo.instanceConfig(QStringLiteral("Trafolen"));
+        // The company of an earlier session, where the plug-in keeps it.
+        config->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        config->sync();
+    }
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Trafolen"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QStringList boxes;
+    bool loggedOn = false;
+    QString companyKey;
+    ModalHandler modals([&](QDialog *dialog) {
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+        if (name == QLatin1String("LogonDialog") && user && password && !loggedOn) {
+            loggedOn = true;
+            user->setText(QStringLiteral("demo"));
+            password->setText(QStringLiteral("demo"));
+            QMetaObject::invokeMethod(dialog, "prepareAccept");
+            return true;
+        }
+        if (name == QLatin1String("ChooseCompanyDialog")) {
+            // The demo's one company, as a user picks it.
+            auto *companies = dialog->findChild<QTableWidget *>();
+            if (!companies || companies->rowCount() == 0)
+                return false;
+            companyKey = companies->item(0, 0)->data(Qt::UserRole).toString();
+            companies->setCurrentCell(0, 0);
+            dialog->accept();
+            return true;
+        }
+        if (name == QLatin1String("ChooseQuadrantDialog")) {
+            auto *list = dialog->findChild<QAbstractItemView *>();
+            if (!list || !list->model() || list->model()->rowCount() == 0)
+                return false;
+            list->setCurrentIndex(list->model()->index(0, 0));
+            dialog->accept();
+            return true;
+        }
+        if (auto *means = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"))) {
+            for (QTableWidgetItem *item : means->findItems(QStringLiteral("FORK"), Qt::MatchExactly))
+                if (item->column() == 0)
+                    QTest::mouseClick(means->viewport(), Qt::LeftButton, Qt::NoModifier, means->visualItemRect(item).center());
+            dialog->accept();
+            return true;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            boxes << box->text();
+            box->accept();
+            return true;
+        }
+        return false;
+    });
+    QVERIFY(loader.start());
+    QVERIFY(loggedOn);
+    QCOMPARE(loader.getMainWindows().size(), 1);
+    ZAVWindowTemplate *window = loader.getMainWindows().first();
+    // The user chooses a quadrant from the menu; its part of the network is drawn.
+    QAction *chooseQuadrant = nullptr;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->property("PGMTXT").toString() == QLatin1String("PGM2819"))
+            chooseQuadrant = action;
+    QVERIFY(chooseQuadrant);
+    QTimer::singleShot(0, chooseQuadrant, &QAction::trigger);
+    QGraphicsView *sheet = nullptr;
+    QString views;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            views.clear();
+            for (auto *view : window->findChildren<QGraphicsView *>()) {
+                views += QStringLiteral("%1:%2 ").arg(view->objectName()).arg(view->scene() ? view->scene()->items().size() : -1);
+                if (view->scene() && view->scene()->items().size() > 8)
+                    sheet = view;
+            }
+            return sheet != nullptr;
+        }(),
+        qPrintable(views + modals.seen.join(QLatin1String("; ")) + QStringLiteral(" company [%1]").arg(companyKey)), 20000);
+    QAction *calculate = nullptr;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+            calculate = action;
+    QVERIFY(calculate);
+    QTimer::singleShot(0, calculate, &QAction::trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(!demo.services()->transportHost()->rows(QStringLiteral("PTPSTRE")).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
+    QSet<QString> means;
+    for (const auto &row : demo.services()->transportHost()->rows(QStringLiteral("PTPSTRE")))
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            if (it.value().trimmed() == QLatin1String("FORK"))
+                means.insert(it.value().trimmed());
+    QCOMPARE(means, QSet<QString>({QStringLiteral("FORK")}));
+    reportBareIds(window);
+    window->close();
+}
+
+// The system monitor: the navigation tree of the demo host, and the overview page opened from it.
+void tst_DemoPrograms::monitor()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Vigilor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ModalHandler modals([](QDialog *) { return false; });
+    QVERIFY(loader.start());
+    QTreeView *tree = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QWidget *dock : top->findChildren<QWidget *>())
+                    if (dock->inherits("VigilorNavigationWidget") && dock->findChild<QTreeView *>()
+                        && dock->findChild<QTreeView *>()->model()->rowCount() > 0)
+                        tree = dock->findChild<QTreeView *>();
+            return tree != nullptr;
+        }(),
+        20000);
+    const QStringList items = modelTexts(tree->model());
+    QVERIFY2(items.contains(QStringLiteral("Overview")) && items.contains(QStringLiteral("Telegram trace")),
+             qPrintable(items.join(QLatin1String(", "))));
+    QModelIndex overview;
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("Overview"), 1, Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    overview = found.first();
+    tree->setCurrentIndex(overview);
+    emit tree->doubleClicked(overview);
+    emit tree->activated(overview);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        demo.services()->sessionHost()->screenHost()->simulator()->httpRequests().join(QLatin1Char('\n')).contains(
+            QStringLiteral("/monitor/overview.html")),
+        20000);
+    QVERIFY(demo.services()->sessionHost()->screenHost()->simulator()->httpRequests().join(QLatin1Char('\n')).contains(
+        QStringLiteral("/navigation")));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            reportBareIds(top);
+}
+
+// The log viewer lists the logs of the profile, opens one and follows what is written to it.
+void tst_DemoPrograms::logViewer()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    const QString logPath = demo.profilePath() + QStringLiteral("/LOGS/demo-host.log");
+    {
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("08:00:00 logon of DEMO\n");
+    }
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Journex"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ModalHandler modals([](QDialog *) { return false; });
+    QVERIFY(loader.start());
+    QTreeView *tree = nullptr;
+    QFileSystemModel *files = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QWidget *widget : top->findChildren<QWidget *>())
+                    if (widget->inherits("LogDirWidget") && widget->findChild<QTreeView *>()) {
+                        tree = widget->findChild<QTreeView *>();
+                        files = qobject_cast<QFileSystemModel *>(tree->model());
+                    }
+            return files && files->rowCount(tree->rootIndex()) > 0;
+        }(),
+        20000);
+    const QModelIndex logIndex = files->index(logPath);
+    QVERIFY(logIndex.isValid());
+    emit tree->doubleClicked(logIndex);
+    QPlainTextEdit *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (auto *edit : top->findChildren<QPlainTextEdit *>())
+                    if (edit->inherits("LogView") && edit->toPlainText().contains(QStringLiteral("logon of DEMO")))
+                        view = edit;
+            return view != nullptr;
+        }(),
+        20000);
+    {
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::Append));
+        log.write("08:00:05 route matrix written\n");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QStringLiteral("route matrix written")), 20000);
+    reportBareIds(view->window());
+}
+
+// The analytics portal shows its window (its vendor control exists only on Windows: the window
+// says so).
+void tst_DemoPrograms::analyticsPortal()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Brivant"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ModalHandler modals([](QDialog *) { return false; });
+    QVERIFY(loader.start());
+    QWidget *window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && !qobject_cast<QDialog *>(top) && !top->findChildren<QLabel *>().isEmpty())
+                    window = top;
+            return window != nullptr;
+        }(),
+        20000);
+    // The analytics element is in the window and says in words why it shows no analysis here.
+    QWidget *element = nullptr;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        if (widget->inherits("Tivanel"))
+            element = widget;
+    QVERIFY(element);
+    QStringList texts;
+    for (QLabel *label : element->findChildren<QLabel *>())
+        texts << label->text().trimmed();
+    texts.removeAll(QString());
+    QVERIFY2(!texts.isEmpty(), qPrintable(window->windowTitle()));
+    reportBareIds(window);
+}
+
+namespace {
+
+// The processes whose parent is pid (from /proc).
+QList<qint64> childProcesses(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && fields.at(0) != "Z")
+            children << child;
+    }
+    return children;
+}
+
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+// The run script's way: the real demo host program and the start centre on the demo
+// installation, which starts the loaders of the profile's automatically started plug-ins: the
+// session logs on, the print manager prints, the start centre keeps the monitor's server from the
+// host; then every process ends after SIGTERM.
+void tst_DemoPrograms::startCentre()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QStringList plugins;
+    for (const QString &name : {QStringLiteral("Scenor"), QStringLiteral("Typhor"), QStringLiteral("Vigilor"),
+                                QStringLiteral("Journex"), QStringLiteral("Brivant"), QStringLiteral("Trafolen")}) {
+        if (QFile::exists(QStringLiteral(ZAV_BIN_DIR "/PLUGINS/%1/%1.so").arg(name)))
+            plugins << name;
+    }
+    if (plugins.size() < 6)
+        QSKIP("The build does not lay out every session plug-in in PLUGINS/<name>/ (the installation's layout)");
+    QProcess host;
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    host.start(QStringLiteral(ZAV_BIN_DIR "/hostsim"), {QStringLiteral("--demo"), QStringLiteral(DEMO_SCREENS_DIR),
+                                                        QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(host.waitForStarted());
+    QByteArray hostOutput;
+    QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(),
+                              (match = listening.match(QString::fromUtf8(hostOutput))).hasMatch()),
+                             20000);
+    const QString port = match.captured(1);
+
+    // The installation as the run script writes it.
+    const QString base = work.path();
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/CONFIGS")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/LANG")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/PRINTED")));
+    for (const char *source : {PROJECT_DIR "/LANG/zav_enu.xml", PROJECT_DIR "/scripts/demo/zav_enu.xml"})
+        if (QFile::copy(QLatin1String(source), base + QStringLiteral("/RUVERE/LANG/zav_enu.xml")))
+            break;
+    QString entries;
+    for (const QString &name : plugins)
+        entries += QStringLiteral("<%1_01><FilePath>PLUGINS/%1/%1.so</FilePath><AutoStart>true</AutoStart>"
+                                  "<ServiceMode>false</ServiceMode><Name>%1</Name><InternalName>%1</InternalName>"
+                                  "<Version>1.6</Version><InternalVersion>01.06.10.24</InternalVersion>"
+                                  "<PluginType>GUI</PluginType></%1_01>")
+                       .arg(name)
+                       .replace(QStringLiteral("_01"), QStringLiteral("01"));
+    QVERIFY(ZavTest::writeFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"),
+                               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><ROOT><General><Language>ENU</Language>"
+                                              "<MSIUpdate>false</MSIUpdate></General><Profiles><DemoDEMO>"
+                                              "<Profilname>Demo</Profilname><Version>DEMO</Version><System>AS400</System>"
+                                              "<MLTSRVHOST1>127.0.0.1</MLTSRVHOST1><MLTSRVPORT1>%1</MLTSRVPORT1>"
+                                              "<DefaultProfile>true</DefaultProfile><Language>ENU</Language><Plugins>%2"
+                                              "</Plugins></DemoDEMO></Profiles></ROOT>")
+                                   .arg(port, entries)
+                                   .toUtf8()));
+    QVERIFY(ZavTest::writeFile(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG/Typhor_CFG.xml"),
+                               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><ROOT><Instances><Typhor01>"
+                                              "<StartType>Typhor</StartType><PRTMNGName>DEMO</PRTMNGName>"
+                                              "<FOPNumber>1</FOPNumber><FOPNumberGen2>1</FOPNumberGen2>"
+                                              "<CpyToDir>%1/PRINTED</CpyToDir></Typhor01></Instances></ROOT>")
+                                   .arg(base)
+                                   .toUtf8()));
+
+    QProcess centre;
+    centre.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZAV_USERNAME"), QStringLiteral("demo"));
+    environment.insert(QStringLiteral("ZAV_PASSWORD"), QStringLiteral("demo"));
+    environment.insert(QStringLiteral("HOME"), base);
+    centre.setProcessEnvironment(environment);
+    centre.start(QStringLiteral(ZAV_BIN_DIR "/Marvolt"), {QStringLiteral("-BasePath=") + base});
+    QVERIFY(centre.waitForStarted());
+    const qint64 centrePid = centre.processId();
+    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(centrePid).size(), plugins.size(), 60000);
+    if (plugins.contains(QStringLiteral("Typhor")))
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("/PRINTED/delivery-note.pdf"))
+                                     && QFile::exists(base + QStringLiteral("/PRINTED/shipping-label.txt")),
+                                 120000);
+    // The start centre asked the host for the profile's further servers: the monitor's is the demo host.
+    QTRY_VERIFY_WITH_TIMEOUT(ZavTest::readFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"))
+                                 .contains("http://127.0.0.1:" + port.toLatin1() + "/"),
+                             30000);
+
+    // SIGTERM to every process: the start centre and each loader end.
+    const QList<qint64> loaders = childProcesses(centrePid);
+    for (qint64 pid : loaders)
+        ::kill(pid_t(pid), SIGTERM);
+    centre.terminate();
+    QVERIFY(centre.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), running), 30000);
+    host.terminate();
+    QVERIFY(host.waitForFinished(10000));
+}
+
+QTEST_MAIN(tst_DemoPrograms)
+#include "tst_demoprograms.moc"
