@@ -1102,7 +1102,8 @@ void tst_SessionWindows::breakMessagesAreCollected()
     mHost.sendToSessions(breakMessage(QStringLiteral("three"), QStringLiteral("boss")));
     QTRY_COMPARE(instance->getPendingBreakMessages().size() + seen.size() * 3, 3);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
-    QVERIFY(clock.elapsed() >= 500);
+    // The burst waits half a second; the timer is a coarse one, which Qt may fire 5 % early.
+    QVERIFY2(clock.elapsed() >= 475, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(seen.first(), QStringList({"one", "two", "three"}));
     QVERIFY(instance->getPendingBreakMessages().isEmpty());
     BreakMessageDialog *dialog = ZAVGUIInstance::breakMessageDialog(false);
