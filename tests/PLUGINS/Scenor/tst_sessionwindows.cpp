@@ -1083,6 +1083,10 @@ void tst_SessionWindows::closingAWindow()
 
 void tst_SessionWindows::breakMessagesAreCollected()
 {
+    // The entries' labels are translated texts: the session's language is set up, as after
+    // languageSwitch, also when this test runs alone.
+    if (GetZAVTranslator()->getLanguage() != QLatin1String("ENU"))
+        GetZAVTranslator()->setupLanguage(QStringLiteral("ENU"));
     ZAVGUIInstance *instance = startInstance();
     QList<QStringList> seen;
     onNextModal([&seen](QWidget *modal) {
