@@ -44,7 +44,9 @@ case $command in
     listing "$build" | LC_ALL=C sort -u >"$list"
     ;;
   check)
-    new=$(listing "$build" | LC_ALL=C sort -u | LC_ALL=C comm -13 "$list" -)
+    # A compiler working at the same time (another build on the machine) is no leftover of the tests.
+    new=$(listing "$build" | LC_ALL=C sort -u | LC_ALL=C comm -13 "$list" - \
+          | { grep -Ev '^/tmp/cc[[:alnum:]]{6}(\.[[:alnum:]]+)+$' || true; })
     if [[ -n $new ]]; then
       echo "The test run left these behind:" >&2
       echo "$new" >&2
