@@ -16,6 +16,7 @@ regex=
 while [[ $# -gt 0 ]]; do
   case $1 in
     -j) jobs=$2; shift 2 ;;
+    -j*) jobs=${1#-j}; shift ;;
     -R) regex=$2; shift 2 ;;
     *) build=$1; shift ;;
   esac
@@ -44,9 +45,9 @@ for test in tests:
 
 logs = os.path.join(build, "each-function")
 
-def functions(program):
-    out = subprocess.run([program, "-functions"], capture_output=True, text=True, timeout=120,
-                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+def functions(launcher, program, workdir, env):
+    out = subprocess.run(launcher + [program, "-functions"], capture_output=True, text=True, timeout=120,
+                         cwd=workdir, env=env).stdout
     return [line.strip()[:-2] for line in out.splitlines() if line.strip().endswith("()")]
 
 def run_test(test):
@@ -62,7 +63,7 @@ def run_test(test):
         env[key] = value
     workdir = props.get("WORKING_DIRECTORY", os.getcwd())
     failed = []
-    names = functions(program)
+    names = functions(launcher, program, workdir, env)
     for name in names:
         try:
             result = subprocess.run(["nice", "-n", "5"] + launcher + [program, name], cwd=workdir, env=env,
