@@ -34,9 +34,11 @@ endfunction()
 
 # zav_register_test(<test> <program target> [TIMEOUT <seconds>] [ARGS <arguments...>] [ENVIRONMENT <VAR=value...>])
 # Registers a run of a test program with CTest. Each test runs headless in a work folder of its own
-# (testwork/<test>) and in a home of its own below it: HOME, the XDG folders and TMPDIR point there,
-# and zav-test-run.sh makes them anew before the program starts. So no test reads or writes the
-# user's folders or the shared temporary folder, and two build folders can run their suites at once.
+# (testwork/<test>) and in a home of its own below it: HOME and the XDG folders point there, and
+# zav-test-run.sh makes them anew before the program starts. So no test reads or writes the user's
+# folders, and two build folders can run their suites at once. The temporary folder stays the
+# system's: local sockets in a test's temporary folders need short paths (scripts/leftovers.sh
+# checks that the tests leave nothing there).
 function(zav_register_test name target)
   cmake_parse_arguments(R "" "TIMEOUT" "ARGS;ENVIRONMENT" ${ARGN})
   if(NOT R_TIMEOUT)
@@ -53,7 +55,6 @@ function(zav_register_test name target)
     XDG_CONFIG_HOME=${workdir}/home/.config
     XDG_DATA_HOME=${workdir}/home/.local/share
     XDG_RUNTIME_DIR=${workdir}/run
-    TMPDIR=${workdir}/tmp
     ${R_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${workdir}

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Lists what a test run leaves behind where it has no business: the temporary folder, the user's
-# home folders, the build's bin/ folder and the temporary folders CTest gives each test (a test
-# cleans up what it makes there too). Every test has a home of its own below its work folder;
-# what it writes there is its own and not listed.
+# home folders and the build's bin/ folder. Every test has a home of its own below its work
+# folder; what it writes there is its own and not listed.
 #
 #   scripts/leftovers.sh snapshot <build folder> <list file>   before the run
 #   scripts/leftovers.sh check <build folder> <list file>      after it: names what is new, fails on it
@@ -28,10 +27,6 @@ listing() {
     done
   fi
   [[ -d $build/bin ]] && find "$build/bin" -mindepth 1 2>/dev/null
-  # Each test's own temporary folder (made anew when the test starts).
-  if [[ -d $build/testwork ]]; then
-    find "$build/testwork" -mindepth 3 -maxdepth 3 -path "$build/testwork/*/tmp/*" 2>/dev/null
-  fi
   return 0
 }
 
