@@ -32,6 +32,37 @@ function(zav_use_pch target)
   endif()
 endfunction()
 
+# zav_register_test(<test> <program target> [TIMEOUT <seconds>] [ARGS <arguments...>] [ENVIRONMENT <VAR=value...>])
+# Registers a run of a test program with CTest. Each test runs headless in a work folder of its own
+# (testwork/<test>) and in a home of its own below it: HOME and the XDG folders point there, and
+# zav-test-run.sh makes them anew before the program starts. So no test reads or writes the user's
+# folders, and two build folders can run their suites at once. The temporary folder stays the
+# system's: local sockets in a test's temporary folders need short paths (scripts/leftovers.sh
+# checks that the tests leave nothing there).
+function(zav_register_test name target)
+  cmake_parse_arguments(R "" "TIMEOUT" "ARGS;ENVIRONMENT" ${ARGN})
+  if(NOT R_TIMEOUT)
+    set(R_TIMEOUT 300)
+  endif()
+  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/zav-test-run.sh $<TARGET_FILE:${target}> ${R_ARGS})
+  set(environment
+    QT_QPA_PLATFORM=offscreen
+    ZAV_TEST_WORKDIR=${workdir}
+    HOME=${workdir}/home
+    XDG_CACHE_HOME=${workdir}/home/.cache
+    XDG_CONFIG_HOME=${workdir}/home/.config
+    XDG_DATA_HOME=${workdir}/home/.local/share
+    XDG_RUNTIME_DIR=${workdir}/run
+    ${R_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${workdir}
+    ENVIRONMENT "${environment}"
+    TIMEOUT ${R_TIMEOUT})
+  zav_sanitizer_test_environment(${name})
+endfunction()
+
 # zav_add_qtest(<name> LABEL <label> SOURCES <files...> [LIBS <libs...>] [SERIAL])
 function(zav_add_qtest name)
   cmake_parse_arguments(T "SERIAL" "LABEL" "SOURCES;LIBS" ${ARGN})
@@ -47,17 +78,9 @@ function(zav_add_qtest name)
   if(TARGET zavxslengine)
     add_dependencies(${name} zavxslengine)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  # Each test runs in a scratch folder of its own, headless.
-  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
-  file(MAKE_DIRECTORY ${workdir})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABEL}"
-    WORKING_DIRECTORY ${workdir}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAV_TEST_WORKDIR=${workdir}"
-    TIMEOUT 300)
+  zav_register_test(${name} ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
   if(T_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
-  zav_sanitizer_test_environment(${name})
 endfunction()

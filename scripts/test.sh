@@ -8,7 +8,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
+# What the run leaves in the temporary folder, the home folders or the build's bin/ fails it.
+bash scripts/leftovers.sh snapshot "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
 # The long soak rounds (label "soak") are left out; run them with ctest -L soak.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak
+bash scripts/leftovers.sh check "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
 # The Debian package of the installation: built and its file list checked, not installed.
 bash scripts/check-package.sh "$BUILD_DIR"

@@ -380,6 +380,9 @@ void StereoCameraWorker::slotCaptureStereoImage()
     } catch (...) {
         log(ERROR, __LINE__, QStringLiteral("%1 | Something went wrong!").arg(QLatin1String(kCapture)));
     }
+    // The images of a capture are handed on and removed one by one; their folder goes with the
+    // capture, as a registered worker lives until the program ends and is never destroyed.
+    mImageFolder.reset();
     if (completed)
         emit signalTaskCompleted(QString());
 }

@@ -375,6 +375,8 @@ void tst_ZAVKeyboardBuffer::keysWithoutFocusAreBounded()
     QCOMPARE(buffer->pendingEventCount(), kept);
     // The writer keeps running: it cannot be started again in this process.
     const QString all = logText();
+    // The log folder goes with this function: the writer that keeps running writes no more lines.
+    LogModule::mCurrentLevel = NOTICE - 1;
     QCOMPARE(all.count(warning), 2);
     QVERIFY(!all.contains(QLatin1String("xxx")));
 }

@@ -1114,6 +1114,10 @@ void tst_SessionWindows::fatalErrorClosesTheLastWindow()
 
 void tst_SessionWindows::breakMessagesAreCollected()
 {
+    // The entries' labels are translated texts: the session's language is set up, as after
+    // languageSwitch, also when this test runs alone.
+    if (GetZAVTranslator()->getLanguage() != QLatin1String("ENU"))
+        GetZAVTranslator()->setupLanguage(QStringLiteral("ENU"));
     ZAVGUIInstance *instance = startInstance();
     QList<QStringList> seen;
     onNextModal([&seen](QWidget *modal) {
@@ -1133,7 +1137,8 @@ void tst_SessionWindows::breakMessagesAreCollected()
     mHost.sendToSessions(breakMessage(QStringLiteral("three"), QStringLiteral("boss")));
     QTRY_COMPARE(instance->getPendingBreakMessages().size() + seen.size() * 3, 3);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
-    QVERIFY(clock.elapsed() >= 500);
+    // The burst waits half a second; the timer is a coarse one, which Qt may fire 5 % early.
+    QVERIFY2(clock.elapsed() >= 475, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(seen.first(), QStringList({"one", "two", "three"}));
     QVERIFY(instance->getPendingBreakMessages().isEmpty());
     BreakMessageDialog *dialog = ZAVGUIInstance::breakMessageDialog(false);

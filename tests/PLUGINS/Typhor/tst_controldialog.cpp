@@ -6,6 +6,7 @@
 #include "duravo.h"
 #include "fakeoutqconnection.h"
 #include "fakepdfprintkit.h"
+#include "reservedport.h"
 #include "typhorconfigfixture.h"
 #include "typhorwindowhooks.h"
 
@@ -185,10 +186,9 @@ void tst_ControlDialog::kinds()
     QFETCH(QVariantMap, settings);
     QFETCH(QString, info);
     QFETCH(QString, title);
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    ZavTest::ReservedPort reserved(true);
+    QVERIFY(reserved.port());
+    const QString port = QString::number(reserved.port());
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         mConfig.instance()->setDefaultValue(it.key(), it.value().toString().replace(QLatin1String("PORT"), port));
     info.replace(QLatin1String("PORT"), port);

@@ -13,6 +13,7 @@
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
+#include "reservedport.h"
 #include "typhorconfigfixture.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
@@ -108,10 +109,10 @@ void tst_CupsPdfPrintKit::initTestCase()
         mSkip = QStringLiteral("cupsd is not installed (cups-daemon)");
         return;
     }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // Kept until the scheduler listens on it.
+    ZavTest::ReservedPort reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     const QString d = mDir.path();
     for (const char *sub : {"root", "spool", "cache", "state", "log", "tmp", "out", "pdfout", "pdfspool", "pdflog",
                             "pdfanon", "pdftmp"})

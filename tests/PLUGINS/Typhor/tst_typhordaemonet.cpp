@@ -1,6 +1,7 @@
 // The print manager headless in the real service loader: started as a print server from its
 // settings, listening on its port, and stopped by SIGTERM.
 
+#include "reservedport.h"
 #include "testsupport.h"
 #include "zavconfig.h"
 
@@ -34,12 +35,10 @@ void tst_TyphorDaemonet::printServerRunsHeadlessAndStops()
     QTemporaryDir dir;
     QTemporaryDir java;
     QVERIFY(dir.isValid() && java.isValid());
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::Any, 0));
-        port = probe.serverPort();
-    }
+    // Refused until the print server listens on it.
+    ZavTest::ReservedPort reserved(true);
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     {
         ZAVConfig config(dir.filePath(QStringLiteral("Typhor_CFG.xml")));
         config.setValue(QStringLiteral("Instances/K1/StartType"), QStringLiteral("KRTPRTSVR"));

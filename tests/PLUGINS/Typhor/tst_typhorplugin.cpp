@@ -5,6 +5,7 @@
 #include "controldialog.h"
 #include "fakeoutqconnection.h"
 #include "fakepdfprintkit.h"
+#include "reservedport.h"
 #include "selectiondialog.h"
 #include "srvinstanceinterface.h"
 #include "threadprtjoblist.h"
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<FakeConnections> mConnections;
+    // The print server's port, kept for it while the test runs.
+    std::unique_ptr<ZavTest::ReservedPort> mPort;
     QList<Box> mBoxes;
     int mConfigRuns = 0;
     QString mLastGroup;
@@ -105,9 +108,9 @@ void tst_TyphorPlugin::init()
     mConnections = std::make_unique<FakeConnections>();
     if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("instanceLabel")) {
         setSetting(QStringLiteral("PRTSESSOutq"), QStringLiteral("Q1"));
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::Any, 0));
-        setSetting(QStringLiteral("PRTSRVPort"), QString::number(probe.serverPort()));
+        mPort = std::make_unique<ZavTest::ReservedPort>(true);
+        QVERIFY(mPort->port());
+        setSetting(QStringLiteral("PRTSRVPort"), QString::number(mPort->port()));
     }
     mBoxes.clear();
     mConfigRuns = 0;
@@ -119,6 +122,7 @@ void tst_TyphorPlugin::init()
 void tst_TyphorPlugin::cleanup()
 {
     mConnections.reset();
+    mPort.reset();
     Typhor::setDialogHooks(Typhor::DialogHooks());
     TyphorWindowHooks::reset();
 }

@@ -2,6 +2,7 @@
 // forward and reload, the automatic reload and its one timer, zoom by Ctrl and the wheel, closing;
 // and the header strip of a trace page.
 #include "loopbackhttpserver.h"
+#include "reservedport.h"
 #include "testsupport.h"
 #include "vigilorfilterconf.h"
 #include "vigilornavigationwidget.h"
@@ -188,10 +189,9 @@ void tst_VigilorWebView::autoReloadKeepsOneTimer()
 
 void tst_VigilorWebView::failedLoadUnchecksAutoReload()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    ZavTest::ReservedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     QVariantHash params = parameters(QStringLiteral("/a"));
     params.insert(QStringLiteral("servername"), QStringLiteral("http://127.0.0.1:%1").arg(port));
     mView->setParameters(params);

@@ -86,7 +86,9 @@ private:
     void run(FileDownloadHlp &helper, const QString &parameters, const QByteArray &answer);
 
     std::unique_ptr<ScreenHost> mHost;
-    QTemporaryDir mProfile;
+    // The profile lies in a folder of the test's own: a path that leads out of it ends there.
+    QTemporaryDir mOuter;
+    QTemporaryDir mProfile{mOuter.path() + QStringLiteral("/profile-XXXXXX")};
     QHash<QString, QVariant> mGlobalParams;
     ObjectSettings mSettings;
     ObjectSettings mQueueSettings;
@@ -310,7 +312,7 @@ void TestFileDownloadHlp::hostPathsStayInsideTheDownloadFolder()
     QCOMPARE(bytes.count(), 1);
     QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("outside.png"))));
     QVERIFY(!QFileInfo::exists(mProfile.path() + QStringLiteral("/outside.png")));
-    QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/outside.png")));
+    QVERIFY(!QFileInfo::exists(mOuter.path() + QStringLiteral("/outside.png")));
 }
 
 

@@ -81,7 +81,9 @@ private:
     QString upload(const QString &relative) const { return mProfile.path() + QStringLiteral("/UPLOAD/") + relative; }
 
     std::unique_ptr<ScreenTest::LogReader> mLog;
-    QTemporaryDir mProfile;
+    // The profile lies in a folder of the test's own: a path that leads out of it ends there.
+    QTemporaryDir mOuter;
+    QTemporaryDir mProfile{mOuter.path() + QStringLiteral("/profile-XXXXXX")};
     QTemporaryDir mSources;
     QHash<QString, QVariant> mGlobalParams;
 };
@@ -220,7 +222,7 @@ void TestFileUpload::destinationsOutsideTheUploadFolderAreRefused_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("dot-dot") << "../outside";
-    QTest::newRow("an absolute path") << QDir::tempPath() + "/outside";
+    QTest::newRow("an absolute path") << mOuter.path() + "/outside";
     QTest::newRow("a drive path") << "C:/outside";
     QTest::newRow("a link that leads out") << "link/outside";
 }
@@ -241,7 +243,7 @@ void TestFileUpload::destinationsOutsideTheUploadFolderAreRefused()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(names(failed), QStringList{"evil.txt"});
     QVERIFY(!QFileInfo::exists(mProfile.path() + QStringLiteral("/outside.txt")));
-    QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/outside.txt")));
+    QVERIFY(!QFileInfo::exists(mOuter.path() + QStringLiteral("/outside.txt")));
     QVERIFY(!QFileInfo::exists(outsideDir.filePath(QStringLiteral("outside.txt"))));
 }
 

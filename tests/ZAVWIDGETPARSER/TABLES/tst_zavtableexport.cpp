@@ -413,6 +413,8 @@ void TestZAVTableExport::openCsvRefusesPlantedLink()
     const QString folder = exportFolder();
     QDir(folder).removeRecursively();
     QFile::remove(folder);
+    // The cache folder itself exists also when this test runs first in a fresh home.
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     QTemporaryDir elsewhere;
     QVERIFY(QFile::link(elsewhere.path(), folder));
     t.table->openCSVFile();

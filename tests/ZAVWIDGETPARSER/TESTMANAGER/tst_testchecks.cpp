@@ -120,6 +120,8 @@ void TestTestChecks::cleanupTestCase()
 
 void TestTestChecks::init()
 {
+    // The last test's settings are written back on destruction: before their folder goes.
+    mConfig.reset();
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
     mConfig = std::make_unique<ZAVConfig>(path(QStringLiteral("instance.xml")));

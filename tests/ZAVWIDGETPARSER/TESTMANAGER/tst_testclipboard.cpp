@@ -100,6 +100,8 @@ void TestTestClipboard::initTestCase()
 
 void TestTestClipboard::init()
 {
+    // The last test's settings are written back on destruction: before their folder goes.
+    mConfig.reset();
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
     mConfig = std::make_unique<ZAVConfig>(mDir->filePath(QStringLiteral("instance.xml")));

@@ -159,6 +159,8 @@ void TestTestInformation::cleanupTestCase()
 
 void TestTestInformation::init()
 {
+    // The last test's settings are written back on destruction: before their folder goes.
+    mConfig.reset();
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
     mConfig = std::make_unique<ZAVConfig>(mDir->filePath(QStringLiteral("instance.xml")));

@@ -162,6 +162,8 @@ void TestTestRecording::initTestCase()
 
 void TestTestRecording::init()
 {
+    // The last test's settings are written back on destruction: before their folder goes.
+    mConfig.reset();
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
     mConfig = std::make_unique<ZAVConfig>(path(QStringLiteral("instance.xml")));

@@ -200,6 +200,8 @@ void TestTestReplay::cleanupTestCase()
 
 void TestTestReplay::init()
 {
+    // The last test's settings are written back on destruction: before their folder goes.
+    mConfig.reset();
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
     mConfig = std::make_unique<ZAVConfig>(path(QStringLiteral("instance.xml")));

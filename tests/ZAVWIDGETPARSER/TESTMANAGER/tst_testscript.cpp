@@ -806,6 +806,8 @@ void TestTestScript::sessionFilePlantedLinksAreRefused()
     else
         QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(path("elsewhere")));
+    // The cache folder itself exists also when this test runs first in a fresh home.
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     QVERIFY(QFile::link(path("elsewhere"), folder));
     QCOMPARE(manager->sessionFilePath(), QString());
     QVERIFY(!manager->saveClipboardToSession(false));

@@ -5,6 +5,7 @@
 #include "comdata.h"
 #include "comdatachannel.h"
 #include "ipccmd.h"
+#include "reservedport.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -101,11 +102,9 @@ void tst_Setterly::exitCodes()
     if (situation == QLatin1String("nohost")) {
         worker = startWorker(70000, {}, false);
     } else if (situation == QLatin1String("refused")) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const int port = closed.serverPort();
-        closed.close();
-        worker = startWorker(port, {QStringLiteral("-FakeReconnect=60000")});
+        ZavTest::ReservedPort closed;
+        QVERIFY(closed.port());
+        worker = startWorker(closed.port(), {QStringLiteral("-FakeReconnect=60000")});
     } else {
         QStringList extra{QStringLiteral("-FakeReconnect=100")};
         if (situation == QLatin1String("watchdog"))
