@@ -39,9 +39,11 @@ case $command in
     listing "$build" | LC_ALL=C sort -u >"$list"
     ;;
   check)
-    # A compiler working at the same time (another build on the machine) is no leftover of the tests.
+    # A compiler working at the same time (another build on the machine) is no leftover of the tests,
+    # nor are the folders the system's own programs keep for every user of the machine: the Java VM's
+    # performance-data folder (made by the formatter's VM) and the X server's socket folders.
     new=$(listing "$build" | LC_ALL=C sort -u | LC_ALL=C comm -13 "$list" - \
-          | { grep -Ev '^/tmp/cc[[:alnum:]]{6}(\.[[:alnum:]]+)+$' || true; })
+          | { grep -Ev '^/tmp/cc[[:alnum:]]{6}(\.[[:alnum:]]+)+$|^/tmp/hsperfdata_[^/]+$|^/tmp/\.(X11|ICE|font)-unix$|^/tmp/\.X[0-9]+-lock$' || true; })
     if [[ -n $new ]]; then
       echo "The test run left these behind:" >&2
       echo "$new" >&2
