@@ -73,7 +73,7 @@ done
 # with the GUI session from the program folder's PLUGINS/Scenor, started automatically. The host's
 # port changes with every run, so the settings file is written anew; profiles and logs stay.
 mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$WORK/PROFILES/DemoDEMO"
-cp "$ROOT/scripts/demo/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
+cp "$ROOT/LANG/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
 # The profile's object catalogue, which the session reads with its first display.
 cp "$ROOT/scripts/demo/objects.xml" "$WORK/PROFILES/DemoDEMO/objects.xml"
 cat >"$WORK/RUVERE/CONFIGS/Marvolt_CFG.xml" <<EOF
