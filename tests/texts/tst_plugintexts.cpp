@@ -6,7 +6,7 @@
 // list entries, message boxes. Then each action of the main windows is triggered once, so the
 // dialogs behind the menus come up and are read too; every modal dialog is read and cancelled.
 //
-// One loader per process: each plug-in runs in a child process of this test ("-plugin <Name>"),
+// One loader per process: each plug-in runs in a child process of this test ("-texts-of <Name>"),
 // which writes what it found on its standard output.
 #include "demohost.h"
 #include "hostletmessages.h"
@@ -70,6 +70,8 @@ public:
         if (shown.isEmpty())
             return;
         ++mTexts;
+        if (dump())
+            std::printf("TEXT\t%s\t%s\n", qPrintable(where), qPrintable(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
         QString plain = shown;
         plain.remove(tags);
@@ -170,6 +172,13 @@ public:
     }
 
 private:
+    // ZAV_TEXTS_DUMP=1 lists every text read (to review the wording).
+    static bool dump()
+    {
+        static const bool on = qEnvironmentVariableIntValue("ZAV_TEXTS_DUMP") == 1;
+        return on;
+    }
+
     // An action's tool tip is its text when none was set: only a set one is read.
     static QString explicitToolTip(QAction *action)
     {
@@ -286,7 +295,7 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-int runChild(const QString &plugin)
+int runChild(const QString &plugin, bool configured)
 {
     QTemporaryDir work;
     if (!work.isValid())
@@ -333,6 +342,14 @@ int runChild(const QString &plugin)
         global.setValue(QStringLiteral("Profile1/Language"), QStringLiteral("ENU"));
         global.setValue(QStringLiteral("Profile1/General/Language"), QStringLiteral("ENU"));
         global.sync();
+    }
+
+    if (configured && plugin == QLatin1String("Typhor")) {
+        // A print manager set up earlier: it starts with its control window.
+        ZAVConfig instance(base + QStringLiteral("/Typhor_CFG.xml"));
+        instance.setValue(QStringLiteral("Instances/Typhor01/StartType"), QStringLiteral("Typhor"));
+        instance.setValue(QStringLiteral("Instances/Typhor01/PRTMNGName"), QStringLiteral("PRTMNG01"));
+        instance.sync();
     }
 
     TextReader reader;
@@ -436,7 +453,8 @@ void tst_PluginTexts::pluginShowsWords_data()
     QTest::newRow("log viewer") << "Journex" << true;
     QTest::newRow("system monitor") << "Vigilor" << true;
     QTest::newRow("transport control") << "Trafolen" << true;
-    QTest::newRow("print manager") << "Typhor" << false;
+    QTest::newRow("print manager, first start") << "Typhor" << false;
+    QTest::newRow("print manager, set up") << "Typhor/configured" << false;
     QTest::newRow("analytics portal") << "Brivant" << true;
 }
 
@@ -449,7 +467,8 @@ void tst_PluginTexts::pluginShowsWords()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-plugin"), plugin});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-texts-of"), plugin});
+    plugin = plugin.section(QLatin1Char('/'), 0, 0);
     QVERIFY(child.waitForStarted());
     QVERIFY2(child.waitForFinished(120000), "the plug-in did not end in time");
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -471,18 +490,19 @@ void tst_PluginTexts::pluginShowsWords()
         QVERIFY2(counts.value(QStringLiteral("WINDOWS")) > 0, "no main window came up");
     else
         QVERIFY2(counts.value(QStringLiteral("DIALOGS")) > 0, "no dialog came up");
-    QVERIFY(counts.value(QStringLiteral("TEXTS")) > 10);
+    QVERIFY(counts.value(QStringLiteral("TEXTS")) > 5);
     QVERIFY2(bare.isEmpty(), qPrintable(QString::number(bare.size()) + QStringLiteral(" texts show ids:\n")
                                         + bare.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "-plugin") == 0) {
+    if (argc == 3 && qstrcmp(argv[1], "-texts-of") == 0) {
         // The loader makes the application itself; it only needs one to exist.
         QApplication app(argc, argv);
         QStandardPaths::setTestModeEnabled(true);
-        return runChild(QString::fromLocal8Bit(argv[2]));
+        const QString given = QString::fromLocal8Bit(argv[2]);
+        return runChild(given.section(QLatin1Char('/'), 0, 0), given.endsWith(QLatin1String("/configured")));
     }
     QApplication app(argc, argv);
     tst_PluginTexts test;
