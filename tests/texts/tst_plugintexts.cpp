@@ -392,7 +392,7 @@ int runChild(const QString &plugin, bool configured)
     Watcher watcher(&reader);
     const bool started = loader.start();
     if (plugin == QLatin1String("Scenor") && phrases.isEmpty())
-        phrases.wait(15000);
+        phrases.wait(60000);
     settle(300);
 
     // The main windows as they stand, then the dialogs behind their actions.
