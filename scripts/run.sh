@@ -270,8 +270,11 @@ EOF
   <CalculationLogPath>$profile/LOGS/calculation.log</CalculationLogPath>
 </ROOT>
 EOF
-  # Phrases of an earlier run are asked for again, so that the demo's wording shows.
+  # The plug-ins read their texts from the profile's language file; the session asks the host for
+  # its phrases at every start and adds them, so the demo's wording shows.
   rm -rf "$profile/LANG"
+  mkdir -p "$profile/LANG"
+  cp "$ROOT/LANG/zav_enu.xml" "$profile/LANG/zav_enu.xml"
 }
 
 export ZAV_USERNAME=${ZAV_USERNAME:-demo}

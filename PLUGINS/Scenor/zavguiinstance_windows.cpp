@@ -1568,11 +1568,14 @@ void ZAVGUIInstance::slotLanguageChanged()
         if (d->menuDock)
             d->menuDock->toggleViewAction()->setText(tr("MNU"));
         if (d->numericKeyboardDock) {
+            // The dock's title is its own text, not the toggle action's.
+            d->numericKeyboardDock->setWindowTitle(tr("PGM3763"));
             d->numericKeyboardDock->toggleViewAction()->setText(tr("PGM3763"));
             if (auto *dock = qobject_cast<DockKeyboard *>(d->numericKeyboardDock.data()))
                 dock->slotSetLanguage(d->language);
         }
         if (d->alphaKeyboardDock) {
+            d->alphaKeyboardDock->setWindowTitle(tr("PGM3762"));
             d->alphaKeyboardDock->toggleViewAction()->setText(tr("PGM3762"));
             if (auto *dock = qobject_cast<DockKeyboard *>(d->alphaKeyboardDock.data()))
                 dock->slotSetLanguage(d->language);
