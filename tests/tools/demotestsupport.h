@@ -59,6 +59,10 @@ public:
         for (const char *source : {PROJECT_DIR "/LANG/zav_enu.xml", PROJECT_DIR "/scripts/demo/zav_enu.xml"}) {
             if (QFile::exists(QLatin1String(source))) {
                 QFile::copy(QLatin1String(source), filePath(QStringLiteral("RUVERE/LANG/zav_enu.xml")));
+                // The plug-ins read their texts from the profile's language file, as the run
+                // script lays it out.
+                QDir().mkpath(profilePath() + QStringLiteral("/LANG"));
+                QFile::copy(QLatin1String(source), profilePath() + QStringLiteral("/LANG/zav_enu.xml"));
                 break;
             }
         }

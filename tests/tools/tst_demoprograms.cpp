@@ -158,15 +158,6 @@ void tst_DemoPrograms::bareIds(QWidget *window)
     QVERIFY2(ids.isEmpty(), qPrintable(ids.join(QLatin1String("\n"))));
 }
 
-// The texts of a plug-in's window that come from the installation's language file: listed, not
-// yet failed, while that file is being completed.
-static void reportBareIds(QWidget *window)
-{
-    const QStringList ids = window ? DemoTest::bareTextIds(window) : QStringList();
-    if (!ids.isEmpty())
-        qWarning("Text ids without English text:\n%s", qPrintable(ids.join(QLatin1String("\n"))));
-}
-
 // The GUI session: every entry of the main menu opens its screen, whose elements hold its file's
 // data; Enter on the sign-off ends the session.
 void tst_DemoPrograms::session()
@@ -363,7 +354,9 @@ void tst_DemoPrograms::printManager()
     auto *info = control->findChild<QLabel *>(QStringLiteral("labelInfo"));
     QVERIFY(info);
     QTRY_VERIFY(!info->text().trimmed().isEmpty());
-    reportBareIds(control);
+    bareIds(control);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(QLatin1String("; "))));
 }
 
@@ -468,7 +461,9 @@ void tst_DemoPrograms::transport()
             if (it.value().trimmed() == QLatin1String("FORK"))
                 means.insert(it.value().trimmed());
     QCOMPARE(means, QSet<QString>({QStringLiteral("FORK")}));
-    reportBareIds(window);
+    bareIds(window);
+    if (QTest::currentTestFailed())
+        return;
     window->close();
 }
 
@@ -512,9 +507,12 @@ void tst_DemoPrograms::monitor()
         20000);
     QVERIFY(demo.services()->sessionHost()->screenHost()->simulator()->httpRequests().join(QLatin1Char('\n')).contains(
         QStringLiteral("/navigation")));
-    for (QWidget *top : QApplication::topLevelWidgets())
+    for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->isVisible())
-            reportBareIds(top);
+            bareIds(top);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // The log viewer lists the logs of the profile, opens one and follows what is written to it.
@@ -567,7 +565,9 @@ void tst_DemoPrograms::logViewer()
         log.write("08:00:05 route matrix written\n");
     }
     QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QStringLiteral("route matrix written")), 20000);
-    reportBareIds(view->window());
+    bareIds(view->window());
+    if (QTest::currentTestFailed())
+        return;
 }
 
 // The analytics portal shows its window (its vendor control exists only on Windows: the window
@@ -603,7 +603,9 @@ void tst_DemoPrograms::analyticsPortal()
         texts << label->text().trimmed();
     texts.removeAll(QString());
     QVERIFY2(!texts.isEmpty(), qPrintable(window->windowTitle()));
-    reportBareIds(window);
+    bareIds(window);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 namespace {
