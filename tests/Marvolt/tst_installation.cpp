@@ -4,6 +4,7 @@
 // installation offers every plug-in with the name and information its own loader reports.
 
 #include "addpluginspage.h"
+#include "installationcatalogue.h"
 #include "startcentretestsupport.h"
 
 #include <QCheckBox>
@@ -19,15 +20,7 @@ const QString kProgram = QStringLiteral(ZAV_PROGRAM_DIR);
 // The plug-ins the installation's catalogue offers, in its order.
 QStringList cataloguePlugins()
 {
-    QStringList names;
-    QFile file(kProgram + QStringLiteral("/ZAVPLUGIN_CFG.xml"));
-    QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return names;
-    for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("Plugin")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Plugin")))
-        names << e.attribute(QStringLiteral("name"));
-    return names;
+    return StartCentreTest::cataloguePlugins(kProgram);
 }
 
 bool copyFile(const QString &from, const QString &to)

@@ -4,6 +4,8 @@
 // loaders whose plug-in is no service, and SIGTERM ends the rest. Afterwards no process of the
 // run is left.
 
+#include "installationcatalogue.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -120,15 +122,7 @@ QHash<QString, qint64> loadersOf(qint64 startCentre)
 
 QStringList cataloguePlugins()
 {
-    QStringList names;
-    QFile file(kProgram + QStringLiteral("/ZAVPLUGIN_CFG.xml"));
-    QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return names;
-    for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("Plugin")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Plugin")))
-        names << e.attribute(QStringLiteral("name"));
-    return names;
+    return StartCentreTest::cataloguePlugins(kProgram);
 }
 
 } // namespace
