@@ -302,6 +302,22 @@ fi
 
 # --- under Xvfb ---------------------------------------------------------------------------------
 
+# Presses a key in the session's window once it shows (the plug-in loader's window, class Hostlet),
+# as a user does: the device screen's F8 weighs.
+press_in_session() {
+  command -v xdotool >/dev/null || return 0
+  local key=$1 window=
+  for _ in $(seq 1 300); do
+    window=$(xdotool search --onlyvisible --class Hostlet 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || return 0
+  sleep 2
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key "$key"
+}
+
 # Starts the start centre, waits for a window whose title contains the text and writes its picture.
 shoot() {
   local shot=$1 title=$2 settle=${3:-${ZAV_SETTLE_MS:-4000}}
@@ -349,7 +365,13 @@ if [ -n "$SHOTS_WANTED" ]; then
       stop_host
       start_host "$screen"
       write_installation Scenor
+      presser=
+      if [ "$screen" = devices.xml ]; then
+        press_in_session F8 &
+        presser=$!
+      fi
       shoot "$SHOTS/screen-${screen%.xml}.png" "" 6000
+      [ -z "$presser" ] || wait "$presser" || true
       stop_start_centre
     done
     stop_host

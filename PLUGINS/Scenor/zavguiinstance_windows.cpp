@@ -1415,6 +1415,11 @@ void ZAVGUIInstance::connectDynamicPanels(ZAVSubDisplay *display)
         connect(panel, &ZAVDynamicPanel::signalSetModelModified, dynamic, qOverload<bool>(&DynamicDisplay::setModified),
                 unique);
         connect(panel, &ZAVDynamicPanel::signalRefreshDynDSP, this, &ZAVGUIInstance::slotRefreshDynDSP, direct);
+        // Clearing the panel asks the host for the display again, which brings the panel it keeps.
+        connect(panel, &ZAVDynamicPanel::signalReload, d->session, qOverload<>(&COMGUISES::sendReturnData), unique);
+        connect(panel, &ZAVDynamicPanel::signalSaveSetting, d->session, &COMGUISES::slotSafeObjectSettings, unique);
+        connect(panel, &ZAVDynamicPanel::signalRestoreSetting, d->session, &COMGUISES::slotRestoreObjectSettings, unique);
+        connect(dynamic, &DynamicDisplay::signalDynDSPModified, panel, &ZAVDynamicPanel::modelModified, unique);
         connect(dynamic, &DynamicDisplay::signalDynDSPModified, panel, &ZAVDynamicPanel::signalModifiedStatus, unique);
         emit panel->signalDynDSPCategory(dynamic->getFolder());
     }

@@ -3,14 +3,18 @@
 // after the print manager's logon, the transport logon and tables, and the demo's screens and
 // menu read from the files of tools/hostsim/demo.
 #include "demofront.h"
+#include "demohost.h"
 #include "demoservices.h"
 #include "hostsimcodec.h"
 #include "outqhost.h"
 #include "screenhost.h"
+#include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QImage>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -68,6 +72,7 @@ private slots:
     void transportLogonAndTables();
     void menuEntriesOpenTheirScreens();
     void rotaryTableTurns();
+    void changedDemoFilesShowAtTheNextRequest();
 };
 
 // Each kind of connection reaches its backend with every byte, in both directions.
@@ -333,6 +338,64 @@ void tst_DemoHost::rotaryTableTurns()
                              5000);
     QCOMPARE(payloads, QList<QByteArray>({QByteArray("\x84\x06\x05\x00\x00", 5)}));
     QCOMPARE(table->position(), 0x0506);
+}
+
+// A reader who changes a demo file sees the change the next time the screen opens or the scale
+// is asked: the host and the scale script read their files at every request.
+void tst_DemoHost::changedDemoFilesShowAtTheNextRequest()
+{
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    const QDir source(QStringLiteral(DEMO_SCREENS_DIR));
+    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = copy.filePath(source.relativeFilePath(from));
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY(QFile::copy(from, to));
+    }
+    auto rewrite = [](const QString &path, const QByteArray &from, const QByteArray &to) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray text = file.readAll();
+        file.close();
+        if (!text.contains(from) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return file.write(text.replace(from, to)) > 0;
+    };
+
+    DemoHost demo(copy.path());
+    QString error;
+    QVERIFY2(demo.load(&error), qPrintable(error));
+    QVERIFY(demo.display(QStringLiteral("stock-list.xml")).contains("T=\"Pallet wrap\""));
+    QVERIFY(rewrite(copy.filePath(QStringLiteral("stock-list.xml")), "T=\"Pallet wrap\"", "T=\"Pallet hood\""));
+    const QByteArray changed = demo.display(QStringLiteral("stock-list.xml"));
+    QVERIFY(changed.contains("T=\"Pallet hood\"") && !changed.contains("Pallet wrap"));
+
+    // The scale script answers every request line with the weight of its file, right-aligned in
+    // nine characters and ended with CR LF.
+    QProcess scale;
+    scale.start(QStringLiteral("bash"), {copy.filePath(QStringLiteral("devices/scale.sh"))});
+    QVERIFY(scale.waitForStarted());
+    auto weigh = [&scale] {
+        scale.write("W\r\n");
+        QByteArray line;
+        QElapsedTimer timer;
+        timer.start();
+        while (!line.endsWith("\r\n") && timer.elapsed() < 15000) {
+            scale.waitForReadyRead(100);
+            line += scale.readAllStandardOutput();
+        }
+        return line;
+    };
+    const QByteArray first = weigh();
+    QCOMPARE(first.size(), 11);
+    QCOMPARE(first.trimmed(), ZavTest::readFile(copy.filePath(QStringLiteral("devices/weight.txt"))).trimmed());
+    QVERIFY(ZavTest::writeFile(copy.filePath(QStringLiteral("devices/weight.txt")), "7.25\n"));
+    QCOMPARE(weigh(), QByteArray("     7.25\r\n"));
+    scale.closeWriteChannel();
+    QVERIFY(scale.waitForFinished(10000));
 }
 
 QTEST_MAIN(tst_DemoHost)

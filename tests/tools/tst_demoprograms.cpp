@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "hostletmessages.h"
 #include "zavaction.h"
+#include "zavdynamicpanel.h"
 #include "zavinstanceinterface.h"
 #include "zavmenuview.h"
 #include "zavpluginloader.h"
@@ -18,6 +19,7 @@
 #include "zavtreecontainer.h"
 #include "zavwindowtemplate.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAction>
@@ -29,10 +31,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -164,6 +168,18 @@ void tst_DemoPrograms::session()
 {
     Installation demo;
     QString error;
+    // The device screen's scale, as the run script starts it: socat joins a pseudo-terminal to the
+    // demo's scale script, which answers with the weight of its file.
+    QTemporaryDir scaleDir;
+    QVERIFY(scaleDir.isValid());
+    const QString scalePort = scaleDir.filePath(QStringLiteral("scale"));
+    QProcess scale;
+    scale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    scale.start(QStringLiteral("socat"), {QStringLiteral("PTY,link=") + scalePort + QStringLiteral(",raw,echo=0"),
+                                          QStringLiteral("EXEC:bash " DEMO_SCREENS_DIR "/devices/scale.sh")});
+    QVERIFY2(scale.waitForStarted(), "socat is missing (scripts/install-deps.sh installs it)");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scalePort), 20000);
+    demo.setValue(QStringLiteral("SCALE_PORT"), scalePort);
     QVERIFY2(demo.setUp(&error), qPrintable(error));
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
     QVector<char *> argv = argvOf(arguments);
@@ -269,20 +285,102 @@ void tst_DemoPrograms::session()
     QVERIFY(angle && reached);
     angle->setValue(90);
     QTRY_COMPARE_WITH_TIMEOUT(reached->text(), QStringLiteral("90"), 20000);
+    // Weigh asks the scale on its pseudo-terminal, and the weight of the demo's file shows.
+    const QByteArray weightFile = ZavTest::readFile(QStringLiteral(DEMO_SCREENS_DIR "/devices/weight.txt")).trimmed();
+    bool number = false;
+    const double weight = weightFile.toDouble(&number);
+    QVERIFY2(number, weightFile.constData());
+    auto *weigh = devices->findChild<QAbstractButton *>(QStringLiteral("Weigh"));
+    auto *weightLabel = devices->findChild<QLabel *>(QStringLiteral("Weight"));
+    auto *scaleState = devices->findChild<QLabel *>(QStringLiteral("ScaleState"));
+    QVERIFY(weigh && weightLabel && scaleState);
+    weigh->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(weightLabel->text() == QString::number(weight),
+                              qPrintable(weightLabel->text() + QStringLiteral(" / ") + scaleState->text()), 20000);
     auto *noCamera = devices->findChild<QLabel *>(QStringLiteral("NoCamera"));
     QVERIFY(noCamera && noCamera->text().contains(QStringLiteral("not installed")));
     bareIds(window);
     back(devices);
 
-    // The screen description: the tree of the form's objects beside the panel of notes.
+    // The screen description: the tree of the form's objects, and the dynamic display over the
+    // table of its groups: a panel with the table beside a chart of it.
     QWidget *description = choose(QStringLiteral("5"), QStringLiteral("DESCRIPTION"));
     QVERIFY(description);
     auto *tree = description->findChild<QTreeView *>();
     QVERIFY(tree && tree->model());
     QVERIFY(modelTexts(tree->model()).contains(QStringLiteral("LineEdit Article - field ART")));
     QVERIFY(description->findChild<QWidget *>(QStringLiteral("Notes")));
+    auto dynamicPanel = [] {
+        QWidget *shown = display(QStringLiteral("DESCRIPTION"));
+        return shown ? shown->findChild<ZAVDynamicPanel *>(QStringLiteral("ObjectsPanel")) : nullptr;
+    };
+    auto orientation = [](ZAVDynamicPanel *panel) {
+        auto *splitter = panel ? panel->findChild<QSplitter *>() : nullptr;
+        return splitter ? int(splitter->orientation()) : 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(dynamicPanel(), 20000);
+    QPointer<ZAVDynamicPanel> panel = dynamicPanel();
+    QVERIFY(panel->isSuperUser());
+    QCOMPARE(orientation(panel), int(Qt::Horizontal));
+    auto *objects = panel->findChild<QAbstractItemView *>(QStringLiteral("Objects"));
+    QVERIFY(objects && objects->model());
+    QCOMPARE(objects->model()->rowCount(), 4);
+    auto *objectsChart = panel->findChild<QtCharts::QChartView *>();
+    QVERIFY(objectsChart && objectsChart->chart());
+    QTRY_VERIFY(!objectsChart->chart()->series().isEmpty());
+    auto *objectBars = qobject_cast<QtCharts::QAbstractBarSeries *>(objectsChart->chart()->series().first());
+    QVERIFY(objectBars);
+    QTRY_VERIFY(!objectBars->barSets().isEmpty());
+    QCOMPARE(objectBars->barSets().first()->sum(), 10.0);
     bareIds(window);
-    back(description);
+    // The panel's context menu, answered with the entry of the given name.
+    auto contextMenu = [&](const QString &entry) {
+        QString offered;
+        ZAVDynamicPanel::setMenuRunner([&entry, &offered](QMenu *menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu->findChildren<QAction *>()) {
+                offered += action->objectName() + QLatin1Char(' ');
+                if (action->objectName() == entry)
+                    return action;
+            }
+            return nullptr;
+        });
+        QWidget *chart = dynamicPanel() ? dynamicPanel()->findChild<QWidget *>(QStringLiteral("ObjectsChart")) : nullptr;
+        QVERIFY(chart);
+        emit chart->customContextMenuRequested(QPoint(4, 4));
+        ZAVDynamicPanel::setMenuRunner({});
+        QVERIFY2(offered.contains(entry), qPrintable(offered));
+    };
+    auto layoutAction = [&](const QString &name) {
+        QAction *found = nullptr;
+        if (ZAVDynamicPanel *shown = dynamicPanel())
+            for (QAction *action : shown->getLayoutActions())
+                if (action->objectName() == name)
+                    found = action;
+        return found;
+    };
+    // The chart below the table, saved for the user: the host keeps the panel.
+    QVERIFY(layoutAction(QStringLiteral("Vertical")));
+    layoutAction(QStringLiteral("Vertical"))->trigger();
+    QCOMPARE(orientation(dynamicPanel()), int(Qt::Vertical));
+    contextMenu(QStringLiteral("USER"));
+    auto saved = [host] {
+        for (const ZavHostSim::StoredDynDisplay &stored : host->dynDisplays())
+            if (stored.folder == QLatin1String("USER") && stored.display == QLatin1String("LGDSP500"))
+                return stored.document;
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(saved().contains("layout=\"vs\""), 20000);
+    // Changed again, not saved: the chart beside the table.
+    layoutAction(QStringLiteral("Horizontal"))->trigger();
+    QCOMPARE(orientation(dynamicPanel()), int(Qt::Horizontal));
+    // Cleared: the screen comes again from the host, with the panel it keeps.
+    contextMenu(QStringLiteral("clear"));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel && dynamicPanel(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(orientation(dynamicPanel()), int(Qt::Vertical), 20000);
+    QCOMPARE(dynamicPanel()->getMode(), QStringLiteral("Vertical"));
+    QVERIFY(dynamicPanel()->findChild<QtCharts::QChartView *>());
+    bareIds(window);
+    back(display(QStringLiteral("DESCRIPTION")));
 
     // Goods receipt, then signing off: the sign-off's button ends the session.
     QWidget *form = choose(QStringLiteral("1"), QStringLiteral("RECEIPT"));
@@ -310,6 +408,8 @@ void tst_DemoPrograms::session()
                                                                    ? QApplication::activeModalWidget()->metaObject()->className()
                                                                    : "no modal")),
                               20000);
+    scale.terminate();
+    QVERIFY(scale.waitForFinished(10000));
 }
 
 // The print manager logs on to the output queue and prints both jobs the host sends: the

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace ZavHostSim {
 
@@ -145,13 +146,20 @@ QByteArray DemoHost::display(const QString &name) const
     if (!mHost->findDynDisplay(mUser, mDevice, root.attribute(QStringLiteral("dds")), root.attribute(QStringLiteral("fmt")),
                                &stored))
         return xml;
-    QByteArray saved = stored.document;
-    if (saved.startsWith("<?xml"))
-        saved = saved.mid(saved.indexOf("?>") + 2).trimmed();
-    if (!saved.startsWith("<DynDisplay"))
+    // The saved element goes in with the folder it was saved in (a document that came with a
+    // display already names the folder it came from).
+    QDomDocument saved;
+    if (!saved.setContent(stored.document))
         return xml;
-    saved.insert(int(qstrlen("<DynDisplay")), " folder=\"" + stored.folder.toUtf8() + '"');
-    return xml.left(start) + saved + xml.mid(end + endTag.size());
+    QDomElement top = saved.documentElement();
+    if (top.tagName() != QLatin1String("DynDisplay"))
+        return xml;
+    top.setAttribute(QStringLiteral("folder"), stored.folder);
+    QString element;
+    QTextStream stream(&element);
+    top.save(stream, -1);
+    stream.flush();
+    return xml.left(start) + element.toUtf8() + xml.mid(end + endTag.size());
 }
 
 QHash<QString, QString> DemoHost::phrases() const
