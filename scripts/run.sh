@@ -302,13 +302,13 @@ fi
 
 # --- under Xvfb ---------------------------------------------------------------------------------
 
-# Presses a key in the session's window once it shows (the plug-in loader's window, class Hostlet),
-# as a user does: the device screen's F8 weighs.
+# Presses a key in the session's window once it shows (its title ends with the session's name), as
+# a user does: the device screen's F8 weighs.
 press_in_session() {
   command -v xdotool >/dev/null || return 0
   local key=$1 window=
   for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --class Hostlet 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name " - Viskor" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.2
   done
