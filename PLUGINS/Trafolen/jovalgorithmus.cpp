@@ -117,6 +117,34 @@ inline bool JOVAlgorithmus::mayImprove(int a, int b, int c, double cur, bool equ
     return cur > (carries ? m + r + mConstants[size_t(c)] : m + r);
 }
 
+int JOVAlgorithmus::nextCandidate(int a, int b, int from, int to, double cur, bool equalReplaces) const
+{
+    // The tests of mayImprove without a branch per c, for the long walks; the sums are the same
+    // as in relax, in the same order (adding 0 changes no sum).
+    const size_t n = size_t(waypointCount());
+    const double *firstMean = mFirstMean.data() + size_t(a) * n;
+    const unsigned char *firstCarries = mFirstCarries.data() + size_t(a) * n;
+    const double *secondRating = mSecondRating.data() + size_t(b) * n;
+    const double *secondMean = mSecondMean.data() + size_t(b) * n;
+    const unsigned char *secondCarries = mSecondCarries.data() + size_t(b) * n;
+    const double *constants = mConstants.data();
+    const bool unconnected = cur < 0.0;
+    for (int c = from; c >= to; --c) {
+        const double m = firstMean[c];
+        const double r = secondRating[c];
+        const double sm = secondMean[c];
+        const bool carries = firstCarries[c] != 0;
+        const bool meanOn = carries & (sm > -1.0);
+        const double candidate = meanOn ? m + sm : (m + r) + (carries ? constants[c] : 0.0);
+        const bool valid = (m == m) & (r == r) & (c != a);
+        const bool better = unconnected | (cur > candidate)
+                            | (equalReplaces & meanOn & (secondCarries[c] != 0) & (cur == candidate));
+        if (valid & better)
+            return c;
+    }
+    return -1;
+}
+
 bool JOVAlgorithmus::relaxPair(int a, int b, int pass, bool triangular, bool useDirectRoute, int groupLength)
 {
     const int n = waypointCount();
@@ -137,47 +165,64 @@ bool JOVAlgorithmus::relaxPair(int a, int b, int pass, bool triangular, bool use
         changed = true;
         return true;
     };
-    int from = n - 1; // the walk over every c starts here
-    if (pass > 1 && mChanged[size_t(a) * size_t(n) + size_t(b)] < stamp(pass - 1, a, b, n - 1)) {
-        // The cell is as it was when the pair ran in the previous pass: only the triples whose
-        // first or second leg changed since then can give something new.
-        const qint64 before = stamp(pass - 1, a, b, n - 1);
-        auto since = [before](const std::vector<Change> &list) {
-            return std::lower_bound(list.cbegin(), list.cend(), before,
-                                    [](const Change &change, qint64 when) { return change.stamp < when; });
-        };
-        const std::vector<Change> &row = mRowChanges[size_t(a)];
-        const std::vector<Change> &column = mColumnChanges[size_t(b)];
-        const auto rowFrom = since(row);
-        const auto columnFrom = since(column);
-        if ((row.cend() - rowFrom) + (column.cend() - columnFrom) < n / 4) {
-            mCandidates.clear();
-            // Triple (a, b, c) ran at before + (n - 1 - c).
-            for (auto it = rowFrom; it != row.cend(); ++it)
-                if (it->stamp >= before + (n - 1 - it->index))
-                    mCandidates.push_back(it->index);
-            for (auto it = columnFrom; it != column.cend(); ++it)
-                if (it->stamp >= before + (n - 1 - it->index))
-                    mCandidates.push_back(it->index);
-            std::sort(mCandidates.begin(), mCandidates.end(), std::greater<int>());
-            mCandidates.erase(std::unique(mCandidates.begin(), mCandidates.end()), mCandidates.end());
-            from = -1;
-            for (int c : mCandidates) {
-                if (improve(c)) {
-                    if (frozen())
-                        return true;
-                    // From here on the cell differs from the previous pass: every c again.
-                    from = c - 1;
-                    break;
-                }
-            }
+    // Every c from `from` down to `to`; false when the cell froze.
+    auto walk = [&](int from, int to) {
+        for (int c = from; c >= to; --c) {
+            c = nextCandidate(a, b, c, to, ab.meanRating, useDirectRoute && ab.handover != -1);
+            if (c < 0)
+                break;
+            if (improve(c) && frozen())
+                return false;
+        }
+        return true;
+    };
+    if (pass == 1) {
+        walk(n - 1, 0);
+        return changed;
+    }
+    // A triple whose three cells are as they were when it ran in the previous pass gives the
+    // same answer again. Triple (a, b, c) ran at before + (n - 1 - c); the cell itself last
+    // changed at `own`: the triples that ran before that (c >= sameFrom) run again.
+    const qint64 before = stamp(pass - 1, a, b, n - 1);
+    const qint64 own = mChanged[size_t(a) * size_t(n) + size_t(b)];
+    const int sameFrom = own >= before ? int(qint64(n - 1) - (own - before)) : n;
+    auto since = [before](const std::vector<Change> &list) {
+        return std::lower_bound(list.cbegin(), list.cend(), before,
+                                [](const Change &change, qint64 when) { return change.stamp < when; });
+    };
+    const std::vector<Change> &row = mRowChanges[size_t(a)];
+    const std::vector<Change> &column = mColumnChanges[size_t(b)];
+    const auto rowFrom = since(row);
+    const auto columnFrom = since(column);
+    if (sameFrom <= 0 || (row.cend() - rowFrom) + (column.cend() - columnFrom) >= n / 4) {
+        walk(n - 1, 0);
+        return changed;
+    }
+    if (!walk(n - 1, sameFrom))
+        return true;
+    if (changed) {
+        walk(sameFrom - 1, 0);
+        return true;
+    }
+    // Below sameFrom only the triples whose first or second leg changed since they ran.
+    mCandidates.clear();
+    for (auto it = rowFrom; it != row.cend(); ++it)
+        if (it->index < sameFrom && it->stamp >= before + (n - 1 - it->index))
+            mCandidates.push_back(it->index);
+    for (auto it = columnFrom; it != column.cend(); ++it)
+        if (it->index < sameFrom && it->stamp >= before + (n - 1 - it->index))
+            mCandidates.push_back(it->index);
+    std::sort(mCandidates.begin(), mCandidates.end(), std::greater<int>());
+    mCandidates.erase(std::unique(mCandidates.begin(), mCandidates.end()), mCandidates.end());
+    for (int c : mCandidates) {
+        if (improve(c)) {
+            // From here on the cell differs from the previous pass: every c again.
+            if (!frozen())
+                walk(c - 1, 0);
+            return true;
         }
     }
-    for (int c = from; c >= 0; --c) {
-        if (improve(c) && frozen())
-            break;
-    }
-    return changed;
+    return false;
 }
 
 TLSAlgorithmus *JOVAlgorithmus::newInstance(QObject *parent) const

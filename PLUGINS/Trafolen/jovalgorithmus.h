@@ -48,6 +48,8 @@ private:
     // Whether relax(a, b, c) would replace the cell as far as the tested numbers go (the path
     // scans aside), read from the leg copies; cur is cell (a, b)'s mean rating.
     bool mayImprove(int a, int b, int c, double cur, bool equalReplaces) const;
+    // The first c from `from` down to `to` where mayImprove holds, or -1.
+    int nextCandidate(int a, int b, int from, int to, double cur, bool equalReplaces) const;
     void copyLegs();
     void copyLegs(int a, int b);
     // The moment of triple (a, b, c) in pass pass: triples counted in the order they run.
