@@ -2,9 +2,12 @@
 // pass changes nothing) on generated networks of N waypoints: a grid with links both ways and a
 // random sparse network (three links out of every waypoint, fixed seed), N = 100, 300, 600, with
 // one or three transport means. The reference is a plain Floyd-Warshall over the same N x N
-// ratings without paths or handover points: the floor of one all-pairs pass. Counter "passes": passes of the last mean. The peak memory of the process (VmHWM) is printed at the end. Second
+// ratings without paths or handover points: the floor of one all-pairs pass. Counter "passes":
+// passes of the last mean. Three means at N = 600 calculated side by side as the main window
+// runs them, beside one mean alone. The peak memory of the process (VmHWM) is printed at the end. Second
 // pair: 1,000,000 PTPSTRE records through the record layout beside snprintf of the same 28
 // fields.
+#include "calculationrun.h"
 #include "company.h"
 #include "jovalgorithmus.h"
 #include "krttlsses.h"
@@ -146,6 +149,46 @@ void BM_Calculate(benchmark::State &state)
     state.counters["passes"] = passes;
 }
 
+// The means calculated side by side as the main window's run does it (matrices built one after
+// the other, relaxed on the pool), beside one mean alone on the same network.
+void BM_CalculateSideBySide(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const int means = int(state.range(2));
+    const Network net = makeNetwork(n, state.range(1) == 0);
+    Fixture *f = fixture();
+    f->build(net);
+    JOVAlgorithmus prototype;
+    QStringList keys;
+    for (int m = 0; m < means; ++m)
+        keys << QStringLiteral("M%1").arg(m);
+    for (auto _ : state) {
+        CalculationRun run(&prototype, keys);
+        run.start();
+        for (int m = 0; m < means; ++m) {
+            benchmark::DoNotOptimize(run.waitFor(m)->cell(0, n - 1).meanRating);
+            run.release(m);
+        }
+    }
+    state.counters["means"] = means;
+}
+
+void BM_CalculateOneMean(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const Network net = makeNetwork(n, state.range(1) == 0);
+    Fixture *f = fixture();
+    f->build(net);
+    JOVAlgorithmus algorithm;
+    for (auto _ : state) {
+        algorithm.setTransportMeanKey(QStringLiteral("M0"));
+        algorithm.calculate();
+        benchmark::DoNotOptimize(algorithm.cell(0, n - 1).meanRating);
+        algorithm.removeMatrix();
+    }
+    state.counters["means"] = 1;
+}
+
 void BM_FloydWarshall(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -224,6 +267,14 @@ void networkArgs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_Calculate)->Apply(networkArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FloydWarshall)->Apply(networkArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
+void sideBySideArgs(benchmark::internal::Benchmark *b)
+{
+    for (int kind : {0, 1})
+        b->Args({600, kind, 3});
+}
+
+BENCHMARK(BM_CalculateSideBySide)->Apply(sideBySideArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CalculateOneMean)->Apply(sideBySideArgs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FormatRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SnprintfRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -234,6 +285,7 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     const int result = BenchPairs::run(argc, argv,
                                        {{"BM_Calculate", "BM_FloydWarshall", ""},
+                                        {"BM_CalculateSideBySide", "BM_CalculateOneMean", ""},
                                         {"BM_FormatRecords", "BM_SnprintfRecords", ""}});
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {

@@ -196,9 +196,10 @@ void BM_CalculateAndWrite(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CalculateAndWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_CalculationRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_CalculateAndFormat)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// Wall time: the run calculates its means on worker threads.
+BENCHMARK(BM_CalculateAndWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_CalculationRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_CalculateAndFormat)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {

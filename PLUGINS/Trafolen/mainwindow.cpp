@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "addtransportmdialog.h"
+#include "calculationrun.h"
 #include "choosecompanydialog.h"
 #include "choosequadrantdialog.h"
 #include "company.h"
@@ -370,6 +371,21 @@ void MainWindow::startCalculation()
     mBusyBar->show();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 
+    // Several means are calculated side by side on the machine's cores; each is written to the
+    // host, in their order, while the later ones are still calculating. Their log lines are
+    // kept until it is their turn, and their progress adds up in the configured algorithm.
+    std::unique_ptr<CalculationRun> run;
+    if (count > 1) {
+        run = std::make_unique<CalculationRun>(algorithm, means);
+        if (!run->isValid())
+            run.reset();
+    }
+    if (run) {
+        for (int i = 0; i < count; ++i)
+            run->algorithm(i)->setProgressEnabled(iterations > 0);
+        connect(run.get(), &CalculationRun::progressed, this, [algorithm](int steps) { algorithm->advanceProgress(steps); });
+    }
+
     QStringList failedWrites;
     int position = 0;
     for (const QString &mean : means) {
@@ -379,19 +395,38 @@ void MainWindow::startCalculation()
         logger->writeLine(QStringLiteral(" ** New means of transport: \"") + mean
                           + QStringLiteral("\" (%2/%3).").arg(position).arg(count));
         logger->writeLine(QStringLiteral("    Begin calculation."));
-        algorithm->setTransportMeanKey(mean);
-        algorithm->calculate();
+        TLSAlgorithmus *calculated = algorithm;
+        std::unique_ptr<TLSAlgorithmusDBFill> ownWriter;
+        if (run) {
+            if (position == 1)
+                run->start();
+            calculated = run->waitFor(position - 1);
+            for (const QString &line : calculated->takeLogLines())
+                logger->writeLine(line);
+            calculated->setKeepLogLines(false);
+            calculated->setLogger(logger.get());
+            ownWriter = std::make_unique<TLSAlgorithmusDBFill>(calculated);
+        } else {
+            algorithm->setTransportMeanKey(mean);
+            algorithm->calculate();
+        }
         logger->writeLine(QStringLiteral("    Transfering data to server."));
         mCalculationLabel->setText(withArguments(tr("PGM4286"), {mean, QString::number(position), QString::number(count)}));
-        if (!writer.fillDatabase()) {
+        if (!(ownWriter ? *ownWriter : writer).fillDatabase()) {
             failedWrites << mean;
             logger->writeLine(QStringLiteral("    Writing the route matrix of \"") + mean
                               + QStringLiteral("\" to the server failed."));
             TLSLOG(ERROR) << "Writing the route matrix of " << mean << " to the server failed.";
         }
         logger->writeLine(QStringLiteral(" ** Means of transport \"") + mean + QStringLiteral("\" is finished."));
-        algorithm->removeMatrix();
+        if (run) {
+            calculated->setLogger(nullptr);
+            run->release(position - 1);
+        } else {
+            algorithm->removeMatrix();
+        }
     }
+    run.reset();
 
     mIterationBar->hide();
     mCalculationLabel->hide();

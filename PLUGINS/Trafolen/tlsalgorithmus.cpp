@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QMessageBox>
 
+#include <utility>
+
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
 TLSAlgorithmus::TLSAlgorithmus(QObject *parent)
@@ -29,8 +31,6 @@ void TLSAlgorithmus::reset()
     // A matrix still held is released here rather than lost.
     mMatrix.clear();
     mCells = nullptr;
-    mColumnStore.clear();
-    mColumns = nullptr;
     mWaypointCount = 0;
     mProgress = 0;
     mProgressEnabled = false;
@@ -41,10 +41,22 @@ int TLSAlgorithmus::iterationCount(QStringList)
     return -1;
 }
 
-void TLSAlgorithmus::logLine(const QString &text) const
+TLSAlgorithmus *TLSAlgorithmus::newInstance(QObject *) const
 {
-    if (mLogger)
+    return nullptr;
+}
+
+void TLSAlgorithmus::logLine(const QString &text)
+{
+    if (mKeepLogLines)
+        mLogLines << text;
+    else if (mLogger)
         mLogger->writeLine(text);
+}
+
+QStringList TLSAlgorithmus::takeLogLines()
+{
+    return std::exchange(mLogLines, QStringList());
 }
 
 void TLSAlgorithmus::advanceProgress(int steps)
@@ -57,6 +69,12 @@ void TLSAlgorithmus::advanceProgress(int steps)
 
 void TLSAlgorithmus::calculate()
 {
+    prepareCalculation();
+    startCalculation();
+}
+
+void TLSAlgorithmus::prepareCalculation()
+{
     TLSLOG(INFO) << QDateTime::currentDateTime().toString(Qt::ISODate) << " Set marker points";
     logLine(QStringLiteral("    Setting waypoints."));
     collectWaypoints();
@@ -68,7 +86,6 @@ void TLSAlgorithmus::calculate()
         QMessageBox box(QMessageBox::NoIcon, QString(), QCoreApplication::translate("ZAV", "KRT0028"));
         TrafolenHooks::runBox(box);
     }
-    startCalculation();
 }
 
 void TLSAlgorithmus::collectWaypoints()
@@ -106,9 +123,6 @@ void TLSAlgorithmus::buildRouteMatrix()
     mMatrix.clear();
     mMatrix.resize(n * n);
     mCells = mMatrix.data();
-    mColumnStore.clear();
-    mColumnStore.resize(n * n);
-    mColumns = mColumnStore.data();
     for (int i = n - 1; i >= 0; --i) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         for (int j = 0; j < n; ++j) {
@@ -120,7 +134,6 @@ void TLSAlgorithmus::buildRouteMatrix()
         d.rating = d.meanRating = d.offset = d.meanOffset = d.length = 0.0;
         d.via = 0;
         d.carriesMean = true;
-        syncHot(i, i);
     }
     Company *company = mDataStore ? mDataStore->currentCompany() : nullptr;
     if (company) {
@@ -160,7 +173,6 @@ void TLSAlgorithmus::setRouteCell(int a, int b, Route *route)
     c.meanOffset = route->meanOffset(mTransportMeanKey);
     c.meanRating = route->meanRating(mTransportMeanKey);
     c.carriesMean = route->hasTransportMean(mTransportMeanKey);
-    syncHot(a, b);
 }
 
 void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double meanRating, double offset,
@@ -178,7 +190,6 @@ void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double mean
     target.via = via;
     target.length = length;
     target.path = std::move(path);
-    syncHot(a, b);
 }
 
 void TLSAlgorithmus::removeMatrix()
@@ -189,9 +200,6 @@ void TLSAlgorithmus::removeMatrix()
         mMatrix.clear();
         mMatrix.squeeze();
         mCells = nullptr;
-        mColumnStore.clear();
-        mColumnStore.squeeze();
-        mColumns = nullptr;
     }
     mWaypointCount = 0;
     mWaypoints.clear();

@@ -38,15 +38,6 @@ struct RouteMatrixCell
     QVector<int> path; // intermediate waypoints: path(a, c), then path(c, b), then c
 };
 
-// The fields of a cell the relaxation tests first, kept column by column so that a walk down a
-// column of the matrix reads consecutive memory.
-struct RouteMatrixHotCell
-{
-    double rating = -1.0;
-    double meanRating = -1.0;
-    bool carriesMean = false;
-};
-
 class TLSAlgorithmus : public QObject
 {
     Q_OBJECT
@@ -59,6 +50,16 @@ public:
     virtual void reset();
     // Collects the waypoints, builds the matrix and runs startCalculation.
     virtual void calculate();
+    // The first half of calculate: collects the waypoints and builds the matrix. It reads the
+    // network and may show a box, so it runs in the GUI thread.
+    virtual void prepareCalculation();
+    // The second half for a prepared matrix, with the settings read by prepareCalculation. It
+    // touches nothing but this object (log lines kept, see setKeepLogLines), so it may run in a
+    // worker thread.
+    virtual bool runCalculation() { return startCalculation(); }
+    // A new algorithm of the same kind, for a mean calculated beside others; nullptr where this
+    // kind cannot run beside others (the means are then calculated one after the other).
+    virtual TLSAlgorithmus *newInstance(QObject *parent = nullptr) const;
     // Progress steps of a run over the means; -1 here.
     virtual int iterationCount(QStringList means);
     // Releases the matrix and empties the waypoint list (again harmless).
@@ -69,7 +70,12 @@ public:
     QString transportMeanKey() const { return mTransportMeanKey; }
     void setLogger(TlsDataLogger *logger) { mLogger = logger; }
     TlsDataLogger *logger() const { return mLogger; }
+    // Calculation-log lines kept in this object instead of being written, until taken.
+    void setKeepLogLines(bool on) { mKeepLogLines = on; }
+    QStringList takeLogLines();
     void setProgressEnabled(bool on) { mProgressEnabled = on; }
+    // Adds steps to the progress and reports the new value (nothing while progress is off).
+    void advanceProgress(int steps);
     bool progressEnabled() const { return mProgressEnabled; }
     int progress() const { return mProgress; }
     TLSDataStore *dataStore() const { return mDataStore; }
@@ -79,9 +85,6 @@ public:
     bool hasMatrix() const { return !mMatrix.isEmpty(); }
     RouteMatrixCell &cell(int a, int b) { return mCells[a * mWaypointCount + b]; }
     const RouteMatrixCell &cell(int a, int b) const { return mCells[a * mWaypointCount + b]; }
-
-    // Cell (a, b)'s rating, mean rating and carries flag, read from the column copy.
-    const RouteMatrixHotCell &hotCell(int a, int b) const { return mColumns[b * mWaypointCount + a]; }
 
     void setRouteCell(int a, int b, Route *route);
     void replaceCell(int a, int b, int c, double rating, double meanRating, double offset, double meanOffset,
@@ -93,15 +96,8 @@ signals:
 protected:
     void collectWaypoints();
     void buildRouteMatrix();
-    void advanceProgress(int steps);
-    // Copies cell (a, b)'s tested fields into the column copy after a change.
-    void syncHot(int a, int b)
-    {
-        const RouteMatrixCell &c = mCells[a * mWaypointCount + b];
-        mColumns[b * mWaypointCount + a] = RouteMatrixHotCell{c.rating, c.meanRating, c.carriesMean};
-    }
-    // A calculation-log line when the log is on.
-    void logLine(const QString &text) const;
+    // A calculation-log line when the log is on (or kept, see setKeepLogLines).
+    void logLine(const QString &text);
 
 private:
     TLSDataStore *mDataStore;
@@ -111,9 +107,9 @@ private:
     int mWaypointCount = 0;
     QVector<RouteMatrixCell> mMatrix; // row by row, N x N
     RouteMatrixCell *mCells = nullptr; // mMatrix's cells, reached without a detach check
-    QVector<RouteMatrixHotCell> mColumnStore;
-    RouteMatrixHotCell *mColumns = nullptr; // column by column: (a, b) at b * N + a
     TlsDataLogger *mLogger = nullptr;
+    QStringList mLogLines;
+    bool mKeepLogLines = false;
     int mProgress = 0;
     bool mProgressEnabled = false;
 };

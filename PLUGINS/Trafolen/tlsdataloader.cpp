@@ -67,10 +67,11 @@ int routeFactor(const QString &text, const char *field, int fallback, const Name
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok, 10);
     // Text that is no number counts as 0, as it always did; a number beyond 64 bits is refused.
-    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
-    const bool digits = number.match(text.trimmed()).hasMatch();
-    if (!ok && !digits)
-        return 0;
+    if (!ok) {
+        static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
+        if (!number.match(text.trimmed()).hasMatch())
+            return 0;
+    }
     if (!ok || value < 0 || value > kMaxRouteFactor) {
         TLSLOG(WARNING) << "loadPTLSTRE: " << field << " \"" << text << "\" of the route row " << rowName()
                         << " is outside 0 to " << kMaxRouteFactor << " and is not taken.";
@@ -118,6 +119,17 @@ bool TLSDataLoader::isEmptyReply(COMSRVData &reply)
         return true;
     QDomElement root = reply.getDocument().documentElement();
     if (root.isNull()) {
+        // A reply with an element inside its root element is not empty, parsed to the end or not:
+        // the first few tokens tell, without a document of the whole reply.
+        QXmlStreamReader reader(data);
+        int depth = 0;
+        while (!reader.atEnd() && !reader.hasError()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement && ++depth == 2)
+                return false;
+            if (token == QXmlStreamReader::EndElement)
+                --depth;
+        }
         QDomDocument parsed;
         if (!parsed.setContent(data))
             return false;

@@ -378,7 +378,12 @@ QString TLSDataStore::checkStockPlaceAssignment(Waypoint *waypoint) const
                 // number: a look-up finds the only candidate, in the order a full comparison
                 // of both rack lists would meet it.
                 const QMap<int, Shelf *> &theirs = otherPlace->racks();
-                for (const Shelf *r : place->racks()) {
+                const QMap<int, Shelf *> &ours = place->racks();
+                // Both lists are sorted by number: lists that do not overlap share none.
+                if (theirs.isEmpty() || ours.isEmpty() || theirs.lastKey() < ours.firstKey()
+                    || theirs.firstKey() > ours.lastKey())
+                    continue;
+                for (const Shelf *r : ours) {
                     const Shelf *q = theirs.value(r->rack());
                     if (!q)
                         continue;

@@ -3,14 +3,19 @@
 // fields the matrix is written in.
 #include "jovalgorithmus.h"
 #include "recordlayout.h"
+#include "tlsalgorithmusdbfill.h"
 #include "tlsdatastore.h"
 #include "trafolenfixture.h"
 #include "trafolenhooks.h"
 
+#include <QCryptographicHash>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <climits>
 
 using namespace TrafolenTest;
 
@@ -137,6 +142,8 @@ private slots:
     void useDirectRoute();
     void sameAsTheLiteralRule_data();
     void sameAsTheLiteralRule();
+    void sameRecordsAsBefore_data();
+    void sameRecordsAsBefore();
     void numbers_data();
     void numbers();
     void record();
@@ -525,6 +532,88 @@ void tst_RouteMatrix::sameAsTheLiteralRule()
         }
     }
     QVERIFY(connected > 50); // the network is not trivial
+}
+
+void tst_RouteMatrix::sameRecordsAsBefore_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("triangular");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<QByteArray>("digest"); // SHA-1 of the records, one after the other
+    // Taken from the straightforward relaxation over all triples, pass after pass.
+    QTest::newRow("300 points") << 300 << 11u << false << false << 87607 << 7
+                                << QByteArray("05f7e410db0ce0a37044f2b5b0dd321c03436bb3");
+    QTest::newRow("300 points, triangular handling")
+        << 300 << 23u << true << false << 87710 << 8 << QByteArray("8532b4dfcbb464ecc9d249939ae259ea4276c445");
+    // Equal connections through a handover point replace each other again in every pass.
+    QTest::newRow("60 points, triangular handling and direct routes")
+        << 60 << 5u << true << true << 3268 << 60 << QByteArray("e43ec537454dacc3d0f23f50c82a33e0b74c5070");
+}
+
+void tst_RouteMatrix::sameRecordsAsBefore()
+{
+    QFETCH(int, points);
+    QFETCH(quint32, seed);
+    QFETCH(bool, triangular);
+    QFETCH(bool, direct);
+    QFETCH(int, rows);
+    QFETCH(int, passes);
+    QFETCH(QByteArray, digest);
+    // The order of the waypoints (the map's own) decides between connections of equal rating:
+    // a fixed seed keeps it from run to run.
+    qSetGlobalQHashSeed(0);
+    const auto randomSeed = qScopeGuard([] { qSetGlobalQHashSeed(-1); });
+    mConfigs->plugin->setValue(QStringLiteral("Triangularhandling"), triangular);
+    mConfigs->plugin->setValue(QStringLiteral("UseDirectRoute"), direct);
+    mCompany->setValue(QStringLiteral("Bytesggnf"), 2);
+    // A random network in six groups: most points carry the mean with a transshipment constant,
+    // some are group points; three links out of every point, some without the mean, some with a
+    // reverse route of their own, ratings with halves.
+    QRandomGenerator random(seed);
+    const QStringList groups{"AA", "BB", "CC", "DD", "EE", "FF"};
+    auto name = [&](int i) { return groups.at(i % 6) + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < points; ++i) {
+        const bool carries = random.bounded(5) != 0;
+        point("Q1", name(i), carries ? int(random.bounded(30)) : -1, random.bounded(6) == 0);
+    }
+    for (int i = 0; i < points; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const int to = int(random.bounded(points));
+            if (to == i)
+                continue;
+            Route *r = link("Q1", name(i), name(to), 20 + int(random.bounded(200)),
+                            random.bounded(4) == 0 ? -1 : 10 + int(random.bounded(150)),
+                            random.bounded(3) == 0 ? 30 + int(random.bounded(120)) : -1);
+            if (r) {
+                r->setLength(double(random.bounded(4000)) / 8.0);
+                r->setOffset(int(random.bounded(20)));
+            }
+        }
+    }
+    mAlgorithm->calculate();
+    // The records the writer sends for the mean, in its order and with its rule.
+    TLSAlgorithmusDBFill fill(mAlgorithm.get());
+    fill.setBatchSize(INT_MAX);
+    const int n = mAlgorithm->waypointCount();
+    const QVector<MatrixWaypoint> &w = mAlgorithm->waypoints();
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const RouteMatrixCell &c = mAlgorithm->cell(i, j);
+            if (i == j || c.meanRating <= -1.0)
+                continue;
+            written += fill.addRouteRecord(w.at(i).key, w.at(j).key, c.handover >= 0 ? w.at(c.handover).key : QString(),
+                                           int(c.meanRating), int(c.meanOffset), c.length,
+                                           int(c.meanRating + c.meanOffset));
+        }
+    }
+    const QByteArray got = QCryptographicHash::hash(fill.pendingData().toUtf8(), QCryptographicHash::Sha1).toHex();
+    QCOMPARE(written, rows);
+    QCOMPARE(mAlgorithm->passes(), passes);
+    QCOMPARE(got, digest);
 }
 
 void tst_RouteMatrix::numbers_data()
