@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace {
 
 const char kSourceFile[] = "stereodataworker";
 const QString kResult = QStringLiteral("result");
+// The largest field gathered densely (64 MiB of heights); a larger one goes cell by cell.
+constexpr qint64 kMaxDenseCells = 16 * 1024 * 1024;
 
 bool debugFilesWanted()
 {
@@ -69,7 +72,24 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
 
     const QString key = QString::number(angle);
     StereoPointMap &map = mHeightMaps[key];
-    if (map.isEmpty())
+    // The first depth maps of an angle gather densely over the field; an angle whose map already
+    // holds cells goes on cell by cell.
+    auto pending = mPendingHeights.find(key);
+    if (pending == mPendingHeights.end() && map.isEmpty()) {
+        const qint64 width = qint64(mParam.fieldXMax) - mParam.fieldXMin + 1;
+        const qint64 height = qint64(mParam.fieldYMax) - mParam.fieldYMin + 1;
+        if (width > 0 && height > 0 && width * height <= kMaxDenseCells) {
+            pending = mPendingHeights.insert(key, PendingHeights());
+            pending->xMin = mParam.fieldXMin;
+            pending->yMin = mParam.fieldYMin;
+            pending->width = int(width);
+            pending->height = int(height);
+            pending->heights.assign(size_t(width * height), std::numeric_limits<float>::quiet_NaN());
+        }
+    }
+    if (pending != mPendingHeights.end() && pending->order.empty())
+        pending->reserve = values.size() / 12;
+    else if (pending == mPendingHeights.end() && map.isEmpty())
         map.reserve(values.size() / 12);
     const float thickness = mParam.calPlateThickness;
     const float minHeight = mMinHeight;
@@ -80,6 +100,7 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
     const int points = values.size() / 3;
     mPointCount += points;
     const float *data = values.constData();
+    PendingHeights *dense = pending != mPendingHeights.end() ? &*pending : nullptr;
     for (int i = 0; i < points; ++i) {
         const float x = data[3 * i];
         const float y = data[3 * i + 1];
@@ -95,6 +116,28 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         const StereoGridKey cell{int(x), int(-y)};
         if (rawWanted)
             raw += QStringLiteral("%1;%2;%3\n").arg(cell.x).arg(cell.y).arg(double(h), 0, 'g', 6);
+        if (dense) {
+            const qint64 column = qint64(cell.x) - dense->xMin;
+            const qint64 row = qint64(cell.y) - dense->yMin;
+            if (column >= 0 && column < dense->width && row >= 0 && row < dense->height) {
+                float &best = dense->heights[size_t(row * dense->width + column)];
+                if (std::isnan(best)) {
+                    best = h;
+                    dense->order.push_back(cell);
+                } else if (h > best) {
+                    best = h;
+                }
+                continue;
+            }
+            auto outside = dense->outside.find(cell);
+            if (outside == dense->outside.end()) {
+                dense->outside.insert(cell, h);
+                dense->order.push_back(cell);
+            } else if (h > *outside) {
+                *outside = h;
+            }
+            continue;
+        }
         auto existing = map.find(cell);
         if (existing == map.end()) {
             StereoPoint point;
@@ -108,6 +151,7 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         emit signalGadrelLogFile(DEBUG, QStringLiteral("raw-%1-%2.csv").arg(angle).arg(frame), raw.toLatin1());
 
     if (frame == 0) {
+        flushPendingHeights();
         // Written straight as Latin-1 bytes: the map of an angle can hold a few hundred thousand cells.
         QByteArray text;
         text.reserve(map.size() * 20);
@@ -121,6 +165,34 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         }
         emit signalAddToZip(text, QStringLiteral("%1-%2.csv").arg(serial, key));
     }
+}
+
+const StereoViewMap &StereoDataWorker::heightMaps() const
+{
+    flushPendingHeights();
+    return mHeightMaps;
+}
+
+void StereoDataWorker::flushPendingHeights() const
+{
+    for (auto pending = mPendingHeights.begin(); pending != mPendingHeights.end(); ++pending) {
+        if (pending->order.empty())
+            continue;
+        StereoPointMap &map = mHeightMaps[pending.key()];
+        if (map.isEmpty())
+            map.reserve(pending->reserve);
+        for (const StereoGridKey &cell : pending->order) {
+            const qint64 column = qint64(cell.x) - pending->xMin;
+            const qint64 row = qint64(cell.y) - pending->yMin;
+            StereoPoint point;
+            if (column >= 0 && column < pending->width && row >= 0 && row < pending->height)
+                point.z = pending->heights[size_t(row * pending->width + column)];
+            else
+                point.z = pending->outside.value(cell);
+            map.insert(cell, point);
+        }
+    }
+    mPendingHeights.clear();
 }
 
 void StereoDataWorker::computeRegionOfInterest()
@@ -339,6 +411,7 @@ QImage StereoDataWorker::toQImage(const cv::Mat &image)
 void StereoDataWorker::slotCalculateValues(QString)
 {
     mTimings.clear();
+    flushPendingHeights();
     QElapsedTimer part;
     // Class sizes and counts divide the heights and size the histogram.
     if (mParam.classSize <= 0 || mParam.classCount <= 0) {
@@ -374,6 +447,7 @@ void StereoDataWorker::slotCalculateValues(QString)
     mImage.release();
     mResultHeights.clear();
     mHeightMaps.clear();
+    mPendingHeights.clear();
     mDepthMapCount = 0;
     mPointCount = 0;
     mLastDepthMap = FloatVector();
