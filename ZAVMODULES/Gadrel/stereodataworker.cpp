@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -31,7 +32,58 @@ bool debugFilesWanted()
     return LogModule::mCurrentLevel.load(std::memory_order_relaxed) >= DEBUG;
 }
 
+// The text QByteArray::number gives, without its detour through QString.
+void appendNumber(QByteArray &text, int value)
+{
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, int(end.ptr - digits));
+}
+
+// The text of QByteArray::number(value, 'g', 6): six significant digits, trailing zeros dropped,
+// an exponent of at least two digits beyond that range. The standard conversion gives the same
+// text except where the value lies exactly halfway between two six-digit texts, where rounding
+// rules differ; those values take Qt's own path, as do zero, NaN and the infinities.
+void appendHeight(QByteArray &text, double value)
+{
+    // Qt writes zero without its sign, and names NaN and infinities its own way.
+    if (value == 0 || !std::isfinite(value)) {
+        text += QByteArray::number(value, 'g', 6);
+        return;
+    }
+    char digits[32];
+    char seven[32];
+    const std::to_chars_result sevenEnd =
+        std::to_chars(seven, seven + sizeof seven, value, std::chars_format::scientific, 6);
+    if (sevenEnd.ec == std::errc()) {
+        // "d.dddddd5e..." that converts back to the value itself is a tie.
+        const char *e = std::find(seven, sevenEnd.ptr, 'e');
+        double back = 0;
+        if (e != sevenEnd.ptr && e > seven && e[-1] == '5'
+            && std::from_chars(seven, sevenEnd.ptr, back).ec == std::errc()) {
+            if (back == value) {
+                text += QByteArray::number(value, 'g', 6);
+                return;
+            }
+        }
+    }
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    if (end.ec != std::errc()) {
+        text += QByteArray::number(value, 'g', 6);
+        return;
+    }
+    text.append(digits, int(end.ptr - digits));
+}
 } // namespace
+
+namespace GadrelInternal {
+QByteArray heightText(double value)
+{
+    QByteArray text;
+    appendHeight(text, value);
+    return text;
+}
+} // namespace GadrelInternal
 
 StereoDataWorker::StereoDataWorker(QObject *parent) : DeviceWorker(parent), mLogTimeName(QStringLiteral("lumtar"))
 {
@@ -84,7 +136,11 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
             pending->yMin = mParam.fieldYMin;
             pending->width = int(width);
             pending->height = int(height);
-            pending->heights.assign(size_t(width * height), std::numeric_limits<float>::quiet_NaN());
+            // The grid of the angle before, emptied again, saves clearing fresh memory.
+            if (mSpareHeights.size() == size_t(width * height))
+                pending->heights.swap(mSpareHeights);
+            else
+                pending->heights.assign(size_t(width * height), std::numeric_limits<float>::quiet_NaN());
         }
     }
     if (pending != mPendingHeights.end() && pending->order.empty())
@@ -156,11 +212,11 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         QByteArray text;
         text.reserve(map.size() * 20);
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            text += QByteArray::number(it.key().x);
+            appendNumber(text, it.key().x);
             text += ';';
-            text += QByteArray::number(it.key().y);
+            appendNumber(text, it.key().y);
             text += ';';
-            text += QByteArray::number(double(it->z), 'g', 6);
+            appendHeight(text, double(it->z));
             text += '\n';
         }
         emit signalAddToZip(text, QStringLiteral("%1-%2.csv").arg(serial, key));
@@ -176,21 +232,29 @@ const StereoViewMap &StereoDataWorker::heightMaps() const
 void StereoDataWorker::flushPendingHeights() const
 {
     for (auto pending = mPendingHeights.begin(); pending != mPendingHeights.end(); ++pending) {
-        if (pending->order.empty())
+        if (pending->order.empty()) {
+            mSpareHeights.swap(pending->heights);
             continue;
+        }
         StereoPointMap &map = mHeightMaps[pending.key()];
         if (map.isEmpty())
             map.reserve(pending->reserve);
+        const float empty = std::numeric_limits<float>::quiet_NaN();
         for (const StereoGridKey &cell : pending->order) {
             const qint64 column = qint64(cell.x) - pending->xMin;
             const qint64 row = qint64(cell.y) - pending->yMin;
             StereoPoint point;
-            if (column >= 0 && column < pending->width && row >= 0 && row < pending->height)
-                point.z = pending->heights[size_t(row * pending->width + column)];
-            else
+            if (column >= 0 && column < pending->width && row >= 0 && row < pending->height) {
+                float &height = pending->heights[size_t(row * pending->width + column)];
+                point.z = height;
+                height = empty;
+            } else {
                 point.z = pending->outside.value(cell);
+            }
             map.insert(cell, point);
         }
+        // Every cell set is empty again.
+        mSpareHeights.swap(pending->heights);
     }
     mPendingHeights.clear();
 }

@@ -25,6 +25,11 @@
 
 #include <vector>
 
+namespace GadrelInternal {
+// A height as the worker's dumps write it: the text of QByteArray::number(value, 'g', 6).
+GADREL_EXPORT QByteArray heightText(double value);
+} // namespace GadrelInternal
+
 class GADREL_EXPORT StereoDataWorker : public DeviceWorker
 {
     Q_OBJECT
@@ -110,6 +115,8 @@ private:
     // Filled through the pending heights, which the const accessor moves in first.
     mutable StereoViewMap mHeightMaps;
     mutable QHash<QString, PendingHeights> mPendingHeights;
+    // An empty grid of the last field, kept for the next angle.
+    mutable std::vector<float> mSpareHeights;
     StereoDataParam mParam;
     QString mSerial;
     QString mLogTimeName;

@@ -594,6 +594,26 @@ private slots:
         }
     }
 
+    // The dumps write heights faster than QByteArray::number, with the same text: halfway values
+    // (100.0625 lies exactly between 100.062 and 100.063), exponents, signs, and many random
+    // floats of every size a height may have.
+    void heightTexts()
+    {
+        QVector<double> values{0.0, -0.0, 2.0, 50.05, 100.0625, 12345.25, 123456.5, 999999.5, 1e6, 1234567.0,
+                               0.0001, 0.00001234, -3.5, -100.0625, 0.5, 1.0 / 3.0, 200.0, 1e-30, 3.4e38,
+                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        QRandomGenerator random(17);
+        for (int i = 0; i < 200000; ++i) {
+            const double scale = std::pow(10.0, random.bounded(-5, 8));
+            values << double(float(random.generateDouble() * scale));
+            // Floats with few mantissa bits: many of them lie halfway at six digits.
+            values << double(float(int(random.bounded(1 << 20)) / 16.0));
+        }
+        for (double value : qAsConst(values))
+            QCOMPARE(GadrelInternal::heightText(value), QByteArray::number(value, 'g', 6));
+    }
+
     void minimumHeights()
     {
         StereoDataParam p = parameters(40, 40);
