@@ -66,6 +66,9 @@ void Journex::startInstance()
     mHighlighter->addHighlighterRule(QStringLiteral("</?([^\\s/>]+)"), true, Qt::darkMagenta, Qt::white, bold);
     mHighlighter->addHighlighterRule(QStringLiteral("\\b[A-Za-z0-9_]+(?=\\=)"), true, Qt::red, Qt::white,
                                      ZAVSyntaxHighlighter::ZAVHighlighterStyles());
+    // A log file of many megabytes opens at the speed of plain text: only the lines on screen
+    // are highlighted, the others when they come into sight.
+    mHighlighter->highlightShownBlocksOnly(mView);
 
     if (ZAVConfig *config = JournexSes::instanceConfig()) {
         const QByteArray geometry = config->value(QStringLiteral("Journex/DirGeometry")).toByteArray();

@@ -20,6 +20,7 @@ void GeoMapPolygonObject::setPath(const QList<QGeoCoordinate> &path)
     mWorld.reserve(path.size());
     for (const QGeoCoordinate &c : path)
         mWorld.append(TileMap::worldPosition(c.latitude(), c.longitude()));
+    mWorldBounds = mWorld.boundingRect();
     changed();
 }
 
@@ -51,9 +52,12 @@ QPolygonF GeoMapPolygonObject::screenPolygon() const
     QPolygonF polygon;
     if (!map)
         return polygon;
+    // The view's shift once, not per point (the same sums as worldToScreen).
+    const double scale = map->scale();
+    const QPointF origin = map->worldToScreen(QPointF(0, 0));
     polygon.reserve(mWorld.size());
     for (const QPointF &p : mWorld)
-        polygon.append(map->worldToScreen(p));
+        polygon.append(p * scale + origin);
     return polygon;
 }
 
@@ -84,5 +88,14 @@ void GeoMapPolygonObject::paint(QPainter *painter) const
         return;
     painter->setPen(mPen);
     painter->setBrush(mBrush);
+    // An area wholly outside the map's rectangle, its outline included, paints nothing there.
+    if (const TileMap *map = mapView()) {
+        const double scale = map->scale();
+        const QRectF onScreen(mWorldBounds.topLeft() * scale + map->worldToScreen(QPointF(0, 0)),
+                              mWorldBounds.size() * scale);
+        const double margin = mPen.style() == Qt::NoPen ? 1.0 : std::max(mPen.widthF(), 1.0) + 1.0;
+        if (!onScreen.adjusted(-margin, -margin, margin, margin).intersects(QRectF(QPointF(0, 0), map->size())))
+            return;
+    }
     painter->drawPolygon(screenPolygon());
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPen>
 #include <QPolygonF>
+#include <QRectF>
 
 class GeoMapPolygonObject : public GeoMapObject
 {
@@ -33,6 +34,7 @@ private:
     QPolygonF screenPolygon() const;
     QList<QGeoCoordinate> mPath;
     QPolygonF mWorld;
+    QRectF mWorldBounds;
     QPen mPen;
     QBrush mBrush;
 };

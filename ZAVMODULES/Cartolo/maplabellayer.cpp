@@ -19,6 +19,9 @@ public:
     bool visible = true;
     QString urlTemplate;
     QImage image;
+    // The picture in the format the painter blends directly, made once per picture instead of
+    // converted line by line in every frame.
+    QImage painted;
     double offsetX = 0;
     double offsetY = 0;
     QNetworkAccessManager *network = nullptr;
@@ -158,6 +161,8 @@ void MapLabelLayer::slotDownloadFinished()
         return;
     }
     d->image = image;
+    d->painted = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                         : image.convertToFormat(QImage::Format_RGB32);
     d->offsetX = 0;
     d->offsetY = 0;
     emit signalNewImage();
@@ -165,6 +170,6 @@ void MapLabelLayer::slotDownloadFinished()
 
 void MapLabelLayer::paint(QPainter *painter)
 {
-    if (d->visible && !d->image.isNull())
-        painter->drawImage(QPointF(d->offsetX, d->offsetY), d->image);
+    if (d->visible && !d->painted.isNull())
+        painter->drawImage(QPointF(d->offsetX, d->offsetY), d->painted);
 }

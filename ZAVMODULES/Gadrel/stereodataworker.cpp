@@ -14,7 +14,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,13 +24,66 @@ namespace {
 
 const char kSourceFile[] = "stereodataworker";
 const QString kResult = QStringLiteral("result");
+// The largest field gathered densely (64 MiB of heights); a larger one goes cell by cell.
+constexpr qint64 kMaxDenseCells = 16 * 1024 * 1024;
 
 bool debugFilesWanted()
 {
     return LogModule::mCurrentLevel.load(std::memory_order_relaxed) >= DEBUG;
 }
 
+// The text QByteArray::number gives, without its detour through QString.
+void appendNumber(QByteArray &text, int value)
+{
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, int(end.ptr - digits));
+}
+
+// The text of QByteArray::number(value, 'g', 6): six significant digits, trailing zeros dropped,
+// an exponent of at least two digits beyond that range. The standard conversion gives the same
+// text except where the value lies exactly halfway between two six-digit texts, where rounding
+// rules differ; those values take Qt's own path, as do zero, NaN and the infinities.
+void appendHeight(QByteArray &text, double value)
+{
+    // Qt writes zero without its sign, and names NaN and infinities its own way.
+    if (value == 0 || !std::isfinite(value)) {
+        text += QByteArray::number(value, 'g', 6);
+        return;
+    }
+    char digits[32];
+    char seven[32];
+    const std::to_chars_result sevenEnd =
+        std::to_chars(seven, seven + sizeof seven, value, std::chars_format::scientific, 6);
+    if (sevenEnd.ec == std::errc()) {
+        // "d.dddddd5e..." that converts back to the value itself is a tie.
+        const char *e = std::find(seven, sevenEnd.ptr, 'e');
+        double back = 0;
+        if (e != sevenEnd.ptr && e > seven && e[-1] == '5'
+            && std::from_chars(seven, sevenEnd.ptr, back).ec == std::errc()) {
+            if (back == value) {
+                text += QByteArray::number(value, 'g', 6);
+                return;
+            }
+        }
+    }
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    if (end.ec != std::errc()) {
+        text += QByteArray::number(value, 'g', 6);
+        return;
+    }
+    text.append(digits, int(end.ptr - digits));
+}
 } // namespace
+
+namespace GadrelInternal {
+QByteArray heightText(double value)
+{
+    QByteArray text;
+    appendHeight(text, value);
+    return text;
+}
+} // namespace GadrelInternal
 
 StereoDataWorker::StereoDataWorker(QObject *parent) : DeviceWorker(parent), mLogTimeName(QStringLiteral("lumtar"))
 {
@@ -69,7 +124,28 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
 
     const QString key = QString::number(angle);
     StereoPointMap &map = mHeightMaps[key];
-    if (map.isEmpty())
+    // The first depth maps of an angle gather densely over the field; an angle whose map already
+    // holds cells goes on cell by cell.
+    auto pending = mPendingHeights.find(key);
+    if (pending == mPendingHeights.end() && map.isEmpty()) {
+        const qint64 width = qint64(mParam.fieldXMax) - mParam.fieldXMin + 1;
+        const qint64 height = qint64(mParam.fieldYMax) - mParam.fieldYMin + 1;
+        if (width > 0 && height > 0 && width * height <= kMaxDenseCells) {
+            pending = mPendingHeights.insert(key, PendingHeights());
+            pending->xMin = mParam.fieldXMin;
+            pending->yMin = mParam.fieldYMin;
+            pending->width = int(width);
+            pending->height = int(height);
+            // The grid of the angle before, emptied again, saves clearing fresh memory.
+            if (mSpareHeights.size() == size_t(width * height))
+                pending->heights.swap(mSpareHeights);
+            else
+                pending->heights.assign(size_t(width * height), std::numeric_limits<float>::quiet_NaN());
+        }
+    }
+    if (pending != mPendingHeights.end() && pending->order.empty())
+        pending->reserve = values.size() / 12;
+    else if (pending == mPendingHeights.end() && map.isEmpty())
         map.reserve(values.size() / 12);
     const float thickness = mParam.calPlateThickness;
     const float minHeight = mMinHeight;
@@ -80,6 +156,7 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
     const int points = values.size() / 3;
     mPointCount += points;
     const float *data = values.constData();
+    PendingHeights *dense = pending != mPendingHeights.end() ? &*pending : nullptr;
     for (int i = 0; i < points; ++i) {
         const float x = data[3 * i];
         const float y = data[3 * i + 1];
@@ -95,6 +172,28 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         const StereoGridKey cell{int(x), int(-y)};
         if (rawWanted)
             raw += QStringLiteral("%1;%2;%3\n").arg(cell.x).arg(cell.y).arg(double(h), 0, 'g', 6);
+        if (dense) {
+            const qint64 column = qint64(cell.x) - dense->xMin;
+            const qint64 row = qint64(cell.y) - dense->yMin;
+            if (column >= 0 && column < dense->width && row >= 0 && row < dense->height) {
+                float &best = dense->heights[size_t(row * dense->width + column)];
+                if (std::isnan(best)) {
+                    best = h;
+                    dense->order.push_back(cell);
+                } else if (h > best) {
+                    best = h;
+                }
+                continue;
+            }
+            auto outside = dense->outside.find(cell);
+            if (outside == dense->outside.end()) {
+                dense->outside.insert(cell, h);
+                dense->order.push_back(cell);
+            } else if (h > *outside) {
+                *outside = h;
+            }
+            continue;
+        }
         auto existing = map.find(cell);
         if (existing == map.end()) {
             StereoPoint point;
@@ -108,19 +207,56 @@ void StereoDataWorker::slotRenderedDepthMapFound(FloatVector values, QString ser
         emit signalGadrelLogFile(DEBUG, QStringLiteral("raw-%1-%2.csv").arg(angle).arg(frame), raw.toLatin1());
 
     if (frame == 0) {
+        flushPendingHeights();
         // Written straight as Latin-1 bytes: the map of an angle can hold a few hundred thousand cells.
         QByteArray text;
         text.reserve(map.size() * 20);
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            text += QByteArray::number(it.key().x);
+            appendNumber(text, it.key().x);
             text += ';';
-            text += QByteArray::number(it.key().y);
+            appendNumber(text, it.key().y);
             text += ';';
-            text += QByteArray::number(double(it->z), 'g', 6);
+            appendHeight(text, double(it->z));
             text += '\n';
         }
         emit signalAddToZip(text, QStringLiteral("%1-%2.csv").arg(serial, key));
     }
+}
+
+const StereoViewMap &StereoDataWorker::heightMaps() const
+{
+    flushPendingHeights();
+    return mHeightMaps;
+}
+
+void StereoDataWorker::flushPendingHeights() const
+{
+    for (auto pending = mPendingHeights.begin(); pending != mPendingHeights.end(); ++pending) {
+        if (pending->order.empty()) {
+            mSpareHeights.swap(pending->heights);
+            continue;
+        }
+        StereoPointMap &map = mHeightMaps[pending.key()];
+        if (map.isEmpty())
+            map.reserve(pending->reserve);
+        const float empty = std::numeric_limits<float>::quiet_NaN();
+        for (const StereoGridKey &cell : pending->order) {
+            const qint64 column = qint64(cell.x) - pending->xMin;
+            const qint64 row = qint64(cell.y) - pending->yMin;
+            StereoPoint point;
+            if (column >= 0 && column < pending->width && row >= 0 && row < pending->height) {
+                float &height = pending->heights[size_t(row * pending->width + column)];
+                point.z = height;
+                height = empty;
+            } else {
+                point.z = pending->outside.value(cell);
+            }
+            map.insert(cell, point);
+        }
+        // Every cell set is empty again.
+        mSpareHeights.swap(pending->heights);
+    }
+    mPendingHeights.clear();
 }
 
 void StereoDataWorker::computeRegionOfInterest()
@@ -339,6 +475,7 @@ QImage StereoDataWorker::toQImage(const cv::Mat &image)
 void StereoDataWorker::slotCalculateValues(QString)
 {
     mTimings.clear();
+    flushPendingHeights();
     QElapsedTimer part;
     // Class sizes and counts divide the heights and size the histogram.
     if (mParam.classSize <= 0 || mParam.classCount <= 0) {
@@ -374,6 +511,7 @@ void StereoDataWorker::slotCalculateValues(QString)
     mImage.release();
     mResultHeights.clear();
     mHeightMaps.clear();
+    mPendingHeights.clear();
     mDepthMapCount = 0;
     mPointCount = 0;
     mLastDepthMap = FloatVector();

@@ -23,6 +23,13 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <vector>
+
+namespace GadrelInternal {
+// A height as the worker's dumps write it: the text of QByteArray::number(value, 'g', 6).
+GADREL_EXPORT QByteArray heightText(double value);
+} // namespace GadrelInternal
+
 class GADREL_EXPORT StereoDataWorker : public DeviceWorker
 {
     Q_OBJECT
@@ -35,7 +42,7 @@ public:
     StereoDataParam param() const { return mParam; }
     QString serial() const { return mSerial; }
     QVariantHash results() const { return mResults; }
-    const StereoViewMap &heightMaps() const { return mHeightMaps; }
+    const StereoViewMap &heightMaps() const;
     // Depth maps added since the last evaluation, and the last one (its storage is shared with
     // the sender's vector).
     int depthMapCount() const { return mDepthMapCount; }
@@ -80,13 +87,36 @@ private:
     void resetRegionToField();
     void log(int level, int line, const QString &text);
     void stamp(const QString &label);
+    // Moves the heights gathered densely into the maps of grid cells.
+    void flushPendingHeights() const;
+
+    // The heights of an angle whose depth maps are still coming, gathered on a dense grid over the
+    // field (cells outside it in a small hash) instead of one hash look-up per point. They go
+    // into the angle's map in the order the cells first came, with the reservation the map would
+    // have had, so the map (and the order of its dumps) is the same as if every point had gone
+    // in directly.
+    struct PendingHeights
+    {
+        int xMin = 0;
+        int yMin = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<float> heights; // NaN: no point in the cell yet
+        std::vector<StereoGridKey> order;
+        QHash<StereoGridKey, float> outside;
+        int reserve = 0;
+    };
 
     float mMinHeight = 2.0f;
     bool mFirstDepthMap = true;
     QVariantHash mResults;
     cv::Mat mImage;
     QList<float> mResultHeights;
-    StereoViewMap mHeightMaps;
+    // Filled through the pending heights, which the const accessor moves in first.
+    mutable StereoViewMap mHeightMaps;
+    mutable QHash<QString, PendingHeights> mPendingHeights;
+    // An empty grid of the last field, kept for the next angle.
+    mutable std::vector<float> mSpareHeights;
     StereoDataParam mParam;
     QString mSerial;
     QString mLogTimeName;

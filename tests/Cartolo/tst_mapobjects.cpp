@@ -4,11 +4,13 @@
 #include "mapinfobar.h"
 #include "mapline.h"
 #include "mapmarker.h"
+#include "geomappolygonobject.h"
 #include "mappolygon.h"
 #include "maptestsupport.h"
 #include "tilemap.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QtTest>
 
 using namespace MapTest;
@@ -32,6 +34,8 @@ private slots:
     void polygons_data();
     void polygons();
     void linesThroughMarkers();
+    void polygonsAtTheEdges_data();
+    void polygonsAtTheEdges();
 
 private:
     static QList<int> indicesOf(const MapLine &line, const QVector<QPointF> &points);
@@ -335,6 +339,44 @@ void TestMapObjects::linesThroughMarkers()
     QVERIFY(area->path().isEmpty());
     QCOMPARE(log.count(QStringLiteral("You need at least 3 markers to draw a polygon.")), 1);
     delete area;
+}
+
+
+void TestMapObjects::polygonsAtTheEdges_data()
+{
+    // A square given in screen pixels of a 200 x 200 map, and a pixel with the colour it must get.
+    QTest::addColumn<QRectF>("square");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("outside, its wide outline reaching in") << QRectF(204, 50, 60, 100) << QPoint(199, 100)
+                                                            << QColor(Qt::red);
+    QTest::newRow("outside above, its outline reaching in") << QRectF(50, -80, 100, 84) << QPoint(100, 1)
+                                                             << QColor(Qt::red);
+    QTest::newRow("around the whole view") << QRectF(-300, -300, 800, 800) << QPoint(100, 100) << QColor(Qt::blue);
+    QTest::newRow("wholly outside") << QRectF(230, 50, 60, 100) << QPoint(199, 100) << QColor(0xE5, 0xE3, 0xDF);
+}
+
+void TestMapObjects::polygonsAtTheEdges()
+{
+    QFETCH(QRectF, square);
+    QFETCH(QPoint, pixel);
+    QFETCH(QColor, colour);
+    TileMap map;
+    map.resize(200, 200);
+    map.setZoomLevel(10);
+    map.setCenter(QGeoCoordinate(50.2, 7.5));
+    auto *area = new GeoMapPolygonObject;
+    area->setPath({map.screenPositionToCoordinate(square.topLeft()), map.screenPositionToCoordinate(square.topRight()),
+                   map.screenPositionToCoordinate(square.bottomRight()),
+                   map.screenPositionToCoordinate(square.bottomLeft())});
+    area->setPen(QPen(Qt::red, 12));
+    area->setBrush(Qt::blue);
+    map.addMapObject(area);
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    map.paint(&painter, nullptr, nullptr);
+    painter.end();
+    QVERIFY2(near(image.pixelColor(pixel), colour), qPrintable(image.pixelColor(pixel).name()));
 }
 
 QTEST_MAIN(TestMapObjects)

@@ -11,6 +11,7 @@
 #include "stereofilterhistogram.h"
 #include "stereofilterneighbourhood.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -525,6 +526,92 @@ private slots:
         QCOMPARE(zip.count(), 1);
         QCOMPARE(zip.first().at(1).toString(), QStringLiteral("S2-90.csv"));
         QCOMPARE(worker.param().roiXMin, -20);
+    }
+
+    // Depth maps of three angles, five frames each: heights that rise and fall from frame to frame,
+    // cells outside the field, a first frame without any usable point, and the maps read in the
+    // middle of an angle. Maps and dumps must equal those of putting every point straight into
+    // the angle's hash (the order of a dump is the hash's order, so it checks that too).
+    void ingestedMapsEqualDirectInsertion()
+    {
+        StereoDataParam p = parameters(60, 40);
+        p.classSize = 10;
+        p.classCount = 50;
+        StereoDataWorker worker;
+        QSignalSpy zip(&worker, &StereoDataWorker::signalAddToZip);
+        StereoViewMap expected;
+        QHash<QString, QByteArray> expectedDumps;
+        QRandomGenerator random(11);
+        for (int angle : {0, 45, 90}) {
+            const QString key = QString::number(angle);
+            for (int frame = 4; frame >= 0; --frame) {
+                FloatVector values;
+                const int points = 400 + int(random.bounded(400));
+                for (int i = 0; i < points; ++i) {
+                    const bool outside = angle == 45 && i % 7 == 0;
+                    values << float(random.bounded(outside ? 200.0 : 60.0) - (outside ? 100.0 : 30.0))
+                           << float(random.bounded(40.0) - 20.0)
+                           << (angle == 90 && frame == 4 ? -1.0f : -float(2.5 + random.bounded(57.5)));
+                }
+                worker.slotRenderedDepthMapFound(values, QStringLiteral("S2"), angle, frame, p);
+                StereoPointMap &map = expected[key];
+                if (map.isEmpty())
+                    map.reserve(values.size() / 12);
+                for (int i = 0; i + 2 < values.size(); i += 3) {
+                    const float h = -values[i + 2];
+                    if (!(h >= worker.minHeight()) || h > 500.0f)
+                        continue;
+                    const StereoGridKey cell{int(values[i]), int(-values[i + 1])};
+                    auto it = map.find(cell);
+                    if (it == map.end()) {
+                        StereoPoint point;
+                        point.z = h;
+                        map.insert(cell, point);
+                    } else if (h > it->z) {
+                        it->z = h;
+                    }
+                }
+                if (angle == 45 && frame == 2) {
+                    QCOMPARE(worker.heightMaps().value(key).keys(), map.keys());
+                }
+            }
+            QByteArray dump;
+            const StereoPointMap &map = expected[key];
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                dump += QByteArray::number(it.key().x) + ';' + QByteArray::number(it.key().y) + ';'
+                        + QByteArray::number(double(it->z), 'g', 6) + '\n';
+            expectedDumps.insert(QStringLiteral("S2-%1.csv").arg(key), dump);
+        }
+        QCOMPARE(zip.count(), 3);
+        for (const QList<QVariant> &sent : qAsConst(zip))
+            QCOMPARE(sent.at(0).toByteArray(), expectedDumps.value(sent.at(1).toString()));
+        QCOMPARE(worker.heightMaps().keys().size(), 3);
+        for (const QString &key : expected.keys()) {
+            const StereoPointMap got = worker.heightMaps().value(key);
+            QCOMPARE(got.keys(), expected.value(key).keys());
+            for (auto it = got.constBegin(); it != got.constEnd(); ++it)
+                QCOMPARE(it->z, expected.value(key).value(it.key()).z);
+        }
+    }
+
+    // The dumps write heights faster than QByteArray::number, with the same text: halfway values
+    // (100.0625 lies exactly between 100.062 and 100.063), exponents, signs, and many random
+    // floats of every size a height may have.
+    void heightTexts()
+    {
+        QVector<double> values{0.0, -0.0, 2.0, 50.05, 100.0625, 12345.25, 123456.5, 999999.5, 1e6, 1234567.0,
+                               0.0001, 0.00001234, -3.5, -100.0625, 0.5, 1.0 / 3.0, 200.0, 1e-30, 3.4e38,
+                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        QRandomGenerator random(17);
+        for (int i = 0; i < 200000; ++i) {
+            const double scale = std::pow(10.0, random.bounded(-5, 8));
+            values << double(float(random.generateDouble() * scale));
+            // Floats with few mantissa bits: many of them lie halfway at six digits.
+            values << double(float(int(random.bounded(1 << 20)) / 16.0));
+        }
+        for (double value : qAsConst(values))
+            QCOMPARE(GadrelInternal::heightText(value), QByteArray::number(value, 'g', 6));
     }
 
     void minimumHeights()

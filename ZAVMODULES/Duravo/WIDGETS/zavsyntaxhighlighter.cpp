@@ -1,9 +1,15 @@
 #include "zavsyntaxhighlighter.h"
 
 #include <QBrush>
+#include <QEvent>
 #include <QFont>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegExp>
+#include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextLayout>
+#include <QTextDocument>
 #include <QVector>
 
 namespace {
@@ -39,6 +45,16 @@ int nextSearchPosition(int matchPosition, int matchedLength)
     return matchPosition + qMax(matchedLength, 1);
 }
 
+// Marks a block highlighted since its last change (the view-driven mode only).
+class HighlightedMark : public QTextBlockUserData
+{
+};
+
+bool isHighlighted(const QTextBlock &block)
+{
+    return dynamic_cast<HighlightedMark *>(block.userData()) != nullptr;
+}
+
 } // namespace
 
 class ZAVSyntaxHighlighter::Private
@@ -49,6 +65,12 @@ public:
     QRegExp commentEnd;
     QTextCharFormat commentFormat;
     bool enabled = false;
+
+    // The view-driven mode: the view whose shown blocks are highlighted, whether a change waits
+    // for its shown part to be highlighted, and whether the shown blocks are being highlighted.
+    QPointer<QPlainTextEdit> view;
+    bool changePending = false;
+    bool highlighting = false;
 };
 
 ZAVSyntaxHighlighter::ZAVSyntaxHighlighter(QTextDocument *document)
@@ -88,11 +110,102 @@ void ZAVSyntaxHighlighter::setEnabled(bool enabled)
     d->enabled = enabled;
 }
 
-void ZAVSyntaxHighlighter::highlightBlock(const QString &text)
+void ZAVSyntaxHighlighter::highlightShownBlocksOnly(QPlainTextEdit *view)
 {
-    if (!d->enabled)
+    QTextDocument *doc = document();
+    if (!view || !doc || view->document() != doc || d->view || !d->commentStart.isEmpty()
+        || !d->commentEnd.isEmpty())
         return;
+    d->view = view;
+    // The base class highlights every changed block as it comes; from here on only the shown
+    // ones are.
+    disconnect(doc, &QTextDocument::contentsChange, this, nullptr);
+    connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        // The changed blocks lose their mark; the blocks of a replaced text are new and carry none.
+        QTextDocument *changed = document();
+        const QTextBlock last = changed->findBlock(from + added);
+        for (QTextBlock block = changed->findBlock(from); block.isValid(); block = block.next()) {
+            if (isHighlighted(block))
+                block.setUserData(nullptr);
+            if (block == last)
+                break;
+        }
+        d->changePending = true;
+    });
+    // Emitted once the document's layout has taken the change: the shown part is known then.
+    connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        if (!d->changePending)
+            return;
+        d->changePending = false;
+        highlightShownBlocks();
+    });
+    view->viewport()->installEventFilter(this);
+    highlightShownBlocks();
+}
 
+void ZAVSyntaxHighlighter::highlightShownBlocks()
+{
+    QPlainTextEdit *view = d->view;
+    if (!view || d->highlighting || view->document() != document())
+        return;
+    d->highlighting = true;
+    const QTextBlock first = view->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = view->cursorForPosition(QPoint(0, view->viewport()->height())).block();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (!isHighlighted(block)) {
+            block.setUserData(new HighlightedMark);
+            applyRules(block);
+        }
+        if (block == last)
+            break;
+    }
+    d->highlighting = false;
+}
+
+void ZAVSyntaxHighlighter::applyRules(const QTextBlock &block)
+{
+    // The same formats highlightBlock sets, character by character (a later rule wins), handed
+    // to the block's layout in runs; then the layout of the block is renewed, as the base class
+    // does after highlighting a block.
+    const QString text = block.text();
+    QVector<const QTextCharFormat *> formats(text.length(), nullptr);
+    if (d->enabled) {
+        forEachMatch(text, [&formats](int start, int length, const QTextCharFormat &format) {
+            if (start < 0 || start >= formats.size())
+                return;
+            const int end = qMin(start + length, formats.size());
+            for (int i = start; i < end; ++i)
+                formats[i] = &format;
+        });
+    }
+    QVector<QTextLayout::FormatRange> ranges;
+    for (int i = 0; i < formats.size();) {
+        int end = i + 1;
+        while (end < formats.size() && formats.at(end) == formats.at(i))
+            ++end;
+        if (formats.at(i))
+            ranges.append({i, end - i, *formats.at(i)});
+        i = end;
+    }
+    QTextLayout *layout = block.layout();
+    if (ranges.isEmpty() && layout->formats().isEmpty())
+        return;
+    layout->setFormats(ranges);
+    document()->markContentsDirty(block.position(), block.length());
+}
+
+bool ZAVSyntaxHighlighter::eventFilter(QObject *watched, QEvent *event)
+{
+    // Whatever brings a block into sight (scrolling, resizing, wrapping, a search) ends in a paint
+    // of the viewport: the blocks it shows are highlighted just before.
+    if (event->type() == QEvent::Paint && d->view && watched == d->view->viewport())
+        highlightShownBlocks();
+    return QSyntaxHighlighter::eventFilter(watched, event);
+}
+
+template<typename Sink>
+void ZAVSyntaxHighlighter::forEachMatch(const QString &text, Sink sink)
+{
     for (HighlightRule &rule : d->rules) {
         QRegExp &rx = rule.pattern;
         const int groups = rx.captureCount();
@@ -100,17 +213,25 @@ void ZAVSyntaxHighlighter::highlightBlock(const QString &text)
         while (index >= 0) {
             const int length = rx.matchedLength();
             if (groups <= 0) {
-                setFormat(index, length, rule.format);
+                sink(index, length, rule.format);
             } else {
                 for (int group = 1; group <= groups; ++group) {
                     const QString captured = rx.cap(group);
                     if (!captured.isEmpty())
-                        setFormat(rx.pos(group), captured.length(), rule.format);
+                        sink(rx.pos(group), captured.length(), rule.format);
                 }
             }
             index = rx.indexIn(text, nextSearchPosition(index, length));
         }
     }
+}
+
+void ZAVSyntaxHighlighter::highlightBlock(const QString &text)
+{
+    if (!d->enabled)
+        return;
+
+    forEachMatch(text, [this](int start, int length, const QTextCharFormat &format) { setFormat(start, length, format); });
 
     if (d->commentStart.isEmpty() && d->commentEnd.isEmpty())
         return;

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QPlainTextEdit;
+class QTextBlock;
 class QTextDocument;
 
 class DURAVO_EXPORT ZAVSyntaxHighlighter : public QSyntaxHighlighter
@@ -38,10 +40,26 @@ public:
     bool getEnabled() const;
     void setEnabled(bool enabled);
 
+    // Highlights only what the view shows: from now on a change of the document is highlighted
+    // where the view shows it, and every other block just before the view first paints it, so a
+    // large document (a log file of many megabytes) is not worked through up front. The view
+    // paints the same as with everything highlighted at once. The view must show this
+    // highlighter's document. Meant for rules without the comment rule, whose state runs from
+    // block to block (with it set, nothing changes); the blocks' user data belongs to the
+    // highlighter from then on.
+    void highlightShownBlocksOnly(QPlainTextEdit *view);
+
 protected:
     void highlightBlock(const QString &text) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void highlightShownBlocks();
+    void applyRules(const QTextBlock &block);
+    // Calls sink(start, length, format) for every stretch a rule formats, in the rules' order.
+    template<typename Sink>
+    void forEachMatch(const QString &text, Sink sink);
+
     class Private;
     const std::unique_ptr<Private> d;
 };

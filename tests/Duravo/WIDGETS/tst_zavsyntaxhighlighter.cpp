@@ -1,6 +1,8 @@
 #include "zavsyntaxhighlighter.h"
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -58,6 +60,8 @@ private slots:
     void zeroLengthMatchesFinish_data();
     void zeroLengthMatchesFinish();
     void zeroLengthCommentPatternsFinish();
+    void shownBlocksOnly();
+    void shownBlocksOnlyFollowEdits();
 };
 
 void TestZAVSyntaxHighlighter::newHighlighterFormatsNothing()
@@ -229,6 +233,81 @@ void TestZAVSyntaxHighlighter::zeroLengthCommentPatternsFinish()
     highlighter->rehighlight();
     QCOMPARE(colouredMask(document, 0, Qt::gray), QStringLiteral("###"));
     QCOMPARE(colouredMask(document, 1, Qt::gray), QStringLiteral("###"));
+}
+
+namespace {
+
+// A plain-text view of many "key=value" lines with the rules of a log line's key and tag.
+struct ShownView
+{
+    explicit ShownView(bool shownOnly)
+    {
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        view.resize(400, 200);
+        highlighter = new ZAVSyntaxHighlighter(view.document());
+        highlighter->addHighlighterRule(QStringLiteral("\\b[A-Za-z0-9_]+(?=\\=)"), true, Qt::red, Qt::white, {});
+        highlighter->addHighlighterRule(QStringLiteral("(WARNING)"), false, Qt::black, Qt::yellow,
+                                        ZAVSyntaxHighlighter::Bold);
+        if (shownOnly)
+            highlighter->highlightShownBlocksOnly(&view);
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("%1|WARNING|key%1=value").arg(i, 5, 10, QLatin1Char('0'));
+        view.setPlainText(lines.join(QLatin1Char('\n')));
+        view.show();
+    }
+    QPlainTextEdit view;
+    ZAVSyntaxHighlighter *highlighter = nullptr;
+};
+
+bool hasFormats(const QTextDocument &document, int blockNumber)
+{
+    return !document.findBlockByNumber(blockNumber).layout()->formats().isEmpty();
+}
+
+} // namespace
+
+void TestZAVSyntaxHighlighter::shownBlocksOnly()
+{
+    ShownView lazy(true);
+    ShownView eager(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&eager.view));
+    // The first lines are highlighted at once, far ones not before they come into sight.
+    QCOMPARE(colouredMask(*lazy.view.document(), 0, Qt::red), colouredMask(*eager.view.document(), 0, Qt::red));
+    QVERIFY(hasFormats(*lazy.view.document(), 0));
+    QVERIFY(!hasFormats(*lazy.view.document(), 2500));
+    QVERIFY(hasFormats(*eager.view.document(), 2500));
+
+    for (ShownView *shown : {&lazy, &eager})
+        shown->view.verticalScrollBar()->setValue(2495);
+    const QImage lazyImage = lazy.view.viewport()->grab().toImage();
+    const QImage eagerImage = eager.view.viewport()->grab().toImage();
+    QVERIFY(hasFormats(*lazy.view.document(), 2500));
+    QCOMPARE(colouredMask(*lazy.view.document(), 2500, Qt::red),
+             colouredMask(*eager.view.document(), 2500, Qt::red));
+    QCOMPARE(blockFormats(*lazy.view.document(), 2500).at(6).fontWeight(), int(QFont::Bold));
+    QVERIFY(lazyImage == eagerImage);
+    QVERIFY(!hasFormats(*lazy.view.document(), 1000));
+}
+
+void TestZAVSyntaxHighlighter::shownBlocksOnlyFollowEdits()
+{
+    ShownView lazy(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view));
+    const QString dots = QStringLiteral(".");
+    QCOMPARE(colouredMask(*lazy.view.document(), 1, Qt::red), dots.repeated(14) + QStringLiteral("########......"));
+    // A changed shown line is highlighted anew, an appended line far below when it is shown.
+    QTextCursor cursor(lazy.view.document()->findBlockByNumber(1));
+    cursor.insertText(QStringLiteral("a="));
+    QCOMPARE(colouredMask(*lazy.view.document(), 1, Qt::red),
+             QStringLiteral("#") + dots.repeated(15) + QStringLiteral("########......"));
+    lazy.view.appendPlainText(QStringLiteral("last=1"));
+    const int last = lazy.view.document()->blockCount() - 1;
+    QVERIFY(!hasFormats(*lazy.view.document(), last));
+    lazy.view.verticalScrollBar()->setValue(lazy.view.verticalScrollBar()->maximum());
+    lazy.view.viewport()->grab();
+    QCOMPARE(colouredMask(*lazy.view.document(), last, Qt::red), QStringLiteral("####.."));
 }
 
 QTEST_MAIN(TestZAVSyntaxHighlighter)
