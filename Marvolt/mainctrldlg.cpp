@@ -70,10 +70,8 @@ void MainCtrlDlg::buildProfileView()
             append(pluginRow);
             plugin->setRowElement(pluginRow);
             setItemWidget(child, 0, pluginRow);
-            connect(pluginRow->getMoreMenu(), &QMenu::aboutToShow, this,
-                    &MainCtrlDlg::disableRowElementInteraction);
-            connect(pluginRow->getMoreMenu(), &QMenu::aboutToHide, this,
-                    &MainCtrlDlg::enableRowElementInteraction);
+            // The row makes its more menu when first needed; it is connected from the start.
+            pluginRow->setMoreMenuTree(this);
         }
     }
     expandAll();

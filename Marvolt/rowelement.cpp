@@ -123,13 +123,12 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
 
     // The more button is the tool bar's own button of an action with the menu: a widget of ours
     // in the tool bar would be parked outside the window and back on every build and delete,
-    // which walks the focus chain of the whole tree each time.
-    moreMenu = new QMenu(this);
+    // which walks the focus chain of the whole tree each time. The menu itself is made when it
+    // is first needed (tool bar or caller): most rows of a large tree never show theirs.
     moreAction = new QAction(rowElementIcon(QStringLiteral("plugin_more_32.png")),
                              tr("PGM2984"), this);
     moreAction->setObjectName(QStringLiteral("moreAction"));
     moreAction->setProperty("PGTID", QStringLiteral("PGM2984"));
-    moreAction->setMenu(moreMenu);
 
     if (startAction) {
         toolBarActions.append(startAction);
@@ -137,13 +136,7 @@ RowElement::RowElement(Plugin *plugin, QTreeWidgetItem *item, QWidget *parent)
     }
     toolBarActions.append(editAction);
     toolBarActions.append(moreAction);
-    if (service) {
-        moreMenu->addAction(manageAction);
-    } else {
-        moreMenu->addAction(autoAction);
-    }
-    moreMenu->addSeparator();
-    moreMenu->addAction(delAction);
+    moreMenuActions = {service ? manageAction : autoAction, nullptr, delAction};
 
     if (plugin->isAutoStart()) {
         autoAction->setChecked(true);
@@ -222,6 +215,42 @@ void RowElement::setupRow(int rowHeight, const QString &name, const QString &too
     rowLayout->addWidget(textColumn);
 }
 
+QMenu *RowElement::getMoreMenu() const
+{
+    return moreAction ? const_cast<RowElement *>(this)->ensureMoreMenu() : nullptr;
+}
+
+void RowElement::setMoreMenuTree(MainCtrlDlg *tree)
+{
+    menuTree = tree;
+    if (moreMenu)
+        watchMoreMenu();
+}
+
+void RowElement::watchMoreMenu()
+{
+    if (!menuTree)
+        return;
+    connect(moreMenu, &QMenu::aboutToShow, menuTree.data(), &MainCtrlDlg::disableRowElementInteraction);
+    connect(moreMenu, &QMenu::aboutToHide, menuTree.data(), &MainCtrlDlg::enableRowElementInteraction);
+}
+
+QMenu *RowElement::ensureMoreMenu()
+{
+    if (moreMenu)
+        return moreMenu;
+    moreMenu = new QMenu(this);
+    moreAction->setMenu(moreMenu);
+    for (QAction *action : qAsConst(moreMenuActions)) {
+        if (action)
+            moreMenu->addAction(action);
+        else
+            moreMenu->addSeparator();
+    }
+    watchMoreMenu();
+    return moreMenu;
+}
+
 QToolBar *RowElement::ensureToolBar()
 {
     if (toolBar)
@@ -238,6 +267,8 @@ QToolBar *RowElement::ensureToolBar()
         if (value.isValid())
             toolBar->setProperty(kind, value);
     }
+    if (moreAction)
+        ensureMoreMenu();
     toolBar->addActions(toolBarActions);
     if (moreAction) {
         if (auto *more = qobject_cast<QToolButton *>(toolBar->widgetForAction(moreAction))) {

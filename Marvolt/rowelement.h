@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+class MainCtrlDlg;
 class Plugin;
 class Profile;
 class QAction;
@@ -40,7 +41,10 @@ public:
     QTreeWidgetItem *getTreeItem() const { return treeItem; }
     Profile *getProfileRecord() const { return profileRecord; }
     Plugin *getPluginRecord() const { return pluginRecord; }
-    QMenu *getMoreMenu() const { return moreMenu; }
+    // The "more" menu of a plug-in row (made on the first call); null for a profile row.
+    QMenu *getMoreMenu() const;
+    // The tree that hears the more menu open and close: connected as soon as the menu exists.
+    void setMoreMenuTree(MainCtrlDlg *tree);
     QString getNameText() const;
     QString getInfoText() const;
     QLabel *getIconLabel() const { return iconLabel; }
@@ -96,6 +100,8 @@ private:
                   const QString &info, const QPixmap &icon);
     QAction *createAction(const QString &objectName, const QIcon &icon, const char *textId);
     QToolBar *ensureToolBar();
+    QMenu *ensureMoreMenu();
+    void watchMoreMenu();
     QString pluginToolTip() const;
     QString profileInfoText() const;
     void showIcon(const QPixmap &pixmap);
@@ -120,5 +126,8 @@ private:
     QHBoxLayout *rowLayout = nullptr;
     QVBoxLayout *textLayout = nullptr;
     QMenu *moreMenu = nullptr;
+    // The menu's entries in their order (null for the separator) until the menu is made.
+    QList<QAction *> moreMenuActions;
+    QPointer<MainCtrlDlg> menuTree;
     bool otherMenuShown = false;
 };

@@ -128,6 +128,7 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
     if (rowCount() > 0)
         clearModel();
     mFieldNames.clear();
+    mFormats.clear();
     mCurrentIndex = QPersistentModelIndex();
     insertColumns(0, columns);
     insertRows(0, rows - 1);
@@ -145,6 +146,8 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     int textAt = -1;
     int mdtAt = -1;
     bool formatAttributes = false;
+    // The format attributes in their order: cells with the same ones share one formatter.
+    QString formatKey;
     const int count = attributes.count();
     for (int i = 0; i < count; ++i) {
         const QString name = attributes.qName(i);
@@ -159,8 +162,13 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
             slot = &textAt;
         else if (name == QLatin1String("MDT"))
             slot = &mdtAt;
-        else
+        else {
             formatAttributes = true;
+            formatKey += name;
+            formatKey += QChar(0);
+            formatKey += attributes.value(i);
+            formatKey += QChar(0);
+        }
         if (slot && *slot < 0)
             *slot = i;
     }
@@ -199,16 +207,24 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         formater.applyFormatAttribute(none, nullptr, QString());
         return formater;
     }();
-    ZAVDataFormater formater = plainFormater;
-    if (formatAttributes)
-        formater.applyFormatAttribute(attributes, settings, getNamespace());
+    // The formatter depends on the format attributes alone; cells that repeat them share one
+    // stored copy (a host table repeats a handful of formats over thousands of cells).
+    QVariant format = mFormats.value(formatKey);
+    if (!format.isValid()) {
+        ZAVDataFormater formater = plainFormater;
+        if (formatAttributes)
+            formater.applyFormatAttribute(attributes, settings, getNamespace());
+        format = QVariant::fromValue(formater);
+        if (mFormats.size() < kSharedFormats)
+            mFormats.insert(formatKey, format);
+    }
 
     if (!cell.isValid())
         return;
     ZAVGenericTableItem *item = cellItem(cell.row(), cell.column());
     if (!item)
         return;
-    item->setHostCell(row, column, fieldName, QVariant::fromValue(formater), text, mdt);
+    item->setHostCell(row, column, fieldName, format, text, mdt);
     emit dataChanged(cell, cell);
 }
 

@@ -16,6 +16,7 @@
 #include "zavgenerictablemodel.h"
 
 #include <QPersistentModelIndex>
+#include <QHash>
 #include <QSet>
 #include <QVariantHash>
 
@@ -89,4 +90,7 @@ private:
     bool mForceRecordElement = false;
     // Every row names the same fields: the cells share one copy of each name.
     QSet<QString> mFieldNames;
+    // The formatters made so far, by their format attributes (at most kSharedFormats).
+    static constexpr int kSharedFormats = 256;
+    QHash<QString, QVariant> mFormats;
 };

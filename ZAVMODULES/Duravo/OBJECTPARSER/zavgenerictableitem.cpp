@@ -100,7 +100,10 @@ void ZAVGenericTableItem::setHostCell(int row, int column, const QString &fieldN
     mValues.append(qMakePair(int(RowRole), QVariant(row)));
     mValues.append(qMakePair(int(ColumnRole), QVariant(column)));
     mValues.append(qMakePair(int(FieldNameRole), QVariant(fieldName)));
-    mValues.append(qMakePair(int(FormatRole), QVariant::fromValue(formater)));
+    // Formatting a text leaves its formatter as it was: the cell then keeps the caller's copy,
+    // which the host's other cells of the same format share. A number is remembered by it.
+    const bool remembers = formater.getFieldTypes().testFlag(ZAVDataFormater::NumericField);
+    mValues.append(qMakePair(int(FormatRole), remembers ? QVariant::fromValue(formater) : format));
     mValues.append(qMakePair(int(DisplayTextRole), QVariant(display)));
     mValues.append(qMakePair(int(RawTextRole), QVariant(text)));
 }

@@ -90,6 +90,7 @@ private slots:
     void oneRowAndForcedRecord();
     void hostValuesInHostForm();
     void cellWithoutFormat();
+    void cellsOfOneFormat();
     void builtInCode();
     void editSlots();
     void hostSizeIsBounded();
@@ -229,6 +230,41 @@ void TestZAVDataContainer::cellWithoutFormat()
     QCOMPARE(serialize(container, &ok, &errors), QStringLiteral("<DataIn><F><A>1</A></F></DataIn>"));
     QVERIFY(!ok);
     QCOMPARE(errors, QStringList{QStringLiteral("<br>No data formater found.")});
+}
+
+// Cells that repeat a format read it as if each had its own: sizes and types by their own
+// attributes, numbers formatted by their own value, an edit of one cell leaving the others.
+void TestZAVDataContainer::cellsOfOneFormat()
+{
+    const QString xml = QStringLiteral(
+        "<DataContainer cols='3' rows='2' fmt='F' serializeLevel='30'>"
+        "<I R='1' C='1' fld='A' T='x1' sz='5' ft='8'/>"
+        "<I R='1' C='2' fld='B' T='x2' ft='8' sz='5'/>"
+        "<I R='1' C='3' fld='C' T='x3' sz='10' ft='8'/>"
+        "<I R='2' C='1' fld='N' T='5' sz='5' ft='4' d='2' ec='J'/>"
+        "<I R='2' C='2' fld='M' T='7' sz='5' ft='4' d='2' ec='J'/>"
+        "<I R='2' C='3' fld='L' T='9' sz='5' ft='4' d='1' ec='J'/>"
+        "</DataContainer>");
+    ZAVDataContainer container;
+    feed(container, xml);
+    auto format = [&](int row, int column) {
+        return container.data(row, column, Item::FormatRole).value<ZAVDataFormater>();
+    };
+    QCOMPARE(format(0, 0).getOriginalSize(), 5);
+    QCOMPARE(format(0, 1).getOriginalSize(), 5);
+    QCOMPARE(format(0, 2).getOriginalSize(), 10);
+    QCOMPARE(format(1, 0).getFieldTypes(), ZAVDataFormater::FieldTypes(4));
+    QCOMPARE(container.data(1, 0, Qt::DisplayRole).toString(), QStringLiteral("5.00"));
+    QCOMPARE(container.data(1, 1, Qt::DisplayRole).toString(), QStringLiteral("7.00"));
+    QCOMPARE(container.data(1, 2, Qt::DisplayRole).toString(), QStringLiteral("9.0"));
+
+    container.slotEditFieldData(QStringLiteral("A"), QStringLiteral("y1"));
+    container.slotEditFieldData(QStringLiteral("N"), 12.5, 1);
+    QCOMPARE(container.data(0, 0, Qt::DisplayRole).toString(), QStringLiteral("y1"));
+    QCOMPARE(container.data(0, 1, Qt::DisplayRole).toString(), QStringLiteral("x2"));
+    QCOMPARE(container.data(1, 0, Qt::DisplayRole).toString(), QStringLiteral("12.50"));
+    QCOMPARE(container.data(1, 1, Qt::DisplayRole).toString(), QStringLiteral("7.00"));
+    QCOMPARE(format(1, 1).getOriginalSize(), 5);
 }
 
 // Request data that programs assemble in code, as the translator and the file downloader do.
