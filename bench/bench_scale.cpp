@@ -2,7 +2,7 @@
 // on a pseudo-terminal pair, beside 200 bare QSerialPort request/reply round trips of the same
 // bytes on the same kind of pair. And the USB signal-light worker polling a simulated contact
 // device for a while with nothing changing, beside a bare 250 ms QTimer: CPU seconds per minute,
-// from a few seconds of idling (a tick every 250 ms gives twenty of them: enough for a rate).
+// from three seconds of idling (a tick every 250 ms gives twelve of them: enough for a rate).
 // The labels name the cores the worker threads and the caller ran on.
 
 #include "pairratios.h"
@@ -162,7 +162,7 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-constexpr int kIdleMs = 5000;
+constexpr int kIdleMs = 3000;
 
 void BM_Idle_UsbWorker(benchmark::State &state)
 {
@@ -209,8 +209,8 @@ void BM_Idle_BareTimer(benchmark::State &state)
 
 QT_WARNING_POP
 
-BENCHMARK(BM_Weighing_Element)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Weighing_BareSerialPort)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Weighing_Element)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Weighing_BareSerialPort)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Idle_UsbWorker)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Idle_BareTimer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
