@@ -10,9 +10,16 @@
 //   each envelope, as the channel makes one container per telegram.
 // The peers are plain POSIX threads, so that only the client side differs between the runs. The
 // output ends with the medians and ratios of each pair.
+//
+// Round trips depend on where the threads run: the second argument places them, the same for ours
+// and the references: 0 as the system likes, 1 every thread on one core, 2 each thread (caller,
+// peer, channel or hand-off thread) on a core of its own. Every case names the cores its
+// threads ran on.
 
 #include "commultiserver.h"
 #include "pairratios.h"
+
+#include <QThread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -71,12 +78,53 @@ void noDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// Thread roles of a round trip, for their placement.
+enum Role { CallerRole = 0, PeerRole = 1, HelperRole = 2 };
+
+// The core a role gets under a placement (-1: not bound).
+int placedCpu(int placement, Role role)
+{
+    if (placement == 1)
+        return BenchPairs::nthAllowedCpu(0);
+    if (placement == 2)
+        return BenchPairs::nthAllowedCpu(int(role));
+    return -1;
+}
+
+// Binds the caller for the time of a case.
+class CallerPlacement
+{
+public:
+    explicit CallerPlacement(int placement)
+    {
+        const int cpu = placedCpu(placement, CallerRole);
+        if (cpu >= 0)
+            BenchPairs::pinThisThread(cpu);
+    }
+    ~CallerPlacement() { BenchPairs::pinThisThread(-1); }
+};
+
+// The core of the thread an object lives in, asked in that thread.
+int cpuOf(QObject *object)
+{
+    int cpu = -1;
+    QMetaObject::invokeMethod(object, [&cpu] { cpu = BenchPairs::currentCpu(); }, Qt::BlockingQueuedConnection);
+    return cpu;
+}
+
+// Binds the thread an object lives in.
+void placeThreadOf(QObject *object, int cpu)
+{
+    if (cpu >= 0)
+        QMetaObject::invokeMethod(object, [cpu] { BenchPairs::pinThisThread(cpu); }, Qt::BlockingQueuedConnection);
+}
+
 // A loopback peer in a thread of its own that serves one connection at a time.
 class Peer
 {
 public:
     template<typename Serve>
-    explicit Peer(Serve serve)
+    explicit Peer(Serve serve, int cpu = -1)
     {
         mListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -87,8 +135,11 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(mListen, reinterpret_cast<sockaddr *>(&a), &len);
         mPort = ntohs(a.sin_port);
-        mThread = std::thread([this, serve] {
+        mThread = std::thread([this, serve, cpu] {
+            if (cpu >= 0)
+                BenchPairs::pinThisThread(cpu);
             for (;;) {
+                mCpu = BenchPairs::currentCpu();
                 const int fd = ::accept(mListen, nullptr, nullptr);
                 if (fd < 0)
                     return;
@@ -105,10 +156,13 @@ public:
         mThread.join();
     }
     int port() const { return mPort; }
+    // The core the peer ran on when it last took a connection.
+    int cpu() const { return mCpu; }
 
 private:
     int mListen = -1;
     int mPort = 0;
+    std::atomic<int> mCpu{-1};
     std::thread mThread;
 };
 
@@ -209,11 +263,15 @@ int connectTo(int port)
 void BM_RoundTrip_HostChannel(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    Peer peer(serveEcho);
+    const int placement = int(state.range(1));
+    const int channelCpu = placedCpu(placement, HelperRole);
+    Peer peer(serveEcho, placedCpu(placement, PeerRole));
+    CallerPlacement caller(placement);
     auto *channel = new COMMultiServer(COMChannel::MultiServer,
                                        QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1").arg(peer.port()));
     channel->setInfoLevel(COMDataContainer::InfoError);
     channel->start();
+    placeThreadOf(channel, channelCpu);
     const QByteArray p = payload(size);
     channel->sendData(COMData(p, false), 5000); // connects
     std::vector<double> us;
@@ -231,6 +289,8 @@ void BM_RoundTrip_HostChannel(benchmark::State &state)
         state.SetIterationTime(d / 1e6);
     }
     reportPercentiles(state, us);
+    BenchPairs::reportPlacement(state, "BM_RoundTrip_HostChannel/" + std::to_string(size) + "/" + std::to_string(placement),
+                                {{"caller", BenchPairs::currentCpu()}, {"channel", cpuOf(channel)}, {"peer", peer.cpu()}});
     channel->closeChannel(2000, false);
     delete channel;
 }
@@ -259,7 +319,9 @@ private:
 
 void BM_RoundTrip_PlainBlockingSocket(benchmark::State &state)
 {
-    Peer peer(serveEcho);
+    const int placement = int(state.range(1));
+    Peer peer(serveEcho, placedCpu(placement, PeerRole));
+    CallerPlacement caller(placement);
     EchoClient client(peer.port(), int(state.range(0)));
     std::vector<double> us;
     us.reserve(kRoundTrips);
@@ -275,19 +337,29 @@ void BM_RoundTrip_PlainBlockingSocket(benchmark::State &state)
         state.SetIterationTime(d / 1e6);
     }
     reportPercentiles(state, us);
+    BenchPairs::reportPlacement(state,
+                                "BM_RoundTrip_PlainBlockingSocket/" + std::to_string(state.range(0)) + "/"
+                                    + std::to_string(placement),
+                                {{"caller", BenchPairs::currentCpu()}, {"peer", peer.cpu()}});
 }
 
 // The blocking client in a thread of its own: the caller hands the request over and waits for
 // the answer, as with a channel whose socket lives in its own thread.
 void BM_RoundTrip_HandOffBlockingSocket(benchmark::State &state)
 {
-    Peer peer(serveEcho);
+    const int placement = int(state.range(1));
+    const int workerCpu = placedCpu(placement, HelperRole);
+    Peer peer(serveEcho, placedCpu(placement, PeerRole));
+    CallerPlacement caller(placement);
     EchoClient client(peer.port(), int(state.range(0)));
+    std::atomic<int> workerRan{-1};
     std::mutex lock;
     std::condition_variable changed;
     int requests = 0, answers = 0;
     bool ok = true, stop = false;
     std::thread worker([&] {
+        if (workerCpu >= 0)
+            BenchPairs::pinThisThread(workerCpu);
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
             changed.wait(guard, [&] { return stop || requests > answers; });
@@ -295,6 +367,7 @@ void BM_RoundTrip_HandOffBlockingSocket(benchmark::State &state)
                 return;
             guard.unlock();
             const bool done = client.exchange();
+            workerRan = BenchPairs::currentCpu();
             guard.lock();
             ok = ok && done;
             ++answers;
@@ -327,6 +400,10 @@ void BM_RoundTrip_HandOffBlockingSocket(benchmark::State &state)
     }
     worker.join();
     reportPercentiles(state, us);
+    BenchPairs::reportPlacement(state,
+                                "BM_RoundTrip_HandOffBlockingSocket/" + std::to_string(state.range(0)) + "/"
+                                    + std::to_string(placement),
+                                {{"caller", BenchPairs::currentCpu()}, {"hand-off", workerRan}, {"peer", peer.cpu()}});
 }
 
 void BM_ReceiveEnvelope_HostChannelSync(benchmark::State &state)
@@ -346,6 +423,8 @@ void BM_ReceiveEnvelope_HostChannelSync(benchmark::State &state)
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
+    BenchPairs::reportPlacement(state, "BM_ReceiveEnvelope_HostChannelSync/" + std::to_string(state.range(0)),
+                                {{"caller", BenchPairs::currentCpu()}, {"channel", cpuOf(channel)}, {"peer", peer.cpu()}});
     channel->closeChannel(2000, false);
     delete channel;
 }
@@ -381,6 +460,8 @@ void BM_ReceiveEnvelope_HostChannelOwnerWithProgress(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
     state.counters["progress_signals"] = benchmark::Counter(double(progressSignals), benchmark::Counter::kAvgIterations);
+    BenchPairs::reportPlacement(state, "BM_ReceiveEnvelope_HostChannelOwnerWithProgress/" + std::to_string(state.range(0)),
+                                {{"caller", BenchPairs::currentCpu()}, {"channel", cpuOf(channel)}, {"peer", peer.cpu()}});
     channel->closeChannel(2000, false);
     delete channel;
 }
@@ -402,12 +483,14 @@ void BM_ReceiveEnvelope_PlainBlockingSocket(benchmark::State &state)
         benchmark::DoNotOptimize(in.get());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(e.size()));
+    BenchPairs::reportPlacement(state, "BM_ReceiveEnvelope_PlainBlockingSocket/" + std::to_string(state.range(0)),
+                                {{"caller", BenchPairs::currentCpu()}, {"peer", peer.cpu()}});
     ::close(fd);
 }
 
 } // namespace
 
-#define ROUND_TRIP(f) BENCHMARK(f)->Arg(1024)->Arg(16 * 1024)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond)
+#define ROUND_TRIP(f) BENCHMARK(f)->ArgsProduct({{1024, 16 * 1024}, {0, 1, 2}})->ArgNames({"bytes", "placement"})->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond)
 ROUND_TRIP(BM_RoundTrip_HostChannel);
 ROUND_TRIP(BM_RoundTrip_PlainBlockingSocket);
 ROUND_TRIP(BM_RoundTrip_HandOffBlockingSocket);

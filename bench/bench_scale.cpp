@@ -1,7 +1,9 @@
 // 200 weighings through the scale element and its worker (own thread) against the scripted scale
 // on a pseudo-terminal pair, beside 200 bare QSerialPort request/reply round trips of the same
 // bytes on the same kind of pair. And the USB signal-light worker polling a simulated contact
-// device for a while with nothing changing, beside a bare 250 ms QTimer: CPU seconds per minute.
+// device for a while with nothing changing, beside a bare 250 ms QTimer: CPU seconds per minute,
+// from three seconds of idling (a tick every 250 ms gives twelve of them: enough for a rate).
+// The labels name the cores the worker threads and the caller ran on.
 
 #include "pairratios.h"
 
@@ -28,6 +30,18 @@ QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
+
+// The core a worker's thread runs on, asked in that thread.
+int cpuOf(QObject *worker)
+{
+    if (!worker)
+        return -1;
+    if (worker->thread() == QThread::currentThread())
+        return BenchPairs::currentCpu();
+    int cpu = -1;
+    QMetaObject::invokeMethod(worker, [&cpu] { cpu = BenchPairs::currentCpu(); }, Qt::BlockingQueuedConnection);
+    return cpu;
+}
 
 constexpr int kWeighings = 200;
 const QByteArray kRequest = QByteArrayLiteral("S\r\n");
@@ -79,6 +93,8 @@ void BM_Weighing_Element(benchmark::State &state)
     }
     state.counters["ms/weighing"] = benchmark::Counter(double(kWeighings) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+    BenchPairs::reportPlacement(state, "BM_Weighing_Element",
+                                {{"caller", BenchPairs::currentCpu()}, {"worker", cpuOf(scale.worker())}});
     scale.cleanupObject();
 }
 
@@ -119,6 +135,7 @@ void BM_Weighing_BareSerialPort(benchmark::State &state)
     }
     state.counters["ms/weighing"] = benchmark::Counter(double(kWeighings) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchPairs::reportPlacement(state, "BM_Weighing_BareSerialPort", {{"caller", BenchPairs::currentCpu()}});
 }
 
 // A contact device whose inputs never change.
@@ -145,7 +162,7 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-constexpr int kIdleMs = 60000;
+constexpr int kIdleMs = 3000;
 
 void BM_Idle_UsbWorker(benchmark::State &state)
 {
@@ -165,6 +182,8 @@ void BM_Idle_UsbWorker(benchmark::State &state)
         cpu = cpuSeconds() - before;
     }
     state.counters["cpu_s/min"] = cpu * 60000.0 / kIdleMs;
+    BenchPairs::reportPlacement(state, "BM_Idle_UsbWorker",
+                                {{"caller", BenchPairs::currentCpu()}, {"worker", cpuOf(&worker)}});
     worker.stopOwnThread();
     ClewareAccess::setFactory({});
 }
@@ -190,8 +209,8 @@ void BM_Idle_BareTimer(benchmark::State &state)
 
 QT_WARNING_POP
 
-BENCHMARK(BM_Weighing_Element)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Weighing_BareSerialPort)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Weighing_Element)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Weighing_BareSerialPort)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Idle_UsbWorker)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Idle_BareTimer)->Unit(benchmark::kMillisecond)->Iterations(1);
 

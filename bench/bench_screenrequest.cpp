@@ -13,6 +13,12 @@
 // - where the round trip's time goes: the reply read into its object tree alone, and the same
 //   reply read by the SAX reader with a handler that does nothing and by Qt's stream reader.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
+//
+// The cases run in one process in any order: each one delivers what it posted and frees what it
+// got (answer trees, deferred deletes) before the next iteration, outside the measured time. A
+// deferred delete posted outside an event loop stays in the queue until it is asked for, and
+// every later turn of the event loop would walk past all of them. The labels name the cores the
+// caller and the channel threads ran on.
 
 #include "commultiserver.h"
 #include "comuixml.h"
@@ -87,6 +93,46 @@ COMUIXMLData benchRequest(int rows = 6)
                         QStringLiteral("user"));
 }
 
+// Delivers what the cases posted and runs the deferred deletes.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Settles once more when a case ends, after its own objects are gone.
+struct SettleAtEnd
+{
+    ~SettleAtEnd() { settle(); }
+};
+
+// The answer's object tree goes once the case has looked at it.
+void dropAnswer(const COMUIXMLData &answer)
+{
+    if (QObject *object = answer.getObject())
+        object->deleteLater();
+}
+
+// The core of the thread that an object lives in, asked in that thread.
+int cpuOf(QObject *object)
+{
+    if (!object || object->thread() == QThread::currentThread())
+        return BenchPairs::currentCpu();
+    int cpu = -1;
+    QMetaObject::invokeMethod(object, [&cpu] { cpu = BenchPairs::currentCpu(); }, Qt::BlockingQueuedConnection);
+    return cpu;
+}
+
+// Where the caller and the conversations' channel threads ran (the host runs in a thread of its
+// own as well).
+void reportPlacement(benchmark::State &state, const std::string &caseName, MultiCOMUIXML &queue)
+{
+    std::vector<std::pair<std::string, int>> threads{{"caller", BenchPairs::currentCpu()}};
+    for (COMUIXML *conversation : queue.getConversations())
+        threads.emplace_back("channel", cpuOf(conversation->getChannel()));
+    BenchPairs::reportPlacement(state, caseName + "/" + std::to_string(state.range(0)), threads);
+}
+
 bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
@@ -116,6 +162,7 @@ void reportPercentiles(benchmark::State &state, std::vector<double> &us)
 
 void BM_ScreenRequest_RoundTrip(benchmark::State &state)
 {
+    SettleAtEnd settleAtEnd;
     Host host;
     const int rows = int(state.range(0));
     const int conversations = 1;
@@ -126,10 +173,12 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
     std::chrono::steady_clock::time_point answered;
     bool gotTree = false;
     QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData answer) {
-        if (answer.getUuid() != waiting || gotTree)
-            return;
-        answered = std::chrono::steady_clock::now();
-        gotTree = answer.getObject() && answer.getObject()->metaObject()->className() != QByteArray("ZAVCOMControl");
+        if (answer.getUuid() == waiting && !gotTree) {
+            answered = std::chrono::steady_clock::now();
+            gotTree =
+                answer.getObject() && answer.getObject()->metaObject()->className() != QByteArray("ZAVCOMControl");
+        }
+        dropAnswer(answer);
     });
     if (!waitFor([&] { return poolIdle(queue); }, 5000)) {
         state.SkipWithError("pool did not start");
@@ -154,14 +203,17 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
             state.SkipWithError("conversation not free again");
             break;
         }
+        settle();
     }
     reportPercentiles(state, us);
+    reportPlacement(state, "BM_ScreenRequest_RoundTrip", queue);
     queue.shutdown();
     waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
 }
 
 void BM_ScreenRequest_Throughput(benchmark::State &state)
 {
+    SettleAtEnd settleAtEnd;
     Host host;
     const int conversations = int(state.range(0));
     MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false, true,
@@ -172,6 +224,7 @@ void BM_ScreenRequest_Throughput(benchmark::State &state)
         QObject *object = answer.getObject();
         if (object && object->metaObject()->className() != QByteArray("ZAVCOMControl"))
             ++trees;
+        dropAnswer(answer);
     });
     if (!waitFor([&] { return poolIdle(queue); }, 5000)) {
         state.SkipWithError("pool did not start");
@@ -192,15 +245,18 @@ void BM_ScreenRequest_Throughput(benchmark::State &state)
         seconds += s;
         state.SetIterationTime(s);
         waitFor([&] { return poolIdle(queue); }, 5000);
+        settle();
     }
     if (seconds > 0)
         state.counters["requests_per_s"] = double(state.iterations()) * kBurst / seconds;
+    reportPlacement(state, "BM_ScreenRequest_Throughput", queue);
     queue.shutdown();
     waitFor([&] { return queue.getConversations().isEmpty(); }, 5000);
 }
 
 void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 {
+    SettleAtEnd settleAtEnd;
     Host host;
     const int rows = int(state.range(0));
     // The request document exactly as a conversation writes it.
@@ -210,7 +266,10 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
                                           true, 30),
                             nullptr, nullptr, 1);
         bool done = false;
-        QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData) { done = true; });
+        QObject::connect(&queue, &MultiCOMUIXML::responseCOMUIXML, [&](COMUIXMLData answer) {
+            done = true;
+            dropAnswer(answer);
+        });
         waitFor([&] { return poolIdle(queue); }, 5000);
         queue.requestCOMUIXML(benchRequest(rows));
         waitFor([&] { return done && poolIdle(queue); }, 5000);
@@ -243,8 +302,11 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
         state.SetIterationTime(d / 1e6);
         // The host hangs up; the next send opens a new connection, as a conversation's does.
         waitFor([&] { return channel->getSocketState() == QAbstractSocket::UnconnectedState; }, 5000);
+        settle();
     }
     reportPercentiles(state, us);
+    BenchPairs::reportPlacement(state, "BM_HostChannel_RawRoundTrip/" + std::to_string(state.range(0)),
+                                {{"caller", BenchPairs::currentCpu()}, {"channel", cpuOf(channel)}});
     channel->closeChannel(2000, false);
     delete channel;
 }
@@ -253,6 +315,7 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 // reads it (the same reader and parser, no channel).
 void BM_ScreenReply_Parse(benchmark::State &state)
 {
+    SettleAtEnd settleAtEnd;
     const QByteArray reply = replyScreen(int(state.range(0)));
     ObjectParser parser(nullptr);
     parser.setSessionID(QStringLiteral("BENCH"));
@@ -271,6 +334,8 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         }
         state.PauseTiming();
         delete parser.getRootObject();
+        // This loop never returns to the event loop: what the parse posted is handled here.
+        settle();
         state.ResumeTiming();
     }
     QT_WARNING_POP

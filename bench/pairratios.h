@@ -3,8 +3,15 @@
 // every repetition and ends the output with a table of medians and ratios, one line per pair and
 // argument. Pairs alternate when the run interleaves repetitions at random, which main() turns on
 // unless the command line says otherwise.
+//
+// Where threads or processes take part, the figures depend on the cores they run on: the output
+// starts with the cores the program may use, and cases that start threads name where each ran
+// (placementLabel).
 
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +22,14 @@
 #include <vector>
 
 namespace BenchPairs {
+
+// Where the threads of the cases ran, case by case: every placement seen and how often. The
+// reporter prints it at the end, also when only aggregates are reported (they carry no labels).
+inline std::map<std::string, std::map<std::string, int>> &placements()
+{
+    static std::map<std::string, std::map<std::string, int>> seen;
+    return seen;
+}
 
 struct Pair
 {
@@ -34,7 +49,10 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // With --benchmark_report_aggregates_only the repetitions come only as aggregates:
+            // their median stands for them.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             for (const Pair &pair : mPairs) {
                 if (run.run_name.function_name != pair.ours && run.run_name.function_name != pair.reference)
@@ -48,7 +66,8 @@ public:
                 }
                 // Keyed by the measure too: one pair of functions may be compared on time and on
                 // a counter.
-                mValues[run.run_name.function_name + "/" + run.run_name.args + "#" + pair.counter].push_back(value);
+                const std::string key = run.run_name.function_name + "/" + run.run_name.args + "#" + pair.counter;
+                (median ? mMedians : mValues)[key].push_back(value);
                 mUnits[run.run_name.function_name + "#" + pair.counter] =
                     pair.counter.empty() ? benchmark::GetTimeUnitString(run.time_unit) : pair.counter.c_str();
                 if (std::find(mArgs.begin(), mArgs.end(), run.run_name.args) == mArgs.end())
@@ -75,6 +94,14 @@ public:
                 out << line;
             }
         }
+        if (!placements().empty()) {
+            out << "\nWhere the threads ran (placement: repetitions):\n";
+            for (const auto &entry : placements()) {
+                out << entry.first << '\n';
+                for (const auto &placement : entry.second)
+                    out << "    " << placement.first << ": " << placement.second << '\n';
+            }
+        }
         ConsoleReporter::Finalize();
     }
 
@@ -82,8 +109,11 @@ private:
     double median(const std::string &key)
     {
         auto it = mValues.find(key);
-        if (it == mValues.end() || it->second.empty())
-            return 0;
+        if (it == mValues.end() || it->second.empty()) {
+            it = mMedians.find(key);
+            if (it == mMedians.end() || it->second.empty())
+                return 0;
+        }
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -92,8 +122,101 @@ private:
     std::vector<Pair> mPairs;
     std::vector<std::string> mArgs;
     std::map<std::string, std::vector<double>> mValues;
+    std::map<std::string, std::vector<double>> mMedians; // medians reported as aggregates
     std::map<std::string, std::string> mUnits;
 };
+
+// The cores in a set, as "0-3,6".
+inline std::string cpuList(const cpu_set_t &set)
+{
+    std::string text;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(cpu);
+        if (last > cpu)
+            text += '-' + std::to_string(last);
+        cpu = last;
+    }
+    return text.empty() ? std::string("none") : text;
+}
+
+// The cores the calling thread may run on.
+inline std::string allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return "unknown";
+    return cpuList(set);
+}
+
+// The core the calling thread runs on now, or -1.
+inline int currentCpu()
+{
+    return sched_getcpu();
+}
+
+// Binds the calling thread to one core (cpu < 0: back to every core the process started with).
+// False when the system refused.
+inline bool pinThisThread(int cpu)
+{
+    static const cpu_set_t start = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    cpu_set_t set;
+    if (cpu < 0) {
+        set = start;
+    } else {
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+    }
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// The n-th core (from 0) of those the process may use, wrapping round; -1 without any.
+inline int nthAllowedCpu(int n)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) == 0)
+        return -1;
+    n %= CPU_COUNT(&set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set) && n-- == 0)
+            return cpu;
+    }
+    return -1;
+}
+
+// A label for a case that names where its threads ran: "caller cpu 2, peer cpu 5".
+inline std::string placementLabel(const std::vector<std::pair<std::string, int>> &threads)
+{
+    std::string text;
+    for (const auto &thread : threads) {
+        if (!text.empty())
+            text += ", ";
+        text += thread.first + " cpu " + (thread.second < 0 ? std::string("?") : std::to_string(thread.second));
+    }
+    return text;
+}
+
+// Labels a case with where its threads ran and notes it for the end of the output.
+inline void reportPlacement(benchmark::State &state, const std::string &caseName,
+                            const std::vector<std::pair<std::string, int>> &threads)
+{
+    const std::string text = placementLabel(threads);
+    state.SetLabel(text);
+    ++placements()[caseName][text];
+}
 
 // Runs the benchmarks with the reporter; repetitions interleave at random unless the command
 // line chooses.
@@ -111,6 +234,8 @@ inline int run(int argc, char **argv, std::vector<Pair> pairs)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
+    benchmark::AddCustomContext("allowed_cpus", allowedCpus());
+    benchmark::AddCustomContext("online_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
     Reporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1228,7 +1228,18 @@ void ZAVDataItem::setState(int state, int column)
 
 bool ZAVDataItem::isMarked(int column)
 {
+    // A plain cell answers from its state word, as itemData would, without a QVariant: the
+    // return data asks every cell of a list.
+    if (!perColumn() && mCurrentLine == -1)
+        return mState & Marked;
     return itemData(column, MarkedRole).toBool();
+}
+
+int ZAVDataItem::lineCount()
+{
+    if (!perColumn() && mCurrentLine == -1)
+        return mLineCount;
+    return itemData(mColumn, LineCountRole).toInt();
 }
 
 void ZAVDataItem::setMarked(bool marked, int column)

@@ -121,6 +121,8 @@ public:
     int getState(int column);
     void setState(int state, int column);
     bool isMarked(int column);
+    // The number of lines of a cell (LineCountRole of the item's own column).
+    int lineCount();
     void setMarked(bool marked, int column);
 
     Qt::ItemFlags itemFlags(int column);

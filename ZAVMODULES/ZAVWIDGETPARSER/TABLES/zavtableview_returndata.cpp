@@ -30,6 +30,7 @@
 #include <QStyle>
 
 #include <map>
+#include <vector>
 
 namespace ZAVWidgetParserInternal {
 
@@ -540,22 +541,33 @@ bool ZAVTableView::appendObjectData(QDomNode node, bool flag, QStringList &error
         const int rows = data->rowCount();
         const int columns = qMin(data->columnCount(), getHighestEditableColumn() + 1);
         const QList<int> selectionColumns = getSelectionColumns();
+        // The columns whose unmarked cells count too: the hidden option columns.
+        std::vector<char> unmarkedCount(size_t(qMax(0, columns)), 0);
+        if (!isShowSelectionColumns()) {
+            for (int c : selectionColumns) {
+                if (c >= 0 && c < columns)
+                    unmarkedCount[size_t(c)] = 1;
+            }
+        }
         const QLocale locale = QLocale::system();
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 ZAVDataItem *cellItem = data->getItem(r, c);
                 if (!cellItem)
                     continue;
-                const int lines = itemValue(cellItem, ZAVDataItem::LineCountRole).toInt();
+                const int lines = cellItem->lineCount();
                 for (int k = 0; k < qMax(1, lines); ++k) {
                     ZAVDataItem *item = cellItem;
                     if (lines > 0)
                         item = k < cellItem->childCount() ? dynamic_cast<ZAVDataItem *>(cellItem->child(k)) : nullptr;
-                    if (!item || item->isReadOnly(item->getColumn()))
+                    if (!item)
                         continue;
-                    // The mark first: most cells of a long list are neither changed nor options.
-                    const bool marked = itemValue(item, ZAVDataItem::MarkedRole).toBool();
-                    if (!marked && (isShowSelectionColumns() || !selectionColumns.contains(c)))
+                    // The mark first: most cells of a long list are neither changed nor options,
+                    // and the mark sits beside the item's other state, where its flags do not.
+                    const bool marked = item->isMarked(item->getColumn());
+                    if (!marked && !unmarkedCount[size_t(c)])
+                        continue;
+                    if (item->isReadOnly(item->getColumn()))
                         continue;
                     QString text = itemValue(item, Qt::DisplayRole).toString();
                     if (!marked) {

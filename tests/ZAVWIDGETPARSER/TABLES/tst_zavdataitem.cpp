@@ -349,13 +349,19 @@ void TestZAVDataItem::currentLineForwarding()
     cell.setData(0, Qt::DisplayRole, QStringLiteral("x"));
     QVERIFY(line1->isMarked(3));
     QVERIFY(!line0->isMarked(0));
+    // The cell answers for its current line, as itemData does.
+    QVERIFY(cell.isMarked(0));
+    QCOMPARE(cell.lineCount(), cell.itemData(0, ZAVDataItem::LineCountRole).toInt());
     QCOMPARE(line1->data(3, Qt::DisplayRole).toString(), QStringLiteral("x"));
     QCOMPARE(cell.itemData(0, ZAVDataItem::MarkedRole).toBool(), true);
     QCOMPARE(cell.itemData(0, ZAVDataItem::CurrentLineRole).toInt(), 1);
     cell.setData(0, ZAVDataItem::CurrentLineRole, 5); // no such line: reads invalid, writes dropped
     QVERIFY(!cell.itemData(0, ZAVDataItem::MarkedRole).isValid());
+    QVERIFY(!cell.isMarked(0));
     cell.setData(0, ZAVDataItem::HiddenRole, true);
     cell.setData(0, ZAVDataItem::CurrentLineRole, -1);
+    QCOMPARE(cell.lineCount(), 2);
+    QVERIFY(!cell.isMarked(0));
     QCOMPARE(cell.getState(0), 0);
     QCOMPARE(line0->getState(0), 0);
 }
@@ -552,6 +558,10 @@ void TestZAVDataItem::perColumnFlags()
     node.setReadOnly(false, 2);
     QVERIFY(!node.isReadOnly(2));
     QVERIFY(node.isReadOnly(0));
+    // Marks are kept per column as well.
+    node.setMarked(true, 2);
+    QVERIFY(node.isMarked(2));
+    QVERIFY(!node.isMarked(1));
 }
 
 void TestZAVDataItem::cellKeyNumber()
