@@ -1208,10 +1208,49 @@ QIcon pluginIcon(const QString &type)
     return icon;
 }
 
+// The icons of one tree build by file name. The pixmap cache keeps only images it found: a type
+// whose image file is missing was looked for on disk, in three places, for every object of it.
+// Kept for one build only, so that an image folder filled later is seen by the next one.
+class IconLookups
+{
+public:
+    IconLookups()
+        : mOwn(!sActive)
+    {
+        if (mOwn)
+            sActive = &mIcons;
+    }
+    ~IconLookups()
+    {
+        if (mOwn)
+            sActive = nullptr;
+    }
+    IconLookups(const IconLookups &) = delete;
+    IconLookups &operator=(const IconLookups &) = delete;
+
+    static QPixmap pixmap(const QString &file)
+    {
+        if (!sActive)
+            return GetDuravo()->createPixmap(file, QSize(16, 16), QString());
+        auto it = sActive->constFind(file);
+        if (it == sActive->constEnd())
+            it = sActive->insert(file, GetDuravo()->createPixmap(file, QSize(16, 16), QString()));
+        return it.value();
+    }
+
+private:
+    // Trees are built in the GUI thread only.
+    static QHash<QString, QPixmap> *sActive;
+    QHash<QString, QPixmap> mIcons;
+    bool mOwn;
+};
+
+QHash<QString, QPixmap> *IconLookups::sActive = nullptr;
+
 void setIcon(ZAVTreeObjectItem *item, const QString &file)
 {
     if (!file.isEmpty())
-        item->setData(0, GetDuravo()->createPixmap(file, QSize(16, 16), QString()), Qt::DecorationRole);
+        item->setData(0, IconLookups::pixmap(file), Qt::DecorationRole);
 }
 
 ZAVTreeObjectItem *newSubObject(const QString &name, ZAVTreeItem *owner, const QDomElement &element)
@@ -1424,6 +1463,7 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::createTypeItem(const QString &typeName, QD
 ZAVTreeObjectItem *ZAVTreeObjectItem::createFromElement(QDomElement element, ZAVTreeModel *model, ZAVTreeItem *parent,
                                                         int row, ZAVTreeModelTypes::ActionOptions options)
 {
+    const IconLookups icons;
     // One XSL wrapper (an "xsl:if" around an object) is looked through.
     if (element.nodeName().contains(QLatin1String("xsl")))
         element = element.firstChildElement();
