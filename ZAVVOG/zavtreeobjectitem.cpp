@@ -35,6 +35,8 @@ public:
     quint64 indexGeneration = 0;
     QVector<ZAVTreeAttributeItem *> ordered;
     QHash<QString, ZAVTreeAttributeItem *> byKey;
+    // The first attribute for each flag mask asked for, null when none has it; filled as asked.
+    QHash<uint, ZAVTreeAttributeItem *> byFlags;
 };
 
 namespace {
@@ -571,6 +573,7 @@ const QVector<ZAVTreeAttributeItem *> &ZAVTreeObjectItem::orderedAttributes() co
             ZAVTreeAttributeItem::collectAttributeItems(const_cast<ZAVTreeObjectItem *>(this));
         d->ordered = all.toVector();
         d->byKey.clear();
+        d->byFlags.clear();
         for (ZAVTreeAttributeItem *a : all) {
             const QString key = a->data(0, Qt::UserRole).toString();
             if (!d->byKey.contains(key))
@@ -583,8 +586,28 @@ const QVector<ZAVTreeAttributeItem *> &ZAVTreeObjectItem::orderedAttributes() co
 
 ZAVTreeAttributeItem *ZAVTreeObjectItem::attributeByKey(const QString &key) const
 {
-    orderedAttributes();
+    if (d->indexGeneration != structureGeneration())
+        orderedAttributes();
     return d->byKey.value(key);
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectItem::attributeByFlags(uint mask) const
+{
+    if (d->indexGeneration != structureGeneration())
+        orderedAttributes();
+    const auto known = d->byFlags.constFind(mask);
+    if (known != d->byFlags.constEnd())
+        return known.value();
+    ZAVTreeAttributeItem *found = nullptr;
+    for (ZAVTreeAttributeItem *a : qAsConst(d->ordered)) {
+        const uint type = uint(a->getAttributeType());
+        if (mask == 0 ? type == 0 : (type & mask) == mask) {
+            found = a;
+            break;
+        }
+    }
+    d->byFlags.insert(mask, found);
+    return found;
 }
 
 void ZAVTreeObjectItem::reloadAttributes()
