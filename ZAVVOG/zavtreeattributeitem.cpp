@@ -1313,7 +1313,7 @@ QList<ZAVTreeAttributeItem *> ZAVTreeAttributeItem::collectAttributeItems(ZAVTre
 namespace {
 
 // The owner object of an item as the lookups see it: the item itself, or an attribute's object.
-ZAVTreeItem *lookupOwner(ZAVTreeItem *item)
+ZAVTreeObjectItem *lookupOwner(ZAVTreeItem *item)
 {
     if (!item)
         return nullptr;
@@ -1330,7 +1330,7 @@ ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByName(ZAVTreeItem *ite
 {
     if (!item || name.isEmpty())
         return nullptr;
-    auto *owner = qobject_cast<ZAVTreeObjectItem *>(lookupOwner(item));
+    const ZAVTreeObjectItem *owner = lookupOwner(item);
     return owner ? owner->attributeByKey(name) : nullptr;
 }
 
@@ -1338,15 +1338,8 @@ ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByFlags(ZAVTreeItem *it
 {
     if (!item)
         return nullptr;
-    auto *owner = qobject_cast<ZAVTreeObjectItem *>(lookupOwner(item));
-    if (!owner)
-        return nullptr;
-    const QVector<ZAVTreeAttributeItem *> &all = owner->orderedAttributes();
-    for (ZAVTreeAttributeItem *a : all) {
-        if (mask == AttributeType() ? a->d->attributeType == AttributeType() : (a->d->attributeType & mask) == mask)
-            return a;
-    }
-    return nullptr;
+    const ZAVTreeObjectItem *owner = lookupOwner(item);
+    return owner ? owner->attributeByFlags(uint(mask)) : nullptr;
 }
 
 ZAVTreeAttributeItem *ZAVTreeAttributeItem::findAttributeByValueType(ZAVTreeItem *item, int type, bool directOnly)

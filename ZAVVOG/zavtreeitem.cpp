@@ -95,11 +95,12 @@ QString makePropertyKey(int role, int column)
     }
 }
 
-// Views ask for fonts, icons and colours of every cell on every repaint: the keys of the first
-// columns are made once (all trees live in the GUI thread; the table is built on first use).
+// Views ask for fonts, icons and colours of every cell on every repaint: the keys of the columns
+// that trees have (the record tree has 13) are made once (all trees live in the GUI thread; the
+// table is built on first use).
 QString propertyKey(int role, int column)
 {
-    constexpr int kColumns = 4;
+    constexpr int kColumns = 16;
     constexpr int kRoles = ZAVTreeRoles::AliasRole + 1;
     if (column < 0 || column >= kColumns || role < 0 || role >= kRoles)
         return makePropertyKey(role, column);

@@ -35,6 +35,8 @@ public:
     quint64 indexGeneration = 0;
     QVector<ZAVTreeAttributeItem *> ordered;
     QHash<QString, ZAVTreeAttributeItem *> byKey;
+    // The first attribute for each flag mask asked for, null when none has it; filled as asked.
+    QHash<uint, ZAVTreeAttributeItem *> byFlags;
 };
 
 namespace {
@@ -571,6 +573,7 @@ const QVector<ZAVTreeAttributeItem *> &ZAVTreeObjectItem::orderedAttributes() co
             ZAVTreeAttributeItem::collectAttributeItems(const_cast<ZAVTreeObjectItem *>(this));
         d->ordered = all.toVector();
         d->byKey.clear();
+        d->byFlags.clear();
         for (ZAVTreeAttributeItem *a : all) {
             const QString key = a->data(0, Qt::UserRole).toString();
             if (!d->byKey.contains(key))
@@ -583,8 +586,28 @@ const QVector<ZAVTreeAttributeItem *> &ZAVTreeObjectItem::orderedAttributes() co
 
 ZAVTreeAttributeItem *ZAVTreeObjectItem::attributeByKey(const QString &key) const
 {
-    orderedAttributes();
+    if (d->indexGeneration != structureGeneration())
+        orderedAttributes();
     return d->byKey.value(key);
+}
+
+ZAVTreeAttributeItem *ZAVTreeObjectItem::attributeByFlags(uint mask) const
+{
+    if (d->indexGeneration != structureGeneration())
+        orderedAttributes();
+    const auto known = d->byFlags.constFind(mask);
+    if (known != d->byFlags.constEnd())
+        return known.value();
+    ZAVTreeAttributeItem *found = nullptr;
+    for (ZAVTreeAttributeItem *a : qAsConst(d->ordered)) {
+        const uint type = uint(a->getAttributeType());
+        if (mask == 0 ? type == 0 : (type & mask) == mask) {
+            found = a;
+            break;
+        }
+    }
+    d->byFlags.insert(mask, found);
+    return found;
 }
 
 void ZAVTreeObjectItem::reloadAttributes()
@@ -1208,10 +1231,49 @@ QIcon pluginIcon(const QString &type)
     return icon;
 }
 
+// The icons of one tree build by file name. The pixmap cache keeps only images it found: a type
+// whose image file is missing was looked for on disk, in three places, for every object of it.
+// Kept for one build only, so that an image folder filled later is seen by the next one.
+class IconLookups
+{
+public:
+    IconLookups()
+        : mOwn(!sActive)
+    {
+        if (mOwn)
+            sActive = &mIcons;
+    }
+    ~IconLookups()
+    {
+        if (mOwn)
+            sActive = nullptr;
+    }
+    IconLookups(const IconLookups &) = delete;
+    IconLookups &operator=(const IconLookups &) = delete;
+
+    static QPixmap pixmap(const QString &file)
+    {
+        if (!sActive)
+            return GetDuravo()->createPixmap(file, QSize(16, 16), QString());
+        auto it = sActive->constFind(file);
+        if (it == sActive->constEnd())
+            it = sActive->insert(file, GetDuravo()->createPixmap(file, QSize(16, 16), QString()));
+        return it.value();
+    }
+
+private:
+    // Trees are built in the GUI thread only.
+    static QHash<QString, QPixmap> *sActive;
+    QHash<QString, QPixmap> mIcons;
+    bool mOwn;
+};
+
+QHash<QString, QPixmap> *IconLookups::sActive = nullptr;
+
 void setIcon(ZAVTreeObjectItem *item, const QString &file)
 {
     if (!file.isEmpty())
-        item->setData(0, GetDuravo()->createPixmap(file, QSize(16, 16), QString()), Qt::DecorationRole);
+        item->setData(0, IconLookups::pixmap(file), Qt::DecorationRole);
 }
 
 ZAVTreeObjectItem *newSubObject(const QString &name, ZAVTreeItem *owner, const QDomElement &element)
@@ -1424,6 +1486,7 @@ ZAVTreeObjectItem *ZAVTreeObjectItem::createTypeItem(const QString &typeName, QD
 ZAVTreeObjectItem *ZAVTreeObjectItem::createFromElement(QDomElement element, ZAVTreeModel *model, ZAVTreeItem *parent,
                                                         int row, ZAVTreeModelTypes::ActionOptions options)
 {
+    const IconLookups icons;
     // One XSL wrapper (an "xsl:if" around an object) is looked through.
     if (element.nodeName().contains(QLatin1String("xsl")))
         element = element.firstChildElement();

@@ -114,6 +114,9 @@ public:
     // until any tree changes its structure or keys.
     const QVector<ZAVTreeAttributeItem *> &orderedAttributes() const;
     ZAVTreeAttributeItem *attributeByKey(const QString &key) const;
+    // The first attribute in tree order whose type holds every bit of mask (mask 0: the first
+    // without any), null when there is none; kept until the next change of any tree.
+    ZAVTreeAttributeItem *attributeByFlags(uint mask) const;
     // Removes the attribute rows (the element keeps its values) and has the model make them again.
     void reloadAttributes();
     // Gives the object another type in place: the element's tag, the type name and the alias

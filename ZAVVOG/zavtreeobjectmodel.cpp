@@ -50,13 +50,35 @@ public:
     QPointer<ZAVTreeItem> recordLink;
     QStringList unassignedVariables;
     // The assignment index: one entry per variable an attribute item refers to, in the order
-    // indexed. Items that are destroyed take their entries with them (see watch).
+    // indexed. Items that are destroyed take their entries with them (see watch). The entries
+    // stand side by side, not each in an allocation of its own: counting the uses of a variable
+    // reads all of them.
     struct Assignment
     {
         ZAVTreeAttributeItem *item;
         QString variable;
     };
-    QList<Assignment> assignments;
+    QVector<Assignment> assignments;
+    // How many entries name each variable; kept with every change of the entries.
+    QHash<QString, int> uses;
+
+    void addAssignment(ZAVTreeAttributeItem *item, const QString &variable)
+    {
+        assignments.append({item, variable});
+        ++uses[variable];
+    }
+    QVector<Assignment>::iterator eraseAssignment(QVector<Assignment>::iterator it)
+    {
+        const auto count = uses.find(it->variable);
+        if (count != uses.end() && --count.value() <= 0)
+            uses.erase(count);
+        return assignments.erase(it);
+    }
+    void clearAssignments()
+    {
+        assignments.clear();
+        uses.clear();
+    }
     QSet<ZAVTreeAttributeItem *> watched;
     ZAVTreePrompt *prompt = nullptr;
     QList<AssignmentString> pendingFieldRemovals;
@@ -71,6 +93,8 @@ public:
     // The names a running drop keeps free (see setDropNames); null otherwise.
     const QSet<QString> *dropNames = nullptr;
 };
+
+Q_DECLARE_TYPEINFO(ZAVTreeObjectModelPrivate::Assignment, Q_MOVABLE_TYPE);
 
 namespace {
 
@@ -254,7 +278,7 @@ ZAVTreeObjectModel::~ZAVTreeObjectModel()
     for (ZAVTreeAttributeItem *item : qAsConst(d->watched))
         disconnect(item, &QObject::destroyed, this, nullptr);
     d->watched.clear();
-    d->assignments.clear();
+    d->clearAssignments();
     if (d->intersection) {
         // The intersection stands for several objects and owns no element of the display.
         if (d->intersection->parentItem())
@@ -1433,7 +1457,7 @@ void ZAVTreeObjectModel::slotRemoveAssignmentItem(ZAVTreeAttributeItem *item, ZA
     for (auto it = d->assignments.begin(); it != d->assignments.end();) {
         if (it->item == item) {
             variables << it->variable;
-            it = d->assignments.erase(it);
+            it = d->eraseAssignment(it);
         } else {
             ++it;
         }
@@ -1460,7 +1484,7 @@ void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZA
             d->watched.remove(item);
             for (auto it = d->assignments.begin(); it != d->assignments.end();) {
                 if (it->item == item)
-                    it = d->assignments.erase(it);
+                    it = d->eraseAssignment(it);
                 else
                     ++it;
             }
@@ -1469,7 +1493,7 @@ void ZAVTreeObjectModel::slotAddNewAssignmentItem(ZAVTreeAttributeItem *item, ZA
     for (const QString &variable : assignmentVariables(item)) {
         if (!options.testFlag(FromUndoRedo))
             d->unassignedVariables.removeAll(variable);
-        d->assignments.append({item, variable});
+        d->addAssignment(item, variable);
         emit signalAssignmentChanged(variable, Qt::black);
     }
 }
@@ -1598,7 +1622,7 @@ void ZAVTreeObjectModel::slotRecordValueRemoved(bool removed)
             setData(item, 1, QVariant(), ZAVTreeRoles::EditValueRole, options);
             for (auto it = d->assignments.begin(); it != d->assignments.end(); ++it) {
                 if (it->item == item && it->variable == variable) {
-                    d->assignments.erase(it);
+                    d->eraseAssignment(it);
                     break;
                 }
             }
@@ -2093,10 +2117,7 @@ void ZAVTreeObjectModel::slotUsedAssignments(QString name, int &count)
         }
         return;
     }
-    for (const auto &entry : qAsConst(d->assignments)) {
-        if (entry.variable == name)
-            ++count;
-    }
+    count = d->uses.value(name);
 }
 
 void ZAVTreeObjectModel::slotSetObjectItemName(QModelIndex index)

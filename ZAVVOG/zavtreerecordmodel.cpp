@@ -1085,16 +1085,46 @@ void logError(const QString &text)
             << text;
 }
 
+// The first element below root in document order with that tag and attribute value. The
+// branches of the control formats stand near the top of their stylesheet and are found by a
+// short walk; what lies deeper (a format's row loop behind the entries of all formats before
+// it) is looked for in the document's own walk by tag, which visits thousands of nodes without
+// making a handle for each of them.
 QDomElement firstDescendant(const QDomElement &root, const QString &tag, const QString &attribute,
                             const QString &value)
 {
-    return root.isNull() ? QDomElement() : ZAVXml::searchAttributeNode(root, tag, attribute, value);
+    if (root.isNull())
+        return QDomElement();
+    constexpr int kShortWalk = 64;
+    int visited = 0;
+    for (QDomNode n = root.firstChild(); !n.isNull() && visited < kShortWalk; ++visited) {
+        if (n.isElement() && n.nodeName() == tag && n.toElement().attribute(attribute) == value)
+            return n.toElement();
+        QDomNode next = n.firstChild();
+        for (QDomNode up = n; next.isNull() && !up.isNull() && up != root; up = up.parentNode())
+            next = up.nextSibling();
+        n = next;
+        if (n.isNull())
+            return QDomElement();
+    }
+    const QDomNodeList candidates = root.elementsByTagName(tag);
+    for (int i = 0; i < candidates.size(); ++i) {
+        const QDomElement e = candidates.at(i).toElement();
+        if (e.attribute(attribute) == value)
+            return e;
+    }
+    return QDomElement();
 }
 
+// Digits only (an empty text counts as none). Asked for every number of every field on each
+// regeneration: a plain scan, no pattern.
 bool isCount(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("\\A[0-9]*\\z"));
-    return digits.match(text).hasMatch();
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
 }
 
 // The longest record a format exchanges with the host. Sizes and positions beyond it come from a
@@ -1107,10 +1137,18 @@ bool withinRecord(const QString &text)
     return text.size() <= 10 && text.toLongLong() <= kMaxRecordLength;
 }
 
+// One to 24 of A-Z, a-z, 0-9, "_" and "-".
 bool isRecordName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9_-]{1,24}\\z"));
-    return valid.match(name).hasMatch();
+    if (name.isEmpty() || name.size() > 24)
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        const bool letterOrDigit = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+        if (!letterOrDigit && u != '_' && u != '-')
+            return false;
+    }
+    return true;
 }
 
 // The format name as a whole word of an expression: not part of a longer name before it, and
@@ -1118,6 +1156,27 @@ bool isRecordName(const QString &name)
 QRegularExpression wholeName(const QString &name, const QString &after)
 {
     return QRegularExpression(QStringLiteral("(^|[^A-Za-z0-9_-])") + QRegularExpression::escape(name) + after);
+}
+
+// Whether text names the format as wholeName's pattern says. The pattern holds the name
+// literally: texts without it (most of a branch's thousands of entries) need no match run.
+bool namesFormat(const QRegularExpression &pattern, const QString &name, const QString &text)
+{
+    return text.contains(name) && pattern.match(text).hasMatch();
+}
+
+// Takes the format's variables out of the branch's direct children; the branch holds those of
+// every format.
+void removeOwnVariables(QDomElement branch, const QRegularExpression &ownVariable, const QString &name)
+{
+    const QString tag = QStringLiteral("xsl:variable");
+    const QString key = QStringLiteral("name");
+    for (QDomElement variable = branch.firstChildElement(tag); !variable.isNull();) {
+        const QDomElement next = variable.nextSiblingElement(tag);
+        if (namesFormat(ownVariable, name, variable.attribute(key)))
+            branch.removeChild(variable);
+        variable = next;
+    }
 }
 
 int number(const QDomElement &element, const char *name)
@@ -1185,7 +1244,7 @@ void writeLevelCheckGuard(QDomElement formatElement, QDomElement branch, const Q
     formatElement.setAttribute(QStringLiteral("LVLCHK"), level);
     const QRegularExpression ownGuard = wholeName(name, QStringLiteral("/@LVLCHK"));
     for (const QDomElement &guard : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:if"))) {
-        if (ownGuard.match(guard.attribute(QStringLiteral("test"))).hasMatch())
+        if (namesFormat(ownGuard, name, guard.attribute(QStringLiteral("test"))))
             branch.removeChild(guard);
     }
     QDomElement guard = ZAVXml::createElementAsFirstChild(branch, QStringLiteral("xsl:if"));
@@ -1366,10 +1425,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
     const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
     if (!subfile) {
         // E: one variable per output field before the first object, one input entry per input field.
-        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
-            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
-                branch.removeChild(variable);
-        }
+        removeOwnVariables(branch, ownVariable, name);
         for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
              field = field.nextSiblingElement()) {
             const int p = number(field, "posOut");
@@ -1394,7 +1450,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV1(const QModelIndex &index, ZA
         const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
         for (int i = 0; i < all.size(); ++i) {
             const QDomElement e = all.at(i).toElement();
-            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+            if (namesFormat(ownLoop, name, e.attribute(QStringLiteral("select"))))
                 loops.append(e);
         }
         QList<QDomElement> fields;
@@ -1465,10 +1521,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZA
 
     if (formatElement.attribute(QStringLiteral("type")) != QLatin1String("SFL")) {
         const QRegularExpression ownVariable = wholeName(name, QStringLiteral("-"));
-        for (const QDomElement &variable : ZAVXml::getDirectChildElements(branch, QStringLiteral("xsl:variable"))) {
-            if (ownVariable.match(variable.attribute(QStringLiteral("name"))).hasMatch())
-                branch.removeChild(variable);
-        }
+        removeOwnVariables(branch, ownVariable, name);
         for (QDomElement field = formatElement.firstChildElement(); !field.isNull();
              field = field.nextSiblingElement()) {
             const int p = number(field, "posOut");
@@ -1518,7 +1571,7 @@ void ZAVTreeRecordModel::updateXslRecordStructureV2(const QModelIndex &index, ZA
         const QDomNodeList all = branch.elementsByTagName(QStringLiteral("xsl:for-each"));
         for (int i = 0; i < all.size(); ++i) {
             const QDomElement e = all.at(i).toElement();
-            if (ownLoop.match(e.attribute(QStringLiteral("select"))).hasMatch())
+            if (namesFormat(ownLoop, name, e.attribute(QStringLiteral("select"))))
                 loops.append(e);
         }
         for (QDomElement loop : loops) {

@@ -1,15 +1,23 @@
 // The dynamic display of a session beside plain Qt references: taking the dynamic display of an
 // incoming display (100 KB, 1 MB, 5 MB of display text) against a QDomDocument parse of the same
 // text; switching among 100 cached displays; the cache's memory; and a 1 MB document loaded from
-// Base64 rows of 32 KB against QByteArray::fromBase64 of the same rows.
+// Base64 rows of 32 KB of the host's answer against the same work in plain Qt: the row texts
+// decoded with QByteArray::fromBase64, the document parsed with QDomDocument and walked into a
+// QStandardItemModel (one row per element, one per attribute), the previous model destroyed.
 #include "dynamicdisplay.h"
+#include "logmodule.h"
+#include "pairratios.h"
 #include "objectsettings.h"
 #include "zavdatacontainer.h"
 
 #include <QApplication>
 #include <QDomDocument>
+#include <QDomNamedNodeMap>
 #include <QHash>
+#include <QStandardItemModel>
 #include <QUuid>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -135,18 +143,49 @@ void BM_LoadAnswer1MB(benchmark::State &state)
         COMUIXMLData response = answer.response(id);
         state.ResumeTiming();
         dynamic.slotResponseCOMUIXML(response);
+        // The model of the answer before goes as it would in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        delete response.takeObject();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * answer.document.size());
 }
 
-void BM_FromBase64Reference(benchmark::State &state)
+void addRows(QStandardItem *parent, const QDomElement &element)
+{
+    auto *row = new QStandardItem(element.attribute(QStringLiteral("Name")));
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomNode a = attributes.item(i);
+        row->appendRow({new QStandardItem(a.nodeName()), new QStandardItem(a.nodeValue())});
+    }
+    parent->appendRow(row);
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        addRows(row, child);
+}
+
+// The same rows as texts, as the answer's container holds them: decoded, joined, parsed and
+// walked into a model that replaces the one before.
+void BM_PlainLoadReference(benchmark::State &state)
 {
     const LoadAnswer answer;
+    QStringList texts;
+    for (const QByteArray &row : answer.rows)
+        texts << QString::fromLatin1(row);
+    QDomDocument document;
+    std::unique_ptr<QStandardItemModel> model;
     for (auto _ : state) {
         QByteArray bytes;
-        for (const QByteArray &row : answer.rows)
-            bytes += QByteArray::fromBase64(row);
-        benchmark::DoNotOptimize(bytes);
+        for (const QString &text : qAsConst(texts))
+            bytes += QByteArray::fromBase64(text.trimmed().toLatin1());
+        document = QDomDocument();
+        document.setContent(bytes);
+        auto next = std::make_unique<QStandardItemModel>();
+        for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            addRows(next->invisibleRootItem(), e);
+        model = std::move(next);
+        benchmark::DoNotOptimize(model->rowCount());
     }
     state.SetBytesProcessed(state.iterations() * answer.document.size());
 }
@@ -157,13 +196,14 @@ BENCHMARK(BM_ProcessIncomingDisplay)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 *
 BENCHMARK(BM_DomParseReference)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchAmong100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAnswer1MB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FromBase64Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoadReference)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    LogModule::setCurrentLevel(FATAL);
+    return BenchPairs::run(argc, argv,
+                           {{"BM_ProcessIncomingDisplay", "BM_DomParseReference", ""},
+                            {"BM_LoadAnswer1MB", "BM_PlainLoadReference", ""}});
 }

@@ -3,7 +3,8 @@
 // through slotUsedAssignments, and one field rename through slotRecordDataChanged (the field
 // used by 20 attributes, renamed back and forth). In the same run the same 10,000 texts in a
 // plain QStringList are the reference: 1,000 counts with QStringList::count, and the rename as
-// one whole-variable replacement over the list.
+// one whole-variable replacement over the list. Each measure has its own reference: the counts
+// beside the counts, the rename beside the replacement.
 
 #include "logmodule.h"
 #include "pairratios.h"
@@ -224,7 +225,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     LogModule::setCurrentLevel(FATAL);
     return BenchPairs::run(argc, argv,
-                           {{"BM_UsedAssignments", "BM_ListCount", ""},
-                            {"BM_FieldRename", "BM_ListCount", ""},
-                            {"BM_FieldRename", "BM_ListRename", ""}});
+                           {{"BM_UsedAssignments", "BM_ListCount", ""}, {"BM_FieldRename", "BM_ListRename", ""}});
 }

@@ -164,9 +164,17 @@ void TstFormatAssignments::indexAndUnassignedVariables()
     A *text = display.attribute(display.label, "T");
     A *tip = display.attribute(display.label, "tip");
     QSignalSpy colours(display.model, &ZAVTreeObjectModel::signalAssignmentChanged);
+    // The use counts follow every change of the index.
+    const auto uses = [&display](const char *variable) {
+        int count = -1;
+        display.model->slotUsedAssignments(QString::fromLatin1(variable), count);
+        return count;
+    };
     display.assign(text, "{$FMT01-A}");
     display.assign(tip, "{$FMT01-B}");
     QCOMPARE(display.model->getAssignmentItems(), (QList<A *>{text, tip}));
+    QCOMPARE(uses("{$FMT01-A}"), 1);
+    QCOMPARE(uses("{$FMT01-B}"), 1);
     QCOMPARE(colours.count(), 2);
     QCOMPARE(colours.at(0).at(0).toString(), QStringLiteral("{$FMT01-A}"));
     QCOMPARE(colours.at(0).at(1).value<Qt::GlobalColor>(), Qt::black);
@@ -179,6 +187,8 @@ void TstFormatAssignments::indexAndUnassignedVariables()
     display.assign(tip, "plain");
     QCOMPARE(display.model->getUnassignedVariables(), (QStringList{"{$FMT01-B}", "{$FMT01-A}"}));
     QVERIFY(display.model->getAssignmentItems().isEmpty());
+    QCOMPARE(uses("{$FMT01-A}"), 0);
+    QCOMPARE(uses("{$FMT01-B}"), 0);
 
     // Assigned again: it leaves the list; a replay by undo or redo leaves the list alone.
     display.assign(text, "{$FMT01-A}");
@@ -196,8 +206,12 @@ void TstFormatAssignments::indexAndUnassignedVariables()
     gone->ZAVTreeItem::setData(1, QStringLiteral("{$FMT01-C}"), Qt::EditRole);
     display.model->slotAddNewAssignmentItem(gone, Options());
     QCOMPARE(display.model->getAssignmentItems().size(), 3);
+    QCOMPARE(uses("{$FMT01-C}"), 1);
     delete display.other;
     QCOMPARE(display.model->getAssignmentItems(), (QList<A *>{text, tip}));
+    QCOMPARE(uses("{$FMT01-C}"), 0);
+    QCOMPARE(uses("{$FMT01-A}"), 1);
+    QCOMPARE(uses("{$FMT01-B}"), 1);
 
     colours.clear();
     display.model->slotUpdateFormatColor();

@@ -100,6 +100,8 @@ private slots:
     void cleanup();
     void plainFormat();
     void secondRunChangesOnlyTheGuardsPlace();
+    void inputLoopFoundBehindOtherEntries_data();
+    void inputLoopFoundBehindOtherEntries();
     void namesContainingOneAnother();
     void subfileRowLoops();
     void unsoundNamesLeaveTheDocuments_data();
@@ -223,6 +225,39 @@ void TestRecordStylesheets::secondRunChangesOnlyTheGuardsPlace()
     // One guard per format, the one updated last first.
     QCOMPARE(attributesOf(branch(), "xsl:if", "test").size(), 2);
     QVERIFY(branch().firstChildElement().attribute("test").startsWith("FMT10 and"));
+}
+
+void TestRecordStylesheets::inputLoopFoundBehindOtherEntries_data()
+{
+    QTest::addColumn<int>("elementsBefore");
+    QTest::newRow("near the top") << 0;
+    QTest::newRow("behind a hundred elements") << 100;
+}
+
+void TestRecordStylesheets::inputLoopFoundBehindOtherEntries()
+{
+    QFETCH(int, elementsBefore);
+    // Other entries of the input stylesheet in front of the record structure.
+    QDomElement inputBranch = ZAVXml::searchAttributeNode(mModel->getInputStylesheet(), "xsl:if", "test", "CTL01");
+    QVERIFY(!inputBranch.isNull());
+    const QDomElement dataIn = inputBranch.firstChildElement("DataIn");
+    for (int i = 0; i < elementsBefore; ++i) {
+        QDomElement other = mDocument.createElement("xsl:variable");
+        other.setAttribute("name", QStringLiteral("OTHER%1").arg(i));
+        inputBranch.insertBefore(other, dataIn);
+    }
+    update("FMT100");
+    update("FMT10");
+    const QString first = mDocument.toString();
+    // A second run finds the loops it made and writes the same record structure into them.
+    update("FMT100");
+    update("FMT10");
+    const QDomElement input = mModel->getInputStylesheet();
+    for (const char *format : {"FMT10", "FMT100"})
+        QCOMPARE(ZAVXml::getElementsByAttributeValue(input, "xsl:for-each", "select", format).size(), 1);
+    const QDomElement loop = ZAVXml::searchAttributeNode(input, "xsl:for-each", "select", "FMT10");
+    QCOMPARE(loop.firstChildElement("Data").firstChildElement("xsl:attribute").childNodes().count(), 3);
+    QCOMPARE(mDocument.toString(), first);
 }
 
 void TestRecordStylesheets::namesContainingOneAnother()
