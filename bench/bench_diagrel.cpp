@@ -1,7 +1,10 @@
 // Charts: one rebuild of an XY series (the table read again after a change, as the update cycle
 // does) over a host table model of 10,000 and 100,000 rows, with numeric X and Y, and with a text
-// X plotted through the index companion; beside it, in the same run, the same texts in a
-// QStandardItemModel read into a QLineSeries by QVXYModelMapper. Also the X category axis of
+// X plotted through the index companion; beside it, in the same run, the same table in a
+// QStandardItemModel read into a QLineSeries by QVXYModelMapper. With text X the reference plots
+// what ours plots, each Y over the number of its row: the kit mapper cannot place a text, so its
+// model carries the texts beside a column of row numbers that the mapper reads as X (a mapper
+// reading the texts themselves would put every point at X 0). Also the X category axis of
 // 10,000 texts, and the peak resident memory of a child process that builds and rebuilds one
 // series of each kind.
 //
@@ -112,7 +115,9 @@ struct ReferenceSetup
     {
         for (int row = 0; row < rows; ++row) {
             model.setItem(row, kKeyColumn, new QStandardItem(QStringLiteral("k")));
-            model.setItem(row, kXColumn, new QStandardItem(textX ? dayText(row) : xText(row)));
+            model.setItem(row, kXColumn, new QStandardItem(textX ? QString::number(row) : xText(row)));
+            if (textX)
+                model.setItem(row, kTextColumn, new QStandardItem(dayText(row)));
             model.setItem(row, kYColumn, new QStandardItem(yText(row)));
         }
         mapper.setXColumn(kXColumn);
@@ -126,13 +131,26 @@ struct ReferenceSetup
     QVXYModelMapper mapper;
 };
 
+// The points a series shows: with text X each Y over the number of its row.
+bool plotsTable(QXYSeries *series, int rows, bool textX)
+{
+    if (!series || series->count() != rows)
+        return false;
+    for (int row : {0, 1, rows / 2, rows - 1}) {
+        const QPointF point = series->at(row);
+        if (point.x() != (textX ? row : xText(row).toDouble()) || point.y() != yText(row).toDouble())
+            return false;
+    }
+    return true;
+}
+
 void BM_OursRebuild(benchmark::State &state)
 {
     OursSetup setup(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         setup.series.updateSortSeries();
-    if (setup.series.getSeries() && qobject_cast<QXYSeries *>(setup.series.getSeries())->count() != state.range(0))
-        state.SkipWithError("wrong point count");
+    if (!plotsTable(qobject_cast<QXYSeries *>(setup.series.getSeries()), int(state.range(0)), state.range(1) != 0))
+        state.SkipWithError("wrong points");
 }
 
 void BM_ReferenceRebuild(benchmark::State &state)
@@ -142,8 +160,8 @@ void BM_ReferenceRebuild(benchmark::State &state)
     // same model again does nothing.
     for (auto _ : state)
         emit setup.model.layoutChanged();
-    if (setup.series.count() != state.range(0))
-        state.SkipWithError("wrong point count");
+    if (!plotsTable(&setup.series, int(state.range(0)), state.range(1) != 0))
+        state.SkipWithError("wrong points");
 }
 
 void BM_OursCategoryAxis(benchmark::State &state)
