@@ -1,8 +1,11 @@
 // Charts on screen: a line chart of 100,000 points painted into an 800 × 600 image, and one zoom
-// in (the chart widget fits its axes to the recorded range on every zoom) painted again and
-// zoomed back. Ours is the chart widget of a display whose line series reads a host table of
+// in (the chart widget fits its axes to the recorded range on every zoom) painted again. The way
+// back to the whole chart is not timed: each side takes its own (the chart widget's "ZoomReset"
+// builds its axes anew; the bare chart resets its zoom), so every zoom starts from the whole
+// chart. Ours is the chart widget of a display whose line series reads a host table of
 // 100,000 rows; beside it, in the same run, a bare QChartView of the same size showing a
-// QLineSeries of the same points on the default axes.
+// QLineSeries of the same points on the default axes, antialiased as the chart widget's view
+// always is.
 //
 // Unless told otherwise on the command line, every case runs 3 repetitions in random order, and
 // a closing table gives ours, the reference and the ratio of the medians.
@@ -102,6 +105,7 @@ struct ReferenceChart
         chart->createDefaultAxes();
         chart->setAnimationOptions(QChart::NoAnimation);
         view = std::make_unique<QChartView>(chart);
+        view->setRenderHint(QPainter::Antialiasing);
         view->resize(kSize);
         view->show();
     }
@@ -177,7 +181,9 @@ void BM_OursZoom(benchmark::State &state)
     for (auto _ : state) {
         chart->zoomIn();
         paint(setup.chart, image);
-        chart->zoomReset();
+        state.PauseTiming();
+        setup.chart->slotCreateAxesAndResize();
+        state.ResumeTiming();
     }
 }
 
@@ -188,7 +194,9 @@ void BM_ReferenceZoom(benchmark::State &state)
     for (auto _ : state) {
         setup.chart->zoomIn();
         paint(setup.view.get(), image);
+        state.PauseTiming();
         setup.chart->zoomReset();
+        state.ResumeTiming();
     }
 }
 
