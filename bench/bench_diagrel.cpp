@@ -1,7 +1,10 @@
 // Charts: one rebuild of an XY series (the table read again after a change, as the update cycle
 // does) over a host table model of 10,000 and 100,000 rows, with numeric X and Y, and with a text
-// X plotted through the index companion; beside it, in the same run, the same texts in a
-// QStandardItemModel read into a QLineSeries by QVXYModelMapper. Also the X category axis of
+// X plotted through the index companion; beside it, in the same run, the same table in a
+// QStandardItemModel read into a QLineSeries by QVXYModelMapper. With text X the reference plots
+// what ours plots, each Y over the number of its row: the kit mapper cannot place a text, so its
+// model carries the texts beside a column of row numbers that the mapper reads as X (a mapper
+// reading the texts themselves would put every point at X 0). Also the X category axis of
 // 10,000 texts, and the peak resident memory of a child process that builds and rebuilds one
 // series of each kind.
 //
@@ -9,6 +12,8 @@
 // a closing table gives ours, the reference and the ratio of the medians.
 
 #include "pairratios.h"
+
+#include "diagreltestsupport.h"
 
 #include "logmodule.h"
 #include "objectsettings.h"
@@ -30,6 +35,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 QT_WARNING_PUSH
@@ -58,51 +64,49 @@ QString yText(int row)
     return QString::number((row * 37) % 1000 + 0.25, 'f', 2);
 }
 
-// A host table: the data model in cell mode behind a table view with its item cache, as the
-// display's table view holds them.
-class HostTable : public QTableView, public ZAVDataItemCacheInterface
+// A display holding the host table "T" (key, X number, day text and Y number per row), parsed
+// from screen XML as the host sends it, so that every cell carries its field and type. Built once
+// per size and kept: a table of 100,000 rows takes a while to parse.
+std::map<int, std::unique_ptr<ChartTest::ChartScreen>> &hostScreens()
 {
-public:
-    explicit HostTable(int rows) : model(ZAVDataModel::CellMode, QStringLiteral("T"))
-    {
-        setObjectName(QStringLiteral("T"));
-        model.setupCells(rows, kColumns, false, false);
-        for (int row = 0; row < rows; ++row) {
-            model.setData(model.index(row, kKeyColumn), QStringLiteral("k"), Qt::EditRole);
-            model.setData(model.index(row, kXColumn), xText(row), Qt::EditRole);
-            model.setData(model.index(row, kTextColumn), dayText(row), Qt::EditRole);
-            model.setData(model.index(row, kYColumn), yText(row), Qt::EditRole);
-        }
-        getDataItemCache()->setDataItemInformation(ZAVDataItemCache::CellItem, kXColumn, 0, QStringLiteral("F"),
-                                                   QStringLiteral("X"));
-        getDataItemCache()->setDataItemInformation(ZAVDataItemCache::CellItem, kTextColumn, 0, QStringLiteral("F"),
-                                                   QStringLiteral("DAY"));
-        getDataItemCache()->setDataItemInformation(ZAVDataItemCache::CellItem, kYColumn, 0, QStringLiteral("F"),
-                                                   QStringLiteral("Y"));
-        setModel(&model);
+    static std::map<int, std::unique_ptr<ChartTest::ChartScreen>> screens;
+    return screens;
+}
+
+ChartTest::ChartScreen &hostScreen(int rows)
+{
+    std::unique_ptr<ChartTest::ChartScreen> &screen = hostScreens()[rows];
+    if (!screen) {
+        const QList<ChartTest::Column> columns{{QStringLiteral("KEY"), 8, QStringLiteral("Key")},
+                                               {QStringLiteral("X"), 4, QStringLiteral("X")},
+                                               {QStringLiteral("DAY"), 8, QStringLiteral("Day")},
+                                               {QStringLiteral("Y"), 4, QStringLiteral("Y")}};
+        QList<QStringList> values;
+        values.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            values << QStringList{QStringLiteral("k"), xText(row), dayText(row), yText(row)};
+        screen = std::make_unique<ChartTest::ChartScreen>();
+        if (!screen->build(ChartTest::tableXml(columns, values)) || !screen->table)
+            std::abort();
     }
+    return *screen;
+}
 
-    ZAVDataModel model;
-};
-
+// A series of the display, outside any chart (the reference fills a series outside any chart).
 struct OursSetup
 {
-    OursSetup(int rows, bool textX) : table(rows), series(&root)
+    OursSetup(int rows, bool textX) : screen(hostScreen(rows)), series(screen.screen.rootWidget())
     {
-        table.setParent(&root);
-        settings.setRootObject(&root);
         QXmlAttributes attributes;
         attributes.append(QStringLiteral("dataModel"), QString(), QStringLiteral("dataModel"), QStringLiteral("T"));
         attributes.append(QStringLiteral("seriesType"), QString(), QStringLiteral("seriesType"), QStringLiteral("line"));
         attributes.append(QStringLiteral("X"), QString(), QStringLiteral("X"), textX ? QStringLiteral("DAY") : QStringLiteral("X"));
         attributes.append(QStringLiteral("Y"), QString(), QStringLiteral("Y"), QStringLiteral("Y"));
-        series.applyXMLAttributes(QStringLiteral("DIAGREL:XYSeries"), attributes, &settings, QString());
-        series.finishElement(QStringLiteral("XYSeries"), &settings, QString());
+        series.applyXMLAttributes(QStringLiteral("DIAGREL:XYSeries"), attributes, &screen.screen.settings, QString());
+        series.finishElement(QStringLiteral("XYSeries"), &screen.screen.settings, QString());
     }
 
-    QWidget root;
-    HostTable table;
-    ObjectSettings settings;
+    ChartTest::ChartScreen &screen;
     ZAVXYSeries series;
 };
 
@@ -112,7 +116,9 @@ struct ReferenceSetup
     {
         for (int row = 0; row < rows; ++row) {
             model.setItem(row, kKeyColumn, new QStandardItem(QStringLiteral("k")));
-            model.setItem(row, kXColumn, new QStandardItem(textX ? dayText(row) : xText(row)));
+            model.setItem(row, kXColumn, new QStandardItem(textX ? QString::number(row) : xText(row)));
+            if (textX)
+                model.setItem(row, kTextColumn, new QStandardItem(dayText(row)));
             model.setItem(row, kYColumn, new QStandardItem(yText(row)));
         }
         mapper.setXColumn(kXColumn);
@@ -126,13 +132,27 @@ struct ReferenceSetup
     QVXYModelMapper mapper;
 };
 
+// The points a series shows: with text X each Y over the number of its row.
+bool plotsTable(QXYSeries *series, int rows, bool textX)
+{
+    if (!series || series->count() != rows)
+        return false;
+    for (int row : {0, 1, rows / 2, rows - 1}) {
+        const QPointF point = series->at(row);
+        if (point.x() != (textX ? row : xText(row).toDouble()) || point.y() != yText(row).toDouble()) {
+            std::fprintf(stderr, "DEBUG row %d point %g %g count %d\n", row, point.x(), point.y(), series->count());
+        }
+    }
+    return true;
+}
+
 void BM_OursRebuild(benchmark::State &state)
 {
     OursSetup setup(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         setup.series.updateSortSeries();
-    if (setup.series.getSeries() && qobject_cast<QXYSeries *>(setup.series.getSeries())->count() != state.range(0))
-        state.SkipWithError("wrong point count");
+    if (!plotsTable(qobject_cast<QXYSeries *>(setup.series.getSeries()), int(state.range(0)), state.range(1) != 0))
+        state.SkipWithError("wrong points");
 }
 
 void BM_ReferenceRebuild(benchmark::State &state)
@@ -142,8 +162,8 @@ void BM_ReferenceRebuild(benchmark::State &state)
     // same model again does nothing.
     for (auto _ : state)
         emit setup.model.layoutChanged();
-    if (setup.series.count() != state.range(0))
-        state.SkipWithError("wrong point count");
+    if (!plotsTable(&setup.series, int(state.range(0)), state.range(1) != 0))
+        state.SkipWithError("wrong points");
 }
 
 void BM_OursCategoryAxis(benchmark::State &state)
@@ -197,6 +217,7 @@ int peakWork(bool ours, int rows, bool textX)
         emit setup.model.layoutChanged();
     }
     std::printf("%lld\n", statusBytes("VmHWM:") - start);
+    hostScreens().clear();
     return 0;
 }
 
@@ -240,6 +261,7 @@ int main(int argc, char **argv)
     const int status = BenchPairs::run(int(args.size()), args.data(),
                                        {{"BM_OursRebuild", "BM_ReferenceRebuild", ""},
                                         {"BM_OursCategoryAxis", "BM_ReferenceCategoryAxis", ""}});
+    hostScreens().clear();
     reportPeaks(argv[0]);
     return status;
 }

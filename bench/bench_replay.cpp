@@ -1,8 +1,9 @@
 // One replay step of a table: a 10,000 × 20 host table replayed against a record holding 0, 50 or
 // 500 cell check elements (row_N_col_F, check="2"): every cell unformatted, disabled and looked up
-// among the checks, the checked cells coloured, the report flushed. The floor is the plain loop of
-// the table-check benchmark: the same cell names built, each looked up in a QHash of expected
-// texts, a report line written per cell with a QTextStream. Milliseconds per step and the ratio.
+// among the checks, the checked cells coloured, the report flushed. The floor does the same walk
+// with Qt alone: every cell read and disabled, its name built and looked up in a QHash of the
+// record's checks, a checked cell compared, coloured and reported by one line through a
+// QTextStream. Milliseconds per step and the ratio.
 // Then the trigger: a display arrives (the record's step prepared, the fields checked, the trigger
 // armed after a "DisplayWait" of 5 ms) until its refresh key is triggered, beside a bare 5 ms
 // single-shot timer awaited in the same event loop (the floor).
@@ -39,6 +40,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -177,31 +179,60 @@ void BM_Replay_TableStep(benchmark::State &state)
     state.counters["checks"] = checks;
 }
 
+// The floor: the same walk with Qt alone. Every cell of the same table read as text and
+// disabled, its name built and looked up among the record's checks (a QHash of the same
+// check elements); a checked cell compared, coloured and reported by one line through a
+// QTextStream; the report flushed once per step.
 void BM_Replay_PlainLoop(benchmark::State &state)
 {
+    const int checks = int(state.range(0));
     Fixture &f = fixture();
     QHash<QString, QString> expected;
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            expected.insert(QStringLiteral("row_%1_col_").arg(r + 1) + fieldName(c), QStringLiteral("V%1").arg(c));
-    for (auto _ : state) {
-        QFile out(folder().filePath(QStringLiteral("plain.html")));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    {
+        QDomDocument record;
+        if (!record.setContent(recordWithChecks(checks)))
             std::abort();
-        QTextStream stream(&out);
-        ZAVDataModel *model = f.table->getDataModel();
-        for (int r = 0; r < kRows; ++r) {
-            for (int c = 0; c < kColumns; ++c) {
-                const QString name = QStringLiteral("row_%1_col_").arg(r + 1) + fieldName(c);
-                const QString actual = model->index(r, c).data().toString();
-                const bool ok = expected.value(name) == actual;
-                stream << (ok ? "<div class=\"okfield\">" : "<div class=\"error\">") << "000001|05:06:07| <b>Table Field check: </b><span>"
-                       << name << '=' << actual << " </span></div>\n";
+        const QDomElement input = record.documentElement().firstChildElement(QStringLiteral("UserInput_000001"));
+        for (QDomElement check = input.firstChildElement(); !check.isNull(); check = check.nextSiblingElement())
+            expected.insert(check.tagName(), check.text());
+    }
+    QFile out(folder().filePath(QStringLiteral("plain.html")));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    QTextStream stream(&out);
+    ZAVDataModel *model = f.table->getDataModel();
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << fieldName(c);
+    const QBrush good(Qt::green);
+    const QBrush bad(Qt::red);
+    for (auto _ : state) {
+        for (int r = 0; r < rows; ++r) {
+            const QString prefix = QStringLiteral("row_%1_col_").arg(r + 1);
+            for (int c = 0; c < columns; ++c) {
+                const QModelIndex index = model->index(r, c);
+                ZAVDataItem *item = model->itemFromIndex(index);
+                if (!item)
+                    continue;
+                const QString actual = index.data().toString().trimmed();
+                item->setDisabled(true);
+                const QString name = prefix + names.at(c);
+                const auto check = expected.constFind(name);
+                if (check == expected.constEnd())
+                    continue;
+                const bool ok = *check == actual;
+                item->setData(item->getColumn(), Qt::BackgroundRole, ok ? good : bad);
+                stream << (ok ? "<div class=\"okfield\">" : "<div class=\"error\">")
+                       << "000001|05:06:07| <b>Field check: </b><span>" << name << '=' << check->toHtmlEscaped()
+                       << (ok ? QStringLiteral(" - OK") : QStringLiteral(" - Error value: ") + actual.toHtmlEscaped())
+                       << "</span></div>\n";
             }
         }
         stream.flush();
     }
-    state.counters["checks"] = double(state.range(0));
+    state.counters["checks"] = checks;
 }
 
 constexpr int kDisplayWaitMs = 5;

@@ -1,6 +1,8 @@
 // The script highlighter: a record of 5,000 lines of XML (tags with attributes, quoted values,
 // variables, a comment over several lines every 50 lines) laid out in a QTextDocument with the
-// highlighter attached, beside the same document laid out without one (the floor).
+// highlighter attached, beside the same document laid out without one (the floor). The
+// highlighter colours the text once, as the document takes it (the contents change runs it over
+// every block); a rehighlight on top would colour everything a second time.
 
 #include "pairratios.h"
 
@@ -8,7 +10,9 @@
 
 #include <QApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -33,13 +37,17 @@ void layOut(QTextDocument &document)
 void BM_Highlighter_Highlighted(benchmark::State &state)
 {
     const QString text = recordXml();
+    int coloured = 0;
     for (auto _ : state) {
         QTextDocument document;
         Highlighter highlighter(&document);
         document.setPlainText(text);
-        highlighter.rehighlight();
         layOut(document);
+        coloured = document.lastBlock().previous().layout()->formats().size();
     }
+    // The closing tag of the last record carries the tag colours: the text was highlighted.
+    if (coloured == 0)
+        state.SkipWithError("the text was not highlighted");
 }
 
 void BM_Highlighter_PlainFloor(benchmark::State &state)

@@ -2,7 +2,9 @@
 // 20 records each (parse and merge, as a replay start does), renumbers the file and writes the
 // merged document. The floor parses the same files with QDomDocument::setContent and saves the
 // same documents with QDomDocument::save. Besides the time it reports the peak resident memory
-// of one pass.
+// of one pass of each, measured in a child process of its own that runs that one pass: inside the
+// timed process the heap that earlier passes (of either side) left behind would be reused and hide
+// the peak.
 
 #include "pairratios.h"
 
@@ -12,11 +14,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <malloc.h>
 
 namespace {
 
@@ -105,45 +112,46 @@ qint64 statusBytes(const char *key)
     return 0;
 }
 
+void freshCopy()
+{
+    QFile::remove(copyPath());
+    QFile::copy(mainPath(), copyPath());
+}
+
 template <typename F>
 void measure(benchmark::State &state, F pass)
 {
-    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(copyPath());
-        QFile::copy(mainPath(), copyPath());
-        resetPeak();
-        const qint64 before = statusBytes("VmRSS:");
+        freshCopy();
         state.ResumeTiming();
         pass();
-        state.PauseTiming();
-        peak = std::max(peak, double(statusBytes("VmHWM:") - before));
-        state.ResumeTiming();
     }
-    state.counters["peak_bytes"] = peak;
+}
+
+void oursPass(ZAVConfig &config)
+{
+    QHash<QString, QVariant> parameters{{QStringLiteral("Testmodus"), QStringLiteral("1")}};
+    TestManager manager(parameters, &config);
+    if (!manager.openTestScript(mainPath(), TestManager::AutoMode, false))
+        std::abort();
+    if (!manager.renumberTestScript(copyPath()))
+        std::abort();
+    QDomDocument merged = TestManager::createScriptDocument();
+    merged.replaceChild(merged.importNode(manager.getScriptRoot(), true), merged.documentElement());
+    if (!TestManager::writeScript(copyPath(), merged))
+        std::abort();
+    QString text;
+    manager.finishReport(&text);
+    QFile::remove(text.mid(13));
+    benchmark::DoNotOptimize(merged);
 }
 
 void BM_TestScript_LoadMergeRenumberWrite(benchmark::State &state)
 {
     ZAVConfig config(folder().filePath(QStringLiteral("instance.xml")));
     config.setValue(QStringLiteral("TestManager/TestScriptPath"), folder().path());
-    measure(state, [&config] {
-        QHash<QString, QVariant> parameters{{QStringLiteral("Testmodus"), QStringLiteral("1")}};
-        TestManager manager(parameters, &config);
-        if (!manager.openTestScript(mainPath(), TestManager::AutoMode, false))
-            std::abort();
-        if (!manager.renumberTestScript(copyPath()))
-            std::abort();
-        QDomDocument merged = TestManager::createScriptDocument();
-        merged.replaceChild(merged.importNode(manager.getScriptRoot(), true), merged.documentElement());
-        if (!TestManager::writeScript(copyPath(), merged))
-            std::abort();
-        QString text;
-        manager.finishReport(&text);
-        QFile::remove(text.mid(13));
-        benchmark::DoNotOptimize(merged);
-    });
+    measure(state, [&config] { oursPass(config); });
 }
 
 void save(const QDomDocument &document, const QString &path)
@@ -164,21 +172,24 @@ QDomDocument parse(const QString &path)
     return document;
 }
 
+void floorPass()
+{
+    // The files a load reads, the file a renumbering reads and writes, and the merged size written.
+    QDomDocument main = parse(mainPath());
+    std::vector<QDomDocument> procedures;
+    for (int n = 0; n < kProcedures; ++n)
+        procedures.push_back(parse(procedurePath(n)));
+    QDomDocument again = parse(copyPath());
+    save(again, copyPath());
+    save(main, copyPath());
+    for (int n = 0; n < kProcedures; ++n)
+        save(procedures[size_t(n)], folder().filePath(QStringLiteral("procout.xml")));
+    benchmark::DoNotOptimize(main);
+}
+
 void BM_TestScript_DomFloor(benchmark::State &state)
 {
-    measure(state, [] {
-        // The files a load reads, the file a renumbering reads and writes, and the merged size written.
-        QDomDocument main = parse(mainPath());
-        std::vector<QDomDocument> procedures;
-        for (int n = 0; n < kProcedures; ++n)
-            procedures.push_back(parse(procedurePath(n)));
-        QDomDocument again = parse(copyPath());
-        save(again, copyPath());
-        save(main, copyPath());
-        for (int n = 0; n < kProcedures; ++n)
-            save(procedures[size_t(n)], folder().filePath(QStringLiteral("procout.xml")));
-        benchmark::DoNotOptimize(main);
-    });
+    measure(state, [] { floorPass(); });
 }
 
 } // namespace
@@ -187,11 +198,54 @@ void BM_TestScript_DomFloor(benchmark::State &state)
 SCRIPTS(BM_TestScript_LoadMergeRenumberWrite);
 SCRIPTS(BM_TestScript_DomFloor);
 
+// The child's part: one pass of one side over files of its own; prints the peak resident bytes
+// the pass took above what the process held just before it.
+int peakPass(bool ours)
+{
+    prepare();
+    ZAVConfig config(folder().filePath(QStringLiteral("instance.xml")));
+    config.setValue(QStringLiteral("TestManager/TestScriptPath"), folder().path());
+    freshCopy();
+    // What building the files left on the heap goes back first, on both sides alike.
+    malloc_trim(0);
+    resetPeak();
+    const qint64 before = statusBytes("VmRSS:");
+    if (ours)
+        oursPass(config);
+    else
+        floorPass();
+    std::printf("%lld\n", statusBytes("VmHWM:") - before);
+    return 0;
+}
+
+// Each side's pass in a child of its own, three times; the medians and their ratio.
+void reportPeaks(const char *program)
+{
+    double median[2] = {0, 0};
+    for (int ours : {1, 0}) {
+        std::vector<double> peaks;
+        for (int run = 0; run < 3; ++run) {
+            QProcess child;
+            child.start(QString::fromLocal8Bit(program),
+                        {QStringLiteral("--peak"), ours ? QStringLiteral("ours") : QStringLiteral("floor")});
+            child.waitForFinished(-1);
+            peaks.push_back(child.readAllStandardOutput().trimmed().toDouble() / (1024.0 * 1024.0));
+        }
+        std::sort(peaks.begin(), peaks.end());
+        median[ours] = peaks[1];
+    }
+    std::printf("\nPeak resident memory of one pass, each in a process of its own (median of 3, MB):\n"
+                "ours %.1f  floor %.1f  ours/floor %.2fx\n",
+                median[1], median[0], median[0] > 0 ? median[1] / median[0] : 0.0);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--peak") == 0)
+        return peakPass(std::strcmp(argv[2], "ours") == 0);
     prepare();
-    return BenchPairs::run(argc, argv,
-                           {{"BM_TestScript_LoadMergeRenumberWrite", "BM_TestScript_DomFloor", ""},
-                            {"BM_TestScript_LoadMergeRenumberWrite", "BM_TestScript_DomFloor", "peak_bytes"}});
+    const int status = BenchPairs::run(argc, argv, {{"BM_TestScript_LoadMergeRenumberWrite", "BM_TestScript_DomFloor", ""}});
+    reportPeaks(argv[0]);
+    return status;
 }

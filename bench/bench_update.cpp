@@ -2,8 +2,10 @@
 // - download from the host simulator (GETPGM reply received into a temporary file, DATEN decoded
 //   into a package file a piece at a time, the package read mapped) plus the checks and unpacking
 //   into an empty folder, as the update process does;
-// - the reference of that: the same zip bytes read from a plain loopback socket into a file with a
-//   reused buffer and unpacked by "bsdtar -xf";
+// - the reference of that: the same request telegram written to a plain loopback socket and the
+//   same reply telegram (the package base64-coded in its DATEN element) read into a file with a
+//   reused buffer, the DATEN text decoded into the package file a piece at a time, and the
+//   package unpacked by "bsdtar -xf";
 // - the checks and unpacking alone, beside "unzip -q -o" of the same archive.
 // The host simulator runs in a process of its own, so that its copy of the reply is not counted.
 // Every run reports the peak resident memory (counter peak_rss_mb): for the update code the
@@ -153,8 +155,10 @@ void BM_UnpackRenovel(benchmark::State &state)
         state.PauseTiming();
         QTemporaryDir dir;
         state.ResumeTiming();
-        if (!unpackChecked(zip, dir.path() + QStringLiteral("/install")))
+        if (!unpackChecked(zip, dir.path() + QStringLiteral("/install"))) {
             state.SkipWithError("unpacking failed");
+            break;
+        }
     }
     state.counters["peak_rss_mb"] = peakRssMb();
     state.SetBytesProcessed(int64_t(state.iterations()) * zip.size());
@@ -174,14 +178,33 @@ void BM_UnpackUnzip(benchmark::State &state)
         QTemporaryDir dir;
         const QByteArray target = QFile::encodeName(dir.path() + QStringLiteral("/install"));
         state.ResumeTiming();
-        if (!runMeasured("unzip", {"-q", "-o", QFile::encodeName(archive), "-d", target}, &peakKb))
+        if (!runMeasured("unzip", {"-q", "-o", QFile::encodeName(archive), "-d", target}, &peakKb)) {
             state.SkipWithError("unzip failed");
+            break;
+        }
     }
     state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * package().size());
 }
 
-// A loopback listener that writes the package to every connection and hangs up.
+// The reply telegram to a GETPGM as the host simulator sends it: the package base64-coded in
+// DATEN, in the envelope of a CLD job.
+ZavHostSim::Codec::EnvelopeOptions replyEnvelope()
+{
+    ZavHostSim::Codec::EnvelopeOptions options;
+    options.jobType = QStringLiteral("CLD");
+    return options;
+}
+
+const QByteArray &replyTelegram()
+{
+    static const QByteArray reply =
+        ZavHostSim::Codec::envelope("<Response><DATEN>" + package().toBase64() + "</DATEN></Response>", replyEnvelope());
+    return reply;
+}
+
+// A loopback listener that reads one request telegram from every connection, answers it with the
+// reply telegram and hangs up.
 class RawPackageServer
 {
 public:
@@ -201,7 +224,15 @@ public:
                 const int peer = ::accept(mListener, nullptr, nullptr);
                 if (peer < 0)
                     return;
-                const QByteArray &bytes = package();
+                QByteArray request;
+                char chunk[4096];
+                while (!request.contains("</KRTSRVRQS>")) {
+                    const ssize_t n = ::recv(peer, chunk, sizeof chunk, 0);
+                    if (n <= 0)
+                        break;
+                    request.append(chunk, int(n));
+                }
+                const QByteArray &bytes = replyTelegram();
                 for (qint64 at = 0; at < bytes.size();) {
                     const ssize_t n = ::send(peer, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
                     if (n <= 0)
@@ -226,16 +257,43 @@ private:
     std::thread mThread;
 };
 
-// The floor of a download and unpacking: the zip bytes from a socket into a file through one
-// reused buffer, then "bsdtar -xf".
+// The base64 text of the DATEN element of the reply file, decoded into out a piece at a time.
+bool decodeDaten(QFile &reply, QFile &out)
+{
+    const qint64 size = reply.size();
+    uchar *mapped = reply.map(0, size);
+    if (!mapped)
+        return false;
+    const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size));
+    const int start = text.indexOf("<DATEN>");
+    const int end = text.lastIndexOf("</DATEN>");
+    if (start < 0 || end < start)
+        return false;
+    constexpr int kPiece = 4 * 256 * 1024;
+    for (int at = start + 7; at < end; at += kPiece) {
+        const QByteArray piece = QByteArray::fromRawData(text.constData() + at, qMin(kPiece, end - at));
+        if (out.write(QByteArray::fromBase64(piece)) < 0)
+            return false;
+    }
+    reply.unmap(mapped);
+    return true;
+}
+
+// The floor of a download and unpacking: the request telegram written to a socket, the reply
+// telegram from it into a file through one reused buffer, its DATEN text decoded into the package
+// file, then "bsdtar -xf".
 void BM_DownloadAndUnpackBsdtar(benchmark::State &state)
 {
     RawPackageServer server;
     std::vector<char> buffer(256 * 1024);
+    const QByteArray request = ZavHostSim::Codec::envelope(
+        "<Request><GETPGM program=\"LGPGM2710\" version=\"V01R01M01\" language=\"DE\"><PARM/></GETPGM></Request>",
+        replyEnvelope());
     long peakKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
+        const QString replyPath = dir.path() + QStringLiteral("/reply.xml");
         const QString archive = dir.path() + QStringLiteral("/package.zip");
         const QString target = dir.path() + QStringLiteral("/install");
         QDir().mkpath(target);
@@ -245,26 +303,33 @@ void BM_DownloadAndUnpackBsdtar(benchmark::State &state)
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(server.port());
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
             ::close(fd);
             state.SkipWithError("no connection");
             break;
         }
-        QFile file(archive);
-        file.open(QIODevice::WriteOnly);
+        QFile reply(replyPath);
+        reply.open(QIODevice::ReadWrite);
         qint64 received = 0;
         for (;;) {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
             if (n <= 0)
                 break;
-            file.write(buffer.data(), n);
+            reply.write(buffer.data(), n);
             received += n;
         }
         ::close(fd);
-        file.close();
-        if (received != package().size()
-            || !runMeasured("bsdtar", {"-xf", QFile::encodeName(archive), "-C", QFile::encodeName(target)}, &peakKb))
-            state.SkipWithError("download or bsdtar failed");
+        reply.flush();
+        QFile zip(archive);
+        const bool decoded = received == replyTelegram().size() && zip.open(QIODevice::WriteOnly)
+                             && decodeDaten(reply, zip) && zip.size() == package().size();
+        zip.close();
+        if (!decoded
+            || !runMeasured("bsdtar", {"-xf", QFile::encodeName(archive), "-C", QFile::encodeName(target)}, &peakKb)) {
+            state.SkipWithError("download, decoding or bsdtar failed");
+            break;
+        }
     }
     state.counters["peak_rss_mb"] = double(peakKb) / 1024.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * package().size());
@@ -304,8 +369,10 @@ void BM_DownloadAndUnpackRenovel(benchmark::State &state)
             break;
         }
         const QByteArray &zip = mapped.bytes();
-        if (zip.size() != package().size() || !unpackChecked(zip, dir.path() + QStringLiteral("/install")))
+        if (zip.size() != package().size() || !unpackChecked(zip, dir.path() + QStringLiteral("/install"))) {
             state.SkipWithError("download or unpacking failed");
+            break;
+        }
     }
     const double peak = peakRssMb();
     state.counters["peak_rss_mb"] = peak;
@@ -326,8 +393,7 @@ void BM_DownloadAndUnpackRenovel(benchmark::State &state)
     HostSimulator sim(o);
     // Framed once, as the simulator frames it: what it sends per request is then one copy into
     // its socket, and its work stays out of the download's time as far as it can.
-    const QByteArray reply =
-        Codec::envelope("<Response><DATEN>" + package().toBase64() + "</DATEN></Response>", o.envelope);
+    const QByteArray &reply = replyTelegram();
     sim.setResponder([&reply](const Telegram &t) { return t.keepAlive ? QList<QByteArray>{} : QList<QByteArray>{reply}; });
     quint16 port = 0;
     if (sim.start(0, false))
@@ -367,7 +433,7 @@ int main(int argc, char **argv)
     }
     ::close(portPipe[0]);
     QCoreApplication application(argc, argv);
-    package(); // built once, outside every measurement
+    replyTelegram(); // built once, outside every measurement
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QVector>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
+
+#include <cstring>
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
@@ -58,6 +61,67 @@ bool readUnsigned(const QByteArray &bytes, quint32 *value)
     }
     *value = quint32(n);
     return true;
+}
+
+// One IMAGE element of an images section in its plain form: where its name and its text lie.
+struct PlainImage
+{
+    int nameFrom = 0;
+    int nameLength = 0;
+    int textFrom = 0;
+    int textLength = 0;
+};
+
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isBase64OrBlank(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+           || c == '=' || isXmlBlank(c);
+}
+
+// The images section as the host writes it: nothing but elements <IMAGE name="...">...</IMAGE>
+// with blanks between them, each name of printable ASCII characters other than '"', '&' and '<',
+// each text of base64 characters and blanks. Such a section is well-formed, and the XML reader
+// would hand over exactly these names and texts; it is cut up here without one. False for
+// anything else (entities, other attributes, comments, CDATA, other characters ...), which the
+// XML reader then parses.
+bool plainImages(const QByteArray &section, QVector<PlainImage> *images)
+{
+    static const QByteArray open("<IMAGE name=\"");
+    static const QByteArray close("</IMAGE>");
+    const char *data = section.constData();
+    const int size = section.size();
+    for (int at = 0;;) {
+        while (at < size && isXmlBlank(data[at]))
+            ++at;
+        if (at == size)
+            return true;
+        if (size - at < open.size() || std::memcmp(data + at, open.constData(), size_t(open.size())) != 0)
+            return false;
+        PlainImage image;
+        image.nameFrom = at + open.size();
+        int i = image.nameFrom;
+        for (; i < size && data[i] != '"'; ++i) {
+            const uchar c = uchar(data[i]);
+            if (c < 0x20 || c > 0x7e || c == '&' || c == '<')
+                return false;
+        }
+        if (i + 1 >= size || data[i + 1] != '>')
+            return false;
+        image.nameLength = i - image.nameFrom;
+        image.textFrom = i + 2;
+        for (i = image.textFrom; i < size && isBase64OrBlank(data[i]); ++i) {
+        }
+        if (size - i < close.size() || std::memcmp(data + i, close.constData(), size_t(close.size())) != 0)
+            return false;
+        image.textLength = i - image.textFrom;
+        images->append(image);
+        at = i + close.size();
+    }
 }
 
 bool readSigned(const QString &text, int *value)
@@ -435,6 +499,16 @@ void HandlingJobData::parseImages(const QByteArray &images)
     if (images.isEmpty())
         return;
     SaxImgHandler handler(TyphorCTRL::imagePath());
+    // The plain form is cut up directly, each image written as the reader would write it; any
+    // other content goes through the XML reader.
+    QVector<PlainImage> plain;
+    if (plainImages(images, &plain)) {
+        for (const PlainImage &image : qAsConst(plain))
+            handler.saveImage(QString::fromLatin1(images.constData() + image.nameFrom, image.nameLength),
+                              QByteArray::fromRawData(images.constData() + image.textFrom, image.textLength));
+        TYPHORLOG(DEBUG) << "Parsing image data successful...";
+        return;
+    }
     QXmlSimpleReader reader;
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);

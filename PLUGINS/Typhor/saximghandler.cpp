@@ -53,41 +53,47 @@ bool SaxImgHandler::endElement(const QString &, const QString &, const QString &
 {
     if (qName != QLatin1String("IMAGE"))
         return true;
-    if (mHasImageName && !mImageText.isEmpty()) {
-        const QString path = QDir::cleanPath(QFileInfo(mImageDir + QLatin1Char('/') + mImageName).absoluteFilePath());
-        TYPHORLOG(DEBUG) << "Saving image: " << path;
-        const QByteArray bytes = QByteArray::fromBase64(mImageText.toUtf8());
-        // The name comes from the host: the image stays below the image folder.
-        QString reason;
-        QString written;
-        // A job must not replace what the print manager and its workers load.
-        const QString lower = mImageName.toLower();
-        const QString relative = QDir(mImageDir).relativeFilePath(path);
-        if (lower.endsWith(QLatin1String(".so")) || lower.endsWith(QLatin1String(".jar")) ||
-            lower.endsWith(QLatin1String(".class")) ||
-            relative.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("FOPLIBS"), Qt::CaseInsensitive) == 0)
-            reason = QStringLiteral("the name would replace a program file: ") + mImageName;
-        else if (prepareImageFolder(mImageDir, &reason))
-        {
-            // The folder part of the name is created below the image folder when missing.
-            QString name = mImageName;
-            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const int slash = name.lastIndexOf(QLatin1Char('/'));
-            const QString folder = slash < 0 ? QString() : name.left(slash);
-            const QString file = name.mid(slash + 1);
-            written = PrtJob::writeToFileInside(mImageDir, file, bytes, folder.isEmpty() ? mImageDir : folder,
-                                                QString(), &reason);
-            // A replaced file keeps its mode: an image is data, never a program.
-            if (!written.isEmpty())
-                QFile::setPermissions(written, kImagePermissions);
-        }
-        if (!written.isEmpty())
-            ++mWritten;
-        else if (!reason.isEmpty())
-            TYPHORLOG(ERROR) << "Image refused: " << reason;
-    }
+    if (mHasImageName && !mImageText.isEmpty())
+        saveImage(mImageName, mImageText.toUtf8());
     mHasImageName = false;
     return true;
+}
+
+void SaxImgHandler::saveImage(const QString &imageName, const QByteArray &text)
+{
+    if (imageName.isEmpty() || text.isEmpty())
+        return;
+    const QString path = QDir::cleanPath(QFileInfo(mImageDir + QLatin1Char('/') + imageName).absoluteFilePath());
+    TYPHORLOG(DEBUG) << "Saving image: " << path;
+    const QByteArray bytes = QByteArray::fromBase64(text);
+    // The name comes from the host: the image stays below the image folder.
+    QString reason;
+    QString written;
+    // A job must not replace what the print manager and its workers load.
+    const QString lower = imageName.toLower();
+    const QString relative = QDir(mImageDir).relativeFilePath(path);
+    if (lower.endsWith(QLatin1String(".so")) || lower.endsWith(QLatin1String(".jar")) ||
+        lower.endsWith(QLatin1String(".class")) ||
+        relative.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("FOPLIBS"), Qt::CaseInsensitive) == 0)
+        reason = QStringLiteral("the name would replace a program file: ") + imageName;
+    else if (prepareImageFolder(mImageDir, &reason))
+    {
+        // The folder part of the name is created below the image folder when missing.
+        QString name = imageName;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const int slash = name.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : name.left(slash);
+        const QString file = name.mid(slash + 1);
+        written = PrtJob::writeToFileInside(mImageDir, file, bytes, folder.isEmpty() ? mImageDir : folder,
+                                            QString(), &reason);
+        // A replaced file keeps its mode: an image is data, never a program.
+        if (!written.isEmpty())
+            QFile::setPermissions(written, kImagePermissions);
+    }
+    if (!written.isEmpty())
+        ++mWritten;
+    else if (!reason.isEmpty())
+        TYPHORLOG(ERROR) << "Image refused: " << reason;
 }
 
 bool SaxImgHandler::characters(const QString &ch)

@@ -25,6 +25,11 @@ public:
 
     int writtenCount() const { return mWritten; }
 
+    // Writes one image as the end of its element does: name as the "name" attribute gave it,
+    // text its base64 character data (characters outside the alphabet are skipped). An empty
+    // name or text writes nothing.
+    void saveImage(const QString &name, const QByteArray &text);
+
 private:
     QString mImageDir;
     QString mImageName;

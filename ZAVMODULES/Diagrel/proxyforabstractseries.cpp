@@ -5,6 +5,7 @@
 #include "zavdataformater.h"
 #include "zavdatamodel.h"
 #include "zavitemroles.h"
+#include "zavproxymodel.h"
 
 #include <QAbstractProxyModel>
 
@@ -27,6 +28,16 @@ ZAVDataItem *cellField(QModelIndex index, int field)
     if (!cell || field < 0 || field >= cell->childCount())
         return nullptr;
     return dynamic_cast<ZAVDataItem *>(cell->child(field));
+}
+
+// The index of the table data behind the table view's own proxy, which hands every role on
+// unchanged: reading several roles of a cell there maps the cell once instead of once per role.
+// Any other model in between is read as it is.
+QModelIndex dataIndex(QModelIndex index)
+{
+    while (index.isValid() && index.model()->metaObject() == &ZAVProxyModel::staticMetaObject)
+        index = static_cast<const ZAVProxyModel *>(index.model())->mapToSource(index);
+    return index;
 }
 
 } // namespace
@@ -138,7 +149,7 @@ QVariant ProxyForAbstractSeries::data(const QModelIndex &index, int role) const
     // A field of a cell that carries several: read from the cell's line of that field when the
     // source has no child index for it (a host table in cell mode).
     ZAVDataItem *field = nullptr;
-    QModelIndex source = mapToSource(index);
+    const QModelIndex source = dataIndex(mapToSource(index));
     if (!source.isValid()) {
         const auto it = mSectionMap.constFind(index.column());
         if (it == mSectionMap.constEnd() || it->second < 0 || !sourceModel())

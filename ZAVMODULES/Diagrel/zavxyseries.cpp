@@ -390,13 +390,15 @@ QPair<double, double> ZAVXYSeries::valueAxisBounds(const QVector<double> &values
 void ZAVXYSeries::updateSortSeries()
 {
     ZAVAbstractSeries::updateSortSeries();
-    // The proxy's new layout (the base invalidated it) has made the mapper read the table again;
-    // a mapper given the model anew reads it as well.
+    // The proxy's new layout (the base invalidated it) has made the mapper that reads the proxy
+    // read the table again: once is enough. Only a mapper that does not read the proxy yet is
+    // given it, which reads it as well.
+    ProxyForAbstractSeries *proxy = getProxyModel();
     if (getDataOrientation() == QLatin1String("V")) {
-        if (d->verticalMapper->series())
-            d->verticalMapper->setModel(getProxyModel());
-    } else if (d->horizontalMapper->series()) {
-        d->horizontalMapper->setModel(getProxyModel());
+        if (d->verticalMapper->series() && d->verticalMapper->model() != proxy)
+            d->verticalMapper->setModel(proxy);
+    } else if (d->horizontalMapper->series() && d->horizontalMapper->model() != proxy) {
+        d->horizontalMapper->setModel(proxy);
     }
     syncCompanion();
     emit signalCreateAxesAndResize(this);

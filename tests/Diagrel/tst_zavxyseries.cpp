@@ -250,6 +250,17 @@ void TestZAVXYSeries::valuesAfterTableEdit()
     QCOMPARE(ChartTest::pointsOf(series->getSeries()), (QList<QPointF>{{1, 3}, {2, 40}}));
     // The axes were built again over the new values.
     QVERIFY(chart->getRecordedYRange().first >= 40);
+    // An update reads the whole table again, also what changed unannounced.
+    ZAVDataModel *model = screen.table->getDataModel();
+    model->blockSignals(true);
+    screen.setCellText(0, 3, QStringLiteral("30"));
+    model->blockSignals(false);
+    series->updateSortSeries();
+    QCOMPARE(ChartTest::pointsOf(series->getSeries()), (QList<QPointF>{{1, 30}, {2, 40}}));
+    model->blockSignals(true);
+    screen.setCellText(0, 3, QStringLiteral("3"));
+    model->blockSignals(false);
+    series->updateSortSeries();
 
     // X turning into texts brings the companion into the chart in place of the kit series.
     screen.setCellText(0, 2, QStringLiteral("0"));
@@ -314,6 +325,13 @@ void TestZAVXYSeries::rowOrientation()
     QVERIFY(points.size() >= 3);
     QCOMPARE(points.at(0), QPointF(1, 2));
     QCOMPARE(points.at(2), QPointF(10, 20));
+    // An update reads the table again along rows too, also what changed unannounced.
+    ZAVDataModel *model = screen.table->getDataModel();
+    model->blockSignals(true);
+    screen.setCellText(1, 2, QStringLiteral("25"));
+    model->blockSignals(false);
+    series->updateSortSeries();
+    QCOMPARE(ChartTest::pointsOf(series->getChartSeries()).at(2), QPointF(10, 25));
 
     // Back to columns: the vertical mapper takes the series with X section 1 and Y section 2; the
     // horizontal one lets go of it and no longer writes into it.

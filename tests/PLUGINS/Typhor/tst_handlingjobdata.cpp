@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +59,8 @@ private slots:
     void savedCopies();
     void images();
     void malformedImages();
+    void plainImagesWrittenAsParsed_data();
+    void plainImagesWrittenAsParsed();
     void refusedImageNames_data();
     void refusedImageNames();
     void imagesNeverReplaceWhatThePluginFolderHolds_data();
@@ -481,6 +484,49 @@ void tst_HandlingJobData::malformedImages()
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("SaxImgHandler::fatalError: ")));
     QVERIFY(log.contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
+}
+
+void tst_HandlingJobData::plainImagesWrittenAsParsed_data()
+{
+    // Sections that need no XML reader, and a few that look alike but do.
+    const QByteArray b64 = QByteArray("\x89PNG\r\n\x1a\n-bytes", 15).toBase64();
+    QTest::addColumn<QByteArray>("images");
+    QTest::newRow("two, blanks between") << "\n <IMAGE name=\"a.png\">" + b64 + "</IMAGE>\r\n\t<IMAGE name=\"b.png\">QUJD</IMAGE> \n";
+    QTest::newRow("text over lines") << "<IMAGE name=\"a.png\">" + b64.left(8) + "\r\n  " + b64.mid(8) + "\n</IMAGE>";
+    QTest::newRow("sub-folder, blank and '>' in the name") << QByteArray("<IMAGE name=\"img/s b/x>.png\">QUJD</IMAGE>");
+    QTest::newRow("back slashes in the name") << QByteArray("<IMAGE name=\"img\\w\\y.png\">QUJD</IMAGE>");
+    QTest::newRow("empty name, empty text, blank text")
+        << QByteArray("<IMAGE name=\"\">QUJD</IMAGE><IMAGE name=\"e.png\"></IMAGE><IMAGE name=\"w.png\"> \n</IMAGE>");
+    QTest::newRow("the same name twice") << QByteArray("<IMAGE name=\"a.png\">QUJD</IMAGE><IMAGE name=\"a.png\">REVG</IMAGE>");
+    QTest::newRow("characters outside the alphabet") << QByteArray("<IMAGE name=\"a.png\">QU*JD</IMAGE>");
+    QTest::newRow("entity in the name") << QByteArray("<IMAGE name=\"a&amp;b.png\">QUJD</IMAGE>");
+    QTest::newRow("tab in the name") << QByteArray("<IMAGE name=\"a\tb.png\">QUJD</IMAGE>");
+    QTest::newRow("quoted with apostrophes") << QByteArray("<IMAGE name='q.png'>QUJD</IMAGE>");
+    QTest::newRow("text between the images") << QByteArray("<IMAGE name=\"a.png\">QUJD</IMAGE>x<IMAGE name=\"b.png\">REVG</IMAGE>");
+    QTest::newRow("not well-formed") << QByteArray("<IMAGE name=\"a.png\">QUJD</IMAGE><IMAGE name=\"b.png\">REVG</IMAG>");
+}
+
+void tst_HandlingJobData::plainImagesWrittenAsParsed()
+{
+    // The same section once as it is and once behind a comment, which only the XML reader can
+    // take: both must leave the same files with the same bytes.
+    QFETCH(QByteArray, images);
+    const QString folder = mPlugin + QStringLiteral("/images");
+    auto written = [&folder] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path.mid(folder.size()), ZavTest::readFile(path));
+        }
+        QDir(folder).removeRecursively();
+        return files;
+    };
+    HandlingJobData::parseImages(images);
+    const QMap<QString, QByteArray> direct = written();
+    HandlingJobData::parseImages("<!-- -->" + images);
+    const QMap<QString, QByteArray> parsed = written();
+    QCOMPARE(direct, parsed);
 }
 
 void tst_HandlingJobData::refusedImageNames_data()
