@@ -237,11 +237,13 @@ void AddTransportMDialog::fillFromModel()
         mTable->setItem(row, 0, new QTableWidgetItem(means.at(row)->key()));
         mTable->setItem(row, 1, new QTableWidgetItem(means.at(row)->description()));
     }
+    // Sorted once, by key ascending: the keys are unique, so whatever order the table was
+    // sorted in before does not show in the result.
+    mTable->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     mTable->setSortingEnabled(true);
     mRating->setText(QStringLiteral("100"));
     mOffset->setText(QStringLiteral("100"));
     mTable->resizeColumnToContents(0);
-    mTable->sortItems(0, Qt::AscendingOrder);
 }
 
 int AddTransportMDialog::readInt(const QLineEdit *edit) const

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <utility>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
@@ -178,9 +179,13 @@ void TLSAlgorithmus::setRouteCell(int a, int b, Route *route)
 void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double meanRating, double offset,
                                  double meanOffset, bool carriesMean, int via, double length)
 {
-    QVector<int> path = cell(a, c).path;
-    path += cell(c, b).path;
-    path.append(c);
+    const QVector<int> &first = cell(a, c).path;
+    const QVector<int> &second = cell(c, b).path;
+    // Made in one piece: path(a, c), then path(c, b), then c.
+    QVector<int> path(first.size() + second.size() + 1);
+    int *end = std::copy(first.cbegin(), first.cend(), path.begin());
+    end = std::copy(second.cbegin(), second.cend(), end);
+    *end = c;
     RouteMatrixCell &target = cell(a, b);
     target.rating = rating;
     target.meanRating = meanRating;

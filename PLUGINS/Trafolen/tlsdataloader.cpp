@@ -302,10 +302,22 @@ bool TLSDataLoader::readRecords(const QByteArray &data, const QString &recordEle
         return true;
     QXmlStreamReader reader(data);
     bool inRecord = false;
+    // A reply repeats a few field names many times: each is made once and shared (the first
+    // few dozen; a reply of ever new names gets each made anew).
+    QVector<QString> names;
+    auto nameOf = [&names](const QStringRef &name) {
+        for (const QString &known : qAsConst(names))
+            if (known == name)
+                return known;
+        if (names.size() >= 64)
+            return name.toString();
+        names.append(name.toString());
+        return names.constLast();
+    };
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            const QString name = reader.qualifiedName().toString();
+            const QString name = nameOf(reader.qualifiedName());
             if (name == recordElement && !inRecord) {
                 inRecord = true;
                 if (handler.start)
