@@ -352,7 +352,12 @@ void ZAVTreeItem::removeChild(ZAVTreeItem *child, ZAVTreeModelTypes::ActionOptio
     }
     child->onAboutToBeRemoved(options);
     bumpStructureGeneration();
-    d->children.removeOne(child);
+    // Where the child stands is mostly known (its row hint): a wide parent is not searched.
+    const int at = child->d->parent == this ? child->row() : -1;
+    if (at >= 0 && d->children.at(at) == child)
+        d->children.removeAt(at);
+    else
+        d->children.removeOne(child);
     if (child->d->model)
         child->setParent(child->d->model);
     child->setModel(nullptr);

@@ -982,13 +982,22 @@ namespace {
 // The warning users know from the designer's log, its line number included.
 const int kMissingControlFormatLine = 2095;
 
+// The attribute's text, empty when missing. Read straight from the element (a load reads a dozen
+// per field); a text equal to the DOM helpers' not-found mark reads as missing, as through them.
 QString attributeText(QDomElement &element, const char *name)
 {
-    return ZAVXml::getAttributeValue(element, QString(), QString::fromLatin1(name)).toString();
+    const QString value = element.attribute(QString::fromLatin1(name));
+    return value == QLatin1String("INTERNAL-NOT-FOUND") ? QString() : value;
 }
 
 bool isValueTag(const QString &tag)
 {
+    // The plain tags answered at once; others only when they hold one of the words at all.
+    if (tag == QLatin1String("Variable") || tag == QLatin1String("Indicator") || tag == QLatin1String("DspAttr"))
+        return true;
+    if (!tag.contains(QLatin1String("Variable")) && !tag.contains(QLatin1String("Indicator"))
+        && !tag.contains(QLatin1String("DspAttr")))
+        return false;
     static const QRegularExpression values(QStringLiteral("\\b(Indicator|Variable|DspAttr)\\b"));
     return values.match(tag).hasMatch();
 }
