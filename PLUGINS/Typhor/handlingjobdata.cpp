@@ -180,13 +180,14 @@ HandlingJobData::~HandlingJobData() = default;
 QByteArray HandlingJobData::extractTag(const QByteArray &data, const QString &tag, int &position,
                                        bool decodeEntities)
 {
-    const QByteArray start = QStringLiteral("<%1>").arg(tag).toUtf8();
+    const QByteArray name = tag.toUtf8();
+    const QByteArray start = '<' + name + '>';
     const int s = data.indexOf(start, qMax(0, position));
     if (s < 0) {
         position = -1;
         return QByteArray();
     }
-    const QByteArray end = QStringLiteral("</%1>").arg(tag).toUtf8();
+    const QByteArray end = "</" + name + '>';
     const int e = data.indexOf(end, s + start.size());
     if (e < 0) {
         position = -2;
