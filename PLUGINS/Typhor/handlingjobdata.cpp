@@ -124,6 +124,21 @@ bool plainImages(const QByteArray &section, QVector<PlainImage> *images)
     }
 }
 
+// The bytes between the first <tag> and the </tag> after it, as extractTag cuts them out but
+// without a copy: valid while data is.
+QByteArray sectionView(const QByteArray &data, const char *tag)
+{
+    const QByteArray start = QByteArray("<") + tag + '>';
+    const QByteArray end = QByteArray("</") + tag + '>';
+    const int s = data.indexOf(start);
+    if (s < 0)
+        return QByteArray();
+    const int e = data.indexOf(end, s + start.size());
+    if (e < 0)
+        return QByteArray();
+    return QByteArray::fromRawData(data.constData() + s + start.size(), e - s - start.size());
+}
+
 bool readSigned(const QString &text, int *value)
 {
     bool ok = false;
@@ -165,13 +180,14 @@ HandlingJobData::~HandlingJobData() = default;
 QByteArray HandlingJobData::extractTag(const QByteArray &data, const QString &tag, int &position,
                                        bool decodeEntities)
 {
-    const QByteArray start = QStringLiteral("<%1>").arg(tag).toUtf8();
+    const QByteArray name = tag.toUtf8();
+    const QByteArray start = '<' + name + '>';
     const int s = data.indexOf(start, qMax(0, position));
     if (s < 0) {
         position = -1;
         return QByteArray();
     }
-    const QByteArray end = QStringLiteral("</%1>").arg(tag).toUtf8();
+    const QByteArray end = "</" + name + '>';
     const int e = data.indexOf(end, s + start.size());
     if (e < 0) {
         position = -2;
@@ -391,10 +407,10 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     if (format == PrtJob::Pdf) {
         int xslPos = 0;
         int xmlPos = 0;
-        int imgPos = 0;
         job->getXslData().setData(extractTag(payload, QStringLiteral("XSL"), xslPos, false));
         job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
-        parseImages(extractTag(payload, QStringLiteral("IMAGES"), imgPos, false));
+        // The images are written from the payload itself: the section is not copied.
+        parseImages(sectionView(payload, "IMAGES"));
         if (job->getXslData().isEmpty()) {
             if (printServer) {
                 job->getXslData().setData(loadXSLFromDisk());
