@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtCharts/QAbstractBarSeries>
@@ -727,16 +728,38 @@ void tst_DemoPrograms::startCentre()
                                  .contains("http://127.0.0.1:" + port.toLatin1() + "/"),
                              30000);
 
-    // SIGTERM to every process: the start centre and each loader end.
+    // SIGTERM to every process: the start centre and each loader end, and so do the workers the
+    // print manager started (they write their logs into the installation, which goes with the test).
     const QList<qint64> loaders = childProcesses(centrePid);
+    QList<qint64> workers;
+    for (qint64 pid : loaders)
+        workers += childProcesses(pid);
     for (qint64 pid : loaders)
         ::kill(pid_t(pid), SIGTERM);
     centre.terminate();
     QVERIFY(centre.waitForFinished(30000));
     QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), running), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), running), 30000);
     host.terminate();
     QVERIFY(host.waitForFinished(10000));
 }
 
-QTEST_MAIN(tst_DemoPrograms)
+// As QTEST_MAIN, with one argument more for the application: the print manager starts its
+// formatting workers with the process's command line, as it does in the loader program, and the
+// log folder named there keeps their logs out of the plug-in's folder. The folder goes after the
+// application, when the workers have ended with the plug-in.
+int main(int argc, char **argv)
+{
+    QTemporaryDir workerLogs;
+    QByteArray logFolder = "-InstanceLogPath=" + QFile::encodeName(workerLogs.path());
+    QVector<char *> applicationArgv(argv, argv + argc);
+    applicationArgv.append(logFolder.data());
+    int applicationArgc = applicationArgv.size();
+    applicationArgv.append(nullptr);
+    QApplication app(applicationArgc, applicationArgv.data());
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_DemoPrograms test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_demoprograms.moc"

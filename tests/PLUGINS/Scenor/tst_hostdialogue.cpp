@@ -14,6 +14,7 @@
 #include "multicomuixml.h"
 #include "objectparser.h"
 #include "objectsettings.h"
+#include "reservedport.h"
 #include "scenor.h"
 #include "screenhost.h"
 #include "sessionhost.h"
@@ -1014,11 +1015,9 @@ void tst_HostDialogue::connectionErrorDuringLoginStartsAgain()
 {
     // A port nobody listens on.
     const QString port = mGlobal->value(QStringLiteral("MLTSRVPORT1")).toString();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(closed));
+    ZavTest::ReservedPort closed;
+    QVERIFY(closed.port());
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(closed.port()));
     COMGUISES *session = newSession();
     noLogonDialog(session);
     QSignalSpy start(session, &COMGUISES::signalStartSession);
