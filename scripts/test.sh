@@ -8,17 +8,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-# The run gets a temporary folder of its own (a short path: local sockets live there), so what
-# another run on the machine has in the system's temporary folder at the time is no leftover of
-# this one. What the run leaves there, in the system's temporary folder, the home folders or the
-# build's bin/ fails it.
-TMPDIR=$(mktemp -d /tmp/zt.XXXXXX)
-export TMPDIR
+# What the run leaves in the temporary folder, the home folders or the build's bin/ fails it.
+# The temporary folder stays the system's: the local sockets in the tests' temporary folders
+# need its short path.
 bash scripts/leftovers.sh snapshot "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
 # The long soak rounds (label "soak") are left out; run them with ctest -L soak.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak
 bash scripts/leftovers.sh check "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
-rmdir "$TMPDIR"
-export TMPDIR=/tmp
 # The Debian package of the installation: built and its file list checked, not installed.
 bash scripts/check-package.sh "$BUILD_DIR"
