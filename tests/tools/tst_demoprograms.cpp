@@ -760,6 +760,21 @@ int main(int argc, char **argv)
     app.setAttribute(Qt::AA_Use96Dpi, true);
     tst_DemoPrograms test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    const int code = QTest::qExec(&test, argc, argv);
+    // Workers the print manager left running end before their log folder goes: asked first, then
+    // killed.
+    const QList<qint64> workers = childProcesses(QCoreApplication::applicationPid());
+    for (qint64 pid : workers)
+        ::kill(pid_t(pid), SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (std::any_of(workers.begin(), workers.end(), running) && waited.elapsed() < 20000)
+        QTest::qWait(50);
+    for (qint64 pid : workers)
+        if (running(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    while (std::any_of(workers.begin(), workers.end(), running))
+        QTest::qWait(50);
+    return code;
 }
 #include "tst_demoprograms.moc"
