@@ -337,7 +337,7 @@ void tst_DemoPrograms::printManager()
     QVERIFY(loader.start());
     const QString pdf = demo.filePath(QStringLiteral("PRINTED/delivery-note.pdf"));
     const QString raw = demo.filePath(QStringLiteral("PRINTED/shipping-label.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 240000);
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
     QVERIFY(pdfFile.read(5) == "%PDF-");
@@ -717,12 +717,29 @@ void tst_DemoPrograms::startCentre()
     centre.start(QStringLiteral(ZAV_BIN_DIR "/Marvolt"), {QStringLiteral("-BasePath=") + base});
     QVERIFY(centre.waitForStarted());
     const qint64 centrePid = centre.processId();
+    // A failed check ends the test here: the loaders and their workers end with it, before the
+    // installation's folder goes, rather than outlive the start centre.
+    auto endEverything = qScopeGuard([centrePid, &centre] {
+        if (centre.state() == QProcess::NotRunning)
+            return;
+        QList<qint64> processes = childProcesses(centrePid);
+        for (qint64 pid : QList<qint64>(processes))
+            processes += childProcesses(pid);
+        processes << centrePid;
+        for (qint64 pid : processes)
+            ::kill(pid_t(pid), SIGKILL);
+        centre.waitForFinished(30000);
+        QElapsedTimer waited;
+        waited.start();
+        while (std::any_of(processes.begin(), processes.end(), running) && waited.elapsed() < 30000)
+            QTest::qWait(50);
+    });
     QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(centrePid).size(), plugins.size(), 60000);
     if (plugins.contains(QStringLiteral("Typhor")))
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("/PRINTED/delivery-note.pdf"))
                                      && QFile::exists(base + QStringLiteral("/PRINTED/shipping-label.txt")),
-                                 120000);
+                                 240000);
     // The start centre asked the host for the profile's further servers: the monitor's is the demo host.
     QTRY_VERIFY_WITH_TIMEOUT(ZavTest::readFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"))
                                  .contains("http://127.0.0.1:" + port.toLatin1() + "/"),

@@ -871,19 +871,23 @@ void tst_HostDialogue::displays()
 void tst_HostDialogue::displayIsHandedOverWhenReady_data()
 {
     QTest::addColumn<bool>("answered");
-    QTest::newRow("ready when its picture arrives") << true;
-    QTest::newRow("never ready: shown after the bound") << false;
+    QTest::addColumn<int>("bound");
+    // The bound (seconds) of the answered case lies far beyond its run, however slow the
+    // machine: the picture, not the bound, must bring the display.
+    QTest::newRow("ready when its picture arrives") << true << 60;
+    QTest::newRow("never ready: shown after the bound") << false << 1;
 }
 
 void tst_HostDialogue::displayIsHandedOverWhenReady()
 {
     QFETCH(bool, answered);
+    QFETCH(int, bound);
     HeldDownloader downloader;
     ZAVFileDownloaderInterface::setProcessDownloader(&downloader);
-    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), 1);
+    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), bound);
     COMGUISES *session = newSession();
     mGlobal->remove(QStringLiteral("DisplayReadyTimeout"));
-    QCOMPARE(session->getDisplayReadyTimeout(), 1000);
+    QCOMPARE(session->getDisplayReadyTimeout(), bound * 1000);
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
