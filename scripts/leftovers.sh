@@ -9,24 +9,26 @@
 # Only names are compared, and only a few levels deep, so the check costs a fraction of a second.
 set -euo pipefail
 
+# find reports an error when an entry goes while it reads the folder (another program's temporary
+# file): what it listed still counts, and the listing goes on.
 listing() {
   local build=$1 dir
   local -a temps=(/tmp)
   [[ -n ${TMPDIR:-} && ${TMPDIR%/} != /tmp ]] && temps+=("${TMPDIR%/}")
   for dir in "${temps[@]}"; do
-    [[ -d $dir ]] && find "$dir" -mindepth 1 -maxdepth 1 2>/dev/null
+    [[ -d $dir ]] && find "$dir" -mindepth 1 -maxdepth 1 2>/dev/null || true
   done
-  [[ -n ${XDG_RUNTIME_DIR:-} && -d $XDG_RUNTIME_DIR ]] && find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 2>/dev/null
+  [[ -n ${XDG_RUNTIME_DIR:-} && -d $XDG_RUNTIME_DIR ]] && find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 2>/dev/null || true
   if [[ -n ${HOME:-} && -d $HOME ]]; then
-    find "$HOME" -mindepth 1 -maxdepth 1 2>/dev/null
+    find "$HOME" -mindepth 1 -maxdepth 1 2>/dev/null || true
     # Qt's test mode keeps its folders in ~/.qttest/<kind>/<test program>.
-    [[ -d $HOME/.qttest ]] && find "$HOME/.qttest" -mindepth 1 -maxdepth 2 2>/dev/null
+    [[ -d $HOME/.qttest ]] && find "$HOME/.qttest" -mindepth 1 -maxdepth 2 2>/dev/null || true
     for dir in "${XDG_CACHE_HOME:-$HOME/.cache}" "${XDG_CONFIG_HOME:-$HOME/.config}" \
                "${XDG_DATA_HOME:-$HOME/.local/share}"; do
-      [[ -d $dir ]] && find "$dir" -mindepth 1 -maxdepth 2 -not -path '*/ccache/*' 2>/dev/null
+      [[ -d $dir ]] && find "$dir" -mindepth 1 -maxdepth 2 -not -path '*/ccache/*' 2>/dev/null || true
     done
   fi
-  [[ -d $build/bin ]] && find "$build/bin" -mindepth 1 2>/dev/null
+  [[ -d $build/bin ]] && find "$build/bin" -mindepth 1 2>/dev/null || true
   return 0
 }
 

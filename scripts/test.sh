@@ -9,11 +9,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 # What the run leaves in the temporary folder, the home folders or the build's bin/ fails it.
+# The temporary folder stays the system's: the local sockets in the tests' temporary folders
+# need its short path.
 bash scripts/leftovers.sh snapshot "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
 # The long soak rounds (label "soak") are left out; run them with ctest -L soak.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE soak
-# Listed, not yet failed: a few tests' workers still write logs after their scratch folders went.
-bash scripts/leftovers.sh check "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt" ||
-  echo "test: the run left files behind (listed above)" >&2
+bash scripts/leftovers.sh check "$BUILD_DIR" "$BUILD_DIR/leftovers-before.txt"
 # The Debian package of the installation: built and its file list checked, not installed.
 bash scripts/check-package.sh "$BUILD_DIR"

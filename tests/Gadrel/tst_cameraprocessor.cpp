@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QSignalSpy>
@@ -267,6 +268,15 @@ void TestCameraProcessor::errorWithoutARunStaysTheElementsOwn()
     // attribute and one more element: errors while no capture runs stop nothing, pop no
     // "Processing stopped" box and leave the collected files; during a capture they abort it.
     QTemporaryDir runtime;
+    // The runtime folder the process had comes back afterwards: without one, the later cases
+    // would keep their files in the shared temporary folder.
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    auto restoreRuntime = qScopeGuard([&savedRuntime] {
+        if (savedRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    });
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     BoxRecorder boxes;
     DeviceScreen screen;
@@ -309,7 +319,6 @@ void TestCameraProcessor::errorWithoutARunStaysTheElementsOwn()
     ft->slotUpload("x", QStringLiteral("u.txt"));
     QCOMPARE(other.stops.size(), 1);
     ft->cleanupObject();
-    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 void TestCameraProcessor::synchronousCompletionsDoNotRecurse()

@@ -1,7 +1,9 @@
 // The mail module: its dialogue against a scripted loopback peer, and the message as a real
 // loopback mail server (aiosmtpd) receives it, with AUTH after STARTTLS.
+#include "logfolder.h"
 #include "logmodule.h"
 #include "mailmodule.h"
+#include "reservedport.h"
 #include "scriptedsmtpserver.h"
 
 #include <QJsonDocument>
@@ -36,7 +38,7 @@ private:
     QList<QJsonObject> records();
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<QProcess> mPeer;
     QString mRecord;
     QByteArray mCertPem;
@@ -210,10 +212,9 @@ void tst_MailModule::lineBreaksRefused()
 
 void tst_MailModule::unreachableServer()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    ZavTest::ReservedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     MailModule mail(QStringLiteral("127.0.0.1"), port, true);
     mail.setTimeout(2000);
     QSignalSpy errors(&mail, &MailModule::signalErrorCloseAll);

@@ -121,10 +121,17 @@ void TestSingleInstance::withoutRuntimeFolderTheLockStaysOutOfSharedFolders()
     QTemporaryDir shared; // stands for the temporary folder every user may write to
     QTemporaryDir elsewhere;
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    // The process's own folders come back afterwards (those its run gave it).
     auto restore = qScopeGuard([&] {
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qunsetenv("XDG_CACHE_HOME");
-        qunsetenv("TMPDIR");
+        for (const auto &saved : {std::make_pair("XDG_RUNTIME_DIR", savedRuntime), std::make_pair("XDG_CACHE_HOME", savedCache),
+                                  std::make_pair("TMPDIR", savedTemp)}) {
+            if (saved.second.isEmpty())
+                qunsetenv(saved.first);
+            else
+                qputenv(saved.first, saved.second);
+        }
     });
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));

@@ -3,6 +3,7 @@
 // orders and an update process that goes away.
 
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "pluginwidget.h"
 #include "startcentretestsupport.h"
@@ -115,7 +116,7 @@ private:
     QStringList sent() const; // orders the process received, keep-alives left out
     QString logText();
 
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
 
     std::unique_ptr<Installation> mInstallation;
     std::unique_ptr<QTemporaryDir> mDir;

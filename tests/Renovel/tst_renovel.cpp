@@ -6,6 +6,7 @@
 #include "comipcchannel.h"
 #include "comipcpath.h"
 #include "hostsimulator.h"
+#include "reservedport.h"
 #include "updorder.h"
 #include "zipfixtures.h"
 
@@ -526,10 +527,9 @@ void tst_Renovel::checkFailsWithoutWritableFolder()
 void tst_Renovel::connectionErrorBarsTheConnectionForTheProcess()
 {
     QTemporaryDir install;
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString connection = QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVCLDJOB").arg(closed.serverPort());
-    closed.close();
+    ZavTest::ReservedPort closed;
+    QVERIFY(closed.port());
+    const QString connection = QStringLiteral("HOST=127.0.0.1 PORT=%1 SRVCLDJOB").arg(closed.port());
     StartCentre centre;
     centre.launch();
     QVERIFY(centre.connectChannel());

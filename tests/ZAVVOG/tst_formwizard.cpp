@@ -6,6 +6,7 @@
 #include "formwizardreplacepage.h"
 #include "formwizardstringtester.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "testsupport.h"
 
@@ -60,7 +61,7 @@ private slots:
 private:
     QString logText();
 
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
 };
 
 void TstFormWizard::initTestCase()

@@ -46,8 +46,11 @@
 #include <QWizardPage>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -295,12 +298,75 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-int runChild(const QString &plugin, bool configured)
+// The loader's command line for a plug-in on the installation in base, as the start centre
+// gives it.
+QByteArrayList loaderArguments(const QString &plugin, const QString &base)
 {
-    QTemporaryDir work;
-    if (!work.isValid())
-        return 2;
-    const QString base = work.path();
+    const QString folder = pluginFolder(plugin);
+    const QByteArray file = QFile::encodeName(QDir(folder).absoluteFilePath(plugin + QStringLiteral(".so")));
+    return QByteArrayList{
+        "tst_plugintexts",
+        "-PluginFileName=" + file,
+        "-PluginName=" + plugin.toUtf8(),
+        "-InstanceKey=" + plugin.toUtf8() + "01",
+        "-StartMode=INSTANCE",
+        "-GlobalConfigFile=" + QFile::encodeName(base) + "/global.xml",
+        "-GlobalConfigKey=Profile1",
+        "-InstanceConfigPath=" + QFile::encodeName(base) + "/",
+        "-InstanceLogPath=" + QFile::encodeName(base) + "/log/",
+        "-ProfilePath=" + QFile::encodeName(base) + "/",
+        "-GlobalPath=" + QFile::encodeName(base) + "/",
+        "-RUVEREPluginPath=" + QFile::encodeName(folder) + "/",
+        "-Language=ENU",
+        "-Version=DEMO",
+        "-ProfileName=Demo",
+        "-Caller=Marvolt",
+    };
+}
+
+// Ends the processes this one started (the print manager's formatting workers) and waits until
+// each has ended, so that none outlives the child and writes into the installation's folder
+// after the test removed it.
+void endChildProcesses()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QList<pid_t> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            children << pid;
+    }
+    auto running = [](pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    for (pid_t pid : qAsConst(children))
+        ::kill(pid, SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (std::any_of(children.begin(), children.end(), running) && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    for (pid_t pid : qAsConst(children))
+        if (running(pid))
+            ::kill(pid, SIGKILL);
+    while (std::any_of(children.begin(), children.end(), running))
+        QThread::msleep(20);
+}
+
+int runChild(const QString &plugin, bool configured, const QString &base, QByteArrayList arguments)
+{
     // The installation's English texts, as a new profile gets them.
     QDir().mkpath(base + QStringLiteral("/LANG"));
     QFile::copy(QStringLiteral(ZAV_SOURCE_DIR "/LANG/zav_enu.xml"), base + QStringLiteral("/LANG/zav_enu.xml"));
@@ -358,26 +424,6 @@ int runChild(const QString &plugin, bool configured)
         reader.text(QStringLiteral("loader message"), text);
     });
 
-    const QString folder = pluginFolder(plugin);
-    const QByteArray file = QFile::encodeName(QDir(folder).absoluteFilePath(plugin + QStringLiteral(".so")));
-    QByteArrayList arguments{
-        "tst_plugintexts",
-        "-PluginFileName=" + file,
-        "-PluginName=" + plugin.toUtf8(),
-        "-InstanceKey=" + plugin.toUtf8() + "01",
-        "-StartMode=INSTANCE",
-        "-GlobalConfigFile=" + QFile::encodeName(base) + "/global.xml",
-        "-GlobalConfigKey=Profile1",
-        "-InstanceConfigPath=" + QFile::encodeName(base) + "/",
-        "-InstanceLogPath=" + QFile::encodeName(base) + "/log/",
-        "-ProfilePath=" + QFile::encodeName(base) + "/",
-        "-GlobalPath=" + QFile::encodeName(base) + "/",
-        "-RUVEREPluginPath=" + QFile::encodeName(folder) + "/",
-        "-Language=ENU",
-        "-Version=DEMO",
-        "-ProfileName=Demo",
-        "-Caller=Marvolt",
-    };
     QVector<char *> argv;
     for (QByteArray &argument : arguments)
         argv.append(argument.data());
@@ -426,7 +472,8 @@ int runChild(const QString &plugin, bool configured)
     std::printf("STARTED\t%d\nWINDOWS\t%d\nDIALOGS\t%d\nTEXTS\t%d\nDONE\n", started ? 1 : 0, int(windows.size()),
                 watcher.dialogs(), reader.texts());
     std::fflush(stdout);
-    // The plug-in's own ending is not under test here; the process ends at once.
+    // The plug-in's own ending is not under test here; the process ends at once, its workers first.
+    endChildProcesses();
     std::_Exit(0);
 }
 
@@ -462,12 +509,15 @@ void tst_PluginTexts::pluginShowsWords()
 {
     QFETCH(QString, plugin);
     QFETCH(bool, window);
+    // The installation's folder outlives the child: it is removed when the child has ended.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-texts-of"), plugin});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-texts-of"), plugin, work.path()});
     plugin = plugin.section(QLatin1Char('/'), 0, 0);
     QVERIFY(child.waitForStarted());
     QVERIFY2(child.waitForFinished(120000), "the plug-in did not end in time");
@@ -497,12 +547,21 @@ void tst_PluginTexts::pluginShowsWords()
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "-texts-of") == 0) {
-        // The loader makes the application itself; it only needs one to exist.
-        QApplication app(argc, argv);
-        QStandardPaths::setTestModeEnabled(true);
+    if (argc == 4 && qstrcmp(argv[1], "-texts-of") == 0) {
         const QString given = QString::fromLocal8Bit(argv[2]);
-        return runChild(given.section(QLatin1Char('/'), 0, 0), given.endsWith(QLatin1String("/configured")));
+        const QString plugin = given.section(QLatin1Char('/'), 0, 0);
+        const QString base = QString::fromLocal8Bit(argv[3]);
+        // The process's command line is the loader's, as in the loader program: what the plug-in
+        // starts (the print manager's formatting workers) takes the log folder and settings from it.
+        QByteArrayList arguments = loaderArguments(plugin, base);
+        QVector<char *> loaderArgv;
+        for (QByteArray &argument : arguments)
+            loaderArgv.append(argument.data());
+        int loaderArgc = loaderArgv.size();
+        loaderArgv.append(nullptr);
+        QApplication app(loaderArgc, loaderArgv.data());
+        QStandardPaths::setTestModeEnabled(true);
+        return runChild(plugin, given.endsWith(QLatin1String("/configured")), base, arguments);
     }
     QApplication app(argc, argv);
     tst_PluginTexts test;

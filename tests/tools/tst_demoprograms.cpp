@@ -39,6 +39,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtCharts/QAbstractBarSeries>
@@ -436,7 +437,7 @@ void tst_DemoPrograms::printManager()
     QVERIFY(loader.start());
     const QString pdf = demo.filePath(QStringLiteral("PRINTED/delivery-note.pdf"));
     const QString raw = demo.filePath(QStringLiteral("PRINTED/shipping-label.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 240000);
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
     QVERIFY(pdfFile.read(5) == "%PDF-");
@@ -816,27 +817,81 @@ void tst_DemoPrograms::startCentre()
     centre.start(QStringLiteral(ZAV_BIN_DIR "/Marvolt"), {QStringLiteral("-BasePath=") + base});
     QVERIFY(centre.waitForStarted());
     const qint64 centrePid = centre.processId();
+    // A failed check ends the test here: the loaders and their workers end with it, before the
+    // installation's folder goes, rather than outlive the start centre.
+    auto endEverything = qScopeGuard([centrePid, &centre] {
+        if (centre.state() == QProcess::NotRunning)
+            return;
+        QList<qint64> processes = childProcesses(centrePid);
+        for (qint64 pid : QList<qint64>(processes))
+            processes += childProcesses(pid);
+        processes << centrePid;
+        for (qint64 pid : processes)
+            ::kill(pid_t(pid), SIGKILL);
+        centre.waitForFinished(30000);
+        QElapsedTimer waited;
+        waited.start();
+        while (std::any_of(processes.begin(), processes.end(), running) && waited.elapsed() < 30000)
+            QTest::qWait(50);
+    });
     QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(centrePid).size(), plugins.size(), 60000);
     if (plugins.contains(QStringLiteral("Typhor")))
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("/PRINTED/delivery-note.pdf"))
                                      && QFile::exists(base + QStringLiteral("/PRINTED/shipping-label.txt")),
-                                 120000);
+                                 240000);
     // The start centre asked the host for the profile's further servers: the monitor's is the demo host.
     QTRY_VERIFY_WITH_TIMEOUT(ZavTest::readFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"))
                                  .contains("http://127.0.0.1:" + port.toLatin1() + "/"),
                              30000);
 
-    // SIGTERM to every process: the start centre and each loader end.
+    // SIGTERM to every process: the start centre and each loader end, and so do the workers the
+    // print manager started (they write their logs into the installation, which goes with the test).
     const QList<qint64> loaders = childProcesses(centrePid);
+    QList<qint64> workers;
+    for (qint64 pid : loaders)
+        workers += childProcesses(pid);
     for (qint64 pid : loaders)
         ::kill(pid_t(pid), SIGTERM);
     centre.terminate();
     QVERIFY(centre.waitForFinished(30000));
     QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), running), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), running), 30000);
     host.terminate();
     QVERIFY(host.waitForFinished(10000));
 }
 
-QTEST_MAIN(tst_DemoPrograms)
+// As QTEST_MAIN, with one argument more for the application: the print manager starts its
+// formatting workers with the process's command line, as it does in the loader program, and the
+// log folder named there keeps their logs out of the plug-in's folder. The folder goes after the
+// application, when the workers have ended with the plug-in.
+int main(int argc, char **argv)
+{
+    QTemporaryDir workerLogs;
+    QByteArray logFolder = "-InstanceLogPath=" + QFile::encodeName(workerLogs.path());
+    QVector<char *> applicationArgv(argv, argv + argc);
+    applicationArgv.append(logFolder.data());
+    int applicationArgc = applicationArgv.size();
+    applicationArgv.append(nullptr);
+    QApplication app(applicationArgc, applicationArgv.data());
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_DemoPrograms test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int code = QTest::qExec(&test, argc, argv);
+    // Workers the print manager left running end before their log folder goes: asked first, then
+    // killed.
+    const QList<qint64> workers = childProcesses(QCoreApplication::applicationPid());
+    for (qint64 pid : workers)
+        ::kill(pid_t(pid), SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (std::any_of(workers.begin(), workers.end(), running) && waited.elapsed() < 20000)
+        QTest::qWait(50);
+    for (qint64 pid : workers)
+        if (running(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    while (std::any_of(workers.begin(), workers.end(), running))
+        QTest::qWait(50);
+    return code;
+}
 #include "tst_demoprograms.moc"

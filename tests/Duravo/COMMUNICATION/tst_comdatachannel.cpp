@@ -5,6 +5,7 @@
 #include "comdatachannel.h"
 #include "comframereader.h"
 #include "framepeer.h"
+#include "reservedport.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -65,15 +66,6 @@ QByteArray pattern(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i * 7 % 251);
     return bytes;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -356,7 +348,9 @@ void tst_COMDataChannel::synchronousSendTimesOut()
     QCOMPARE(reply.getData(), QByteArray("0123"));
 
     // Nobody listens: the connection error ends the wait at once.
-    ChannelPtr lonely = worker(closedPort());
+    ZavTest::ReservedPort closed;
+    QVERIFY(closed.port());
+    ChannelPtr lonely = worker(closed.port());
     timer.restart();
     reply = lonely->sendData(COMData(QByteArray("x")), 4000);
     QVERIFY(timer.elapsed() < 3000);

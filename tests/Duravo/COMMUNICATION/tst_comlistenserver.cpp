@@ -6,6 +6,7 @@
 #include "comlistenserver.h"
 #include "commultiserver.h"
 #include "hostsimcodec.h"
+#include "reservedport.h"
 #include "socketoptions.h"
 
 #include <QPointer>
@@ -16,15 +17,6 @@
 #include <memory>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QStringList texts(const QSignalSpy &spy)
 {
@@ -88,7 +80,9 @@ void tst_COMListenServer::settings()
     QFETCH(QString, host);
     QFETCH(bool, fixedPort);
     QFETCH(bool, dataChannel);
-    const quint16 port = freePort();
+    ZavTest::ReservedPort reserved(true);
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     if (settings.contains(QLatin1String("%1")))
         settings = settings.arg(port);
 
@@ -168,7 +162,9 @@ void tst_COMListenServer::dataChannelServerServesTheWorkers()
 
 void tst_COMListenServer::hostChannelsReceiveTelegrams()
 {
-    const quint16 port = freePort();
+    ZavTest::ReservedPort reserved(true);
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     const QString settings = QStringLiteral("MLTCLDTLG PORT=%1 TLGLEN=10 ").arg(port);
     COMListenServer server(COMChannel::COMOptions(COMChannel::ListenServer), settings);
     QVERIFY(server.isListening());

@@ -3,6 +3,7 @@
 
 #include "commultiserver.h"
 #include "hostsimulator.h"
+#include "reservedport.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -525,12 +526,9 @@ void tst_COMMultiServer::synchronousSendToAPeerThatHangsUp()
 
 void tst_COMMultiServer::synchronousSendToNobody()
 {
-    quint16 port;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    ZavTest::ReservedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     Channel channel = startChannel(QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTUSRTLG").arg(port));
     QSignalSpy errors(channel.get(), &COMMultiServer::signalSocketError);
     const COMData answer = channel->sendData(COMData(QByteArray("x"), false), 3000);

@@ -4,6 +4,7 @@
 #include "comservicerequest.h"
 #include "comsrvdata.h"
 #include "hostsimulator.h"
+#include "reservedport.h"
 #include "testsupport.h"
 #include "zavxml.h"
 
@@ -269,11 +270,9 @@ void tst_COMServiceRequest::timeOutAndRefusedConnection()
     QVERIFY(reply.testDataState(COMDataContainer::DataError));
     QVERIFY(reply.getDocument().documentElement().isNull());
 
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    Channel refused = startChannel(closed);
+    ZavTest::ReservedPort closed;
+    QVERIFY(closed.port());
+    Channel refused = startChannel(closed.port());
     reply = refused->sendData(passwordChange(), 3000);
     QCOMPARE(int(reply.getDataStates()), 0x400);
     QVERIFY(!reply.getMessage().isEmpty());

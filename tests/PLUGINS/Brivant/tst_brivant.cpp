@@ -6,6 +6,7 @@
 #include "brivantprompt.h"
 #include "configdialog.h"
 #include "fakeanalyticscontrol.h"
+#include "logfolder.h"
 #include "tivanel.h"
 #include "widgetstorage.h"
 #include "zavconfig.h"
@@ -49,7 +50,8 @@ private:
     void shutdownAll();
     QString instanceValue(const QString &group, const QString &key);
 
-    QTemporaryDir mDir;
+    // Holds the log root too: the log writer ends before it goes.
+    ZavTest::LogFolder mDir;
     QString mPluginFolder;
     QString mLogRoot;
     std::unique_ptr<ZAVConfig> mGlobal;

@@ -6,6 +6,7 @@
 #include "journexses.h"
 #include "logdirwidget.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "logview.h"
 #include "testsupport.h"
@@ -69,7 +70,8 @@ private:
     QString logText();
     QString moduleFolder(const char *module) const;
 
-    QTemporaryDir mDir;
+    // Holds the log root too: the log writer ends before it goes.
+    ZavTest::LogFolder mDir;
     QString mWriterRoot;
     std::unique_ptr<ZAVConfig> mInstance;
     JournexSes *mPlugin = nullptr;

@@ -14,6 +14,7 @@
 #include "multicomuixml.h"
 #include "objectparser.h"
 #include "objectsettings.h"
+#include "reservedport.h"
 #include "scenor.h"
 #include "screenhost.h"
 #include "sessionhost.h"
@@ -870,19 +871,23 @@ void tst_HostDialogue::displays()
 void tst_HostDialogue::displayIsHandedOverWhenReady_data()
 {
     QTest::addColumn<bool>("answered");
-    QTest::newRow("ready when its picture arrives") << true;
-    QTest::newRow("never ready: shown after the bound") << false;
+    QTest::addColumn<int>("bound");
+    // The bound (seconds) of the answered case lies far beyond its run, however slow the
+    // machine: the picture, not the bound, must bring the display.
+    QTest::newRow("ready when its picture arrives") << true << 60;
+    QTest::newRow("never ready: shown after the bound") << false << 1;
 }
 
 void tst_HostDialogue::displayIsHandedOverWhenReady()
 {
     QFETCH(bool, answered);
+    QFETCH(int, bound);
     HeldDownloader downloader;
     ZAVFileDownloaderInterface::setProcessDownloader(&downloader);
-    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), 1);
+    mGlobal->setValue(QStringLiteral("DisplayReadyTimeout"), bound);
     COMGUISES *session = newSession();
     mGlobal->remove(QStringLiteral("DisplayReadyTimeout"));
-    QCOMPARE(session->getDisplayReadyTimeout(), 1000);
+    QCOMPARE(session->getDisplayReadyTimeout(), bound * 1000);
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
@@ -1014,11 +1019,9 @@ void tst_HostDialogue::connectionErrorDuringLoginStartsAgain()
 {
     // A port nobody listens on.
     const QString port = mGlobal->value(QStringLiteral("MLTSRVPORT1")).toString();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(closed));
+    ZavTest::ReservedPort closed;
+    QVERIFY(closed.port());
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(closed.port()));
     COMGUISES *session = newSession();
     noLogonDialog(session);
     QSignalSpy start(session, &COMGUISES::signalStartSession);

@@ -5,6 +5,7 @@
 #include "hostsimulator.h"
 #include "jovalgorithmus.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "tlsdataloader.h"
 #include "tlsdatastore.h"
@@ -124,7 +125,7 @@ private:
     void fillNetwork();
     Company *company() const { return mStore->currentCompany(); }
 
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<Configs> mConfigs;
     std::unique_ptr<TLSDataStore> mStore;
     std::unique_ptr<TransportHost> mHost;

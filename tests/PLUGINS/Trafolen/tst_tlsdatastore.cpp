@@ -4,6 +4,7 @@
 #include "comservicerequest.h"
 #include "hostsimulator.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "tlsdataloader.h"
 #include "tlsdatastore.h"
@@ -88,7 +89,7 @@ private:
     bool openssl(const QStringList &arguments);
     Quadrant *quadrantWithRoutes(Company *c);
 
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     QTemporaryDir mCerts;
     QString mSslError;
     IdTranslator mTranslator;

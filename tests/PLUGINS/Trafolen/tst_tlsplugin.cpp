@@ -3,6 +3,7 @@
 #include "hostsimulator.h"
 #include "krttlsses.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "logondialog.h"
 #include "mainwindow.h"
@@ -76,7 +77,7 @@ private:
     // Scripted logon prompts: each entry is a password to type, or a null text to cancel.
     void scriptLogon(const QStringList &passwords);
 
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<Configs> mConfigs;
     std::unique_ptr<TransportHost> mHost;
     std::unique_ptr<ZavHostSim::HostSimulator> mSim;

@@ -10,6 +10,7 @@
 // settings, which a queue's PPD may override, but PPD defaults cannot hold a "/": the folders
 // are relative ones, resolved against the scheduler's working folder, which is the test's.
 #include "cupspdfprintkit.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
@@ -56,7 +57,7 @@ private:
     bool addQueue(const QStringList &arguments);
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<QProcess> mCupsd;
     QString mServer;
     QString mSkip;

@@ -2,6 +2,7 @@
 // connection kind, the validation, the dumps, the data sections, saved copies and the images.
 #include "handlingjobdata.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "prtjob.h"
 #include "testsupport.h"
@@ -72,7 +73,7 @@ private:
     void setSetting(const QString &key, const QVariant &value) { mInstance->setDefaultValue(key, value); }
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     QString mPlugin;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;

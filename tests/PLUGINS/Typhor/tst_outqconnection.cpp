@@ -4,6 +4,7 @@
 // and as a GUI process, which differ where a refused first logon is concerned.
 #include "commultiserver.h"
 #include "handlingjobdata.h"
+#include "logfolder.h"
 #include "outqhost.h"
 #include "logfilethread.h"
 #include "logmodule.h"
@@ -122,7 +123,7 @@ private:
     QString logText();
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<OutqHost> mHost;

@@ -3,6 +3,7 @@
 // raw printing through the spooler road, and raw data to a loopback listener that never reads.
 #include "fakepdfprintkit.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
@@ -51,7 +52,7 @@ private:
     std::unique_ptr<PrtJob> newJob();
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     TyphorConfigFixture mConfig;
 };
 

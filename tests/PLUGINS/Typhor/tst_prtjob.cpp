@@ -2,6 +2,7 @@
 // their parts, its status-feedback document, the job file writer with copy-to numbering and
 // confinement, and the job log with its dumps.
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "prtjob.h"
 #include "testsupport.h"
@@ -71,7 +72,7 @@ private:
     static int count(const QString &text, const QString &what) { return text.count(what); }
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     QString mPlugin;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;

@@ -4,6 +4,7 @@
 #include "comlistenserver.h"
 #include "fakeoutqconnection.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "testsupport.h"
 #include "threadprtjoblist.h"
@@ -62,7 +63,7 @@ private:
     void initList();
     QString logText();
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
 

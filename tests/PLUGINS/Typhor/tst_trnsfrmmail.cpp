@@ -1,5 +1,6 @@
 // Mailing a job's result: the mail values from the job and the instance settings, recipients,
 // attachments and credentials, against a scripted loopback mail server.
+#include "logfolder.h"
 #include "logmodule.h"
 #include "prtjob.h"
 #include "scriptedsmtpserver.h"
@@ -32,7 +33,7 @@ private:
     std::unique_ptr<PrtJob> newJob();
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     TyphorConfigFixture mConfig;
 };
 

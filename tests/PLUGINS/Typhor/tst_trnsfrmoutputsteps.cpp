@@ -2,9 +2,11 @@
 // PDF data, PDF merges counted with qpdf, the print roads through a recording printer, stored
 // results with the viewer seam, and raw data over TCP to a loopback listener.
 #include "duravo.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "printtoprinter.h"
 #include "prtjob.h"
+#include "reservedport.h"
 #include "trnsfrmoutputsteps.h"
 #include "typhorconfigfixture.h"
 #include "typhorctrl.h"
@@ -143,7 +145,7 @@ private:
     void set(TyphorSettings::Key key, const QVariant &value) { TyphorSettings::setValue(QStringLiteral("A"), key, value); }
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     QString mPlugin;
     TyphorConfigFixture mConfig;
     QList<QUrl> mOpened;
@@ -623,11 +625,10 @@ void tst_TrnsfrmOutputSteps::sendPLangFailures()
 {
     QFETCH(int, kind);
     quint32 port = kind == 1 ? 70000u : 0u;
+    ZavTest::ReservedPort closed;
     if (kind == 0) {
-        QTcpServer closedServer;
-        QVERIFY(closedServer.listen(QHostAddress::LocalHost));
-        port = closedServer.serverPort();
-        closedServer.close();
+        QVERIFY(closed.port());
+        port = closed.port();
     }
     auto job = newJob(1);
     job->getResultData().setData("DATA");

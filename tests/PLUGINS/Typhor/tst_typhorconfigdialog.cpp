@@ -6,6 +6,7 @@
 #include "cupsdevmodeeditor.h"
 #include "cupspdfprintkit.h"
 #include "fakepdfprintkit.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "logsettings.h"
 #include "outqconnection.h"
@@ -98,7 +99,7 @@ private:
     static QVariant widgetValue(QWidget *w);
 
     QTemporaryDir mDir;
-    QTemporaryDir mLogs;
+    ZavTest::LogFolder mLogs;
     TyphorConfigFixture mConfig;
     std::shared_ptr<FakePdfPrintKit> mKit;
     QList<Box> mBoxes;

@@ -3,6 +3,7 @@
 // double-click, click, open-view table and close-all with recording view instances.
 #include "duravo.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "loopbackhttpserver.h"
 #include "testsupport.h"
@@ -168,7 +169,8 @@ private:
     QModelIndex find(const QString &name) const;
     QString logText();
 
-    QTemporaryDir mDir;
+    // Holds the log root too: the log writer ends before it goes.
+    ZavTest::LogFolder mDir;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<LoopbackHttpServer> mServer;

@@ -2,6 +2,7 @@
 // clamped long timeouts) and the IP trigger's bytes at a loopback server, a second click on a new
 // connection, a closed port and a port out of range, with the message boxes it shows.
 
+#include "reservedport.h"
 #include "widgettestsupport.h"
 
 #include "widgetparserdialogs.h"
@@ -317,12 +318,9 @@ void TestZAVClientAction::secondClickUsesANewConnection()
 
 void TestZAVClientAction::closedPortShowsNoConnection()
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    ZavTest::ReservedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port);
     Screen screen;
     QVERIFY(screen.parse(clientScreen(
         QStringLiteral(R"(type="IPTrigger" Host="127.0.0.1" Port="%1" SendString="PING")").arg(port))));

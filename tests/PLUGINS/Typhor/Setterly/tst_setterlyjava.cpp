@@ -72,12 +72,15 @@ private:
     static int exitOf(QProcess &process);
 
     QTemporaryDir mOutside;
+    // The workers' log folder: they run in the plug-in's folder and would log there without one.
+    QTemporaryDir mLogs;
     Worker mShared;
 };
 
 void tst_SetterlyJava::initTestCase()
 {
     QVERIFY(mOutside.isValid());
+    QVERIFY(mLogs.isValid());
     QVERIFY2(QFile::exists(QStringLiteral(PLUGIN_DIR "/FOPLIBS/setterly.jar")), "formatter jar not built");
 }
 
@@ -113,7 +116,8 @@ bool tst_SetterlyJava::start(Worker &worker, int generation, const QByteArray &c
                                       QStringLiteral("-IPCPort=%1").arg(worker.peer->port()),
                                       QStringLiteral("-FOPID=3"), QStringLiteral("-FOPGeneration=%1").arg(generation),
                                       QStringLiteral("-MaxMemSize=256"), QStringLiteral("-Formatter=java"),
-                                      QStringLiteral("-FakeWatchdog=120000")}
+                                      QStringLiteral("-FakeWatchdog=120000"),
+                                      QStringLiteral("-InstanceLogPath=") + mLogs.path()}
                               + extra);
     if (!worker.process->waitForStarted(10000) || !worker.peer->waitForToken(30000))
         return false;
