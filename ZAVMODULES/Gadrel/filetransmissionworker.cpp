@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,25 +35,45 @@ struct UploadItem
     bool blocking = false;
 };
 
+// How far Qt has got with a running upload; it decides how the upload can be ended.
+enum class UploadPhase {
+    LoggingIn, // connecting and logging in, or waiting for the cached connection
+    Preparing, // the transfer is queued on the connection: TYPE, PASV, ALLO before STOR
+    Storing, // the server has accepted STOR and the data is being read
+};
+
 struct RunningUpload
 {
     QUrl url;
     std::unique_ptr<QFile> file;
-    // Qt has logged in and begun the transfer itself (the reply's meta data came).
-    bool transferring = false;
+    UploadPhase phase = UploadPhase::LoggingIn;
 };
 
-// Ends a running upload that is no longer wanted. While Qt is still logging in, the reply is
-// closed: Qt completes the log-in and ends the session with QUIT, and nothing is sent. An abort
-// at that point makes Qt's FTP connection discard the server's next reply and wait for one more
-// that never comes, so the connection stays open until the server drops it and is never freed.
-// Once the transfer has begun, the abort stops it (the reply's data goes with the reply).
-void endUpload(QNetworkReply *reply, bool transferring)
+// Ends a running upload that is no longer wanted and returns whether it has ended now.
+// - While Qt is still logging in, the reply is closed: Qt completes the log-in and ends the
+//   session with QUIT, and nothing is sent.
+// - While Qt prepares the transfer (TYPE, PASV, ALLO), neither works: an abort makes Qt's FTP
+//   connection discard the server's next reply and wait for one more that never comes, so the
+//   session stays open and the connection is never freed; a close lets Qt go on reading the data
+//   from a device that goes with the reply. The reply is kept and aborted as soon as the server
+//   has accepted STOR (its first upload progress), or left to end by itself; it deletes itself
+//   then. The caller keeps whatever the reply reads from until then.
+// - Once the server has accepted STOR, the abort sends ABOR and stops the transfer.
+bool endUpload(QNetworkReply *reply, UploadPhase phase)
 {
-    if (transferring)
-        reply->abort();
-    else
+    switch (phase) {
+    case UploadPhase::LoggingIn:
         reply->close();
+        return true;
+    case UploadPhase::Storing:
+        reply->abort();
+        return true;
+    case UploadPhase::Preparing:
+        break;
+    }
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [reply]() { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    return reply->isFinished();
 }
 
 // One creation of the remote directory, run by libcurl in a thread of its own: connect, log in,
@@ -190,6 +211,8 @@ public:
     QList<QNetworkReply *> runningReplies;
     std::map<QNetworkReply *, RunningUpload> runningUploads;
     QTimer *monitor = nullptr;
+    // Stopped uploads that end only later (see endUpload).
+    QList<QPointer<QNetworkReply>> endingReplies;
 
     // The running path creation and its command ids.
     QThread *pathThread = nullptr;
@@ -232,17 +255,47 @@ FileTransmissionWorker::~FileTransmissionWorker()
     endPathCreation();
     // A copy: ending a reply finishes it, which takes it off the list.
     const QList<QNetworkReply *> replies = d->runningReplies;
-    for (QNetworkReply *reply : replies) {
-        const bool transferring = isTransferring(reply);
-        reply->disconnect(this);
-        endUpload(reply, transferring);
+    for (QNetworkReply *reply : replies)
+        endRunningUpload(reply);
+    QList<QNetworkReply *> ending;
+    for (const QPointer<QNetworkReply> &reply : qAsConst(d->endingReplies)) {
+        if (reply && !reply->isFinished())
+            ending << reply;
+    }
+    if (!ending.isEmpty()) {
+        // Uploads that end later need their network access manager (and its connections) until
+        // then: it outlives the worker and goes with the last of them.
+        QNetworkAccessManager *network = d->network;
+        network->disconnect(this);
+        network->setParent(nullptr);
+        auto left = std::make_shared<int>(ending.size());
+        for (QNetworkReply *reply : ending) {
+            connect(reply, &QObject::destroyed, network, [network, left]() {
+                if (--*left == 0)
+                    network->deleteLater();
+            });
+        }
     }
 }
 
-bool FileTransmissionWorker::isTransferring(QNetworkReply *reply) const
+bool FileTransmissionWorker::endRunningUpload(QNetworkReply *reply)
 {
+    UploadPhase phase = UploadPhase::Storing;
+    std::unique_ptr<QFile> file;
     const auto running = d->runningUploads.find(reply);
-    return running == d->runningUploads.end() || running->second.transferring;
+    if (running != d->runningUploads.end()) {
+        phase = running->second.phase;
+        file = std::move(running->second.file);
+    }
+    reply->disconnect(this);
+    const bool ended = endUpload(reply, phase);
+    // A reply that ends later may still read its archive: the file goes with it.
+    if (!ended) {
+        if (file)
+            file.release()->setParent(reply);
+        d->endingReplies << reply;
+    }
+    return ended;
 }
 
 QString FileTransmissionWorker::userTempBase(QString *errorText)
@@ -661,10 +714,17 @@ void FileTransmissionWorker::slotQueueProcessing()
             connect(reply, &QNetworkReply::errorOccurred, this, &FileTransmissionWorker::slotReplyError);
             connect(reply, &QNetworkReply::uploadProgress, this, &FileTransmissionWorker::slotUploadProgress);
             connect(reply, &QNetworkReply::sslErrors, this, &FileTransmissionWorker::slotSslErrors);
+            // Qt announces the meta data when it queues the transfer on its logged-in
+            // connection, and reads the data once the server has accepted STOR.
             connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply]() {
                 const auto running = d->runningUploads.find(reply);
+                if (running != d->runningUploads.end() && running->second.phase == UploadPhase::LoggingIn)
+                    running->second.phase = UploadPhase::Preparing;
+            });
+            connect(reply, &QNetworkReply::uploadProgress, this, [this, reply]() {
+                const auto running = d->runningUploads.find(reply);
                 if (running != d->runningUploads.end())
-                    running->second.transferring = true;
+                    running->second.phase = UploadPhase::Storing;
             });
             if (item->blocking)
                 d->blockingReplies.append(reply);
@@ -797,10 +857,9 @@ void FileTransmissionWorker::slotStopProcessing()
     // Ended before their local files go: a reply reads its archive until then.
     const QList<QNetworkReply *> replies = d->runningReplies;
     for (QNetworkReply *reply : replies) {
-        const bool transferring = isTransferring(reply);
-        reply->disconnect(this);
-        endUpload(reply, transferring);
-        reply->deleteLater();
+        // A reply that ends later deletes itself then.
+        if (endRunningUpload(reply))
+            reply->deleteLater();
     }
     d->runningReplies.clear();
     d->blockingReplies.clear();

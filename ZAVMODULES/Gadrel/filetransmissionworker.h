@@ -100,7 +100,8 @@ private:
     void endPathCreation();
     void finishReply(QNetworkReply *reply);
     // Whether Qt has begun the transfer of a running upload (true for a reply it does not know).
-    bool isTransferring(QNetworkReply *reply) const;
+    // Ends a running upload as its phase allows; false when it ends only later.
+    bool endRunningUpload(QNetworkReply *reply);
 
     const std::unique_ptr<FileTransmissionWorkerPrivate> d;
 };

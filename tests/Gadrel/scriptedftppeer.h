@@ -1,7 +1,7 @@
 #pragma once
 // A loopback FTP control channel that answers from a script, for replies a real server does not
 // give on demand: a refused log-in, a make-directory reply held back or worded as the test
-// wants, and a user name answered only when the test says so (or never). No data channel:
+// wants, a user name or a PASV answered only when the test says so (or never). No data channel:
 // uploads to it never complete.
 // It counts the sessions its clients have ended, so a test can keep it until Qt's cached
 // connections have said goodbye (Qt frees them only then).
@@ -57,6 +57,16 @@ public:
         mHeldUsers.clear();
     }
 
+    // Answers the held PASV commands (holdPasv) the way this peer answers all others.
+    void releasePasv()
+    {
+        for (const QPointer<QTcpSocket> &socket : qAsConst(mHeldPasv)) {
+            if (socket)
+                socket->write("200 ok\r\n");
+        }
+        mHeldPasv.clear();
+    }
+
     int sessions() const { return mSockets.size(); }
     // Sessions whose connection has closed (after QUIT, or dropped by the client).
     int endedSessions() const { return mEndedSessions; }
@@ -65,6 +75,7 @@ public:
     QByteArray mkdReply = "257 created";
     bool holdMkd = false;
     bool silentAfterUser = false;
+    bool holdPasv = false;
     QStringList commands;
 
 private:
@@ -83,6 +94,8 @@ private:
                 socket->write(passReply + "\r\n");
             } else if (verb == "PWD") {
                 socket->write("257 \"/\" is the current directory\r\n");
+            } else if (verb == "PASV" && holdPasv) {
+                mHeldPasv << socket;
             } else if (verb == "MKD") {
                 if (holdMkd)
                     mHeld << socket;
@@ -104,6 +117,7 @@ private:
     QList<QPointer<QTcpSocket>> mSockets;
     QList<QPointer<QTcpSocket>> mHeld;
     QList<QPointer<QTcpSocket>> mHeldUsers;
+    QList<QPointer<QTcpSocket>> mHeldPasv;
     int mEndedSessions = 0;
 };
 

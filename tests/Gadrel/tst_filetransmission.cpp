@@ -102,6 +102,8 @@ private slots:
     void uploadWaitChoosesBlocking();
     void stopDuringABlockingUpload();
     void workerGoingDuringTheLogInStillEndsTheSession();
+    void stopWhileTheTransferIsPrepared_data();
+    void stopWhileTheTransferIsPrepared();
     void failedUploadKeepsItsArchive();
     void targetsWithAndWithoutClosingSlash_data();
     void targetsWithAndWithoutClosingSlash();
@@ -345,6 +347,44 @@ void TestFileTransmission::workerGoingDuringTheLogInStillEndsTheSession()
     QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
     QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 1);
     QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestFileTransmission::stopWhileTheTransferIsPrepared_data()
+{
+    QTest::addColumn<bool>("workerGoes");
+    QTest::newRow("worker stays") << false;
+    QTest::newRow("worker goes") << true;
+}
+
+void TestFileTransmission::stopWhileTheTransferIsPrepared()
+{
+    QFETCH(bool, workerGoes);
+
+    // Logged in, Qt has queued the transfer (TYPE, PASV, ALLO, STOR) and waits for the answer to
+    // PASV when the stop comes: the session must still end with QUIT once the server answers.
+    ScriptedFtpPeer peer;
+    peer.holdPasv = true;
+    auto worker = std::make_unique<FileTransmissionWorker>();
+    const FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-P"));
+    worker->slotCreateTempPath(param);
+    worker->slotAddToZip(param, "archived", QStringLiteral("p.txt"));
+    worker->slotZipAndUpload(param, QStringLiteral("prepared.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("PASV")), 20000);
+    worker->slotStopProcessing();
+    QCOMPARE(worker->runningUploads(), 0);
+    if (workerGoes)
+        worker.reset();
+    peer.releasePasv();
+    if (!workerGoes) {
+        // The worker keeps its logged-in connection for later uploads.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("STOR /prepared.zip")), 20000);
+        QVERIFY(!peer.commands.contains(QStringLiteral("QUIT")));
+        worker.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("QUIT")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), peer.sessions(), 20000);
+    QCOMPARE(peer.sessions(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
