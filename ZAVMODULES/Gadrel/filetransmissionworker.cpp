@@ -293,6 +293,8 @@ bool FileTransmissionWorker::endRunningUpload(QNetworkReply *reply)
     if (!ended) {
         if (file)
             file.release()->setParent(reply);
+        // Replies that have ended since are dropped, so a long session's stops do not pile up.
+        d->endingReplies.removeAll(QPointer<QNetworkReply>());
         d->endingReplies << reply;
     }
     return ended;
