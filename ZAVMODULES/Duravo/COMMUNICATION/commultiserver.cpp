@@ -6,6 +6,7 @@
 #include "zavclock.h"
 #include "zavsslsocket.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSslSocket>
@@ -560,9 +561,23 @@ void COMMultiServerPrivate::receiverFinished(const COMData &data)
             emit q->signalReceiveData(states, data);
         return;
     }
-    if (actionState == Idle) {
+    // Decided under the lock the waiting caller takes to hand on what came after its answer:
+    // either the caller is still waiting and passes this telegram on, or it is gone and this
+    // thread does; never neither, never both.
+    bool idle;
+    bool alreadyQueued = false;
+    {
+        QMutexLocker locker(&waitLock);
+        idle = actionState == Idle;
+        if (idle) {
+            alreadyQueued = std::any_of(deliverQueue.cbegin(), deliverQueue.cend(),
+                                        [&data](const COMData &queued) { return queued.sharesRecordWith(data); });
+        }
+    }
+    if (idle) {
         flushDeliverQueue();
-        emit q->signalReceiveData(states, data);
+        if (!alreadyQueued)
+            emit q->signalReceiveData(states, data);
     }
     q->checkWaitResponse(COMDataContainer::DataStates(), QString());
 }
@@ -1620,9 +1635,10 @@ void COMMultiServer::checkWaitResponse(COMDataContainer::DataStates states, cons
         d->pending = false;
         d->wakeCaller();
     }
-    if (d->actionState != COMMultiServerPrivate::SyncSend) {
+    {
         QMutexLocker locker(&d->waitLock);
-        d->received.clear();
+        if (d->actionState != COMMultiServerPrivate::SyncSend)
+            d->received.clear();
     }
 }
 

@@ -596,14 +596,21 @@ void tst_COMMultiServer::telegramsAfterTheAnswerReachTheOwner()
     sim.setResponder([](const Telegram &) { return QList<QByteArray>{"answer", "unsolicited"}; });
     QVERIFY(sim.start(0, true));
     Channel channel = startChannel(at(sim) + QStringLiteral("MLTUSRTLG"));
-    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
-    const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
-    QCOMPARE(answer.getData(), QByteArray("answer"));
-    // Generous: under the sanitizers on a loaded machine the channel thread can be slow to run.
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(received.begin(), received.end(), [](const QList<QVariant> &args) {
-        return int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200
-               && args.at(1).value<COMData>().getData() == "unsolicited";
-    }), 30000);
+    // The telegram behind the answer races the caller's return: many rounds give the race its chances.
+    int delivered = 0;
+    QObject context;
+    connect(channel.get(), &COMMultiServer::signalReceiveData, &context,
+            [&delivered](COMDataContainer::DataStates states, const COMData &data) {
+                if (int(states) == 0x200 && data.getData() == "unsolicited")
+                    ++delivered;
+            });
+    for (int round = 1; round <= 200; ++round) {
+        const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
+        QCOMPARE(answer.getData(), QByteArray("answer"));
+        // Generous: under the sanitizers on a loaded machine the channel thread can be slow to run.
+        QTRY_VERIFY2_WITH_TIMEOUT(delivered >= round, qPrintable(QStringLiteral("round %1").arg(round)), 30000);
+        QCOMPARE(delivered, round); // once, never twice
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,10 +4,10 @@
 #include "gssapiticketprovider.h"
 #include "kerberos.h"
 #include "kerberosticketprovider.h"
+#include "reservedport.h"
 #include "testsupport.h"
 
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,11 +54,10 @@ public:
                                                                     QStringLiteral("/sbin")}).isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
         }
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
+        // Held until the KDC listens on it (it marks its address reusable), so nobody takes it between.
+        mPort = mReserved.port();
+        if (mPort == 0)
             return QStringLiteral("no free port");
-        mPort = probe.serverPort();
-        probe.close();
 
         const QString d = mDir.path();
         ZavTest::writeFile(path("krb5.conf"), QStringLiteral("[libdefaults]\n default_realm = ZAV.TEST\n dns_lookup_kdc = false\n"
@@ -129,6 +128,7 @@ private:
     }
 
     QTemporaryDir mDir;
+    ZavTest::ReservedPort mReserved;
     quint16 mPort = 0;
     QProcessEnvironment mEnvironment;
     QProcess mKdc;

@@ -227,8 +227,15 @@ void TestObjectCreators::pluginLoadedOnce()
 {
     QObject *plugin = gadgetPlugin();
     QVERIFY(plugin);
+    {
+        // Loaded here by a first parser, unless an earlier parser of the process did already.
+        ObjectParser first(mSettings.get());
+        first.setSessionID(QStringLiteral("S7"));
+        QVERIFY(parse(first, QStringLiteral("<Gadget:Dial xmlns:Gadget=\"urn:gadget\" Name=\"d1\"/>")));
+        delete first.getRootObject();
+    }
     const int inits = plugin->property("initCount").toInt();
-    QVERIFY(inits >= 1);
+    QCOMPARE(inits, 1);
 
     // Another parser of the process uses the registered plug-in.
     ObjectParser parser(mSettings.get());

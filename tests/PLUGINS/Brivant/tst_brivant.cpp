@@ -48,12 +48,15 @@ private slots:
 private:
     BrivantInstance *newInstance();
     void shutdownAll();
+    // The plug-in initialised as the session starts it (logging into the log root), once.
+    void startLogging();
     QString instanceValue(const QString &group, const QString &key);
 
     // Holds the log root too: the log writer ends before it goes.
     ZavTest::LogFolder mDir;
     QString mPluginFolder;
     QString mLogRoot;
+    bool mLogging = false;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
     std::unique_ptr<Brivant> mPlugin;
@@ -151,8 +154,17 @@ void TestBrivant::startCentreCallerStartsNothing()
     QVERIFY(!QDir(mLogRoot).exists());
 }
 
+void TestBrivant::startLogging()
+{
+    if (mLogging)
+        return;
+    mPlugin->init({{QStringLiteral("Caller"), QStringLiteral("Hostlet")}, {QStringLiteral("InstanceLogPath"), mLogRoot}});
+    mLogging = true;
+}
+
 void TestBrivant::initStartsLoggingAndKeepsCredentialsOut()
 {
+    mLogging = true;
     mPlugin->init({{QStringLiteral("Caller"), QStringLiteral("Hostlet")},
                    {QStringLiteral("InstanceLogPath"), mLogRoot},
                    {QStringLiteral("UserName"), QStringLiteral("u1")},
@@ -180,6 +192,7 @@ void TestBrivant::initStartsLoggingAndKeepsCredentialsOut()
 
 void TestBrivant::iconResources()
 {
+    startLogging();
     LogReader log(mLogRoot, QStringLiteral("Brivant"));
     mInstance->setDefaultValue(QStringLiteral("ShowSymbolicIcons"), false);
     mPlugin->initResources();
@@ -258,6 +271,7 @@ void TestBrivant::sessionInfoList()
 
 void TestBrivant::missingLibrary()
 {
+    startLogging();
     installFake();
     const QString empty = mDir.filePath(QStringLiteral("empty"));
     QVERIFY(QDir().mkpath(empty));
@@ -275,6 +289,7 @@ void TestBrivant::missingLibrary()
 
 void TestBrivant::refusedDocument()
 {
+    startLogging();
     installFake(false);
     BrivantInstance *instance = newInstance();
     const int number = instance->number();
@@ -298,6 +313,7 @@ void TestBrivant::refusedDocument()
 
 void TestBrivant::openedDocument()
 {
+    startLogging();
     installFake();
     BrivantInstance *instance = newInstance();
     LogReader log(mLogRoot, instance->label());

@@ -213,6 +213,10 @@ private:
     // The form shown by the demo host offers this supplier and article (empty: as the demo ships
     // it).
     void setHostForm(const QString &supplier, const QString &article = QString());
+    // Records the receipt by keys into mScript.
+    bool recordReceipt();
+    // The receipt recorded by an earlier function, or recorded now.
+    bool haveRecording();
     bool record(const QString &script, const std::function<bool(ZAVGUIInstance *, TestManager *)> &atForm,
                 bool transferClipboard);
     QStringList returnData(int from) const;
@@ -456,12 +460,22 @@ bool tst_TestReplayDemo::record(const QString &script, const std::function<bool(
     return QTest::qWaitFor([guard] { return !guard || guard->getState() == ZAVInstanceInterface::Finished; }, 20000);
 }
 
-void tst_TestReplayDemo::recordByKeys()
+bool tst_TestReplayDemo::haveRecording()
+{
+    if (!mScript.isEmpty() && QFile::exists(mScript))
+        return true;
+    const bool recorded = recordReceipt();
+    // What the recording left with the host is not the replay's.
+    mHost.clear();
+    return recorded;
+}
+
+bool tst_TestReplayDemo::recordReceipt()
 {
     mScript = mDir.filePath(QStringLiteral("receipt.xml"));
     // At the form: the supplier the host offers is checked (Ctrl+Alt+I on the field), an article
     // is typed into its field.
-    const bool recorded = record(
+    return record(
         mScript,
         [this](ZAVGUIInstance *instance, TestManager *) {
             QWidget *form = QApplication::activeWindow();
@@ -480,7 +494,11 @@ void tst_TestReplayDemo::recordByKeys()
             return true;
         },
         false);
-    QVERIFY(recorded);
+}
+
+void tst_TestReplayDemo::recordByKeys()
+{
+    QVERIFY(recordReceipt());
 
     // What the keys left in the script: the menu request, the form with its check and the article,
     // and the window's OK button.
@@ -523,7 +541,7 @@ void tst_TestReplayDemo::replayTheRecording()
     QFETCH(QString, supplier);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messages);
-    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    QVERIFY(haveRecording());
     setHostForm(supplier);
     QStringList shown;
     TestManagerInternal::setDialogRunner([&shown](QDialog *dialog) {
@@ -576,7 +594,7 @@ void tst_TestReplayDemo::replayTheRecording()
 
 void tst_TestReplayDemo::stepByStepWithReturnAndEscape()
 {
-    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    QVERIFY(haveRecording());
     const int before = mHost.telegrams().size();
     ZAVGUIInstance *instance =
         newInstance({{QStringLiteral("TestXML"), mScript}, {QStringLiteral("Testmodus"), QStringLiteral("0")}});
@@ -692,7 +710,7 @@ void tst_TestReplayDemo::sequenceHandsTheHostsValueOn()
 // the recorded script through the tool bar's start-execution button, here in this session.
 void tst_TestReplayDemo::startExecutionFromTheToolBar()
 {
-    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    QVERIFY(haveRecording());
     const int before = mHost.telegrams().size();
     ZAVGUIInstance *instance = newInstance({{QStringLiteral("Testmodus"), QStringLiteral("1")}});
     QVERIFY(instance);
@@ -745,7 +763,7 @@ void tst_TestReplayDemo::startExecutionFromTheToolBar()
 // merged script is saved and the replay goes on with it at once.
 void tst_TestReplayDemo::recordingInsideAStepByStepReplay()
 {
-    QVERIFY2(QFile::exists(mScript), "recordByKeys runs first");
+    QVERIFY(haveRecording());
     const QString merged = mDir.filePath(QStringLiteral("merged.xml"));
     const int before = mHost.telegrams().size();
     ZAVGUIInstance *instance =
