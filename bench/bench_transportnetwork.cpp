@@ -1,7 +1,9 @@
 // The rack-collision check that the waypoint dialog runs before it saves a stock waypoint, on a
 // company of 50 quadrants x 200 waypoints with 5 racks each, where nothing collides (every
 // waypoint is visited). The floor: one pass over the same racks, gathered beforehand into one
-// list per storage location sorted by rack number.
+// list per storage location sorted by rack number. Second pair: the check right after a rack was
+// added to and taken from a waypoint, as after an edit, when the check first gathers the racks
+// anew, beside the same floor.
 #include "company.h"
 #include "krttlsses.h"
 #include "logmodule.h"
@@ -106,6 +108,21 @@ void BM_CheckStockPlaceAssignment(benchmark::State &state)
     }
 }
 
+void BM_CheckAfterChange(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    Waypoint *edited = f->store->currentCompany()->quadrants().last()->waypoints().last();
+    StockPlace *place = edited->stockPlaces().first();
+    for (auto _ : state) {
+        auto *shelf = new Shelf;
+        shelf->setRack(-1);
+        place->addShelf(shelf);
+        place->removeShelf(-1);
+        QString result = f->store->checkStockPlaceAssignment(f->checked);
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 void BM_GatheredRackPass(benchmark::State &state)
 {
     Fixture *f = fixture();
@@ -129,6 +146,7 @@ void BM_GatheredRackPass(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CheckStockPlaceAssignment)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckAfterChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatheredRackPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
@@ -136,5 +154,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     LogModule::setCurrentLevel(FATAL);
-    return BenchPairs::run(argc, argv, {{"BM_CheckStockPlaceAssignment", "BM_GatheredRackPass", ""}});
+    return BenchPairs::run(argc, argv, {{"BM_CheckStockPlaceAssignment", "BM_GatheredRackPass", ""},
+                                        {"BM_CheckAfterChange", "BM_GatheredRackPass", ""}});
 }

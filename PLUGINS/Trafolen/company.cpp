@@ -16,6 +16,7 @@ Company::Company(TLSObject *parent)
 
 Company::~Company()
 {
+    structureChanged();
     qDeleteAll(mQuadrants);
     mQuadrants.clear();
     qDeleteAll(mTransportMeans);
@@ -27,6 +28,7 @@ bool Company::removeChild(const QString &key)
     Quadrant *quadrant = mQuadrants.take(key);
     if (!quadrant)
         return false;
+    structureChanged();
     delete quadrant;
     return true;
 }
@@ -39,6 +41,7 @@ bool Company::addQuadrant(Quadrant *quadrant)
         setErrorMessage(QCoreApplication::translate("ZAV", "KRT0965"));
         return false;
     }
+    structureChanged();
     quadrant->setParent(this);
     mQuadrants.insert(quadrant->key(), quadrant);
     return true;
@@ -72,6 +75,7 @@ bool Company::takeQuadrant(Quadrant *quadrant)
 {
     if (!quadrant || mQuadrants.value(quadrant->key()) != quadrant)
         return false;
+    structureChanged();
     mQuadrants.remove(quadrant->key());
     return true;
 }

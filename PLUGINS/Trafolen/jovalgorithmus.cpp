@@ -16,6 +16,10 @@
 #include <limits>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
 JOVAlgorithmus::JOVAlgorithmus(QObject *parent)
@@ -64,82 +68,134 @@ void JOVAlgorithmus::copyLegs(int a, int b)
 {
     const size_t n = size_t(waypointCount());
     const RouteMatrixCell &x = cell(a, b);
-    const double none = std::numeric_limits<double>::quiet_NaN();
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const bool connected = x.rating != -1.0;
     const size_t first = size_t(a) * n + size_t(b);
     const size_t second = size_t(b) * n + size_t(a);
-    mFirstMean[first] = x.rating == -1.0 || x.meanRating == -1.0 ? none : x.meanRating;
-    mFirstCarries[first] = x.carriesMean;
-    mSecondRating[second] = x.rating == -1.0 ? none : x.rating;
-    mSecondMean[second] = x.meanRating;
-    mSecondCarries[second] = x.carriesMean;
+    const double constant = x.carriesMean ? mConstants[size_t(b)] : 0.0;
+    const float firstMean = !connected || x.meanRating == -1.0 ? none : float(x.meanRating);
+    mFirstMean[first] = firstMean;
+    mFirstCarried[first] = x.carriesMean ? firstMean : none;
+    mFirstConstant[first] = float(constant);
+    mSecondRating[second] = connected ? float(x.rating) : none;
+    mSecondMean[second] = connected && x.meanRating > -1.0 ? float(x.meanRating) : none;
+    for (double value : {x.meanRating, x.rating, constant}) {
+        const double magnitude = std::fabs(value);
+        if (magnitude > mLargest)
+            mLargest = magnitude;
+        // Multiples of 1/64 up to 65536 take at most 22 bits, and sums of three at most 24.
+        if (mExact && (magnitude > 65536.0 || std::floor(magnitude * 64.0) != magnitude * 64.0))
+            mExact = false;
+    }
+    // Beyond this the copies lose the range of single precision: the walk tests every c exactly.
+    mCopiesUsable = mLargest <= 1e30;
 }
 
 void JOVAlgorithmus::copyLegs()
 {
     const int n = waypointCount();
     const size_t cells = size_t(n) * size_t(n);
-    mFirstMean.assign(cells, 0.0);
-    mFirstCarries.assign(cells, 0);
-    mSecondRating.assign(cells, 0.0);
-    mSecondMean.assign(cells, 0.0);
-    mSecondCarries.assign(cells, 0);
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            copyLegs(a, b);
     mConstants.resize(size_t(n));
     for (int c = 0; c < n; ++c)
         mConstants[size_t(c)] = waypoints().at(c).transshipmentConstant;
+    for (auto *list : {&mFirstMean, &mFirstCarried, &mFirstConstant, &mSecondRating, &mSecondMean})
+        list->assign(cells, 0.0f);
+    mLargest = 0.0;
+    mExact = true;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            copyLegs(a, b);
     mChanged.assign(cells, -1);
     mRowChanges.assign(size_t(n), {});
     mColumnChanges.assign(size_t(n), {});
+    mRowCursors.assign(size_t(n), 0);
+    mColumnCursors.assign(size_t(n), 0);
 }
 
 inline bool JOVAlgorithmus::mayImprove(int a, int b, int c, double cur, bool equalReplaces) const
 {
     if (c == a)
         return false;
-    const size_t n = size_t(waypointCount());
-    const size_t first = size_t(a) * n + size_t(c);
-    const size_t second = size_t(b) * n + size_t(c);
-    const double m = mFirstMean[first];
-    const double r = mSecondRating[second];
-    if (std::isnan(m) || std::isnan(r))
+    const RouteMatrixCell &ac = cell(a, c);
+    const RouteMatrixCell &cb = cell(c, b);
+    if (ac.rating == -1.0 || cb.rating == -1.0 || ac.meanRating == -1.0)
         return false;
     if (cur < 0.0)
         return true;
     // The same sums in the same order as relax, so that ties compare alike.
-    const bool carries = mFirstCarries[first];
-    const double secondMean = mSecondMean[second];
-    if (carries && secondMean > -1.0) {
-        const double candidate = m + secondMean;
-        return cur > candidate || (equalReplaces && mSecondCarries[second] && cur == candidate);
+    if (ac.carriesMean && cb.meanRating > -1.0) {
+        const double candidate = ac.meanRating + cb.meanRating;
+        return cur > candidate || (equalReplaces && cb.carriesMean && cur == candidate);
     }
-    return cur > (carries ? m + r + mConstants[size_t(c)] : m + r);
+    return cur > (ac.carriesMean ? ac.meanRating + cb.rating + mConstants[size_t(c)] : ac.meanRating + cb.rating);
+}
+
+template <bool Strict>
+int JOVAlgorithmus::highestCandidate(int a, int b, int from, int to, float limit) const
+{
+    const size_t n = size_t(waypointCount());
+    const float *firstMean = mFirstMean.data() + size_t(a) * n;
+    const float *firstCarried = mFirstCarried.data() + size_t(a) * n;
+    const float *firstConstant = mFirstConstant.data() + size_t(a) * n;
+    const float *secondRating = mSecondRating.data() + size_t(b) * n;
+    const float *secondMean = mSecondMean.data() + size_t(b) * n;
+    // The sums of mayImprove: with both mean ratings where that sum is a number, else the plain
+    // one; a sum with a leg that cannot serve is NaN and fails every comparison.
+    auto passes = [&](int c) {
+        const float meanOn = firstCarried[c] + secondMean[c];
+        const float plain = (firstMean[c] + secondRating[c]) + firstConstant[c];
+        const float candidate = std::isnan(meanOn) ? plain : meanOn;
+        return Strict ? limit > candidate : limit >= candidate;
+    };
+    int c = from;
+#if defined(__SSE2__)
+    const __m128 limits = _mm_set1_ps(limit);
+    for (; c - 3 >= to; c -= 4) {
+        const int lo = c - 3;
+        const __m128 meanOn = _mm_add_ps(_mm_loadu_ps(firstCarried + lo), _mm_loadu_ps(secondMean + lo));
+        const __m128 plain = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(firstMean + lo), _mm_loadu_ps(secondRating + lo)),
+                                        _mm_loadu_ps(firstConstant + lo));
+        const __m128 plainUsed = _mm_cmpunord_ps(meanOn, meanOn);
+        const __m128 hits = Strict ? _mm_or_ps(_mm_cmpgt_ps(limits, meanOn), _mm_and_ps(plainUsed, _mm_cmpgt_ps(limits, plain)))
+                                   : _mm_or_ps(_mm_cmpge_ps(limits, meanOn), _mm_and_ps(plainUsed, _mm_cmpge_ps(limits, plain)));
+        if (const int mask = _mm_movemask_ps(hits))
+            return lo + 31 - __builtin_clz(unsigned(mask));
+    }
+#endif
+    for (; c >= to; --c)
+        if (passes(c))
+            return c;
+    return -1;
 }
 
 int JOVAlgorithmus::nextCandidate(int a, int b, int from, int to, double cur, bool equalReplaces) const
 {
-    // The tests of mayImprove without a branch per c, for the long walks; the sums are the same
-    // as in relax, in the same order (adding 0 changes no sum).
-    const size_t n = size_t(waypointCount());
-    const double *firstMean = mFirstMean.data() + size_t(a) * n;
-    const unsigned char *firstCarries = mFirstCarries.data() + size_t(a) * n;
-    const double *secondRating = mSecondRating.data() + size_t(b) * n;
-    const double *secondMean = mSecondMean.data() + size_t(b) * n;
-    const unsigned char *secondCarries = mSecondCarries.data() + size_t(b) * n;
-    const double *constants = mConstants.data();
-    const bool unconnected = cur < 0.0;
+    if (!mCopiesUsable) {
+        for (int c = from; c >= to; --c)
+            if (mayImprove(a, b, c, cur, equalReplaces))
+                return c;
+        return -1;
+    }
+    if (cur < 0.0 || (mExact && !equalReplaces)) {
+        // The copies hold the values exactly and their sums are exact: the test is mayImprove's
+        // own (any connection replaces a missing one), but for c == a.
+        const float limit = cur < 0.0 ? std::numeric_limits<float>::infinity() : float(cur);
+        for (int c = from; c >= to; --c) {
+            c = highestCandidate<true>(a, b, c, to, limit);
+            if (c < 0 || c != a)
+                return c;
+        }
+        return -1;
+    }
+    // Otherwise the copies pass every c where mayImprove holds (equal sums included, for the
+    // replacement by an equal connection): the margin exceeds the rounding of the copies and of
+    // their sums, which stays below 9 units of the last place of the largest value.
+    const float limit = mExact ? float(cur) : float(cur + 1e-6 * (std::fabs(cur) + mLargest));
     for (int c = from; c >= to; --c) {
-        const double m = firstMean[c];
-        const double r = secondRating[c];
-        const double sm = secondMean[c];
-        const bool carries = firstCarries[c] != 0;
-        const bool meanOn = carries & (sm > -1.0);
-        const double candidate = meanOn ? m + sm : (m + r) + (carries ? constants[c] : 0.0);
-        const bool valid = (m == m) & (r == r) & (c != a);
-        const bool better = unconnected | (cur > candidate)
-                            | (equalReplaces & meanOn & (secondCarries[c] != 0) & (cur == candidate));
-        if (valid & better)
+        c = highestCandidate<false>(a, b, c, to, limit);
+        if (c < 0)
+            return -1;
+        if (mayImprove(a, b, c, cur, equalReplaces))
             return c;
     }
     return -1;
@@ -186,18 +242,28 @@ bool JOVAlgorithmus::relaxPair(int a, int b, int pass, bool triangular, bool use
     const qint64 before = stamp(pass - 1, a, b, n - 1);
     const qint64 own = mChanged[size_t(a) * size_t(n) + size_t(b)];
     const int sameFrom = own >= before ? int(qint64(n - 1) - (own - before)) : n;
-    auto since = [before](const std::vector<Change> &list) {
-        return std::lower_bound(list.cbegin(), list.cend(), before,
-                                [](const Change &change, qint64 when) { return change.stamp < when; });
+    // The changes since then start where they started for the pair before: the moments of the
+    // pairs grow in the order they run, so each list is read once per pass from a cursor.
+    auto since = [before](const std::vector<Change> &list, size_t &cursor) {
+        while (cursor < list.size() && list[cursor].stamp < before)
+            ++cursor;
+        return list.cbegin() + std::ptrdiff_t(cursor);
     };
-    const std::vector<Change> &row = mRowChanges[size_t(a)];
-    const std::vector<Change> &column = mColumnChanges[size_t(b)];
-    const auto rowFrom = since(row);
-    const auto columnFrom = since(column);
-    if (sameFrom <= 0 || (row.cend() - rowFrom) + (column.cend() - columnFrom) >= n / 4) {
+    // Where many legs changed, every c is walked: the lists are not read further then.
+    auto walkAll = [&] {
         walk(n - 1, 0);
         return changed;
-    }
+    };
+    if (sameFrom <= 0)
+        return walkAll();
+    const std::vector<Change> &row = mRowChanges[size_t(a)];
+    const auto rowFrom = since(row, mRowCursors[size_t(a)]);
+    if (row.cend() - rowFrom >= n / 4)
+        return walkAll();
+    const std::vector<Change> &column = mColumnChanges[size_t(b)];
+    const auto columnFrom = since(column, mColumnCursors[size_t(b)]);
+    if ((row.cend() - rowFrom) + (column.cend() - columnFrom) >= n / 4)
+        return walkAll();
     if (!walk(n - 1, sameFrom))
         return true;
     if (changed) {
@@ -215,7 +281,7 @@ bool JOVAlgorithmus::relaxPair(int a, int b, int pass, bool triangular, bool use
     std::sort(mCandidates.begin(), mCandidates.end(), std::greater<int>());
     mCandidates.erase(std::unique(mCandidates.begin(), mCandidates.end()), mCandidates.end());
     for (int c : mCandidates) {
-        if (improve(c)) {
+        if (nextCandidate(a, b, c, c, ab.meanRating, useDirectRoute && ab.handover != -1) == c && improve(c)) {
             // From here on the cell differs from the previous pass: every c again.
             if (!frozen())
                 walk(c - 1, 0);
@@ -298,13 +364,14 @@ bool JOVAlgorithmus::relaxMatrix()
         --passesLeft;
     }
     // The copies are of no use once the matrix is final.
-    for (auto *list : {&mFirstMean, &mSecondRating, &mSecondMean, &mConstants})
-        std::vector<double>().swap(*list);
-    for (auto *list : {&mFirstCarries, &mSecondCarries})
-        std::vector<unsigned char>().swap(*list);
+    std::vector<double>().swap(mConstants);
+    for (auto *list : {&mFirstMean, &mFirstCarried, &mFirstConstant, &mSecondRating, &mSecondMean})
+        std::vector<float>().swap(*list);
     std::vector<qint64>().swap(mChanged);
     std::vector<std::vector<Change>>().swap(mRowChanges);
     std::vector<std::vector<Change>>().swap(mColumnChanges);
+    std::vector<size_t>().swap(mRowCursors);
+    std::vector<size_t>().swap(mColumnCursors);
     TLSLOG(DEBUG) << "bool JOVAlgorithmus::startCalculation() " << QDate::currentDate().toString(Qt::ISODate)
                   << "- Calculation for " << transportMeanKey() << " finished.";
     return true;

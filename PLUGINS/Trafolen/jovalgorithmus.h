@@ -46,10 +46,16 @@ private:
     // The triples of the pair (a, b) in one pass, c descending; true when the cell changed.
     bool relaxPair(int a, int b, int pass, bool triangular, bool useDirectRoute, int groupLength);
     // Whether relax(a, b, c) would replace the cell as far as the tested numbers go (the path
-    // scans aside), read from the leg copies; cur is cell (a, b)'s mean rating.
+    // scans aside); cur is cell (a, b)'s mean rating.
     bool mayImprove(int a, int b, int c, double cur, bool equalReplaces) const;
     // The first c from `from` down to `to` where mayImprove holds, or -1.
     int nextCandidate(int a, int b, int from, int to, double cur, bool equalReplaces) const;
+    // The first c from `from` down to `to` whose sum in the single-precision copies is at most
+    // limit, or -1: a wider test without a branch per c, so that long walks run on vector
+    // instructions.
+    // Strict: sums below limit only.
+    template <bool Strict>
+    int highestCandidate(int a, int b, int from, int to, float limit) const;
     void copyLegs();
     void copyLegs(int a, int b);
     // The moment of triple (a, b, c) in pass pass: triples counted in the order they run.
@@ -60,14 +66,21 @@ private:
     int mGroupLength = 0;
     bool mTriangular = false;
     bool mUseDirectRoute = false;
-    // Copies of the tested fields, so that the walk over c for a pair (a, b) reads two
-    // consecutive runs: row a for the first leg (a, c), column b for the second leg (c, b).
-    // A leg without a connection (rating -1; for the first leg also mean rating -1) holds NaN.
-    std::vector<double> mFirstMean;         // (a, c) at a * N + c
-    std::vector<unsigned char> mFirstCarries;
-    std::vector<double> mSecondRating;      // (c, b) at b * N + c
-    std::vector<double> mSecondMean;
-    std::vector<unsigned char> mSecondCarries;
+    // Single-precision copies of the tested fields, so that the walk over c for a pair (a, b)
+    // reads consecutive runs: row a for the first leg (a, c), column b for the second leg
+    // (c, b). Every one holds NaN where the leg cannot serve the way it is used for, so that a
+    // sum with it fails every comparison. The walk passes on what they let through to the exact
+    // test (mayImprove), so their rounding is bounded by the largest magnitude they have held;
+    // while every value held is a multiple of 1/64 up to 65536 they are exact, and so are their
+    // sums of three.
+    std::vector<float> mFirstMean;     // (a, c) at a * N + c: mean rating; NaN without a connection
+    std::vector<float> mFirstCarried;  // the same where the leg carries the mean, else NaN
+    std::vector<float> mFirstConstant; // transshipment constant of c where the leg carries the mean, else 0
+    std::vector<float> mSecondRating;  // (c, b) at b * N + c: rating; NaN without a connection
+    std::vector<float> mSecondMean;    // mean rating where above -1 and connected, else NaN
+    double mLargest = 0.0;
+    bool mCopiesUsable = true; // false beyond the range of single precision
+    bool mExact = true;
     std::vector<double> mConstants;         // transshipment constant per waypoint
     // When each cell changed last (-1: not during this calculation), and the changes of every
     // row and every column in the order they happened: a triple whose three cells are as they
@@ -75,5 +88,8 @@ private:
     std::vector<qint64> mChanged;
     std::vector<std::vector<Change>> mRowChanges;
     std::vector<std::vector<Change>> mColumnChanges;
+    // Per row and column the first change not older than the pair now relaxed ran before.
+    std::vector<size_t> mRowCursors;
+    std::vector<size_t> mColumnCursors;
     std::vector<int> mCandidates;
 };

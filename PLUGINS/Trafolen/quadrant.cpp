@@ -13,6 +13,7 @@ Quadrant::Quadrant(TLSObject *parent)
 
 Quadrant::~Quadrant()
 {
+    structureChanged();
     const QList<Waypoint *> waypoints = mWaypoints.values();
     mWaypoints.clear();
     qDeleteAll(waypoints);
@@ -54,6 +55,7 @@ bool Quadrant::removeChild(const QString &key)
         return true;
     }
     if (Waypoint *waypoint = mWaypoints.take(key)) {
+        structureChanged();
         delete waypoint;
         return true;
     }
@@ -68,6 +70,7 @@ bool Quadrant::addWaypoint(Waypoint *waypoint)
         setErrorMessage(QCoreApplication::translate("ZAV", "KRT2003"));
         return false;
     }
+    structureChanged();
     waypoint->setParent(this);
     mWaypoints.insert(waypoint->key(), waypoint);
     return true;
@@ -78,6 +81,7 @@ bool Quadrant::renameWaypoint(const QString &oldKey, const QString &newKey)
     Waypoint *waypoint = mWaypoints.take(oldKey);
     if (!waypoint)
         return false;
+    structureChanged();
     waypoint->setKey(newKey);
     mWaypoints.insert(newKey, waypoint);
     if (!waypoint->routes().isEmpty())
@@ -125,6 +129,7 @@ bool Quadrant::removeWaypoint(const QString &key)
         setErrorMessage(QCoreApplication::translate("ZAV", "KRT2004").arg(key, this->key()));
         return false;
     }
+    structureChanged();
     delete waypoint;
     return true;
 }
@@ -146,6 +151,7 @@ bool Quadrant::takeWaypoint(Waypoint *waypoint)
 {
     if (!waypoint || mWaypoints.value(waypoint->key()) != waypoint)
         return false;
+    structureChanged();
     mWaypoints.remove(waypoint->key());
     return true;
 }

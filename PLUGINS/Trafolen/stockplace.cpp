@@ -9,6 +9,7 @@ void StockPlace::addShelf(Shelf *shelf)
 {
     if (!shelf)
         return;
+    structureChanged();
     Shelf *old = mRacks.value(shelf->rack());
     mRacks.insert(shelf->rack(), shelf);
     if (old && old != shelf)
@@ -17,6 +18,7 @@ void StockPlace::addShelf(Shelf *shelf)
 
 bool StockPlace::removeShelf(int rack)
 {
+    structureChanged();
     Shelf *shelf = mRacks.take(rack);
     delete shelf;
     return shelf != nullptr;

@@ -49,7 +49,11 @@ public:
     // Takes the rack out and deletes it; false when there is none.
     bool removeShelf(int rack);
     // Takes the rack out and hands it to the caller; null when there is none.
-    Shelf *takeShelf(int rack) { return mRacks.take(rack); }
+    Shelf *takeShelf(int rack)
+    {
+        structureChanged();
+        return mRacks.take(rack);
+    }
 
 private:
     QString mLocation;

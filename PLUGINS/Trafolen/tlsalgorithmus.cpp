@@ -181,12 +181,22 @@ void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double mean
 {
     const QVector<int> &first = cell(a, c).path;
     const QVector<int> &second = cell(c, b).path;
-    // Made in one piece: path(a, c), then path(c, b), then c.
-    QVector<int> path(first.size() + second.size() + 1);
-    int *end = std::copy(first.cbegin(), first.cend(), path.begin());
-    end = std::copy(second.cbegin(), second.cend(), end);
-    *end = c;
     RouteMatrixCell &target = cell(a, b);
+    // Made in one piece: path(a, c), then path(c, b), then c. The cell's own list is refilled in
+    // place where it is not one of the two parts, which saves an allocation per replacement.
+    const int size = first.size() + second.size() + 1;
+    if (&target.path != &first && &target.path != &second) {
+        target.path.resize(size);
+        int *end = std::copy(first.cbegin(), first.cend(), target.path.begin());
+        end = std::copy(second.cbegin(), second.cend(), end);
+        *end = c;
+    } else {
+        QVector<int> path(size);
+        int *end = std::copy(first.cbegin(), first.cend(), path.begin());
+        end = std::copy(second.cbegin(), second.cend(), end);
+        *end = c;
+        target.path = std::move(path);
+    }
     target.rating = rating;
     target.meanRating = meanRating;
     target.offset = offset;
@@ -194,7 +204,6 @@ void TLSAlgorithmus::replaceCell(int a, int b, int c, double rating, double mean
     target.carriesMean = carriesMean;
     target.via = via;
     target.length = length;
-    target.path = std::move(path);
 }
 
 void TLSAlgorithmus::removeMatrix()

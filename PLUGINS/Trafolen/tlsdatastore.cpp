@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <functional>
 
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
@@ -352,6 +353,56 @@ Waypoint *TLSDataStore::findDuplicateWaypoint(Waypoint *waypoint) const
     return nullptr;
 }
 
+const TLSDataStore::RackIndex *TLSDataStore::rackIndex(const Company *company) const
+{
+    RackIndex &index = mRackIndex;
+    const quint64 revision = TLSObject::structureRevision();
+    if (index.valid && index.company == company && index.revision == revision)
+        return &index;
+    // The first check after a change walks the network instead: gathering every rack costs
+    // about two walks, which pays once the network stays as it is for another check.
+    if (index.seenCompany != company || index.seenRevision != revision) {
+        index.seenCompany = company;
+        index.seenRevision = revision;
+        return nullptr;
+    }
+    // The lists keep their memory from one build to the next: a build follows every edit.
+    for (std::vector<RackEntry> &entries : index.racks)
+        entries.clear();
+    index.owners.clear();
+    const QString *lastKey = nullptr;
+    std::vector<RackEntry> *last = nullptr;
+    for (const Quadrant *quadrant : company->quadrants()) {
+        const QHash<QString, Waypoint *> &waypoints = quadrant->waypointMap();
+        for (auto it = waypoints.cbegin(); it != waypoints.cend(); ++it) {
+            const Waypoint *waypoint = it.value();
+            if (!waypoint->hasStockPlaces())
+                continue;
+            const int order = int(index.owners.size());
+            index.owners.emplace_back(it.key(), waypoint);
+            const QHash<QString, StockPlace *> &places = waypoint->stockPlaceMap();
+            for (auto place = places.cbegin(); place != places.cend(); ++place) {
+                if (!lastKey || *lastKey != place.key()) {
+                    lastKey = &place.key();
+                    last = &index.racks[place.key()];
+                }
+                const QMap<int, Shelf *> &racks = place.value()->racks();
+                for (auto rack = racks.cbegin(); rack != racks.cend(); ++rack)
+                    last->push_back({rack.key(), order, rack.value()});
+            }
+        }
+    }
+    // A waypoint holds one rack per number and location: (number, order) tells every two apart.
+    for (std::vector<RackEntry> &entries : index.racks)
+        std::sort(entries.begin(), entries.end(), [](const RackEntry &x, const RackEntry &y) {
+            return x.rack < y.rack || (x.rack == y.rack && x.order < y.order);
+        });
+    index.company = company;
+    index.revision = revision;
+    index.valid = true;
+    return &index;
+}
+
 QString TLSDataStore::checkStockPlaceAssignment(Waypoint *waypoint) const
 {
     if (!waypoint)
@@ -363,41 +414,82 @@ QString TLSDataStore::checkStockPlaceAssignment(Waypoint *waypoint) const
     if (!company)
         return QString();
     const QString &ownKey = waypoint->key();
-    const QList<Quadrant *> quadrants = company->quadrants();
-    for (Quadrant *quadrant : quadrants) {
-        const QHash<QString, Waypoint *> &others = quadrant->waypointMap();
-        for (auto it = others.cbegin(); it != others.cend(); ++it) {
-            const Waypoint *other = it.value();
-            if (!other->hasStockPlaces() || it.key() == ownKey)
-                continue;
-            for (const StockPlace *place : places) {
-                const StockPlace *otherPlace = other->stockPlace(place->key());
-                if (!otherPlace)
+    auto collides = [](const Shelf *q, const Shelf *r) {
+        return (q->fromPosition() >= r->fromPosition() || q->toPosition() >= r->fromPosition())
+               && (q->fromPosition() <= r->toPosition() || q->toPosition() <= r->toPosition());
+    };
+    const RackIndex *gathered = rackIndex(company);
+    if (!gathered) {
+        const QList<Quadrant *> quadrants = company->quadrants();
+        for (Quadrant *quadrant : quadrants) {
+            const QHash<QString, Waypoint *> &others = quadrant->waypointMap();
+            for (auto it = others.cbegin(); it != others.cend(); ++it) {
+                const Waypoint *other = it.value();
+                if (!other->hasStockPlaces() || it.key() == ownKey)
                     continue;
-                // Racks collide only under the same number, and a map holds one rack per
-                // number: a look-up finds the only candidate, in the order a full comparison
-                // of both rack lists would meet it.
-                const QMap<int, Shelf *> &theirs = otherPlace->racks();
-                const QMap<int, Shelf *> &ours = place->racks();
-                // Both lists are sorted by number: lists that do not overlap share none.
-                if (theirs.isEmpty() || ours.isEmpty() || theirs.lastKey() < ours.firstKey()
-                    || theirs.firstKey() > ours.lastKey())
-                    continue;
-                for (const Shelf *r : ours) {
-                    const Shelf *q = theirs.value(r->rack());
-                    if (!q)
+                for (const StockPlace *place : places) {
+                    const StockPlace *otherPlace = other->stockPlace(place->key());
+                    if (!otherPlace)
                         continue;
-                    const bool collides = (q->fromPosition() >= r->fromPosition() || q->toPosition() >= r->fromPosition())
-                                          && (q->fromPosition() <= r->toPosition() || q->toPosition() <= r->toPosition());
-                    if (collides)
-                        return tr("KRT2046")
-                            .arg(place->key(), QString::number(q->rack()), QString::number(q->fromPosition()),
-                                 QString::number(q->toPosition()), other->key());
+                    // Racks collide only under the same number, and a map holds one rack per
+                    // number: a look-up finds the only candidate, in the order a full comparison
+                    // of both rack lists would meet it.
+                    const QMap<int, Shelf *> &theirs = otherPlace->racks();
+                    const QMap<int, Shelf *> &ours = place->racks();
+                    // Both lists are sorted by number: lists that do not overlap share none.
+                    if (theirs.isEmpty() || ours.isEmpty() || theirs.lastKey() < ours.firstKey()
+                        || theirs.firstKey() > ours.lastKey())
+                        continue;
+                    for (const Shelf *r : ours) {
+                        const Shelf *q = theirs.value(r->rack());
+                        if (!q)
+                            continue;
+                        if (collides(q, r))
+                            return tr("KRT2046")
+                                .arg(place->key(), QString::number(q->rack()), QString::number(q->fromPosition()),
+                                     QString::number(q->toPosition()), other->key());
+                    }
+                }
+            }
+        }
+        return QString();
+    }
+    const RackIndex &index = *gathered;
+    // The collision reported is the first one met walking the other waypoints in their order,
+    // for each the storage locations in this waypoint's order, for each this waypoint's racks
+    // by number: the least (waypoint, location, rack) among all. Racks collide only under the
+    // same number, where another waypoint holds one rack at most per location.
+    int bestOrder = int(index.owners.size());
+    const StockPlace *bestPlace = nullptr;
+    const Shelf *bestRack = nullptr;
+    for (const StockPlace *place : places) {
+        const auto found = index.racks.constFind(place->key());
+        if (found == index.racks.cend())
+            continue;
+        const std::vector<RackEntry> &entries = *found;
+        for (const Shelf *r : place->racks()) {
+            auto it = std::lower_bound(entries.cbegin(), entries.cend(), r->rack(),
+                                       [](const RackEntry &entry, int rack) { return entry.rack < rack; });
+            // Within one number the racks come in waypoint order: the first collision is the
+            // least; one of a later waypoint than the best so far would be met after it.
+            for (; it != entries.cend() && it->rack == r->rack() && it->order < bestOrder; ++it) {
+                if (index.owners[size_t(it->order)].first == ownKey)
+                    continue;
+                const Shelf *q = it->shelf;
+                if (collides(q, r)) {
+                    bestOrder = it->order;
+                    bestPlace = place;
+                    bestRack = q;
+                    break;
                 }
             }
         }
     }
-    return QString();
+    if (!bestRack)
+        return QString();
+    return tr("KRT2046").arg(bestPlace->key(), QString::number(bestRack->rack()),
+                             QString::number(bestRack->fromPosition()), QString::number(bestRack->toPosition()),
+                             index.owners[size_t(bestOrder)].second->key());
 }
 
 QList<QGraphicsItem *> TLSDataStore::graphicsItems() const

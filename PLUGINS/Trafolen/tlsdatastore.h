@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class COMServiceRequest;
 class Company;
 class QGraphicsItem;
@@ -24,6 +27,7 @@ class TLSDataSaver;
 class TLSManagementDialog;
 class Waypoint;
 class Route;
+class Shelf;
 class ZAVConfig;
 
 class TLSDataStore : public QObject
@@ -99,6 +103,30 @@ signals:
     void routeAboutToBeDeleted(Route *route);
 
 private:
+    // The racks of a company's waypoints by storage location, for the collision check: per
+    // location the racks sorted by number, then in the order the check meets their waypoints
+    // (quadrant by quadrant, each quadrant's waypoint map in its own order). Built at the second
+    // check with the network's structure unchanged (the first one walks the network); the
+    // racks' levels are read live.
+    struct RackEntry
+    {
+        int rack;  // the number the rack is held under
+        int order; // of its waypoint in owners
+        const Shelf *shelf;
+    };
+    struct RackIndex
+    {
+        const Company *company = nullptr;
+        quint64 revision = 0;
+        bool valid = false;
+        const Company *seenCompany = nullptr; // and revision of the last check without the index
+        quint64 seenRevision = 0;
+        QHash<QString, std::vector<RackEntry>> racks;
+        std::vector<std::pair<QString, const Waypoint *>> owners; // key in its quadrant, waypoint
+    };
+    // Null where the check walks the network instead.
+    const RackIndex *rackIndex(const Company *company) const;
+
     Waypoint *currentWaypoint() const;
     void closeServiceRequest();
 
@@ -110,4 +138,5 @@ private:
     TLSAlgorithmus *mAlgorithm = nullptr;
     QList<Waypoint *> mRoutePoints;
     QPointer<ZAVConfig> mPluginConfig;
+    mutable RackIndex mRackIndex;
 };

@@ -5,7 +5,12 @@ TLSObject::TLSObject(TLSObject *parent)
 {
 }
 
-TLSObject::~TLSObject() = default;
+std::atomic<quint64> TLSObject::sStructureRevision{0};
+
+TLSObject::~TLSObject()
+{
+    structureChanged();
+}
 
 bool TLSObject::removeChild(const QString &)
 {

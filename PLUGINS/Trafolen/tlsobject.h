@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
+
 class TLSObject
 {
 public:
@@ -34,8 +36,14 @@ public:
     void setValue(const QString &name, const QVariant &value) { mValues.insert(name, value); }
     // The refusal text; empty afterwards.
     QString takeErrorMessage();
+    // Counts the changes of the network's structure: objects destroyed, waypoints added to,
+    // taken from or re-keyed in a quadrant, quadrants in a company, storage locations of a
+    // waypoint and racks of a storage location. What is derived from the structure holds while
+    // the count stays.
+    static quint64 structureRevision() { return sStructureRevision.load(std::memory_order_relaxed); }
 
 protected:
+    static void structureChanged() { sStructureRevision.fetch_add(1, std::memory_order_relaxed); }
     void setErrorMessage(const QString &text) { mErrorMessage = text; }
     QString errorMessage() const { return mErrorMessage; }
 
@@ -46,4 +54,5 @@ private:
     QString mDescription;
     TLSObject *mParent = nullptr;
     int mState = New;
+    static std::atomic<quint64> sStructureRevision;
 };

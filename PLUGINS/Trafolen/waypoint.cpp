@@ -126,6 +126,7 @@ void Waypoint::addStockPlace(StockPlace *source)
 {
     if (!source)
         return;
+    structureChanged();
     StockPlace *entry = mStockPlaces.value(source->key());
     if (!entry) {
         entry = new StockPlace;
@@ -159,6 +160,7 @@ void Waypoint::removeStockPlace(const QString &key, int rack)
     if (!entry)
         return;
     if (entry->racks().isEmpty() || rack == -1) {
+        structureChanged();
         mStockPlaces.remove(key);
         delete entry;
         return;

@@ -59,6 +59,7 @@ public:
     StockPlace *stockPlace(const QString &key) const { return mStockPlaces.value(key); }
     bool hasStockPlace(const QString &key) const { return mStockPlaces.contains(key); }
     QList<StockPlace *> stockPlaces() const { return mStockPlaces.values(); }
+    const QHash<QString, StockPlace *> &stockPlaceMap() const { return mStockPlaces; }
     bool hasStockPlaces() const { return !mStockPlaces.isEmpty(); }
     // Merges a copy of the storage location and its racks.
     void addStockPlace(StockPlace *source);

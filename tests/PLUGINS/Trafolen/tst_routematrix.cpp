@@ -540,17 +540,23 @@ void tst_RouteMatrix::sameRecordsAsBefore_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("triangular");
     QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("whole"); // route ratings in whole hundreds: whole mean ratings, many ties
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("passes");
     QTest::addColumn<QByteArray>("digest"); // SHA-1 of the records, one after the other
     // Taken from the straightforward relaxation over all triples, pass after pass.
-    QTest::newRow("300 points") << 300 << 11u << false << false << 87607 << 7
+    QTest::newRow("300 points") << 300 << 11u << false << false << false << 87607 << 7
                                 << QByteArray("05f7e410db0ce0a37044f2b5b0dd321c03436bb3");
-    QTest::newRow("300 points, triangular handling")
-        << 300 << 23u << true << false << 87710 << 8 << QByteArray("8532b4dfcbb464ecc9d249939ae259ea4276c445");
+    QTest::newRow("300 points, triangular handling") << 300 << 23u << true << false << false << 87710 << 8
+                                                     << QByteArray("8532b4dfcbb464ecc9d249939ae259ea4276c445");
     // Equal connections through a handover point replace each other again in every pass.
     QTest::newRow("60 points, triangular handling and direct routes")
-        << 60 << 5u << true << true << 3268 << 60 << QByteArray("e43ec537454dacc3d0f23f50c82a33e0b74c5070");
+        << 60 << 5u << true << true << false << 3268 << 60 << QByteArray("e43ec537454dacc3d0f23f50c82a33e0b74c5070");
+    // Whole ratings: among equal connections the first found stays.
+    QTest::newRow("300 points, whole ratings") << 300 << 7u << false << false << true << 87905 << 5
+                                               << QByteArray("d8dbedad19b857d1417ef0bd69c735cc064b6c69");
+    QTest::newRow("60 points, whole ratings, triangular handling and direct routes")
+        << 60 << 9u << true << true << true << 3101 << 60 << QByteArray("e86efc61f0b7cb961c9feb4293bbb8eae1ab01ef");
 }
 
 void tst_RouteMatrix::sameRecordsAsBefore()
@@ -559,6 +565,7 @@ void tst_RouteMatrix::sameRecordsAsBefore()
     QFETCH(quint32, seed);
     QFETCH(bool, triangular);
     QFETCH(bool, direct);
+    QFETCH(bool, whole);
     QFETCH(int, rows);
     QFETCH(int, passes);
     QFETCH(QByteArray, digest);
@@ -584,9 +591,13 @@ void tst_RouteMatrix::sameRecordsAsBefore()
             const int to = int(random.bounded(points));
             if (to == i)
                 continue;
-            Route *r = link("Q1", name(i), name(to), 20 + int(random.bounded(200)),
-                            random.bounded(4) == 0 ? -1 : 10 + int(random.bounded(150)),
-                            random.bounded(3) == 0 ? 30 + int(random.bounded(120)) : -1);
+            // Drawn in this order, the one the digests were taken with.
+            const int reverseRating = random.bounded(3) != 0 ? -1
+                                      : whole                ? 100 * (1 + int(random.bounded(2)))
+                                                             : 30 + int(random.bounded(120));
+            const int meanRating = random.bounded(4) == 0 ? -1 : 10 + int(random.bounded(150));
+            const int rating = whole ? 100 * (1 + int(random.bounded(3))) : 20 + int(random.bounded(200));
+            Route *r = link("Q1", name(i), name(to), rating, meanRating, reverseRating);
             if (r) {
                 r->setLength(double(random.bounded(4000)) / 8.0);
                 r->setOffset(int(random.bounded(20)));

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -57,6 +58,36 @@ Company *company(const QString &key)
     return c;
 }
 
+// The first collision as a walk over every other waypoint meets it: quadrant by quadrant, each
+// quadrant's waypoints in its map's order, the checked waypoint's storage locations, its racks.
+QString firstCollisionByWalk(Company *c, Waypoint *own)
+{
+    for (Quadrant *quadrant : c->quadrants()) {
+        const QHash<QString, Waypoint *> &others = quadrant->waypointMap();
+        for (auto it = others.cbegin(); it != others.cend(); ++it) {
+            if (it.key() == own->key())
+                continue;
+            for (const StockPlace *place : own->stockPlaces()) {
+                const StockPlace *theirs = it.value()->stockPlace(place->key());
+                if (!theirs)
+                    continue;
+                for (const Shelf *r : place->racks()) {
+                    const Shelf *q = theirs->racks().value(r->rack());
+                    if (q && (q->fromPosition() >= r->fromPosition() || q->toPosition() >= r->fromPosition())
+                        && (q->fromPosition() <= r->toPosition() || q->toPosition() <= r->toPosition()))
+                        return QStringLiteral("KRT2046 %1|%2|%3|%4|%5")
+                            .arg(place->key())
+                            .arg(q->rack())
+                            .arg(q->fromPosition())
+                            .arg(q->toPosition())
+                            .arg(it.value()->key());
+                }
+            }
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_TLSDataStore : public QObject
@@ -79,6 +110,8 @@ private slots:
     void duplicateWaypoint();
     void rackCollisions_data();
     void rackCollisions();
+    void firstRackCollision_data();
+    void firstRackCollision();
     void graphicsItemsAndFilter();
     void connection_data();
     void connection();
@@ -393,6 +426,102 @@ void tst_TLSDataStore::rackCollisions()
     const QString text = mStore->checkStockPlaceAssignment(own);
     QCOMPARE(text, result);
     QCOMPARE(text.isNull(), result.isEmpty());
+}
+
+void tst_TLSDataStore::firstRackCollision_data()
+{
+    QTest::addColumn<QString>("change"); // made after the first check, to the waypoint reported
+    QTest::newRow("none") << "";
+    QTest::newRow("its rack's levels moved away") << "levels";
+    QTest::newRow("its rack removed") << "rack";
+    QTest::newRow("it is removed") << "waypoint";
+    QTest::newRow("its quadrant is taken out") << "quadrant";
+    QTest::newRow("a colliding rack added to a waypoint met before") << "earlier";
+}
+
+void tst_TLSDataStore::firstRackCollision()
+{
+    QFETCH(QString, change);
+    // The walk's order is the maps' own: a fixed seed keeps it from run to run.
+    qSetGlobalQHashSeed(0);
+    const auto randomSeed = qScopeGuard([] { qSetGlobalQHashSeed(-1); });
+    Company *c = company(QStringLiteral("AAABBB"));
+    mStore->addCompany(c);
+    mStore->setCurrentCompany(c->key());
+    // Three quadrants of waypoints with racks in three storage locations, colliding with the
+    // checked waypoint in many places; a waypoint under the checked one's key never collides.
+    QRandomGenerator random(17);
+    const QStringList areas{"B1", "B2", "B3"};
+    auto place = [&](const QString &area, int racks) {
+        QList<std::tuple<int, int, int>> list;
+        for (int k = 0; k < racks; ++k) {
+            const int from = 1 + int(random.bounded(8));
+            list << std::make_tuple(1 + int(random.bounded(6)), from, from + int(random.bounded(3)));
+        }
+        return std::unique_ptr<StockPlace>(stockPlace(QStringLiteral("L1"), area, list));
+    };
+    QList<Quadrant *> quadrants;
+    for (int q = 0; q < 3; ++q) {
+        quadrants << c->createQuadrant();
+        for (int w = 0; w < 12; ++w) {
+            Waypoint *other = waypoint(quadrants.last(), QStringLiteral("W%1%2").arg(q).arg(w, 2, 10, QLatin1Char('0')));
+            for (const QString &area : areas)
+                if (random.bounded(2) == 0)
+                    other->addStockPlace(place(area, 1 + int(random.bounded(3))).get());
+        }
+    }
+    waypoint(quadrants.first(), QStringLiteral("OWN"))->addStockPlace(place(QStringLiteral("B1"), 6).get());
+    Waypoint *own = waypoint(quadrants.last(), QStringLiteral("OWN"));
+    for (const QString &area : areas)
+        own->addStockPlace(place(area, 3).get());
+
+    // Checked twice: the second check, with the network as it was, reads the racks gathered.
+    const QString before = mStore->checkStockPlaceAssignment(own);
+    QVERIFY(before.startsWith(QLatin1String("KRT2046")));
+    QCOMPARE(before, firstCollisionByWalk(c, own));
+    QCOMPARE(mStore->checkStockPlaceAssignment(own), before);
+    if (change.isEmpty())
+        return;
+    const QStringList fields = before.mid(8).split(QLatin1Char('|'));
+    const QString placeKey = fields.at(0);
+    const int rack = fields.at(1).toInt();
+    Waypoint *reported = nullptr;
+    Quadrant *holder = nullptr;
+    for (Quadrant *q : quadrants)
+        if (Waypoint *w = q->waypoint(fields.at(4)))
+            reported = w, holder = q;
+    QVERIFY(reported);
+    if (change == QLatin1String("levels")) {
+        Shelf *shelf = reported->stockPlace(placeKey)->racks().value(rack);
+        shelf->setFromPosition(100);
+        shelf->setToPosition(100);
+    } else if (change == QLatin1String("rack")) {
+        reported->removeStockPlace(placeKey, rack);
+    } else if (change == QLatin1String("waypoint")) {
+        QVERIFY(holder->removeWaypoint(reported->key()));
+    } else if (change == QLatin1String("quadrant")) {
+        QVERIFY(holder != own->parent());
+        QVERIFY(c->takeQuadrant(holder));
+        delete holder;
+    } else {
+        // The first other waypoint of the walk gets the checked one's first rack.
+        Waypoint *first = nullptr;
+        const QHash<QString, Waypoint *> &map = c->quadrants().first()->waypointMap();
+        for (auto it = map.cbegin(); it != map.cend() && !first; ++it)
+            if (it.key() != own->key())
+                first = it.value();
+        QVERIFY(first != reported);
+        const StockPlace *mine = own->stockPlaces().first();
+        const Shelf *r = mine->racks().first();
+        std::unique_ptr<StockPlace> copy(
+            stockPlace(mine->location(), mine->area(), {{r->rack(), r->fromPosition(), r->toPosition()}}));
+        first->removeStockPlace(copy->key(), -1);
+        first->addStockPlace(copy.get());
+    }
+    const QString after = mStore->checkStockPlaceAssignment(own);
+    QCOMPARE(after, firstCollisionByWalk(c, own));
+    QVERIFY(after != before);
+    QCOMPARE(mStore->checkStockPlaceAssignment(own), after);
 }
 
 Quadrant *tst_TLSDataStore::quadrantWithRoutes(Company *c)
