@@ -1,7 +1,8 @@
 // The sheet of a quadrant with 5,000 waypoints and 10,000 routes: items into the scene and one
 // frame rendered, beside the same numbers of plain ellipse and path items. The management
 // dialog for 50 quadrants of 200 waypoints and 20,000 routes: filled and one quadrant
-// selected (with its colouring), beside three bare tables filled and coloured alike.
+// selected (with its colouring), beside three bare tables filled and coloured alike, and the same
+// three tables also sorted by their first column as the dialog shows them.
 #include "pairratios.h"
 
 #include "company.h"
@@ -176,7 +177,8 @@ void BM_ManagementFillAndSelect(benchmark::State &state)
     state.counters["waypointRows"] = dialog.findChild<QTableWidget *>(QStringLiteral("tableWaypoints"))->rowCount();
 }
 
-void BM_BareTablesFillAndColour(benchmark::State &state)
+// sorted: each table is also sorted by its first column, as the dialog shows its tables.
+void bareTablesFillAndColour(benchmark::State &state, bool sorted)
 {
     const int waypointRows = 50 * 171;
     const int routeRows = 20000;
@@ -193,6 +195,9 @@ void BM_BareTablesFillAndColour(benchmark::State &state)
         for (int row = 0; row < routeRows; ++row)
             for (int c = 0; c < 5; ++c)
                 routes.setItem(row, c, new QTableWidgetItem(QStringLiteral("Q%1").arg(row / 400)));
+        if (sorted)
+            for (QTableWidget *table : {&quadrants, &waypoints, &routes})
+                table->sortItems(0, Qt::AscendingOrder);
         const QString key = QStringLiteral("Q25");
         for (QTableWidget *table : {&quadrants, &waypoints, &routes})
             for (int row = 0; row < table->rowCount(); ++row)
@@ -208,12 +213,23 @@ void BM_BareTablesFillAndColour(benchmark::State &state)
     }
 }
 
+void BM_BareTablesFillAndColour(benchmark::State &state)
+{
+    bareTablesFillAndColour(state, false);
+}
+
+void BM_BareTablesSortedFillAndColour(benchmark::State &state)
+{
+    bareTablesFillAndColour(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_SheetFillAndRender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainItemsFillAndRender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManagementFillAndSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareTablesFillAndColour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareTablesSortedFillAndColour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -222,5 +238,6 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     return BenchPairs::run(argc, argv,
                            {{"BM_SheetFillAndRender", "BM_PlainItemsFillAndRender", ""},
-                            {"BM_ManagementFillAndSelect", "BM_BareTablesFillAndColour", ""}});
+                            {"BM_ManagementFillAndSelect", "BM_BareTablesFillAndColour", ""},
+                            {"BM_ManagementFillAndSelect", "BM_BareTablesSortedFillAndColour", ""}});
 }

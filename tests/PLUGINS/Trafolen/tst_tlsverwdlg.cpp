@@ -172,7 +172,8 @@ void tst_TLSVerwDlg::markItems()
 
 void tst_TLSVerwDlg::markItemsInSortedTable()
 {
-    // Colouring a sorted table keeps its rows where they are and its sorting on.
+    // Colouring a sorted table keeps its rows where they are and its sorting on, without sorting
+    // the table again (a large table would pay a full sort for every selection change).
     Probe dialog;
     dialog.show();
     QTableWidget *table = dialog.table;
@@ -185,10 +186,15 @@ void tst_TLSVerwDlg::markItemsInSortedTable()
     };
     QCOMPARE(order(), (QStringList{"c", "b", "a"}));
     table->setCurrentCell(1, 0);
+    QSignalSpy resorts(table->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy indicator(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged);
     dialog.clearTableColours();
     dialog.markItems(QStringLiteral("a"), table);
     QCOMPARE(order(), (QStringList{"c", "b", "a"}));
+    QCOMPARE(resorts.count(), 0);
+    QCOMPARE(indicator.count(), 0);
     QVERIFY(table->isSortingEnabled());
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
     QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(table->currentRow(), 1);
     QCOMPARE(table->item(2, 0)->background().color(), QColor(0, 255, 0));
