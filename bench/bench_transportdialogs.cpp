@@ -100,16 +100,17 @@ void bareTable(benchmark::State &state, const QList<QStringList> &rows, const QS
         for (int row = 0; row < rows.size(); ++row)
             for (int column = 0; column < 2; ++column)
                 table.setItem(row, column, new QTableWidgetItem(rows.at(row).at(column)));
-        if (asShown) {
-            table.sortItems(0, Qt::AscendingOrder);
-            table.resizeColumnToContents(0);
-        }
         table.selectRow(rows.size() / 2);
         for (int row = 0; row < rows.size(); ++row)
             for (int column = 0; column < 2; ++column) {
                 QTableWidgetItem *item = table.item(row, column);
                 item->setBackground(QBrush(QColor(item->text() == key ? Qt::green : Qt::white)));
             }
+        // After the colours: a colour set in place after a sort makes the table search for the item.
+        if (asShown) {
+            table.sortItems(0, Qt::AscendingOrder);
+            table.resizeColumnToContents(0);
+        }
         state.PauseTiming();
         table.setRowCount(0);
         state.ResumeTiming();

@@ -195,9 +195,6 @@ void bareTablesFillAndColour(benchmark::State &state, bool sorted)
         for (int row = 0; row < routeRows; ++row)
             for (int c = 0; c < 5; ++c)
                 routes.setItem(row, c, new QTableWidgetItem(QStringLiteral("Q%1").arg(row / 400)));
-        if (sorted)
-            for (QTableWidget *table : {&quadrants, &waypoints, &routes})
-                table->sortItems(0, Qt::AscendingOrder);
         const QString key = QStringLiteral("Q25");
         for (QTableWidget *table : {&quadrants, &waypoints, &routes})
             for (int row = 0; row < table->rowCount(); ++row)
@@ -205,6 +202,10 @@ void bareTablesFillAndColour(benchmark::State &state, bool sorted)
                     QTableWidgetItem *item = table->item(row, c);
                     item->setBackground(QBrush(item->text() == key ? Qt::green : Qt::white));
                 }
+        // After the colours: a colour set in place after a sort makes the table search for the item.
+        if (sorted)
+            for (QTableWidget *table : {&quadrants, &waypoints, &routes})
+                table->sortItems(0, Qt::AscendingOrder);
         state.PauseTiming();
         quadrants.setRowCount(0);
         waypoints.setRowCount(0);

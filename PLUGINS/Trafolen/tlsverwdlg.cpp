@@ -146,16 +146,22 @@ void TLSVerwDlg::paint(QTableWidget *table, const QList<QPoint> &cells, const QB
     if (cells.isEmpty())
         return;
     const SortColumnParked parked(table);
-    // Each item is taken out, coloured and put back at its cell. A sorted table has moved its
-    // items away from where they were set, and a change of an item in place then searches the
-    // whole table for it; putting it back records its cell again.
-    for (const QPoint &cell : cells) {
-        QTableWidgetItem *item = table->takeItem(cell.y(), cell.x());
-        if (!item)
-            continue;
-        item->setBackground(brush);
-        table->setItem(cell.y(), cell.x(), item);
+    {
+        // Each item is taken out, coloured and put back at its cell. A sorted table has moved its
+        // items away from where they were set, and a change of an item in place then searches the
+        // whole table for it; putting it back records its cell again. A colour is no change of
+        // the table's data: the model stays quiet meanwhile (two notices per cell cost more than
+        // the colouring on large tables) and the view repaints once after.
+        const QSignalBlocker quiet(table->model());
+        for (const QPoint &cell : cells) {
+            QTableWidgetItem *item = table->takeItem(cell.y(), cell.x());
+            if (!item)
+                continue;
+            item->setBackground(brush);
+            table->setItem(cell.y(), cell.x(), item);
+        }
     }
+    table->viewport()->update();
 }
 
 QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)

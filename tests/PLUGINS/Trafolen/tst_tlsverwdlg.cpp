@@ -72,6 +72,7 @@ private slots:
     void tableStyle();
     void markItems();
     void markItemsInSortedTable();
+    void colouringRepaintsTable();
     void coloursLeaveNestedDialogs();
     void errorBox();
 
@@ -202,6 +203,44 @@ void tst_TLSVerwDlg::markItemsInSortedTable()
     // A second clearing finds nothing to change.
     dialog.clearTableColours();
     QCOMPARE(table->item(2, 0)->background().color(), QColor(255, 255, 255));
+}
+
+namespace {
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_TLSVerwDlg::colouringRepaintsTable()
+{
+    // The shown table repaints with its new colours, both after clearing and after marking.
+    Probe dialog;
+    PaintCounter counter;
+    dialog.table->viewport()->installEventFilter(&counter);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(counter.paints > 0);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    dialog.clearTableColours();
+    QTRY_VERIFY(counter.paints > 0);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    dialog.markItems(QStringLiteral("b"), dialog.table);
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 void tst_TLSVerwDlg::coloursLeaveNestedDialogs()
