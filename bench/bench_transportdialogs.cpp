@@ -1,6 +1,7 @@
 // Showing the quadrant chooser and the transport-mean selection on a large company, and one
 // selection change with the cell marking, beside the floor: the same table filled by a bare
-// QTableWidget::setItem loop and coloured cell by cell.
+// QTableWidget::setItem loop and coloured cell by cell; and the floor that also sorts by the key
+// column and sizes it, as the selection must.
 #include "pairratios.h"
 
 #include "addtransportmdialog.h"
@@ -89,7 +90,9 @@ void showAndSelect(benchmark::State &state, Dialog &dialog, QTableWidget *table,
     }
 }
 
-void bareTable(benchmark::State &state, const QList<QStringList> &rows, const QString &key)
+// asShown: the table also ends as the transport-mean selection must show it, sorted by its key
+// column with that column sized to its contents, the visible work the floor otherwise leaves out.
+void bareTable(benchmark::State &state, const QList<QStringList> &rows, const QString &key, bool asShown = false)
 {
     for (auto _ : state) {
         QTableWidget table(0, 2);
@@ -103,6 +106,11 @@ void bareTable(benchmark::State &state, const QList<QStringList> &rows, const QS
                 QTableWidgetItem *item = table.item(row, column);
                 item->setBackground(QBrush(QColor(item->text() == key ? Qt::green : Qt::white)));
             }
+        // After the colours: a colour set in place after a sort makes the table search for the item.
+        if (asShown) {
+            table.sortItems(0, Qt::AscendingOrder);
+            table.resizeColumnToContents(0);
+        }
         state.PauseTiming();
         table.setRowCount(0);
         state.ResumeTiming();
@@ -136,12 +144,19 @@ void BM_MeanTableBare(benchmark::State &state)
     bareTable(state, f->meanRows, f->meanRows.at(kMeans / 2).first());
 }
 
+void BM_MeanTableBareSized(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    bareTable(state, f->meanRows, f->meanRows.at(kMeans / 2).first(), true);
+}
+
 } // namespace
 
 BENCHMARK(BM_QuadrantChooser)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_QuadrantTableBare)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_MeanSelection)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_MeanTableBare)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_MeanTableBareSized)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -153,7 +168,8 @@ int main(int argc, char **argv)
     sFixture = f.get();
     const int result = BenchPairs::run(argc, argv,
                                        {{"BM_QuadrantChooser", "BM_QuadrantTableBare", ""},
-                                        {"BM_MeanSelection", "BM_MeanTableBare", ""}});
+                                        {"BM_MeanSelection", "BM_MeanTableBare", ""},
+                                        {"BM_MeanSelection", "BM_MeanTableBareSized", ""}});
     sFixture = nullptr;
     return result;
 }

@@ -1,7 +1,9 @@
 // The sheet of a quadrant with 5,000 waypoints and 10,000 routes: items into the scene and one
-// frame rendered, beside the same numbers of plain ellipse and path items. The management
+// frame rendered, beside the same numbers of plain ellipse and path items (and the same with a
+// plain text item per circle for its key). The management
 // dialog for 50 quadrants of 200 waypoints and 20,000 routes: filled and one quadrant
-// selected (with its colouring), beside three bare tables filled and coloured alike.
+// selected (with its colouring), beside three bare tables filled and coloured alike, and the same
+// three tables also sorted by their first column as the dialog shows them.
 #include "pairratios.h"
 
 #include "company.h"
@@ -19,6 +21,7 @@
 #include <QBrush>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
+#include <QGraphicsTextItem>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -121,7 +124,9 @@ void BM_SheetFillAndRender(benchmark::State &state)
     state.counters["render_ms"] = renderMs / double(state.iterations());
 }
 
-void BM_PlainItemsFillAndRender(benchmark::State &state)
+// labelled: each circle also has its key written beside it in a plain text item, as the sheet
+// must show it; without, the floor leaves that visible work out.
+void plainItemsFillAndRender(benchmark::State &state, bool labelled)
 {
     const int side = 71;
     double fillMs = 0;
@@ -135,6 +140,12 @@ void BM_PlainItemsFillAndRender(benchmark::State &state)
             circle->setBrush(QBrush(Qt::blue));
             circle->setPos((i % side) * 40, (i / side) * 40);
             items << circle;
+            if (labelled) {
+                auto *label = new QGraphicsTextItem(QStringLiteral("W%1").arg(i, 5, 10, QLatin1Char('0')));
+                label->setDefaultTextColor(Qt::red);
+                label->setPos(circle->pos());
+                items << label;
+            }
         }
         for (int r = 0; r < 10000; ++r) {
             const int from = r % 5000;
@@ -160,6 +171,16 @@ void BM_PlainItemsFillAndRender(benchmark::State &state)
     state.counters["render_ms"] = renderMs / double(state.iterations());
 }
 
+void BM_PlainItemsFillAndRender(benchmark::State &state)
+{
+    plainItemsFillAndRender(state, false);
+}
+
+void BM_PlainItemsLabelledFillAndRender(benchmark::State &state)
+{
+    plainItemsFillAndRender(state, true);
+}
+
 void BM_ManagementFillAndSelect(benchmark::State &state)
 {
     Network network(50, 200, 400);
@@ -176,7 +197,8 @@ void BM_ManagementFillAndSelect(benchmark::State &state)
     state.counters["waypointRows"] = dialog.findChild<QTableWidget *>(QStringLiteral("tableWaypoints"))->rowCount();
 }
 
-void BM_BareTablesFillAndColour(benchmark::State &state)
+// sorted: each table is also sorted by its first column, as the dialog shows its tables.
+void bareTablesFillAndColour(benchmark::State &state, bool sorted)
 {
     const int waypointRows = 50 * 171;
     const int routeRows = 20000;
@@ -200,6 +222,10 @@ void BM_BareTablesFillAndColour(benchmark::State &state)
                     QTableWidgetItem *item = table->item(row, c);
                     item->setBackground(QBrush(item->text() == key ? Qt::green : Qt::white));
                 }
+        // After the colours: a colour set in place after a sort makes the table search for the item.
+        if (sorted)
+            for (QTableWidget *table : {&quadrants, &waypoints, &routes})
+                table->sortItems(0, Qt::AscendingOrder);
         state.PauseTiming();
         quadrants.setRowCount(0);
         waypoints.setRowCount(0);
@@ -208,12 +234,24 @@ void BM_BareTablesFillAndColour(benchmark::State &state)
     }
 }
 
+void BM_BareTablesFillAndColour(benchmark::State &state)
+{
+    bareTablesFillAndColour(state, false);
+}
+
+void BM_BareTablesSortedFillAndColour(benchmark::State &state)
+{
+    bareTablesFillAndColour(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_SheetFillAndRender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainItemsFillAndRender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainItemsLabelledFillAndRender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManagementFillAndSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareTablesFillAndColour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareTablesSortedFillAndColour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -222,5 +260,7 @@ int main(int argc, char **argv)
     LogModule::setCurrentLevel(FATAL);
     return BenchPairs::run(argc, argv,
                            {{"BM_SheetFillAndRender", "BM_PlainItemsFillAndRender", ""},
-                            {"BM_ManagementFillAndSelect", "BM_BareTablesFillAndColour", ""}});
+                            {"BM_SheetFillAndRender", "BM_PlainItemsLabelledFillAndRender", ""},
+                            {"BM_ManagementFillAndSelect", "BM_BareTablesFillAndColour", ""},
+                            {"BM_ManagementFillAndSelect", "BM_BareTablesSortedFillAndColour", ""}});
 }

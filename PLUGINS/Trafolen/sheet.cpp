@@ -20,6 +20,10 @@ Sheet::Sheet(QObject *parent)
     : QGraphicsScene(parent)
 {
     setBackgroundBrush(QBrush(Qt::white, Qt::SolidPattern));
+    // Without a spatial index: a frame walks the items in stacking order instead of sorting what
+    // a tree lookup found (the waypoints' circles and labels are child items), and dragging a
+    // waypoint with its routes re-files nothing.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
     // The model's items must be out of the scene before the store deletes their objects.
     if (TLSDataStore *store = TLSDataStore::instance())
         connect(store, &TLSDataStore::companiesAboutToBeCleared, this, &Sheet::clearItems);

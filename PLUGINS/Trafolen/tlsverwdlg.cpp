@@ -14,34 +14,42 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace {
 
-// A sorting table re-checks an item's place on every change of it; a colour never moves a row,
-// so sorting rests while the cells are coloured and resumes once after (a stable sort: the
-// order stays as it was).
-class SortingSuspended
+// A sorting table re-checks an item's place on every change of it in its sort column, and
+// sorting switched on again re-sorts the whole table. A colour never moves a row: while the
+// cells are coloured the table's sort column is parked (no column sorts), with the header's
+// signals held so that nothing re-sorts, and restored after. Sorting stays on throughout.
+class SortColumnParked
 {
 public:
-    explicit SortingSuspended(QTableWidget *table)
-        : mTable(table)
-        , mWasOn(table->isSortingEnabled())
+    explicit SortColumnParked(QTableWidget *table)
+        : mHeader(table->isSortingEnabled() ? table->horizontalHeader() : nullptr)
     {
-        if (mWasOn)
-            mTable->setSortingEnabled(false);
+        if (!mHeader)
+            return;
+        mColumn = mHeader->sortIndicatorSection();
+        mOrder = mHeader->sortIndicatorOrder();
+        const QSignalBlocker blocker(mHeader);
+        mHeader->setSortIndicator(-1, mOrder);
     }
-    ~SortingSuspended()
+    ~SortColumnParked()
     {
-        if (mWasOn)
-            mTable->setSortingEnabled(true);
+        if (!mHeader)
+            return;
+        const QSignalBlocker blocker(mHeader);
+        mHeader->setSortIndicator(mColumn, mOrder);
     }
-    SortingSuspended(const SortingSuspended &) = delete;
-    SortingSuspended &operator=(const SortingSuspended &) = delete;
+    SortColumnParked(const SortColumnParked &) = delete;
+    SortColumnParked &operator=(const SortColumnParked &) = delete;
 
 private:
-    QTableWidget *mTable;
-    bool mWasOn;
+    QHeaderView *mHeader;
+    int mColumn = -1;
+    Qt::SortOrder mOrder = Qt::AscendingOrder;
 };
 
 } // namespace
@@ -137,17 +145,23 @@ void TLSVerwDlg::paint(QTableWidget *table, const QList<QPoint> &cells, const QB
 {
     if (cells.isEmpty())
         return;
-    const SortingSuspended suspended(table);
-    // Each item is taken out, coloured and put back at its cell. A sorted table has moved its
-    // items away from where they were set, and a change of an item in place then searches the
-    // whole table for it; putting it back records its cell again.
-    for (const QPoint &cell : cells) {
-        QTableWidgetItem *item = table->takeItem(cell.y(), cell.x());
-        if (!item)
-            continue;
-        item->setBackground(brush);
-        table->setItem(cell.y(), cell.x(), item);
+    const SortColumnParked parked(table);
+    {
+        // Each item is taken out, coloured and put back at its cell. A sorted table has moved its
+        // items away from where they were set, and a change of an item in place then searches the
+        // whole table for it; putting it back records its cell again. A colour is no change of
+        // the table's data: the model stays quiet meanwhile (two notices per cell cost more than
+        // the colouring on large tables) and the view repaints once after.
+        const QSignalBlocker quiet(table->model());
+        for (const QPoint &cell : cells) {
+            QTableWidgetItem *item = table->takeItem(cell.y(), cell.x());
+            if (!item)
+                continue;
+            item->setBackground(brush);
+            table->setItem(cell.y(), cell.x(), item);
+        }
     }
+    table->viewport()->update();
 }
 
 QDialogButtonBox *TLSVerwDlg::createOkCancel(QDialog *dialog)

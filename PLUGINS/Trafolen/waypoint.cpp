@@ -16,12 +16,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 Waypoint::Waypoint(TLSObject *parent)
     : TLSObject(parent)
 {
     setZValue(2.0);
     setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // The group draws nothing itself (it is never selected, so no selection frame either): the
+    // circle and the label draw the waypoint, and a frame of the sheet skips the group's own
+    // paint and its device cache.
+    setFlag(QGraphicsItem::ItemHasNoContents);
     mLabel = new QGraphicsTextItem(this);
     mLabel->setDefaultTextColor(Qt::red);
     mLabel->setPos(0, 0);
@@ -67,6 +74,11 @@ void Waypoint::setTypeFromCode(const QString &code)
 void Waypoint::updateLabel()
 {
     mLabel->setPlainText(key());
+    // The label is drawn again with every frame of the sheet: its lines keep their shaped glyphs
+    // instead of shaping the key anew each time.
+    for (QTextBlock block = mLabel->document()->begin(); block.isValid(); block = block.next())
+        if (QTextLayout *layout = block.layout())
+            layout->setCacheEnabled(true);
 }
 
 void Waypoint::moveToXY(qreal x, qreal y)

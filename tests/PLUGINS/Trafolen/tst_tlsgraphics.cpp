@@ -4,13 +4,17 @@
 #include "tlscolors.h"
 #include "tlsdatasaver.h"
 #include "tlsdatastore.h"
+#include "sheet.h"
 #include "tlsmanagementdialog.h"
 #include "trafolenfixture.h"
 #include "trafolenhooks.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
+#include <QGraphicsPathItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
 #include <QGraphicsTextItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -71,6 +75,7 @@ private slots:
     void waypointColours();
     void intersectionOutline();
     void labelAndCircle();
+    void sheetDrawsLikePlainItems();
     void routePens_data();
     void routePens();
     void singlePointAndEmptyRoutes();
@@ -186,6 +191,65 @@ void tst_TLSGraphics::labelAndCircle()
     w->updateLabel();
     QCOMPARE(w->label()->toPlainText(), QStringLiteral("W09"));
     QCOMPARE(q.waypoint(QStringLiteral("W09")), w);
+}
+
+namespace {
+
+QImage frame(QGraphicsScene &scene)
+{
+    QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), QRectF(-20, -20, 240, 160));
+    return image;
+}
+
+// The same picture from plain items: per waypoint its label, then its circle, above the routes.
+QImage plainFrame(const QList<Waypoint *> &points, const QList<Route *> &routes)
+{
+    QGraphicsScene scene;
+    scene.setBackgroundBrush(QBrush(Qt::white, Qt::SolidPattern));
+    for (const Route *r : routes) {
+        auto *path = scene.addPath(r->path(), r->pen());
+        path->setZValue(1.0);
+    }
+    for (const Waypoint *w : points) {
+        auto *label = scene.addText(w->label()->toPlainText());
+        label->setDefaultTextColor(Qt::red);
+        label->setPos(w->pos());
+        label->setZValue(2.0);
+        auto *circle = scene.addEllipse(-4, -4, 8, 8, w->circle()->pen(), w->circle()->brush());
+        circle->setPos(w->pos());
+        circle->setZValue(2.0);
+    }
+    return frame(scene);
+}
+
+} // namespace
+
+void tst_TLSGraphics::sheetDrawsLikePlainItems()
+{
+    // Waypoints and routes on the sheet paint exactly what plain items of the same shapes paint,
+    // frame after frame and after a relabelling.
+    Quadrant q;
+    Waypoint *a = waypoint(&q, QStringLiteral("W01"), 1, QPointF(20, 30));
+    Waypoint *b = waypoint(&q, QStringLiteral("W02"), 0, QPointF(150, 90));
+    Waypoint *c = waypoint(&q, QStringLiteral("W03"), 2, QPointF(60, 110));
+    Route *ab = route(&q, {a, b});
+    Route *bc = route(&q, {b, c});
+    bc->setActive(false);
+    QVERIFY(ab && bc);
+    Sheet sheet;
+    for (QGraphicsItem *item : QList<QGraphicsItem *>{a, b, c, ab, bc})
+        sheet.addItem(item);
+    const QImage expected = plainFrame({a, b, c}, {ab, bc});
+    QCOMPARE(frame(sheet), expected);
+    QCOMPARE(frame(sheet), expected);
+    QVERIFY(q.renameWaypoint(QStringLiteral("W02"), QStringLiteral("W22")));
+    b->updateLabel();
+    const QImage relabelled = plainFrame({a, b, c}, {ab, bc});
+    QVERIFY(relabelled != expected);
+    QCOMPARE(frame(sheet), relabelled);
 }
 
 void tst_TLSGraphics::routePens_data()

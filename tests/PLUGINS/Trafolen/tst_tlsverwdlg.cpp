@@ -72,6 +72,7 @@ private slots:
     void tableStyle();
     void markItems();
     void markItemsInSortedTable();
+    void colouringRepaintsTable();
     void coloursLeaveNestedDialogs();
     void errorBox();
 
@@ -172,7 +173,8 @@ void tst_TLSVerwDlg::markItems()
 
 void tst_TLSVerwDlg::markItemsInSortedTable()
 {
-    // Colouring a sorted table keeps its rows where they are and its sorting on.
+    // Colouring a sorted table keeps its rows where they are and its sorting on, without sorting
+    // the table again (a large table would pay a full sort for every selection change).
     Probe dialog;
     dialog.show();
     QTableWidget *table = dialog.table;
@@ -185,10 +187,15 @@ void tst_TLSVerwDlg::markItemsInSortedTable()
     };
     QCOMPARE(order(), (QStringList{"c", "b", "a"}));
     table->setCurrentCell(1, 0);
+    QSignalSpy resorts(table->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy indicator(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged);
     dialog.clearTableColours();
     dialog.markItems(QStringLiteral("a"), table);
     QCOMPARE(order(), (QStringList{"c", "b", "a"}));
+    QCOMPARE(resorts.count(), 0);
+    QCOMPARE(indicator.count(), 0);
     QVERIFY(table->isSortingEnabled());
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
     QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(table->currentRow(), 1);
     QCOMPARE(table->item(2, 0)->background().color(), QColor(0, 255, 0));
@@ -196,6 +203,44 @@ void tst_TLSVerwDlg::markItemsInSortedTable()
     // A second clearing finds nothing to change.
     dialog.clearTableColours();
     QCOMPARE(table->item(2, 0)->background().color(), QColor(255, 255, 255));
+}
+
+namespace {
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_TLSVerwDlg::colouringRepaintsTable()
+{
+    // The shown table repaints with its new colours, both after clearing and after marking.
+    Probe dialog;
+    PaintCounter counter;
+    dialog.table->viewport()->installEventFilter(&counter);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(counter.paints > 0);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    dialog.clearTableColours();
+    QTRY_VERIFY(counter.paints > 0);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    dialog.markItems(QStringLiteral("b"), dialog.table);
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 void tst_TLSVerwDlg::coloursLeaveNestedDialogs()
