@@ -11,7 +11,8 @@
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
 //   conversation busy after 200 ms) counts in the figure;
 // - where the round trip's time goes: the reply read into its object tree alone, and the same
-//   reply read by the SAX reader with a handler that does nothing and by Qt's stream reader.
+//   reply read by the SAX reader and by the plain reader with a handler that does nothing, and
+//   by Qt's stream reader alone.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 //
 // The cases run in one process in any order: each one delivers what it posted and frees what it
@@ -27,6 +28,7 @@
 #include "screenhost.h"
 #include "objectparser.h"
 #include "zavdatacontainer.h"
+#include "zavxmlplainreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -328,7 +330,10 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         QXmlInputSource source;
         source.setData(reply);
         parser.setRootObject(nullptr);
-        if (!reader.parse(&source, false) || !parser.getRootObject()) {
+        const ZAVXmlPlainReader::Result result = ZAVXmlPlainReader::read(source.data(), &parser);
+        if (result == ZAVXmlPlainReader::NeedsSaxReader)
+            reader.parse(&source, false);
+        if (result == ZAVXmlPlainReader::StoppedByHandler || !parser.getRootObject()) {
             state.SkipWithError("reply not parsed");
             break;
         }
@@ -358,6 +363,21 @@ void BM_ScreenReply_SaxOnly(benchmark::State &state)
     QT_WARNING_POP
 }
 
+// The plain reader that conversations read replies with, with a handler that does nothing.
+void BM_ScreenReply_PlainOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlDefaultHandler handler;
+    for (auto _ : state) {
+        QXmlInputSource source;
+        source.setData(reply);
+        benchmark::DoNotOptimize(ZAVXmlPlainReader::read(source.data(), &handler));
+    }
+    QT_WARNING_POP
+}
+
 // The same text through Qt's stream reader, its attributes read: what reading without the SAX
 // reader would cost at best.
 void BM_ScreenReply_StreamOnly(benchmark::State &state)
@@ -377,6 +397,7 @@ void BM_ScreenReply_StreamOnly(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_PlainOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
