@@ -314,8 +314,8 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 }
 
 // Where the round trip's time goes: the reply alone read into its object tree, as a conversation
-// reads it (the same reader and parser, no channel).
-void BM_ScreenReply_Parse(benchmark::State &state)
+// reads it (the same readers and parser, no channel).
+void parseReplies(benchmark::State &state, bool saxOnly)
 {
     SettleAtEnd settleAtEnd;
     const QByteArray reply = replyScreen(int(state.range(0)));
@@ -330,7 +330,8 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         QXmlInputSource source;
         source.setData(reply);
         parser.setRootObject(nullptr);
-        const ZAVXmlPlainReader::Result result = ZAVXmlPlainReader::read(source.data(), &parser);
+        const ZAVXmlPlainReader::Result result =
+            saxOnly ? ZAVXmlPlainReader::NeedsSaxReader : ZAVXmlPlainReader::read(source.data(), &parser);
         if (result == ZAVXmlPlainReader::NeedsSaxReader)
             reader.parse(&source, false);
         if (result == ZAVXmlPlainReader::StoppedByHandler || !parser.getRootObject()) {
@@ -344,6 +345,17 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         state.ResumeTiming();
     }
     QT_WARNING_POP
+}
+
+void BM_ScreenReply_Parse(benchmark::State &state)
+{
+    parseReplies(state, false);
+}
+
+// The same through the SAX reader alone, as replies were read before the plain reader.
+void BM_ScreenReply_ParseSaxReader(benchmark::State &state)
+{
+    parseReplies(state, true);
 }
 
 // The reader alone, with a handler that does nothing: the share of the parse that is XML reading.
@@ -400,6 +412,7 @@ BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_ScreenReply_PlainOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ParseSaxReader)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
