@@ -11,7 +11,8 @@
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
 //   conversation busy after 200 ms) counts in the figure;
 // - where the round trip's time goes: the reply read into its object tree alone, and the same
-//   reply read by the SAX reader with a handler that does nothing and by Qt's stream reader.
+//   reply read by the SAX reader and by the plain reader with a handler that does nothing, and
+//   by Qt's stream reader alone.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 //
 // The cases run in one process in any order: each one delivers what it posted and frees what it
@@ -27,6 +28,7 @@
 #include "screenhost.h"
 #include "objectparser.h"
 #include "zavdatacontainer.h"
+#include "zavxmlplainreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -312,8 +314,8 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 }
 
 // Where the round trip's time goes: the reply alone read into its object tree, as a conversation
-// reads it (the same reader and parser, no channel).
-void BM_ScreenReply_Parse(benchmark::State &state)
+// reads it (the same readers and parser, no channel).
+void parseReplies(benchmark::State &state, bool saxOnly)
 {
     SettleAtEnd settleAtEnd;
     const QByteArray reply = replyScreen(int(state.range(0)));
@@ -328,7 +330,11 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         QXmlInputSource source;
         source.setData(reply);
         parser.setRootObject(nullptr);
-        if (!reader.parse(&source, false) || !parser.getRootObject()) {
+        const ZAVXmlPlainReader::Result result =
+            saxOnly ? ZAVXmlPlainReader::NeedsSaxReader : ZAVXmlPlainReader::read(source.data(), &parser);
+        if (result == ZAVXmlPlainReader::NeedsSaxReader)
+            reader.parse(&source, false);
+        if (result == ZAVXmlPlainReader::StoppedByHandler || !parser.getRootObject()) {
             state.SkipWithError("reply not parsed");
             break;
         }
@@ -339,6 +345,17 @@ void BM_ScreenReply_Parse(benchmark::State &state)
         state.ResumeTiming();
     }
     QT_WARNING_POP
+}
+
+void BM_ScreenReply_Parse(benchmark::State &state)
+{
+    parseReplies(state, false);
+}
+
+// The same through the SAX reader alone, as replies were read before the plain reader.
+void BM_ScreenReply_ParseSaxReader(benchmark::State &state)
+{
+    parseReplies(state, true);
 }
 
 // The reader alone, with a handler that does nothing: the share of the parse that is XML reading.
@@ -354,6 +371,21 @@ void BM_ScreenReply_SaxOnly(benchmark::State &state)
         QXmlInputSource source;
         source.setData(reply);
         benchmark::DoNotOptimize(reader.parse(&source, false));
+    }
+    QT_WARNING_POP
+}
+
+// The plain reader that conversations read replies with, with a handler that does nothing.
+void BM_ScreenReply_PlainOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlDefaultHandler handler;
+    for (auto _ : state) {
+        QXmlInputSource source;
+        source.setData(reply);
+        benchmark::DoNotOptimize(ZAVXmlPlainReader::read(source.data(), &handler));
     }
     QT_WARNING_POP
 }
@@ -377,8 +409,10 @@ void BM_ScreenReply_StreamOnly(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_PlainOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ParseSaxReader)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

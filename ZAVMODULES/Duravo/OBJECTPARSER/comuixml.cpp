@@ -11,6 +11,7 @@
 #include "zavcomcontrol.h"
 #include "zavobjectcreateinterface.h"
 #include "zavxml.h"
+#include "zavxmlplainreader.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -534,11 +535,27 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
 
     d->parser->setRootObject(nullptr);
     d->errors.clear();
-    const bool parsed = d->reader.parse(&source, false);
+    // The stream reader reads a reply several times faster; what it cannot read exactly as the
+    // simple reader does (malformed replies among them) still goes through the simple reader,
+    // which also words the errors.
+    bool parsed = false;
+    QString parseError;
+    switch (ZAVXmlPlainReader::read(source.data(), d->parser.get())) {
+    case ZAVXmlPlainReader::Read:
+        parsed = true;
+        break;
+    case ZAVXmlPlainReader::StoppedByHandler:
+        parseError = d->parser->errorString();
+        break;
+    case ZAVXmlPlainReader::NeedsSaxReader:
+        parsed = d->reader.parse(&source, false);
+        parseError = d->errors.errorString();
+        break;
+    }
     if (!parsed) {
         // Whatever the parser built before the error is of no use to anyone.
         d->parser->deleteRootObject();
-        const QString text = QStringLiteral("Incoming data could not be parsed. Message: %1").arg(d->errors.errorString());
+        const QString text = QStringLiteral("Incoming data could not be parsed. Message: %1").arg(parseError);
         ZAVLOG(ERROR, d->sessionId) << text;
         d->emitControl(ZAVCOMControl::ErrorSignalisation, text);
         return;

@@ -1,0 +1,213 @@
+// The plain reader must report every document it reads exactly as the simple reader does, and
+// leave every other document to the simple reader without reporting anything.
+
+#include "zavxmlplainreader.h"
+
+#include <QtTest>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+#include <QXmlDefaultHandler>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
+namespace {
+
+// Writes down every callback with its arguments; character data between two other callbacks is
+// joined, since readers may cut it anywhere (an empty piece is none).
+class RecordingHandler : public QXmlDefaultHandler
+{
+public:
+    QStringList log;
+    int stopAtElement = -1;
+
+    bool startDocument() override
+    {
+        log << QStringLiteral("startDocument");
+        return true;
+    }
+    bool endDocument() override
+    {
+        log << QStringLiteral("endDocument");
+        return true;
+    }
+    bool startElement(const QString &uri, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override
+    {
+        QString line = QStringLiteral("start {%1} %2 %3").arg(uri, localName, qName);
+        for (int i = 0; i < attributes.count(); ++i)
+            line += QStringLiteral(" [{%1} %2 %3 = \"%4\" %5]")
+                        .arg(attributes.uri(i), attributes.localName(i), attributes.qName(i), attributes.value(i),
+                             attributes.type(i));
+        log << line;
+        return --stopAtElement != 0;
+    }
+    bool endElement(const QString &uri, const QString &localName, const QString &qName) override
+    {
+        log << QStringLiteral("end {%1} %2 %3").arg(uri, localName, qName);
+        return true;
+    }
+    bool characters(const QString &text) override
+    {
+        if (text.isEmpty())
+            return true;
+        const QString prefix = QStringLiteral("text ");
+        if (!log.isEmpty() && log.last().startsWith(prefix))
+            log.last() += text;
+        else
+            log << prefix + text;
+        return true;
+    }
+};
+
+QStringList saxLog(const QString &document)
+{
+    RecordingHandler handler;
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&handler);
+    QXmlInputSource source;
+    source.setData(document);
+    reader.parse(&source, false);
+    return handler.log;
+}
+
+} // namespace
+
+class tst_ZAVXmlPlainReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsLikeTheSimpleReader_data();
+    void readsLikeTheSimpleReader();
+    void leavesAnythingButPlainXmlToTheSimpleReader_data();
+    void leavesAnythingButPlainXmlToTheSimpleReader();
+    void agreesWithTheSimpleReaderAfterEveryEdit();
+    void stopsWhereTheHandlerRefuses();
+};
+
+void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader_data()
+{
+    QTest::addColumn<QString>("document");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    QTest::newRow("a screen with attributes, empty elements and white space between them")
+        << declaration
+               + QStringLiteral("<SubService Name=\"STOCK\">\n  <DataContainer Name=\"S\" cols=\"2\" rows=\"1\">\n"
+                                "    <I R=\"1\" C=\"1\" fld=\"ITEM\" T=\"4711\"/><I R=\"1\" C=\"2\" T=\"\"/>\n"
+                                "  </DataContainer>\n</SubService>\n");
+    QTest::newRow("prefixes nobody declared, on elements and attributes")
+        << QStringLiteral("<p:Screen Name=\"s\" q:Look=\"x\"><p:Field Name=\"f\"/></p:Screen>");
+    QTest::newRow("declared prefixes, a default namespace and their scopes")
+        << QStringLiteral("<Root xmlns=\"urn:d\" xmlns:p=\"urn:p\" A=\"1\" p:B=\"2\"><p:X xmlns:p=\"urn:q\" p:C=\"3\"/>"
+                          "<p:Y xmlns=\"\"><Z/></p:Y><W xml:lang=\"de\"/></Root>");
+    QTest::newRow("entities, character references, CDATA and comments in text")
+        << QStringLiteral("<T V=\"a&amp;b&lt;&quot;&#65;&#x42;\">x &amp; y<!-- c -->z<![CDATA[<raw> & ]]>&#x263A;"
+                          "<?pi data?>end</T>");
+    QTest::newRow("line breaks and tabs as references in attribute values, as such in text and between attributes")
+        << QStringLiteral("<T\n\tV=\"d&#10;e&#9;f\"\n\tW=\"x-y\">one\ntwo\n\tthree</T>\n");
+    QTest::newRow("line breaks and tabs written as such in attribute values")
+        << QStringLiteral("<A V=\"a\nb c\" W=\"a\tb\"/>");
+    QTest::newRow("white space only, and text beside child elements")
+        << QStringLiteral("<T>  <A/> \n <B>b</B>tail</T>");
+    QTest::newRow("non-ASCII text and values") << QStringLiteral("<Size Unit=\"äöü €\">Ünïcödé 😀 &#xE9;&#233;</Size>");
+    QTest::newRow("an empty root element after a declaration with every field")
+        << QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1' standalone='yes' ?><Empty/>");
+    QTest::newRow("prolog and epilog with comments and instructions")
+        << declaration + QStringLiteral("<!-- head -->\n<?pi x?>\n<A>1</A>\n<!-- tail -->\n");
+    QTest::newRow("single-quoted attributes and a greater-than sign in text")
+        << QStringLiteral("<A b='x\"y' c=\"it's\">1 > 0</A>");
+}
+
+void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader()
+{
+    QFETCH(QString, document);
+    RecordingHandler handler;
+    QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::Read);
+    QCOMPARE(handler.log, saxLog(document));
+}
+
+void tst_ZAVXmlPlainReader::leavesAnythingButPlainXmlToTheSimpleReader_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::newRow("an unclosed element") << QStringLiteral("<A><B></B>");
+    QTest::newRow("mismatched tags") << QStringLiteral("<A><B></A></B>");
+    QTest::newRow("an attribute given twice") << QStringLiteral("<A x=\"1\" x=\"2\"/>");
+    QTest::newRow("an undeclared entity") << QStringLiteral("<A>&nbsp;</A>");
+    QTest::newRow("a document type with an entity")
+        << QStringLiteral("<!DOCTYPE A [<!ENTITY e \"text\">]><A>&e;</A>");
+    QTest::newRow("a second root element") << QStringLiteral("<A/><B/>");
+    QTest::newRow("text after the root element") << QStringLiteral("<A/>junk");
+    QTest::newRow("an empty document") << QString();
+    QTest::newRow("a name with two colons") << QStringLiteral("<p:A a:b:c=\"1\"/>");
+    QTest::newRow("a carriage return in text") << QStringLiteral("<A>a\r\nb</A>");
+    QTest::newRow("a name beyond ASCII") << QStringLiteral("<Größe/>");
+    QTest::newRow("a control character in text") << QStringLiteral("<A>a\x01b</A>");
+    QTest::newRow("a reference to a character XML does not allow") << QStringLiteral("<A>&#1;</A>");
+    QTest::newRow("a reference to a character beyond 16 bits") << QStringLiteral("<A>&#x1F600;</A>");
+    QTest::newRow("a lone surrogate") << QString(QStringLiteral("<A>x</A>")).replace(QLatin1Char('x'), QChar(0xD800));
+    QTest::newRow("a declaration not at the start") << QStringLiteral(" <?xml version=\"1.0\"?><A/>");
+    QTest::newRow("a declaration without a version") << QStringLiteral("<?xml encoding=\"utf-8\"?><A/>");
+    QTest::newRow("two hyphens inside a comment") << QStringLiteral("<A><!-- a -- b --></A>");
+    QTest::newRow("the end of a CDATA section in text") << QStringLiteral("<A>a]]>b</A>");
+    QTest::newRow("a less-than sign in an attribute value") << QStringLiteral("<A v=\"a<b\"/>");
+    QTest::newRow("attributes without white space between them") << QStringLiteral("<A a=\"1\"b=\"2\"/>");
+    QTest::newRow("an unterminated reference") << QStringLiteral("<A>&amp</A>");
+    QTest::newRow("a byte-order mark") << QString(QChar(0xFEFF)) + QStringLiteral("<A/>");
+    QTest::newRow("broken in the middle of a screen") << QStringLiteral("<S Name=\"s\"><I R=\"1\" C=\"1\"/><I R=");
+}
+
+void tst_ZAVXmlPlainReader::leavesAnythingButPlainXmlToTheSimpleReader()
+{
+    QFETCH(QString, document);
+    RecordingHandler handler;
+    QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::NeedsSaxReader);
+    QVERIFY2(handler.log.isEmpty(), qPrintable(handler.log.join(QLatin1Char('\n'))));
+}
+
+// Every document made by taking one character out of a rich one, or putting one of the characters
+// XML gives a meaning in, is either read exactly as the simple reader reads it (the simple reader
+// accepting it too) or left to the simple reader.
+void tst_ZAVXmlPlainReader::agreesWithTheSimpleReaderAfterEveryEdit()
+{
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><p:S xmlns:q=\"urn:q\" N=\"a&amp;b\" q:M='x'>"
+        "t&#65;<I R=\"1\"/><![CDATA[d]]><?pi x?></p:S>");
+    const QString inserted = QStringLiteral("<>&\"'/:= !?-[]#;x");
+    int read = 0;
+    for (int at = 0; at <= document.size(); ++at) {
+        QStringList variants;
+        if (at < document.size())
+            variants << QString(document).remove(at, 1);
+        for (const QChar c : inserted)
+            variants << QString(document).insert(at, c);
+        for (const QString &variant : qAsConst(variants)) {
+            RecordingHandler handler;
+            if (ZAVXmlPlainReader::read(variant, &handler) != ZAVXmlPlainReader::Read) {
+                QVERIFY2(handler.log.isEmpty(), qPrintable(variant));
+                continue;
+            }
+            ++read;
+            const QStringList expected = saxLog(variant);
+            QVERIFY2(expected.endsWith(QStringLiteral("endDocument")), qPrintable(variant));
+            QVERIFY2(handler.log == expected, qPrintable(variant));
+        }
+    }
+    // Most edits still give plain documents; the check above must have had something to check.
+    QVERIFY(read > document.size());
+}
+
+void tst_ZAVXmlPlainReader::stopsWhereTheHandlerRefuses()
+{
+    RecordingHandler handler;
+    handler.stopAtElement = 2;
+    QCOMPARE(ZAVXmlPlainReader::read(QStringLiteral("<A><B/><C/></A>"), &handler),
+             ZAVXmlPlainReader::StoppedByHandler);
+    QCOMPARE(handler.log, (QStringList{QStringLiteral("startDocument"), QStringLiteral("start {} A A"),
+                                       QStringLiteral("start {} B B")}));
+}
+
+QT_WARNING_POP
+
+QTEST_GUILESS_MAIN(tst_ZAVXmlPlainReader)
+#include "tst_zavxmlplainreader.moc"
