@@ -32,7 +32,7 @@ const char zeroShownCodes[] = "13ACJLNP";
 const char unsignedCodes[] = "1234";
 const char signedCodes[] = "ABCDJKLMNOPQ";
 
-int boundedDecimals(int decimals)
+int clampedDecimals(int decimals)
 {
     return qBound(0, decimals, ZAVDataFormater::MaxDecimalDigitNumber);
 }
@@ -322,7 +322,7 @@ void ZAVTreeItemFormater::applyFormatAttribute(const TreeFormatAttributes &attri
         if (decimals > ZAVDataFormater::MaxDecimalDigitNumber)
             DURAVOLOG(WARNING) << "Number of decimals " << decimals << " out of range, "
                                << ZAVDataFormater::MaxDecimalDigitNumber << " used";
-        param.decimals = boundedDecimals(decimals);
+        param.decimals = clampedDecimals(decimals);
         param.editCode = attributes.has(A::Ec) ? attributes.value(A::Ec) : QString();
         initNumericFormat(param);
     } else {
@@ -450,7 +450,7 @@ bool ZAVTreeItemFormater::formatDoubleToViewString(double value, QString &output
     }
     d->follow(QLocale::system());
     const QLocale &locale = (settings & GroupSeparatorShown) ? d->system : d->withoutGroups;
-    QString text = locale.toString(value, 'f', boundedDecimals(decimals));
+    QString text = locale.toString(value, 'f', clampedDecimals(decimals));
     if (!(settings & SignedEditCode))
         text.remove(d->negativeSign);
     if (!(settings & DecimalPointShown))
