@@ -107,15 +107,16 @@ int propertyKeyId(const QString &key)
 QVariant defaultFontValue()
 {
     static QVariant cached;
-    static QPointer<QGuiApplication> owner;
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    static QPointer<QCoreApplication> owner;
+    QCoreApplication *instance = QCoreApplication::instance();
+    if (instance && owner.data() == instance)
+        return cached;
+    auto *app = qobject_cast<QGuiApplication *>(instance);
     if (!app)
         return QVariant(QFont());
-    if (owner != app) {
-        owner = app;
-        cached = QVariant(QFont());
-        QObject::connect(app, &QGuiApplication::fontChanged, app, [] { cached = QVariant(QFont()); });
-    }
+    owner = app;
+    cached = QVariant(QFont());
+    QObject::connect(app, &QGuiApplication::fontChanged, app, [] { cached = QVariant(QFont()); });
     return cached;
 }
 
