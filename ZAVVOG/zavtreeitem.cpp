@@ -49,30 +49,30 @@ QString makePropertyKey(int role, int column)
 }
 
 // Views ask for fonts, icons and colours of every cell on every repaint: the keys of the columns
-// that trees have (the record tree has 13) are made once, each with a number, so that a lookup by
-// role compares numbers instead of texts (all trees live in the GUI thread; the table is built on
-// first use). Roles that share a key ("tooltip" of every column) share its number.
+// that trees have (the record tree has 13) are made once, and items store these very texts (shared,
+// not copied) for them, so that a lookup by role compares the address of a text instead of its
+// characters (all trees live in the GUI thread; the table is built on first use). Roles that share
+// a key ("tooltip" of every column) share its text.
 struct PropertyKeys
 {
     static constexpr int kColumns = 16;
     static constexpr int kRoles = ZAVTreeRoles::AliasRole + 1;
 
-    QVector<QString> keys;   // by role * kColumns + column
-    QVector<int> ids;        // the number of that key, -1 for roles without a property
-    QHash<QString, int> idOf;
+    QVector<QString> keys; // by role * kColumns + column; empty for roles without a property
+    QHash<QString, int> slotOf;
 
     PropertyKeys()
         : keys(kColumns * kRoles)
-        , ids(kColumns * kRoles, -1)
     {
         for (int r = 0; r < kRoles; ++r) {
             for (int c = 0; c < kColumns; ++c) {
                 const int slot = r * kColumns + c;
-                keys[slot] = makePropertyKey(r, c);
-                if (keys.at(slot).isEmpty())
+                const QString key = makePropertyKey(r, c);
+                if (key.isEmpty())
                     continue;
-                ids[slot] = idOf.value(keys.at(slot), slot);
-                idOf.insert(keys.at(slot), ids.at(slot));
+                const int first = slotOf.value(key, slot);
+                keys[slot] = first == slot ? key : keys.at(first);
+                slotOf.insert(key, first);
             }
         }
     }
@@ -96,10 +96,12 @@ QString propertyKey(int role, int column)
     return propertyKeys().keys.at(role * PropertyKeys::kColumns + column);
 }
 
-// The number of a key, -1 for a key no role uses.
-int propertyKeyId(const QString &key)
+// The table's own text of a key that roles use, else the key itself.
+QString sharedPropertyKey(const QString &key)
 {
-    return propertyKeys().idOf.value(key, -1);
+    const PropertyKeys &table = propertyKeys();
+    const auto it = table.slotOf.constFind(key);
+    return it == table.slotOf.constEnd() ? key : table.keys.at(it.value());
 }
 
 // The font of a cell without one of its own: QFont() is the application's font, which views ask
@@ -127,17 +129,11 @@ quint64 sStructureGeneration = 1;
 class ZAVTreeItemPrivate
 {
 public:
-    struct Property
-    {
-        int id = -1; // the key's number where a role uses it (propertyKeyId), else -1
-        QString key;
-        QVariant value;
-    };
-
     // Presentation properties by key. A row holds half a dozen (icons, colours, tool tip,
     // description): a short list inside the item, searched in order, costs neither a hash nor an
     // allocation per entry, which mattered for displays of tens of thousands of rows.
-    QVarLengthArray<Property, 6> properties;
+    // Keys that roles use are the table's texts (sharedPropertyKey).
+    QVarLengthArray<QPair<QString, QVariant>, 6> properties;
     Qt::ItemFlags defaultFlags;
     // Flags of the columns that differ from the default, by column: rows have three columns at
     // most, and a hash per row cost an allocation of its own for one or two entries.
@@ -159,8 +155,8 @@ public:
     const QVariant *findProperty(const QString &key) const
     {
         for (const auto &entry : properties) {
-            if (entry.key == key)
-                return &entry.value;
+            if (entry.first == key)
+                return &entry.second;
         }
         return nullptr;
     }
@@ -172,12 +168,13 @@ public:
             const QString key = makePropertyKey(role, column);
             return key.isEmpty() ? nullptr : findProperty(key);
         }
-        const int id = propertyKeys().ids.at(role * PropertyKeys::kColumns + column);
-        if (id < 0)
+        const QString &key = propertyKeys().keys.at(role * PropertyKeys::kColumns + column);
+        if (key.isEmpty())
             return nullptr;
+        const QChar *text = key.constData();
         for (const auto &entry : properties) {
-            if (entry.id == id)
-                return &entry.value;
+            if (entry.first.constData() == text)
+                return &entry.second;
         }
         return nullptr;
     }
@@ -197,12 +194,12 @@ public:
     void setProperty(const QString &key, const QVariant &value)
     {
         for (auto &entry : properties) {
-            if (entry.key == key) {
-                entry.value = value;
+            if (entry.first == key) {
+                entry.second = value;
                 return;
             }
         }
-        properties.append(Property{propertyKeyId(key), key, value});
+        properties.append(qMakePair(sharedPropertyKey(key), value));
     }
 
     void columnsChanged() { ++columnsRevision; }
