@@ -61,7 +61,8 @@ struct PropertyKeys
     QVector<QString> keys; // by role * kColumns + column; empty for roles without a property
     QHash<QString, int> slotOf;
 
-    PropertyKeys()
+    // Out of line: the table is built once, the lookup that may build it runs on every cell.
+    Q_NEVER_INLINE PropertyKeys()
         : keys(kColumns * kRoles)
     {
         for (int r = 0; r < kRoles; ++r) {
@@ -83,7 +84,7 @@ struct PropertyKeys
     }
 };
 
-const PropertyKeys &propertyKeys()
+inline const PropertyKeys &propertyKeys()
 {
     static const PropertyKeys table;
     return table;
