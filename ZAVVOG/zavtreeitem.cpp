@@ -192,7 +192,8 @@ public:
         return found ? *found : QVariant();
     }
 
-    void setProperty(const QString &key, const QVariant &value)
+    // shared: the key is already the table's text (a role's key from propertyKey).
+    void setProperty(const QString &key, const QVariant &value, bool shared = false)
     {
         for (auto &entry : properties) {
             if (entry.first == key) {
@@ -200,7 +201,7 @@ public:
                 return;
             }
         }
-        properties.append(qMakePair(sharedPropertyKey(key), value));
+        properties.append(qMakePair(shared ? key : sharedPropertyKey(key), value));
     }
 
     void columnsChanged() { ++columnsRevision; }
@@ -373,7 +374,7 @@ bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
     case ZAVTreeRoles::SearchMarkRole:
     case ZAVTreeRoles::DescriptionRole:
     case ZAVTreeRoles::AliasRole:
-        d->setProperty(propertyKey(role, column), value);
+        d->setProperty(propertyKey(role, column), value, PropertyKeys::inTable(role, column));
         return true;
     case ZAVTreeRoles::ItemNumberRole:
         d->itemNumber = value.toInt();
