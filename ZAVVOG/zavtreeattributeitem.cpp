@@ -1283,7 +1283,8 @@ ZAVTreeObjectItem *ZAVTreeAttributeItem::getOwnerObjectItem() const
     ZAVTreeItem *item = parentItem();
     while (item && item->isType(AttributeItem))
         item = item->parentItem();
-    return item && item->isType(ObjectItem) ? qobject_cast<ZAVTreeObjectItem *>(item) : nullptr;
+    // Only object items have that kind, from their constructor to their destructor.
+    return item && item->isType(ObjectItem) ? static_cast<ZAVTreeObjectItem *>(item) : nullptr;
 }
 
 QList<ZAVTreeAttributeItem *> ZAVTreeAttributeItem::collectAttributeItems(ZAVTreeItem *item)
@@ -1317,10 +1318,12 @@ ZAVTreeObjectItem *lookupOwner(ZAVTreeItem *item)
 {
     if (!item)
         return nullptr;
+    // The kinds stand for the classes (the items set them in their constructors): lookups run
+    // often enough that a cast through the meta-object showed.
     if (item->isType(ZAVTreeItem::ObjectItem))
-        return qobject_cast<ZAVTreeObjectItem *>(item);
-    if (auto *attribute = qobject_cast<ZAVTreeAttributeItem *>(item))
-        return attribute->getOwnerObjectItem();
+        return static_cast<ZAVTreeObjectItem *>(item);
+    if (item->isType(ZAVTreeItem::AttributeItem))
+        return static_cast<ZAVTreeAttributeItem *>(item)->getOwnerObjectItem();
     return nullptr;
 }
 

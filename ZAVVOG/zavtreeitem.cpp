@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QMimeData>
 #include <QPair>
 #include <QString>
@@ -12,56 +15,6 @@
 #include <QVector>
 
 #include <utility>
-
-class ZAVTreeItemPrivate
-{
-public:
-    // Presentation properties by key. A row holds half a dozen (icons, colours, tool tip,
-    // description): a short list inside the item, searched in order, costs neither a hash nor an
-    // allocation per entry, which mattered for displays of tens of thousands of rows.
-    QVarLengthArray<QPair<QString, QVariant>, 6> properties;
-    Qt::ItemFlags defaultFlags;
-    // Flags of the columns that differ from the default, by column: rows have three columns at
-    // most, and a hash per row cost an allocation of its own for one or two entries.
-    QVarLengthArray<std::pair<int, Qt::ItemFlags>, 3> columnFlags;
-    int kind = ZAVTreeItem::PlainItem;
-    int itemNumber = 0;
-    QDomElement element;
-    QList<ZAVTreeItem *> children;
-    // A vector, not a list: a list would allocate every value of every row on its own.
-    QVector<QVariant> columns;
-    ZAVTreeItem *parent = nullptr;
-    ZAVTreeModel *model = nullptr;
-    // Where the item last stood among its siblings: views ask for rows all the time, and a
-    // search of the sibling list per question made a walk over wide trees quadratic.
-    int rowHint = -1;
-
-    const QVariant *findProperty(const QString &key) const
-    {
-        for (const auto &entry : properties) {
-            if (entry.first == key)
-                return &entry.second;
-        }
-        return nullptr;
-    }
-
-    QVariant property(const QString &key, const QVariant &absent = QVariant()) const
-    {
-        const QVariant *found = findProperty(key);
-        return found ? *found : absent;
-    }
-
-    void setProperty(const QString &key, const QVariant &value)
-    {
-        for (auto &entry : properties) {
-            if (entry.first == key) {
-                entry.second = value;
-                return;
-            }
-        }
-        properties.append(qMakePair(key, value));
-    }
-};
 
 namespace {
 
@@ -96,28 +49,163 @@ QString makePropertyKey(int role, int column)
 }
 
 // Views ask for fonts, icons and colours of every cell on every repaint: the keys of the columns
-// that trees have (the record tree has 13) are made once (all trees live in the GUI thread; the
-// table is built on first use).
+// that trees have (the record tree has 13) are made once, and items store these very texts (shared,
+// not copied) for them, so that a lookup by role compares the address of a text instead of its
+// characters (all trees live in the GUI thread; the table is built on first use). Roles that share
+// a key ("tooltip" of every column) share its text.
+struct PropertyKeys
+{
+    static constexpr int kColumns = 16;
+    static constexpr int kRoles = ZAVTreeRoles::AliasRole + 1;
+
+    QVector<QString> keys; // by role * kColumns + column; empty for roles without a property
+    QHash<QString, int> slotOf;
+
+    // Out of line: the table is built once, the lookup that may build it runs on every cell.
+    Q_NEVER_INLINE PropertyKeys()
+        : keys(kColumns * kRoles)
+    {
+        for (int r = 0; r < kRoles; ++r) {
+            for (int c = 0; c < kColumns; ++c) {
+                const int slot = r * kColumns + c;
+                const QString key = makePropertyKey(r, c);
+                if (key.isEmpty())
+                    continue;
+                const int first = slotOf.value(key, slot);
+                keys[slot] = first == slot ? key : keys.at(first);
+                slotOf.insert(key, first);
+            }
+        }
+    }
+
+    static bool inTable(int role, int column)
+    {
+        return column >= 0 && column < kColumns && role >= 0 && role < kRoles;
+    }
+};
+
+inline const PropertyKeys &propertyKeys()
+{
+    static const PropertyKeys table;
+    return table;
+}
+
 QString propertyKey(int role, int column)
 {
-    constexpr int kColumns = 16;
-    constexpr int kRoles = ZAVTreeRoles::AliasRole + 1;
-    if (column < 0 || column >= kColumns || role < 0 || role >= kRoles)
+    if (!PropertyKeys::inTable(role, column))
         return makePropertyKey(role, column);
-    static const QVector<QString> keys = [] {
-        QVector<QString> table(kColumns * kRoles);
-        for (int r = 0; r < kRoles; ++r) {
-            for (int c = 0; c < kColumns; ++c)
-                table[r * kColumns + c] = makePropertyKey(r, c);
-        }
-        return table;
-    }();
-    return keys.at(role * kColumns + column);
+    return propertyKeys().keys.at(role * PropertyKeys::kColumns + column);
+}
+
+// The table's own text of a key that roles use, else the key itself.
+QString sharedPropertyKey(const QString &key)
+{
+    const PropertyKeys &table = propertyKeys();
+    const auto it = table.slotOf.constFind(key);
+    return it == table.slotOf.constEnd() ? key : table.keys.at(it.value());
+}
+
+// The font of a cell without one of its own: QFont() is the application's font, which views ask
+// for on every cell; the value is made once and made again when the application's font changes.
+QVariant defaultFontValue()
+{
+    static QVariant cached;
+    static QPointer<QCoreApplication> owner;
+    QCoreApplication *instance = QCoreApplication::instance();
+    if (instance && owner.data() == instance)
+        return cached;
+    auto *app = qobject_cast<QGuiApplication *>(instance);
+    if (!app)
+        return QVariant(QFont());
+    owner = app;
+    cached = QVariant(QFont());
+    QObject::connect(app, &QGuiApplication::fontChanged, app, [] { cached = QVariant(QFont()); });
+    return cached;
 }
 
 quint64 sStructureGeneration = 1;
 
 } // namespace
+
+class ZAVTreeItemPrivate
+{
+public:
+    // Presentation properties by key. A row holds half a dozen (icons, colours, tool tip,
+    // description): a short list inside the item, searched in order, costs neither a hash nor an
+    // allocation per entry, which mattered for displays of tens of thousands of rows.
+    // Keys that roles use are the table's texts (sharedPropertyKey).
+    QVarLengthArray<QPair<QString, QVariant>, 6> properties;
+    Qt::ItemFlags defaultFlags;
+    // Flags of the columns that differ from the default, by column: rows have three columns at
+    // most, and a hash per row cost an allocation of its own for one or two entries.
+    QVarLengthArray<std::pair<int, Qt::ItemFlags>, 3> columnFlags;
+    int kind = ZAVTreeItem::PlainItem;
+    int itemNumber = 0;
+    QDomElement element;
+    QList<ZAVTreeItem *> children;
+    // A vector, not a list: a list would allocate every value of every row on its own.
+    QVector<QVariant> columns;
+    ZAVTreeItem *parent = nullptr;
+    ZAVTreeModel *model = nullptr;
+    // Where the item last stood among its siblings: views ask for rows all the time, and a
+    // search of the sibling list per question made a walk over wide trees quadratic.
+    int rowHint = -1;
+    // Counts the changes of the column values, for the caches of items that derive texts from them.
+    quint32 columnsRevision = 0;
+
+    const QVariant *findProperty(const QString &key) const
+    {
+        for (const auto &entry : properties) {
+            if (entry.first == key)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+
+    // The property a role shows in a column.
+    const QVariant *findRoleProperty(int role, int column) const
+    {
+        if (!PropertyKeys::inTable(role, column)) {
+            const QString key = makePropertyKey(role, column);
+            return key.isEmpty() ? nullptr : findProperty(key);
+        }
+        const QString &key = propertyKeys().keys.at(role * PropertyKeys::kColumns + column);
+        if (key.isEmpty())
+            return nullptr;
+        const QChar *text = key.constData();
+        for (const auto &entry : properties) {
+            if (entry.first.constData() == text)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+
+    QVariant property(const QString &key, const QVariant &absent = QVariant()) const
+    {
+        const QVariant *found = findProperty(key);
+        return found ? *found : absent;
+    }
+
+    QVariant roleProperty(int role, int column) const
+    {
+        const QVariant *found = findRoleProperty(role, column);
+        return found ? *found : QVariant();
+    }
+
+    // shared: the key is already the table's text (a role's key from propertyKey).
+    void setProperty(const QString &key, const QVariant &value, bool shared = false)
+    {
+        for (auto &entry : properties) {
+            if (entry.first == key) {
+                entry.second = value;
+                return;
+            }
+        }
+        properties.append(qMakePair(shared ? key : sharedPropertyKey(key), value));
+    }
+
+    void columnsChanged() { ++columnsRevision; }
+};
 
 quint64 ZAVTreeItem::structureGeneration()
 {
@@ -217,30 +305,32 @@ QVariant ZAVTreeItem::data(int column, int role) const
     case Qt::ToolTipRole:
     case Qt::SizeHintRole:
     case ZAVTreeRoles::DescriptionRole:
-        return d->property(propertyKey(role, column));
+        return d->roleProperty(role, column);
     case Qt::FontRole: {
-        QVariant font = d->property(propertyKey(role, column));
-        if (column != 0 && !font.isValid())
-            font = d->property(propertyKey(role, 0));
-        return font.isValid() ? font : QVariant(QFont());
+        const QVariant *font = d->findRoleProperty(role, column);
+        if (column != 0 && (!font || !font->isValid()))
+            font = d->findRoleProperty(role, 0);
+        return font && font->isValid() ? *font : defaultFontValue();
     }
-    // The defaults are made only when nothing is stored.
+    // The defaults are made once.
     case Qt::BackgroundRole: {
-        const QVariant *stored = d->findProperty(propertyKey(role, column));
-        return stored ? *stored : QVariant(QColor(Qt::white));
+        static const QVariant white = QColor(Qt::white);
+        const QVariant *stored = d->findRoleProperty(role, column);
+        return stored ? *stored : white;
     }
     case Qt::ForegroundRole: {
-        const QVariant *stored = d->findProperty(propertyKey(role, column));
-        return stored ? *stored : QVariant(QColor());
+        static const QVariant none = QColor();
+        const QVariant *stored = d->findRoleProperty(role, column);
+        return stored ? *stored : none;
     }
     case ZAVTreeRoles::SearchMarkRole: {
-        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        const QVariant *stored = d->findRoleProperty(role, column);
         return stored ? *stored : QVariant(false);
     }
     case ZAVTreeRoles::DefaultValueRole:
         return d->property(QStringLiteral("defaultvalue"));
     case ZAVTreeRoles::AliasRole: {
-        const QVariant *stored = d->findProperty(propertyKey(role, column));
+        const QVariant *stored = d->findRoleProperty(role, column);
         return stored ? *stored : QVariant(QString(QLatin1String("")));
     }
     case ZAVTreeRoles::ItemNumberRole:
@@ -264,6 +354,7 @@ bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
         if (value == d->columns.at(column))
             return false;
         d->columns[column] = value;
+        d->columnsChanged();
         return true;
     case Qt::EditRole:
         if (value == d->columns.at(column))
@@ -271,6 +362,7 @@ bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
         if (column == 0)
             setObjectName(value.toString());
         d->columns[column] = value;
+        d->columnsChanged();
         return true;
     case Qt::DecorationRole:
     case Qt::ToolTipRole:
@@ -282,7 +374,7 @@ bool ZAVTreeItem::setData(int column, const QVariant &value, int role)
     case ZAVTreeRoles::SearchMarkRole:
     case ZAVTreeRoles::DescriptionRole:
     case ZAVTreeRoles::AliasRole:
-        d->setProperty(propertyKey(role, column), value);
+        d->setProperty(propertyKey(role, column), value, PropertyKeys::inTable(role, column));
         return true;
     case ZAVTreeRoles::ItemNumberRole:
         d->itemNumber = value.toInt();
@@ -478,6 +570,7 @@ bool ZAVTreeItem::setColumnCount(int count)
     if (d->columns.size() > count)
         return false;
     d->columns.resize(count);
+    d->columnsChanged();
     return true;
 }
 
@@ -487,6 +580,7 @@ bool ZAVTreeItem::insertColumns(int position, int count)
         return false;
     for (int i = 0; i < count; ++i)
         d->columns.insert(position, QVariant());
+    d->columnsChanged();
     bool ok = true;
     for (ZAVTreeItem *c : qAsConst(d->children))
         ok = c->insertColumns(position, count) && ok;
@@ -499,6 +593,7 @@ bool ZAVTreeItem::removeColumns(int position, int count)
         return false;
     for (int i = 0; i < count; ++i)
         d->columns.removeAt(position);
+    d->columnsChanged();
     for (ZAVTreeItem *c : qAsConst(d->children))
         c->removeColumns(position, count);
     return true;
@@ -506,8 +601,10 @@ bool ZAVTreeItem::removeColumns(int position, int count)
 
 void ZAVTreeItem::copyColumnValues(const ZAVTreeItem *other)
 {
-    if (other)
+    if (other) {
         d->columns = other->d->columns;
+        d->columnsChanged();
+    }
 }
 
 QVariant ZAVTreeItem::getItemProperty(const QString &key, const QVariant &defaultValue) const
@@ -543,8 +640,21 @@ void ZAVTreeItem::setItemKind(int kind)
 
 void ZAVTreeItem::setColumnValue(int column, const QVariant &value)
 {
-    if (column >= 0 && column < d->columns.size())
+    if (column >= 0 && column < d->columns.size()) {
         d->columns[column] = value;
+        d->columnsChanged();
+    }
+}
+
+const QVariant &ZAVTreeItem::columnData(int column) const
+{
+    static const QVariant none;
+    return column >= 0 && column < d->columns.size() ? d->columns.at(column) : none;
+}
+
+quint32 ZAVTreeItem::columnsRevision() const
+{
+    return d->columnsRevision;
 }
 
 void ZAVTreeItem::copyItemProperties(const ZAVTreeItem *other)

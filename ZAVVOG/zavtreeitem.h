@@ -96,8 +96,13 @@ protected:
     void setItemKind(int kind);
     // Stores a column value without any of setData's rules (loading from an element, copies).
     void setColumnValue(int column, const QVariant &value);
+    // The stored value itself, an invalid value outside the columns: for answers that only look
+    // at it (a copy of a value of a registered type takes a lock and an allocation).
+    const QVariant &columnData(int column) const;
     // Takes over the other item's presentation properties (copies of items).
     void copyItemProperties(const ZAVTreeItem *other);
+    // Changes with every change of a column value: caches of texts made from the columns keep it.
+    quint32 columnsRevision() const;
     static void bumpStructureGeneration();
 
 private:

@@ -66,7 +66,12 @@ ZAVTreeObjectItem::ZAVTreeObjectItem(const QString &typeName, QObject *parent)
     setObjectName(typeName);
 }
 
-ZAVTreeObjectItem::~ZAVTreeObjectItem() = default;
+ZAVTreeObjectItem::~ZAVTreeObjectItem()
+{
+    // What is left of the item while its base is destroyed is no object item: lookups that go by
+    // the kind must not take it for one.
+    setItemKind(PlainItem);
+}
 
 QVariant ZAVTreeObjectItem::data(int column, int role) const
 {

@@ -33,6 +33,12 @@ public:
     QString orgTypeCode;
     bool unbound = true;
     QPointer<ZAVTreeItem> linkedObjectItem;
+    // The value in the record buffer's layout, asked for every cell of a repaint: kept while the
+    // kind and the column values it was made from stay the same.
+    QString bufferText;
+    ZAVTreeRecordItem::RecordType bufferType;
+    quint32 bufferRevision = 0;
+    bool bufferValid = false;
 };
 
 namespace {
@@ -445,7 +451,7 @@ QVariant ZAVTreeRecordItem::data(int column, int role) const
     case Qt::EditRole:
         return editData(column);
     case Qt::ToolTipRole: {
-        const QVariant stored = columnValue(column);
+        const QVariant &stored = columnData(column);
         if (holds(stored, qMetaTypeId<FunctionVariable>()))
             return qvariant_cast<FunctionVariable>(stored).getToolTip();
         if (holds(stored, qMetaTypeId<NameColumnFunction>()))
@@ -461,7 +467,13 @@ QVariant ZAVTreeRecordItem::data(int column, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return ZAVTreeItem::data(column, role);
     case ZAVTreeRoles::RecordBufferRole:
-        return recordBufferText();
+        if (!d->bufferValid || d->bufferRevision != columnsRevision() || d->bufferType != d->recordType) {
+            d->bufferText = recordBufferText();
+            d->bufferType = d->recordType;
+            d->bufferRevision = columnsRevision();
+            d->bufferValid = true;
+        }
+        return d->bufferText;
     default:
         return ZAVTreeItem::data(column, role);
     }
@@ -472,7 +484,7 @@ QVariant ZAVTreeRecordItem::displayData(int column) const
     const RecordType t = d->recordType;
     if (column < 0 || column >= columnCount())
         return QVariant();
-    const QVariant stored = columnValue(column);
+    const QVariant &stored = columnData(column);
     if (t & Header)
         return stored;
     if (column == TypeColumn) {
@@ -539,9 +551,9 @@ QVariant ZAVTreeRecordItem::editData(int column) const
     const RecordType t = d->recordType;
     if (column < 0 || column >= columnCount())
         return QVariant();
-    const QVariant stored = columnValue(column);
-    ZAVTreeRecordModel *model = recordModelOf(this);
+    const QVariant &stored = columnData(column);
     if (column == NameColumn && (t & Function) && holds(stored, qMetaTypeId<NameColumnFunction>())) {
+        ZAVTreeRecordModel *model = recordModelOf(this);
         NameColumnFunction function = qvariant_cast<NameColumnFunction>(stored);
         if (model && (function.kind == FunctionVariable::SflDsp || function.kind == FunctionVariable::SflClr)) {
             for (const auto &format : model->getFormatFieldList(ZAVTreeRecordModel::SubfileFormats))
@@ -550,6 +562,7 @@ QVariant ZAVTreeRecordItem::editData(int column) const
         return QVariant::fromValue(function);
     }
     if (column == TypeColumn && (t & Function)) {
+        ZAVTreeRecordModel *model = recordModelOf(this);
         FunctionVariable variable = qvariant_cast<FunctionVariable>(stored);
         if (model) {
             if (variable.kind == FunctionVariable::SflNxtChg) {

@@ -52,6 +52,8 @@ class TestRecordItemDisplay : public QObject
 private slots:
     void values_data();
     void values();
+    void bufferFollowsChanges_data();
+    void bufferFollowsChanges();
     void functionChoices();
     void freeIndicatorsWithoutModel();
 };
@@ -205,6 +207,42 @@ void TestRecordItemDisplay::values()
     std::unique_ptr<R> item(makeItem(kind, stored));
     const QVariant actual = item->data(column, role);
     QVERIFY2(actual == expected, qPrintable(QStringLiteral("got %1 (%2)").arg(actual.toString(), actual.typeName())));
+}
+
+void TestRecordItemDisplay::bufferFollowsChanges_data()
+{
+    QTest::addColumn<R::RecordType>("kind");
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<Stored>("changed");
+    QTest::addColumn<R::RecordType>("newKind");
+    QTest::addColumn<QString>("expected");
+
+    const R::RecordType alpha = R::Variable | R::Alpha | R::Input | R::Output;
+    const R::RecordType numeric = R::Variable | R::Numeric | R::Input | R::Output;
+    QTest::newRow("a new sample") << alpha << Stored{{1, 5}, {10, "AB"}} << Stored{{10, "XYZ"}} << alpha << "XYZ  ";
+    QTest::newRow("a new size") << alpha << Stored{{1, 5}, {10, "ABCDEFG"}} << Stored{{1, 3}} << alpha << "ABC";
+    QTest::newRow("new decimals") << numeric << Stored{{1, 6}, {2, 2}, {10, 3.5}} << Stored{{2, 1}} << numeric
+                                  << "0003.5";
+    QTest::newRow("a new kind") << numeric << Stored{{1, 6}, {2, 2}, {10, 3.5}} << Stored{} << alpha << "3.5   ";
+    QTest::newRow("an indicator checked") << R::RecordType(R::Indicator) << Stored{{10, 0}} << Stored{{10, 2}}
+                                          << R::RecordType(R::Indicator) << "1";
+}
+
+void TestRecordItemDisplay::bufferFollowsChanges()
+{
+    QFETCH(R::RecordType, kind);
+    QFETCH(Stored, stored);
+    QFETCH(Stored, changed);
+    QFETCH(R::RecordType, newKind);
+    QFETCH(QString, expected);
+    std::unique_ptr<R> item(makeItem(kind, stored));
+    // Asked before the change, as a repaint does.
+    item->data(R::NameColumn, ZAVTreeRoles::RecordBufferRole);
+    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+        item->ZAVTreeItem::setData(it.key(), it.value(), Qt::EditRole);
+    if (newKind != kind)
+        item->setRecordType(newKind);
+    QCOMPARE(item->data(R::SizeColumn, ZAVTreeRoles::RecordBufferRole).toString(), expected);
 }
 
 void TestRecordItemDisplay::functionChoices()

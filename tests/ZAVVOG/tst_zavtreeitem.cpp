@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDomDocument>
 #include <QFont>
+#include <QGuiApplication>
 #include <QtTest>
 
 class TstZAVTreeItem : public QObject
@@ -16,6 +17,9 @@ private slots:
     void dataAnswersPerRole_data();
     void dataAnswersPerRole();
     void fontOfOtherColumnsFallsBackToColumnZero();
+    void fontWithoutOneFollowsTheApplicationFont();
+    void propertiesByKeyAndByRole_data();
+    void propertiesByKeyAndByRole();
     void setDataRules_data();
     void setDataRules();
     void objectNameFollowsColumnZero();
@@ -77,6 +81,63 @@ void TstZAVTreeItem::fontOfOtherColumnsFallsBackToColumnZero()
     item.setData(2, italic, Qt::FontRole);
     QCOMPARE(item.data(2, Qt::FontRole).value<QFont>(), italic);
     QCOMPARE(item.data(1, Qt::FontRole).value<QFont>(), bold);
+}
+
+void TstZAVTreeItem::fontWithoutOneFollowsTheApplicationFont()
+{
+    ZAVTreeItem item;
+    item.setColumnCount(2);
+    QCOMPARE(item.data(1, Qt::FontRole).value<QFont>(), QFont());
+    const QFont before = QGuiApplication::font();
+    QFont larger = before;
+    larger.setPointSize(before.pointSize() > 0 ? before.pointSize() + 7 : 19);
+    QGuiApplication::setFont(larger);
+    const QFont shown = item.data(1, Qt::FontRole).value<QFont>();
+    QGuiApplication::setFont(before);
+    QCOMPARE(shown.pointSize(), larger.pointSize());
+    QCOMPARE(item.data(1, Qt::FontRole).value<QFont>(), QFont());
+}
+
+void TstZAVTreeItem::propertiesByKeyAndByRole_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("otherColumn");
+
+    // otherColumn: a column that must not see the value (-1 where the key serves every column).
+    QTest::newRow("the icon of a column") << "itemIcon_3" << 3 << int(Qt::DecorationRole) << 4;
+    QTest::newRow("the tool tip serves every column") << "tooltip" << 7 << int(Qt::ToolTipRole) << -1;
+    QTest::newRow("the colour serves every column") << "itemColor" << 2 << int(Qt::BackgroundRole) << -1;
+    QTest::newRow("the text colour of the last column") << "itemTextColor_15" << 15 << int(Qt::ForegroundRole) << 14;
+    QTest::newRow("the size of a far column") << "itemSize_20" << 20 << int(Qt::SizeHintRole) << 2;
+    QTest::newRow("the description") << "itemDescription" << 0 << int(ZAVTreeRoles::DescriptionRole) << -1;
+}
+
+void TstZAVTreeItem::propertiesByKeyAndByRole()
+{
+    QFETCH(QString, key);
+    QFETCH(int, column);
+    QFETCH(int, role);
+    QFETCH(int, otherColumn);
+
+    ZAVTreeItem item;
+    item.setColumnCount(21);
+    // Other properties first, so that the one asked for is not simply the first.
+    item.setItemProperty(QStringLiteral("defaultvalue"), 1);
+    item.setData(1, QStringLiteral("one"), Qt::ToolTipRole == role ? int(Qt::SizeHintRole) : int(Qt::ToolTipRole));
+    item.setItemProperty(QStringLiteral("custom"), 2);
+
+    const QVariant byKey(QStringLiteral("set by key"));
+    item.setItemProperty(key, byKey);
+    QCOMPARE(item.data(column, role), byKey);
+    if (otherColumn >= 0)
+        QVERIFY(item.data(otherColumn, role) != byKey);
+
+    const QVariant byRole(QStringLiteral("set by role"));
+    QVERIFY(item.setData(column, byRole, role));
+    QCOMPARE(item.getItemProperty(key), byRole);
+    QCOMPARE(item.data(column, role), byRole);
 }
 
 void TstZAVTreeItem::setDataRules_data()
