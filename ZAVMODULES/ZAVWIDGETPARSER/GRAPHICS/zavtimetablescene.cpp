@@ -4,6 +4,7 @@
 #include "zavtimetableitem.h"
 #include "zavtimetablepixmapitem.h"
 #include "zavtimetablescale.h"
+#include "zavtimetabletextitem.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -138,6 +139,9 @@ public:
     quint64 nextSequence = 0;
     // The group headings, so that layouts and look-ups need not sort every item of the scene.
     QVector<ZAVTimeTableGroupItem *> groups;
+    // Sizes of bar texts in textFont: a board shows the same few texts on many bars.
+    QFont textFont;
+    QHash<QString, QSizeF> textSizes;
 
     QModelIndex firstChild(const QModelIndex &index) const
     {
@@ -677,6 +681,26 @@ void ZAVTimeTableScene::clearItems()
     d->bars.clear();
     d->groups.clear();
     clear();
+}
+
+QSizeF ZAVTimeTableScene::textSize(const QString &text) const
+{
+    if (text.isEmpty())
+        return QSizeF(0, 0);
+    const QFont current = font();
+    if (current != d->textFont) {
+        d->textFont = current;
+        d->textSizes.clear();
+    }
+    const auto known = d->textSizes.constFind(text);
+    if (known != d->textSizes.cend())
+        return *known;
+    const QSizeF size = ZAVTimeTableTextItem::textSize(text, current);
+    // A board's texts are few; a scene that is shown ever new ones starts its list again.
+    if (d->textSizes.size() >= 4096)
+        d->textSizes.clear();
+    d->textSizes.insert(text, size);
+    return size;
 }
 
 void ZAVTimeTableScene::slotNoItemSelected()

@@ -99,6 +99,9 @@ public:
     QDateTime rangeEnd() const;
     // Removes and deletes every graphic of the scene.
     void clearItems();
+    // The size in device pixels of text in the scene's font, as a simple text item lays it out;
+    // remembered per text while the font stays.
+    QSizeF textSize(const QString &text) const;
 
 public slots:
     void slotNoItemSelected();
