@@ -45,8 +45,14 @@ public:
 
     void insert(ZAVTimeTableItem *item, const QRectF &rect, quint64 sequence)
     {
-        remove(item);
         Entry entry{rect, sequence, bandOf(rect.top()), bandOf(rect.bottom())};
+        // A bar that stays in its bands (a zoom, a new length) only has its entry updated.
+        const auto known = mEntries.find(item);
+        if (known != mEntries.end() && known->first == entry.first && known->last == entry.last) {
+            *known = entry;
+            return;
+        }
+        remove(item);
         for (qint64 b = entry.first; b <= entry.last; ++b)
             mBands[b].append(item);
         mEntries.insert(item, entry);
@@ -192,6 +198,26 @@ public:
     {
         return QDateTime(QDate::fromJulianDay(key / 86400000LL),
                          QTime::fromMSecsSinceStartOfDay(static_cast<int>(key % 86400000LL)));
+    }
+
+    // The range of the tasks, from one walk over them: the earliest start, and the latest end but
+    // an hour after the latest start at least; the request window's ends where no task gives one.
+    QPair<QDateTime, QDateTime> range(const ZAVTimeTableScene *scene) const
+    {
+        qint64 first = -1;
+        qint64 last = -1;
+        forEachRangeNode(scene, [&](const QModelIndex &node) {
+            const qint64 start = taskKey(scene, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
+            if (start >= 0) {
+                if (first < 0 || start < first)
+                    first = start;
+                last = qMax(last, start + 3600000LL);
+            }
+            const qint64 end = taskKey(scene, node, TimeTableMapping::ItemEndDate, TimeTableMapping::ItemEndTime);
+            if (end >= 0)
+                last = qMax(last, end);
+        });
+        return qMakePair(first >= 0 ? fromKey(first) : requestStart, last >= 0 ? fromKey(last) : requestEnd);
     }
 
     QDateTime taskDateTime(const ZAVTimeTableScene *scene, const QModelIndex &node, int dateField, int timeField) const
@@ -380,8 +406,9 @@ QAbstractItemModel *ZAVTimeTableScene::model() const
 void ZAVTimeTableScene::fill()
 {
     clearItems();
-    setStartDateTime(rangeStart());
-    setEndDateTime(rangeEnd());
+    const QPair<QDateTime, QDateTime> range = d->range(this);
+    setStartDateTime(range.first);
+    setEndDateTime(range.second);
     updateSceneRectFromRange();
     if (!d->model)
         return;
@@ -565,7 +592,7 @@ void ZAVTimeTableScene::checkCollisions(ZAVTimeTableItem *item)
     for (ZAVTimeTableItem *other : overlaps)
         if (d->markers.contains(other))
             recheck.insert(other);
-    updateMarker(item);
+    updateMarker(item, overlaps);
     recheck.remove(item);
     for (ZAVTimeTableItem *other : qAsConst(recheck))
         updateMarker(other);
@@ -573,7 +600,11 @@ void ZAVTimeTableScene::checkCollisions(ZAVTimeTableItem *item)
 
 void ZAVTimeTableScene::updateMarker(ZAVTimeTableItem *item)
 {
-    const QList<ZAVTimeTableItem *> overlaps = overlappingItems(item);
+    updateMarker(item, overlappingItems(item));
+}
+
+void ZAVTimeTableScene::updateMarker(ZAVTimeTableItem *item, const QList<ZAVTimeTableItem *> &overlaps)
+{
     if (overlaps.isEmpty()) {
         removeMarker(item);
         return;
@@ -650,28 +681,12 @@ void ZAVTimeTableScene::setEndDateTime(const QDateTime &t)
 
 QDateTime ZAVTimeTableScene::rangeStart() const
 {
-    qint64 result = -1;
-    d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const qint64 t = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
-        if (t >= 0 && (result < 0 || t < result))
-            result = t;
-    });
-    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestStart;
+    return d->range(this).first;
 }
 
 QDateTime ZAVTimeTableScene::rangeEnd() const
 {
-    // An hour after the latest start at least, and no earlier than the latest end.
-    qint64 result = -1;
-    d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const qint64 start = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
-        if (start >= 0)
-            result = qMax(result, start + 3600000LL);
-        const qint64 end = d->taskKey(this, node, TimeTableMapping::ItemEndDate, TimeTableMapping::ItemEndTime);
-        if (end >= 0)
-            result = qMax(result, end);
-    });
-    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestEnd;
+    return d->range(this).second;
 }
 
 void ZAVTimeTableScene::clearItems()

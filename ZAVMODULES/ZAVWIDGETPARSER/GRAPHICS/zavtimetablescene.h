@@ -118,6 +118,7 @@ private:
     void forgetItem(ZAVTimeTableItem *item);
     // Sets, moves or removes the marker of item from its current overlaps, without re-reading it.
     void updateMarker(ZAVTimeTableItem *item);
+    void updateMarker(ZAVTimeTableItem *item, const QList<ZAVTimeTableItem *> &overlaps);
     QList<ZAVTimeTableItem *> overlappingItems(ZAVTimeTableItem *item) const;
 
     const std::unique_ptr<ZAVTimeTableScenePrivate> d;
