@@ -46,15 +46,24 @@ public:
     void insert(ZAVTimeTableItem *item, const QRectF &rect, quint64 sequence)
     {
         Entry entry{rect, sequence, bandOf(rect.top()), bandOf(rect.bottom())};
-        // A bar that stays in its bands (a zoom, a new length) only has its entry updated.
+        // A bar that stays in its bands (a zoom, a new length) only has its rectangle updated.
         const auto known = mEntries.find(item);
         if (known != mEntries.end() && known->first == entry.first && known->last == entry.last) {
             *known = entry;
+            for (qint64 b = entry.first; b <= entry.last; ++b) {
+                QVector<Slot> &band = mBands[b];
+                for (Slot &slot : band) {
+                    if (slot.item == item) {
+                        slot.rect = rect;
+                        break;
+                    }
+                }
+            }
             return;
         }
         remove(item);
         for (qint64 b = entry.first; b <= entry.last; ++b)
-            mBands[b].append(item);
+            mBands[b].append(Slot{item, rect});
         mEntries.insert(item, entry);
     }
 
@@ -65,11 +74,16 @@ public:
             return;
         for (qint64 b = it->first; b <= it->last; ++b) {
             auto band = mBands.find(b);
-            if (band != mBands.end()) {
-                band->removeOne(item);
-                if (band->isEmpty())
-                    mBands.erase(band);
+            if (band == mBands.end())
+                continue;
+            for (int i = 0; i < band->size(); ++i) {
+                if (band->at(i).item == item) {
+                    band->remove(i);
+                    break;
+                }
             }
+            if (band->isEmpty())
+                mBands.erase(band);
         }
         mEntries.erase(it);
     }
@@ -88,11 +102,12 @@ public:
             const auto band = mBands.constFind(b);
             if (band == mBands.cend())
                 continue;
-            for (ZAVTimeTableItem *item : *band) {
-                const QRectF &r = mEntries[item].rect;
+            for (const Slot &slot : *band) {
+                const QRectF &r = slot.rect;
+                // A bar of several bands is met in each of them.
                 if (r.left() <= rect.right() && rect.left() <= r.right() && r.top() <= rect.bottom()
-                    && rect.top() <= r.bottom() && !result.contains(item))
-                    result.append(item);
+                    && rect.top() <= r.bottom() && (b == first || !result.contains(slot.item)))
+                    result.append(slot.item);
             }
         }
         return result;
@@ -112,11 +127,17 @@ private:
         qint64 first = 0;
         qint64 last = 0;
     };
+    // A bar in one band, with its rectangle at hand for the queries.
+    struct Slot
+    {
+        ZAVTimeTableItem *item;
+        QRectF rect;
+    };
 
     qint64 bandOf(double y) const { return static_cast<qint64>(std::floor(y / mBand)); }
 
     double mBand = 100.0;
-    QHash<qint64, QVector<ZAVTimeTableItem *>> mBands;
+    QHash<qint64, QVector<Slot>> mBands;
     QHash<ZAVTimeTableItem *, Entry> mEntries;
 };
 
