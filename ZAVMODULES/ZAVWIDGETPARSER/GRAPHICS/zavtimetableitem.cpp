@@ -10,7 +10,9 @@
 #include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 class ZAVTimeTableItemPrivate
 {
@@ -129,18 +131,16 @@ QPainterPath ZAVTimeTableItem::shape() const
 
 void ZAVTimeTableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
+    // The same shadow and outline on every bar of a board: made once.
+    static const QBrush shadow(Qt::gray);
+    static const QPen outline = [] {
+        QPen pen(Qt::black, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        return pen;
+    }();
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(Qt::gray));
+    painter->setBrush(shadow);
     painter->drawRect(QRectF(0, 2, d->width, d->height));
-
-    QPen pen(Qt::black, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    pen.setCosmetic(true);
-    QBrush brush(Qt::NoBrush);
-    if (d->selected) {
-        // The hatching keeps its device size at every zoom.
-        brush = QBrush(Qt::red, Qt::Dense1Pattern);
-        brush.setTransform(painter->worldTransform().inverted());
-    }
 
     const int w = static_cast<int>(d->width);
     const int h = static_cast<int>(d->height);
@@ -152,15 +152,27 @@ void ZAVTimeTableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         else
             painter->fillRect(QRect(0, 0, w, h), d->background);
     }
-    painter->setPen(pen);
-    painter->setBrush(brush);
+    painter->setPen(outline);
+    if (d->selected) {
+        // The hatching keeps its device size at every zoom.
+        QBrush hatching(Qt::red, Qt::Dense1Pattern);
+        hatching.setTransform(painter->worldTransform().inverted());
+        painter->setBrush(hatching);
+    } else {
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->drawRect(QRectF(0, 0, d->width, d->height));
 
+    if (d->hasTextItems() || !widget)
+        return;
+    const auto shows = [](const ZAVTimeTableItemPrivate::Shown &shown) { return !shown.text.isEmpty(); };
+    if (std::none_of(std::begin(d->shown), std::end(d->shown), shows))
+        return;
     // The texts show in the time table's view only, never in the overview map.
-    if (d->hasTextItems() || !widget || widget->property("objectType").toString() != QLatin1String("TimeTableView"))
+    if (widget->property("objectType").toString() != QLatin1String("TimeTableView"))
         return;
     for (const auto &shown : d->shown)
-        if (!shown.text.isEmpty())
+        if (shows(shown))
             d->drawText(painter, shown);
 }
 
