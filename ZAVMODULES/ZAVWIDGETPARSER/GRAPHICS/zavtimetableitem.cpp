@@ -287,6 +287,20 @@ void ZAVTimeTableItem::layoutTexts()
         {leftBottomFits ? d->textLeftBottom : QString(), QPointF(3.0 / zoomX, d->height / 2 - 10.0 / zoomY), zoomX,
          zoomY}};
 
+    // The bar draws only what lies inside it (what it repaints); a text that reaches beyond it,
+    // in a very small font, goes to text items.
+    if (!d->hasTextItems()) {
+        const QSizeF sizes[3] = {centre, leftTop, leftBottom};
+        const QRectF bar = boundingRect().adjusted(-0.01 / zoomX, -0.01 / zoomY, 0.01 / zoomX, 0.01 / zoomY);
+        for (int i = 0; i < 3; ++i) {
+            const QRectF text(shown[i].pos, QSizeF(sizes[i].width() / zoomX, sizes[i].height() / zoomY));
+            if (!shown[i].text.isEmpty() && !bar.contains(text)) {
+                d->makeTextItems(this);
+                return;
+            }
+        }
+    }
+
     if (d->hasTextItems()) {
         ZAVTimeTableTextItem *const items[3] = {d->centreText, d->leftTopText, d->leftBottomText};
         for (int i = 0; i < 3; ++i) {

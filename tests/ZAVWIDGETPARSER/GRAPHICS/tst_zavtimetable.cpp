@@ -700,10 +700,15 @@ void TestZAVTimeTable::barTextsPaintAsTextItems_data()
     QTest::addColumn<int>("zoomSteps");
     QTest::addColumn<QString>("centre");
     QTest::addColumn<bool>("centreShown");
-    QTest::newRow("zoom 1") << 0 << QStringLiteral("Dock 4") << true;
-    QTest::newRow("zoomed in") << 3 << QStringLiteral("Dock 4") << true;
-    QTest::newRow("zoomed out, hidden") << -6 << QStringLiteral("Dock 4 and the yard") << false;
-    QTest::newRow("two lines") << 2 << QStringLiteral("Dock\n4") << true;
+    QTest::addColumn<int>("itemHeight");
+    QTest::addColumn<int>("fontPixels");
+    QTest::addColumn<bool>("textItemsMade");
+    QTest::newRow("zoom 1") << 0 << QStringLiteral("Dock 4") << true << 60 << 0 << false;
+    QTest::newRow("zoomed in") << 3 << QStringLiteral("Dock 4") << true << 60 << 0 << false;
+    QTest::newRow("zoomed out, hidden") << -6 << QStringLiteral("Dock 4 and the yard") << false << 60 << 0 << false;
+    QTest::newRow("two lines") << 2 << QStringLiteral("Dock\n4") << true << 60 << 0 << false;
+    // The left-bottom text starts above a low bar: text items show it.
+    QTest::newRow("tiny font, low bar") << 0 << QStringLiteral("D") << true << 18 << 4 << true;
 }
 
 // Bars draw their texts themselves until their text items are asked for; both show the same pixels.
@@ -712,7 +717,15 @@ void TestZAVTimeTable::barTextsPaintAsTextItems()
     QFETCH(int, zoomSteps);
     QFETCH(QString, centre);
     QFETCH(bool, centreShown);
-    Board board(100, 60);
+    QFETCH(int, itemHeight);
+    QFETCH(int, fontPixels);
+    QFETCH(bool, textItemsMade);
+    Board board(100, itemHeight);
+    if (fontPixels > 0) {
+        QFont font = board.scene.font();
+        font.setPixelSize(fontPixels);
+        board.scene.setFont(font);
+    }
     TimeTableMapping mapping = plainMapping();
     mapping.itemColumns[TimeTableMapping::ItemTextLeftTop] = Title;
     mapping.itemColumns[TimeTableMapping::ItemTextLeftBottom] = Tip;
@@ -743,6 +756,7 @@ void TestZAVTimeTable::barTextsPaintAsTextItems()
     const QImage drawnByBars = grabViewport(&view);
 
     const QList<ZAVTimeTableItem *> bars = board.items();
+    QCOMPARE(bars.first()->childItems().size(), textItemsMade ? 3 : 0);
     for (ZAVTimeTableItem *bar : bars)
         QCOMPARE(bar->centreTextItem()->parentItem(), bar);
     QCOMPARE(!bars.first()->centreTextItem()->text().isEmpty(), centreShown);
