@@ -3,6 +3,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
 
 namespace ZAVBasicTreeItemInternal {
 
@@ -18,6 +19,21 @@ struct Entry
 inline bool entryBefore(const Entry &e, const QPair<int, int> &key)
 {
     return e.column < key.first || (e.column == key.first && e.role < key.second);
+}
+
+// A text computed from an item's values (see keepText).
+struct KeptText
+{
+    int column;
+    int slot;
+    quint64 stamp;
+    QString text;
+};
+
+quint64 nextValueSerial()
+{
+    static std::atomic<quint64> serial{0};
+    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // Selectable, drop target, enabled; not editable.
@@ -37,6 +53,14 @@ public:
     mutable int rowHint = 0;
     quint32 serial = 0;
     bool released = false;
+    quint64 valueSerial = nextValueSerial();
+    mutable QVector<KeptText> kept;
+
+    void valuesChanged()
+    {
+        valueSerial = nextValueSerial();
+        kept.clear();
+    }
 
     QVector<Entry>::iterator find(int column, int role)
     {
@@ -131,10 +155,13 @@ bool ZAVBasicTreeItem::setData(int column, const QVariant &value, int role)
     auto it = d->find(column, role);
     const bool present = it != d->values.end() && it->column == column && it->role == role;
     if (!value.isValid()) {
-        if (present)
+        if (present) {
             d->values.erase(it);
+            d->valuesChanged();
+        }
         return true;
     }
+    d->valuesChanged();
     if (present)
         it->value = value;
     else
@@ -203,6 +230,7 @@ bool ZAVBasicTreeItem::insertColumns(int position, int count)
     QVector<ZAVBasicTreeItem *> pending{this};
     while (!pending.isEmpty()) {
         ZAVBasicTreeItem *item = pending.takeLast();
+        item->d->valuesChanged();
         // The entries from position on shift alike, so the order stays sorted.
         for (Entry &e : item->d->values) {
             if (e.column >= position)
@@ -221,6 +249,7 @@ bool ZAVBasicTreeItem::removeColumns(int position, int count)
     QVector<ZAVBasicTreeItem *> pending{this};
     while (!pending.isEmpty()) {
         ZAVBasicTreeItem *item = pending.takeLast();
+        item->d->valuesChanged();
         QVector<Entry> &values = item->d->values;
         values.erase(std::remove_if(values.begin(), values.end(),
                                     [&](const Entry &e) {
@@ -244,6 +273,36 @@ QList<QPair<int, int>> ZAVBasicTreeItem::storedKeys() const
     for (const Entry &e : qAsConst(d->values))
         keys.append(qMakePair(e.column, e.role));
     return keys;
+}
+
+quint64 ZAVBasicTreeItem::valueSerial() const
+{
+    return d->valueSerial;
+}
+
+bool ZAVBasicTreeItem::keptText(int column, int slot, quint64 stamp, QString &text) const
+{
+    for (const KeptText &k : qAsConst(d->kept)) {
+        if (k.column == column && k.slot == slot) {
+            if (k.stamp != stamp)
+                return false;
+            text = k.text;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZAVBasicTreeItem::keepText(int column, int slot, quint64 stamp, const QString &text) const
+{
+    for (KeptText &k : d->kept) {
+        if (k.column == column && k.slot == slot) {
+            k.stamp = stamp;
+            k.text = text;
+            return;
+        }
+    }
+    d->kept.append(KeptText{column, slot, stamp, text});
 }
 
 quint32 ZAVBasicTreeItem::structureSerial() const

@@ -61,6 +61,15 @@ public:
     // Every (column, role) that holds a value, in column then role order.
     QList<QPair<int, int>> storedKeys() const;
 
+    // Moves on with every change of the stored values. No two items, nor two states of one item,
+    // share a number: a copy tells whether what was computed from the values still holds.
+    quint64 valueSerial() const;
+    // A text a model computed from this item's values for a column and a slot of its own (a
+    // display text, say), kept until the values change. The stamp names whatever else the text
+    // depends on: a text kept under another stamp is not given back.
+    bool keptText(int column, int slot, quint64 stamp, QString &text) const;
+    void keepText(int column, int slot, quint64 stamp, const QString &text) const;
+
 private:
     friend class ZAVBasicTreeModel;
     friend class AddBasicTreeItemCmd;

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QLocale>
 #include <QMultiHash>
 #include <QPointer>
 #include <QRegExp>
@@ -366,6 +367,37 @@ public:
     QHash<TreeCellKey, QString> fieldNames;
     QHash<TreeCellKey, QString> formats;
     ZAVTreeItemFormater formatter;
+    // Display texts are kept with their items (a view asks for each many times). Numbers show
+    // the symbols of the system locale; other symbols start the kept texts again.
+    quint64 numberSymbols = currentNumberSymbols();
+    quint64 localeGeneration = 0;
+
+    // The system locale changes its data in place, so a stored copy of it always compares equal:
+    // the symbols themselves are compared.
+    static quint64 currentNumberSymbols()
+    {
+        const QLocale system = QLocale::system();
+        return quint64(system.decimalPoint().unicode()) | quint64(system.groupSeparator().unicode()) << 16
+               | quint64(system.zeroDigit().unicode()) << 32 | quint64(system.negativeSign().unicode()) << 48;
+    }
+
+    QString displayText(const ZAVBasicTreeItem *item, int column, quint8 subColumn)
+    {
+        const quint64 symbols = currentNumberSymbols();
+        if (symbols != numberSymbols) {
+            numberSymbols = symbols;
+            ++localeGeneration;
+        }
+        // The first row under the same parent supplies defaults: its values count too.
+        const ZAVBasicTreeItem *first = firstSibling(item);
+        const quint64 stamp = (localeGeneration << 48) ^ (first && first != item ? first->valueSerial() : 0);
+        QString text;
+        if (item->keptText(column, subColumn, stamp, text))
+            return text;
+        text = displayTextOf(item, column, subColumn, formatter);
+        item->keepText(column, subColumn, stamp, text);
+        return text;
+    }
 };
 
 namespace ZAVTreeContainerInternal {
@@ -452,7 +484,7 @@ QVariant ZAVTreeContainer::data(const QModelIndex &index, int role) const
     if (role == DisplayTextRole) {
         if (!index.isValid() || index.model() != this)
             return QVariant();
-        return displayTextOf(getItem(index), index.column(), d->subColumn, d->formatter);
+        return d->displayText(getItem(index), index.column(), d->subColumn);
     }
     return readCell(this, index, role, d->subColumn);
 }
@@ -465,7 +497,7 @@ QVariant ZAVTreeContainer::data(const QModelIndex &index, int role, quint8 subCo
     if (role == DisplayTextRole) {
         if (!index.isValid() || index.model() != this)
             return QVariant();
-        return displayTextOf(getItem(index), index.column(), subColumn, d->formatter);
+        return d->displayText(getItem(index), index.column(), subColumn);
     }
     return readCell(this, index, role, subColumn);
 }

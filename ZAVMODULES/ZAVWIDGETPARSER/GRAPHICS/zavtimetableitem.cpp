@@ -8,16 +8,20 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
+#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 class ZAVTimeTableItemPrivate
 {
 public:
     QPointer<ZAVTimeTableScene> scene;
     ZAVTimeTableScale *scale = nullptr;
-    // The texts are made when they first have something to show (or are asked for): most bars of a
-    // board show one text or none, and each text item costs more to make than the bar itself.
+    // A board holds thousands of bars, and a text item costs more to make and lay out than the
+    // bar itself: the bar draws its texts itself, as text items would. Text items exist only once
+    // asked for; from then on they show the bar's texts and the bar draws none.
     ZAVTimeTableTextItem *centreText = nullptr;
     ZAVTimeTableTextItem *leftTopText = nullptr;
     ZAVTimeTableTextItem *leftBottomText = nullptr;
@@ -41,48 +45,53 @@ public:
     double paddingTop = 0.0;
     double groupItemHeight = 0.0;
     bool selected = false;
-    // The texts as last measured in the texts' font, with their device sizes.
+    // The texts' font as last laid out.
     QFont textFont;
     bool fontSet = false;
-    struct Measured
+    // Each text as laid out last: what it shows (empty while the bar has no room for it), where
+    // (bar coordinates) and the zoom its size undoes.
+    struct Shown
     {
         QString text;
-        QSizeF size;
-        bool valid = false;
-    } measured[3];
+        QPointF pos;
+        double zoomX = 1.0;
+        double zoomY = 1.0;
+    } shown[3];
 
-    // Sets and measures text when it changed since the last measurement.
-    QSizeF measure(ZAVTimeTableTextItem *item, int slot, const QString &text)
+    bool hasTextItems() const { return centreText != nullptr; }
+
+    // The three text items, made together (stacked centre, left top, left bottom) and laid out.
+    void makeTextItems(ZAVTimeTableItem *owner)
     {
-        Measured &m = measured[slot];
-        if (!m.valid || m.text != text) {
-            item->setText(text);
-            m.text = text;
-            m.size = item->boundingRect().size();
-            m.valid = true;
+        if (hasTextItems())
+            return;
+        centreText = new ZAVTimeTableTextItem(owner);
+        leftTopText = new ZAVTimeTableTextItem(owner);
+        leftBottomText = new ZAVTimeTableTextItem(owner);
+        if (fontSet) {
+            for (ZAVTimeTableTextItem *text : {centreText, leftTopText, leftBottomText})
+                text->setFont(textFont);
         }
-        return m.size;
+        owner->layoutTexts();
+        owner->update();
     }
 
-    ZAVTimeTableTextItem *makeText(ZAVTimeTableTextItem *&slot, ZAVTimeTableItem *owner)
+    // The size of text in the texts' font, as a text item measures it; the scene remembers it.
+    QSizeF measure(const QString &text) const
     {
-        if (!slot) {
-            slot = new ZAVTimeTableTextItem(owner);
-            if (fontSet)
-                slot->setFont(textFont);
-            // The texts stack as if made together: centre, left top, left bottom.
-            ZAVTimeTableTextItem *const order[] = {centreText, leftTopText, leftBottomText};
-            bool later = false;
-            for (ZAVTimeTableTextItem *other : order) {
-                if (other == slot)
-                    later = true;
-                else if (later && other) {
-                    slot->stackBefore(other);
-                    break;
-                }
-            }
-        }
-        return slot;
+        if (text.isEmpty())
+            return QSizeF(0, 0);
+        return scene ? scene->textSize(text) : ZAVTimeTableTextItem::textSize(text, textFont);
+    }
+
+    // Draws a shown text as its text item would paint it.
+    void drawText(QPainter *painter, const Shown &s) const
+    {
+        painter->save();
+        painter->translate(s.pos);
+        painter->scale(1.0 / s.zoomX, 1.0 / s.zoomY);
+        ZAVTimeTableTextItem::drawText(painter, s.text, textFont);
+        painter->restore();
     }
 };
 
@@ -120,20 +129,18 @@ QPainterPath ZAVTimeTableItem::shape() const
     return path;
 }
 
-void ZAVTimeTableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void ZAVTimeTableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
+    // The same shadow and outline on every bar of a board: made once.
+    static const QBrush shadow(Qt::gray);
+    static const QPen outline = [] {
+        QPen pen(Qt::black, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        return pen;
+    }();
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(Qt::gray));
+    painter->setBrush(shadow);
     painter->drawRect(QRectF(0, 2, d->width, d->height));
-
-    QPen pen(Qt::black, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    pen.setCosmetic(true);
-    QBrush brush(Qt::NoBrush);
-    if (d->selected) {
-        // The hatching keeps its device size at every zoom.
-        brush = QBrush(Qt::red, Qt::Dense1Pattern);
-        brush.setTransform(painter->worldTransform().inverted());
-    }
 
     const int w = static_cast<int>(d->width);
     const int h = static_cast<int>(d->height);
@@ -145,9 +152,28 @@ void ZAVTimeTableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         else
             painter->fillRect(QRect(0, 0, w, h), d->background);
     }
-    painter->setPen(pen);
-    painter->setBrush(brush);
+    painter->setPen(outline);
+    if (d->selected) {
+        // The hatching keeps its device size at every zoom.
+        QBrush hatching(Qt::red, Qt::Dense1Pattern);
+        hatching.setTransform(painter->worldTransform().inverted());
+        painter->setBrush(hatching);
+    } else {
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->drawRect(QRectF(0, 0, d->width, d->height));
+
+    if (d->hasTextItems() || !widget)
+        return;
+    const auto shows = [](const ZAVTimeTableItemPrivate::Shown &shown) { return !shown.text.isEmpty(); };
+    if (std::none_of(std::begin(d->shown), std::end(d->shown), shows))
+        return;
+    // The texts show in the time table's view only, never in the overview map.
+    if (widget->property("objectType").toString() != QLatin1String("TimeTableView"))
+        return;
+    for (const auto &shown : d->shown)
+        if (shows(shown))
+            d->drawText(painter, shown);
 }
 
 int ZAVTimeTableItem::type() const
@@ -238,44 +264,64 @@ void ZAVTimeTableItem::layoutTexts()
     const double deviceWidth = zoomX * d->width;
     const double deviceHeight = zoomY * d->height;
 
-    // A font change lays every text out again; the same font costs nothing.
+    // A font change reaches the text items; the same font costs nothing.
     if (!d->fontSet || font != d->textFont) {
         d->textFont = font;
         d->fontSet = true;
-        for (ZAVTimeTableTextItem *text : {d->centreText, d->leftTopText, d->leftBottomText})
-            if (text)
+        if (d->hasTextItems())
+            for (ZAVTimeTableTextItem *text : {d->centreText, d->leftTopText, d->leftBottomText})
                 text->setFont(font);
-        for (auto &m : d->measured)
-            m.valid = false;
     }
 
     // Each text is shown only while the zoomed bar has room for it.
-    if (d->centreText || !d->textCenter.isEmpty()) {
-        ZAVTimeTableTextItem *text = d->makeText(d->centreText, this);
-        text->setViewZoom(zoomX, zoomY);
-        const QSizeF box = d->measure(text, 0, d->textCenter);
-        text->setPos(d->width / 2 - (box.width() / 2) / zoomX, d->height / 2);
-        const bool fits = !(deviceWidth < box.width() + 2.0 || deviceHeight < 2 * box.height());
-        text->setText(fits ? d->textCenter : QString());
+    const QSizeF centre = d->measure(d->textCenter);
+    const QSizeF leftTop = d->measure(d->textLeftTop);
+    const QSizeF leftBottom = d->measure(d->textLeftBottom);
+    const bool centreFits = !(deviceWidth < centre.width() + 2.0 || deviceHeight < 2 * centre.height());
+    const bool leftTopFits = !(deviceWidth < leftTop.width() + 3.0 || deviceHeight < leftTop.height());
+    const bool leftBottomFits = !(deviceWidth < leftBottom.width() + 3.0 || deviceHeight < 3 * leftBottom.height());
+    const ZAVTimeTableItemPrivate::Shown shown[3] = {
+        {centreFits ? d->textCenter : QString(), QPointF(d->width / 2 - (centre.width() / 2) / zoomX, d->height / 2),
+         zoomX, zoomY},
+        {leftTopFits ? d->textLeftTop : QString(), QPointF(3.0 / zoomX, 0), zoomX, zoomY},
+        {leftBottomFits ? d->textLeftBottom : QString(), QPointF(3.0 / zoomX, d->height / 2 - 10.0 / zoomY), zoomX,
+         zoomY}};
+
+    // The bar draws only what lies inside it (what it repaints); a text that reaches beyond it,
+    // in a very small font, goes to text items.
+    if (!d->hasTextItems()) {
+        const QSizeF sizes[3] = {centre, leftTop, leftBottom};
+        const QRectF bar = boundingRect().adjusted(-0.01 / zoomX, -0.01 / zoomY, 0.01 / zoomX, 0.01 / zoomY);
+        for (int i = 0; i < 3; ++i) {
+            const QRectF text(shown[i].pos, QSizeF(sizes[i].width() / zoomX, sizes[i].height() / zoomY));
+            if (!shown[i].text.isEmpty() && !bar.contains(text)) {
+                d->makeTextItems(this);
+                return;
+            }
+        }
     }
 
-    if (d->leftTopText || !d->textLeftTop.isEmpty()) {
-        ZAVTimeTableTextItem *text = d->makeText(d->leftTopText, this);
-        text->setViewZoom(zoomX, zoomY);
-        const QSizeF box = d->measure(text, 1, d->textLeftTop);
-        text->setPos(3.0 / zoomX, 0);
-        const bool fits = !(deviceWidth < box.width() + 3.0 || deviceHeight < box.height());
-        text->setText(fits ? d->textLeftTop : QString());
+    if (d->hasTextItems()) {
+        ZAVTimeTableTextItem *const items[3] = {d->centreText, d->leftTopText, d->leftBottomText};
+        for (int i = 0; i < 3; ++i) {
+            items[i]->setViewZoom(zoomX, zoomY);
+            items[i]->setPos(shown[i].pos);
+            items[i]->setText(shown[i].text);
+        }
     }
-
-    if (d->leftBottomText || !d->textLeftBottom.isEmpty()) {
-        ZAVTimeTableTextItem *text = d->makeText(d->leftBottomText, this);
-        text->setViewZoom(zoomX, zoomY);
-        const QSizeF box = d->measure(text, 2, d->textLeftBottom);
-        text->setPos(3.0 / zoomX, d->height / 2 - 10.0 / zoomY);
-        const bool fits = !(deviceWidth < box.width() + 3.0 || deviceHeight < 3 * box.height());
-        text->setText(fits ? d->textLeftBottom : QString());
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        ZAVTimeTableItemPrivate::Shown &last = d->shown[i];
+        // Where a text shows nothing, its place and zoom change nothing either.
+        if (last.text != shown[i].text
+            || (!shown[i].text.isEmpty()
+                && (last.pos != shown[i].pos || last.zoomX != zoomX || last.zoomY != zoomY))) {
+            last = shown[i];
+            changed = true;
+        }
     }
+    if (changed && !d->hasTextItems())
+        update();
 }
 
 int ZAVTimeTableItem::laneRow() const
@@ -354,27 +400,18 @@ bool ZAVTimeTableItem::isMarkedSelected() const
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::centreTextItem() const
 {
-    if (!d->centreText) {
-        d->makeText(d->centreText, const_cast<ZAVTimeTableItem *>(this));
-        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
-    }
+    d->makeTextItems(const_cast<ZAVTimeTableItem *>(this));
     return d->centreText;
 }
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::leftTopTextItem() const
 {
-    if (!d->leftTopText) {
-        d->makeText(d->leftTopText, const_cast<ZAVTimeTableItem *>(this));
-        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
-    }
+    d->makeTextItems(const_cast<ZAVTimeTableItem *>(this));
     return d->leftTopText;
 }
 
 ZAVTimeTableTextItem *ZAVTimeTableItem::leftBottomTextItem() const
 {
-    if (!d->leftBottomText) {
-        d->makeText(d->leftBottomText, const_cast<ZAVTimeTableItem *>(this));
-        const_cast<ZAVTimeTableItem *>(this)->layoutTexts();
-    }
+    d->makeTextItems(const_cast<ZAVTimeTableItem *>(this));
     return d->leftBottomText;
 }

@@ -4,7 +4,8 @@
 // from the bottom), outlined, hatched in red while selected, with up to three texts that hide
 // themselves when the zoomed bar is too small for them. Users can select a bar, never move it.
 // A plain graphics object rather than a graphics widget: a board holds thousands of bars and none
-// needs a widget's layout, font or palette of its own.
+// needs a widget's layout, font or palette of its own. For the same reason the bar draws its texts
+// itself; text items for them are made only when asked for, and then show the texts instead.
 
 #include "zavwidgetparser_export.h"
 

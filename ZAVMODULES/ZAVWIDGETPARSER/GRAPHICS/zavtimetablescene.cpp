@@ -4,6 +4,7 @@
 #include "zavtimetableitem.h"
 #include "zavtimetablepixmapitem.h"
 #include "zavtimetablescale.h"
+#include "zavtimetabletextitem.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -44,10 +45,25 @@ public:
 
     void insert(ZAVTimeTableItem *item, const QRectF &rect, quint64 sequence)
     {
-        remove(item);
         Entry entry{rect, sequence, bandOf(rect.top()), bandOf(rect.bottom())};
+        // A bar that stays in its bands (a zoom, a new length) only has its rectangle updated.
+        const auto known = mEntries.find(item);
+        if (known != mEntries.end() && known->first == entry.first && known->last == entry.last) {
+            *known = entry;
+            for (qint64 b = entry.first; b <= entry.last; ++b) {
+                QVector<Slot> &band = mBands[b];
+                for (Slot &slot : band) {
+                    if (slot.item == item) {
+                        slot.rect = rect;
+                        break;
+                    }
+                }
+            }
+            return;
+        }
+        remove(item);
         for (qint64 b = entry.first; b <= entry.last; ++b)
-            mBands[b].append(item);
+            mBands[b].append(Slot{item, rect});
         mEntries.insert(item, entry);
     }
 
@@ -58,11 +74,16 @@ public:
             return;
         for (qint64 b = it->first; b <= it->last; ++b) {
             auto band = mBands.find(b);
-            if (band != mBands.end()) {
-                band->removeOne(item);
-                if (band->isEmpty())
-                    mBands.erase(band);
+            if (band == mBands.end())
+                continue;
+            for (int i = 0; i < band->size(); ++i) {
+                if (band->at(i).item == item) {
+                    band->remove(i);
+                    break;
+                }
             }
+            if (band->isEmpty())
+                mBands.erase(band);
         }
         mEntries.erase(it);
     }
@@ -81,11 +102,12 @@ public:
             const auto band = mBands.constFind(b);
             if (band == mBands.cend())
                 continue;
-            for (ZAVTimeTableItem *item : *band) {
-                const QRectF &r = mEntries[item].rect;
+            for (const Slot &slot : *band) {
+                const QRectF &r = slot.rect;
+                // A bar of several bands is met in each of them.
                 if (r.left() <= rect.right() && rect.left() <= r.right() && r.top() <= rect.bottom()
-                    && rect.top() <= r.bottom() && !result.contains(item))
-                    result.append(item);
+                    && rect.top() <= r.bottom() && (b == first || !result.contains(slot.item)))
+                    result.append(slot.item);
             }
         }
         return result;
@@ -105,11 +127,17 @@ private:
         qint64 first = 0;
         qint64 last = 0;
     };
+    // A bar in one band, with its rectangle at hand for the queries.
+    struct Slot
+    {
+        ZAVTimeTableItem *item;
+        QRectF rect;
+    };
 
     qint64 bandOf(double y) const { return static_cast<qint64>(std::floor(y / mBand)); }
 
     double mBand = 100.0;
-    QHash<qint64, QVector<ZAVTimeTableItem *>> mBands;
+    QHash<qint64, QVector<Slot>> mBands;
     QHash<ZAVTimeTableItem *, Entry> mEntries;
 };
 
@@ -138,6 +166,9 @@ public:
     quint64 nextSequence = 0;
     // The group headings, so that layouts and look-ups need not sort every item of the scene.
     QVector<ZAVTimeTableGroupItem *> groups;
+    // Sizes of bar texts in textFont: a board shows the same few texts on many bars.
+    QFont textFont;
+    QHash<QString, QSizeF> textSizes;
 
     QModelIndex firstChild(const QModelIndex &index) const
     {
@@ -188,6 +219,26 @@ public:
     {
         return QDateTime(QDate::fromJulianDay(key / 86400000LL),
                          QTime::fromMSecsSinceStartOfDay(static_cast<int>(key % 86400000LL)));
+    }
+
+    // The range of the tasks, from one walk over them: the earliest start, and the latest end but
+    // an hour after the latest start at least; the request window's ends where no task gives one.
+    QPair<QDateTime, QDateTime> range(const ZAVTimeTableScene *scene) const
+    {
+        qint64 first = -1;
+        qint64 last = -1;
+        forEachRangeNode(scene, [&](const QModelIndex &node) {
+            const qint64 start = taskKey(scene, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
+            if (start >= 0) {
+                if (first < 0 || start < first)
+                    first = start;
+                last = qMax(last, start + 3600000LL);
+            }
+            const qint64 end = taskKey(scene, node, TimeTableMapping::ItemEndDate, TimeTableMapping::ItemEndTime);
+            if (end >= 0)
+                last = qMax(last, end);
+        });
+        return qMakePair(first >= 0 ? fromKey(first) : requestStart, last >= 0 ? fromKey(last) : requestEnd);
     }
 
     QDateTime taskDateTime(const ZAVTimeTableScene *scene, const QModelIndex &node, int dateField, int timeField) const
@@ -376,8 +427,9 @@ QAbstractItemModel *ZAVTimeTableScene::model() const
 void ZAVTimeTableScene::fill()
 {
     clearItems();
-    setStartDateTime(rangeStart());
-    setEndDateTime(rangeEnd());
+    const QPair<QDateTime, QDateTime> range = d->range(this);
+    setStartDateTime(range.first);
+    setEndDateTime(range.second);
     updateSceneRectFromRange();
     if (!d->model)
         return;
@@ -561,7 +613,7 @@ void ZAVTimeTableScene::checkCollisions(ZAVTimeTableItem *item)
     for (ZAVTimeTableItem *other : overlaps)
         if (d->markers.contains(other))
             recheck.insert(other);
-    updateMarker(item);
+    updateMarker(item, overlaps);
     recheck.remove(item);
     for (ZAVTimeTableItem *other : qAsConst(recheck))
         updateMarker(other);
@@ -569,7 +621,11 @@ void ZAVTimeTableScene::checkCollisions(ZAVTimeTableItem *item)
 
 void ZAVTimeTableScene::updateMarker(ZAVTimeTableItem *item)
 {
-    const QList<ZAVTimeTableItem *> overlaps = overlappingItems(item);
+    updateMarker(item, overlappingItems(item));
+}
+
+void ZAVTimeTableScene::updateMarker(ZAVTimeTableItem *item, const QList<ZAVTimeTableItem *> &overlaps)
+{
     if (overlaps.isEmpty()) {
         removeMarker(item);
         return;
@@ -646,28 +702,12 @@ void ZAVTimeTableScene::setEndDateTime(const QDateTime &t)
 
 QDateTime ZAVTimeTableScene::rangeStart() const
 {
-    qint64 result = -1;
-    d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const qint64 t = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
-        if (t >= 0 && (result < 0 || t < result))
-            result = t;
-    });
-    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestStart;
+    return d->range(this).first;
 }
 
 QDateTime ZAVTimeTableScene::rangeEnd() const
 {
-    // An hour after the latest start at least, and no earlier than the latest end.
-    qint64 result = -1;
-    d->forEachRangeNode(this, [&](const QModelIndex &node) {
-        const qint64 start = d->taskKey(this, node, TimeTableMapping::ItemStartDate, TimeTableMapping::ItemStartTime);
-        if (start >= 0)
-            result = qMax(result, start + 3600000LL);
-        const qint64 end = d->taskKey(this, node, TimeTableMapping::ItemEndDate, TimeTableMapping::ItemEndTime);
-        if (end >= 0)
-            result = qMax(result, end);
-    });
-    return result >= 0 ? ZAVTimeTableScenePrivate::fromKey(result) : d->requestEnd;
+    return d->range(this).second;
 }
 
 void ZAVTimeTableScene::clearItems()
@@ -677,6 +717,26 @@ void ZAVTimeTableScene::clearItems()
     d->bars.clear();
     d->groups.clear();
     clear();
+}
+
+QSizeF ZAVTimeTableScene::textSize(const QString &text) const
+{
+    if (text.isEmpty())
+        return QSizeF(0, 0);
+    const QFont current = font();
+    if (current != d->textFont) {
+        d->textFont = current;
+        d->textSizes.clear();
+    }
+    const auto known = d->textSizes.constFind(text);
+    if (known != d->textSizes.cend())
+        return *known;
+    const QSizeF size = ZAVTimeTableTextItem::textSize(text, current);
+    // A board's texts are few; a scene that is shown ever new ones starts its list again.
+    if (d->textSizes.size() >= 4096)
+        d->textSizes.clear();
+    d->textSizes.insert(text, size);
+    return size;
 }
 
 void ZAVTimeTableScene::slotNoItemSelected()

@@ -99,6 +99,9 @@ public:
     QDateTime rangeEnd() const;
     // Removes and deletes every graphic of the scene.
     void clearItems();
+    // The size in device pixels of text in the scene's font, as a simple text item lays it out;
+    // remembered per text while the font stays.
+    QSizeF textSize(const QString &text) const;
 
 public slots:
     void slotNoItemSelected();
@@ -115,6 +118,7 @@ private:
     void forgetItem(ZAVTimeTableItem *item);
     // Sets, moves or removes the marker of item from its current overlaps, without re-reading it.
     void updateMarker(ZAVTimeTableItem *item);
+    void updateMarker(ZAVTimeTableItem *item, const QList<ZAVTimeTableItem *> &overlaps);
     QList<ZAVTimeTableItem *> overlappingItems(ZAVTimeTableItem *item) const;
 
     const std::unique_ptr<ZAVTimeTableScenePrivate> d;

@@ -22,6 +22,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     int type() const override;
 
+    // The size of the bounding rectangle such a text item has for text in font.
+    static QSizeF textSize(const QString &text, const QFont &font);
+    // Paints text at the painter's origin as such a text item with font paints itself.
+    static void drawText(QPainter *painter, const QString &text, const QFont &font);
+
 private:
     double mZoomX = 1.0;
     double mZoomY = 1.0;

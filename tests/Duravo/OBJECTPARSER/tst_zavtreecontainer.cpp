@@ -4,6 +4,7 @@
 
 #include "objectsettings.h"
 #include "screentestsupport.h"
+#include "systemlocale_testsupport.h"
 #include "zavbasictreeitem.h"
 #include "zavconfig.h"
 #include "zavfiledownloaderinterface.h"
@@ -118,6 +119,8 @@ private slots:
     void hostNumbersOutOfRange_data();
     void hostNumbersOutOfRange();
     void plainAndSubColumnValuesReadAlike();
+    void displayTextsFollowChanges_data();
+    void displayTextsFollowChanges();
 
 private:
     void feed(const QString &xml);
@@ -540,6 +543,60 @@ void TestZAVTreeContainer::plainAndSubColumnValuesReadAlike()
     mContainer->getUndoStack()->undo();
     QCOMPARE(mContainer->data(first, ZAVTreeContainer::SubColumnCountRole).toInt(), 1);
     QCOMPARE(mContainer->data(first, Qt::DisplayRole, 0).toString(), QStringLiteral("one"));
+}
+
+void TestZAVTreeContainer::displayTextsFollowChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    const QLocale system = QLocale::system();
+    QTest::newRow("own value") << "value" << system.toString(3.5, 'f', 2);
+    QTest::newRow("own decimals") << "decimals" << system.toString(2.25, 'f', 3);
+    QTest::newRow("first row's decimals") << "first decimals" << system.toString(2.25, 'f', 4);
+    QTest::newRow("new first row without type") << "insert first" << QString();
+    QTest::newRow("first row removed") << "remove first" << QString();
+    QTest::newRow("edit undone") << "undo" << system.toString(2.25, 'f', 2);
+    QTest::newRow("other system locale") << "locale" << QLocale(QStringLiteral("de_DE")).toString(2.25, 'f', 2);
+}
+
+// A cell's display text is read again after whatever it depends on changed: its value, its
+// format, the first row under its parent that supplies defaults, and the system locale.
+void TestZAVTreeContainer::displayTextsFollowChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    feed(QStringLiteral("<TreeContainer cols=\"1\">"
+                        "<I R=\"1\" C=\"1\" ID=\"1\" T=\"top\" type=\"8\"/>"
+                        "<I R=\"1\" P=\"1\" C=\"1\" ID=\"2\" T=\"1.5\" type=\"4\" d=\"2\" ec=\"1\"/>"
+                        "<I R=\"2\" P=\"1\" C=\"1\" ID=\"3\" T=\"2.25\"/>"
+                        "</TreeContainer>"));
+    const QModelIndex top = cell(0, 0);
+    QModelIndex second = cell(1, 0, top);
+    QCOMPARE(mContainer->data(second).toString(), QLocale::system().toString(2.25, 'f', 2));
+    std::unique_ptr<TableTest::SystemLocale> locale;
+    if (change == QLatin1String("value")) {
+        QVERIFY(mContainer->setData(second, 3.5, Qt::EditRole));
+    } else if (change == QLatin1String("decimals")) {
+        QVERIFY(mContainer->setData(second, 3, ZAVTreeContainer::DecimalsRole));
+    } else if (change == QLatin1String("first decimals")) {
+        QVERIFY(mContainer->setData(cell(0, 0, top), 4, ZAVTreeContainer::DecimalsRole));
+    } else if (change == QLatin1String("insert first")) {
+        QVERIFY(mContainer->insertRows(0, 1, top));
+        second = cell(2, 0, top);
+    } else if (change == QLatin1String("remove first")) {
+        // The rows after a removed first row show other defaults, which the model tester takes
+        // for a fault.
+        mTester.reset();
+        QVERIFY(mContainer->removeRows(0, 1, top));
+        second = cell(0, 0, top);
+    } else if (change == QLatin1String("undo")) {
+        QVERIFY(mContainer->setData(second, 3.5, Qt::EditRole));
+        QCOMPARE(mContainer->data(second).toString(), QLocale::system().toString(3.5, 'f', 2));
+        mContainer->getUndoStack()->undo();
+    } else if (change == QLatin1String("locale")) {
+        locale.reset(new TableTest::SystemLocale(QStringLiteral("de_DE")));
+    }
+    QCOMPARE(mContainer->data(second).toString(), expected);
 }
 
 QTEST_MAIN(TestZAVTreeContainer)

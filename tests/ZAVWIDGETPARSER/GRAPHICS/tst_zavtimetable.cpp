@@ -248,6 +248,8 @@ private slots:
     void textHiding_data();
     void textHiding();
     void textFollowsModel();
+    void barTextsPaintAsTextItems_data();
+    void barTextsPaintAsTextItems();
     void headerThresholds();
     void headerTicks();
     void zoomSteps_data();
@@ -691,6 +693,75 @@ void TestZAVTimeTable::textFollowsModel()
     QCOMPARE(other->leftTopTextItem()->parentItem(), other);
     QCOMPARE(other->leftBottomTextItem()->text(), QString());
     QCOMPARE(other->centreTextItem()->text(), QString());
+}
+
+void TestZAVTimeTable::barTextsPaintAsTextItems_data()
+{
+    QTest::addColumn<int>("zoomSteps");
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<bool>("centreShown");
+    QTest::addColumn<int>("itemHeight");
+    QTest::addColumn<int>("fontPixels");
+    QTest::addColumn<bool>("textItemsMade");
+    QTest::newRow("zoom 1") << 0 << QStringLiteral("Dock 4") << true << 60 << 0 << false;
+    QTest::newRow("zoomed in") << 3 << QStringLiteral("Dock 4") << true << 60 << 0 << false;
+    QTest::newRow("zoomed out, hidden") << -6 << QStringLiteral("Dock 4 and the yard") << false << 60 << 0 << false;
+    QTest::newRow("two lines") << 2 << QStringLiteral("Dock\n4") << true << 60 << 0 << false;
+    // The left-bottom text starts above a low bar: text items show it.
+    QTest::newRow("tiny font, low bar") << 0 << QStringLiteral("D") << true << 18 << 4 << true;
+}
+
+// Bars draw their texts themselves until their text items are asked for; both show the same pixels.
+void TestZAVTimeTable::barTextsPaintAsTextItems()
+{
+    QFETCH(int, zoomSteps);
+    QFETCH(QString, centre);
+    QFETCH(bool, centreShown);
+    QFETCH(int, itemHeight);
+    QFETCH(int, fontPixels);
+    QFETCH(bool, textItemsMade);
+    Board board(100, itemHeight);
+    if (fontPixels > 0) {
+        QFont font = board.scene.font();
+        font.setPixelSize(fontPixels);
+        board.scene.setFont(font);
+    }
+    TimeTableMapping mapping = plainMapping();
+    mapping.itemColumns[TimeTableMapping::ItemTextLeftTop] = Title;
+    mapping.itemColumns[TimeTableMapping::ItemTextLeftBottom] = Tip;
+    board.scene.setMapping(mapping);
+    ZAVTimeTableView view(&board.scene, &board.scale);
+    view.setScene(&board.scene);
+    view.resize(700, 300);
+    board.show({{{at(5, 10), at(5, 14), QStringLiteral("Left top")}, {at(5, 14, 30), at(5, 15)}},
+                {{at(5, 11), at(5, 16), QStringLiteral("Second lane")}}});
+    for (int lane = 0; lane < 2; ++lane) {
+        QStandardItem *group = board.model.item(lane)->child(0);
+        for (int task = 0; task < group->rowCount(); ++task) {
+            group->child(task, Centre)->setData(centre, Qt::DisplayRole);
+            group->child(task, Tip)->setData(QStringLiteral("Bottom %1").arg(task), Qt::DisplayRole);
+        }
+    }
+    view.setModel(&board.model);
+    view.updateSceneRect();
+    for (ZAVTimeTableItem *bar : board.items())
+        bar->refresh();
+    for (int step = 0; step < qAbs(zoomSteps); ++step) {
+        if (zoomSteps > 0)
+            view.slotZoomIn();
+        else
+            view.slotZoomOut();
+    }
+    view.centerOn(board.items().first());
+    const QImage drawnByBars = grabViewport(&view);
+
+    const QList<ZAVTimeTableItem *> bars = board.items();
+    QCOMPARE(bars.first()->childItems().size(), textItemsMade ? 3 : 0);
+    for (ZAVTimeTableItem *bar : bars)
+        QCOMPARE(bar->centreTextItem()->parentItem(), bar);
+    QCOMPARE(!bars.first()->centreTextItem()->text().isEmpty(), centreShown);
+    QCOMPARE(!bars.first()->leftBottomTextItem()->text().isEmpty(), centreShown);
+    QCOMPARE(grabViewport(&view), drawnByBars);
 }
 
 void TestZAVTimeTable::headerThresholds()
