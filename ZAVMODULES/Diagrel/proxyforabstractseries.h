@@ -50,6 +50,7 @@ public:
     // from the table's item where there is one.
     QVector<double> plottedValues(Qt::Orientation orientation, int section, int first, int count) const;
 
+    // Where the roles of one cell are read.
     struct CellSource;
 
 protected:
