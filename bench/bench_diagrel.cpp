@@ -51,9 +51,11 @@ constexpr int kTextColumn = 2;
 constexpr int kYColumn = 3;
 constexpr int kColumns = 4;
 
+// Whole numbers: the numeric fields of the host table carry no decimals and round a text with
+// decimals, which the reference would read as it is.
 QString xText(int row)
 {
-    return QString::number(row * 0.5, 'f', 1);
+    return QString::number(row * 2);
 }
 QString dayText(int row)
 {
@@ -61,7 +63,7 @@ QString dayText(int row)
 }
 QString yText(int row)
 {
-    return QString::number((row * 37) % 1000 + 0.25, 'f', 2);
+    return QString::number((row * 37) % 1000 + 1);
 }
 
 // A display holding the host table "T" (key, X number, day text and Y number per row), parsed
@@ -139,9 +141,8 @@ bool plotsTable(QXYSeries *series, int rows, bool textX)
         return false;
     for (int row : {0, 1, rows / 2, rows - 1}) {
         const QPointF point = series->at(row);
-        if (point.x() != (textX ? row : xText(row).toDouble()) || point.y() != yText(row).toDouble()) {
-            std::fprintf(stderr, "DEBUG row %d point %g %g count %d\n", row, point.x(), point.y(), series->count());
-        }
+        if (point.x() != (textX ? row : xText(row).toDouble()) || point.y() != yText(row).toDouble())
+            return false;
     }
     return true;
 }

@@ -212,6 +212,9 @@ int main(int argc, char **argv)
     ZAVConfig global(plugin.filePath(QStringLiteral("global.xml")));
     ZAVConfig instance(plugin.filePath(QStringLiteral("instance.xml")));
     instance.setDefaultGroupPrefix(QStringLiteral("Instances/B"));
+    // An instance's settings file as the print manager keeps one, which every job reads again.
+    instance.setDefaultValue(QStringLiteral("SaveXML"), false);
+    instance.sync();
     ctrl.setConfig(&global, &instance);
     document(0);
     document(1);

@@ -147,6 +147,9 @@ int main(int argc, char **argv)
     global.setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
     ZAVConfig instance(plugin.filePath(QStringLiteral("instance.xml")));
     instance.setDefaultGroupPrefix(QStringLiteral("Instances/B"));
+    // An instance's settings file as the print manager keeps one, which every job reads again.
+    instance.setDefaultValue(QStringLiteral("SaveXML"), false);
+    instance.sync();
     ctrl.setConfig(&global, &instance);
     const int result = BenchPairs::run(argc, argv, {{"BM_OutqIntake_Connection", "BM_OutqIntake_BareChannel", ""}});
     ctrl.setConfig(nullptr, nullptr);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QVector>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
@@ -139,6 +140,66 @@ QByteArray sectionView(const QByteArray &data, const char *tag)
     return QByteArray::fromRawData(data.constData() + s + start.size(), e - s - start.size());
 }
 
+void decodeEntities(QByteArray &value)
+{
+    if (!value.contains('&'))
+        return;
+    value.replace("&lt;", "<");
+    value.replace("&gt;", ">");
+    value.replace("&apos;", "'");
+    value.replace("&quot;", "\"");
+    value.replace("&amp;", "&");
+}
+
+// Where each element start "<NAME>" of a stretch of bytes first occurs, found in one pass: a
+// key is then read with one look-up and one search for its end tag, instead of a search of the
+// whole stretch per key. Gives what extractTag gives from position 0. The stretch must outlive
+// the index.
+class TagIndex
+{
+public:
+    explicit TagIndex(const QByteArray &data) : mData(data)
+    {
+        const char *bytes = data.constData();
+        const int size = data.size();
+        for (int at = 0; at < size;) {
+            const char *open = static_cast<const char *>(std::memchr(bytes + at, '<', size_t(size - at)));
+            if (!open)
+                break;
+            const int start = int(open - bytes);
+            const char *close =
+                static_cast<const char *>(std::memchr(open + 1, '>', size_t(size - start - 1)));
+            if (!close)
+                break;
+            // "<NAME>" occurs at start exactly when NAME is what lies up to the next '>'.
+            const QByteArray name = QByteArray::fromRawData(open + 1, int(close - open - 1));
+            if (!mStarts.contains(name))
+                mStarts.insert(name, start);
+            at = start + 1;
+        }
+    }
+
+    QByteArray value(const char *tag) const
+    {
+        const int nameSize = int(std::strlen(tag));
+        const auto it = mStarts.constFind(QByteArray::fromRawData(tag, nameSize));
+        if (it == mStarts.constEnd())
+            return QByteArray();
+        const int from = it.value() + nameSize + 2;
+        const QByteArray end = QByteArray("</") + tag + '>';
+        const int e = mData.indexOf(end, from);
+        if (e < 0)
+            return QByteArray();
+        QByteArray value = mData.mid(from, e - from);
+        decodeEntities(value);
+        return value;
+    }
+
+private:
+    const QByteArray &mData;
+    QHash<QByteArray, int> mStarts;
+};
+
 bool readSigned(const QString &text, int *value)
 {
     bool ok = false;
@@ -195,13 +256,8 @@ QByteArray HandlingJobData::extractTag(const QByteArray &data, const QString &ta
     }
     position = e;
     QByteArray value = data.mid(s + start.size(), e - s - start.size());
-    if (decodeEntities) {
-        value.replace("&lt;", "<");
-        value.replace("&gt;", ">");
-        value.replace("&apos;", "'");
-        value.replace("&quot;", "\"");
-        value.replace("&amp;", "&");
-    }
+    if (decodeEntities)
+        ::decodeEntities(value);
     return value;
 }
 
@@ -235,8 +291,9 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     if (!job)
         return NoPrtJob;
 
-    auto bytes = [&settings](const char *tag) { return getTagBytes(settings, QLatin1String(tag)); };
-    auto text = [&settings](const char *tag) { return getTagText(settings, QLatin1String(tag)); };
+    const TagIndex tags(settings);
+    auto bytes = [&tags](const char *tag) { return tags.value(tag); };
+    auto text = [&tags](const char *tag) { return QString::fromUtf8(tags.value(tag)); };
     auto latin1 = [&bytes](const char *tag) { return QString::fromLatin1(trimmedBytes(bytes(tag))); };
 
     job->setOutq(trimmedBytes(bytes("OUTQ")));
@@ -341,7 +398,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
         }
     }
     if (printSession) {
-        TyphorSettings::sync();
+        TyphorSettings::reread();
         const QString printer =
             QString::fromLatin1(TyphorSettings::value(mConfig, TyphorSettings::PRTSESSPrinterName).toString().toLatin1());
         const bool printPdf = TyphorSettings::value(mConfig, TyphorSettings::PrintPdf).toBool();
@@ -379,13 +436,14 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     PrtJob *job = mPrtJob;
     if (!job)
         return InvalidData;
-    if (!payload.contains("</PRTJOB>") && !(printServer && payload.contains("</SETTINGS>"))) {
+    // The end tag closes the document: looked for from the end, not through all of it.
+    if (payload.lastIndexOf("</PRTJOB>") < 0 && !(printServer && payload.contains("</SETTINGS>"))) {
         TYPHORLOG(FATAL) << "!!! Could not find a prtjob !!!";
         job->setError(PrtJob::DownloadError, QStringLiteral("Could not find a prtjob"));
         job->writeLastErrorToJobLog();
         return InvalidData;
     }
-    TyphorSettings::sync();
+    TyphorSettings::reread();
     QStringList lines;
     const int chain = job->getPrintChain();
     const QString base = job->getFileSafeIdText();

@@ -3,9 +3,12 @@
 #include "typhorctrl.h"
 #include "zavconfig.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTime>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,6 +213,52 @@ void TyphorSettings::sync()
     QMutexLocker lock(&TyphorCTRL::settingsGuard());
     if (ZAVConfig *config = TyphorCTRL::instanceConfig())
         config->sync();
+}
+
+void TyphorSettings::reread()
+{
+    QMutexLocker lock(&TyphorCTRL::settingsGuard());
+    ZAVConfig *config = TyphorCTRL::instanceConfig();
+    if (!config)
+        return;
+    // The file as the settings object last took it in; a file written anew (atomically, under
+    // another inode) or changed in place differs in one of these.
+    struct Stamp
+    {
+        const ZAVConfig *config = nullptr;
+        QString file;
+        QByteArray path;
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+    };
+    static Stamp seen;
+    const QString file = config->fileName();
+    if (seen.config != config || seen.file != file) {
+        seen = Stamp();
+        seen.config = config;
+        seen.file = file;
+        seen.path = QFile::encodeName(file);
+    }
+    struct stat status;
+    const bool known = ::stat(seen.path.constData(), &status) == 0;
+    const auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (known && seen.known && status.st_dev == seen.device && status.st_ino == seen.inode
+        && status.st_size == seen.size && same(status.st_mtim, seen.modified) && same(status.st_ctim, seen.changed))
+        return;
+    // Taken before the reading: a change during it is taken in next time.
+    seen.known = known;
+    if (known) {
+        seen.device = status.st_dev;
+        seen.inode = status.st_ino;
+        seen.size = status.st_size;
+        seen.modified = status.st_mtim;
+        seen.changed = status.st_ctim;
+    }
+    config->sync();
 }
 
 void TyphorSettings::withInstanceConfig(const std::function<void(ZAVConfig *)> &fn)

@@ -110,6 +110,10 @@ public:
     static void remove(const QString &instanceKey, Key key);
     // Writes pending changes and takes in what others wrote to the file.
     static void sync();
+    // Takes in what others wrote to the instance settings file: reads it again (as sync does)
+    // when it changed since the last time, which otherwise costs one look at the file's
+    // status. Changes of this process reach the file as the settings object writes them.
+    static void reread();
     // Runs fn on the instance settings object under the guard (null when there is none).
     static void withInstanceConfig(const std::function<void(ZAVConfig *)> &fn);
 

@@ -42,6 +42,64 @@ QModelIndex dataIndex(QModelIndex index)
 
 } // namespace
 
+// Where the roles of one cell are read: the table's item itself, at the column the table model
+// reads it at, or the index of any other model.
+struct ProxyForAbstractSeries::CellSource
+{
+    ZAVDataItem *item = nullptr;
+    int column = 0;
+    QModelIndex index;
+
+    QVariant read(int role) const { return item ? item->itemData(column, role) : index.data(role); }
+};
+
+namespace {
+
+using CellSource = ProxyForAbstractSeries::CellSource;
+
+CellSource cellSource(const QModelIndex &index)
+{
+    CellSource cell;
+    cell.index = index;
+    if (index.isValid() && index.model()->metaObject() == &ZAVDataModel::staticMetaObject) {
+        const auto *model = static_cast<const ZAVDataModel *>(index.model());
+        if ((cell.item = model->itemFromIndex(index)))
+            cell.column = model->getMode() == ZAVDataModel::CellMode ? cell.item->getColumn() : index.column();
+    }
+    return cell;
+}
+
+CellSource cellSource(ZAVDataItem *field)
+{
+    CellSource cell;
+    cell.item = field;
+    cell.column = field->getColumn();
+    return cell;
+}
+
+// The display value of a cell: the raw text, or for a numeric field the number it stands for.
+// A numeric host text carries its decimals implied ("123450" for 1234.50 with two decimals).
+// Gives the number through number and returns true, or gives the text through raw and returns
+// false.
+bool displayNumber(const CellSource &cell, QString *raw, double *number)
+{
+    *raw = cell.read(kRawTextRole).toString();
+    if (!(cell.read(kFieldTypesRole).toInt() & ZAVDataFormater::NumericField))
+        return false;
+    bool ok = false;
+    *number = raw->trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    if (!raw->contains(QLatin1Char('.'))) {
+        const int decimals = cell.read(kDecimalsRole).toInt();
+        if (decimals > 0)
+            *number /= std::pow(10.0, qMin(decimals, 15));
+    }
+    return true;
+}
+
+} // namespace
+
 ProxyForAbstractSeries::ProxyForAbstractSeries(QObject *parent) : QSortFilterProxyModel(parent)
 {
     // Nothing is sorted or filtered: a changed cell must not move rows around.
@@ -146,36 +204,76 @@ QVariant ProxyForAbstractSeries::data(const QModelIndex &index, int role) const
             return int(ZAVDataFormater::NumericField);
         return index.row() + 1;
     }
+    CellSource cell;
+    if (!findCell(index.row(), index.column(), &cell))
+        return QVariant();
+    if (role != Qt::DisplayRole)
+        return cell.read(role);
+    QString raw;
+    double number = 0;
+    if (displayNumber(cell, &raw, &number))
+        return number;
+    return raw;
+}
+
+QVector<double> ProxyForAbstractSeries::plottedValues(Qt::Orientation orientation, int section, int first,
+                                                      int count) const
+{
+    QVector<double> values;
+    QAbstractItemModel *source = sourceModel();
+    if (!source || section < 0 || first < 0)
+        return values;
+    // The cells that index() hands out: rows of the table, section 0 and the sections of the map.
+    const int rows = source->rowCount();
+    const int columns = mSectionMap.isEmpty() ? 1 : qMax(1, mSectionMap.lastKey() + 1);
+    const auto exists = [this, rows](int row, int column) {
+        return row >= 0 && row < rows && (column == 0 || mSectionMap.contains(column));
+    };
+    int end = orientation == Qt::Vertical ? rows : columns;
+    if (count >= 0)
+        end = int(qMin(qint64(end), qint64(first) + count));
+    values.reserve(qMax(0, end - first));
+    for (int i = first; i < end; ++i) {
+        const int row = orientation == Qt::Vertical ? i : section;
+        const int column = orientation == Qt::Vertical ? section : i;
+        if (!exists(row, column))
+            break;
+        if (column == 0) {
+            values.append(row + 1);
+            continue;
+        }
+        // As the chart kit reads data(): a number as it is, a text as the number it spells (0
+        // when it spells none), no value as 0.
+        CellSource cell;
+        QString raw;
+        double number = 0;
+        if (!findCell(row, column, &cell))
+            values.append(0);
+        else if (displayNumber(cell, &raw, &number))
+            values.append(number);
+        else
+            values.append(raw.toDouble());
+    }
+    return values;
+}
+
+bool ProxyForAbstractSeries::findCell(int row, int column, CellSource *cell) const
+{
+    const QModelIndex source = dataIndex(sourceIndex(row, column));
+    if (source.isValid()) {
+        *cell = cellSource(source);
+        return true;
+    }
     // A field of a cell that carries several: read from the cell's line of that field when the
     // source has no child index for it (a host table in cell mode).
-    ZAVDataItem *field = nullptr;
-    const QModelIndex source = dataIndex(mapToSource(index));
-    if (!source.isValid()) {
-        const auto it = mSectionMap.constFind(index.column());
-        if (it == mSectionMap.constEnd() || it->second < 0 || !sourceModel())
-            return QVariant();
-        field = cellField(sourceModel()->index(index.row(), it->first), it->second);
-        if (!field)
-            return QVariant();
-    }
-    const auto read = [&source, field](int r) {
-        return field ? field->itemData(field->getColumn(), r) : source.data(r);
-    };
-    if (role != Qt::DisplayRole)
-        return read(role);
-    // A numeric host text carries its decimals implied ("123450" for 1234.50 with two
-    // decimals): the chart reads the number it stands for.
-    const QString raw = read(kRawTextRole).toString();
-    if (read(kFieldTypesRole).toInt() & ZAVDataFormater::NumericField) {
-        bool ok = false;
-        double number = raw.trimmed().toDouble(&ok);
-        const int decimals = read(kDecimalsRole).toInt();
-        if (ok && decimals > 0 && !raw.contains(QLatin1Char('.')))
-            number /= std::pow(10.0, qMin(decimals, 15));
-        if (ok)
-            return number;
-    }
-    return raw;
+    const auto it = mSectionMap.constFind(column);
+    if (it == mSectionMap.constEnd() || it->second < 0 || !sourceModel())
+        return false;
+    ZAVDataItem *field = cellField(sourceModel()->index(row, it->first), it->second);
+    if (!field)
+        return false;
+    *cell = cellSource(field);
+    return true;
 }
 
 QVariant ProxyForAbstractSeries::headerData(int section, Qt::Orientation orientation, int role) const
@@ -191,13 +289,20 @@ QVariant ProxyForAbstractSeries::headerData(int section, Qt::Orientation orienta
 
 QModelIndex ProxyForAbstractSeries::mapToSource(const QModelIndex &proxyIndex) const
 {
-    QAbstractItemModel *source = sourceModel();
-    if (!source || !proxyIndex.isValid() || proxyIndex.column() == 0)
+    if (!proxyIndex.isValid())
         return QModelIndex();
-    const auto it = mSectionMap.constFind(proxyIndex.column());
+    return sourceIndex(proxyIndex.row(), proxyIndex.column());
+}
+
+QModelIndex ProxyForAbstractSeries::sourceIndex(int row, int column) const
+{
+    QAbstractItemModel *source = sourceModel();
+    if (!source || column == 0)
+        return QModelIndex();
+    const auto it = mSectionMap.constFind(column);
     if (it == mSectionMap.constEnd())
         return QModelIndex();
-    QModelIndex sourceIndex = source->index(proxyIndex.row(), it->first);
+    QModelIndex sourceIndex = source->index(row, it->first);
     if (it->second >= 0 && sourceIndex.isValid())
         sourceIndex = source->index(it->second, 0, sourceIndex);
     return sourceIndex;

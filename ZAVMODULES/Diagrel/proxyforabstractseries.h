@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <QVector>
 
 class ZAVDataItemCache;
 
@@ -42,10 +43,23 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
 
+    // The numbers the chart kit's XY mappers make of the display role of the cells (first + i,
+    // section) (Qt::Vertical) or (section, first + i) (Qt::Horizontal), for i = 0, 1, ... as long
+    // as the cell exists and, with count not -1, i < count: a number as it is, a text as the
+    // number it spells (0 when it spells none), no value as 0. Each cell is read once, straight
+    // from the table's item where there is one.
+    QVector<double> plottedValues(Qt::Orientation orientation, int section, int first, int count) const;
+
+    // Where the roles of one cell are read.
+    struct CellSource;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    QModelIndex sourceIndex(int row, int column) const;
+    bool findCell(int row, int column, CellSource *cell) const;
+
     QMap<int, QPair<int, int>> mSectionMap;
     QStringList mSectionNames;
 };

@@ -5,6 +5,7 @@
 #include "zavxml.h"
 
 #include <QHash>
+#include <QSignalBlocker>
 #include <QXmlAttributes>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
@@ -389,19 +390,58 @@ QPair<double, double> ZAVXYSeries::valueAxisBounds(const QVector<double> &values
 
 void ZAVXYSeries::updateSortSeries()
 {
-    ZAVAbstractSeries::updateSortSeries();
-    // The proxy's new layout (the base invalidated it) has made the mapper that reads the proxy
-    // read the table again: once is enough. Only a mapper that does not read the proxy yet is
-    // given it, which reads it as well.
     ProxyForAbstractSeries *proxy = getProxyModel();
-    if (getDataOrientation() == QLatin1String("V")) {
-        if (d->verticalMapper->series() && d->verticalMapper->model() != proxy)
-            d->verticalMapper->setModel(proxy);
-    } else if (d->horizontalMapper->series() && d->horizontalMapper->model() != proxy) {
-        d->horizontalMapper->setModel(proxy);
+    const bool vertical = getDataOrientation() == QLatin1String("V");
+    QXYSeries *fed = vertical ? d->verticalMapper->series() : d->horizontalMapper->series();
+    const bool readsProxy =
+        fed && (vertical ? d->verticalMapper->model() : d->horizontalMapper->model()) == proxy;
+    if (readsProxy) {
+        // The proxy's new layout would make the mapper read the table again cell by cell and
+        // add the points one by one; the series reads it itself below, each cell once, and
+        // hands the mapper's series all points at once.
+        {
+            const QSignalBlocker quiet(proxy);
+            ZAVAbstractSeries::updateSortSeries();
+        }
+        readTable(fed);
+    } else {
+        ZAVAbstractSeries::updateSortSeries();
+        // A mapper that does not read the proxy yet is given it, which reads it.
+        if (vertical) {
+            if (d->verticalMapper->series() && d->verticalMapper->model() != proxy)
+                d->verticalMapper->setModel(proxy);
+        } else if (d->horizontalMapper->series() && d->horizontalMapper->model() != proxy) {
+            d->horizontalMapper->setModel(proxy);
+        }
     }
     syncCompanion();
     emit signalCreateAxesAndResize(this);
+}
+
+void ZAVXYSeries::readTable(QXYSeries *series)
+{
+    ProxyForAbstractSeries *proxy = getProxyModel();
+    QVector<double> xs;
+    QVector<double> ys;
+    if (getDataOrientation() == QLatin1String("V")) {
+        const QVXYModelMapper *mapper = d->verticalMapper;
+        xs = proxy->plottedValues(Qt::Vertical, mapper->xColumn(), mapper->firstRow(), mapper->rowCount());
+        ys = proxy->plottedValues(Qt::Vertical, mapper->yColumn(), mapper->firstRow(), mapper->rowCount());
+    } else {
+        const QHXYModelMapper *mapper = d->horizontalMapper;
+        xs = proxy->plottedValues(Qt::Horizontal, mapper->xRow(), mapper->firstColumn(), mapper->columnCount());
+        ys = proxy->plottedValues(Qt::Horizontal, mapper->yRow(), mapper->firstColumn(), mapper->columnCount());
+    }
+    // One point per position where both cells exist (none when the first cannot be read); the
+    // kit keeps no point that is not finite.
+    const int count = qMin(xs.size(), ys.size());
+    QVector<QPointF> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (qIsFinite(xs.at(i)) && qIsFinite(ys.at(i)))
+            points.append(QPointF(xs.at(i), ys.at(i)));
+    }
+    series->replace(points);
 }
 
 QXYSeries *ZAVXYSeries::xySeries() const

@@ -62,5 +62,8 @@ public slots:
 private:
     QtCharts::QXYSeries *xySeries() const;
     void attachMappers();
+    // Fills series with the points the mapper of the orientation would read from the proxy,
+    // reading each cell once and handing all points over at once.
+    void readTable(QtCharts::QXYSeries *series);
     const std::unique_ptr<ZAVXYSeriesPrivate> d;
 };

@@ -71,6 +71,8 @@ private slots:
     void sectionAttributes_data();
     void sectionAttributes();
     void valuesAfterTableEdit();
+    void updateReadsAsTheKitMapper_data();
+    void updateReadsAsTheKitMapper();
     void kindChangedInsideChart();
     void rowOrientation();
     void fieldsOfMultiFieldCells_data();
@@ -269,6 +271,95 @@ void TestZAVXYSeries::valuesAfterTableEdit()
     QVERIFY(series->getCompanionSeries());
     QCOMPARE(chart->getChart()->series(), (QList<QAbstractSeries *>{series->getSeries()}));
     QCOMPARE(ChartTest::pointsOf(series->getSeries()), (QList<QPointF>{{0, 3}, {1, 40}}));
+}
+
+void TestZAVXYSeries::updateReadsAsTheKitMapper_data()
+{
+    QTest::addColumn<bool>("alongRows");
+    QTest::addColumn<int>("xSection");
+    QTest::addColumn<int>("ySection");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+
+    // Sections: 0 row numbers, 1 DAY (texts), 2 NUM, 3 QTY.
+    QTest::newRow("numbers") << false << 2 << 3 << 0 << -1;
+    QTest::newRow("texts as X: numbers, blanks, none, not finite") << false << 1 << 3 << 0 << -1;
+    QTest::newRow("texts as Y") << false << 2 << 1 << 0 << -1;
+    QTest::newRow("row numbers as X") << false << 0 << 3 << 0 << -1;
+    QTest::newRow("two rows from the second") << false << 2 << 3 << 1 << 2;
+    QTest::newRow("a count beyond the table") << false << 2 << 3 << 4 << 10;
+    QTest::newRow("a first row beyond the table") << false << 2 << 3 << 9 << -1;
+    QTest::newRow("along rows") << true << 0 << 1 << 0 << -1;
+    QTest::newRow("along rows from the third section") << true << 2 << 5 << 2 << -1;
+}
+
+// The series reads the table itself on an update: the points are those the chart kit's own
+// mapper reads from the same proxy, also for texts, blanks, non-finite values and a part of the
+// table.
+void TestZAVXYSeries::updateReadsAsTheKitMapper()
+{
+    QFETCH(bool, alongRows);
+    QFETCH(int, xSection);
+    QFETCH(int, ySection);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    ChartScreen screen;
+    const QStringList days{QStringLiteral("7.5"), QStringLiteral(" 12 "), QStringLiteral("abc"), QString(),
+                           QStringLiteral("inf"), QStringLiteral("-3"), QStringLiteral("nan")};
+    const QStringList numbers{"1", "2", "3", "4", "5", "6", "7"};
+    const QStringList quantities{"10", "-20", "30", "0", "50", "60", "70"};
+    QVERIFY(screen.build(dayTable(days, numbers, quantities),
+                         chartXml(QStringLiteral("seriesType=\"line\" X=\"NUM\" Y=\"QTY\""))));
+    auto *series = screen.find<ZAVXYSeries>(QStringLiteral("S"));
+    QVERIFY(series && series->getSeries());
+    ProxyForAbstractSeries *proxy = series->getProxyModel();
+
+    QLineSeries expected;
+    std::unique_ptr<QObject> oracle;
+    if (alongRows) {
+        series->applyRowAttributes(attributes({{QStringLiteral("xSection"), QString::number(xSection)},
+                                               {QStringLiteral("ySection"), QString::number(ySection)}}));
+        series->getHorizontalMapper()->setFirstColumn(first);
+        series->getHorizontalMapper()->setColumnCount(count);
+    } else {
+        series->setXSection(xSection);
+        series->setYSection(ySection);
+        series->getVerticalMapper()->setFirstRow(first);
+        series->getVerticalMapper()->setRowCount(count);
+    }
+    // A change the series was not told of: only a reading of the whole table finds it.
+    ZAVDataModel *model = screen.table->getDataModel();
+    model->blockSignals(true);
+    screen.setCellText(0, 3, QStringLiteral("15"));
+    screen.setCellText(2, 1, QStringLiteral("4.25"));
+    model->blockSignals(false);
+    series->updateSortSeries();
+
+    if (alongRows) {
+        auto *mapper = new QHXYModelMapper;
+        oracle.reset(mapper);
+        mapper->setXRow(xSection);
+        mapper->setYRow(ySection);
+        mapper->setFirstColumn(first);
+        mapper->setColumnCount(count);
+        mapper->setSeries(&expected);
+        mapper->setModel(proxy);
+    } else {
+        auto *mapper = new QVXYModelMapper;
+        oracle.reset(mapper);
+        mapper->setXColumn(xSection);
+        mapper->setYColumn(ySection);
+        mapper->setFirstRow(first);
+        mapper->setRowCount(count);
+        mapper->setSeries(&expected);
+        mapper->setModel(proxy);
+    }
+    const QList<QPointF> points = ChartTest::pointsOf(series->getChartSeries());
+    QCOMPARE(points, expected.points());
+    if (!alongRows && first == 0 && ySection == 3)
+        QCOMPARE(points.first().y(), 15.0);
+    if (!alongRows && first == 0 && xSection == 1)
+        QCOMPARE(points.at(2).x(), 4.25);
 }
 
 void TestZAVXYSeries::kindChangedInsideChart()

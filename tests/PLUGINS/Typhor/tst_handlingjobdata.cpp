@@ -175,6 +175,11 @@ void tst_HandlingJobData::readings_data()
     row("orientation also the default", "<ORIENTATION>3</ORIENTATION>", "orientation", "3/3");
     row("fit page", "<FITPAGE>TRUE</FITPAGE>", "fitpage", "1");
     row("user as trimmed bytes", "<USER> bob </USER>", "user", "bob");
+    row("the first of two elements counts", "<USER>a</USER><USER>b</USER>", "user", "a");
+    row("an element with attributes is another", "<USER id=\"1\">a</USER><USER>b</USER>", "user", "b");
+    row("a longer name is another", "<USERS>a</USERS><USER>b</USER>", "user", "b");
+    row("a key inside the text of another", "<LAYOUT>x<USER>u</USER></LAYOUT>", "user", "u");
+    row("a key never closed reads empty", "<USER>bob", "user", "");
     row("print session ignores the printer", "<PRINTER>HOSTPRN</PRINTER>", "printer", "CFGPRN", 2);
 }
 

@@ -4,6 +4,7 @@
 #include "typhorsettings.h"
 #include "zavconfig.h"
 
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void keysStayInTheirGroup();
     void portAsNumber();
     void presentEmptyKeyWins();
+    void rereadTakesInOtherWriters_data();
+    void rereadTakesInOtherWriters();
     void printServerConnection_data();
     void printServerConnection();
     void retention_data();
@@ -150,6 +153,55 @@ void tst_TyphorSettings::presentEmptyKeyWins()
     QVERIFY(TyphorSettings::contains(TyphorSettings::MailServerPort));
     TyphorSettings::remove(QStringLiteral("A"), TyphorSettings::MailServerPort);
     QCOMPARE(TyphorSettings::value(TyphorSettings::MailServerPort).toString(), QStringLiteral("25"));
+}
+
+void tst_TyphorSettings::rereadTakesInOtherWriters_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("a new file with a longer value") << false << QStringList{"P1", "PRINTER22"};
+    QTest::newRow("a new file with a value of the same length") << false << QStringList{"P1", "P2"};
+    QTest::newRow("values of one length written in place") << true << QStringList{"P1", "P2", "P3"};
+}
+
+// What another process writes to the instance file is read again, however little it changed.
+void tst_TyphorSettings::rereadTakesInOtherWriters()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(QStringList, values);
+    TyphorSettings::setValue(QStringLiteral("A"), TyphorSettings::PRTSESSPrinterName, QStringLiteral("P0"));
+    TyphorSettings::sync();
+    TyphorSettings::reread();
+    QString before = QStringLiteral("P0");
+    for (const QString &value : values) {
+        // The other process's writer: this process's settings objects of the file share what
+        // they read, so the file is written past them. Each write gets a time of its own, as
+        // writes further apart than the settings object's measure of time would.
+        QFile file(mFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains(">" + before.toLatin1() + "<"));
+        bytes.replace(">" + before.toLatin1() + "<", ">" + value.toLatin1() + "<");
+        if (inPlace) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            QVERIFY(file.resize(bytes.size()));
+            file.close();
+        } else {
+            QSaveFile replacement(mFile);
+            QVERIFY(replacement.open(QIODevice::WriteOnly));
+            replacement.write(bytes);
+            QVERIFY(replacement.commit());
+        }
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(values.indexOf(value) + 1),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        TyphorSettings::reread();
+        QCOMPARE(TyphorSettings::value(TyphorSettings::PRTSESSPrinterName).toString(), value);
+        before = value;
+    }
 }
 
 void tst_TyphorSettings::printServerConnection_data()
