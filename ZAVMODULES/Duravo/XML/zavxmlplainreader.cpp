@@ -129,6 +129,8 @@ private:
             ++p;
     }
     bool scanName(Span &name);
+    // name S? '=' S? and the opening quote of the value: p is left on the value's first character.
+    bool scanAssignment(Span &key, ushort &quote);
     // Checks one character of text, a value, a comment and the like; a surrogate pair counts as
     // one and moves p past its first half.
     bool checkChar(const QChar *&at) const;
@@ -174,6 +176,22 @@ bool Scanner::scanName(Span &name)
     if (colons == 0)
         return true;
     return colons == 1 && start->unicode() != ':' && (p - 1)->unicode() != ':';
+}
+
+bool Scanner::scanAssignment(Span &key, ushort &quote)
+{
+    if (!scanName(key))
+        return false;
+    skipSpace();
+    if (p >= end || p->unicode() != '=')
+        return false;
+    ++p;
+    skipSpace();
+    if (p >= end || (p->unicode() != '"' && p->unicode() != '\''))
+        return false;
+    quote = p->unicode();
+    ++p;
+    return true;
 }
 
 bool Scanner::checkChar(const QChar *&at) const
@@ -226,17 +244,10 @@ bool Scanner::scanDeclaration()
         if (p == beforeSpace)
             return false;
         Span key;
-        if (!scanName(key))
+        ushort quote;
+        if (!scanAssignment(key, quote))
             return false;
-        skipSpace();
-        if (p >= end || p->unicode() != '=')
-            return false;
-        ++p;
-        skipSpace();
-        if (p >= end || (p->unicode() != '"' && p->unicode() != '\''))
-            return false;
-        const ushort quote = p->unicode();
-        const QChar *valueStart = ++p;
+        const QChar *valueStart = p;
         while (p < end && p->unicode() != quote)
             ++p;
         if (p >= end)
@@ -422,17 +433,10 @@ bool Scanner::scanStartTag()
         if (p == beforeSpace)
             return false;
         Span key;
-        if (!scanName(key))
+        ushort quote;
+        if (!scanAssignment(key, quote))
             return false;
-        skipSpace();
-        if (p >= end || p->unicode() != '=')
-            return false;
-        ++p;
-        skipSpace();
-        if (p >= end || (p->unicode() != '"' && p->unicode() != '\''))
-            return false;
-        const ushort quote = p->unicode();
-        const QChar *valueStart = ++p;
+        const QChar *valueStart = p;
         QString value;
         const QChar *plainStart = valueStart;
         while (p < end && p->unicode() != quote) {
