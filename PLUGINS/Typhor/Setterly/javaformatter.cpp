@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -93,6 +95,15 @@ QStringList JavaFormatter::vmOptions(const IpcCmd &init, int generation, const Q
         options << QString::fromLocal8Bit(init.getXslData());
     options << QStringLiteral("-Djava.awt.headless=true") << QStringLiteral("-Xms64M")
             << QStringLiteral("-Xmx%1M").arg(maxMemSize);
+    // The VM takes its user home from the password file, not from HOME; what it keeps there (the font
+    // cache, preferences) belongs in the home the worker was started with. A home the settings name
+    // stays theirs.
+    const QString home = qEnvironmentVariable("HOME");
+    const bool homeGiven = std::any_of(options.cbegin(), options.cend(), [](const QString &option) {
+        return option.startsWith(QLatin1String("-Duser.home="));
+    });
+    if (!home.isEmpty() && !homeGiven)
+        options << QStringLiteral("-Duser.home=") + home;
     return options;
 }
 
