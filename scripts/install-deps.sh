@@ -2,6 +2,8 @@
 # Installs every Debian package that building, running and testing the system need.
 # Idempotent: packages that are present are skipped; apt-get update runs only when something
 # is missing. This is the only place where a package is added to the project.
+#   scripts/install-deps.sh          installs what is missing
+#   scripts/install-deps.sh --list   prints the packages, one a line, and changes nothing
 set -euo pipefail
 
 PACKAGES=(
@@ -62,6 +64,11 @@ PACKAGES=(
   # the demonstration's serial scale on a pseudo-terminal pair; keys typed into its windows under Xvfb
   socat xdotool
 )
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON
+# Everything configure found comes from the packages install-deps.sh installs (or what they need):
+# a development machine with more installed cannot hide a missing one.
+bash scripts/check-deps.sh "$BUILD_DIR"
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 # What the run leaves in the temporary folder, the home folders or the build's bin/ fails it.
