@@ -1,7 +1,7 @@
 // The worker with the embedded Java VM and Debian's FOP: a one-page job gives a PDF, the
 // formatter's error, empty and missing results reach the print manager as the worker promises,
 // a host stylesheet reaches nothing outside the job, and a crash after the VM started still
-// leaves the crash report.
+// leaves the crash report; the VM keeps what it stores for the user in the worker's HOME.
 #include "../workerpeer.h"
 #include "comdata.h"
 #include "ipccmd.h"
@@ -60,6 +60,8 @@ private slots:
     void refusedResources();
     void imagesByNameFromTheJobsFolderThenTheInstallation();
     void crashAfterStartLeavesReport();
+    void userHomeIsTheWorkersHome_data();
+    void userHomeIsTheWorkersHome();
 
 private:
     struct Worker
@@ -67,7 +69,8 @@ private:
         std::unique_ptr<WorkerPeer> peer;
         std::unique_ptr<QProcess> process;
     };
-    bool start(Worker &worker, int generation, const QByteArray &classPath, const QStringList &extra = {});
+    bool start(Worker &worker, int generation, const QByteArray &classPath, const QStringList &extra = {},
+               const QString &home = {}, const QByteArray &vmOption = {});
     static void fill(IpcCmd &cmd, const QByteArray &xml, const QByteArray &xsl);
     static int exitOf(QProcess &process);
 
@@ -94,12 +97,15 @@ void tst_SetterlyJava::cleanupTestCase()
     }
 }
 
-bool tst_SetterlyJava::start(Worker &worker, int generation, const QByteArray &classPath, const QStringList &extra)
+bool tst_SetterlyJava::start(Worker &worker, int generation, const QByteArray &classPath, const QStringList &extra,
+                             const QString &home, const QByteArray &vmOption)
 {
     worker.peer = std::make_unique<WorkerPeer>();
     worker.process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZAV_WORKER_TOKEN"), QString::fromLatin1(kToken));
+    if (!home.isEmpty())
+        environment.insert(QStringLiteral("HOME"), home);
     // In an instrumented build, the leak check at the worker's exit has to stop every thread of
     // the process, the Java VM's included; the VM's threads and guard pages make that stop crash
     // ("Tracer caught signal 11") and the worker exit 1. The worker hosting the VM runs without
@@ -125,6 +131,7 @@ bool tst_SetterlyJava::start(Worker &worker, int generation, const QByteArray &c
     init.setCommand(IpcCmd::Init);
     init.setJobName(QStringLiteral("Init and Setup command"));
     init.setXmlData(classPath);
+    init.setXslData(vmOption);
     IpcCmd answer;
     return worker.peer->exchange(init, answer, 120000) && answer.getCommand() == IpcCmd::InitDone;
 }
@@ -310,6 +317,39 @@ void tst_SetterlyJava::crashAfterStartLeavesReport()
     file.close();
     QFile::remove(report);
     QFile::remove(QStringLiteral(FAKE_SETTERLY "_pending_dumps.txt"));
+}
+
+void tst_SetterlyJava::userHomeIsTheWorkersHome_data()
+{
+    QTest::addColumn<bool>("optionGiven");
+    QTest::newRow("HOME, not the password file's home") << false;
+    QTest::newRow("a home the settings give stays theirs") << true;
+}
+
+void tst_SetterlyJava::userHomeIsTheWorkersHome()
+{
+    // The VM would take its user home from the password file, and its font cache and preferences
+    // would land in the real user's home (root's on CI), whatever HOME the worker runs with.
+    QFETCH(bool, optionGiven);
+    QTemporaryDir home;
+    QTemporaryDir settingsHome;
+    QVERIFY(home.isValid());
+    QVERIFY(settingsHome.isValid());
+    const QString expected = optionGiven ? settingsHome.path() : home.path();
+    const QByteArray option = optionGiven ? ("-Duser.home=" + QFile::encodeName(settingsHome.path())) : QByteArray();
+    Worker worker;
+    QVERIFY(start(worker, 2, QByteArray("-Djava.class.path=" TEST_FORMATTER_JAR), {}, home.path(), option));
+    IpcCmd request;
+    fill(request, "<home/>", "<xsl/>");
+    IpcCmd reply;
+    QVERIFY(worker.peer->exchange(request, reply, 60000));
+    QVERIFY2(reply.getCommand() == int(IpcCmd::PrintJobDone), reply.getResultData().left(300).constData());
+    QCOMPARE(QString::fromLocal8Bit(reply.getResultData()), QStringLiteral("%PDF-test home=") + expected);
+    QVERIFY(QFile::exists(expected + QStringLiteral("/.java/.userPrefs/setterlytest/prefs.xml")));
+    IpcCmd close;
+    close.setCommand(IpcCmd::Close);
+    worker.peer->send(close);
+    QCOMPARE(exitOf(*worker.process), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SetterlyJava)

@@ -1,4 +1,5 @@
 import java.nio.charset.StandardCharsets;
+import java.util.prefs.Preferences;
 
 /** A stand-in formatter whose answer is chosen by the job's XML, for the worker's tests. */
 public final class SetterlyGen2 {
@@ -15,6 +16,17 @@ public final class SetterlyGen2 {
             return null;
         if (job.contains("throw"))
             throw new IllegalStateException("thrown by the test formatter");
+        if (job.contains("home")) {
+            // The VM's user home, and a preference stored where the VM keeps the user's.
+            try {
+                Preferences node = Preferences.userRoot().node("setterlytest");
+                node.put("stored", "yes");
+                node.flush();
+            } catch (Exception e) {
+                return ("ERROR " + e).getBytes(StandardCharsets.UTF_8);
+            }
+            return ("%PDF-test home=" + System.getProperty("user.home")).getBytes(StandardCharsets.UTF_8);
+        }
         return ("%PDF-test " + job).getBytes(StandardCharsets.UTF_8);
     }
 }
