@@ -111,7 +111,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   "${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux/opt/zavira/${ZAV_INSTALL_DIR}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "default-jre-headless | java11-runtime-headless, libfop-java, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt5-style-plugins, cups-daemon")
-# zstd: as small as xz within a few seconds, which CI's package check needs.
-set(CPACK_DEBIAN_COMPRESSION_TYPE "zstd")
+# The package owns its installation folder and what lies below, not the folders above it: a
+# script after CPack takes their entries out of the data archive (uncompressed here) and compresses
+# it with zstd (as small as xz within a few seconds, which CI's package check needs).
+set(CPACK_DEBIAN_COMPRESSION_TYPE "none")
+find_program(ZAV_ZSTD zstd)
+set(CPACK_ZAV_AR "${CMAKE_AR}")
+set(CPACK_ZAV_ZSTD "${ZAV_ZSTD}")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ZavDebOwnFolders.cmake")
+get_filename_component(ZAV_PACKAGE_PARENT "${CPACK_PACKAGING_INSTALL_PREFIX}" DIRECTORY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-preinst.in ${CMAKE_BINARY_DIR}/package-control/preinst
+  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_BINARY_DIR}/package-control/preinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES OFF)
 include(CPack)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the installation from a build folder (cpack -G DEB) and checks it
-# without installing it: every program, plug-in and file of the program folder is in it, nothing
-# of the tests or tools is, the programs find their libraries relative to their own folder, and
-# the Debian packages it needs are declared.
+# Builds the Debian package of the installation from a build folder (cpack -G DEB) and checks it:
+# every program, plug-in and file of the program folder is in it, nothing of the tests or tools
+# is, nothing above /opt/zavira is claimed, the programs find their libraries relative to their own
+# folder, the Debian packages it needs are declared, and (as root) it installs into an empty
+# scratch root and removes from it, leaving /opt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
@@ -29,6 +30,10 @@ done
 for name in $(sed -n 's/.*<Plugin name="\([^"]*\)".*/\1/p' Marvolt/ZAVPLUGIN_CFG.xml); do
   grep -qx "$P/PLUGINS/$name/$name.so" <<<"$LIST" || fail "the catalogue offers $name, the package has no PLUGINS/$name/$name.so"
 done
+# The package owns its folder and what lies below it, never a folder above it (dpkg would remove
+# /opt together with the package).
+ABOVE=$(dpkg-deb -c "$DEB" | awk '{print $6}' | grep -vE '^\./opt/zavira/' || true)
+[ -z "$ABOVE" ] || fail "entries above /opt/zavira: $(tr '\n' ' ' <<<"$ABOVE")"
 # Nothing of the tests and tools.
 if grep -E '/(tst_|fake|hostsim|screengrab|zaviconsgen|bench_)[^/]*$|/tests/|hostlet-plugins' <<<"$LIST"; then
   fail "test or tool files in the package"
@@ -45,6 +50,27 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$EXTRACT" -type f -print0)
 rm -rf "$EXTRACT"
+
+# Installed into an empty root and removed again (as root: dpkg sets the files' owners), the
+# package makes /opt where it is missing and leaves it behind, empty.
+if [ "$(id -u)" -eq 0 ]; then
+  ROOT="$OUT/dpkg-root"
+  mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates" "$ROOT/var/lib/dpkg/triggers"
+  : >"$ROOT/var/lib/dpkg/status"
+  DPKG=(dpkg --root="$ROOT" --force-depends --force-script-chrootless)
+  if ! "${DPKG[@]}" -i "$DEB" >"$OUT/dpkg.log" 2>&1; then
+    fail "the package does not install into an empty root: $(tail -n 3 "$OUT/dpkg.log")"
+  elif [ ! -x "$ROOT$P/Marvolt" ]; then
+    fail "installed into an empty root, the package has no $P/Marvolt"
+  elif ! "${DPKG[@]}" -r "$(dpkg-deb -f "$DEB" Package)" >>"$OUT/dpkg.log" 2>&1; then
+    fail "the package does not remove: $(tail -n 3 "$OUT/dpkg.log")"
+  elif [ ! -d "$ROOT/opt" ] || [ -n "$(ls -A "$ROOT/opt")" ]; then
+    fail "removing the package left /opt as: $(ls -dA "$ROOT/opt" "$ROOT"/opt/* 2>&1 | tr '\n' ' ')"
+  fi
+  rm -rf "$ROOT"
+else
+  echo "check-package: not root, the package is not installed into an empty root"
+fi
 
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 for package in libqt5widgets5 libqt5webkit5 libcups2 libqpdf libxerces-c default-jre-headless libfop-java; do

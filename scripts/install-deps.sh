@@ -8,8 +8,8 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain; dpkg-shlibdeps finds the Debian package's dependencies, CPack's DEB generator
-  # tells programs and libraries apart with file
-  g++ cmake ninja-build ccache pkg-config zlib1g-dev dpkg-dev file
+  # tells programs and libraries apart with file; zstd compresses the package's data anew
+  g++ cmake ninja-build ccache pkg-config zlib1g-dev dpkg-dev file zstd
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
   # XSLT of host replies (ICU: format-number keeps formatters of its own)
