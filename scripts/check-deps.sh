@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks, after configure, that everything the build found comes from the packages that
 # scripts/install-deps.sh installs: every library, header folder, CMake package folder and program
-# named in the build folder's CMakeCache.txt, and the programs that the scripts and tests run, must
-# belong to a listed package or to a package one of them depends on (Depends and Pre-Depends,
-# followed through the installed packages; the essential and required packages of every Debian
-# count as well). A development machine with more installed than a fresh one cannot hide a missing
-# install step: a file of any other package fails the check with its name and package.
+# named in the build folder's CMakeCache.txt, and the programs that the scripts, tests and
+# benchmarks run, must belong to a listed package or to a package one of them depends on (Depends
+# and Pre-Depends, followed through the installed packages; the essential and required packages
+# of every Debian count as well). A development machine with more installed than a fresh one
+# cannot hide a missing install step: a file of any other package fails the check with its name
+# and package.
 #
 #   scripts/check-deps.sh [build folder]
 set -euo pipefail
@@ -15,10 +16,9 @@ BUILD=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
 CACHE=$BUILD/CMakeCache.txt
 [ -f "$CACHE" ] || { echo "check-deps: no $CACHE; configure first" >&2; exit 2; }
 
-# Programs that the scripts and the tests start.
+# Programs that the scripts, the tests and the benchmarks start.
 PROGRAMS=(
-  cmake ctest ninja dpkg-deb dpkg-shlibdeps readelf file
-  java javac fop
+  cmake ctest ninja dpkg-deb dpkg-shlibdeps readelf file zstd fop
   openssl krb5kdc kdb5_util kadmin.local kinit
   cupsd lpadmin pdftotext xsltproc pcscd
   socat zip unzip bsdtar curl python3 setpriv unshare timeout
