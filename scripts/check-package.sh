@@ -57,7 +57,7 @@ if [ "$(id -u)" -eq 0 ]; then
   ROOT="$OUT/dpkg-root"
   mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates" "$ROOT/var/lib/dpkg/triggers"
   : >"$ROOT/var/lib/dpkg/status"
-  DPKG=(dpkg --root="$ROOT" --force-depends --force-script-chrootless)
+  DPKG=(dpkg --root="$ROOT" --force-depends --force-script-chrootless --force-unsafe-io)
   if ! "${DPKG[@]}" -i "$DEB" >"$OUT/dpkg.log" 2>&1; then
     fail "the package does not install into an empty root: $(tail -n 3 "$OUT/dpkg.log")"
   elif [ ! -x "$ROOT$P/Marvolt" ]; then
