@@ -30,11 +30,26 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
     set(path "${path}/${step}")
     list(APPEND parents "${path}/")
   endforeach()
-  execute_process(COMMAND tar --delete --no-recursion -f data.tar ${parents} WORKING_DIRECTORY "${work}"
+  # The archive is written anew from CPack's staging folder with CPack's entries in CPack's order,
+  # less those folders (tar --delete is not safe on archives of this size).
+  set(leaveOut)
+  foreach(parent IN LISTS parents)
+    list(APPEND leaveOut -e "${parent}")
+  endforeach()
+  execute_process(COMMAND tar -tf "${CPACK_TEMPORARY_DIRECTORY}/data.tar"
+    COMMAND grep -vxF ${leaveOut}
+    OUTPUT_FILE "${work}/names" RESULTS_VARIABLE rcs ERROR_VARIABLE err)
+  if(NOT rcs STREQUAL "0;0")
+    message(FATAL_ERROR "${deb}: cannot read CPack's data archive (${rcs}): ${err}")
+  endif()
+  file(REMOVE "${work}/data.tar")
+  execute_process(COMMAND tar -C "${CPACK_TEMPORARY_DIRECTORY}" --no-recursion --format=gnu
+      --owner=root:0 --group=root:0 -cf "${work}/data.tar" -T "${work}/names"
     RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${deb}: cannot leave out ${parents} (${rc}): ${err}")
+    message(FATAL_ERROR "${deb}: cannot write the data archive without ${parents} (${rc}): ${err}")
   endif()
+  file(REMOVE "${work}/names")
   execute_process(COMMAND "${CPACK_ZAV_ZSTD}" -q -T0 --rm data.tar WORKING_DIRECTORY "${work}"
     RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
