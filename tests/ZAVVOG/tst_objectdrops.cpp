@@ -231,6 +231,8 @@ private slots:
     void catalogueObjectBetweenTwoOthers();
     void nestingIsBounded_data();
     void nestingIsBounded();
+    void dataTheDomParserReadsIsTaken_data();
+    void dataTheDomParserReadsIsTaken();
     void wideDropNamesEveryObject();
 
 private:
@@ -897,6 +899,60 @@ void TstObjectDrops::nestingIsBounded()
         QCOMPARE(accepted, taken);
     QCOMPARE(made, taken ? objects : 0);
     if (!taken)
+        QCOMPARE(built.doc.toString(), before);
+}
+
+void TstObjectDrops::dataTheDomParserReadsIsTaken_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("label"); // the text of the dropped or pasted label
+    QTest::addColumn<int>("levels");       // widgets the label sits in
+    QTest::addColumn<QString>("text");     // its text once taken; null: refused
+    // A pasted vertical tab or a scanned group separator is no XML character, yet the DOM parser
+    // always read such drag and paste data; only the depth is refused before it.
+    QTest::newRow("a dropped label with a vertical tab") << "drop" << QByteArray("a\x0b" "b") << 0 << "a\x0b" "b";
+    QTest::newRow("a pasted label with a vertical tab") << "paste" << QByteArray("a\x0b" "b") << 0 << "a\x0b" "b";
+    QTest::newRow("a dropped label with a group separator") << "drop" << QByteArray("]C1\x1d" "01") << 0
+                                                            << "]C1\x1d" "01";
+    QTest::newRow("a pasted label with &#1;") << "paste" << QByteArray("a&#1;b") << 0 << "a\x01" "b";
+    QTest::newRow("a pasted label with &nbsp;") << "paste" << QByteArray("a&nbsp;b") << 0 << "ab";
+    QTest::newRow("a dropped label in Latin-1") << "drop" << QByteArray("Gr\xf6\xdf" "e") << 0
+                                                << QString(QStringLiteral("Gr%1%1e")).arg(QChar(0xfffd));
+    QTest::newRow("a vertical tab in a drop nested at the bound") << "drop" << QByteArray("a\x0b" "b") << 254
+                                                                  << "a\x0b" "b";
+    QTest::newRow("a vertical tab in a drop nested deeper") << "drop" << QByteArray("a\x0b" "b") << 255 << QString();
+    QTest::newRow("a vertical tab in a paste of 50000 levels") << "paste" << QByteArray("a\x0b" "b") << 50000
+                                                               << QString();
+}
+
+void TstObjectDrops::dataTheDomParserReadsIsTaken()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, label);
+    QFETCH(int, levels);
+    QFETCH(QString, text);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    FormWizard::setRunner([](FormWizard &) { return 1; });
+    const QString before = built.doc.toString();
+    const QByteArray object = QByteArray("<Widget>").repeated(levels) + "<Label Name=\"V\" T=\"" + label + "\"/>"
+                              + QByteArray("</Widget>").repeated(levels);
+    bool accepted = false;
+    if (kind == "drop") {
+        std::unique_ptr<QMimeData> mime = foreignObjectMime("<ROOT>" + object + "</ROOT>");
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0, built.at("D1"));
+    } else {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("CopyPasteMimeData", "<Copy><ObjectList>" + object + "</ObjectList></Copy>");
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("S1"));
+    }
+    QCOMPARE(accepted, !text.isNull());
+    // A drop names the copy anew; a paste keeps the name.
+    ZAVTreeObjectItem *taken = built.object(kind == "drop" ? "Label001" : "V");
+    QCOMPARE(bool(taken), !text.isNull());
+    if (taken)
+        QCOMPARE(taken->getDomElement().attribute("T"), text);
+    else
         QCOMPARE(built.doc.toString(), before);
 }
 
