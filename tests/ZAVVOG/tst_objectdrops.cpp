@@ -210,6 +210,8 @@ private slots:
     void dragDataRefusals();
     void dispatchByFormat_data();
     void dispatchByFormat();
+    void newConditionShowsAtOnce_data();
+    void newConditionShowsAtOnce();
     void moveWithinParent_data();
     void moveWithinParent();
     void moveToAnotherParentAndUndo();
@@ -352,6 +354,56 @@ void TstObjectDrops::dispatchByFormat()
         QCOMPARE(built.doc.toString(), before);
     else
         QVERIFY2(built.doc.toString().contains(effect), qPrintable(built.doc.toString()));
+}
+
+void TstObjectDrops::newConditionShowsAtOnce_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text"); // the condition, or the payload of the drop
+    QTest::addColumn<QString>("test"); // the "test" written
+    QTest::newRow("a free condition through the model") << "model" << "C" << "C";
+    QTest::newRow("an indicator condition through the model") << "model" << "($FMT01-IN03 = '1')"
+                                                              << "($FMT01-IN03 = '1')";
+    QTest::newRow("a record field dropped onto the name")
+        << "drop" << "Name#=#IN03#SEP#FormatName#=#FMT01#SEP#IOType#=#O" << "($FMT01-IN03 = '1')";
+    QTest::newRow("a condition dropped onto the name")
+        << "drop" << "Name#=#IN03#SEP#FormatName#=#FMT01#SEP#IOType#=#O#SEP#condition#=#($FMT09-IN09 = '1')"
+        << "($FMT09-IN09 = '1')";
+}
+
+// A conditional value added to an attribute shows its condition at once, as the display shows
+// it once reloaded, never the attribute's name.
+void TstObjectDrops::newConditionShowsAtOnce()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, test);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    A *title = A::findAttributeByName(built.object("L1"), "T");
+    QVERIFY(title && title->isNameDropEnabled());
+    if (way == "model") {
+        QVERIFY(model.addConditionalValue(title, text));
+    } else {
+        QMimeData mime;
+        if (text.contains("condition#=#"))
+            mime.setData("ZAVTreeAttributeItem", ZAVTreeModel::encodeMimeText("X#=#1"));
+        mime.setData("ZAVTreeRecordItem", ZAVTreeModel::encodeMimeText(text));
+        model.dropMimeData(&mime, Qt::CopyAction, -1, -1, model.index(title, 0));
+    }
+    QCOMPARE(title->childCount(), 1);
+    auto *branch = qobject_cast<A *>(title->child(0));
+    QVERIFY(branch);
+    QCOMPARE(built.doc.elementsByTagName("xsl:when").at(0).toElement().attribute("test"), test);
+
+    BuiltDisplay reloaded(built.doc.toString());
+    A *again = A::findAttributeByName(reloaded.object("L1"), "T");
+    QVERIFY(again && again->childCount() == 1);
+    const QString shown = again->child(0)->data(0, Qt::DisplayRole).toString();
+    QVERIFY(shown != QLatin1String("T"));
+    QCOMPARE(branch->data(0, Qt::DisplayRole).toString(), shown);
+    const QModelIndex at = model.index(branch, 0);
+    QCOMPARE(model.data(at, Qt::DisplayRole).toString(), shown);
 }
 
 void TstObjectDrops::moveWithinParent_data()
