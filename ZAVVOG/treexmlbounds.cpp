@@ -1,41 +1,25 @@
 #include "treexmlbounds.h"
 
-#include <QXmlStreamReader>
+#include "zavxmlnesting.h"
 
 namespace ZavvogInternal {
 
 bool xmlNestingWithin(const QByteArray &xml, int maxLevels, QString *errorString)
 {
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxLevels) {
-                if (errorString)
-                    *errorString = QStringLiteral("elements nest deeper than %1 levels (line %2)")
-                                       .arg(maxLevels)
-                                       .arg(reader.lineNumber());
-                return false;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        if (errorString)
+    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(xml, maxLevels);
+    if (nesting.verdict == ZavXmlInternal::XmlNesting::Within)
+        return true;
+    if (errorString) {
+        if (nesting.verdict == ZavXmlInternal::XmlNesting::TooDeep)
+            *errorString =
+                QStringLiteral("elements nest deeper than %1 levels (line %2)").arg(maxLevels).arg(nesting.line);
+        else
             *errorString = QStringLiteral("%1 (line %2, column %3)")
-                               .arg(reader.errorString())
-                               .arg(reader.lineNumber())
-                               .arg(reader.columnNumber());
-        return false;
+                               .arg(nesting.errorString)
+                               .arg(nesting.line)
+                               .arg(nesting.column);
     }
-    return true;
+    return false;
 }
 
 bool elementNestingWithin(const QDomElement &element, int maxLevels)

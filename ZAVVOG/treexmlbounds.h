@@ -3,8 +3,8 @@
 // data of objects, pasted object lists and display descriptions. The DOM parser, the DOM's deep
 // copies and the tree's builders all work one call deeper per element level, so a document
 // nested tens of thousands of levels deep ends in a stack overflow. Such input is refused before
-// a DOM is built from it (the depth is counted by a stream reader, which does not recurse), and a
-// DOM handed in is measured without recursion before items are built from it.
+// a DOM is built from it (the depth is counted without recursion), and a DOM handed in is
+// measured without recursion before items are built from it.
 
 #include "zavvog_export.h"
 
@@ -19,8 +19,10 @@ namespace ZavvogInternal {
 // stay far below it (display, sub-display, containers, objects, conditional branches).
 constexpr int kMaxXmlNesting = 256;
 
-// Whether the text is well-formed XML (as far as the stream reader reads it: namespace prefixes
-// need no declaration, as in the DOM) whose elements nest at most maxLevels levels.
+// Whether the DOM parser may be given the text: its elements nest at most maxLevels levels
+// (ZavXmlInternal::measureXmlNesting). Only the depth is decided here; a text the DOM parser
+// cannot read is refused by the DOM parser, one that it reads although it is not strictly
+// well-formed (control characters, "&nbsp;") is read as before.
 ZAVVOG_EXPORT bool xmlNestingWithin(const QByteArray &xml, int maxLevels, QString *errorString = nullptr);
 
 // Whether the element and its descendants span at most maxLevels levels (the element is one).

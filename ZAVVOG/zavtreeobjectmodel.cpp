@@ -1135,6 +1135,8 @@ ZAVTreeAttributeItem *ZAVTreeObjectModel::addConditionalValue(ZAVTreeAttributeIt
     if (!branch)
         return nullptr;
     branch->ZAVTreeItem::setData(0, condition, Qt::EditRole);
+    // The branch made its display text from the attribute's name; it shows the condition.
+    branch->updateDisplay();
     attribute->updateDisplay();
     emit itemInserted(branch);
     return branch;

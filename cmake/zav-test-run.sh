@@ -6,14 +6,19 @@
 # Usage: zav-test-run.sh <program> [arguments...]
 set -eu
 work=${ZAV_TEST_WORKDIR:?ZAV_TEST_WORKDIR names the test\'s work folder}
+# Compared as resolved paths: "$work/../x" or a link below the work folder that leads out of it
+# names a folder outside, which is never emptied.
+real_work=$(realpath -m -- "$work")
 for dir in "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"; do
-  case "$dir" in
-    "$work"/?*) ;;
+  real=$(realpath -m -- "$dir")
+  case "$real" in
+    "$real_work"/?*) ;;
     *) echo "zav-test-run.sh: $dir is not below the work folder $work" >&2; exit 125 ;;
   esac
 done
-rm -rf "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+rm -rf -- "$(realpath -m -- "$HOME")" "$(realpath -m -- "$XDG_CACHE_HOME")" "$(realpath -m -- "$XDG_CONFIG_HOME")" \
+  "$(realpath -m -- "$XDG_DATA_HOME")" "$(realpath -m -- "$XDG_RUNTIME_DIR")"
+mkdir -p -- "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 # Qt refuses a runtime folder that others may read.
 chmod 0700 "$XDG_RUNTIME_DIR"
 exec "$@"

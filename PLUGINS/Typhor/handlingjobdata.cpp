@@ -153,11 +153,15 @@ void decodeEntities(QByteArray &value)
 
 // Where each element start "<NAME>" of a stretch of bytes first occurs, found in one pass: a
 // key is then read with one look-up and one search for its end tag, instead of a search of the
-// whole stretch per key. Gives what extractTag gives from position 0. The stretch must outlive
-// the index.
+// whole stretch per key. Gives what extractTag gives from position 0 for every key the settings
+// read (names of letters, digits, '_', '-', '.' and ':', at most kMaxTagName bytes). A name ends
+// at the first byte that cannot belong to one, so each '<' costs a few bytes of reading however
+// far away the next '>' is. The stretch must outlive the index.
 class TagIndex
 {
 public:
+    static constexpr int kMaxTagName = 64;
+
     explicit TagIndex(const QByteArray &data) : mData(data)
     {
         const char *bytes = data.constData();
@@ -167,20 +171,23 @@ public:
             if (!open)
                 break;
             const int start = int(open - bytes);
-            const char *close =
-                static_cast<const char *>(std::memchr(open + 1, '>', size_t(size - start - 1)));
-            if (!close)
-                break;
-            // "<NAME>" occurs at start exactly when NAME is what lies up to the next '>'.
-            const QByteArray name = QByteArray::fromRawData(open + 1, int(close - open - 1));
-            if (!mStarts.contains(name))
-                mStarts.insert(name, start);
+            const int limit = qMin(size, start + 1 + kMaxTagName + 1);
+            int end = start + 1;
+            while (end < limit && isTagNameByte(bytes[end]))
+                ++end;
+            // "<NAME>" occurs at start exactly when a '>' follows the name's bytes.
+            if (end > start + 1 && end < limit && bytes[end] == '>') {
+                const QByteArray name = QByteArray::fromRawData(open + 1, end - start - 1);
+                if (!mStarts.contains(name))
+                    mStarts.insert(name, start);
+            }
             at = start + 1;
         }
     }
 
     QByteArray value(const char *tag) const
     {
+        Q_ASSERT(std::strlen(tag) <= size_t(kMaxTagName));
         const int nameSize = int(std::strlen(tag));
         const auto it = mStarts.constFind(QByteArray::fromRawData(tag, nameSize));
         if (it == mStarts.constEnd())
@@ -196,6 +203,12 @@ public:
     }
 
 private:
+    static bool isTagNameByte(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == '.' || c == ':';
+    }
+
     const QByteArray &mData;
     QHash<QByteArray, int> mStarts;
 };

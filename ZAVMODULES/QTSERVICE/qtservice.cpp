@@ -1,5 +1,6 @@
 #include "qtservice.h"
 
+#include "logfilethread.h"
 #include "logmodule.h"
 #include "qtservice_p.h"
 #include "qtstewardo.h"
@@ -11,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -400,6 +402,13 @@ QString QtServiceBase::helpText(const QString &program)
 
 int QtServiceBase::exec()
 {
+    // The command-line options run without an application object, whose end would end the log
+    // writer: it is ended here, before main returns. Left to the exit handlers, a writer still
+    // coming up (a line of "-uninstall" started it) met Qt's data torn down and crashed.
+    const auto endLogWriter = qScopeGuard([] {
+        if (!QCoreApplication::instance())
+            LogFileThread::stopBeforeExit();
+    });
     QtServiceBasePrivate *d = d_ptr.get();
     QtStewardo &controller = d->controller;
     const QString option = d->args.size() > 1 ? d->args.at(1) : QString();

@@ -68,7 +68,12 @@ QString QtStewardo::serviceFilePath() const
 QString QtStewardo::programFolder() const
 {
     const QString program = serviceFilePath();
-    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+    if (program.isEmpty())
+        return QString();
+    // The service keys its socket by the folder its running program sees, links resolved: a
+    // program registered through a link names the folder of the file the link leads to.
+    const QString resolved = QFileInfo(program).canonicalFilePath();
+    return QFileInfo(resolved.isEmpty() ? program : resolved).absolutePath();
 }
 
 QString QtStewardo::displayName() const

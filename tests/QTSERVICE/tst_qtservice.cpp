@@ -42,6 +42,8 @@ private slots:
     void serviceWithNotifySocket();
     void controlsOverTheControlSocket_data();
     void controlsOverTheControlSocket();
+    void controlsOfAServiceRegisteredThroughALink_data();
+    void controlsOfAServiceRegisteredThroughALink();
 
 private:
     QProcessEnvironment environment() const;
@@ -356,6 +358,43 @@ void tst_QtService::controlsOverTheControlSocket()
     }
     QVERIFY(!controller.isRunning());
     QCOMPARE(events(), expected << "stop");
+}
+
+void tst_QtService::controlsOfAServiceRegisteredThroughALink_data()
+{
+    QTest::addColumn<QString>("link"); // "file": the program is a link; "folder": its folder is
+    QTest::newRow("a linked program file") << "file";
+    QTest::newRow("a program in a linked folder") << "folder";
+}
+
+// A service registered under a path with links: its controller finds the control socket that the
+// running service made, which knows its folder with the links resolved.
+void tst_QtService::controlsOfAServiceRegisteredThroughALink()
+{
+    QFETCH(QString, link);
+    const QFileInfo real(QStringLiteral(SERVICE_PROGRAM));
+    QString program;
+    if (link == QLatin1String("file")) {
+        program = mDir->filePath(QStringLiteral("service"));
+        QVERIFY(QFile::link(real.absoluteFilePath(), program));
+    } else {
+        QVERIFY(QFile::link(real.absolutePath(), mDir->filePath(QStringLiteral("bin"))));
+        program = mDir->filePath(QStringLiteral("bin/") + real.fileName());
+    }
+    qputenv("ZAV_TEST_SERVICE_FLAGS", "1");
+    QtStewardo controller{QString::fromLatin1(kName)};
+    QVERIFY2(controller.install(program, QStringList(), QString(), QString()), qPrintable(controller.lastError()));
+    QCOMPARE(controller.serviceFilePath(), program);
+    QVERIFY2(controller.start(), qPrintable(controller.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("start")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ServiceControl::socketPath(controller.unitName())), 30000);
+
+    QVERIFY2(controller.pause(), qPrintable(controller.lastError()));
+    QVERIFY2(controller.resume(), qPrintable(controller.lastError()));
+    QVERIFY2(controller.sendCommand(5), qPrintable(controller.lastError()));
+    QCOMPARE(events(), (QStringList{"start", "pause", "resume", "command|5"}));
+    QVERIFY2(controller.stop(), qPrintable(controller.lastError()));
+    QCOMPARE(events(), (QStringList{"start", "pause", "resume", "command|5", "stop"}));
 }
 
 QTEST_GUILESS_MAIN(tst_QtService)

@@ -210,6 +210,8 @@ private slots:
     void dragDataRefusals();
     void dispatchByFormat_data();
     void dispatchByFormat();
+    void newConditionShowsAtOnce_data();
+    void newConditionShowsAtOnce();
     void moveWithinParent_data();
     void moveWithinParent();
     void moveToAnotherParentAndUndo();
@@ -231,6 +233,8 @@ private slots:
     void catalogueObjectBetweenTwoOthers();
     void nestingIsBounded_data();
     void nestingIsBounded();
+    void dataTheDomParserReadsIsTaken_data();
+    void dataTheDomParserReadsIsTaken();
     void wideDropNamesEveryObject();
 
 private:
@@ -350,6 +354,56 @@ void TstObjectDrops::dispatchByFormat()
         QCOMPARE(built.doc.toString(), before);
     else
         QVERIFY2(built.doc.toString().contains(effect), qPrintable(built.doc.toString()));
+}
+
+void TstObjectDrops::newConditionShowsAtOnce_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text"); // the condition, or the payload of the drop
+    QTest::addColumn<QString>("test"); // the "test" written
+    QTest::newRow("a free condition through the model") << "model" << "C" << "C";
+    QTest::newRow("an indicator condition through the model") << "model" << "($FMT01-IN03 = '1')"
+                                                              << "($FMT01-IN03 = '1')";
+    QTest::newRow("a record field dropped onto the name")
+        << "drop" << "Name#=#IN03#SEP#FormatName#=#FMT01#SEP#IOType#=#O" << "($FMT01-IN03 = '1')";
+    QTest::newRow("a condition dropped onto the name")
+        << "drop" << "Name#=#IN03#SEP#FormatName#=#FMT01#SEP#IOType#=#O#SEP#condition#=#($FMT09-IN09 = '1')"
+        << "($FMT09-IN09 = '1')";
+}
+
+// A conditional value added to an attribute shows its condition at once, as the display shows
+// it once reloaded, never the attribute's name.
+void TstObjectDrops::newConditionShowsAtOnce()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, test);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    A *title = A::findAttributeByName(built.object("L1"), "T");
+    QVERIFY(title && title->isNameDropEnabled());
+    if (way == "model") {
+        QVERIFY(model.addConditionalValue(title, text));
+    } else {
+        QMimeData mime;
+        if (text.contains("condition#=#"))
+            mime.setData("ZAVTreeAttributeItem", ZAVTreeModel::encodeMimeText("X#=#1"));
+        mime.setData("ZAVTreeRecordItem", ZAVTreeModel::encodeMimeText(text));
+        model.dropMimeData(&mime, Qt::CopyAction, -1, -1, model.index(title, 0));
+    }
+    QCOMPARE(title->childCount(), 1);
+    auto *branch = qobject_cast<A *>(title->child(0));
+    QVERIFY(branch);
+    QCOMPARE(built.doc.elementsByTagName("xsl:when").at(0).toElement().attribute("test"), test);
+
+    BuiltDisplay reloaded(built.doc.toString());
+    A *again = A::findAttributeByName(reloaded.object("L1"), "T");
+    QVERIFY(again && again->childCount() == 1);
+    const QString shown = again->child(0)->data(0, Qt::DisplayRole).toString();
+    QVERIFY(shown != QLatin1String("T"));
+    QCOMPARE(branch->data(0, Qt::DisplayRole).toString(), shown);
+    const QModelIndex at = model.index(branch, 0);
+    QCOMPARE(model.data(at, Qt::DisplayRole).toString(), shown);
 }
 
 void TstObjectDrops::moveWithinParent_data()
@@ -897,6 +951,60 @@ void TstObjectDrops::nestingIsBounded()
         QCOMPARE(accepted, taken);
     QCOMPARE(made, taken ? objects : 0);
     if (!taken)
+        QCOMPARE(built.doc.toString(), before);
+}
+
+void TstObjectDrops::dataTheDomParserReadsIsTaken_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("label"); // the text of the dropped or pasted label
+    QTest::addColumn<int>("levels");       // widgets the label sits in
+    QTest::addColumn<QString>("text");     // its text once taken; null: refused
+    // A pasted vertical tab or a scanned group separator is no XML character, yet the DOM parser
+    // always read such drag and paste data; only the depth is refused before it.
+    QTest::newRow("a dropped label with a vertical tab") << "drop" << QByteArray("a\x0b" "b") << 0 << "a\x0b" "b";
+    QTest::newRow("a pasted label with a vertical tab") << "paste" << QByteArray("a\x0b" "b") << 0 << "a\x0b" "b";
+    QTest::newRow("a dropped label with a group separator") << "drop" << QByteArray("]C1\x1d" "01") << 0
+                                                            << "]C1\x1d" "01";
+    QTest::newRow("a pasted label with &#1;") << "paste" << QByteArray("a&#1;b") << 0 << "a\x01" "b";
+    QTest::newRow("a pasted label with &nbsp;") << "paste" << QByteArray("a&nbsp;b") << 0 << "ab";
+    QTest::newRow("a dropped label in Latin-1") << "drop" << QByteArray("Gr\xf6\xdf" "e") << 0
+                                                << QString(QStringLiteral("Gr%1%1e")).arg(QChar(0xfffd));
+    QTest::newRow("a vertical tab in a drop nested at the bound") << "drop" << QByteArray("a\x0b" "b") << 254
+                                                                  << "a\x0b" "b";
+    QTest::newRow("a vertical tab in a drop nested deeper") << "drop" << QByteArray("a\x0b" "b") << 255 << QString();
+    QTest::newRow("a vertical tab in a paste of 50000 levels") << "paste" << QByteArray("a\x0b" "b") << 50000
+                                                               << QString();
+}
+
+void TstObjectDrops::dataTheDomParserReadsIsTaken()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, label);
+    QFETCH(int, levels);
+    QFETCH(QString, text);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    FormWizard::setRunner([](FormWizard &) { return 1; });
+    const QString before = built.doc.toString();
+    const QByteArray object = QByteArray("<Widget>").repeated(levels) + "<Label Name=\"V\" T=\"" + label + "\"/>"
+                              + QByteArray("</Widget>").repeated(levels);
+    bool accepted = false;
+    if (kind == "drop") {
+        std::unique_ptr<QMimeData> mime = foreignObjectMime("<ROOT>" + object + "</ROOT>");
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0, built.at("D1"));
+    } else {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("CopyPasteMimeData", "<Copy><ObjectList>" + object + "</ObjectList></Copy>");
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("S1"));
+    }
+    QCOMPARE(accepted, !text.isNull());
+    // A drop names the copy anew; a paste keeps the name.
+    ZAVTreeObjectItem *taken = built.object(kind == "drop" ? "Label001" : "V");
+    QCOMPARE(bool(taken), !text.isNull());
+    if (taken)
+        QCOMPARE(taken->getDomElement().attribute("T"), text);
+    else
         QCOMPARE(built.doc.toString(), before);
 }
 

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -109,8 +110,12 @@ QString ipcSocketPath(const QString &serverName, QString *errorString)
 QString installationKey(const QString &programFolder)
 {
     const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
-    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(QDir(folder).absolutePath()).toUtf8(),
-                                                     QCryptographicHash::Sha1);
+    // Links resolved, as the running program sees its own folder: a folder named through a link
+    // keys alike with the folder it leads to. A folder that does not exist keys by its clean path.
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString canonical = QFileInfo(absolute).canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash((canonical.isEmpty() ? absolute : canonical).toUtf8(), QCryptographicHash::Sha1);
     return QString::fromLatin1(hash.toHex().left(16));
 }
 

@@ -20,7 +20,7 @@ DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
 DURAVO_EXPORT QString ipcSocketPath(const QString &serverName, QString *errorString = nullptr);
 
 // A short name of an installation: 16 hexadecimal digits of a hash of its program folder (the
-// running program's folder when none is given). Names of sockets, locks and folders that every
+// running program's folder when none is given), links resolved. Names of sockets, locks and folders that every
 // installation of a user would otherwise share carry it, so that two installations on one machine
 // stay apart.
 DURAVO_EXPORT QString installationKey(const QString &programFolder = QString());

@@ -517,6 +517,11 @@ LogFileThread *LogFileThread::getInstance()
     return h.instance.load();
 }
 
+void LogFileThread::stopBeforeExit()
+{
+    LogFileThreadHolder::stopAtApplicationEnd();
+}
+
 LogFileThread::LogFileThread() : d(new Private(this))
 {
     setObjectName(QStringLiteral("LogFileThread"));

@@ -26,6 +26,11 @@ public:
     // The process's writer, created and started on the first call; null after it was destroyed
     // at process exit.
     static LogFileThread *getInstance();
+    // Ends the writer, if one was started, before main returns: for a program that logs without
+    // an application object, whose end would otherwise not end it (lines queued are written as
+    // at the application's end). Exit handlers tear down Qt's own data while a writer still
+    // coming up uses it.
+    static void stopBeforeExit();
 
     int init(QHash<QString, QVariant> params, int &maxFileAge, bool unused = false);
     void setParams(QHash<QString, QVariant> params);

@@ -21,6 +21,7 @@
 #include "zavtableview.h"
 #include "zavtreeview.h"
 #include "zavxml.h"
+#include "zavxmlnesting.h"
 
 #include <QAbstractButton>
 #include <QBrush>
@@ -41,7 +42,6 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStandardPaths>
-#include <QXmlStreamReader>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -156,24 +156,18 @@ constexpr int kMaxScriptDepth = 256;
 bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column)
 {
     const QByteArray content = device.readAll();
-    QXmlStreamReader reader(content);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-        else if (token == QXmlStreamReader::StartElement && ++depth > kMaxScriptDepth)
-            reader.raiseError(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxScriptDepth));
-    }
-    // What the scan could not read to its end is not handed to the document parser either.
-    if (reader.hasError()) {
+    // Only the depth is decided before the document parser: a script it reads although it is
+    // not strictly well-formed (a recorded value with a control character, say) loads as ever.
+    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(content, kMaxScriptDepth);
+    if (nesting.verdict != ZavXmlInternal::XmlNesting::Within) {
         if (message)
-            *message = reader.errorString();
+            *message = nesting.verdict == ZavXmlInternal::XmlNesting::TooDeep
+                           ? QStringLiteral("elements nested deeper than %1 levels").arg(kMaxScriptDepth)
+                           : nesting.errorString;
         if (line)
-            *line = int(reader.lineNumber());
+            *line = int(nesting.line);
         if (column)
-            *column = int(reader.columnNumber());
+            *column = int(nesting.column);
         document = QDomDocument();
         return false;
     }

@@ -258,6 +258,14 @@ void tst_COMIPC::installationKeyNamesTheProgramFolder()
     QVERIFY(first != ComInternal::installationKey(QStringLiteral("/opt/b/RUVERE")));
     QCOMPARE(ComInternal::installationKey(QStringLiteral("/opt/a/./RUVERE/")), first);
     QCOMPARE(ComInternal::installationKey(), ComInternal::installationKey(QCoreApplication::applicationDirPath()));
+    // A folder named through a link keys as the folder it leads to, as the running program names
+    // its own folder.
+    QTemporaryDir links;
+    QVERIFY(links.isValid());
+    const QString linked = links.filePath(QStringLiteral("installation"));
+    QVERIFY(QFile::link(QCoreApplication::applicationDirPath(), linked));
+    QCOMPARE(ComInternal::installationKey(linked), ComInternal::installationKey());
+    QCOMPARE(ComInternal::installationKey(linked + QStringLiteral("/../installation/")), ComInternal::installationKey());
 }
 
 void tst_COMIPC::serverNamesThatAreNoPlainNamesAreRefused()

@@ -235,17 +235,30 @@ void TestDynamicDisplay::incomingDisplayCached()
 void TestDynamicDisplay::nestedDocumentsAreBounded_data()
 {
     QTest::addColumn<int>("levels");
+    QTest::addColumn<QByteArray>("tip"); // a value of the panel, ahead of the nesting
     QTest::addColumn<bool>("taken");
     // DynDisplay, SubDisplay and the panel are three of the levels.
-    QTest::newRow("at the bound") << 256 << true;
-    QTest::newRow("one level beyond") << 257 << false;
-    QTest::newRow("50000 levels") << 50000 << false;
+    QTest::newRow("at the bound") << 256 << QByteArray("plain") << true;
+    QTest::newRow("one level beyond") << 257 << QByteArray("plain") << false;
+    QTest::newRow("50000 levels") << 50000 << QByteArray("plain") << false;
+    // What the DOM parser always read, though not strictly well-formed, is read as before; the
+    // depth is still counted behind it.
+    QTest::newRow("an undeclared &nbsp;") << 3 << QByteArray("a&nbsp;b") << true;
+    QTest::newRow("a character reference &#1;") << 3 << QByteArray("a&#1;b") << true;
+    QTest::newRow("a group separator") << 3 << QByteArray("a\x1d" "b") << true;
+    QTest::newRow("a vertical tab") << 3 << QByteArray("a\x0b" "b") << true;
+    QTest::newRow("Latin-1 bytes without a declaration") << 3 << QByteArray("Gr\xf6\xdf" "e") << true;
+    QTest::newRow("an &nbsp; and nesting at the bound") << 256 << QByteArray("a&nbsp;b") << true;
+    QTest::newRow("an &nbsp; and one level beyond") << 257 << QByteArray("a&nbsp;b") << false;
+    QTest::newRow("a group separator and 50000 levels") << 50000 << QByteArray("a\x1d" "b") << false;
 }
 
-// A host's document nested without end is refused before the DOM parser takes it.
+// A host's document nested without end is refused before the DOM parser takes it; anything
+// else the DOM parser decides.
 void TestDynamicDisplay::nestedDocumentsAreBounded()
 {
     QFETCH(int, levels);
+    QFETCH(QByteArray, tip);
     QFETCH(bool, taken);
     QByteArray nested;
     for (int i = 3; i < levels; ++i)
@@ -253,7 +266,7 @@ void TestDynamicDisplay::nestedDocumentsAreBounded()
     for (int i = 3; i < levels; ++i)
         nested += "</X>";
     const QByteArray document = "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D1\"><DynamicPanel Name=\"DP1\" "
-                                "insertBefore=\"T1\">"
+                                "insertBefore=\"T1\" tip=\"" + tip + "\">"
         + nested + "</DynamicPanel></SubDisplay></DynDisplay>";
     Fixture f;
     const QByteArray result = f.dynamic->processIncomingDisplay(

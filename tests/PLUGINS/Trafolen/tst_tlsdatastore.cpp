@@ -437,6 +437,9 @@ void tst_TLSDataStore::firstRackCollision_data()
     QTest::newRow("it is removed") << "waypoint";
     QTest::newRow("its quadrant is taken out") << "quadrant";
     QTest::newRow("a colliding rack added to a waypoint met before") << "earlier";
+    // A rack put straight into a storage location that a waypoint met before already holds, as
+    // the waypoint dialog does.
+    QTest::newRow("a colliding rack added to a location held before") << "shelf";
 }
 
 void tst_TLSDataStore::firstRackCollision()
@@ -475,6 +478,21 @@ void tst_TLSDataStore::firstRackCollision()
     for (const QString &area : areas)
         own->addStockPlace(place(area, 3).get());
 
+    // The first other waypoint of the walk, and the checked one's first rack.
+    Waypoint *first = nullptr;
+    const QHash<QString, Waypoint *> &firstMap = c->quadrants().first()->waypointMap();
+    for (auto it = firstMap.cbegin(); it != firstMap.cend() && !first; ++it)
+        if (it.key() != own->key())
+            first = it.value();
+    QVERIFY(first);
+    const StockPlace *mine = own->stockPlaces().first();
+    const Shelf *firstRack = mine->racks().first();
+    if (change == QLatin1String("shelf")) {
+        // The location, held before the checks with a rack of a number no waypoint uses.
+        std::unique_ptr<StockPlace> held(stockPlace(mine->location(), mine->area(), {{99, 100, 100}}));
+        first->addStockPlace(held.get());
+    }
+
     // Checked twice: the second check, with the network as it was, reads the racks gathered.
     const QString before = mStore->checkStockPlaceAssignment(own);
     QVERIFY(before.startsWith(QLatin1String("KRT2046")));
@@ -503,20 +521,28 @@ void tst_TLSDataStore::firstRackCollision()
         QVERIFY(holder != own->parent());
         QVERIFY(c->takeQuadrant(holder));
         delete holder;
-    } else {
+    } else if (change == QLatin1String("earlier")) {
         // The first other waypoint of the walk gets the checked one's first rack.
-        Waypoint *first = nullptr;
-        const QHash<QString, Waypoint *> &map = c->quadrants().first()->waypointMap();
-        for (auto it = map.cbegin(); it != map.cend() && !first; ++it)
-            if (it.key() != own->key())
-                first = it.value();
         QVERIFY(first != reported);
-        const StockPlace *mine = own->stockPlaces().first();
-        const Shelf *r = mine->racks().first();
+        const Shelf *r = firstRack;
         std::unique_ptr<StockPlace> copy(
             stockPlace(mine->location(), mine->area(), {{r->rack(), r->fromPosition(), r->toPosition()}}));
         first->removeStockPlace(copy->key(), -1);
         first->addStockPlace(copy.get());
+    } else {
+        // The checked one's first rack goes straight into the location the first other waypoint
+        // of the walk holds.
+        QVERIFY(first != reported);
+        StockPlace *held = first->stockPlace(mine->key());
+        QVERIFY(held);
+        auto *shelf = new Shelf;
+        shelf->setRack(firstRack->rack());
+        shelf->setKey(QString::number(firstRack->rack()));
+        shelf->setFromPosition(firstRack->fromPosition());
+        shelf->setToPosition(firstRack->toPosition());
+        shelf->setParent(held);
+        held->addShelf(shelf);
+        QCOMPARE(held->racks().value(firstRack->rack()), shelf);
     }
     const QString after = mStore->checkStockPlaceAssignment(own);
     QCOMPARE(after, firstCollisionByWalk(c, own));

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -52,6 +53,7 @@ private slots:
     void validation_data();
     void validation();
     void settingsErrorDump();
+    void settingsWithRunsOfLessThanSigns();
     void loading_data();
     void loading();
     void printServerData();
@@ -180,6 +182,8 @@ void tst_HandlingJobData::readings_data()
     row("a longer name is another", "<USERS>a</USERS><USER>b</USER>", "user", "b");
     row("a key inside the text of another", "<LAYOUT>x<USER>u</USER></LAYOUT>", "user", "u");
     row("a key never closed reads empty", "<USER>bob", "user", "");
+    row("a key right after a run of '<'", "<<<USER>u</USER>", "user", "u");
+    row("a name longer than any key is none", "<" + QByteArray(100, 'U') + "><USER>u</USER>", "user", "u");
     row("print session ignores the printer", "<PRINTER>HOSTPRN</PRINTER>", "printer", "CFGPRN", 2);
 }
 
@@ -330,6 +334,35 @@ void tst_HandlingJobData::settingsErrorDump()
     const QString log = logText();
     QVERIFY(!log.contains(QStringLiteral("s3cret")));
     QCOMPARE(log.count(QStringLiteral("DUMPX--ID0 ERROR : Setting Error detected")), 1);
+}
+
+// A settings value of nothing but '<' (a CDATA section, say) costs time in proportion to its
+// length: every '<' used to be read up to the next '>', so 160 KB took seconds.
+void tst_HandlingJobData::settingsWithRunsOfLessThanSigns()
+{
+    const auto timed = [this](int size, qint64 *nanoseconds) {
+        const QByteArray value = "<![CDATA[" + QByteArray(size, '<') + "]]>";
+        const QByteArray payload = document("<MAIL>ENABLED</MAIL><MAILMESSAGE>" + value + "</MAILMESSAGE><USER>u</USER>");
+        *nanoseconds = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            const HandlingJobData::JobDataResult result = parse(payload);
+            *nanoseconds = qMin(*nanoseconds, clock.nsecsElapsed());
+            if (result != HandlingJobData::Complete || mJob->getUser() != "u"
+                || mJob->getMailMessage().toUtf8() != value)
+                return false;
+        }
+        return true;
+    };
+    qint64 small = 0;
+    qint64 large = 0;
+    QVERIFY(timed(32 * 1024, &small));
+    QVERIFY(timed(128 * 1024, &large));
+    // Four times the bytes: at most eight times the time (and 50 ms for the noise of short
+    // runs), far from the sixteen times of a square law.
+    QVERIFY2(large <= 8 * small + 50000000,
+             qPrintable(QStringLiteral("32 KB %1 ms, 128 KB %2 ms").arg(small / 1e6).arg(large / 1e6)));
 }
 
 void tst_HandlingJobData::loading_data()

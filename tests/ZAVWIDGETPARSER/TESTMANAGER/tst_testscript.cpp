@@ -125,6 +125,8 @@ private slots:
     void mergeErrors();
     void deeplyNestedScripts_data();
     void deeplyNestedScripts();
+    void scriptsTheDomParserReads_data();
+    void scriptsTheDomParserReads();
     void mapSequenceToUserInput_data();
     void mapSequenceToUserInput();
     void renumberKeepsDisplaysAndMovesTheContinuation();
@@ -663,6 +665,70 @@ void TestTestScript::deeplyNestedScripts()
     QCOMPARE(TestManager::readTestScriptValue(path("deep.xml"), QStringLiteral("UserInput_000001"), &display,
                                               QStringLiteral("display")),
              loaded);
+}
+
+void TestTestScript::scriptsTheDomParserReads_data()
+{
+    QTest::addColumn<QByteArray>("script"); // null: recorded by the test manager itself
+    QTest::addColumn<QString>("value");     // the value of ART, or the display of the record
+    QTest::addColumn<bool>("loaded");
+    const auto file = [](const QByteArray &display, const QByteArray &inner = QByteArray()) {
+        return "<Root><UserInput_000001 display=\"" + display + "\">" + inner + "</UserInput_000001></Root>";
+    };
+    // The document writes a scanned group separator as it is; the script still loads.
+    QTest::newRow("a recorded value with a group separator") << QByteArray() << "]C1\x1d" "0104012345" << true;
+    QTest::newRow("an undeclared &nbsp;") << file("D&nbsp;|F") << "D|F" << true;
+    QTest::newRow("a character reference &#1;") << file("D&#1;|F") << "D\x01|F" << true;
+    QTest::newRow("a vertical tab") << file("D\x0b|F") << "D\x0b|F" << true;
+    QTest::newRow("Latin-1 bytes without a declaration")
+        << file("D\xe4|F") << QString(QStringLiteral("D%1|F")).arg(QChar(0xfffd)) << true;
+    // The depth is counted all the same behind what the stream reader stops at.
+    QTest::newRow("a group separator ahead of 100000 levels")
+        << file("D\x1d|F", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)) << QString()
+        << false;
+}
+
+// Only the depth refuses a script before the document parser; what that parser always read,
+// though not strictly well-formed, loads as before, a script the test manager wrote itself too.
+void TestTestScript::scriptsTheDomParserReads()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, value);
+    QFETCH(bool, loaded);
+    const QString name = path(QStringLiteral("odd.xml"));
+    if (script.isNull()) {
+        TestManager recorder;
+        recorder.setState(TestManager::RecordingState);
+        recorder.setTestValue(QStringLiteral("ART"), value, 2, 0, QString());
+        recorder.setScriptFileName(name);
+        QVERIFY(recorder.testStopRecording());
+        QVERIFY(readFile(name).contains(QStringLiteral("\x1d")));
+    } else {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(script), qint64(script.size()));
+    }
+    Parameters parameters{{"TestXML", name}, {"Testmodus", "1"}};
+    auto manager = make(parameters);
+    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
+    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
+    QString found;
+    if (script.isNull()) {
+        QVERIFY(manager->getUserInputValue(QStringLiteral("ART"), &found));
+        QCOMPARE(found, value);
+        found.clear();
+        QVERIFY(TestManager::readTestScriptValue(name, QStringLiteral("UserInput_000001/ART"), &found));
+    } else {
+        QCOMPARE(TestManager::readTestScriptValue(name, QStringLiteral("UserInput_000001"), &found,
+                                                  QStringLiteral("display")),
+                 loaded);
+    }
+    QCOMPARE(found, value);
+    if (!loaded) {
+        QString ipc;
+        QVERIFY(manager->finishReport(&ipc));
+        QVERIFY(readFile(ipc.mid(13)).contains(QStringLiteral("elements nested deeper than 256 levels")));
+    }
 }
 
 void TestTestScript::mapSequenceToUserInput_data()
