@@ -194,7 +194,7 @@ void tst_Hostlet::exitCodes_data()
         << -3000 << "Please check the Application start parameter." << QString();
     QTest::newRow("ten parameters of any keys pass; without a plug-in file the load fails")
         << "tstguiplugin" << none << QStringList{"-PluginFileName", "-RUVEREPluginPath", "-TestEventFile"} << -1
-        << "KRT0533" << QString();
+        << "Zavira Plugin Loader Application:" << QString();
     QTest::newRow("a plug-in missing from the plug-in folder is not loaded")
         << "tstnothere" << none << none << -1 << "was not found in the plugin folder" << QString();
     QTest::newRow("a plug-in with another interface id is refused")
