@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -226,8 +225,10 @@ void Marvolt::show()
 
 void Marvolt::showEvent(QShowEvent *event)
 {
+    // Built here, before the window is mapped: its size is set before a window manager places it
+    // (a size set after the mapping loses against the manager's first placement).
     if (mGuiState == NotBuilt)
-        QTimer::singleShot(0, this, &Marvolt::initVisuals);
+        initVisuals();
     setWindowHidden(false);
     if (mHideAction) {
         mHideAction->setVisible(true);

@@ -153,7 +153,7 @@ QHash<QString, QVariant> runInformationLoader(const QString &filePath, Profile *
     QProcess process;
     process.setProgram(Plugin::getLoaderProgram());
     process.setArguments(arguments);
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.setProcessEnvironment(Plugin::getLoaderEnvironment());
     // Whatever way the run ends, the loader does not outlive it and the channel is closed.
     auto finish = [&]() {
         if (process.state() != QProcess::NotRunning) {
@@ -304,6 +304,21 @@ QString Plugin::getLoaderProgram()
 #endif
 }
 
+QProcessEnvironment Plugin::getLoaderEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifndef Q_OS_WIN
+    const QString folder = Marvolt::getProgramFolder();
+    const QString name = QStringLiteral("LD_LIBRARY_PATH");
+    QStringList path = environment.value(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!folder.isEmpty() && path.value(0) != folder) {
+        path.prepend(folder);
+        environment.insert(name, path.join(QLatin1Char(':')));
+    }
+#endif
+    return environment;
+}
+
 bool Plugin::insideAllowedFolders(const QString &filePath)
 {
     const QString file = QFileInfo(filePath).canonicalFilePath();
@@ -428,7 +443,7 @@ bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
         return true;
     }
     setState(Starting);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = getLoaderEnvironment();
     const QStringList args = getStartArguments(mode, instanceArguments, environment);
     const QString program = getLoaderProgram();
     const auto refuse = [this]() {

@@ -63,6 +63,11 @@ public:
                                   QProcessEnvironment &environment) const;
     // The loader program: the program folder's own "Hostlet".
     static QString getLoaderProgram();
+    // The environment of a loader: the start centre's own, with the program folder first on the
+    // library path. A plug-in copied into a profile's folder, and the programs it starts from
+    // there, find the program folder's shared libraries through it; their own run path only
+    // reaches them from the program folder's "PLUGINS".
+    static QProcessEnvironment getLoaderEnvironment();
     // The loader identified itself with this entry's client id: the entry takes the channel
     // over (and owns it) and is Connected. Without receiveDirectly the channel's messages reach
     // the entry through a receiver that already listens to it (the window's dispatcher).

@@ -18,6 +18,7 @@
 #include "zavconfig.h"
 #include "zavlaunchsecrets.h"
 #include "zavplugininterface.h"
+#include "zavtranslator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,8 +186,9 @@ void ZAVPluginLoader::parseParameters(int argc, char **argv)
                             << onCommandLine.join(QStringLiteral(", "));
     }
 
-    // Library lookup of a running process cannot be redirected here; plug-ins find the shared
-    // library through their own run path.
+    // Library lookup of a running process cannot be redirected here: a plug-in finds the
+    // program folder's libraries through its own run path, or (a copy in a profile's folder)
+    // through the library path the start centre gives the loader.
     const QString globalPath = d->parameters.value(QStringLiteral("GlobalPath")).toString();
     if (!globalPath.isEmpty())
         HOSTLETLOG(DEBUG) << "GlobalPath not used as library folder:" << globalPath;
@@ -212,8 +214,13 @@ void ZAVPluginLoader::loadPlugin(const QString &file)
     if (!plugin) {
         HOSTLETLOG(FATAL) << "Could not load Plugin: " << file;
         HOSTLETLOG(FATAL) << "The error message returned by the QPluginLoader is: \"" << error << "\"";
+        setUpOwnLanguage();
+        // The phrase leads into the path; a blank keeps the two apart.
+        QString lead = tr("KRT0533");
+        if (!lead.endsWith(QLatin1Char(' ')))
+            lead += QLatin1Char(' ');
         HostletInternal::showMessage(QMessageBox::Critical, kBoxTitle + QLatin1Char(':') + tr("KRT2053"),
-                                     QStringLiteral("%1\n\"%2\"").arg(tr("KRT0533") + file, error));
+                                     QStringLiteral("%1\n\"%2\"").arg(lead + file, error));
         d->ended = true;
         d->exitCode = -1;
         return;
@@ -227,6 +234,24 @@ void ZAVPluginLoader::loadPlugin(const QString &file)
     plugin->init(d->parameters);
     QCoreApplication::setApplicationName(plugin->getPluginName());
     HOSTLETLOG(DEBUG) << "Plugin successfully loaded";
+}
+
+void ZAVPluginLoader::setUpOwnLanguage()
+{
+    ZAVTranslator *translator = ZAVTranslator::getInstance();
+    const QString language = d->parameters.value(QStringLiteral("Language")).toString();
+    if (language.isEmpty() || !translator->getLanguage().isEmpty())
+        return;
+    const QString profilePath = d->parameters.value(QStringLiteral("ProfilePath")).toString();
+    for (const QString &base : {profilePath, QCoreApplication::applicationDirPath()}) {
+        if (base.isEmpty())
+            continue;
+        translator->setBasePath(base);
+        if (translator->existLanguageFile(language)) {
+            translator->setupLanguage(language, QStringLiteral("Hostlet"));
+            return;
+        }
+    }
 }
 
 void ZAVPluginLoader::initConfiguration()

@@ -155,6 +155,9 @@ private:
     void parseParameters(int argc, char **argv);
     void loadPlugin(const QString &file);
     void initConfiguration();
+    // Texts of the loader's own messages while no plug-in has set up a language: the profile's
+    // language file, else the program folder's.
+    void setUpOwnLanguage();
     void initIPC(const QString &serverId, const QString &clientId);
     bool sendIpc(const QString &text);
     void runExitSequence();

@@ -6,6 +6,7 @@
 #include "plugin.h"
 #include "profile.h"
 #include "updorder.h"
+#include "zavtranslator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,15 +187,24 @@ bool ConfirmPluginsPage::performPlugins(const QStringList &entries)
 
     if (mProfile->isRequestUpdates() && !msiUpdate && !orders.isEmpty()) {
         appendLine(tr("PGM3063") + QStringLiteral("..."), QStringLiteral("action_update.png"), false);
-        Marvolt::runUpdateOrders(orders, Marvolt::UpdateCheckOnly | Marvolt::Automatic);
+        const bool ran = Marvolt::runUpdateOrders(orders, Marvolt::UpdateCheckOnly | Marvolt::Automatic) != 0;
         for (UPDOrder *order : qAsConst(orders)) {
             QString stateText;
             QString icon;
             if (order->state == 7) {
                 stateText = tr("KRT2080");
                 icon = QStringLiteral("action_update_success.png");
-            } else if (order->state == 9 || order->state == 10) {
+            } else if (order->state == 9 || order->state == 10 || !ran) {
                 stateText = tr("KRT2083");
+                QString reason = ZAVTranslator::getInstance()->translate(order->statusText).trimmed();
+                if (reason.isEmpty() && order->state == 10)
+                    reason = tr("KRT2082");
+                if (reason.isEmpty() && !ran)
+                    reason = tr("The update program could not be started");
+                while (reason.endsWith(QLatin1Char('.')))
+                    reason.chop(1);
+                if (!reason.isEmpty())
+                    stateText += QStringLiteral(": ") + reason;
                 icon = QStringLiteral("action_fail.png");
             } else {
                 stateText = tr("KRT2081");

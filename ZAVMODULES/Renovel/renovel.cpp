@@ -501,9 +501,31 @@ bool Renovel::ensureHostChannel()
     return true;
 }
 
+// Whether path is folder or lies below it (both as absolute, cleaned paths; links resolved where
+// they exist).
+static bool isInsideFolder(const QString &path, const QString &folder)
+{
+    auto resolved = [](const QString &p) {
+        const QString canonical = QFileInfo(p).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(p).absolutePath()) : canonical;
+    };
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString inner = resolved(path);
+    const QString outer = resolved(folder);
+    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
+
 bool Renovel::writeTest(QString *failedFolder)
 {
-    const QStringList folders = {QCoreApplication::applicationDirPath(), mOrder->installPath, mRecoveryPath};
+    // An installed program folder is read-only for its users: it is tested only for an order
+    // that installs into it. A plug-in copied into a profile lies in a folder of the user's,
+    // which the test below covers.
+    QStringList folders;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (isInsideFolder(mOrder->installPath, programFolder))
+        folders << programFolder;
+    folders << mOrder->installPath << mRecoveryPath;
     for (const QString &folder : folders) {
         if (folder.isEmpty())
             continue;

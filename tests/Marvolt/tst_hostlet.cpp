@@ -39,6 +39,7 @@ private slots:
 
     void exitCodes_data();
     void exitCodes();
+    void loadFailureInTheProfilesLanguage();
     void serviceThatDoesNotStartIsDeleted();
     void informationRunAnswersAndExitsZero_data();
     void informationRunAnswersAndExitsZero();
@@ -193,7 +194,7 @@ void tst_Hostlet::exitCodes_data()
         << -3000 << "Please check the Application start parameter." << QString();
     QTest::newRow("ten parameters of any keys pass; without a plug-in file the load fails")
         << "tstguiplugin" << none << QStringList{"-PluginFileName", "-RUVEREPluginPath", "-TestEventFile"} << -1
-        << "KRT0533" << QString();
+        << "Zavira Plugin Loader Application:" << QString();
     QTest::newRow("a plug-in missing from the plug-in folder is not loaded")
         << "tstnothere" << none << none << -1 << "was not found in the plugin folder" << QString();
     QTest::newRow("a plug-in with another interface id is refused")
@@ -249,6 +250,23 @@ void tst_Hostlet::exitCodes()
     if (!event.isEmpty())
         QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [&event](const QString &line) { return line.startsWith(event); }),
                  qPrintable(seen.join(QLatin1Char('\n'))));
+}
+
+// Before any plug-in has set up a language, the loader's own failure box takes its words from the
+// profile's language file: no bare text ids, and the path apart from the phrase before it.
+void tst_Hostlet::loadFailureInTheProfilesLanguage()
+{
+    QVERIFY(QDir().mkpath(mWork->path() + QStringLiteral("/LANG")));
+    QVERIFY(ZavTest::writeFile(mWork->path() + QStringLiteral("/LANG/zav_enu.xml"),
+                               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ROOT>\n"
+                               "  <KRT0533>The file cannot be opened:</KRT0533>\n  <KRT2053>Error</KRT2053>\n</ROOT>\n"));
+    auto process = startHostlet(arguments(QStringLiteral("tstnothere"), {}, {}));
+    QCOMPARE(finish(*process), low8(-1));
+    const QString errors = QString::fromLocal8Bit(process->readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("Zavira Plugin Loader Application:Error: The file cannot be opened: "
+                                            TEST_PLUGIN_DIR "/tstnothere")),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("KRT")), qPrintable(errors));
 }
 
 // The plug-in never finishes a service that did not start: the program deletes it before it ends.

@@ -61,6 +61,7 @@ private slots:
     void trayMenuOrder();
     void title_data();
     void title();
+    void firstShowBuildsBeforeTheWindowIsMapped();
     void retranslation();
     void closeAnswers_data();
     void closeAnswers();
@@ -194,6 +195,18 @@ void TestMarvoltWindow::title()
     QTRY_COMPARE(window->getGuiState(), Marvolt::Built);
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->maximumWidth(), 639);
+}
+
+// The first show builds the window parts and sets the window's size in the show itself, before the
+// window is mapped: a window manager places a mapped window with the size it had then (a start
+// centre built a moment later stayed at 200 x 160 pixels, its profile heading cut).
+void TestMarvoltWindow::firstShowBuildsBeforeTheWindowIsMapped()
+{
+    auto window = makeWindow({});
+    window->show();
+    QCOMPARE(window->getGuiState(), Marvolt::Built);
+    QCOMPARE(window->size(), QSize(639, 480));
+    QVERIFY(window->centralWidget());
 }
 
 void TestMarvoltWindow::retranslation()

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void argumentItems();
     void credentialsOnlyInTheEnvironment_data();
     void credentialsOnlyInTheEnvironment();
+    void loaderHasTheProgramFolderOnItsLibraryPath_data();
+    void loaderHasTheProgramFolderOnItsLibraryPath();
     void instanceArgumentsKeepTheOwnKeys_data();
     void instanceArgumentsKeepTheOwnKeys();
     void fileOutsideThePluginFoldersIsNotStarted();
@@ -263,6 +266,46 @@ void TestPluginLaunch::credentialsOnlyInTheEnvironment()
         QVERIFY2(env.contains("=" + user + "\n"), qPrintable(env));
         QVERIFY(env.contains("=" + password + "\n"));
     }
+}
+
+// A plug-in copied into a profile's folder, and what it starts from there, find the program
+// folder's shared libraries: its loader runs with the program folder first on the library path,
+// ahead of what the start centre had there.
+void TestPluginLaunch::loaderHasTheProgramFolderOnItsLibraryPath_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("none") << "" << "%P";
+    QTest::newRow("other folders stay behind it") << "/usr/local/lib:/opt/x" << "%P:/usr/local/lib:/opt/x";
+    QTest::newRow("already first") << "%P:/opt/x" << "%P:/opt/x";
+}
+
+void TestPluginLaunch::loaderHasTheProgramFolderOnItsLibraryPath()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QString folder = Marvolt::getProgramFolder();
+    before.replace(QStringLiteral("%P"), folder);
+    after.replace(QStringLiteral("%P"), folder);
+    const bool had = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+    const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+    auto restore = qScopeGuard([had, saved]() {
+        if (had)
+            qputenv("LD_LIBRARY_PATH", saved);
+        else
+            qunsetenv("LD_LIBRARY_PATH");
+    });
+    if (before.isEmpty())
+        qunsetenv("LD_LIBRARY_PATH");
+    else
+        qputenv("LD_LIBRARY_PATH", QFile::encodeName(before));
+    writeLoader();
+    Plugin *plugin = addEntry(mProfile, "Scenor");
+    QVERIFY(plugin->start());
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    const QString env = loaderEnvironment("Scenor");
+    QVERIFY2(env.contains("\nLD_LIBRARY_PATH=" + after + "\n") || env.startsWith("LD_LIBRARY_PATH=" + after + "\n"),
+             qPrintable(env));
 }
 
 void TestPluginLaunch::instanceArgumentsKeepTheOwnKeys_data()

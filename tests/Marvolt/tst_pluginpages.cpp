@@ -338,17 +338,22 @@ void TestPluginPages::runningPluginConflicts()
 void TestPluginPages::updateResults_data()
 {
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("statusText");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("updated") << 7 << "KRT2080" << "action_update_success.png";
-    QTest::newRow("failed") << 9 << "KRT2083" << "action_fail.png";
-    QTest::newRow("stopped") << 10 << "KRT2083" << "action_fail.png";
-    QTest::newRow("no update") << 8 << "KRT2081" << "action_success.png";
+    QTest::newRow("updated") << 7 << "" << "KRT2080" << "action_update_success.png";
+    QTest::newRow("failed") << 9 << "" << "KRT2083" << "action_fail.png";
+    // A failure says why: the update's status text, its text ids resolved, after the state.
+    QTest::newRow("failed with a reason") << 9 << "#TR#PGM3847##: /opt/x." << "KRT2083: PGM3847: /opt/x"
+                                          << "action_fail.png";
+    QTest::newRow("stopped") << 10 << "" << "KRT2083: KRT2082" << "action_fail.png";
+    QTest::newRow("no update") << 8 << "" << "KRT2081" << "action_success.png";
 }
 
 void TestPluginPages::updateResults()
 {
     QFETCH(int, state);
+    QFETCH(QString, statusText);
     QFETCH(QString, text);
     QFETCH(QString, icon);
     const QString alpha = mInst->installPlugin("Alpha", "Alpha.so");
@@ -360,7 +365,12 @@ void TestPluginPages::updateResults()
         flagsSeen = flags;
         for (UPDOrder *order : orders) {
             names << order->properties.value("PluginName").toString();
-            order->state = order->properties.value("PluginName").toString() == QLatin1String("Alpha") ? state : 7;
+            if (order->properties.value("PluginName").toString() != QLatin1String("Alpha")) {
+                order->state = 7;
+            } else {
+                order->state = state;
+                order->statusText = statusText;
+            }
         }
     });
     ConfirmPluginsPage page;

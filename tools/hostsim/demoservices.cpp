@@ -223,6 +223,12 @@ bool DemoServices::start(quint16 port)
     const QString user = mTransportUser;
     const QString password = mTransportPassword;
     mTableHost.setReplyResponder([tables, user, password](const Telegram &telegram) -> Reply {
+        // The start centre's update check: the demo offers no update of any program, and says so
+        // as the host does.
+        if (telegram.payload.contains("pgm=\"LGPGM2710\"") && telegram.payload.contains("func=\"GETUPDINFO\""))
+            return Reply{{"<Response><ERROR><TXT-ENU>No update is available.</TXT-ENU>"
+                          "<TXT-USER>No update is available.</TXT-USER></ERROR></Response>"},
+                         false};
         if (!telegram.payload.contains("CHKULOGIN"))
             return tables(telegram);
         if (tagValue(telegram.payload, "USER").trimmed().toUpper() == user && tagValue(telegram.payload, "PASS") == password)

@@ -1,0 +1,395 @@
+// The installation as "cmake --install" lays it out, in a program folder this test cannot write,
+// used the way a new user does: the start centre's first start runs its wizard (a profile on the
+// demo host with updates requested, every plug-in of the catalogue ticked), which copies each
+// plug-in into the profile, adds it and asks the host for updates; then the installed start
+// centre starts every plug-in of that profile: each loader loads its plug-in from the profile's
+// copy and reports to the start centre, and the GUI session logs on at the demo host.
+//
+// The wizard runs in this process on the installed program folder (its pages driven by clicks
+// and key strokes, its loaders and update program the installed ones); the second part runs the
+// installed start centre program itself. The program folder is made read-only at the top of
+// main(), before any thread starts.
+
+#include "addpluginspage.h"
+#include "confirmpluginspage.h"
+#include "installationcatalogue.h"
+#include "marvolt.h"
+#include "newprofilepage.h"
+#include "plugin.h"
+#include "processtree.h"
+#include "profile.h"
+#include "readonlyfolder.h"
+#include "vodevevererwizard.h"
+#include "zavconfig.h"
+#include "zavtranslator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZAV_INSTALLED_PROGRAM_DIR);
+
+// Where main() found the program folder read-only, and how.
+QString &readOnlyHow()
+{
+    static QString how;
+    return how;
+}
+QString &readOnlyError()
+{
+    static QString error;
+    return error;
+}
+
+// A text a user must never see: a bare text id.
+bool isBareId(const QString &text)
+{
+    static const QRegularExpression id(QStringLiteral("(^|[\\s\"(])(PGM|KRT|SFT|MNU)\\d{3,4}\\b"));
+    return id.match(text).hasMatch();
+}
+
+QStringList listLines(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+QString readAll(const QString &folder, const QStringList &patterns)
+{
+    QString text;
+    QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+} // namespace
+
+class TestInstalledWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wizardSetsUpEveryPluginOfTheCatalogue();
+    void everyPluginStartsFromTheProfile();
+
+private:
+    bool startHost();
+
+    QProcess mHost;
+    QByteArray mHostOutput;
+    int mPort = 0;
+    QStringList mPlugins;
+    QString mProfileId;
+    QString mProfileFolder;
+    QString mBase;
+};
+
+void TestInstalledWizard::initTestCase()
+{
+    QVERIFY2(readOnlyError().isEmpty(), qPrintable(readOnlyError()));
+    QVERIFY2(!ZavTest::canWriteFolder(kProgram), qPrintable(kProgram));
+    qInfo("program folder %s, read-only through %s", qPrintable(kProgram), qPrintable(readOnlyHow()));
+    mPlugins = StartCentreTest::cataloguePlugins(kProgram);
+    QCOMPARE(mPlugins, QStringList({"Scenor", "Typhor", "Trafolen", "Vigilor", "Journex", "Brivant"}));
+    QVERIFY(startHost());
+}
+
+void TestInstalledWizard::cleanupTestCase()
+{
+    if (mHost.state() != QProcess::NotRunning) {
+        mHost.terminate();
+        if (!mHost.waitForFinished(10000)) {
+            mHost.kill();
+            mHost.waitForFinished(5000);
+        }
+    }
+}
+
+bool TestInstalledWizard::startHost()
+{
+    mHost.setProcessChannelMode(QProcess::MergedChannels);
+    mHost.start(QStringLiteral(HOSTSIM_BINARY),
+                {QStringLiteral("--demo"), QStringLiteral(DEMO_SCREENS_DIR), QStringLiteral("--port"), QStringLiteral("0")});
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && mHost.state() != QProcess::NotRunning) {
+        mHost.waitForReadyRead(200);
+        mHostOutput += mHost.readAll();
+        const QRegularExpressionMatch match = listening.match(QString::fromLocal8Bit(mHostOutput));
+        if (match.hasMatch()) {
+            mPort = match.captured(1).toInt();
+            return true;
+        }
+    }
+    qWarning("demo host: %s", mHostOutput.constData());
+    return false;
+}
+
+// The first start of the installed start centre for a new user: its start parameters come from
+// the installation's parameter_config.xml (a base path in the home folder), no profile exists, and
+// the wizard sets one up.
+void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
+{
+    Marvolt::setProgramFolder(kProgram);
+    QString error;
+    Marvolt::readStartParameters(QStringList{kProgram + QStringLiteral("/Marvolt")}, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    mBase = Marvolt::getStartParameters().value(QStringLiteral("BasePath")).toString();
+    QVERIFY2(mBase.startsWith(QDir::homePath() + QLatin1Char('/')), qPrintable(mBase));
+    QVERIFY(!QFileInfo::exists(Profile::getProfilesFolder()));
+    ZAVTranslator::getInstance()->setupLanguage(QStringLiteral("ENU"), QStringLiteral("Marvolt"));
+    Marvolt::setLanguage(QStringLiteral("ENU"));
+
+    QStringList boxes;
+    Marvolt::setMessageAnswer([&boxes](QMessageBox::Icon, const QString &title, const QString &text,
+                                       QMessageBox::StandardButtons) {
+        boxes << title + QStringLiteral(": ") + text;
+        return QMessageBox::Ok;
+    });
+
+    VodevEvererWizard wizard(nullptr, Qt::WindowFlags());
+    QStringList offered;
+    QStringList lines;
+    QString subTitle;
+    QStringList bareIds;
+    auto collectBareIds = [&bareIds](QWidget *root) {
+        QList<QWidget *> widgets = root->findChildren<QWidget *>();
+        widgets.prepend(root);
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisible())
+                continue;
+            for (const char *property : {"text", "title", "subTitle", "windowTitle"}) {
+                const QVariant value = widget->property(property);
+                if (value.type() == QVariant::String && isBareId(value.toString()))
+                    bareIds << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + value.toString();
+            }
+        }
+    };
+    auto click = [&wizard](QWizard::WizardButton which) {
+        QAbstractButton *button = wizard.button(which);
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    // The steps start once the wizard shows its first page (the plug-in page gathers the plug-ins'
+    // information before that); a wizard still open after two minutes is closed.
+    QTimer pageShown;
+    pageShown.setInterval(20);
+    QTimer::singleShot(120000, &wizard, [&wizard]() {
+        if (wizard.isVisible())
+            wizard.reject();
+    });
+    connect(&pageShown, &QTimer::timeout, &wizard, [&]() {
+        if (!wizard.isVisible() || wizard.currentId() == -1)
+            return;
+        pageShown.stop();
+        // Whatever fails below, the wizard does not stay open.
+        auto closeAtTheEnd = qScopeGuard([&wizard]() {
+            if (wizard.isVisible())
+                wizard.reject();
+        });
+        QCOMPARE(wizard.currentId(), int(VodevEvererWizard::WelcomePageId));
+        collectBareIds(&wizard);
+        click(QWizard::NextButton);
+
+        NewProfilePage *profilePage = wizard.getProfilePage();
+        QCOMPARE(wizard.currentId(), int(VodevEvererWizard::ProfilePageId));
+        QTest::keyClicks(profilePage->lineProfilName, QStringLiteral("Lager"));
+        QTest::keyClicks(profilePage->lineProfilVersion, QStringLiteral("V01"));
+        QTest::mouseClick(profilePage->radioAS400, Qt::LeftButton);
+        profilePage->lineMLTSRVIP1->clear();
+        QTest::keyClicks(profilePage->lineMLTSRVIP1, QStringLiteral("127.0.0.1"));
+        profilePage->lineMLTSRVPORT1->clear();
+        QTest::keyClicks(profilePage->lineMLTSRVPORT1, QString::number(mPort));
+        if (!profilePage->checkRequestUpdates->isChecked())
+            QTest::mouseClick(profilePage->checkRequestUpdates, Qt::LeftButton);
+        QVERIFY(profilePage->checkRequestUpdates->isChecked());
+        collectBareIds(&wizard);
+        click(QWizard::NextButton);
+
+        AddPluginsPage *pluginsPage = wizard.getAddPluginsPage();
+        QCOMPARE(wizard.currentId(), int(VodevEvererWizard::AddPluginsPageId));
+        for (QCheckBox *box : pluginsPage->getPluginBoxes())
+            offered << box->text();
+        collectBareIds(&wizard);
+        auto *selectAll = pluginsPage->findChild<QCheckBox *>(QStringLiteral("SelectAllCheckBox"));
+        QVERIFY(selectAll);
+        QTest::mouseClick(selectAll, Qt::LeftButton);
+        // Setting up the plug-ins (copies, information runs, the update) happens inside this click.
+        click(QWizard::NextButton);
+
+        QCOMPARE(wizard.currentId(), int(VodevEvererWizard::ConfirmPageId));
+        subTitle = wizard.getConfirmPage()->subTitle();
+        lines = listLines(wizard.getConfirmPage()->listInfo);
+        collectBareIds(&wizard);
+        click(QWizard::FinishButton);
+    });
+    pageShown.start();
+    const int result = wizard.execfirstStart();
+    Marvolt::setMessageAnswer({});
+    const QString shown = lines.join(QLatin1Char('\n'));
+    QCOMPARE(result, int(QDialog::Accepted));
+
+    // The plug-in page offers each plug-in by the name its loader reported.
+    QCOMPARE(offered.size(), mPlugins.size());
+    for (int i = 0; i < offered.size(); ++i)
+        QVERIFY2(!offered.at(i).isEmpty() && offered.at(i) != mPlugins.at(i), qPrintable(offered.join(", ")));
+
+    // Every plug-in was added, the host had no update for any, and the wizard says so in words.
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(subTitle, QStringLiteral("The profile has been set up."));
+    for (const QString &name : qAsConst(offered)) {
+        QVERIFY2(lines.contains(QStringLiteral("Plug-in \"%1\" added.").arg(name)), qPrintable(shown));
+        QVERIFY2(lines.contains(QStringLiteral("\"%1\": Current version kept.").arg(name)), qPrintable(shown));
+    }
+    QVERIFY2(!shown.contains(QStringLiteral("failed")) && !shown.contains(QStringLiteral("could not")),
+             qPrintable(shown));
+    bareIds.removeDuplicates();
+    QVERIFY2(bareIds.isEmpty(), qPrintable(bareIds.join(QLatin1Char('\n'))));
+    for (const QString &line : qAsConst(lines))
+        QVERIFY2(!isBareId(line), qPrintable(shown));
+
+    // The profile holds an entry of every plug-in, its file in the profile's own copy of the
+    // plug-in's folder, its information from that copy.
+    const QList<Profile *> profiles = Profile::getProfiles();
+    QCOMPARE(profiles.size(), 1);
+    Profile *profile = profiles.first();
+    mProfileId = profile->getId();
+    mProfileFolder = QDir(profile->getProfilePath()).canonicalPath();
+    QVERIFY(mProfileFolder.startsWith(QDir(mBase).canonicalPath() + QLatin1Char('/')));
+    QStringList internalNames;
+    for (Plugin *plugin : profile->getPlugins()) {
+        const QString folder = QDir(plugin->getFileDir()).canonicalPath();
+        QVERIFY2(folder.startsWith(mProfileFolder + QLatin1Char('/')), qPrintable(plugin->getFilePath()));
+        QVERIFY2(!plugin->getName().isEmpty() && !plugin->getInternalName().isEmpty(), qPrintable(plugin->getKey()));
+        internalNames << plugin->getInternalName();
+        // The user lets the profile start it (as with a double click on its row, below).
+        plugin->setAutoStart(true);
+    }
+    internalNames.sort();
+    QStringList expected = mPlugins;
+    expected.sort();
+    QCOMPARE(internalNames, expected);
+
+    // The start centre that runs next logs what its loaders report.
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    config->setValue(QStringLiteral("Logging/Level"), 4);
+    config->sync();
+    Marvolt::setGlobalConfig(nullptr);
+}
+
+// The installed start centre starts every plug-in of the profile the wizard made: one loader
+// each, with the plug-in's name and its file in the profile, reporting to the start centre; the
+// GUI session logs on at the demo host.
+void TestInstalledWizard::everyPluginStartsFromTheProfile()
+{
+    if (mProfileId.isEmpty())
+        QSKIP("the wizard made no profile");
+    QProcess centre;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZAV_USERNAME"), QStringLiteral("demo"));
+    environment.insert(QStringLiteral("ZAV_PASSWORD"), QStringLiteral("demo"));
+    centre.setProcessEnvironment(environment);
+    centre.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    centre.setStandardOutputFile(QProcess::nullDevice());
+    centre.start(kProgram + QStringLiteral("/Marvolt"), QStringList());
+    QVERIFY(centre.waitForStarted(10000));
+    const qint64 centrePid = centre.processId();
+    auto endEverything = qScopeGuard([&centre, centrePid]() {
+        const QList<qint64> loaders = ZavTest::processDescendants(centrePid);
+        for (qint64 pid : loaders)
+            ::kill(pid_t(pid), SIGTERM);
+        centre.terminate();
+        if (!centre.waitForFinished(20000)) {
+            centre.kill();
+            centre.waitForFinished(5000);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000
+               && std::any_of(loaders.begin(), loaders.end(), [](qint64 pid) { return ZavTest::processAlive(pid); }))
+            QTest::qWait(50);
+        for (qint64 pid : loaders) {
+            if (ZavTest::processAlive(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    });
+
+    // The loaders of the profile's plug-ins, by plug-in name (information runs left out).
+    auto loaders = [centrePid]() {
+        QHash<QString, QStringList> found;
+        for (qint64 pid : ZavTest::processDescendants(centrePid)) {
+            const ZavTest::ProcessEntry entry = ZavTest::processEntry(pid);
+            if (entry.parent != centrePid || entry.name != QLatin1String("Hostlet"))
+                continue;
+            const QStringList words = ZavTest::processCommandLine(pid);
+            if (!ZavTest::commandLineValue(words, QStringLiteral("IPCComand")).isEmpty())
+                continue;
+            found.insert(ZavTest::commandLineValue(words, QStringLiteral("PluginName")), words);
+        }
+        return found;
+    };
+    const QString logs = mBase + QStringLiteral("/RUVERE/LOGS");
+    auto reports = [&logs]() {
+        return readAll(logs, {QStringLiteral("*.log")}).count(QStringLiteral("INCOMING DATA from Hostlet: CLIENTID="));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaders().size() == mPlugins.size() && reports() >= mPlugins.size(), 60000);
+    const QHash<QString, QStringList> started = loaders();
+    QStringList names = started.keys();
+    names.sort();
+    QStringList expected = mPlugins;
+    expected.sort();
+    QCOMPARE(names, expected);
+    for (auto it = started.cbegin(); it != started.cend(); ++it) {
+        const QString file = QFileInfo(ZavTest::commandLineValue(it.value(), QStringLiteral("PluginFileName"))).canonicalFilePath();
+        QVERIFY2(file.startsWith(mProfileFolder + QLatin1Char('/') + it.key() + QLatin1Char('/')),
+                 qPrintable(it.key() + QStringLiteral(": ") + file));
+    }
+
+    // The GUI session logs on at the host.
+    QTRY_VERIFY_WITH_TIMEOUT((mHostOutput += mHost.readAll(), mHostOutput.contains("logon of demo")), 60000);
+
+    // No loader failed to load its plug-in from the profile's copy, and each is still running.
+    const QString loaderLogs = readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")});
+    QVERIFY2(!loaderLogs.contains(QStringLiteral("Could not load Plugin")), qPrintable(loaderLogs.right(4000)));
+    QCOMPARE(loaders().size(), mPlugins.size());
+}
+
+// As QTEST_MAIN, with the program folder made read-only first: the namespace it may need can
+// only be entered while the process has one thread.
+int main(int argc, char **argv)
+{
+    if (!ZavTest::makeFolderReadOnly(kProgram, &readOnlyHow(), &readOnlyError()) && readOnlyError().isEmpty())
+        readOnlyError() = QStringLiteral("the program folder stays writable");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestInstalledWizard test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_installedwizard.moc"
