@@ -99,6 +99,11 @@ if [ -n "$HEADLESS" ] && [ -z "${ZAV_IN_XVFB:-}" ]; then
   done
   [ -n "$number" ] || { echo "run: Xvfb did not start" >&2; cat "$XVFB_DIR/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$number" XAUTHORITY="$XVFB_DIR/client"
+  # The programs' runtime folder, where none is set: private to this run, gone with it.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$XVFB_DIR/runtime"
+    export XDG_RUNTIME_DIR="$XVFB_DIR/runtime"
+  fi
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
   export ZAV_IN_XVFB=1 ZAV_HEADLESS=1
   unset QT_QPA_PLATFORM
