@@ -686,13 +686,6 @@ void ZAVPluginLoader::endOnTermination()
         d->ending = true;
         const QList<ZAVInstanceInterface *> instances = d->instances;
         for (ZAVInstanceInterface *instance : instances) {
-            if (!d->instances.contains(instance))
-                continue;
-            // A service ends its work as its own stop does (the print manager tells its workers to
-            // end), rather than leaving it to die with the process.
-            const QMetaObject *base = instance->metaObject()->superClass();
-            if (base && QByteArray(base->className()) == "SRVInstanceInterface")
-                static_cast<SRVInstanceInterface *>(instance)->stop();
             if (d->instances.contains(instance))
                 instance->shutdown(ZAVInstanceInterface::Immediate);
         }
