@@ -20,7 +20,9 @@
 # with -OverrideAutoStart the start centre's window), and the programs end. ZAV_DEMO_FIRST=<screen
 # file> makes the demo host answer the logon with that screen instead of the main menu.
 # ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
-# screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those).
+# screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those). The
+# programs of such a run start from a clean state: an installation of their own in
+# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -49,17 +51,77 @@ BUILD=$(cd "${BUILD_DIR:-build}" && pwd)
 WORK=${ZAV_RUN_DIR:-$HOME/.local/share/zav-demo}
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
+SHOTS=$WORK/SHOTS
+# Pictures come from a clean state: the programs of a picture run keep their settings (window
+# sizes and layouts), profiles and logs in an installation of their own, made anew at every such
+# run; the user's installation stays as it is, and the pictures go into its SHOTS/.
+if [ -n "${ZAV_DEMO_SHOTS:-}" ] && [ -n "${ZAV_IN_XVFB:-}" ]; then
+  rm -rf "$WORK/SHOTS-INSTALLATION"
+  mkdir -p "$WORK/SHOTS-INSTALLATION"
+  WORK=$WORK/SHOTS-INSTALLATION
+fi
 
 HEADLESS=${ZAV_HEADLESS:-}
 if [ -z "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then HEADLESS=1; fi
 if [ -n "${ZAV_DEMO_SHOTS:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then HEADLESS=1; fi
 
-# Under Xvfb the script runs itself once more inside the virtual display.
+# Under Xvfb the script runs itself once more inside a virtual display of its own. The X server
+# picks a free display number itself (-displayfd), so that runs side by side never meet on one;
+# it keeps going when the last program of a picture closes (-noreset), where a reset would turn
+# away the next program; and it admits only the holder of this run's cookie. The programs start
+# once the display answers.
 if [ -n "$HEADLESS" ] && [ -z "${ZAV_IN_XVFB:-}" ]; then
+  XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zav-xvfb.XXXXXXXX")
+  XVFBPID=
+  end_xvfb() {
+    if [ -n "$XVFBPID" ]; then
+      kill "$XVFBPID" 2>/dev/null || true
+      wait "$XVFBPID" 2>/dev/null || true
+    fi
+    rm -rf "$XVFB_DIR"
+  }
+  trap end_xvfb EXIT
+  trap 'exit 130' INT TERM
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  # The server takes every cookie of its file, whatever display the entry names.
+  xauth -q -f "$XVFB_DIR/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
+  Xvfb -displayfd 3 -auth "$XVFB_DIR/server" -noreset -nolisten tcp -screen 0 1280x800x24 \
+    3>"$XVFB_DIR/display" 2>"$XVFB_DIR/xvfb.log" &
+  XVFBPID=$!
+  number=
+  for _ in $(seq 1 200); do
+    if [ "$(wc -l <"$XVFB_DIR/display")" -ge 1 ]; then
+      number=$(head -n 1 "$XVFB_DIR/display" | tr -dc 0-9)
+      break
+    fi
+    kill -0 "$XVFBPID" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$number" ] || { echo "run: Xvfb did not start" >&2; cat "$XVFB_DIR/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$number" XAUTHORITY="$XVFB_DIR/client"
+  # The programs' runtime folder, where none is set: private to this run, gone with it.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$XVFB_DIR/runtime"
+    export XDG_RUNTIME_DIR="$XVFB_DIR/runtime"
+  fi
+  xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
   export ZAV_IN_XVFB=1 ZAV_HEADLESS=1
   unset QT_QPA_PLATFORM
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  status=0
+  bash "$0" "$@" || status=$?
+  exit "$status"
 fi
+
+# Waits until the display answers (at most 10 s), before a program that needs it starts.
+wait_for_display() {
+  [ -n "${ZAV_IN_XVFB:-}" ] || return 0
+  for _ in $(seq 1 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "run: the display $DISPLAY does not answer" >&2
+  return 1
+}
 
 # Only the start centre's window: no plug-in starts, so no logon is awaited.
 WINDOW_ONLY=
@@ -110,7 +172,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 LOGS=$WORK/RUVERE/LOGS
-mkdir -p "$LOGS" "$WORK/DEVICES" "$WORK/FTP" "$WORK/PRINTED" "$WORK/SHOTS"
+mkdir -p "$LOGS" "$WORK/DEVICES" "$WORK/FTP" "$WORK/PRINTED" "$SHOTS"
 
 # The scale: socat joins a pseudo-terminal (the port the scale element opens) to the scale script.
 DEMOVALUES=()
@@ -283,7 +345,7 @@ STARTCENTRE=("$BUILD/bin/Marvolt" "-BasePath=$WORK")
 
 say_where() {
   echo "Demo installation: $WORK"
-  echo "  logs: $LOGS and $WORK/PROFILES/DemoDEMO/LOGS; print results: $WORK/PRINTED; screenshots: $WORK/SHOTS"
+  echo "  logs: $LOGS and $WORK/PROFILES/DemoDEMO/LOGS; print results: $WORK/PRINTED; screenshots: $SHOTS"
   echo "  demo host: 127.0.0.1:$PORT (log $HOSTLOG); demo files: $DEMO"
 }
 
@@ -322,6 +384,7 @@ press_in_session() {
 shoot() {
   local shot=$1 title=$2 settle=${3:-${ZAV_SETTLE_MS:-4000}}
   shift 3 || true
+  wait_for_display
   "${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
   STARTCENTREPID=$!
   if [ -n "$title" ]; then
@@ -353,7 +416,6 @@ transport_logon() {
 SHOTS_WANTED=${ZAV_DEMO_SHOTS:-}
 if [ -n "$SHOTS_WANTED" ]; then
   say_where
-  SHOTS=$WORK/SHOTS
   if [ "$SHOTS_WANTED" != "programs" ]; then
     # The start centre's window with the demo profile.
     echo "shooting the start centre"
@@ -384,6 +446,7 @@ if [ -n "$SHOTS_WANTED" ]; then
     write_installation "$name"
     case "$name" in
       Trafolen)
+        wait_for_display
         "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
         STARTCENTREPID=$!
         transport_logon
@@ -400,6 +463,7 @@ if [ -n "$SHOTS_WANTED" ]; then
 fi
 
 say_where
+wait_for_display
 "${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
 STARTCENTREPID=$!
 if [ -n "$WINDOW_ONLY" ]; then

@@ -268,9 +268,9 @@ void ZAVPluginLoader::removeWindow(ZAVWindowTemplate *window)
     const int remaining = d->mainWindows.size();
     if (remaining == 0) {
         HOSTLETLOG(DEBUG) << "Number of remaining windows: " << 0 << " change state to finish";
-        HOSTLETLOG(WARNING) << "Cannot apply state changes while the sender of this signal could not be determined. "
-                               "Sender: "
-                            << (window ? window->objectName() : QString());
+        // The last window is a known sender, not an instance: its close ends the instances'
+        // work as Finished would, and there is nothing unexplained for the operator to look at.
+        HOSTLETLOG(DEBUG) << "The last window closed: " << (window ? window->objectName() : QString());
         finishInstance(window);
     }
     HOSTLETLOG(DEBUG) << "Number of remaining windows: " << remaining;

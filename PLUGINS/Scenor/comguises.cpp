@@ -993,6 +993,18 @@ QByteArray rawElement(const QByteArray &data, const QString &tag)
     return offset < 0 ? QByteArray() : part;
 }
 
+// The display's text without its dynamic display: the session lays that over the built display
+// itself, the object parser builds the host's objects only.
+QByteArray withoutDynamicDisplay(const QByteArray &text, const QByteArray &dynamicElement)
+{
+    const int at = dynamicElement.isEmpty() ? -1 : text.indexOf(dynamicElement);
+    if (at < 0)
+        return text;
+    QByteArray display = text;
+    display.remove(at, dynamicElement.size());
+    return display;
+}
+
 ZAVSubDisplay *subDisplayOf(QObject *object)
 {
     return qobject_cast<ZAVSubDisplay *>(object);
@@ -1223,7 +1235,7 @@ void COMGUISES::parseXmlInputSource()
     LogTime *watch = GetLogTime(d->sessionId);
     watch->stamp(QStringLiteral("Widget parser preparation"));
     QXmlInputSource source;
-    source.setData(d->parseInput);
+    source.setData(withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement));
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
     d->objectParser->setRootObject(nullptr);
 
@@ -1513,7 +1525,7 @@ bool COMGUISES::removeDynamicDisplay()
     }
     // The display once more from its text, now without the dynamic display.
     QXmlInputSource source;
-    source.setData(d->parseInput);
+    source.setData(withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement));
     d->objectParser->setRootObject(nullptr);
     if (d->reader->parse(&source, false)) {
         if (ZAVSubDisplay *display = subDisplayOf(d->objectParser->getRootObject())) {

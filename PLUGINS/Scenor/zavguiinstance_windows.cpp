@@ -285,7 +285,10 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
     if (!language.isEmpty() && (language != d->language || d->languagePending)) {
         d->languagePending = false;
         d->language = language;
-        GetZAVTranslator()->setupLanguage(language, QStringLiteral("Scenor"));
+        // The plug-in set up its configured language at its start: the first display of that
+        // language only brings the windows' texts up to date, the translator has nothing to switch.
+        if (GetZAVTranslator()->getLanguage() != language)
+            GetZAVTranslator()->setupLanguage(language, QStringLiteral("Scenor"));
         slotLanguageChanged();
         if (d->menuDock)
             d->menuDock->clearPages();

@@ -334,11 +334,13 @@ void ThreadPrtJobList::run()
     mHousekeeping = nullptr;
     removeAllOutqConnections();
     removeAllTransformThreads();
+    // The workers are told to end over the print server's connections, so they go first: a
+    // worker that loses its connection before takes it for a fault and asks for a restart.
+    stopWorkers();
     if (mPrintServer) {
         mPrintServer->closeChannel(false);
         delete mPrintServer.data();
     }
-    stopWorkers();
     cleanUp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Hand the object back to the application thread, where it is deleted once finished.

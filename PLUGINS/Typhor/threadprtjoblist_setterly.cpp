@@ -551,7 +551,14 @@ void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
 
 void ThreadPrtJobList::stateChanged(QAbstractSocket::SocketState state)
 {
-    if (state == QAbstractSocket::UnconnectedState)
+    if (state != QAbstractSocket::UnconnectedState)
+        return;
+    // Workers told to end close their connections while the print manager stops: that is the
+    // orderly end, not a fault.
+    const State current = getCurrentState();
+    if (current == Stop || current == WaitAndStop)
+        JOBLISTLOG(DEBUG) << "LocalSocket connection of an ending worker closed";
+    else
         JOBLISTLOG(FATAL) << "LocalSocket connection changed to UnconnectedState";
 }
 

@@ -209,7 +209,7 @@ ControlDialog *Typhor::getControlDialog() const
     return mControlDialog.data();
 }
 
-bool Typhor::stopPrintThread()
+bool Typhor::stopPrintThread(bool immediate)
 {
     if (!mPrtThread)
         return true;
@@ -220,7 +220,7 @@ bool Typhor::stopPrintThread()
     if (!mPrtThread->isRunning())
         return true;
     emit changedState(Shuttingdown);
-    const uint wait = setting(QStringLiteral("StopWaitTime"), 30000u).toUInt();
+    const uint wait = immediate ? 0u : setting(QStringLiteral("StopWaitTime"), 30000u).toUInt();
     if (wait != 0) {
         TYPHORLOG(INFO) << "Stopping Typhor: Wait till all print jobs are finished, please wait";
         mPrtThread->setState(ThreadPrtJobList::WaitAndStop, wait);
@@ -251,6 +251,11 @@ bool Typhor::stop()
         QApplication::restoreOverrideCursor();
     deleteLater();
     return true;
+}
+
+void Typhor::shutdown(ZAVInstanceInterface::ShutdownOptions)
+{
+    stopPrintThread(true);
 }
 
 bool Typhor::pause()

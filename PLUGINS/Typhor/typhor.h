@@ -53,6 +53,9 @@ signals:
 public slots:
     bool start() override;
     bool stop() override;
+    // The host's termination request: the print thread stops at once, without waiting for
+    // unfinished jobs, and the workers are told to end.
+    void shutdown(ZAVInstanceInterface::ShutdownOptions options) override;
     bool pause() override;
     bool resume() override;
     ThreadPrtJobList *getPrtThread();
@@ -63,7 +66,7 @@ public slots:
     void showSelectionDialog(QByteArray data);
 
 private:
-    bool stopPrintThread();
+    bool stopPrintThread(bool immediate = false);
     void showControlDialog();
     QVariant setting(const QString &key, const QVariant &defaultValue = QVariant()) const;
     static bool isGuiApplication();

@@ -114,6 +114,9 @@ void VigilorNavigationWidget::initNavigation(ZAVConfig *globalConfig, ZAVConfig 
     if (ok) {
         mModel->setGlobalConfig(globalConfig);
         mModel->loadDocument(document, 0, QModelIndex());
+        // The server's pages and traces show at once, ready for a double-click, rather than
+        // behind the collapsed groups.
+        mTreeView->expandAll();
     } else {
         VigilorDialogs::showCritical(this, tr("KRT2053"), errorText);
     }

@@ -73,7 +73,9 @@ Tivanel::Tivanel(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags
     d->errorLabel->setObjectName(QStringLiteral("errorLabel"));
     d->errorLabel->setFont(QFont(QStringLiteral("Arial"), 16));
     layout->addWidget(d->errorLabel);
-    TIVANELLOG(ERROR) << text;
+    // Where the vendor's control is not installed (every installation but a Windows one with it)
+    // this is the element's known state, for the operator to see, not a fault of the run.
+    TIVANELLOG(WARNING) << text;
 }
 
 Tivanel::~Tivanel()

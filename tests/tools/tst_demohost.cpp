@@ -15,6 +15,7 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -68,6 +69,9 @@ private slots:
     void demoFilesLoad();
     void httpTilesAndMonitor_data();
     void httpTilesAndMonitor();
+    void traceHoldsTheAskedRows_data();
+    void traceHoldsTheAskedRows();
+    void connectionTestIsAnswered();
     void printJobsFollowThePrintManagersLogonOnce();
     void transportLogonAndTables();
     void menuEntriesOpenTheirScreens();
@@ -221,6 +225,93 @@ void tst_DemoHost::httpTilesAndMonitor()
         QVERIFY(document.setContent(body));
         QVERIFY(body.contains("link=\"/monitor/overview.html\""));
     }
+}
+
+// The trace page, as a monitoring server hands it out, holds the rows of the asked time window,
+// levels and text in the asked order, each with the date and time cells the monitor reads.
+void tst_DemoHost::traceHoldsTheAskedRows_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("programs");
+    auto at = [](int minutes) {
+        return QDateTime::currentDateTime().addSecs(60LL * minutes).toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    };
+    QTest::newRow("no filter: every row, oldest first") << QString() << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("the last twenty minutes, newest first")
+        << QStringLiteral("from=%1&to=%2&sort=desc").arg(at(-20), at(1)) << QStringList{"D", "C"};
+    QTest::newRow("from an hour ago on: yesterday is left out")
+        << QStringLiteral("from=%1&sort=asc").arg(at(-60)) << QStringList{"B", "C", "D"};
+    QTest::newRow("a window that ended before the rows") << QStringLiteral("to=%1").arg(at(-2000)) << QStringList{};
+    QTest::newRow("errors and warnings") << QStringLiteral("loglevel=12") << QStringList{"B", "C"};
+    QTest::newRow("a level that is no number means all") << QStringLiteral("loglevel=INFO")
+                                                          << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("text in any case") << QStringLiteral("filtertext=MINUTES") << QStringList{"C", "D"};
+}
+
+void tst_DemoHost::traceHoldsTheAskedRows()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, programs);
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    const QDir source(QStringLiteral(DEMO_SCREENS_DIR));
+    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = copy.filePath(source.relativeFilePath(from));
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QVERIFY(QFile::copy(from, to));
+    }
+    QFile trace(copy.filePath(QStringLiteral("monitor/trace.txt")));
+    QVERIFY(trace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    trace.write("# minutes before the start|level|program|text\n"
+                "1500|INFO|A|yesterday\n"
+                "30|WARNING|B|half an hour ago\n"
+                "2|INFO|D|two minutes ago & <b>\n"
+                "not a row\n"
+                "10|ERROR|C|ten minutes ago\n");
+    trace.close();
+    DemoServices services(copy.path());
+    QString error;
+    QVERIFY2(services.load(&error), qPrintable(error));
+    QVERIFY(services.start(0));
+    const QByteArray answer = httpGet(services.port(), "/monitor/trace.html" + (query.isEmpty() ? QByteArray()
+                                                                                                 : "?" + query.toUtf8()));
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(80).constData());
+    const QString body = QString::fromUtf8(httpBody(answer));
+    QVERIFY(body.contains(QLatin1String("<tbody>")) && body.contains(QLatin1String("</th>")));
+    // Date and time side by side, as the monitor reads a row's time.
+    static const QRegularExpression row(QStringLiteral("<tr><td>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td>"
+                                                       "(\\d\\d\\:\\d\\d\\:\\d\\d)</td><td>[A-Z]+</td><td>(\\w)</td>"));
+    QStringList seen;
+    QRegularExpressionMatchIterator rows = row.globalMatch(body);
+    while (rows.hasNext()) {
+        const QRegularExpressionMatch match = rows.next();
+        QVERIFY(QDateTime::fromString(match.captured(1) + QLatin1Char(' ') + match.captured(2),
+                                      QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                    .isValid());
+        seen << match.captured(3);
+    }
+    QCOMPARE(seen, programs);
+    QCOMPARE(body.count(QLatin1String("<tr><td>")), programs.size());
+    if (programs.contains(QStringLiteral("D")))
+        QVERIFY(body.contains(QLatin1String("two minutes ago &amp; &lt;b&gt;")));
+}
+
+// The connection test of a profile sends the raw "TESTMODE" telegram, which names no program: the
+// demo host answers it as a host does, with its info line, not with the error of an unknown program.
+void tst_DemoHost::connectionTestIsAnswered()
+{
+    DemoServices services(QStringLiteral(DEMO_SCREENS_DIR));
+    QString error;
+    QVERIFY2(services.load(&error), qPrintable(error));
+    QVERIFY(services.start(0));
+    const QByteArray test = Codec::initial(Codec::header(QStringLiteral("TESTMODE"), QStringLiteral("TESTMODE"),
+                                                         QStringLiteral("V01R01M01"), QStringLiteral("TESTMODE")),
+                                           QByteArray());
+    const QByteArray answer = exchange(services.port(), test, [](const QByteArray &) { return false; });
+    QVERIFY2(answer.contains("PGM4125"), answer.constData());
+    QVERIFY2(!answer.contains("does not know") && !answer.contains("\"Error\""), answer.constData());
 }
 
 // The print manager's LOGIN over the one port gets the logon answer and the two jobs; a second

@@ -9,6 +9,7 @@
 #include "demotestsupport.h"
 #include "testsupport.h"
 #include "hostletmessages.h"
+#include "logfilethread.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
 #include "zavinstanceinterface.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QGraphicsView>
 #include <QGroupBox>
@@ -54,6 +56,21 @@
 using DemoTest::Installation;
 
 namespace {
+
+// The lines of the logs below folder that hold the text, once the log writer has written them.
+QStringList logLines(const QString &folder, const QByteArray &text)
+{
+    LogFileThread::getInstance()->waitForFlushed();
+    QStringList found;
+    QDirIterator files(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        for (const QByteArray &line : ZavTest::readFile(path).split('\n'))
+            if (line.contains(text))
+                found << QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromUtf8(line);
+    }
+    return found;
+}
 
 QVector<char *> argvOf(QByteArrayList &arguments)
 {
@@ -141,6 +158,7 @@ private slots:
     void logViewer();
     void analyticsPortal();
     void startCentre();
+    void startCentreLogs();
 
 private:
     void bareIds(QWidget *window);
@@ -334,6 +352,10 @@ void tst_DemoPrograms::session()
     QTRY_VERIFY(!objectBars->barSets().isEmpty());
     QCOMPARE(objectBars->barSets().first()->sum(), 10.0);
     bareIds(window);
+    // The session lays the dynamic display over the display: the parser, which builds the host's
+    // objects, does not meet it.
+    const QStringList unknown = logLines(demo.profilePath(), "Unable to find object creator");
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
     // The panel's context menu, answered with the entry of the given name.
     auto contextMenu = [&](const QString &entry) {
         QString offered;
@@ -749,8 +771,16 @@ bool running(qint64 pid)
 // host; then every process ends after SIGTERM.
 void tst_DemoPrograms::startCentre()
 {
+    // Under CTest the installation stays in the test's work folder after the run (made anew at
+    // every run), where startCentreLogs reads its logs; run by hand it goes with the test.
     QTemporaryDir work;
     QVERIFY(work.isValid());
+    const QString testFolder = qEnvironmentVariable("ZAV_TEST_WORKDIR");
+    const QString base = testFolder.isEmpty() ? work.path() : QDir(testFolder).filePath(QStringLiteral("installation"));
+    if (!testFolder.isEmpty()) {
+        QVERIFY(QDir(base).removeRecursively());
+        QVERIFY(QDir().mkpath(base));
+    }
     QStringList plugins;
     for (const QString &name : {QStringLiteral("Scenor"), QStringLiteral("Typhor"), QStringLiteral("Vigilor"),
                                 QStringLiteral("Journex"), QStringLiteral("Brivant"), QStringLiteral("Trafolen")}) {
@@ -759,9 +789,20 @@ void tst_DemoPrograms::startCentre()
     }
     if (plugins.size() < 6)
         QSKIP("The build does not lay out every session plug-in in PLUGINS/<name>/ (the installation's layout)");
+    // The host's file server hands out the keyboard layouts, the pictures of their keys and the
+    // function icons, as the run script gives them to it.
+    const QString hostFiles = base + QStringLiteral("/HOSTFILES");
+    QVERIFY(QDir().mkpath(hostFiles + QStringLiteral("/KEYBOARD")));
+    const QDir demoFiles(QStringLiteral(DEMO_SCREENS_DIR "/files"));
+    for (const QString &name : demoFiles.entryList({QStringLiteral("*.png"), QStringLiteral("*.xml")}, QDir::Files))
+        QVERIFY(QFile::copy(demoFiles.filePath(name), hostFiles + QLatin1Char('/') + name));
+    for (const char *layout : {"Keyboard_alpha.xml", "Keyboard_num.xml"})
+        QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/PLUGINS/Scenor/XML/") + QLatin1String(layout),
+                            hostFiles + QStringLiteral("/KEYBOARD/") + QLatin1String(layout)));
     QProcess host;
     host.setProcessChannelMode(QProcess::SeparateChannels);
     host.start(QStringLiteral(ZAV_BIN_DIR "/hostsim"), {QStringLiteral("--demo"), QStringLiteral(DEMO_SCREENS_DIR),
+                                                        QStringLiteral("--files"), hostFiles,
                                                         QStringLiteral("--port"), QStringLiteral("0")});
     QVERIFY(host.waitForStarted());
     QByteArray hostOutput;
@@ -773,11 +814,16 @@ void tst_DemoPrograms::startCentre()
     const QString port = match.captured(1);
 
     // The installation as the run script writes it.
-    const QString base = work.path();
     QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/CONFIGS")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/LANG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PRINTED")));
+    // The profile's object catalogue and language file.
+    QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/scripts/demo/objects.xml"),
+                        base + QStringLiteral("/PROFILES/DemoDEMO/objects.xml")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/LANG")));
+    QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/LANG/zav_enu.xml"),
+                        base + QStringLiteral("/PROFILES/DemoDEMO/LANG/zav_enu.xml")));
     for (const char *source : {PROJECT_DIR "/LANG/zav_enu.xml", PROJECT_DIR "/scripts/demo/zav_enu.xml"})
         if (QFile::copy(QLatin1String(source), base + QStringLiteral("/RUVERE/LANG/zav_enu.xml")))
             break;
@@ -859,6 +905,35 @@ void tst_DemoPrograms::startCentre()
     QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), running), 30000);
     host.terminate();
     QVERIFY(host.waitForFinished(10000));
+}
+
+// A normal run logs no ERROR: every log that the start centre's run (startCentre, in the folder
+// ZAV_DEMO_RUN_DIR names) left in its installation, of the start centre, the loaders, the plug-ins
+// and the print workers, is free of ERROR and FATAL lines.
+void tst_DemoPrograms::startCentreLogs()
+{
+    const QString folder = qEnvironmentVariable("ZAV_DEMO_RUN_DIR");
+    if (folder.isEmpty())
+        QSKIP("ZAV_DEMO_RUN_DIR names no installation of a start-centre run (CTest sets it)");
+    QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder + QStringLiteral(": no run of the start centre there")));
+    QStringList logs;
+    QStringList errors;
+    QDirIterator files(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        logs << QDir(folder).relativeFilePath(path);
+        const QList<QByteArray> lines = ZavTest::readFile(path).split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.contains("|ERROR  |") || line.contains("|FATAL  |"))
+                errors << QDir(folder).relativeFilePath(path) + QStringLiteral(": ") + QString::fromUtf8(line);
+        }
+    }
+    // The logs are those of the run: the print manager and its workers write their start lines
+    // (NOTICE) at any level.
+    const QString all = logs.join(QLatin1Char('\n'));
+    for (const QString &program : {QStringLiteral("Typhor"), QStringLiteral("Setterly_GEN1"), QStringLiteral("Setterly_GEN2")})
+        QVERIFY2(all.contains(program, Qt::CaseInsensitive), qPrintable(program + QStringLiteral(" wrote no log:\n") + all));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
 // As QTEST_MAIN, with one argument more for the application: the print manager starts its

@@ -228,6 +228,9 @@ void DemoHost::install(SessionHost *host)
     host->screenHost()->setExitBeforeClose(true);
     const QHash<QString, QString> phrases = mPhrases;
     host->screenHost()->setResponder([phrases, self](const ScreenRequest &request) {
+        // The connection test of a profile asks for no program; the host answers it as any host.
+        if (ScreenHost::isConnectionTest(request))
+            return ScreenHost::connectionTestAnswer(request);
         if (request.program == QLatin1String("LGPGM2743")) {
             QList<QStringList> rows;
             for (auto it = phrases.constBegin(); it != phrases.constEnd(); ++it)

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace ZavHostSim {
 
@@ -182,7 +185,65 @@ QByteArray DemoServices::tile(int z, int x, int y)
     return png;
 }
 
-bool DemoServices::httpAnswer(const QString &path, QByteArray *body, QByteArray *contentType) const
+QByteArray DemoServices::traceRows(const QString &query) const
+{
+    const QUrlQuery items(query);
+    const QString format = QStringLiteral("yyyyMMdd_hhmmss");
+    const QDateTime from = QDateTime::fromString(items.queryItemValue(QStringLiteral("from")), format);
+    const QDateTime to = QDateTime::fromString(items.queryItemValue(QStringLiteral("to")), format);
+    bool levelsOk = false;
+    int levels = items.queryItemValue(QStringLiteral("loglevel")).toInt(&levelsOk);
+    if (!levelsOk || levels <= 0)
+        levels = 63;
+    const QString text = items.queryItemValue(QStringLiteral("filtertext"));
+    const bool descending = items.queryItemValue(QStringLiteral("sort")) == QLatin1String("desc");
+    static const QHash<QString, int> levelBits{{QStringLiteral("NOTICE"), 1},  {QStringLiteral("FATAL"), 2},
+                                              {QStringLiteral("ERROR"), 4},   {QStringLiteral("WARNING"), 8},
+                                              {QStringLiteral("INFO"), 16},   {QStringLiteral("DEBUG"), 32}};
+    bool ok = false;
+    const QByteArray file = readFile(QDir(mFolder).filePath(QStringLiteral("monitor/trace.txt")), &ok);
+    struct Row
+    {
+        QDateTime time;
+        QStringList cells;
+    };
+    QList<Row> rows;
+    for (const QByteArray &line : file.split('\n')) {
+        const QString entry = QString::fromUtf8(line).trimmed();
+        if (entry.isEmpty() || entry.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = entry.split(QLatin1Char('|'));
+        bool minutesOk = false;
+        const int minutes = fields.value(0).toInt(&minutesOk);
+        if (fields.size() != 4 || !minutesOk)
+            continue;
+        // Whole seconds, as the trace shows them: a row stamped with a window's end is in it.
+        QDateTime time = mStarted.addSecs(-60LL * minutes);
+        time.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+        if ((from.isValid() && time < from) || (to.isValid() && time > to))
+            continue;
+        if (!(levelBits.value(fields.at(1).trimmed().toUpper()) & levels))
+            continue;
+        if (!text.isEmpty() && !entry.section(QLatin1Char('|'), 1).contains(text, Qt::CaseInsensitive))
+            continue;
+        rows.append({time, fields.mid(1)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [descending](const Row &a, const Row &b) {
+        return descending ? a.time > b.time : a.time < b.time;
+    });
+    QByteArray html;
+    for (const Row &row : rows) {
+        html += "<tr><td>" + row.time.toString(QStringLiteral("dd.MM.yyyy")).toUtf8() + "</td><td>"
+                + row.time.toString(QStringLiteral("HH:mm:ss")).toUtf8() + "</td>";
+        for (const QString &cell : row.cells)
+            html += "<td>" + cell.trimmed().toHtmlEscaped().toUtf8() + "</td>";
+        html += "</tr>\n";
+    }
+    return html;
+}
+
+bool DemoServices::httpAnswer(const QString &path, const QString &query, QByteArray *body,
+                              QByteArray *contentType) const
 {
     static const QRegularExpression tilePath(QStringLiteral("^/tiles/(\\d{1,2})/(\\d{1,7})/(\\d{1,7})\\.png$"));
     const QRegularExpressionMatch match = tilePath.match(path);
@@ -204,6 +265,8 @@ bool DemoServices::httpAnswer(const QString &path, QByteArray *body, QByteArray 
     if (!ok)
         return false;
     text.replace("@DEMO_HTTP@", QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(port()));
+    if (text.contains("@TRACE_ROWS@"))
+        text.replace("@TRACE_ROWS@", traceRows(query));
     *body = text;
     *contentType = name.endsWith(QLatin1String(".xml")) ? "application/xml; charset=utf-8" : "text/html; charset=utf-8";
     return true;
@@ -215,8 +278,8 @@ bool DemoServices::start(quint16 port)
     mSession.screenHost()->simulator()->setHttpFolder(mFileFolder);
     const DemoServices *self = this;
     mSession.screenHost()->simulator()->setHttpResponder(
-        [self](const QString &path, const QString &, QByteArray *body, QByteArray *contentType) {
-            return self->httpAnswer(path, body, contentType);
+        [self](const QString &path, const QString &query, QByteArray *body, QByteArray *contentType) {
+            return self->httpAnswer(path, query, body, contentType);
         });
     mOutq.setJobsAfterLogon(printJobs());
     const ReplyResponder tables = mTables.replyResponder();

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -58,8 +59,12 @@ public:
     QList<QByteArray> printJobs() const;
     // A map tile (PNG) of the demo's own drawing; empty for a tile outside the zoom range.
     static QByteArray tile(int z, int x, int y);
-    // The answer to an HTTP path of the demo, false for one it does not serve itself.
-    bool httpAnswer(const QString &path, QByteArray *body, QByteArray *contentType) const;
+    // The answer to an HTTP path (with its query) of the demo, false for one it does not serve
+    // itself.
+    bool httpAnswer(const QString &path, const QString &query, QByteArray *body, QByteArray *contentType) const;
+    // The rows of the telegram trace ("monitor/trace.txt") that a trace request's query asks for,
+    // stamped from the host's start, as the table rows of the trace page.
+    QByteArray traceRows(const QString &query) const;
 
 signals:
     void logon(const QString &user, const QString &session);
@@ -77,6 +82,7 @@ private:
     DemoRotaryTable *mRotary = nullptr;
     DemoFront *mFront = nullptr;
     quint16 mPort = 0;
+    QDateTime mStarted = QDateTime::currentDateTime();
     class QThread *mFrontThread = nullptr;
 };
 

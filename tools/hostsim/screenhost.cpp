@@ -103,12 +103,8 @@ ScreenHost::ScreenHost(QObject *parent)
                 answer = responder(request);
             } else if (shared->answers.contains(request.program)) {
                 answer = shared->answers.value(request.program);
-            } else if (request.rawTelegram && request.header.startsWith("TESTMODE")) {
-                answer = ScreenAnswer::screens({controlXml(QStringLiteral("Info"), QStringLiteral("Host reachable"),
-                                                           QStringLiteral("PGM4125")),
-                                                controlXml(QStringLiteral("Debug"),
-                                                           QStringLiteral("Test telegram ") + QString::fromLatin1(
-                                                               request.header.mid(20, 9)))});
+            } else if (isConnectionTest(request)) {
+                answer = connectionTestAnswer(request);
             } else {
                 answer = ScreenAnswer::control(QStringLiteral("Error"),
                                                QStringLiteral("Program %1 is not known").arg(request.program));
@@ -134,6 +130,18 @@ ScreenHost::ScreenHost(QObject *parent)
             reply.payloads << controlXml(QStringLiteral("Exit"));
         return reply;
     });
+}
+
+bool ScreenHost::isConnectionTest(const ScreenRequest &request)
+{
+    return request.rawTelegram && request.header.startsWith("TESTMODE");
+}
+
+ScreenAnswer ScreenHost::connectionTestAnswer(const ScreenRequest &request)
+{
+    return ScreenAnswer::screens(
+        {controlXml(QStringLiteral("Info"), QStringLiteral("Host reachable"), QStringLiteral("PGM4125")),
+         controlXml(QStringLiteral("Debug"), QStringLiteral("Test telegram ") + QString::fromLatin1(request.header.mid(20, 9)))});
 }
 
 ScreenHost::~ScreenHost()

@@ -104,6 +104,10 @@ public:
 
     // Reads one request as the host does.
     static ScreenRequest parse(const Telegram &telegram);
+    // Whether the request is the raw "TESTMODE" telegram of the connection test, which names no
+    // program, and the host's answer to it: an info and a debug line.
+    static bool isConnectionTest(const ScreenRequest &request);
+    static ScreenAnswer connectionTestAnswer(const ScreenRequest &request);
 
     // Building blocks of answers.
     static QByteArray controlXml(const QString &type, const QString &message = QString(),

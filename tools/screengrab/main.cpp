@@ -1,5 +1,6 @@
 // screengrab: writes a picture of the largest window of the X display it runs on (or of the
-// whole screen) to a PNG file, once a top-level window whose title contains a given text is shown (or at once without one).
+// whole screen) to a PNG file, once a top-level window whose title contains a given text is shown (or at once without one)
+// and the window has kept its size for a second.
 // The run script uses it under Xvfb to show what the session window looks like.
 //
 //   screengrab OUTPUT.png [--title TEXT] [--timeout SECONDS] [--settle MS]
@@ -118,14 +119,29 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(static_cast<unsigned long>(parser.value(settle).toInt()));
     // The largest window shown (the main window), else the whole screen.
-    WId target = 0;
-    int largest = 0;
-    for (const TopWindow &window : topWindows()) {
-        if (window.area > largest && (!parser.isSet(title) || window.title.contains(parser.value(title)))) {
-            largest = window.area;
-            target = window.id;
+    auto largestWindow = [&parser, &title] {
+        TopWindow largest;
+        for (const TopWindow &window : topWindows()) {
+            if (window.area > largest.area && (!parser.isSet(title) || window.title.contains(parser.value(title))))
+                largest = window;
+        }
+        return largest;
+    };
+    // A window that a busy program has not yet given its size (a main window starts small and
+    // grows with its content) is waited for: the picture is taken once the largest window has
+    // kept its window and size for a second, or when the time is up.
+    TopWindow chosen = largestWindow();
+    QElapsedTimer steady;
+    steady.start();
+    while (steady.elapsed() < 1000 && clock.elapsed() < limit) {
+        QThread::msleep(200);
+        const TopWindow now = largestWindow();
+        if (now.id != chosen.id || now.area != chosen.area) {
+            chosen = now;
+            steady.restart();
         }
     }
+    const WId target = chosen.id;
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPixmap picture = screen ? screen->grabWindow(target) : QPixmap();
     if (picture.isNull() || !picture.save(output, "PNG")) {

@@ -153,10 +153,12 @@ void Setterly::stop(int exitCode)
         channel->closeChannel(ulong(waits.reconnectDelay));
     if (watchdog)
         watchdog->stop();
-    WORKERLOG(WARNING) << "Abort Setterly : " << exitCode;
-    WORKERLOG(WARNING) << "= 0 means close it normally";
-    WORKERLOG(WARNING) << "> 0 means close it after error and restart it (IPC communication error)";
-    WORKERLOG(WARNING) << "< 0 means a non recoverable error occured";
+    // Closed by the print manager the worker ends as it should: nothing for the operator to look at.
+    const LOGLEVEL level = exitCode == 0 ? INFO : WARNING;
+    WORKERLOG(level) << "Abort Setterly : " << exitCode;
+    WORKERLOG(level) << "= 0 means close it normally";
+    WORKERLOG(level) << "> 0 means close it after error and restart it (IPC communication error)";
+    WORKERLOG(level) << "< 0 means a non recoverable error occured";
     // The first reason to end wins: a later loss of contact does not overwrite it.
     if (stopping)
         return;
@@ -360,6 +362,11 @@ void Setterly::reconnectSocket()
 {
     if (watchdog)
         watchdog->stop();
+    // A worker already ending (the print manager closed it) loses its connection as expected.
+    if (stopping) {
+        WORKERLOG(DEBUG) << "Connection gone while Setterly ends";
+        return;
+    }
     if (sender() && sender() == watchdog)
         WORKERLOG(WARNING) << "Reconnecting Setterly because of missing keepalive";
     WORKERLOG(ERROR) << "Unable to connect to: " << serverUrl.host() << ":" << serverUrl.port()
@@ -385,7 +392,8 @@ void Setterly::socketError(QAbstractSocket::SocketError error)
         stop(-2);
         break;
     case QAbstractSocket::RemoteHostClosedError:
-        WORKERLOG(WARNING) << "The connection was closed by the peer. Initiate Reconnect!";
+        if (!stopping)
+            WORKERLOG(WARNING) << "The connection was closed by the peer. Initiate Reconnect!";
         reconnectSocket();
         break;
     case QAbstractSocket::HostNotFoundError:

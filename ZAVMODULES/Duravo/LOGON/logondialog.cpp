@@ -60,6 +60,7 @@ LogonDialog::LogonDialog(const QString &title, const QString &iconName, QWidget 
     errorPalette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(255, 0, 0));
     errorPalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(112, 111, 113));
     ui->labelErrorMessage->setPalette(errorPalette);
+    frameOnlyMessages(ui->labelErrorMessage);
     styleOkCancel(ui->okButton, ui->cancelButton);
 
     slideTimeLine = new QTimeLine(slideDurationMs, this);

@@ -4,6 +4,7 @@
 #include "logonlineedit.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +36,33 @@ void setLogonInputEnabled(bool enabled, QWidget *standardPage, QWidget *numericP
 {
     for (QWidget *w : {standardPage, numericPage, changePage, okButton, cancelButton})
         w->setEnabled(enabled);
+}
+
+namespace {
+
+// Swallows the paint events of a label without text (and without picture).
+class EmptyLabelPaintFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (label && label->text().isEmpty() && label->pixmap(Qt::ReturnByValue).isNull())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void frameOnlyMessages(QLabel *errorLabel)
+{
+    errorLabel->installEventFilter(new EmptyLabelPaintFilter(errorLabel));
 }
 
 QString withoutUserPrefix(QString user, const QString &prefix)

@@ -30,6 +30,10 @@ void setLogonInputEnabled(bool enabled, QWidget *standardPage, QWidget *numericP
 // The numeric page shows the number without its fixed prefix (the prefix is matched as a pattern).
 QString withoutUserPrefix(QString user, const QString &prefix);
 
+// The error line's box frames a message: while the line is empty it draws nothing, so the form
+// shows no empty red box before anything went wrong.
+void frameOnlyMessages(QLabel *errorLabel);
+
 // Shows the host's message in the error line and keeps message and details for the details
 // window, whose button is shown only when there are details. True when there is a message.
 bool showHostMessage(QLabel *errorLabel, QWidget *detailsButton, const QString &message, const QStringList &details,

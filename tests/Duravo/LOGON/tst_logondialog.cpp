@@ -43,6 +43,7 @@ private slots:
     void closingAsksFirst();
     void progressAndColour();
     void keyboardBufferAndFieldExitKey();
+    void errorLineFramesOnlyAMessage();
 
     void expiredPassword_data();
     void expiredPassword();
@@ -124,6 +125,32 @@ void tst_LogonDialog::standardLogon()
     QVERIFY(state.isEmpty());
     QVERIFY(error().isEmpty());
     QCOMPARE(dialog->getLogonType(), LogonDialog::Standard);
+}
+
+// The error line's red box shows around a message only: before anything went wrong the form has
+// no empty red box.
+void tst_LogonDialog::errorLineFramesOnlyAMessage()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    auto *line = child<QLabel>("labelErrorMessage");
+    QVERIFY(line);
+    line->resize(300, 54);
+    auto redPixels = [line] {
+        const QImage image = line->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        return red;
+    };
+    line->setText(QString());
+    QCOMPARE(redPixels(), 0);
+    line->setText(QStringLiteral("The user or the password is wrong."));
+    // The box alone is two sides of 300 pixels.
+    QVERIFY(redPixels() > 600);
 }
 
 void tst_LogonDialog::hostRefusalWithDetails()

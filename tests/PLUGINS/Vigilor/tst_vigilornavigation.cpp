@@ -143,6 +143,7 @@ private slots:
     void documents_data();
     void documents();
     void placeholdersAtLoad();
+    void groupsOpenExpanded();
     void rolesAndIcons();
     void itemIdsAndSearch();
     void addresses_data();
@@ -309,6 +310,19 @@ void tst_VigilorNavigation::placeholdersAtLoad()
     QCOMPARE(http.value(QStringLiteral("host")).toString(), host);
     // Date and time wait for the moment the item is opened.
     QCOMPARE(http.value(QStringLiteral("day")).toString(), QStringLiteral("$$_DATE_$$-$$_TIME_$$"));
+}
+
+// The tree opens with every group expanded: the pages and traces are there to double-click.
+void tst_VigilorNavigation::groupsOpenExpanded()
+{
+    loadTree("<Root><Group name=\"Outer\"><Group name=\"Inner\"><TraceView name=\"T\" link=\"/t\"/></Group></Group>"
+             "<Group name=\"Second\"><StandardView name=\"S\" link=\"/s\"/></Group></Root>");
+    QTreeView *view = VigilorNavigationWidget::getInstance()->treeView();
+    for (const QString &group : {QStringLiteral("Outer"), QStringLiteral("Inner"), QStringLiteral("Second")}) {
+        const QModelIndex index = find(group);
+        QVERIFY2(index.isValid(), qPrintable(group));
+        QVERIFY2(view->isExpanded(index), qPrintable(group));
+    }
 }
 
 void tst_VigilorNavigation::rolesAndIcons()
