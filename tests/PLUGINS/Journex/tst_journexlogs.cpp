@@ -463,14 +463,15 @@ void tst_JournexLogs::logFileIsOpenedOnce()
     QVERIFY(QFileInfo(file).isFile());
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN) >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE) >= 0);
     LogView view;
     view.loadLogFile(file);
     QVERIFY(view.isFileOpen());
     QVERIFY(view.toPlainText().contains(QLatin1String("first line of MODA")));
     QCOMPARE(view.fileName(), file);
-    // The kernel queues the events while the opens happen.
-    int opens = 0;
+    // The kernel queues the events while the opens happen (two opens in a row show as one: a
+    // descriptor closed while the view reads through another shows the second).
+    QStringList events;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(watch, buffer, sizeof(buffer));
@@ -478,12 +479,15 @@ void tst_JournexLogs::logFileIsOpenedOnce()
             break;
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            if (event->mask & IN_OPEN)
+                events << QStringLiteral("open");
+            if (event->mask & IN_CLOSE)
+                events << QStringLiteral("close");
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
     ::close(watch);
-    QCOMPARE(opens, 1);
+    QCOMPARE(events, QStringList{QStringLiteral("open")});
 }
 
 void tst_JournexLogs::tailFromTheWriterInWholeLines()
