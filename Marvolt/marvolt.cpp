@@ -1,6 +1,7 @@
 #include "marvolt.h"
 
 #include "comipcchannel.h"
+#include "comipcpath.h"
 #include "comipcserver.h"
 #include "duravo.h"
 #include "passwordhash.h"
@@ -23,11 +24,21 @@
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QUuid>
 #include <QWidget>
 
 #include <memory>
+
+#include <cerrno>
+#include <limits>
+#include <csignal>
+#include <signal.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The built-in style sheet lives in the start centre's library.
 static void marvoltInitDefaultStyle()
@@ -111,9 +122,79 @@ Marvolt::~Marvolt()
     }
 }
 
+namespace {
+
+// The socket of this start centre's IPC server, removed by the SIGTERM handler.
+char terminationSocketPath[sizeof(sockaddr_un::sun_path)] = {0};
+volatile std::sig_atomic_t terminationSocketSet = 0;
+
+void onTerminationRemoveSocket(int signalNumber)
+{
+    if (terminationSocketSet)
+        ::unlink(terminationSocketPath);
+    // Then the signal's own end, as before.
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+} // namespace
+
+void Marvolt::removeSocketOnTermination(const QString &socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    if (path.isEmpty() || path.size() >= int(sizeof(terminationSocketPath)))
+        return;
+    terminationSocketSet = 0;
+    std::memcpy(terminationSocketPath, path.constData(), size_t(path.size()) + 1);
+    terminationSocketSet = 1;
+    struct sigaction current = {};
+    if (::sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationRemoveSocket;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int Marvolt::removeStaleIPCSockets()
+{
+    // Only sockets of this user named after a start centre's process that no longer runs: a
+    // start centre that was killed (or crashed) left them behind.
+    const QString folder = ComInternal::ipcRuntimeFolder();
+    if (folder.isEmpty())
+        return 0;
+    static const QRegularExpression pattern(QStringLiteral("^Marvolt_([1-9][0-9]{0,9})$"));
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        bool number = false;
+        const qint64 pid = match.captured(1).toLongLong(&number);
+        if (!number || pid > std::numeric_limits<pid_t>::max() || pid == QCoreApplication::applicationPid())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat info;
+        if (::lstat(encoded.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        // A process that runs (or that this user may not even signal) keeps its socket.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink(encoded.constData()) == 0) {
+            ++removed;
+            ZAVLOG(INFO, kMarvoltModule) << "Removed the IPC socket of start centre " << pid
+                                         << ", which no longer runs: " << path;
+        }
+    }
+    return removed;
+}
+
 bool Marvolt::createIPCServer()
 {
     if (!mServer) {
+        removeStaleIPCSockets();
         mServer = std::make_unique<COMIPCServer>(COMChannel::COMOptions(COMChannel::LocalServer), getIPCServerName(),
                                                  QString());
         connect(mServer.get(), &COMIPCServer::signalIncomingChannel, this, &Marvolt::incomingChannel);
@@ -123,6 +204,8 @@ bool Marvolt::createIPCServer()
         return false;
     }
     ZAVLOG(DEBUG, kMarvoltModule) << "SERVER IS LISTENING";
+    // A SIGTERM ends the start centre as before, but no longer leaves its socket behind.
+    removeSocketOnTermination(mServer->getSocketPath());
     return true;
 }
 

@@ -49,6 +49,12 @@ public:
     // Opens the IPC server for the loaders under getIPCServerName(); true when it listens.
     bool createIPCServer();
     COMIPCServer *getIPCServer() const;
+    // Removes the IPC sockets that start centres of this user left when they did not end
+    // orderly (names "Marvolt_<pid>" of processes that no longer run); returns how many.
+    static int removeStaleIPCSockets();
+    // A SIGTERM removes this socket before it ends the process (only where nobody else handles
+    // SIGTERM).
+    static void removeSocketOnTermination(const QString &socketPath);
     // The style name and style-sheet text every loader gets (empty until set).
     QString getStyleName() const;
     QString getStyleSheetText() const;

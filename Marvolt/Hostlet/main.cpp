@@ -54,6 +54,16 @@ bool installTerminationSignal()
     return sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// A parent may start the loader with SIGTERM blocked, so that a request made before the handler
+// exists waits instead of killing it; the loader takes it from here on (a pending one arrives now).
+void acceptTerminationSignal()
+{
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    ::sigprocmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
 void connectTerminationNotifier(ZAVPluginLoader *loader)
 {
     auto *notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, loader);
@@ -117,13 +127,17 @@ private:
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
 #ifdef Q_OS_UNIX
+    // First of all: building the application object takes a while, and a SIGTERM meanwhile must
+    // end the loader orderly too, not kill it. The request waits in the pipe until the loader
+    // can act on it.
     const bool terminationSignal = installTerminationSignal();
+    acceptTerminationSignal();
     std::unique_ptr<TerminationWatchdog> watchdog;
     if (terminationSignal)
         watchdog = std::make_unique<TerminationWatchdog>();
 #endif
+    QApplication application(argc, argv);
     auto *loader = new ZAVPluginLoader(argc, argv);
     int exitCode = loader->getExitCode();
 #ifdef Q_OS_UNIX

@@ -175,7 +175,7 @@ void Journex::updateStatusBar()
             label->hide();
         return;
     }
-    const QFileInfo info(*file);
+    const QFileInfo info(mView->fileName());
     mPathLabel->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
     mTimeLabel->setText(QStringLiteral("Modified: ") + info.lastModified().toString(QStringLiteral("dd.MM.yy hh:mm:ss")));
     mSizeLabel->setText(QStringLiteral("Size: %1 kb").arg(info.size() / 1024));

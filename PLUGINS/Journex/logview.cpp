@@ -22,11 +22,12 @@
 namespace {
 
 // Opens a regular file for reading; anything else in a log folder (a pipe, a device) is refused
-// without waiting on it: opening a pipe would wait for a writer. why says what went wrong.
-bool openRegularFile(QFile &file, QString *why)
+// without waiting on it: opening a pipe would wait for a writer. The file is read through the
+// descriptor that was checked, so a name swapped for a pipe meanwhile cannot make it wait either.
+// why says what went wrong.
+bool openRegularFile(QFile &file, const QString &name, QString *why)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *why = qt_error_string(errno);
         return false;
@@ -37,18 +38,12 @@ bool openRegularFile(QFile &file, QString *why)
         *why = QStringLiteral("not a regular file");
         return false;
     }
-    // Opened again by name (the file keeps its name for the status bar) and compared with the
-    // file checked, which is held open meanwhile.
-    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered);
-    ::close(fd);
-    if (!opened) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         *why = file.errorString();
-        return false;
-    }
-    struct stat now;
-    if (::fstat(file.handle(), &now) != 0 || now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
-        file.close();
-        *why = QStringLiteral("the file was replaced while it was opened");
+        ::close(fd);
         return false;
     }
     return true;
@@ -68,6 +63,11 @@ LogView::~LogView() = default;
 QFile *LogView::file() const
 {
     return mFile.get();
+}
+
+QString LogView::fileName() const
+{
+    return mFile ? mFileName : QString();
 }
 
 bool LogView::isFileOpen() const
@@ -106,10 +106,11 @@ void LogView::loadLogFile(QString path)
     mPending.clear();
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
-    mFile = std::make_unique<QFile>(target);
-    JOURNEXLOG(DEBUG) << "Open LogFile: " << mFile->fileName();
+    mFile = std::make_unique<QFile>();
+    mFileName = target;
+    JOURNEXLOG(DEBUG) << "Open LogFile: " << mFileName;
     QString why;
-    if (!openRegularFile(*mFile, &why)) {
+    if (!openRegularFile(*mFile, target, &why)) {
         JOURNEXLOG(FATAL) << tr("BRK0167") << ": " << path << " : " << why;
         return;
     }

@@ -21,7 +21,10 @@ public:
     ~LogView() override;
 
     // The file the last loadLogFile tried to open; null before the first and after closeLogFile.
+    // It is read through the descriptor opened for it and has no name of its own: its name
+    // (links resolved) is fileName(), empty when there is no file.
     QFile *file() const;
+    QString fileName() const;
     bool isFileOpen() const;
     bool autoScroll() const;
     bool ctrlMark() const;
@@ -51,6 +54,7 @@ private:
 
     bool mAutoScroll = false;
     std::unique_ptr<QFile> mFile;
+    QString mFileName;
     bool mOpen = false;
     // Bytes read from the file but not shown: the start of a line still being written.
     QByteArray mPending;

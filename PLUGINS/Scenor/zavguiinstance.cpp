@@ -214,9 +214,6 @@ void ZAVGUIInstance::changeSessionStates(COMGUISES::SessionStates states)
             if (d->testManager->finishReport(&text) && !text.isEmpty())
                 emit receivedIPCAction(text);
         }
-        // The session cannot go on: its last window closes without asking the user.
-        if (!d->windows.isEmpty())
-            closeWidgetStorage(d->windows.last(), CloseWithoutQuestion);
     }
     if (states.testFlag(COMGUISES::Established) && d->state == Instantiating) {
         d->state = Instantiated;

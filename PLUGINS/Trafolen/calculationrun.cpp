@@ -49,7 +49,12 @@ void CalculationRun::report(Mean &mean, int progress)
 void CalculationRun::start()
 {
     for (const auto &mean : mMeans) {
+        // Building a matrix lets events through, which may stop the run.
+        if (mStopped)
+            return;
         mean->algorithm->prepareCalculation();
+        if (mStopped)
+            return;
         Mean *m = mean.get();
         mPool.start([this, m] {
             m->algorithm->runCalculation();
@@ -70,15 +75,26 @@ TLSAlgorithmus *CalculationRun::waitFor(int index)
     if (index < 0 || index >= int(mMeans.size()))
         return nullptr;
     Mean &mean = *mMeans[size_t(index)];
-    while (!mean.done) {
+    while (!mean.done && !mStopped) {
         QEventLoop loop;
         mLoop = &loop;
-        if (!mean.done)
+        if (!mean.done && !mStopped)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         mLoop = nullptr;
     }
+    if (mStopped)
+        return nullptr;
     report(mean, mean.algorithm->progress());
     return mean.algorithm.get();
+}
+
+void CalculationRun::stop()
+{
+    mStopped = true;
+    // Relaxations not yet begun are dropped.
+    mPool.clear();
+    if (mLoop)
+        mLoop->quit();
 }
 
 void CalculationRun::release(int index)

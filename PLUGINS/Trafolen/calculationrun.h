@@ -31,8 +31,12 @@ public:
     // Builds the matrices one after the other and hands each to the pool once built.
     void start();
     // The algorithm of mean index once its relaxation is done; the window keeps painting (no
-    // user input) meanwhile.
+    // user input) meanwhile. None once the run has been stopped.
     TLSAlgorithmus *waitFor(int index);
+    // Ends a wait at once and starts no further relaxation; those already running end on their
+    // own (the destructor waits for them).
+    void stop();
+    bool isStopped() const { return mStopped; }
     // Frees the matrix of mean index.
     void release(int index);
 
@@ -52,4 +56,5 @@ private:
     std::vector<std::unique_ptr<Mean>> mMeans;
     QThreadPool mPool;
     QEventLoop *mLoop = nullptr;
+    bool mStopped = false;
 };

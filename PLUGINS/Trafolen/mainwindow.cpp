@@ -384,7 +384,24 @@ void MainWindow::startCalculation()
         for (int i = 0; i < count; ++i)
             run->algorithm(i)->setProgressEnabled(iterations > 0);
         connect(run.get(), &CalculationRun::progressed, this, [algorithm](int steps) { algorithm->advanceProgress(steps); });
+        // The window may go while the run waits (the orderly end deletes it): the wait ends then.
+        connect(this, &QObject::destroyed, run.get(), &CalculationRun::stop);
     }
+
+    // Every wait below lets events through, deferred deletions included: when the window has gone
+    // meanwhile, the run stops and nothing of the window is touched again.
+    const QPointer<MainWindow> self(this);
+    auto leaveWithoutWindow = [&]() {
+        TLSLOG(WARNING) << "The transport control window went during the calculation; the run stops.";
+        if (run)
+            run->stop();
+        run.reset();
+        algorithm->removeMatrix();
+        algorithm->setLogger(nullptr);
+        disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);
+        logger.reset();
+        QGuiApplication::restoreOverrideCursor();
+    };
 
     QStringList failedWrites;
     int position = 0;
@@ -392,6 +409,8 @@ void MainWindow::startCalculation()
         ++position;
         mCalculationLabel->setText(withArguments(tr("PGM4285"), {mean, QString::number(position), QString::number(count)}));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return leaveWithoutWindow();
         logger->writeLine(QStringLiteral(" ** New means of transport: \"") + mean
                           + QStringLiteral("\" (%2/%3).").arg(position).arg(count));
         logger->writeLine(QStringLiteral("    Begin calculation."));
@@ -400,7 +419,9 @@ void MainWindow::startCalculation()
         if (run) {
             if (position == 1)
                 run->start();
-            calculated = run->waitFor(position - 1);
+            calculated = self ? run->waitFor(position - 1) : nullptr;
+            if (!self || !calculated)
+                return leaveWithoutWindow();
             for (const QString &line : calculated->takeLogLines())
                 logger->writeLine(line);
             calculated->setKeepLogLines(false);
@@ -409,10 +430,18 @@ void MainWindow::startCalculation()
         } else {
             algorithm->setTransportMeanKey(mean);
             algorithm->calculate();
+            if (!self)
+                return leaveWithoutWindow();
         }
         logger->writeLine(QStringLiteral("    Transfering data to server."));
         mCalculationLabel->setText(withArguments(tr("PGM4286"), {mean, QString::number(position), QString::number(count)}));
-        if (!(ownWriter ? *ownWriter : writer).fillDatabase()) {
+        const bool written = (ownWriter ? *ownWriter : writer).fillDatabase();
+        if (!self) {
+            if (calculated != algorithm)
+                calculated->setLogger(nullptr);
+            return leaveWithoutWindow();
+        }
+        if (!written) {
             failedWrites << mean;
             logger->writeLine(QStringLiteral("    Writing the route matrix of \"") + mean
                               + QStringLiteral("\" to the server failed."));
@@ -449,7 +478,10 @@ void MainWindow::startCalculation()
     algorithm->setLogger(nullptr);
     logger.reset();
 
-    QMessageBox box(this);
+    // The box is the window's child: made on the heap, so that a window going while it is open
+    // takes it along rather than deleting it from under its owner here.
+    QPointer<QMessageBox> boxGuard(new QMessageBox(this));
+    QMessageBox &box = *boxGuard;
     box.setText(tr("PGM2831"));
     QString details = tr("PGM2678:") + QStringLiteral("\n\n") + means.join(QStringLiteral(", "));
     if (!failedWrites.isEmpty()) {
@@ -463,6 +495,9 @@ void MainWindow::startCalculation()
     box.setInformativeText(details);
     TrafolenHooks::runBox(box);
     disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);
+    if (!self)
+        return;
+    delete boxGuard.data();
     emit calculationFinished(means, failedWrites);
 }
 

@@ -38,25 +38,48 @@ void FileTransmission::applyXMLAttributes(const QString &, const QXmlAttributes 
     mParam.objectName = objectName();
     mParam.deviceID = QStringLiteral("FILETRANSMISSION-%1").arg(objectName());
 
+    // Every part of the target ends up in an FTP command line (STOR, USER, PASS, MKD): a line
+    // break in one would send a command of its own. A target with such a part is refused whole,
+    // so nothing goes to a wrong folder or account; the password itself is never logged.
     QString path;
+    QString host;
+    QString portText;
+    QString user;
+    QString password;
+    const bool hasHost = ZAVXml::getAttribute(QStringLiteral("host"), attributes, host);
+    const bool hasPort = ZAVXml::getAttribute(QStringLiteral("port"), attributes, portText);
+    const bool hasUser = ZAVXml::getAttribute(QStringLiteral("user"), attributes, user);
+    const bool hasPassword = ZAVXml::getAttribute(QStringLiteral("pw"), attributes, password);
     ZAVXml::getAttribute(QStringLiteral("path"), attributes, path);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
+    bool refused = false;
+    const QList<QPair<const char *, const QString *>> parts{
+        {"host", &host}, {"port", &portText}, {"path", &path}, {"user", &user}, {"pw", &password}};
+    for (const auto &part : parts) {
+        if (!GadrelInternal::hasControlCharacter(*part.second))
+            continue;
+        refused = true;
+        gadrelLog(ERROR, "filetransmission", __LINE__,
+                  QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
+                      .arg(QLatin1String(part.first), objectName()));
+    }
     QUrl url;
-    url.setPath(path);
     url.setScheme(QStringLiteral("ftp"));
-    QString text;
-    if (ZAVXml::getAttribute(QStringLiteral("host"), attributes, text))
-        url.setHost(text);
-    int port = -1;
-    if (ZAVXml::getAttribute(QStringLiteral("port"), attributes, port))
-        url.setPort(port);
-    text.clear();
-    if (ZAVXml::getAttribute(QStringLiteral("user"), attributes, text))
-        url.setUserName(text);
-    text.clear();
-    if (ZAVXml::getAttribute(QStringLiteral("pw"), attributes, text))
-        url.setPassword(text);
+    if (refused) {
+        url.setPath(QStringLiteral("/"));
+    } else {
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        url.setPath(path);
+        if (hasHost)
+            url.setHost(host);
+        int port = -1;
+        if (hasPort && ZAVXml::getAttribute(QStringLiteral("port"), attributes, port))
+            url.setPort(port);
+        if (hasUser)
+            url.setUserName(user);
+        if (hasPassword)
+            url.setPassword(password);
+    }
     mParam.url = url;
 
     bool createPath = mParam.createPath;

@@ -348,17 +348,22 @@ void FileTransmissionWorker::storeParam(const FileTransmissionWorkerParam &param
     d->param = param;
 }
 
+void FileTransmissionWorker::logControlCharacters(const char *operation, const QString &kind, const QString &shownText)
+{
+    // Shown with its control characters escaped, so the log line stays one line.
+    QString shown;
+    for (const QChar c : shownText)
+        shown += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                                              : QString(c);
+    log(ERROR, __LINE__,
+        QStringLiteral("%1 | Refused %2 \"%3\": control characters are not allowed in a remote name.")
+            .arg(QLatin1String(operation), kind, shown));
+}
+
 bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name, bool remote)
 {
     if (remote && GadrelInternal::hasControlCharacter(name)) {
-        // Shown with its control characters escaped, so the log line stays one line.
-        QString shown;
-        for (const QChar c : name)
-            shown += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                                  : QString(c);
-        log(ERROR, __LINE__,
-            QStringLiteral("%1 | Refused %2 \"%3\": control characters are not allowed in a remote name.")
-                .arg(QLatin1String(operation), kind, shown));
+        logControlCharacters(operation, kind, name);
         return true;
     }
     if (GadrelInternal::isBareFileName(name))
@@ -367,6 +372,26 @@ bool FileTransmissionWorker::refuseName(const char *operation, const QString &ki
         QStringLiteral("%1 | Refused %2 \"%3\": only a bare file name is allowed.")
             .arg(QLatin1String(operation), kind, name));
     return true;
+}
+
+bool FileTransmissionWorker::refuseTarget(const char *operation, const QUrl &url)
+{
+    // Each of them goes into an FTP command line (USER, PASS, MKD, STOR) or the connection.
+    bool refused = false;
+    const QList<QPair<QString, QString>> parts{{QStringLiteral("host"), url.host(QUrl::FullyDecoded)},
+                                               {QStringLiteral("remote path"), url.path(QUrl::FullyDecoded)},
+                                               {QStringLiteral("user name"), url.userName(QUrl::FullyDecoded)}};
+    for (const auto &part : parts) {
+        if (GadrelInternal::hasControlCharacter(part.second)) {
+            logControlCharacters(operation, part.first, part.second);
+            refused = true;
+        }
+    }
+    if (GadrelInternal::hasControlCharacter(url.password(QUrl::FullyDecoded))) {
+        logControlCharacters(operation, QStringLiteral("password"), QStringLiteral("***"));
+        refused = true;
+    }
+    return refused;
 }
 
 void FileTransmissionWorker::scheduleQueue()
@@ -419,15 +444,11 @@ void FileTransmissionWorker::slotCreatePath(const FileTransmissionWorkerParam &p
         log(ERROR, __LINE__, QStringLiteral("slotCreatePath | Connection parameters missing: %1").arg(where));
         return;
     }
+    // The path, user name and password become part of FTP command lines: a line break in one of
+    // them would add commands.
+    if (refuseTarget("slotCreatePath", url))
+        return;
     const QString path = url.path(QUrl::FullyDecoded);
-    // The path becomes part of an FTP command line: a line break in it would add commands.
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-            log(ERROR, __LINE__,
-                QStringLiteral("slotCreatePath | Refused remote path with control characters: %1").arg(withoutPassword(url)));
-            return;
-        }
-    }
     d->pathReady = false;
     endPathCreation();
 
@@ -560,7 +581,8 @@ void FileTransmissionWorker::slotAddToZip(const FileTransmissionWorkerParam &par
 void FileTransmissionWorker::slotZipAndUpload(const FileTransmissionWorkerParam &param, const QString &zipName)
 {
     storeParam(param);
-    if (refuseName("slotZipAndUpload", QStringLiteral("archive name"), zipName, true))
+    if (refuseName("slotZipAndUpload", QStringLiteral("archive name"), zipName, true)
+        || refuseTarget("slotZipAndUpload", d->param.url))
         return;
     const QString shownPath = QDir::toNativeSeparators(d->tempPath + zipName);
     if (d->tempPath.isEmpty()) {
@@ -645,7 +667,8 @@ void FileTransmissionWorker::slotUpload(const FileTransmissionWorkerParam &param
     if (remoteName.isEmpty())
         log(WARNING, __LINE__, QStringLiteral("slotUpload | Remotefilename is empty. Sender: %1").arg(senderName));
     storeParam(param);
-    if (refuseName("slotUpload", QStringLiteral("remote file name"), remoteName, true))
+    if (refuseName("slotUpload", QStringLiteral("remote file name"), remoteName, true)
+        || refuseTarget("slotUpload", d->param.url))
         return;
     emit signalGadrelLogFile(DEBUG, remoteName, content);
     const QUrl &url = d->param.url;

@@ -96,6 +96,10 @@ private:
     // Refuses (and logs) a name with a folder part; a remote name (archive or upload) also when it
     // holds control characters.
     bool refuseName(const char *operation, const QString &kind, const QString &name, bool remote = false);
+    // Refuses (and logs) a target whose host, path, user name or password holds control
+    // characters, before any connection is made; the password is never shown.
+    bool refuseTarget(const char *operation, const QUrl &url);
+    void logControlCharacters(const char *operation, const QString &kind, const QString &shownText);
     void scheduleQueue();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);

@@ -111,6 +111,10 @@ private slots:
     void refusedNames_data();
     void refusedNames();
     void unsafeTemporaryFolderIsRefused();
+    void targetWithControlCharactersFromTheScreen_data();
+    void targetWithControlCharactersFromTheScreen();
+    void targetWithControlCharactersInTheWorker_data();
+    void targetWithControlCharactersInTheWorker();
     void elementAttributes_data();
     void elementAttributes();
     void elementReadinessAndTestSlots();
@@ -512,6 +516,113 @@ void TestFileTransmission::unsafeTemporaryFolderIsRefused()
     QCOMPARE(log.count(QStringLiteral("slotCreateTempPath | No safe temporary folder: Folder ")), 1);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(log.messages.size(), 1);
+}
+
+void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()
+{
+    QTest::addColumn<QString>("attribute");
+
+    // Each part of the target ends up in an FTP command line (USER, PASS, MKD, STOR): with CR LF
+    // the server received and ran "MKD x".
+    for (const char *attribute : {"host", "port", "path", "user", "pw"})
+        QTest::newRow(attribute) << QString::fromLatin1(attribute);
+}
+
+void TestFileTransmission::targetWithControlCharactersFromTheScreen()
+{
+    QFETCH(QString, attribute);
+
+    BoxRecorder boxes;
+    ScriptedFtpPeer peer;
+    QHash<QString, QString> values{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                   {QStringLiteral("port"), QString::number(peer.port())},
+                                   {QStringLiteral("path"), QStringLiteral("/in")},
+                                   {QStringLiteral("user"), kUser},
+                                   {QStringLiteral("pw"), kPassword}};
+    values[attribute] += QStringLiteral("&#13;&#10;MKD x");
+    QString attributes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        attributes += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
+    const QString name = QStringLiteral("cc%1").arg(attribute);
+    DeviceScreen screen;
+    QVERIFY(screen.parseDevices(
+        QStringLiteral("<GADREL:FileTransmission Name=\"%1\"%2 createPath=\"1\"/>").arg(name, attributes)));
+    auto *element = screen.find<FileTransmission>(name);
+    QVERIFY(element && element->worker());
+    FileTransmissionWorker *worker = element->worker();
+    WorkerLog log(worker);
+
+    // The element refuses the whole target: no host, no account, no folder of the screen's.
+    QCOMPARE(mLog->count(QStringLiteral("GADREL"),
+                         QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
+                             .arg(attribute, name)),
+             1);
+    const QUrl url = element->param().url;
+    QVERIFY2(url.host().isEmpty() && url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1,
+             qPrintable(url.toString(QUrl::RemovePassword)));
+    QCOMPARE(url.path(), QStringLiteral("/"));
+
+    // Uploads find no target: nothing is queued, nothing reaches the server.
+    element->slotUpload("x", QStringLiteral("a.txt"));
+    element->slotAddToZip("y", QStringLiteral("b.txt"));
+    element->slotZipAndUpload(QStringLiteral("c.zip"));
+    QCOMPARE(worker->queuedUploads(), 0);
+    QCOMPARE(log.count(QStringLiteral("Connection parameters missing")), 2);
+    QVERIFY(worker->isPathReady());
+    QCoreApplication::processEvents();
+    QCOMPARE(peer.sessions(), 0);
+    QVERIFY(!peer.commands.contains(QStringLiteral("MKD x")));
+    QVERIFY(!log.mentions(kPassword));
+    element->cleanupObject();
+}
+
+void TestFileTransmission::targetWithControlCharactersInTheWorker_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("kind");
+
+    // A configuration that did not come through the element is checked again before any
+    // connection; the password is never shown.
+    QTest::newRow("path") << "path" << "remote path \"/in\\x0d\\x0aMKD x/\"";
+    QTest::newRow("user") << "user" << "user name \"u\\x0d\\x0aMKD x\"";
+    QTest::newRow("password") << "password" << "password \"***\"";
+}
+
+void TestFileTransmission::targetWithControlCharactersInTheWorker()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, kind);
+
+    ScriptedFtpPeer peer;
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/in/"), QStringLiteral("FILETRANSMISSION-C"));
+    param.createPath = true;
+    const QString injected = QStringLiteral("\r\nMKD x");
+    if (part == QLatin1String("path"))
+        param.url.setPath(QStringLiteral("/in") + injected + QStringLiteral("/"));
+    else if (part == QLatin1String("user"))
+        param.url.setUserName(QStringLiteral("u") + injected);
+    else
+        param.url.setPassword(kPassword + injected);
+    worker.slotCreatePath(param);
+    worker.slotCreateTempPath(param);
+    worker.slotUpload(param, "x", QStringLiteral("a.txt"));
+    worker.slotAddToZip(param, "y", QStringLiteral("b.txt"));
+    worker.slotZipAndUpload(param, QStringLiteral("c.zip"));
+
+    // Path creation, upload and archive upload each refuse with the names' error line.
+    for (const char *operation : {"slotCreatePath", "slotUpload", "slotZipAndUpload"})
+        QCOMPARE(log.count(QStringLiteral("%1 | Refused %2: control characters are not allowed in a remote name.")
+                               .arg(QLatin1String(operation), kind)),
+                 1);
+    QVERIFY(log.lines.filter(QStringLiteral("| Refused ")).at(0).startsWith(QStringLiteral("1 ")));
+    QVERIFY(worker.isPathReady());
+    QCOMPARE(worker.queuedUploads(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(peer.sessions(), 0);
+    QVERIFY(!peer.commands.contains(QStringLiteral("MKD x")));
+    QVERIFY(!log.mentions(kPassword));
 }
 
 void TestFileTransmission::elementAttributes_data()

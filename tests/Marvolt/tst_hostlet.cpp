@@ -12,7 +12,24 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace {
+
+// Starts its program with SIGTERM held (blocked), as a parent may do: a SIGTERM sent right after
+// the start stays pending until the program takes it, so it arrives at a known point however fast
+// or slow the machine is.
+class HeldTerminationProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &termination, nullptr);
+    }
+};
 
 const QString kInfoGui = QStringLiteral(
     "PLUGINNAME=Test GUI Plugin#SEP#PLUGININTERNALNAME=tstguiplugin#SEP#PLUGINVERSION=Version 1.2.3.4 (test)#SEP#"
@@ -47,6 +64,7 @@ private slots:
     void creationRules();
     void stylesAndClosingAllInstances();
     void terminationRequestClosesTheWindows();
+    void terminationRightAfterTheStart();
     void usageTimeoutBlocksCommands();
     void credentialsComeFromTheEnvironmentAndStayOutOfTheLog();
     void serviceInstanceRunsUntilItFinishes();
@@ -485,6 +503,27 @@ void tst_Hostlet::terminationRequestClosesTheWindows()
     QVERIFY(hasEvent(QStringLiteral("close|A|7")));
     QVERIFY(hasEvent(QStringLiteral("finished|A")));
     QVERIFY(hasEvent(QStringLiteral("deInit|6")));
+}
+
+void tst_Hostlet::terminationRightAfterTheStart()
+{
+    // SIGTERM at once after the start: the loader takes it first thing in main, before its
+    // application object is built, and ends orderly once it can (its window closed, the instance
+    // finished, exit code 0), not killed by the signal nor ended by the watchdog.
+    auto centre = startCentre();
+    HeldTerminationProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(mWork->path());
+    process.start(QStringLiteral(HOSTLET_BINARY),
+                  arguments(QStringLiteral("tstguiplugin"),
+                            {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=12")}));
+    QVERIFY(process.waitForStarted(10000));
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QCOMPARE(finish(process), 0);
+    QVERIFY(hasEvent(QStringLiteral("close|A|7")));
+    QVERIFY(hasEvent(QStringLiteral("finished|A")));
 }
 
 void tst_Hostlet::usageTimeoutBlocksCommands()

@@ -7,6 +7,9 @@
 #include <QDir>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@ private slots:
     void firstStartWritesTheInstallationKeys();
     void crashLeavesADumpTheNextStartReports();
     void testModeStartsTheDefaultProfilesSession();
+    void ipcSocketsOfEndedStartCentres();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -86,6 +90,29 @@ int TestMarvoltProgram::finish(QProcess &process)
         return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
+
+namespace {
+
+// A socket file as a process leaves it when it ends without closing its server.
+bool leaveSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= int(sizeof(address.sun_path))) {
+        ::close(fd);
+        return false;
+    }
+    qstrcpy(address.sun_path, name.constData());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+} // namespace
 
 // The process id in the instance lock of this installation (empty while nobody holds it).
 QString TestMarvoltProgram::lockHolder() const
@@ -253,6 +280,47 @@ void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
     QCOMPARE(path.size(), 1);
     QVERIFY2(path.first().startsWith("PATH=" + mProgram + ":"), qPrintable(path.first()));
     QVERIFY(!variables.filter(QRegularExpression("^COMPUTERNAME=.+")).isEmpty());
+}
+
+void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
+{
+    // A process that has ended: its pid runs no more.
+    QProcess ended;
+    qint64 endedPid = 0;
+    connect(&ended, &QProcess::started, [&ended, &endedPid] { endedPid = ended.processId(); });
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(endedPid > 0);
+    QVERIFY(::kill(pid_t(endedPid), 0) != 0);
+    const QString gone = QString::number(endedPid);
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const QString folder = mRuntime.path() + QLatin1Char('/');
+    // Left by start centres killed earlier, or not a start centre's socket at all.
+    QVERIFY(leaveSocket(folder + "Marvolt_" + gone));
+    QVERIFY(leaveSocket(folder + "Marvolt_" + running));
+    QVERIFY(leaveSocket(folder + "Marvolt_" + gone + "_PLUGININFO"));
+    QVERIFY(leaveSocket(folder + "Marvolt_0" + gone));
+    QFile plain(folder + "Marvolt_1" + gone);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    mProcesses.push_back(start({}));
+    QProcess &centre = *mProcesses.back();
+    QVERIFY(centre.waitForStarted());
+    const QString own = folder + "Marvolt_" + QString::number(centre.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(own).exists(), 30000);
+    // Only the socket of the start centre that no longer runs has gone.
+    QVERIFY(!QFileInfo::exists(folder + "Marvolt_" + gone));
+    for (const QString &kept : {"Marvolt_" + running, "Marvolt_" + gone + "_PLUGININFO", "Marvolt_0" + gone,
+                                "Marvolt_1" + gone})
+        QVERIFY2(QFileInfo::exists(folder + kept), qPrintable(kept));
+
+    // SIGTERM ends the start centre, which leaves no socket of its own.
+    QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
+    QVERIFY(centre.waitForFinished(30000));
+    QVERIFY(!QFileInfo::exists(own));
+    for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt_*"}, QDir::AllEntries | QDir::System))
+        QFile::remove(folder + name);
 }
 
 QTEST_MAIN(TestMarvoltProgram)

@@ -24,8 +24,14 @@
 namespace {
 
 const QString kProgram = QStringLiteral(ZAV_PROGRAM_DIR);
-// How long a loader may take to end after SIGTERM ("a few seconds", on a loaded machine).
+// How long a process may take to end ("a few seconds", on a loaded machine).
 constexpr int kEndMs = 10000;
+// How long the loaders may take to end after SIGTERM: below the 8 s after which the loader's
+// watchdog ends it (with exit code 0 as well), so only the orderly end can pass.
+constexpr int kOrderlyEndMs = 6000;
+// The lines of a loader's orderly end and of its watchdog.
+const QString kOrderlyEndLine = QStringLiteral("Termination requested, closing all windows without a question.");
+const QString kWatchdogLine = QStringLiteral("The plug-in did not end within the limit after the termination request");
 
 struct ProcessEntry
 {
@@ -142,6 +148,8 @@ private:
     void writeInstallation(const QString &base, int port);
     // Every log line of the start centre so far.
     QString startCentreLog() const;
+    // Every log line of the run so far: start centre and loaders.
+    QString allLogs() const;
 
     QTemporaryDir mRuntime;
     std::unique_ptr<QTemporaryDir> mBase;
@@ -149,6 +157,9 @@ private:
     std::unique_ptr<QProcess> mStartCentre;
     int mPort = 0;
     QStringList mPlugins;
+    // The loaders of the running case: a failed one leaves them behind (those of a start centre
+    // that has ended are no longer its children).
+    QList<qint64> mLoaders;
 };
 
 void TestOrderlyEnd::initTestCase()
@@ -162,6 +173,12 @@ void TestOrderlyEnd::initTestCase()
 void TestOrderlyEnd::cleanup()
 {
     // Whatever a failed case left: its processes go.
+    for (qint64 pid : qAsConst(mLoaders)) {
+        const ProcessEntry entry = processEntry(pid);
+        if (alive(pid) && entry.name == QLatin1String("Hostlet"))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    mLoaders.clear();
     if (mStartCentre) {
         const qint64 pid = mStartCentre->processId();
         if (pid > 0) {
@@ -240,12 +257,36 @@ void TestOrderlyEnd::writeInstallation(const QString &base, int port)
     QFile file(base + "/RUVERE/CONFIGS/Marvolt_CFG.xml");
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(xml.toUtf8());
+
+    // Each loader logs at INFO (its instance's setting), so its orderly end shows in its log.
+    QDir().mkpath(base + "/PROFILES/DemoDEMO/CONFIG");
+    for (const QString &name : qAsConst(mPlugins)) {
+        QFile instance(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG/%1_CFG.xml").arg(name));
+        QVERIFY(instance.open(QIODevice::WriteOnly));
+        instance.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ROOT>\n  <Instances>\n"
+                                      "    <%1Run><Logging><Level>3</Level></Logging></%1Run>\n"
+                                      "  </Instances>\n</ROOT>\n")
+                           .arg(name)
+                           .toUtf8());
+    }
 }
 
 QString TestOrderlyEnd::startCentreLog() const
 {
     QString text;
     QDirIterator it(mBase->path() + "/RUVERE/LOGS", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+QString TestOrderlyEnd::allLogs() const
+{
+    QString text;
+    QDirIterator it(mBase->path(), {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly))
@@ -291,7 +332,9 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
                                         >= mPlugins.size(),
                              90000);
     const QHash<QString, qint64> loaders = loadersOf(startCentre);
+    mLoaders = loaders.values();
     const QList<qint64> processes = descendants(startCentre);
+    QCOMPARE(allLogs().count(kOrderlyEndLine), 0);
 
     // The plug-ins whose loaders still run, and the processes of the run still alive.
     auto runningLoaders = [&loaders]() {
@@ -331,8 +374,11 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
         if (alive(pid))
             ::kill(pid_t(pid), SIGTERM);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(), kEndMs);
+    QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(), kOrderlyEndMs);
     qInfo("every loader ended %lld ms after SIGTERM", clock.elapsed());
+    // Each ended by its orderly end, none by its watchdog.
+    QTRY_COMPARE_WITH_TIMEOUT(allLogs().count(kOrderlyEndLine), mPlugins.size(), kEndMs);
+    QCOMPARE(allLogs().count(kWatchdogLine), 0);
 
     if (!startCentreFirst) {
         // The start centre saw each loader end with exit code 0.

@@ -31,6 +31,7 @@
 #include <QLabel>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,7 @@ private slots:
     void cleanupAnsweredNo();
     void openAndMissingFile();
     void pipeInTheLogFolder();
+    void logFileIsOpenedOnce();
     void tailFromTheWriterInWholeLines();
     void lineWrittenInTwoParts();
     void lastLineWithoutLineBreak();
@@ -355,7 +357,7 @@ void tst_JournexLogs::openAndMissingFile()
     view.loadLogFile(link);
     QVERIFY(view.isFileOpen());
     QCOMPARE(view.windowTitle(), QStringLiteral("MODA_current.lnk"));
-    QCOMPARE(view.file()->fileName(), QFileInfo(link).symLinkTarget());
+    QCOMPARE(view.fileName(), QFileInfo(link).symLinkTarget());
     QVERIFY(view.toPlainText().contains(QLatin1String("first line of MODA")));
     QVERIFY(!view.toPlainText().endsWith(QLatin1Char('\n')));
     QCOMPARE(titles.count(), 1);
@@ -451,6 +453,41 @@ void tst_JournexLogs::pipeInTheLogFolder()
     tree->getSelectedFile(moda);
     QVERIFY(view->isFileOpen());
     QVERIFY(QDir(folder).removeRecursively());
+}
+
+void tst_JournexLogs::logFileIsOpenedOnce()
+{
+    // The view opens the name once, checks what it got and reads from that: a second open by name
+    // would find a pipe swapped in meanwhile and wait on it for a writer, in the GUI thread.
+    const QString file = QFileInfo(moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk")).symLinkTarget();
+    QVERIFY(QFileInfo(file).isFile());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE) >= 0);
+    LogView view;
+    view.loadLogFile(file);
+    QVERIFY(view.isFileOpen());
+    QVERIFY(view.toPlainText().contains(QLatin1String("first line of MODA")));
+    QCOMPARE(view.fileName(), file);
+    // The kernel queues the events while the opens happen (two opens in a row show as one: a
+    // descriptor closed while the view reads through another shows the second).
+    QStringList events;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(watch, buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & IN_OPEN)
+                events << QStringLiteral("open");
+            if (event->mask & IN_CLOSE)
+                events << QStringLiteral("close");
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    QCOMPARE(events, QStringList{QStringLiteral("open")});
 }
 
 void tst_JournexLogs::tailFromTheWriterInWholeLines()

@@ -3,6 +3,7 @@
 // titles, the status bar's labels and indicators, closing a window, the language switch and the
 // break messages with their dialog.
 
+#include "jobstate.h"
 #include "breakmessagedialog.h"
 #include "breakmessagedialogentry.h"
 #include "beepsink.h"
@@ -1083,31 +1084,39 @@ void tst_SessionWindows::closingAWindow()
 
 void tst_SessionWindows::fatalErrorClosesTheLastWindow_data()
 {
-    QTest::addColumn<bool>("fromSession"); // the session's own error state, else reported while it stands
-    QTest::newRow("the session ends with its fatal error") << true;
-    QTest::newRow("a fatal error while the session still stands") << false;
+    QTest::addColumn<bool>("fromJobState");
+    QTest::newRow("the session ends with its fatal error") << false;
+    QTest::newRow("the host reports the job ended in error") << true;
 }
 
-// A fatal error of the session closes its last window without a question: the instance ends
-// and its window goes (through the host's exit answer where the session still stands).
+// A fatal error of the session ends it (its state FatalError | Terminated) with its windows,
+// without a question: the instance finishes with exit code -1. The host's report that the
+// session's job ended in error reaches the session through the job state's fatal error.
 void tst_SessionWindows::fatalErrorClosesTheLastWindow()
 {
-    QFETCH(bool, fromSession);
+    QFETCH(bool, fromJobState);
     ZAVGUIInstance *instance = startInstance();
     QTRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
+    QVERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
     QPointer<ZAVGUIInstance> guard(instance);
     QList<WidgetStorage *> removed;
     connect(instance, &GUIInstanceInterface::removeWidgetStorage, this,
             [&removed](WidgetStorage *storage) { removed << storage; });
-    WidgetStorage *window = instance->getWidgetStack().last();
-    if (fromSession)
-        instance->getSession()->setErrorState(QStringLiteral("Host gone"), QString());
+    QSignalSpy states(instance->getSession(), &COMGUISES::changeSessionStates);
+    QPointer<WidgetStorage> window(instance->getWidgetStack().last());
+    if (fromJobState)
+        emit instance->getJobState()->signalFatalError(QStringLiteral("PGM3635"), QStringLiteral("Job ended abnormally"));
     else
-        instance->changeSessionStates(COMGUISES::Established | COMGUISES::FatalError);
+        instance->getSession()->setErrorState(QStringLiteral("Host gone"), QString());
+    // What the session reports, and what it does to the instance at once.
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().at(0).value<COMGUISES::SessionStates>(), COMGUISES::FatalError | COMGUISES::Terminated);
     QCOMPARE(instance->getExitCode(), -1);
-    QTRY_VERIFY_WITH_TIMEOUT(removed.size() == 1, 10000);
-    QCOMPARE(removed.first(), window);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 10000);
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Finished);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first(), window.data());
+    // All of it without a question: nothing waited for an answer on the way.
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
 }
 
 // --- break messages -----------------------------------------------------------------------------

@@ -28,8 +28,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;
@@ -46,6 +49,30 @@ public:
         return text.startsWith(QLatin1String("PGM")) ? QStringLiteral("T:") + text : QString();
     }
     bool isEmpty() const override { return false; }
+};
+
+// The configured algorithm, whose relaxation of one mean waits until the gate opens: the window
+// is then certainly inside its wait for that mean.
+class GatedAlgorithm : public JOVAlgorithmus
+{
+public:
+    struct Gate
+    {
+        QString mean;
+        std::atomic<bool> open{false};
+    };
+    GatedAlgorithm(std::shared_ptr<Gate> gate, QObject *parent) : JOVAlgorithmus(parent), mGate(std::move(gate)) {}
+    TLSAlgorithmus *newInstance(QObject *parent) const override { return new GatedAlgorithm(mGate, parent); }
+    bool runCalculation() override
+    {
+        // A bound, so a test that goes wrong does not hang.
+        for (int i = 0; i < 60000 && transportMeanKey() == mGate->mean && !mGate->open; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return JOVAlgorithmus::runCalculation();
+    }
+
+private:
+    std::shared_ptr<Gate> mGate;
 };
 
 } // namespace
@@ -68,6 +95,8 @@ private slots:
     void calculationTwoMeans();
     void calculationFailedWrite_data();
     void calculationFailedWrite();
+    void windowGoesDuringTheCalculation_data();
+    void windowGoesDuringTheCalculation();
     void exitClosesTheHostWindow();
 
 private:
@@ -478,6 +507,61 @@ void tst_TrafolenMainWindow::calculationFailedWrite()
     QVERIFY(lines.contains(QStringLiteral(" Writing to the server failed for: M1")));
     // The run went on with the second mean.
     QVERIFY(lines.contains(QStringLiteral(" ** Means of transport \"M2\" is finished.")));
+}
+
+void tst_TrafolenMainWindow::windowGoesDuringTheCalculation_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("while waiting for the first mean") << 1;
+    QTest::newRow("while waiting for the second mean") << 2;
+}
+
+// The orderly end deletes the window (through its frame, deferred) while a calculation of two
+// means waits for one of them in a nested event loop, which runs the deletion: the run stops,
+// nothing of the window is touched again, and the process goes on.
+void tst_TrafolenMainWindow::windowGoesDuringTheCalculation()
+{
+    QFETCH(int, position);
+    const QStringList means{QStringLiteral("M2"), QStringLiteral("M1")};
+    mConfigs->plugin->setValue(QStringLiteral("CalculationLogEnabled"), true);
+    mConfigs->plugin->setValue(QStringLiteral("CalculationLogPath"), mConfigs->dir.filePath(QStringLiteral("calc.log")));
+    auto gate = std::make_shared<GatedAlgorithm::Gate>();
+    gate->mean = means.at(position - 1);
+    mStore->setAlgorithm(new GatedAlgorithm(gate, mStore.get()));
+    QPointer<MainWindow> window(mWindow);
+    connect(mWindow, &QObject::destroyed, [gate] { gate->open = true; });
+    QSignalSpy finished(mWindow, &MainWindow::calculationFinished);
+
+    // The deletion is asked for once the run waits for the gated mean (its line is logged and an
+    // event loop of its own runs).
+    const QString waiting = QStringLiteral(" ** New means of transport: \"%1\" (%2/2).").arg(gate->mean).arg(position);
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (asked || QThread::currentThread()->loopLevel() == 0 || !logLines().contains(waiting))
+            return;
+        asked = true;
+        mFrame.release()->deleteLater();
+    });
+    poll.start();
+    selectMeans(means);
+    mWindow->startCalculation();
+    poll.stop();
+    mWindow = nullptr;
+
+    QVERIFY(asked);
+    QVERIFY(!window);
+    QVERIFY(gate->open);
+    QVERIFY(finished.isEmpty());
+    QVERIFY(mBoxTexts.isEmpty());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    const QStringList lines = logLines();
+    QVERIFY(lines.contains(waiting));
+    QVERIFY(!lines.contains(QStringLiteral("*** Calculation finished ***")));
+    // The gated mean was never written.
+    for (const TransportHost::Row &row : mHost->rows(QStringLiteral("PTPSTRE")))
+        QVERIFY(row.value(QStringLiteral("TSTPMI")) != gate->mean);
 }
 
 void tst_TrafolenMainWindow::exitClosesTheHostWindow()
