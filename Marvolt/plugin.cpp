@@ -6,6 +6,7 @@
 #include "comipcchannel.h"
 #include "comipcserver.h"
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 #include "zavlaunchsecrets.h"
 #include "zavtranslator.h"
 #include "qtstewardo.h"
@@ -778,8 +779,10 @@ QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, 
 {
     QHash<QString, QVariant> info;
     const QString path = absoluteFromProgramFolder(filePath);
-    const QString cachePath = QFileInfo(path).absolutePath() + QLatin1Char('/') + baseName(fileName)
-                              + QStringLiteral("_PLUGININFO.xml");
+    // Beside the plug-in file; for a plug-in of a read-only program folder (an installation), in
+    // the user's folder that stands in for the plug-in's.
+    const QString cachePath = ZAVProgramFolder::writableFolder(QFileInfo(path).absolutePath()) + QLatin1Char('/')
+                              + baseName(fileName) + QStringLiteral("_PLUGININFO.xml");
     QFile cache(cachePath);
     if (!forceReload && cache.exists() && cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QDomDocument doc;

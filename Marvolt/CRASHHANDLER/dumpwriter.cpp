@@ -1,6 +1,7 @@
 #include "dumpwriter.h"
 
 #include "dumpwriter_p.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,9 @@ namespace {
 struct InstalledState
 {
     QString programPath;
+    // Where reports and the pending list go: the program path, or for a program folder the user
+    // cannot write (an installation) the same file name in the user's folder standing in for it.
+    QString reportPath;
     QString title;
     QString version;
     QString kind;
@@ -96,7 +100,12 @@ void DumpWriter::install(const QString &programPath, const QString &version, boo
 {
     InstalledState &s = state();
     s.programPath = programPath;
-    s.title = QFileInfo(programPath).fileName();
+    s.reportPath = programPath;
+    const QFileInfo program(programPath);
+    const QString folder = ZAVProgramFolder::writableFolder(program.absolutePath());
+    if (!folder.isEmpty() && folder != program.absolutePath())
+        s.reportPath = folder + QLatin1Char('/') + program.fileName();
+    s.title = program.fileName();
     s.version = version;
     s.kind = fullDump ? QStringLiteral("fulldump") : QStringLiteral("minidump");
 
@@ -104,10 +113,10 @@ void DumpWriter::install(const QString &programPath, const QString &version, boo
     const bool withUserInterface = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 
     DumpWriterInternal::Settings settings;
-    settings.prefix = QFile::encodeName(programPath + QLatin1Char('_'));
+    settings.prefix = QFile::encodeName(s.reportPath + QLatin1Char('_'));
     settings.suffix = QFile::encodeName(QStringLiteral("_%1_%2.dmp").arg(version, s.kind));
     if (withUserInterface)
-        settings.pendingFile = QFile::encodeName(pendingFileFor(programPath));
+        settings.pendingFile = QFile::encodeName(pendingFileFor(s.reportPath));
     settings.program = QFile::encodeName(programPath);
     settings.version = version.toUtf8();
     settings.kind = s.kind.toLatin1();
@@ -133,7 +142,7 @@ QString DumpWriter::getDumpPath()
     const InstalledState &s = state();
     if (s.programPath.isEmpty())
         return QStringLiteral("test.dmp");
-    return QStringLiteral("%1_%2_%3_%4.dmp").arg(s.programPath).arg(::getpid()).arg(s.version, s.kind);
+    return QStringLiteral("%1_%2_%3_%4.dmp").arg(s.reportPath).arg(::getpid()).arg(s.version, s.kind);
 }
 
 QString DumpWriter::getTitle()
@@ -175,7 +184,7 @@ void DumpWriter::showPendingReports()
     const InstalledState &s = state();
     if (s.programPath.isEmpty())
         return;
-    const QStringList reports = takePendingReports(s.programPath);
+    const QStringList reports = takePendingReports(s.reportPath);
     const ReportPresenter presenter = s.presenter ? s.presenter : ReportPresenter(&presentInMessageBox);
     for (const QString &report : reports) {
         // A report deleted in the meantime needs no message.

@@ -3,7 +3,9 @@
 // start-up, with its program path and the product version. When the process dies of a fatal
 // signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) the handler writes a crash report beside the
 // program, named "<program path>_<pid>_<version>_<minidump|fulldump>.dmp", and lets the signal's
-// default action end the process (a core dump where the system keeps them).
+// default action end the process (a core dump where the system keeps them). Where the program's
+// folder is read-only for the user (an installation), the reports and the list below lie in the
+// user's folder that stands in for it (ZAVProgramFolder), under the same file names.
 //
 // The handler runs on an alternate signal stack of the installing thread, so a stack overflow
 // of that thread still gets its report, and uses only async-signal-safe calls: the report holds

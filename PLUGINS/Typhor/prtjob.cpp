@@ -53,9 +53,11 @@ bool readSignedNumber(const QString &value, int *number)
     return ok;
 }
 
+// Folders of written files: default and relative ones lie below the plug-in folder, or below the
+// user's folder that stands in for a read-only one.
 QString pluginFolderPath(const QString &folder, const QString &defaultSub)
 {
-    const QString plugin = TyphorCTRL::pluginPath();
+    const QString plugin = TyphorCTRL::workPath();
     if (folder.isEmpty())
         return plugin + QLatin1Char('/') + defaultSub;
     if (QDir::isRelativePath(folder))
@@ -637,7 +639,7 @@ QString PrtJob::writeToFileInside(const QString &root, QString fileName, QByteAr
 QString PrtJob::copyToRoot()
 {
     const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
-    const QString plugin = TyphorCTRL::pluginPath();
+    const QString plugin = TyphorCTRL::workPath();
     if (configured.isEmpty())
         return plugin;
     if (QDir::isRelativePath(configured))

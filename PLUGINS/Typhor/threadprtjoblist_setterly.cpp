@@ -235,12 +235,14 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
     const uint id = gNextSetterlyId.fetch_add(1);
 
     // Environment: the Java folder's programs and the plug-in's "GlobalPath" in front of PATH,
-    // JAVA_HOME on the Java folder, and the token the worker proves itself with.
+    // JAVA_HOME on the Java folder, the plug-in folder, and the token the worker proves itself
+    // with.
     QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
     environment.erase(std::remove_if(environment.begin(), environment.end(),
                                      [](const QString &entry) {
                                          return entry.startsWith(QLatin1String(workerTokenVariable()) + QLatin1Char('='))
-                                                || entry.startsWith(QLatin1String("JAVA_HOME="));
+                                                || entry.startsWith(QLatin1String("JAVA_HOME="))
+                                                || entry.startsWith(QLatin1String("ZAV_PLUGIN_FOLDER="));
                                      }),
                       environment.end());
     if (std::none_of(environment.begin(), environment.end(),
@@ -254,6 +256,8 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
     const QString globalPath = TyphorCTRL::pluginProperties().value(QStringLiteral("GlobalPath")).toString();
     if (!globalPath.isEmpty())
         GetDuravo()->addEnvironmentPath(environment, globalPath, true);
+    // Where the worker reads its classes and the installation's pictures, wherever it runs.
+    environment.append(QStringLiteral("ZAV_PLUGIN_FOLDER=") + TyphorCTRL::pluginPath());
     const QByteArray token = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
                                  .rightJustified(16, '0')
                              + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0')
@@ -263,7 +267,9 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
     environment.append(QLatin1String(workerTokenVariable()) + QLatin1Char('=') + QString::fromLatin1(token));
     loggedEnvironment.append(QLatin1String(workerTokenVariable()) + QLatin1String("=********"));
 
-    const QString pluginDirectory = TyphorCTRL::pluginPath();
+    // The worker runs in the folder the print jobs write their images into: the plug-in folder,
+    // or the user's folder standing in for a read-only one; it reads its classes from its own.
+    const QString pluginDirectory = TyphorCTRL::workPath();
     process->setEnvironment(environment);
     process->setWorkingDirectory(pluginDirectory);
 

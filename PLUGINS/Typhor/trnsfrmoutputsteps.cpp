@@ -361,7 +361,7 @@ bool TrnsfrmOutputSteps::printPrtJob(PrtJob &job, AttachmentList attachments)
 bool TrnsfrmOutputSteps::saveResultFile(QString &fileName, QString saveDir, QByteArray data, int outputFormat,
                                         AttachmentList attachments)
 {
-    const QString pluginDir = TyphorCTRL::pluginPath();
+    const QString pluginDir = TyphorCTRL::workPath();
     QString dirPath;
     if (saveDir.isEmpty())
         dirPath = pluginDir + QStringLiteral("/PDF");

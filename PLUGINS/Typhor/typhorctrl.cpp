@@ -5,6 +5,7 @@
 #include "logmodule.h"
 #include "typhor.h"
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 #include "zavtranslator.h"
 #include "zavversion.h"
 
@@ -23,6 +24,7 @@ struct PluginState
 {
     QMutex mutex;
     QString path;
+    QString announcedWorkPath;
     QHash<QString, QVariant> properties;
 };
 
@@ -251,10 +253,25 @@ QString TyphorCTRL::pluginPath()
     return state().path;
 }
 
-QString TyphorCTRL::imagePath()
+QString TyphorCTRL::workPath()
 {
     const QString plugin = pluginPath();
-    return plugin.isEmpty() ? QString() : plugin + QStringLiteral("/images");
+    const QString work = ZAVProgramFolder::writableFolder(plugin);
+    if (work != plugin) {
+        QMutexLocker lock(&state().mutex);
+        const bool first = state().announcedWorkPath != work;
+        state().announcedWorkPath = work;
+        lock.unlock();
+        if (first)
+            TYPHORLOG(INFO) << "The plug-in folder " << plugin << " is not writable; files are written to " << work;
+    }
+    return work;
+}
+
+QString TyphorCTRL::imagePath()
+{
+    const QString work = workPath();
+    return work.isEmpty() ? QString() : work + QStringLiteral("/images");
 }
 
 ZAVConfig *TyphorCTRL::instanceConfig()

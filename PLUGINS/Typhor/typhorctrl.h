@@ -47,7 +47,13 @@ public:
     int deInit() override;
 
     static QString pluginPath();
-    // The folder print jobs write their images into ("images" below the plug-in folder); it holds
+    // Where the print manager writes what its rules put below the plug-in folder (job files,
+    // copy-to output, job logs, results without a save folder, images) and where its formatting
+    // workers run: the plug-in folder when the user can write it, else the user's own folder
+    // that stands in for it (an installed, read-only program folder). Stylesheets, pictures and
+    // the formatter's classes are still read from the plug-in folder.
+    static QString workPath();
+    // The folder print jobs write their images into ("images" below the work folder); it holds
     // nothing else, and the formatting workers resolve image names against it.
     static QString imagePath();
     static ZAVConfig *instanceConfig();

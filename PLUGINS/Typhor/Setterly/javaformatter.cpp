@@ -73,6 +73,40 @@ QStringList JavaFormatter::libraryCandidates()
     return candidates;
 }
 
+QString JavaFormatter::pluginFolder()
+{
+    const QString named = qEnvironmentVariable("ZAV_PLUGIN_FOLDER");
+    return QDir::cleanPath(named.isEmpty() ? QDir::currentPath() : QDir(named).absolutePath());
+}
+
+namespace {
+
+// Whether the worker runs somewhere else than in the plug-in folder (the user's folder standing
+// in for a read-only one): then names relative to the plug-in folder need it in front.
+bool awayFromPluginFolder()
+{
+    // Compared as the file system resolves them: the working folder is always a resolved path.
+    const QString plugin = QFileInfo(JavaFormatter::pluginFolder()).canonicalFilePath();
+    return !plugin.isEmpty() && plugin != QDir::current().canonicalPath();
+}
+
+// A class-path option whose relative entries name files of the plug-in folder.
+QString anchoredClassPath(const QString &option)
+{
+    static const QString key = QStringLiteral("-Djava.class.path=");
+    if (!option.startsWith(key) || !awayFromPluginFolder())
+        return option;
+    QStringList entries = option.mid(key.size()).split(QLatin1Char(':'));
+    const QDir plugin(JavaFormatter::pluginFolder());
+    for (QString &entry : entries) {
+        if (!entry.isEmpty() && QDir::isRelativePath(entry))
+            entry = plugin.filePath(entry);
+    }
+    return key + entries.join(QLatin1Char(':'));
+}
+
+} // namespace
+
 QString JavaFormatter::defaultClassPath()
 {
     QStringList entries;
@@ -87,9 +121,9 @@ QStringList JavaFormatter::vmOptions(const IpcCmd &init, int generation, const Q
     Q_UNUSED(generation)
     QStringList options;
     if (!init.getXmlData().isEmpty())
-        options << QString::fromLocal8Bit(init.getXmlData());
+        options << anchoredClassPath(QString::fromLocal8Bit(init.getXmlData()));
     else
-        options << QStringLiteral("-Djava.class.path=") + defaultClassPath();
+        options << anchoredClassPath(QStringLiteral("-Djava.class.path=") + defaultClassPath());
     // An empty option string is no option; the runtime would refuse it.
     if (!init.getXslData().isEmpty())
         options << QString::fromLocal8Bit(init.getXslData());
@@ -104,6 +138,9 @@ QStringList JavaFormatter::vmOptions(const IpcCmd &init, int generation, const Q
     });
     if (!home.isEmpty() && !homeGiven)
         options << QStringLiteral("-Duser.home=") + home;
+    // The installation's own pictures lie in the plug-in folder, not in the working folder.
+    if (awayFromPluginFolder())
+        options << QStringLiteral("-Dzav.pluginFolder=") + pluginFolder();
     return options;
 }
 

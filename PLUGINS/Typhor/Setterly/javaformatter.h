@@ -28,6 +28,11 @@ public:
     // worker's jar and the system's formatter libraries), its extra option, headless, heap limits.
     static QStringList vmOptions(const IpcCmd &init, int generation, const QString &maxMemSize);
     static QString defaultClassPath();
+    // The plug-in folder, where the formatter's classes and the installation's pictures lie:
+    // ZAV_PLUGIN_FOLDER as the print manager names it, else the working folder. The worker runs
+    // in the plug-in folder, or in the user's folder that stands in for a read-only one; then
+    // relative class-path entries are taken below the plug-in folder.
+    static QString pluginFolder();
 
 private:
     JavaFormatterPrivate *d;

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ private slots:
     void guiProgramReportsEarlierCrashOnce();
     void pendingReportsAreClaimedOnce();
     void installNamesTheDumpAfterProgramAndPid();
+    void readOnlyProgramFolderLeavesReportInUsersFolder();
 
 private:
     struct Child
@@ -147,6 +149,36 @@ void tst_DumpWriter::installNamesTheDumpAfterProgramAndPid()
     const QString text = DumpWriter::reportText(QStringLiteral("/x/<y>.dmp"), QStringLiteral("1.6.10.24"));
     QVERIFY(text.startsWith(QLatin1String("<h3>Application failed!</h3>A core dump was written to file:<br><nobr>\"")));
     QVERIFY(text.contains(QLatin1String("/x/&lt;y&gt;.dmp")));
+}
+
+// An installed program folder is read-only for its users (and a read-only mount stops root as
+// well): the report goes to the user's folder that stands in for it, under the same file name.
+void tst_DumpWriter::readOnlyProgramFolderLeavesReportInUsersFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("RUVERE"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/Crashy");
+    // Root passes permission checks: the folder is mounted read-only in a private mount namespace.
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""), folder,
+                   QStringLiteral(CRASHCHILD_BINARY), QStringLiteral("segv"), program});
+    QVERIFY(process.waitForStarted(10000));
+    const qint64 pid = process.processId();
+    QVERIFY(process.waitForFinished(30000));
+    if (process.exitStatus() == QProcess::NormalExit)
+        QSKIP("No private mount namespaces here (unshare -rm)");
+    const QString name = QStringLiteral("Crashy_%1_1.6.10.24_minidump.dmp").arg(pid);
+    QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name), "written into the read-only folder");
+    const QString standIn =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zavira/WORK") + folder;
+    QVERIFY2(QFileInfo::exists(standIn + QLatin1Char('/') + name),
+             qPrintable(QDir(standIn).entryList(QDir::Files).join(QLatin1Char(' '))));
+    QVERIFY(ZavTest::readFile(standIn + QLatin1Char('/') + name).contains("signal: 11 SIGSEGV"));
+    QVERIFY(QDir(standIn).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(tst_DumpWriter)

@@ -35,8 +35,10 @@ import org.xml.sax.XMLReader;
  * stylesheet itself), and FOP renders the FO as PDF. One FopFactory serves the whole process.
  * Resources FOP may read: files below the worker's working folder, the system's font folders and
  * data: URIs; anything else fails the job. Relative names resolve against the "images" folder the
- * print jobs write their images into; a name not found there is looked up in the working folder,
- * where an installation keeps its own pictures.
+ * print jobs write their images into; a name not found there is looked up in the plug-in folder,
+ * where an installation keeps its own pictures. The worker runs in the plug-in folder, or in the
+ * user's folder standing in for a read-only one (then "zav.pluginFolder" names the plug-in
+ * folder, which may be read as well).
  */
 final class SetterlyFormatterCore {
     private static FopFactory factory;
@@ -55,6 +57,8 @@ final class SetterlyFormatterCore {
             Path work = Paths.get("").toAbsolutePath().toRealPath();
             if (path.startsWith(work))
                 return true;
+            if (below(path, Paths.get(pluginFolder())))
+                return true;
             for (String folder : FONT_FOLDERS) {
                 File f = new File(folder);
                 if (f.isDirectory() && path.startsWith(f.toPath().toRealPath()))
@@ -66,12 +70,27 @@ final class SetterlyFormatterCore {
         return false;
     }
 
+    private static boolean below(Path path, Path folder) {
+        try {
+            return path.startsWith(folder.toRealPath());
+        } catch (Exception e) {
+            return false;
+        }
+    }
+
     private static URI workFolder() {
         return new File("").getAbsoluteFile().toURI();
     }
 
     private static URI imageFolder() {
         return workFolder().resolve("images/");
+    }
+
+    private static URI pluginFolder() {
+        String named = System.getProperty("zav.pluginFolder");
+        if (named == null || named.isEmpty())
+            return workFolder();
+        return new File(named).getAbsoluteFile().toURI();
     }
 
     // A name below the image folder that no job wrote: the installation's file of that name.
@@ -82,7 +101,7 @@ final class SetterlyFormatterCore {
             URI relative = imageFolder().relativize(uri);
             if (relative.isAbsolute() || relative.equals(uri))
                 return uri;
-            return workFolder().resolve(relative);
+            return pluginFolder().resolve(relative);
         } catch (IllegalArgumentException e) {
             return uri;
         }

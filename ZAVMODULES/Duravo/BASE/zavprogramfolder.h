@@ -1,0 +1,25 @@
+#pragma once
+// Where a program writes files that its rules place in its own program folder (a plug-in's job
+// files, crash reports beside the program). An installed program folder belongs to root and is
+// read-only for its users; there such files go to a folder of the user's that stands in for the
+// program folder: "<XDG data home>/zavira/WORK" followed by the program folder's absolute path
+// (so two installations, or two plug-ins, never share one). A program folder the user can write
+// (a build, a demo, an installation of the user's own) is used as it is, so nothing changes
+// there. Files are still read from the program folder itself.
+
+#include "duravo_export.h"
+
+#include <QString>
+
+class DURAVO_EXPORT ZAVProgramFolder
+{
+public:
+    // Whether the process may create and replace files in the folder: it exists and is
+    // writable for this user, on a file system mounted for writing (root included).
+    static bool isWritable(const QString &folder);
+    // The user's stand-in for the folder (absolute path, no trailing separator); not created.
+    static QString standIn(const QString &folder);
+    // The folder itself when it is writable (or not there at all); otherwise its stand-in,
+    // created (user-only) when missing.
+    static QString writableFolder(const QString &folder);
+};
