@@ -840,6 +840,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
         return errors;
     };
     const int errorsBefore = parseErrors().size();
+    const int confirmations = telegramsOf(QStringLiteral("Confirmation")).size();
     QElapsedTimer timer;
     timer.start();
     mHost.sendToSessions(telegram);
@@ -848,6 +849,9 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(),
              QStringLiteral("LGDSP001"));
+    // The session answers in order on one connection: an error about the first telegram comes
+    // before the confirmation of the display after it.
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
     const QList<SessionTelegram> errors = parseErrors();
     QCOMPARE(errors.size(), errorsBefore + (refused ? 1 : 0));
     if (refused) {
