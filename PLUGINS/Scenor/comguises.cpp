@@ -24,6 +24,7 @@
 #include "zavkeyboardbuffer.h"
 #include "zavtokenhandler.h"
 #include "zavxml.h"
+#include "zavxmlbounds.h"
 #include "xslmodule.h"
 #include "comtelegramdump.h"
 #include "logtime.h"
@@ -1239,13 +1240,16 @@ void COMGUISES::parseXmlInputSource()
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
     d->objectParser->setRootObject(nullptr);
 
-    if (!d->reader->parse(&source, false)) {
+    // A telegram beyond the bounds never reaches the reader (its stack or the GUI thread would
+    // not survive it); it fails like any other that cannot be parsed.
+    QString refusal;
+    if (!ZAVXmlBounds::parse(d->reader, &source, &refusal)) {
         QXmlErrorHandler *handler = d->reader->errorHandler();
-        if (handler) {
-            SESSIONLOG(ERROR) << "Incoming data could not be parsed. Message: " << handler->errorString();
+        if (!refusal.isEmpty() || handler) {
+            const QString message = refusal.isEmpty() ? handler->errorString() : refusal;
+            SESSIONLOG(ERROR) << "Incoming data could not be parsed. Message: " << message;
             sendErrorMessage(QStringLiteral("KRT2154"),
-                             QStringLiteral("The Viskor was unable to parse the incoming data; message: ")
-                                 + handler->errorString());
+                             QStringLiteral("The Viskor was unable to parse the incoming data; message: ") + message);
         } else {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed for unknown reason.";
             sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("The Viskor was unable to parse the incoming data. "));
@@ -1496,9 +1500,10 @@ bool COMGUISES::layDynamicDocument()
         part.save(stream, -1);
         QXmlInputSource source;
         source.setData(text);
-        if (!d->reader->parse(&source, false)) {
+        QString refusal;
+        if (!ZAVXmlBounds::parse(d->reader, &source, &refusal)) {
             ok = false;
-            SESSIONLOG(ERROR) << "The dynamic display could not be laid over the display.";
+            SESSIONLOG(ERROR) << "The dynamic display could not be laid over the display." << refusal;
         }
     }
     d->objectParser->removeState(ObjectParser::Dynamic);
@@ -1527,7 +1532,7 @@ bool COMGUISES::removeDynamicDisplay()
     QXmlInputSource source;
     source.setData(withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement));
     d->objectParser->setRootObject(nullptr);
-    if (d->reader->parse(&source, false)) {
+    if (ZAVXmlBounds::parse(d->reader, &source)) {
         if (ZAVSubDisplay *display = subDisplayOf(d->objectParser->getRootObject())) {
             QPointer<QWidget> previous = d->currentDisplay;
             d->currentDisplay = display;

@@ -4,6 +4,7 @@
 #include "defaultcominstance.h"
 #include "objectparser.h"
 #include "webaccess.h"
+#include "zavxmlbounds.h"
 
 #include <QAction>
 #include <QDomDocument>
@@ -150,6 +151,13 @@ void dropForeignElements(QDomElement element, const QString &logModule)
 QByteArray DockKeyboard::restrictToKeyboardElements(const QByteArray &description, const QString &logModule,
                                                     QString *error)
 {
+    // The description comes from the host; what goes beyond the bounds never reaches a reader.
+    const QString refusal = ZAVXmlBounds::check(description);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return QByteArray();
+    }
     QDomDocument document;
     QString message;
     int line = 0;

@@ -6,6 +6,7 @@
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavconfig.h"
+#include "zavxmlbounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -602,11 +603,14 @@ void HandlingJobData::parseImages(const QByteArray &images)
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><IMAGES>" + images + "</IMAGES>";
     QXmlInputSource source;
     source.setData(document);
-    if (reader.parse(&source)) {
+    // Images nested or declared beyond the bounds would overflow the reader's stack or hold the
+    // connection's thread: such a section is refused like a malformed one.
+    QString refusal;
+    if (ZAVXmlBounds::parse(&reader, &source, &refusal)) {
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
         return;
     }
-    const QString error = handler.errorString();
+    const QString error = refusal.isEmpty() ? handler.errorString() : refusal;
     TYPHORLOG(FATAL) << "ERROR : Parsing image data error detected: "
                      << (error.isEmpty() ? QStringLiteral("Unknown error.") : error);
     TYPHORLOG(DEBUG) << "Parsed data was: " << document;

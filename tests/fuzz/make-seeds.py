@@ -205,3 +205,23 @@ write("fuzz_dropdata", "paste-plain", bytes([0x11]) + b'<Copy><ObjectList><Label
       b'<Button/></ObjectList></Copy>')
 write("fuzz_dropdata", "catalogue-entry", bytes([2]) + b"Name#=#Label#SEP#ATTR:x#=#5#SEP#ATTR:T#=#Text")
 write("fuzz_dropdata", "catalogue-entry-at-row-0", bytes([0x22]) + b"Name#=#Button")
+
+# --- the plain XML reader against the simple reader: one text, any encoding the declaration names --
+write("fuzz_plainreader", "screen", '<?xml version="1.0" encoding="utf-8"?>\n' + data)
+write("fuzz_plainreader", "namespaces", '<Root xmlns="urn:d" xmlns:p="urn:p" A="1" p:B="2"><p:X xmlns:p="urn:q" p:C="3"/>'
+      '<p:Y xmlns=""><Z/></p:Y><b p:x="1" xmlns:p="urn:2" p:y="2"/><W xml:lang="de"/></Root>')
+write("fuzz_plainreader", "references", "<T V=\"a&amp;b&lt;&quot;&#65;&#x42;&#x0000004A;\">x &amp; y<!-- c -->z"
+      "<![CDATA[<raw> & ]]>&#x263A;<?pi data?>end</T>")
+write("fuzz_plainreader", "prolog", "<?xml version='1.0' encoding='ISO-8859-1' standalone='yes' ?>\n<!-- head -->\n"
+      "<?pi x?>\n<A b='x\"y' c=\"it's\">1 > 0</A>\n<!-- tail -->\n")
+# --- a display telegram through the GUI session's reader; a second one after a blank line is laid
+# over the first as a dynamic display ---------------------------------------------------------------
+write("fuzz_displaytelegram", "widgets", '<SubDisplay Name="D" dds="LGDSP001" fmt="F9" user="USER">'
+      '<Panel Name="P" layout="v"><Label Name="L" T="Label"/><LineEdit Name="E" fld="ART" T="4711" sz="10"/>'
+      '<PushButton Name="B" T="OK" key="F3"/><ComboBox Name="C"><VE value="1" T="one"/></ComboBox></Panel>'
+      '<GroupBox Name="G" layout="h"><CheckBox Name="X" T="x"/></GroupBox></SubDisplay>')
+write("fuzz_displaytelegram", "dynamic", '<SubDisplay Name="D"><Panel Name="P" layout="v"><Label Name="L" T="a"/>'
+      '</Panel></SubDisplay>\n\n<SubDisplay Name="D"><DynamicPanel Name="N" insertAfter="L" layout="h">'
+      '<Label Name="M" T="b"/></DynamicPanel><Label Name="L" T="c"/></SubDisplay>')
+write("fuzz_displaytelegram", "tables", data)
+write("fuzz_displaytelegram", "tree", tree)

@@ -11,6 +11,7 @@
 #include "zavcomcontrol.h"
 #include "zavobjectcreateinterface.h"
 #include "zavxml.h"
+#include "zavxmlbounds.h"
 #include "zavxmlplainreader.h"
 
 #include <QCoreApplication>
@@ -539,18 +540,22 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     // simple reader does (malformed replies among them) still goes through the simple reader,
     // which also words the errors.
     bool parsed = false;
-    QString parseError;
-    switch (ZAVXmlPlainReader::read(source.data(), d->parser.get())) {
-    case ZAVXmlPlainReader::Read:
-        parsed = true;
-        break;
-    case ZAVXmlPlainReader::StoppedByHandler:
-        parseError = d->parser->errorString();
-        break;
-    case ZAVXmlPlainReader::NeedsSaxReader:
-        parsed = d->reader.parse(&source, false);
-        parseError = d->errors.errorString();
-        break;
+    // A reply beyond the bounds reaches neither reader: the simple one would overflow its stack
+    // or hold the thread, and either would build a screen no one can use.
+    QString parseError = ZAVXmlBounds::check(source.data());
+    if (parseError.isEmpty()) {
+        switch (ZAVXmlPlainReader::read(source.data(), d->parser.get())) {
+        case ZAVXmlPlainReader::Read:
+            parsed = true;
+            break;
+        case ZAVXmlPlainReader::StoppedByHandler:
+            parseError = d->parser->errorString();
+            break;
+        case ZAVXmlPlainReader::NeedsSaxReader:
+            parsed = d->reader.parse(&source, false);
+            parseError = d->errors.errorString();
+            break;
+        }
     }
     if (!parsed) {
         // Whatever the parser built before the error is of no use to anyone.

@@ -1,7 +1,10 @@
 #include "zavxmlplainreader.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QVector>
 
+#include <algorithm>
 #include <cstring>
 
 // The SAX interfaces are deprecated in Qt 5.15; this class exists to serve their handlers.
@@ -68,31 +71,43 @@ struct Name
     QString prefix;
 };
 
-// The prefixes in scope, innermost last, as the simple reader's namespace support keeps them:
-// an undeclared prefix has the empty URI, unprefixed attributes take no namespace, unprefixed
-// elements the default one.
+// The prefixes in scope, as the simple reader's namespace support keeps them: an undeclared
+// prefix has the empty URI, unprefixed attributes take no namespace, unprefixed elements the
+// default one. Each prefix keeps its URIs innermost last, so a look-up costs the same however
+// many bindings are in scope.
 class Namespaces
 {
 public:
-    Namespaces() { mBindings.append({QStringLiteral("xml"), QStringLiteral("http://www.w3.org/XML/1998/namespace")}); }
+    Namespaces() { declare(QStringLiteral("xml"), QStringLiteral("http://www.w3.org/XML/1998/namespace")); }
 
-    void push() { mScopes.append(mBindings.size()); }
-    void pop() { mBindings.resize(mScopes.takeLast()); }
-    void declare(const QString &prefix, const QString &uri) { mBindings.append({prefix, uri}); }
+    void push() { mScopes.append(mDeclared.size()); }
+    void pop()
+    {
+        const int from = mScopes.takeLast();
+        while (mDeclared.size() > from)
+            mBindings[mDeclared.takeLast()].removeLast();
+    }
+    void declare(const QString &prefix, const QString &uri)
+    {
+        mBindings[prefix].append(uri);
+        mDeclared.append(prefix);
+    }
 
     QString uri(const Name &name, bool attribute) const
     {
         if (name.prefix.isNull() && attribute)
             return QString();
-        for (int i = mBindings.size() - 1; i >= 0; --i) {
-            if (mBindings.at(i).first == name.prefix)
-                return mBindings.at(i).second;
-        }
-        return QString();
+        const auto found = mBindings.constFind(name.prefix);
+        if (found == mBindings.constEnd() || found->isEmpty())
+            return QString();
+        return found->last();
     }
 
 private:
-    QVector<QPair<QString, QString>> mBindings;
+    // The null prefix (the default namespace) and the empty one are the same key.
+    QHash<QString, QVector<QString>> mBindings;
+    // The prefixes in the order of their declarations, and where each open element's begin.
+    QVector<QString> mDeclared;
     QVector<int> mScopes;
 };
 
@@ -145,6 +160,8 @@ private:
     bool scanText();
     bool flushText();
     const Name &name(const Span &span);
+    // Whether two attributes of the start tag at hand have the same name.
+    bool hasDuplicateKey();
 
     const QChar *p;
     const QChar *const end;
@@ -153,8 +170,11 @@ private:
     Namespaces namespaces;
     QString text;
     QVector<Name> names;
-    // The attributes of the start tag at hand.
+    // Where each name of names lies (the views point into the document).
+    QHash<QStringView, int> nameIndex;
+    // The attributes of the start tag at hand; sortedKeys is room for their duplicate check.
     QVector<Span> keys;
+    QVector<Span> sortedKeys;
     QVector<QString> values;
     // Kept from element to element (a handler that keeps them gets its own copy).
     QXmlAttributes attributes;
@@ -210,11 +230,10 @@ bool Scanner::checkChar(const QChar *&at) const
 
 const Name &Scanner::name(const Span &span)
 {
-    for (const Name &known : qAsConst(names)) {
-        if (known.qName.size() == span.size
-            && std::memcmp(known.qName.constData(), span.begin, size_t(span.size) * sizeof(QChar)) == 0)
-            return known;
-    }
+    const QStringView view(span.begin, span.size);
+    const auto known = nameIndex.constFind(view);
+    if (known != nameIndex.constEnd())
+        return names.at(*known);
     Name made;
     made.qName = span.toString();
     const int colon = made.qName.indexOf(QLatin1Char(':'));
@@ -224,8 +243,31 @@ const Name &Scanner::name(const Span &span)
         made.prefix = made.qName.left(colon);
         made.localName = made.qName.mid(colon + 1);
     }
+    nameIndex.insert(view, names.size());
     names.append(made);
     return names.last();
+}
+
+bool Scanner::hasDuplicateKey()
+{
+    // A few attributes are compared pair by pair; many are sorted, so that equal names meet.
+    constexpr int kCompared = 8;
+    if (keys.size() <= kCompared) {
+        for (int i = 1; i < keys.size(); ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (keys.at(i) == keys.at(j))
+                    return true;
+            }
+        }
+        return false;
+    }
+    sortedKeys = keys;
+    std::sort(sortedKeys.begin(), sortedKeys.end(), [](const Span &a, const Span &b) {
+        if (a.size != b.size)
+            return a.size < b.size;
+        return std::memcmp(a.begin, b.begin, size_t(a.size) * sizeof(QChar)) < 0;
+    });
+    return std::adjacent_find(sortedKeys.cbegin(), sortedKeys.cend()) != sortedKeys.cend();
 }
 
 // <?xml version="1.0" encoding="..." standalone="yes|no"?>, encoding and standalone optional.
@@ -464,18 +506,14 @@ bool Scanner::scanStartTag()
                 value.append(plainStart, int(p - plainStart));
         }
         ++p;
-        if (!handler) {
-            for (const Span &seen : qAsConst(keys)) {
-                if (seen == key)
-                    return false;
-            }
-        } else {
+        if (handler)
             values.append(value);
-        }
         keys.append(key);
     }
 
     if (!handler) {
+        if (hasDuplicateKey())
+            return false;
         // Declarations the readers might take differently are left to the simple reader.
         for (const Span &key : qAsConst(keys)) {
             if (key.size >= 6 && Span{key.begin, 6}.is("xmlns:")) {
@@ -494,22 +532,21 @@ bool Scanner::scanStartTag()
 
     if (!flushText())
         return false;
+    // In document order, as the simple reader does: an attribute's prefix means what the
+    // declarations before it make it mean, the element's what all of them make it mean.
     namespaces.push();
-    for (int i = 0; i < keys.size(); ++i) {
-        const Span &key = keys.at(i);
-        if (key.is("xmlns"))
-            namespaces.declare(QString(), values.at(i));
-        else if (key.size > 6 && Span{key.begin, 6}.is("xmlns:"))
-            namespaces.declare(Span{key.begin + 6, key.size - 6}.toString(), values.at(i));
-    }
     attributes.clear();
     for (int i = 0; i < keys.size(); ++i) {
         const Span &key = keys.at(i);
-        if (key.is("xmlns") || (key.size > 6 && Span{key.begin, 6}.is("xmlns:")))
-            continue;
-        const Name &attributeName = name(key);
-        attributes.append(attributeName.qName, namespaces.uri(attributeName, true), attributeName.localName,
-                          values.at(i));
+        if (key.is("xmlns")) {
+            namespaces.declare(QString(), values.at(i));
+        } else if (key.size > 6 && Span{key.begin, 6}.is("xmlns:")) {
+            namespaces.declare(Span{key.begin + 6, key.size - 6}.toString(), values.at(i));
+        } else {
+            const Name &attributeName = name(key);
+            attributes.append(attributeName.qName, namespaces.uri(attributeName, true), attributeName.localName,
+                              values.at(i));
+        }
     }
     const Name elementName = name(tag);
     const QString uri = namespaces.uri(elementName, false);

@@ -3,6 +3,7 @@
 // reaches the requester as an answer.
 
 #include "commultiserver.h"
+#include "hostreplyextremes.h"
 #include "comuixml.h"
 #include "comuixml_p.h"
 #include "logmodule.h"
@@ -83,6 +84,8 @@ private slots:
     void transformsRepliesOnTheClient();
     void reportsReplyFailures_data();
     void reportsReplyFailures();
+    void readsOrRefusesExtremeRepliesInTime_data();
+    void readsOrRefusesExtremeRepliesInTime();
     void deliversEveryTelegramOfAConnection();
     void exitTelegramEndsTheConversation();
     void connectionRefusedGivesErrorThenExit();
@@ -462,6 +465,47 @@ void TestCOMUIXML::reportsReplyFailures()
     if (rawIsReply)
         QCOMPARE(failure.rawTelegram, QString::fromUtf8(reply));
     QCOMPARE(failure.program, QStringLiteral("BADPGM"));
+}
+
+void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("refused");
+    for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes())
+        QTest::newRow(extreme.name) << extreme.reply << extreme.refused;
+    QTest::newRow("a display nested deep, but far less than the bound")
+        << QByteArray("<SubDisplay Name=\"d\">" + QByteArray("<Panel>").repeated(200) + QByteArray("</Panel>").repeated(200)
+                      + "</SubDisplay>")
+        << false;
+}
+
+// Replies that crashed the conversation (the simple reader's stack), held it for seconds or
+// minutes (namespace declarations, quadratic look-ups) are refused as unreadable, or read, at
+// once: the bound lies far below what any of them took.
+void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, refused);
+    mHost->setAnswer(QStringLiteral("BIGPGM"), ScreenAnswer::screen(reply));
+    auto conversation = startConversation(param(true));
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("BIGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
+                         QStringLiteral("GUI"), QString());
+    QElapsedTimer timer;
+    timer.start();
+    conversation->slotSendRequest(request);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.of(request.getUuid()).isEmpty(), 60000);
+    const qint64 elapsed = timer.elapsed();
+    const Answer first = log.of(request.getUuid()).first();
+    const QString unreadable = QStringLiteral("Incoming data could not be parsed. Message: ");
+    if (refused) {
+        QCOMPARE(first.controlType, int(ZAVCOMControl::ErrorSignalisation));
+        QVERIFY2(first.message.startsWith(unreadable) && first.message.size() > unreadable.size(),
+                 qPrintable(first.message));
+    } else {
+        QVERIFY2(!first.message.startsWith(unreadable), qPrintable(first.message));
+    }
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("answered after %1 ms").arg(elapsed)));
 }
 
 void TestCOMUIXML::deliversEveryTelegramOfAConnection()

@@ -85,6 +85,8 @@ private slots:
     void leavesAnythingButPlainXmlToTheSimpleReader();
     void agreesWithTheSimpleReaderAfterEveryEdit();
     void stopsWhereTheHandlerRefuses();
+    void readingTimeGrowsWithTheDocument_data();
+    void readingTimeGrowsWithTheDocument();
 };
 
 void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader_data()
@@ -117,6 +119,14 @@ void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader_data()
         << declaration + QStringLiteral("<!-- head -->\n<?pi x?>\n<A>1</A>\n<!-- tail -->\n");
     QTest::newRow("single-quoted attributes and a greater-than sign in text")
         << QStringLiteral("<A b='x\"y' c=\"it's\">1 > 0</A>");
+    QTest::newRow("a prefix declared after the attribute that uses it")
+        << QStringLiteral("<a p:x=\"1\" xmlns:p=\"urn:u\"/>");
+    QTest::newRow("a prefix declared again after one attribute and before another")
+        << QStringLiteral("<r xmlns:p=\"urn:1\"><b p:x=\"1\" xmlns:p=\"urn:2\" p:y=\"2\"/><p:c p:z=\"3\"/></r>");
+    QTest::newRow("an element whose prefix is declared after its attributes")
+        << QStringLiteral("<p:a p:x=\"1\" xmlns:p=\"urn:u\" p:y=\"2\"/>");
+    QTest::newRow("character references of eight digits")
+        << QStringLiteral("<A v=\"&#x0000004A;\">&#00000065;&#x0000263A;</A>");
 }
 
 void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader()
@@ -145,6 +155,9 @@ void tst_ZAVXmlPlainReader::leavesAnythingButPlainXmlToTheSimpleReader_data()
     QTest::newRow("a control character in text") << QStringLiteral("<A>a\x01b</A>");
     QTest::newRow("a reference to a character XML does not allow") << QStringLiteral("<A>&#1;</A>");
     QTest::newRow("a reference to a character beyond 16 bits") << QStringLiteral("<A>&#x1F600;</A>");
+    // Nine digits and more would overflow the code; these wrap to a letter.
+    QTest::newRow("a hexadecimal reference of nine digits") << QStringLiteral("<A>&#x100000041;</A>");
+    QTest::newRow("a decimal reference of ten digits in a value") << QStringLiteral("<A v=\"&#4294967361;\"/>");
     QTest::newRow("a lone surrogate") << QString(QStringLiteral("<A>x</A>")).replace(QLatin1Char('x'), QChar(0xD800));
     QTest::newRow("a declaration not at the start") << QStringLiteral(" <?xml version=\"1.0\"?><A/>");
     QTest::newRow("a declaration without a version") << QStringLiteral("<?xml encoding=\"utf-8\"?><A/>");
@@ -205,6 +218,61 @@ void tst_ZAVXmlPlainReader::stopsWhereTheHandlerRefuses()
              ZAVXmlPlainReader::StoppedByHandler);
     QCOMPARE(handler.log, (QStringList{QStringLiteral("startDocument"), QStringLiteral("start {} A A"),
                                        QStringLiteral("start {} B B")}));
+}
+
+// Documents of n names, n attributes or n bindings in scope, each with n elements.
+QString grownDocument(int kind, int n)
+{
+    QString document;
+    switch (kind) {
+    case 0: // distinct element names
+        document = QStringLiteral("<r>");
+        for (int i = 0; i < n; ++i)
+            document += QStringLiteral("<n%1/>").arg(i);
+        return document + QStringLiteral("</r>");
+    case 1: // attributes of one start tag
+        document = QStringLiteral("<r");
+        for (int i = 0; i < n; ++i)
+            document += QStringLiteral(" a%1=\"1\"").arg(i);
+        return document + QStringLiteral("/>");
+    default: // namespace bindings in scope of every element
+        document = QStringLiteral("<r");
+        for (int i = 0; i < n; ++i)
+            document += QStringLiteral(" xmlns:p%1=\"u\"").arg(i);
+        return document + QStringLiteral(">") + QStringLiteral("<e p0:a=\"1\"/>").repeated(n) + QStringLiteral("</r>");
+    }
+}
+
+void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("n"); // the smaller size; a quadratic part shows clearly above it
+    QTest::newRow("distinct element names") << 0 << 20000;
+    QTest::newRow("attributes on one start tag") << 1 << 10000;
+    QTest::newRow("namespace bindings in scope") << 2 << 10000;
+}
+
+// Twice the names, attributes or bindings may take at most three times as long (the best of
+// five runs of each, with some grace for timer noise); a reader that compares each with all the
+// others before it takes four times as long, and a hundred times as long as this one.
+void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument()
+{
+    QFETCH(int, kind);
+    QFETCH(int, n);
+    qint64 best[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    for (int i = 0; i < 2; ++i) {
+        const QString document = grownDocument(kind, n << i);
+        for (int run = 0; run < 5; ++run) {
+            QXmlDefaultHandler handler;
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::Read);
+            best[i] = qMin(best[i], timer.nsecsElapsed());
+        }
+    }
+    const qint64 grace = 30 * 1000 * 1000;
+    QVERIFY2(best[1] <= 3 * best[0] + grace,
+             qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(best[0] / 1e6).arg(best[1] / 1e6)));
 }
 
 QT_WARNING_POP

@@ -5,6 +5,7 @@
 
 #include "comguises.h"
 #include "dynamicdisplay.h"
+#include "hostreplyextremes.h"
 #include "commultiserver.h"
 #include "comuixmldata.h"
 #include "defaultcominstance.h"
@@ -141,6 +142,8 @@ private slots:
     void controlTelegrams();
     void failedTestExit();
     void breakMessage();
+    void extremeTelegramsAreRefusedOrReadInTime_data();
+    void extremeTelegramsAreRefusedOrReadInTime();
     void displays_data();
     void displays();
     void displayIsHandedOverWhenReady_data();
@@ -807,6 +810,56 @@ void tst_HostDialogue::breakMessage()
 }
 
 // --- displays -----------------------------------------------------------------------------------
+
+void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<bool>("refused");
+    for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes())
+        QTest::newRow(extreme.name) << extreme.reply << extreme.refused;
+}
+
+// Telegrams that crashed the session (the simple reader's stack) or held its thread for
+// seconds and minutes are refused as unreadable, or read, at once; the display after them is
+// shown as usual. The bound lies far below what any of them took.
+void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(bool, refused);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    const QString unreadable = QStringLiteral("The Viskor was unable to parse the incoming data; message: ");
+    auto parseErrors = [&] {
+        QList<SessionTelegram> errors;
+        for (const SessionTelegram &error : telegramsOf(QStringLiteral("Error"))) {
+            if (error.attributes.value(QStringLiteral("detail")).startsWith(unreadable))
+                errors << error;
+        }
+        return errors;
+    };
+    const int errorsBefore = parseErrors().size();
+    const int confirmations = telegramsOf(QStringLiteral("Confirmation")).size();
+    QElapsedTimer timer;
+    timer.start();
+    mHost.sendToSessions(telegram);
+    mHost.sendToSessions(displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9")));
+    QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), 1, 60000);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(),
+             QStringLiteral("LGDSP001"));
+    // The session answers in order on one connection: an error about the first telegram comes
+    // before the confirmation of the display after it.
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
+    const QList<SessionTelegram> errors = parseErrors();
+    QCOMPARE(errors.size(), errorsBefore + (refused ? 1 : 0));
+    if (refused) {
+        QCOMPARE(errors.last().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
+        QVERIFY(errors.last().attributes.value(QStringLiteral("detail")).size() > unreadable.size());
+    }
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("the next display after %1 ms").arg(elapsed)));
+}
 
 void tst_HostDialogue::displays_data()
 {

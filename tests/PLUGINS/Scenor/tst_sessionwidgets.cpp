@@ -464,6 +464,16 @@ void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("foreign")));
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("service")));
     QVERIFY(!keyboard->findChild<QObject *>(QStringLiteral("button")));
+
+    // A description nested far beyond any keyboard never reaches a reader (whose stack it would
+    // overflow): refused with the reason.
+    const QByteArray deep = QByteArray("<GroupBox>").repeated(30000) + QByteArray("</GroupBox>").repeated(30000);
+    error.clear();
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    std::unique_ptr<QWidget> none(DockKeyboard::buildKeyboard(deep, &settings, QStringLiteral("S0"), &error));
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY(!none);
+    QVERIFY2(error.contains(QStringLiteral("nested deeper")), qPrintable(error));
 }
 
 void TstSessionWidgets::builtInKeyboards_data()

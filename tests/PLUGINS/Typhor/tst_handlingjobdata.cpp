@@ -62,6 +62,8 @@ private slots:
     void savedCopies();
     void images();
     void malformedImages();
+    void imagesBeyondTheReadersBoundsAreRefused_data();
+    void imagesBeyondTheReadersBoundsAreRefused();
     void plainImagesWrittenAsParsed_data();
     void plainImagesWrittenAsParsed();
     void refusedImageNames_data();
@@ -523,6 +525,36 @@ void tst_HandlingJobData::malformedImages()
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("SaxImgHandler::fatalError: ")));
     QVERIFY(log.contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
+}
+
+void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("images");
+    const QByteArray first = "<IMAGE name=\"first.png\">QUJD</IMAGE>";
+    QTest::newRow("elements nested 30,000 levels deep")
+        << first + QByteArray("<x>").repeated(30000) + QByteArray("</x>").repeated(30000);
+    QByteArray declarations;
+    for (int i = 0; i < 2000; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
+    QTest::newRow("an image with 2,000 namespace declarations and as many children")
+        << first + "<IMAGE name=\"b.png\"" + declarations + ">" + QByteArray("<e/>").repeated(2000) + "</IMAGE>";
+}
+
+// Such a section would overflow the reader's stack or hold the connection's thread for half a
+// minute: it is refused before the reader sees it, like a malformed one, and nothing of it is
+// written.
+void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused()
+{
+    QFETCH(QByteArray, images);
+    const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML>"
+                               "<IMAGES>" + images + "</IMAGES></PRTJOB>";
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/first.png")));
+    QVERIFY(logText().contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
 }
 
 void tst_HandlingJobData::plainImagesWrittenAsParsed_data()
