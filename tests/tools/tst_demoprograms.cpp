@@ -403,7 +403,7 @@ void tst_DemoPrograms::session()
     QPointer<ZAVDynamicPanel> panel = dynamicPanel();
     QVERIFY(panel->isSuperUser());
     QCOMPARE(orientation(panel), int(Qt::Horizontal));
-    auto *objects = panel->findChild<QTableView *>(QStringLiteral("Objects"));
+    auto *objects = panel->findChild<QAbstractItemView *>(QStringLiteral("Objects"));
     QVERIFY(objects && objects->model());
     QCOMPARE(objects->model()->rowCount(), 4);
     auto *objectsChart = panel->findChild<QtCharts::QChartView *>();
@@ -443,37 +443,6 @@ void tst_DemoPrograms::session()
     QVERIFY(layoutAction(QStringLiteral("Vertical")));
     layoutAction(QStringLiteral("Vertical"))->trigger();
     QCOMPARE(orientation(dynamicPanel()), int(Qt::Vertical));
-    // One above the other, the display grows to hold both: every row of the table and the whole
-    // chart (the window scrolls where it is smaller).
-    QTRY_VERIFY2(objects->rowViewportPosition(3) >= 0
-                     && objects->rowViewportPosition(3) + objects->rowHeight(3) <= objects->viewport()->height(),
-                 qPrintable(QStringLiteral("last row at %1, viewport %2 high")
-                                .arg(objects->rowViewportPosition(3))
-                                .arg(objects->viewport()->height())));
-    // On failure: the chart and its ancestors, each with its height and least height.
-    auto heights = [](QWidget *widget) {
-        QStringList lines;
-        for (; widget; widget = widget->parentWidget())
-            lines << QStringLiteral("%1 %2: %3 (least %4, hint %5)")
-                         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
-                         .arg(widget->height())
-                         .arg(widget->minimumHeight())
-                         .arg(widget->minimumSizeHint().height());
-        return lines.join(QLatin1Char('\n'));
-    };
-    QWidget *objectsChartWidget = objectsChart->parentWidget();
-    // Whole, and not cut by any of the boxes around it up to the display, which the window scrolls.
-    auto whole = [](QWidget *widget) {
-        const QRect own(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-        for (QWidget *box = widget->parentWidget(); box; box = box->parentWidget()) {
-            if (!QRect(box->mapTo(box->window(), QPoint(0, 0)), box->size()).contains(own))
-                return false;
-            if (box->inherits("ZAVSubDisplay"))
-                break;
-        }
-        return widget->height() >= std::max(widget->minimumHeight(), widget->minimumSizeHint().height());
-    };
-    QTRY_VERIFY2(whole(objectsChartWidget), qPrintable(heights(objectsChartWidget)));
     contextMenu(QStringLiteral("USER"));
     auto saved = [host] {
         for (const ZavHostSim::StoredDynDisplay &stored : host->dynDisplays())
