@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -187,6 +188,19 @@ ZAVDiagrel::ZAVDiagrel(QWidget *parent) : QWidget(parent), d(new ZAVDiagrelPriva
 }
 
 ZAVDiagrel::~ZAVDiagrel() = default;
+
+QSize ZAVDiagrel::minimumSizeHint() const
+{
+    // Measured in the widget's font: a title of some thirty characters, and a plot area beside
+    // the value axis that still leaves room for the labels of a dozen categories.
+    const QFontMetrics metrics(font());
+    return QSize(metrics.averageCharWidth() * 46, metrics.height() * 16);
+}
+
+QSize ZAVDiagrel::sizeHint() const
+{
+    return minimumSizeHint();
+}
 
 void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                     ObjectSettings *settings, const QString &sessionId)

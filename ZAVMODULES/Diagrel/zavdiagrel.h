@@ -55,6 +55,11 @@ public:
     // The zoom actions "ZoomIn", "ZoomOut" and "ZoomReset" for the dynamic panel.
     QWidget *getActionWidget() override;
 
+    // The least size at which title, legend and axis labels of a chart can still be read; layouts
+    // and splitters give a chart no less, and more where room is left.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
     ZoomChart *getChart() const;
     ChartGraphicsView *getChartView() const;
     QComboBox *getSeriesComboBox() const;

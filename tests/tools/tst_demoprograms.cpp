@@ -12,11 +12,16 @@
 #include "logfilethread.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
+#include "zavheaderview.h"
 #include "zavinstanceinterface.h"
 #include "zavmenuview.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 #include "zavtimetable.h"
+#include "zavtimetableitem.h"
+#include "zavtimetablescale.h"
+#include "zavtimetablescene.h"
+#include "zavtimetableview.h"
 #include "zavtreecontainer.h"
 #include "zavwindowtemplate.h"
 
@@ -30,6 +35,7 @@
 #include <QFileSystemModel>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -199,6 +205,23 @@ void tst_DemoPrograms::session()
     QVERIFY2(scale.waitForStarted(), "socat is missing (scripts/install-deps.sh installs it)");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scalePort), 20000);
     demo.setValue(QStringLiteral("SCALE_PORT"), scalePort);
+    // The file transmission's FTP server, as the run script starts it: an empty folder, as on a
+    // fresh installation (the screen's element creates its remote folder itself).
+    QTemporaryDir ftpRoot;
+    QVERIFY(ftpRoot.isValid());
+    QProcess ftp;
+    ftp.setProcessChannelMode(QProcess::MergedChannels);
+    ftp.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+               QStringLiteral("-p"), QStringLiteral("0"), QStringLiteral("-u"), QStringLiteral("demo"),
+               QStringLiteral("-P"), QStringLiteral("demo"), QStringLiteral("-w"), QStringLiteral("-d"), ftpRoot.path()});
+    QVERIFY2(ftp.waitForStarted(), "python3-pyftpdlib is missing (scripts/install-deps.sh installs it)");
+    QByteArray ftpOutput;
+    const QRegularExpression ftpListening(QStringLiteral("starting FTP server on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch ftpPort;
+    QTRY_VERIFY_WITH_TIMEOUT((ftpOutput += ftp.readAll(), (ftpPort = ftpListening.match(QString::fromUtf8(ftpOutput))).hasMatch()),
+                             20000);
+    demo.setValue(QStringLiteral("FTP_PORT"), ftpPort.captured(1));
     QVERIFY2(demo.setUp(&error), qPrintable(error));
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
     QVector<char *> argv = argvOf(arguments);
@@ -254,6 +277,34 @@ void tst_DemoPrograms::session()
     QTRY_VERIFY(!bars->barSets().isEmpty());
     QCOMPARE(bars->barSets().first()->count(), 12);
     QCOMPARE(bars->barSets().first()->sum(), 4886.0);
+    // Table and chart side by side, each at least at the size where it can be read: the chart
+    // no smaller than its least readable size, the table with all six columns and most of its
+    // rows in sight.
+    QWidget *chartWidget = chartView->parentWidget();
+    QTRY_VERIFY2(chartWidget->width() >= chartWidget->minimumSizeHint().width()
+                     && chartWidget->height() >= chartWidget->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(chartWidget->width()).arg(chartWidget->height())));
+    auto *stockTable = stock->findChild<QTableView *>(QStringLiteral("Stock"));
+    QVERIFY(stockTable);
+    QHeaderView *columns = stockTable->horizontalHeader();
+    QCOMPARE(columns->count() - columns->hiddenSectionCount(), 6);
+    QTRY_VERIFY2(columns->sectionViewportPosition(columns->logicalIndex(5)) + columns->sectionSize(columns->logicalIndex(5))
+                     <= stockTable->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1 wide, viewport %2").arg(columns->length()).arg(stockTable->viewport()->width())));
+    QVERIFY2(stockTable->rowAt(stockTable->viewport()->height() - 1) < 0 || stockTable->rowAt(stockTable->viewport()->height() - 1) >= 6,
+             qPrintable(QString::number(stockTable->viewport()->height())));
+    // The header's context menu offers the table's exports, as the screen file says.
+    auto *header = qobject_cast<ZAVHeaderView *>(columns);
+    QVERIFY(header && header->isUserFunctionsEnabled());
+    QStringList headerEntries;
+    ZAVHeaderView::setMenuRunner([&headerEntries](QMenu *menu, const QPoint &) {
+        for (QAction *action : menu->actions())
+            headerEntries << action->objectName();
+    });
+    emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(1) + 4, 4));
+    ZAVHeaderView::setMenuRunner({});
+    for (const char *entry : {"excelexport", "opencsvfile", "savecsvfile"})
+        QVERIFY2(headerEntries.contains(QLatin1String(entry)), qPrintable(headerEntries.join(QLatin1Char(' '))));
     bareIds(window);
     back(stock);
 
@@ -286,7 +337,22 @@ void tst_DemoPrograms::session()
     QVERIFY(plan);
     QTRY_VERIFY_WITH_TIMEOUT(plan->model() != nullptr, 20000);
     QCOMPARE(plan->model()->rowCount(), 3);
-    QVERIFY(modelTexts(plan->model()).contains(QStringLiteral("Loading tour 7")));
+    QVERIFY(modelTexts(plan->model()).contains(QStringLiteral("Tour 7")));
+    // The board shows the day of the file's bookings, from an hour before the first one, and
+    // every booking lies on it; the first ones are in sight.
+    QCOMPARE(plan->scale()->start(), QDateTime(QDate(2026, 12, 13), QTime(7, 0)));
+    QList<QGraphicsItem *> bookings;
+    for (QGraphicsItem *item : plan->scene()->items())
+        if (item->type() == ZAVTimeTableItem::Type)
+            bookings << item;
+    QCOMPARE(bookings.size(), 5);
+    const QRectF inSight = plan->view()->mapToScene(plan->view()->viewport()->rect()).boundingRect();
+    int seen = 0;
+    for (QGraphicsItem *booking : qAsConst(bookings)) {
+        QVERIFY(plan->scene()->sceneRect().contains(booking->sceneBoundingRect().topLeft()));
+        seen += inSight.intersects(booking->sceneBoundingRect());
+    }
+    QVERIFY2(seen > 0, qPrintable(QStringLiteral("%1 x %2").arg(inSight.x()).arg(inSight.width())));
     bareIds(window);
     back(picking);
 
@@ -316,6 +382,20 @@ void tst_DemoPrograms::session()
     weigh->click();
     QTRY_VERIFY2_WITH_TIMEOUT(weightLabel->text() == QString::number(weight),
                               qPrintable(weightLabel->text() + QStringLiteral(" / ") + scaleState->text()), 20000);
+    // Send a test file: the archive arrives in the server's folder upload, which did not exist,
+    // and the screen says so in a sentence.
+    auto *send = devices->findChild<QAbstractButton *>(QStringLiteral("Send"));
+    auto *sent = devices->findChild<QLabel *>(QStringLiteral("FtpSent"));
+    auto *failed = devices->findChild<QLabel *>(QStringLiteral("FtpFailed"));
+    QVERIFY(send && sent && failed);
+    QVERIFY(!sent->isVisible() && !failed->isVisible());
+    const QString arrived = ftpRoot.filePath(QStringLiteral("upload/demo.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 20000);
+    send->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(arrived).size() > 0, qPrintable(QString::fromUtf8(ftpOutput += ftp.readAll())),
+                              20000);
+    QTRY_VERIFY(sent->isVisible());
+    QVERIFY(!failed->isVisible());
     auto *noCamera = devices->findChild<QLabel *>(QStringLiteral("NoCamera"));
     QVERIFY(noCamera && noCamera->text().contains(QStringLiteral("not installed")));
     bareIds(window);
@@ -433,6 +513,8 @@ void tst_DemoPrograms::session()
                               20000);
     scale.terminate();
     QVERIFY(scale.waitForFinished(10000));
+    ftp.terminate();
+    QVERIFY(ftp.waitForFinished(10000));
 }
 
 // The print manager logs on to the output queue and prints both jobs the host sends: the

@@ -177,6 +177,19 @@ void ZAVTableView::addColumnActions(QPointer<QMenu> menu, int column)
 
 void ZAVTableView::addTableActions(QPointer<QMenu> menu)
 {
+    if (!menu)
+        return;
+    // The table's own actions as its first completion made them: the clipboard configuration and
+    // the exports, each enabled as loading allows.
+    QList<QAction *> own;
+    for (const char *name : {"clipboardconf", "excelexport", "opencsvfile", "savecsvfile"}) {
+        if (QAction *action = getTransferAction(QLatin1String(name)))
+            own << action;
+    }
+    if (!own.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(own);
+    }
     addDefaultActionMenu(menu);
 }
 

@@ -313,6 +313,9 @@ void TestZAVHeaderView::contextMenu()
     }
     QCOMPARE(catcher.names, QStringList{"TableHeaderContextMenu"});
     QCOMPARE(t.header->getCurrentColumn(), column);
+    // Every header menu ends with the table's own actions: the clipboard configuration (a
+    // sub-menu) and the three exports.
+    expected += QStringList{"|", ">PGM3325", "PGM3059", "PGM3023", "PGM3024"};
     QCOMPARE(catcher.last, expected);
 }
 
