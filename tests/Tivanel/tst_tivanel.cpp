@@ -77,13 +77,15 @@ void TestTivanel::withoutControl()
     QCOMPARE(view.errorLabel()->text(), Tivanel::tr("PGM3238").replace(QLatin1String("%1"), QLatin1String("9.0")));
     QCOMPARE(view.errorLabel()->font().family(), QStringLiteral("Arial"));
     QCOMPARE(view.errorLabel()->font().pointSize(), 16);
-    QCOMPARE(log.count(QStringLiteral("ERROR")), 1);
+    // a known state of this platform, for the operator to see, not an error of the run
+    QCOMPARE(log.count(QStringLiteral("ERROR")), 0);
+    QCOMPARE(log.count(QStringLiteral("WARNING")), 1);
     QCOMPARE(log.count(view.errorLabel()->text()), 1);
     QVERIFY(!view.createOCXComponent());
     QString path = QStringLiteral("a.qvw");
     QCOMPARE(view.setQlikViewPath(path, configWithBase(QStringLiteral("http://srv/docs/"))), 0);
     QCOMPARE(view.qlikViewPath(), QStringLiteral("http://srv/docs/a.qvw"));
-    QCOMPARE(log.count(QStringLiteral("ERROR")), 1);
+    QCOMPARE(log.count(QStringLiteral("WARNING")), 1);
 }
 
 void TestTivanel::screenPaths_data()
