@@ -12,6 +12,9 @@ QT_WARNING_DISABLE_DEPRECATED
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
+#include <ctime>
+#include <limits>
+
 namespace {
 
 // Writes down every callback with its arguments; character data between two other callbacks is
@@ -252,22 +255,30 @@ void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument_data()
     QTest::newRow("namespace bindings in scope") << 2 << 10000;
 }
 
+// The CPU time of this thread: time slices given to other programs of a loaded machine do not count.
+static qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Twice the names, attributes or bindings may take at most three times as long (the best of
-// five runs of each, with some grace for timer noise); a reader that compares each with all the
-// others before it takes four times as long, and a hundred times as long as this one.
+// seven runs of each, the two sizes taking turns, in this thread's CPU time, with some grace for
+// noise); a reader that compares each with all the others before it takes four times as long,
+// and a hundred times as long as this one.
 void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument()
 {
     QFETCH(int, kind);
     QFETCH(int, n);
+    const QString documents[] = {grownDocument(kind, n), grownDocument(kind, 2 * n)};
     qint64 best[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
-    for (int i = 0; i < 2; ++i) {
-        const QString document = grownDocument(kind, n << i);
-        for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 7; ++run) {
+        for (int i = 0; i < 2; ++i) {
             QXmlDefaultHandler handler;
-            QElapsedTimer timer;
-            timer.start();
-            QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::Read);
-            best[i] = qMin(best[i], timer.nsecsElapsed());
+            const qint64 start = threadCpuNanoseconds();
+            QCOMPARE(ZAVXmlPlainReader::read(documents[i], &handler), ZAVXmlPlainReader::Read);
+            best[i] = qMin(best[i], threadCpuNanoseconds() - start);
         }
     }
     const qint64 grace = 30 * 1000 * 1000;
