@@ -199,13 +199,14 @@ bool Marvolt::createIPCServer()
                                                  QString());
         connect(mServer.get(), &COMIPCServer::signalIncomingChannel, this, &Marvolt::incomingChannel);
     }
+    // A SIGTERM ends the start centre as before, but no longer leaves its socket behind: the
+    // handler is in place before the socket exists, so no signal falls between the two.
+    removeSocketOnTermination(ComInternal::ipcSocketPath(getIPCServerName()));
     if (mServer->openChannel() != 0) {
         ZAVLOG(ERROR, kMarvoltModule) << "IPC server " << getIPCServerName() << " does not listen";
         return false;
     }
     ZAVLOG(DEBUG, kMarvoltModule) << "SERVER IS LISTENING";
-    // A SIGTERM ends the start centre as before, but no longer leaves its socket behind.
-    removeSocketOnTermination(mServer->getSocketPath());
     return true;
 }
 

@@ -309,8 +309,10 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
     QVERIFY(centre.waitForStarted());
     const QString own = folder + "Marvolt_" + QString::number(centre.processId());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(own).exists(), 30000);
-    // Only the socket of the start centre that no longer runs has gone.
-    QVERIFY(!QFileInfo::exists(folder + "Marvolt_" + gone));
+    // Only the socket of the start centre that no longer runs has gone (unless a busy machine has
+    // given its number to a new process meanwhile: then that socket rightly stays).
+    if (::kill(pid_t(endedPid), 0) != 0)
+        QVERIFY(!QFileInfo::exists(folder + "Marvolt_" + gone));
     for (const QString &kept : {"Marvolt_" + running, "Marvolt_" + gone + "_PLUGININFO", "Marvolt_0" + gone,
                                 "Marvolt_1" + gone})
         QVERIFY2(QFileInfo::exists(folder + kept), qPrintable(kept));
