@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -110,6 +112,10 @@ private:
 
 void TestInstalledWizard::initTestCase()
 {
+    // Root inside a chroot can make no private mount (its root is no mount point) nor a user
+    // namespace: nothing then makes a folder read-only for root.
+    if (!readOnlyError().isEmpty() && ::geteuid() == 0)
+        QSKIP(qPrintable(QStringLiteral("Running as root where no read-only mount can be made: ") + readOnlyError()));
     QVERIFY2(readOnlyError().isEmpty(), qPrintable(readOnlyError()));
     QVERIFY2(!ZavTest::canWriteFolder(kProgram), qPrintable(kProgram));
     qInfo("program folder %s, read-only through %s", qPrintable(kProgram), qPrintable(readOnlyHow()));
