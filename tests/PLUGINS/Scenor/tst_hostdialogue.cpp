@@ -828,6 +828,9 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     QFETCH(bool, refused);
     COMGUISES *session = newSession();
     ESTABLISH(session);
+    // The login's display is confirmed too: its confirmation must be in before they are counted,
+    // or a late one stands in for the confirmation of the display after the telegram.
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
     const QString unreadable = QStringLiteral("The Viskor was unable to parse the incoming data; message: ");
