@@ -4,6 +4,7 @@
 // speeds, the stop, and the element turning a table through the factory.
 
 #include "gadreltestsupport.h"
+#include "pseudoterminal.h"
 
 #include "rotorcontrol.h"
 #include "rotorcontrolabstractworker.h"
@@ -170,6 +171,7 @@ void TestRotorTrinamicWorker::speedFormulas()
 
 void TestRotorTrinamicWorker::startUpAfterStaleInput()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     // Bytes waiting on the line before the port is opened must not shift the replies.
@@ -192,6 +194,7 @@ void TestRotorTrinamicWorker::startUpAfterStaleInput()
 
 void TestRotorTrinamicWorker::oneFrameInFlight()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -242,6 +245,8 @@ void TestRotorTrinamicWorker::replyFaults()
     QFETCH(bool, handled);
     QFETCH(QString, warning);
 
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
+
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -265,6 +270,7 @@ void TestRotorTrinamicWorker::replyFaults()
 
 void TestRotorTrinamicWorker::portOpensOnALaterCommand()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     QTemporaryDir dir;
@@ -296,6 +302,7 @@ void TestRotorTrinamicWorker::portOpensOnALaterCommand()
 
 void TestRotorTrinamicWorker::configurationFailure()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     ParamHash params{{QStringLiteral("port"), sim.slavePath()}};
@@ -332,6 +339,7 @@ void TestRotorTrinamicWorker::movesAreClamped()
 {
     QFETCH(int, degrees);
     QFETCH(int, sentDegrees);
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -347,6 +355,7 @@ void TestRotorTrinamicWorker::movesAreClamped()
 
 void TestRotorTrinamicWorker::pollingUntilReached()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -372,6 +381,7 @@ void TestRotorTrinamicWorker::pollingUntilReached()
 
 void TestRotorTrinamicWorker::pollsDoNotPileUp()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -396,6 +406,7 @@ void TestRotorTrinamicWorker::pollsDoNotPileUp()
 
 void TestRotorTrinamicWorker::referenceSearch()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -423,6 +434,7 @@ void TestRotorTrinamicWorker::referenceSearch()
 
 void TestRotorTrinamicWorker::speedsThroughTheWorker()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -440,6 +452,7 @@ void TestRotorTrinamicWorker::speedsThroughTheWorker()
 
 void TestRotorTrinamicWorker::stopEmptiesTheQueue()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     auto worker = startedWorker(sim);
@@ -469,6 +482,7 @@ void TestRotorTrinamicWorker::stopEmptiesTheQueue()
 
 void TestRotorTrinamicWorker::elementTurnsTheTable()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     TmclSimulator sim;
     QVERIFY(sim.isValid());
     BoxRecorder boxes;

@@ -5,6 +5,7 @@
 // driven by the capture sequence's task.
 
 #include "gadreltestsupport.h"
+#include "pseudoterminal.h"
 
 #include "fakescale.h"
 #include "scale.h"
@@ -135,6 +136,8 @@ void TestScale::weighings()
     QFETCH(QString, message);
     QFETCH(int, sends);
 
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
+
     FakeScale fake;
     QVERIFY(fake.isValid());
     fake.script(kRequest, replies(script));
@@ -168,6 +171,7 @@ void TestScale::weighings()
 
 void TestScale::busySecondRequest()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     FakeScale fake;
     QVERIFY(fake.isValid());
     fake.script(kRequest, replies({"S    12.5kg\\r\\n"}));
@@ -195,6 +199,7 @@ void TestScale::busySecondRequest()
 
 void TestScale::alibiRecord()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     FakeScale fake;
     QVERIFY(fake.isValid());
     fake.script(kRequest, replies({"S    12.5kg\\r\\n"}));
@@ -288,8 +293,12 @@ void TestScale::portFailures()
     QFETCH(QString, message);
     QFETCH(QString, error);
 
+    // A port that does not exist needs no pseudo-terminal.
+    if (existing)
+        ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
+
     FakeScale fake;
-    QVERIFY(fake.isValid());
+    QVERIFY(fake.isValid() || !existing);
     fake.script(kRequest, replies({"S    12.5kg\\r\\n"}));
     ScaleWorker worker;
     ScaleWorkerParam param = baseParam(existing ? fake.slavePath() : QStringLiteral("/nonexistent/ttyScale"));
@@ -450,6 +459,7 @@ void TestScale::elementAttributes()
 
 void TestScale::elementTaskToCompletion()
 {
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     FakeScale fake;
     QVERIFY(fake.isValid());
     fake.script(kRequest, replies({"S    12.5kg\\r\\n"}));

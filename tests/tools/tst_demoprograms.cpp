@@ -9,6 +9,7 @@
 #include "demotestsupport.h"
 #include "testsupport.h"
 #include "hostletmessages.h"
+#include "pseudoterminal.h"
 #include "logfilethread.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
@@ -195,6 +196,7 @@ void tst_DemoPrograms::session()
     QString error;
     // The device screen's scale, as the run script starts it: socat joins a pseudo-terminal to the
     // demo's scale script, which answers with the weight of its file.
+    ZAV_SKIP_WITHOUT_PSEUDO_TERMINAL();
     QTemporaryDir scaleDir;
     QVERIFY(scaleDir.isValid());
     const QString scalePort = scaleDir.filePath(QStringLiteral("scale"));

@@ -71,6 +71,8 @@ Setterly::Setterly(int argc, char **argv, std::unique_ptr<SetterlyFormatter> for
                                    .arg(serverUrl.host())
                                    .arg(serverUrl.port(0));
     channel = new COMDataChannel(COMChannel::COMOptions(COMChannel::DataChannel), connection);
+    // A connection opened again would be a stranger to the print manager: the worker ends instead.
+    channel->setSingleConnection(true);
     channel->start(QThread::InheritPriority);
     connect(channel, &COMDataChannel::signalReceiveData, this, &Setterly::incomingOrder);
     connect(channel, &COMDataChannel::signalInfo, this, &Setterly::info);
@@ -263,6 +265,10 @@ void Setterly::incomingOrder(COMDataContainer::DataStates states, COMData data)
     case IpcCmd::Init:
         if (!jvmReady) {
             WORKERLOG(DEBUG) << "Initialize Setterly";
+            // A Java VM may take long to start on a loaded machine; the frames show the print
+            // manager that the worker is alive meanwhile. The answer stops them.
+            if (waits.initKeepAlive > 0)
+                channel->startKeepAlive(waits.initKeepAlive);
             initJavaVM(cmd);
             // A runtime or formatter that did not start reports by exit code alone.
             if (stopping)

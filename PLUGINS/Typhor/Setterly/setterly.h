@@ -27,6 +27,9 @@ struct SetterlyWorkerWaits
     int watchdog = 20000;
     int reconnectDelay = 2000;
     int checksumPause = 1000;
+    // Keep-alive frames while the formatter starts: the print manager waits for the answer to
+    // its initialisation command as long as they come.
+    int initKeepAlive = 2000;
 };
 
 class Setterly : public QObject

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
+
 using ComInternal::COMFrameReader;
 using ComInternal::COMWaitCore;
 
@@ -40,6 +42,8 @@ public:
     void connected()
     {
         socketState = socket->state();
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            hadConnection = true;
         setLowDelay();
         trackDescriptor(socket->state() == QAbstractSocket::ConnectedState ? socket->socketDescriptor() : -1);
     }
@@ -50,6 +54,9 @@ public:
 
     // Channel thread.
     QTcpSocket *socket = nullptr;
+    bool hadConnection = false;
+
+    std::atomic<bool> singleConnection{false};
 
 protected:
     void deliver(const COMData &data) override { emit q->signalReceiveData(data.getDataStates(), data); }
@@ -313,6 +320,8 @@ void COMDataChannel::slotSendData(COMData data)
         } else if (d->socketDescriptor != -1) {
             // An accepted connection cannot be opened again from this side.
             reason = QStringLiteral("the peer has closed the connection");
+        } else if (d->singleConnection && d->hadConnection) {
+            reason = QStringLiteral("the connection is lost and is not opened again");
         } else {
             if (s->state() != QAbstractSocket::UnconnectedState)
                 s->abort();
@@ -472,6 +481,11 @@ void COMDataChannel::slotDisconnectChannel()
 void COMDataChannel::setFrameLimit(qint64 bytes)
 {
     d->reader.setFrameLimit(bytes);
+}
+
+void COMDataChannel::setSingleConnection(bool single)
+{
+    d->singleConnection = single;
 }
 
 void COMDataChannel::startKeepAlive(int ms)

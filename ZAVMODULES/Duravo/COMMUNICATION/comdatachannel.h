@@ -61,6 +61,9 @@ public:
     // Bounds the frames the peer may send to bytes (below the process-wide bound) until lifted
     // with 0: a peer that has not shown who it is yet gets no room for more than its proof.
     void setFrameLimit(qint64 bytes);
+    // An outgoing channel whose peer knows it by its first connection only: once that connection
+    // is lost, a send fails instead of opening another one. Set before the first send.
+    void setSingleConnection(bool single);
 
     QAbstractSocket::SocketState getSocketState() const;
     void setSessionId(const QString &sessionId);

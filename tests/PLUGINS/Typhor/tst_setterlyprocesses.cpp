@@ -38,7 +38,9 @@ private slots:
     void init();
     void cleanup();
     void idsCommandLineAndEnvironment();
+    void initAnswerTimeOut_data();
     void initAnswerTimeOut();
+    void slowWorkerStartAccepted();
     void restartAfterErrorWithGrowingPause();
     void noRestartAfterClose();
     void fatalExitCodes_data();
@@ -105,6 +107,7 @@ void tst_SetterlyProcesses::cleanup()
     if (mList && mList->getSetterlyList())
         mList->getSetterlyList()->removeAllSetterlys();
     mList.reset();
+    COMChannel::setDefaultKeepAliveWaitLimit(0);
     TyphorCTRL plugin;
     plugin.setConfig(nullptr, nullptr);
 }
@@ -204,12 +207,24 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
     QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 }
 
+void tst_SetterlyProcesses::initAnswerTimeOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a silent worker") << QStringList{QStringLiteral("-FakeInitDelay=3000"),
+                                                     QStringLiteral("-FakeInitKeepAlive=0")};
+    // Its keep-alive frames stretch the wait only up to the keep-alive wait limit.
+    QTest::newRow("a worker alive past the keep-alive wait limit")
+        << QStringList{QStringLiteral("-FakeInitDelay=6000"), QStringLiteral("-FakeInitKeepAlive=100")};
+}
+
 void tst_SetterlyProcesses::initAnswerTimeOut()
 {
+    QFETCH(QStringList, arguments);
     SetterlyWaits waits = SetterlyList::defaultWaits();
     waits.initAnswer = 300;
     SetterlyList::setDefaultWaits(waits);
-    setHostArguments({QStringLiteral("-FakeInitDelay=3000")});
+    COMChannel::setDefaultKeepAliveWaitLimit(1000);
+    setHostArguments(arguments);
     QVERIFY(mList->setUpSetterlys());
     mList->createSetterly(SetterlyEntry::Gen1);
     SetterlyList *pool = mList->getSetterlyList();
@@ -218,6 +233,30 @@ void tst_SetterlyProcesses::initAnswerTimeOut()
     // the worker, seeing the channel gone, ends with 1 and is replaced.
     QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() > 0 || pool->entryCount(1) == 0; }, 20000));
     QCOMPARE(pool->freePermits(SetterlyEntry::Gen1), 0);
+}
+
+void tst_SetterlyProcesses::slowWorkerStartAccepted()
+{
+    // The formatter's start (the Java VM on a loaded machine) takes three times the wait for the
+    // answer; the worker's keep-alive frames meanwhile keep the print manager waiting.
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.initAnswer = 1000;
+    SetterlyList::setDefaultWaits(waits);
+    setHostArguments({QStringLiteral("-FakeInitDelay=3000"), QStringLiteral("-FakeInitKeepAlive=100")});
+    QVERIFY(mList->setUpSetterlys());
+    mList->createSetterly(SetterlyEntry::Gen1);
+    const QList<QProcess *> started = mList->findChildren<QProcess *>();
+    QCOMPARE(started.size(), 1);
+    SetterlyList *pool = mList->getSetterlyList();
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 30000));
+    // The worker that was started, not a replacement.
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+    SetterlyEntry *entry = pool->takeProcess(SetterlyEntry::Gen1);
+    QVERIFY(entry);
+    QCOMPARE(entry->getProcess(), started.first());
+    QVERIFY(entry->getDataChannel());
+    pool->giveProcess(entry);
 }
 
 void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()

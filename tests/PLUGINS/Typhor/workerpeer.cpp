@@ -27,6 +27,7 @@ int WorkerPeer::port() const
 
 void WorkerPeer::incoming(COMDataChannel *channel)
 {
+    ++mConnections;
     if (mChannel) {
         channel->deleteLater();
         return;

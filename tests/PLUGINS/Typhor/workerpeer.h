@@ -1,7 +1,7 @@
 #pragma once
 // The print manager's end of one worker's data channel, for tests: a loopback listen server that
-// takes the first connection, records every frame the worker sends (keep-alives counted apart)
-// and sends commands, with or without waiting for the answer.
+// takes the first connection (later ones are counted and dropped), records every frame the worker
+// sends (keep-alives counted apart) and sends commands, with or without waiting for the answer.
 
 #include "comdata.h"
 #include "comdatachannel.h"
@@ -30,6 +30,8 @@ public:
     // Frames after the token, decoded; keep-alive frames only counted.
     QList<QByteArray> frames() const { return mFrames; }
     int keepAliveFrames() const { return mKeepAlives; }
+    // Connections the worker opened, the first included.
+    int connections() const { return mConnections; }
     bool waitForFrames(int count, int ms);
     void send(const IpcCmd &cmd);
     // Sends and waits for the next frame; false on a time-out or error.
@@ -49,4 +51,5 @@ private:
     QByteArray mToken;
     QList<QByteArray> mFrames;
     int mKeepAlives = 0;
+    int mConnections = 0;
 };

@@ -10,7 +10,7 @@
 //   -FakeExit=N        ends with N right away, before connecting
 //   -FakeInitExit=N    the formatter's start fails with N
 //   -FakeInitDelay=N   the formatter's start takes N ms (a silent worker)
-//   -FakeWatchdog=N, -FakeReconnect=N, -FakeChecksumPause=N   shorter worker waits
+//   -FakeWatchdog=N, -FakeReconnect=N, -FakeChecksumPause=N, -FakeInitKeepAlive=N   other worker waits
 //   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: arguments, PATH, JAVA_HOME, the working
 //                      folder and whether a token was there (its value only with -FakeRecordToken=1)
@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     readWait("FakeWatchdog", waits.watchdog);
     readWait("FakeReconnect", waits.reconnectDelay);
     readWait("FakeChecksumPause", waits.checksumPause);
+    readWait("FakeInitKeepAlive", waits.initKeepAlive);
 
     std::unique_ptr<SetterlyFormatter> formatter;
     if (argument(arguments, QStringLiteral("Formatter")) == QLatin1String("java"))

@@ -1,6 +1,6 @@
 // The worker program against a loopback peer playing the print manager, with the scripted
 // formatter: the token first, exit codes, the answer to every command, keep-alive frames while a
-// job is formatted, and records that do not decode.
+// job is formatted or the formatter starts, and records that do not decode.
 #include "../workerpeer.h"
 #include "comdata.h"
 #include "comdatachannel.h"
@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QDirIterator>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,8 @@ private slots:
     void commands();
     void secondInitAnsweredAtOnce();
     void keepAliveFramesWhileFormatting();
+    void slowFormatterStart_data();
+    void slowFormatterStart();
     void brokenRecordIgnored();
     void watchdogRestartedByKeepAlive();
     void logLevelFollowsCommands();
@@ -283,6 +286,49 @@ void tst_Setterly::keepAliveFramesWhileFormatting()
     close.setCommand(IpcCmd::Close);
     peer.send(close);
     QCOMPARE(exitOf(*worker), 0);
+}
+
+void tst_Setterly::slowFormatterStart_data()
+{
+    QTest::addColumn<bool>("peerWaits");
+    QTest::newRow("keep-alive frames carry the print manager's wait over a slow start") << true;
+    QTest::newRow("the print manager gave up: the late answer opens no second connection") << false;
+}
+
+void tst_Setterly::slowFormatterStart()
+{
+    QFETCH(bool, peerWaits);
+    WorkerPeer peer;
+    // The formatter (the Java VM on a loaded machine) takes 2.5 times the print manager's wait.
+    auto worker = startWorker(peer.port(), {QStringLiteral("-FakeInitDelay=2500"), QStringLiteral("-FakeInitKeepAlive=100"),
+                                            QStringLiteral("-FakeReconnect=100")});
+    QVERIFY(worker->waitForStarted(10000));
+    QVERIFY(peer.waitForToken(20000));
+    IpcCmd init;
+    init.setCommand(IpcCmd::Init);
+    init.setJobName(QStringLiteral("Init and Setup command"));
+    if (peerWaits) {
+        IpcCmd answer;
+        QVERIFY(peer.exchange(init, answer, 1000));
+        QCOMPARE(answer.getCommand(), int(IpcCmd::InitDone));
+        QCOMPARE(answer.getJobName(), init.getJobName());
+        QTRY_VERIFY(peer.keepAliveFrames() >= 3);
+        IpcCmd close;
+        close.setCommand(IpcCmd::Close);
+        peer.send(close);
+        QCOMPARE(exitOf(*worker), 0);
+    } else {
+        peer.send(init);
+        peer.closeChannel();
+        // A worker never connects again: it ends for a restart, its answer goes nowhere.
+        QCOMPARE(exitOf(*worker), 1);
+    }
+    // A connection of our own queues behind any the worker made: once it is counted, all are.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(peer.port()));
+    QVERIFY(probe.waitForConnected(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, 20000);
+    QCOMPARE(peer.connections(), 2);
 }
 
 void tst_Setterly::brokenRecordIgnored()
