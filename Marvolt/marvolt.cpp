@@ -193,15 +193,16 @@ int Marvolt::removeStaleIPCSockets()
 
 bool Marvolt::createIPCServer()
 {
+    // A SIGTERM ends the start centre as before, but no longer leaves its socket behind: the
+    // handler is in place before the socket exists, so no signal falls between the two. The
+    // server already listens once it is constructed: the handler comes first.
+    removeSocketOnTermination(ComInternal::ipcSocketPath(getIPCServerName()));
     if (!mServer) {
         removeStaleIPCSockets();
         mServer = std::make_unique<COMIPCServer>(COMChannel::COMOptions(COMChannel::LocalServer), getIPCServerName(),
                                                  QString());
         connect(mServer.get(), &COMIPCServer::signalIncomingChannel, this, &Marvolt::incomingChannel);
     }
-    // A SIGTERM ends the start centre as before, but no longer leaves its socket behind: the
-    // handler is in place before the socket exists, so no signal falls between the two.
-    removeSocketOnTermination(ComInternal::ipcSocketPath(getIPCServerName()));
     if (mServer->openChannel() != 0) {
         ZAVLOG(ERROR, kMarvoltModule) << "IPC server " << getIPCServerName() << " does not listen";
         return false;

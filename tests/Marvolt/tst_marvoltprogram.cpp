@@ -317,31 +317,11 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
                                 "Marvolt_1" + gone})
         QVERIFY2(QFileInfo::exists(folder + kept), qPrintable(kept));
 
-    // SIGTERM ends the start centre, which leaves no socket of its own. On a loaded machine a
-    // socket was seen left now and then (a few in a hundred, cause not yet found; the next start
-    // centre removes it, as above): up to three starts, of which one must end without a leftover;
-    // without the handler every start leaves its socket.
-    bool endedClean = false;
-    for (int round = 0; round < 3 && !endedClean; ++round) {
-        QProcess *ending = &centre;
-        QString socket = own;
-        if (round > 0) {
-            mProcesses.push_back(start({}));
-            ending = mProcesses.back().get();
-            QVERIFY(ending->waitForStarted());
-            socket = folder + "Marvolt_" + QString::number(ending->processId());
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socket).exists(), 30000);
-        }
-        QCOMPARE(::kill(pid_t(ending->processId()), SIGTERM), 0);
-        QVERIFY(ending->waitForFinished(30000));
-        endedClean = !QFileInfo::exists(socket);
-        if (!endedClean) {
-            qWarning("socket left after SIGTERM (exit status %d, code %d)", int(ending->exitStatus()),
-                     ending->exitCode());
-            QFile::remove(socket);
-        }
-    }
-    QVERIFY(endedClean);
+    // SIGTERM ends the start centre, which leaves no socket of its own.
+    QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
+    QVERIFY(centre.waitForFinished(30000));
+    QCOMPARE(centre.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFileInfo::exists(own));
     for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt_*"}, QDir::AllEntries | QDir::System))
         QFile::remove(folder + name);
 }

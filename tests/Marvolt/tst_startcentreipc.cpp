@@ -5,6 +5,7 @@
 #include "startcentretestsupport.h"
 
 #include "comipcchannel.h"
+#include "comipcpath.h"
 #include "comipcserver.h"
 #include "zavtranslator.h"
 
@@ -15,10 +16,13 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -92,7 +96,28 @@ QStringList writeReportsFromAnotherThread(const QByteArray &socketPath, const QS
     return written ? reports : QStringList();
 }
 
+// The start centre's socket gets its name when the IPC server renames it into place (it binds
+// in a private folder beside the name first): the moment a SIGTERM finds the socket in the folder.
+// Noted for the path in gWatchedSocket: how often, and whether SIGTERM had a handler then.
+char gWatchedSocket[sizeof(sockaddr_un::sun_path)] = {0};
+std::atomic<int> gWatchedRenames{0};
+std::atomic<bool> gHandlerWhenNamed{false};
+
 } // namespace
+
+// Stands in for the C library's rename, in this test program only (Qt's network library calls it
+// through this program's symbols).
+extern "C" __attribute__((visibility("default"))) int rename(const char *from, const char *to)
+{
+    using Rename = int (*)(const char *, const char *);
+    static const Rename next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (to && gWatchedSocket[0] != '\0' && std::strcmp(to, gWatchedSocket) == 0) {
+        struct sigaction current = {};
+        gHandlerWhenNamed = ::sigaction(SIGTERM, nullptr, &current) == 0 && current.sa_handler != SIG_DFL;
+        ++gWatchedRenames;
+    }
+    return next(from, to);
+}
 
 class TestStartCentreIpc : public QObject
 {
@@ -115,6 +140,7 @@ private slots:
     void styleSheetFallback();
     void builtInStyleSheetParses();
     void broadcastsReachRealLoaders();
+    void terminationHandlerBeforeTheSocket();
 
 private:
     Plugin *addEntry(const QString &name);
@@ -457,6 +483,34 @@ void TestStartCentreIpc::broadcastsReachRealLoaders()
     Marvolt::setMessageAnswer({});
     Marvolt::setQuitHandler({});
     QCOMPARE(quitWith, -1);
+}
+
+void TestStartCentreIpc::terminationHandlerBeforeTheSocket()
+{
+    // The start centre removes its socket on SIGTERM only where SIGTERM has its default action
+    // (a test program's own handler is set aside meanwhile). The handler must be in place before
+    // the socket has its name: a SIGTERM right after would leave the socket behind.
+    mWindow.reset();
+    const QByteArray path = QFile::encodeName(ComInternal::ipcSocketPath(Marvolt::getIPCServerName()));
+    QVERIFY(!path.isEmpty() && path.size() < int(sizeof(gWatchedSocket)));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(path)));
+    std::memcpy(gWatchedSocket, path.constData(), size_t(path.size()) + 1);
+    gWatchedRenames = 0;
+    gHandlerWhenNamed = false;
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction previous = {};
+    QCOMPARE(::sigaction(SIGTERM, &byDefault, &previous), 0);
+    mWindow = std::make_unique<Marvolt>();
+    const bool listens = mWindow->createIPCServer();
+    struct sigaction installed = {};
+    ::sigaction(SIGTERM, &previous, &installed);
+    gWatchedSocket[0] = '\0';
+    QVERIFY(listens);
+    QVERIFY(installed.sa_handler != SIG_DFL);
+    QCOMPARE(gWatchedRenames.load(), 1);
+    QVERIFY(gHandlerWhenNamed.load());
 }
 
 QTEST_MAIN(TestStartCentreIpc)

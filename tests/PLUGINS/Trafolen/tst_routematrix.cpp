@@ -583,8 +583,12 @@ void tst_RouteMatrix::sameRecordsAsBefore()
     const QStringList groups{"AA", "BB", "CC", "DD", "EE", "FF"};
     auto name = [&](int i) { return groups.at(i % 6) + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); };
     for (int i = 0; i < points; ++i) {
+        // Drawn one by one, in the order the digests were taken with: as arguments of one call
+        // the order of the draws would be the compiler's choice.
         const bool carries = random.bounded(5) != 0;
-        point("Q1", name(i), carries ? int(random.bounded(30)) : -1, random.bounded(6) == 0);
+        const bool groupPoint = random.bounded(6) == 0;
+        const int constant = carries ? int(random.bounded(30)) : -1;
+        point("Q1", name(i), constant, groupPoint);
     }
     for (int i = 0; i < points; ++i) {
         for (int k = 0; k < 3; ++k) {
