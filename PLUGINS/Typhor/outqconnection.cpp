@@ -569,6 +569,12 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
     // The container is shared with the channel, which marks a keep-alive when it is complete;
     // the states handed with the signal tell the one delivery of the finished keep-alive.
     if (states == COMDataContainer::DataStates(COMDataContainer::DataKeepAlive)) {
+        // Delivered after the connection closed (the channel sent it just before): there is no
+        // channel left to confirm it on.
+        if (!mMultiServer) {
+            TYPHORLOG(DEBUG) << "Keep-alive on Outq " << mOutqId << " after the connection closed: not confirmed.";
+            return;
+        }
         if (confirm) {
             if (mConTimeoutTimer)
                 mConTimeoutTimer->start();

@@ -632,6 +632,14 @@ void ZAVMdiSubWindow::addButtonArea(QWidget *buttonArea)
     }
 }
 
+QSize ZAVMdiSubWindow::getRoomAroundContent() const
+{
+    QWidget *view = mGraphicsView ? static_cast<QWidget *>(mGraphicsView) : static_cast<QWidget *>(mScrollArea);
+    if (!mMainLayout || !view || !widget())
+        return QSize(0, 0);
+    return (widget()->minimumSizeHint() - view->minimumSizeHint()).expandedTo(QSize(0, 0));
+}
+
 void ZAVMdiSubWindow::removeButtonAreas()
 {
     if (!mMainLayout)

@@ -49,6 +49,8 @@ public:
     void updateSessionLabel();
     void addButtonArea(QWidget *buttonArea);
     void removeButtonAreas();
+    // The least room that the label bar and the button areas take beside the view of the content.
+    QSize getRoomAroundContent() const;
     // Zoom factor in percent (100 + 10 * step).
     int getZoomFactor() const;
 

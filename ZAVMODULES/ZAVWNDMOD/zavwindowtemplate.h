@@ -151,6 +151,9 @@ private:
     // allSubWindowClosed, once until a sub-window comes again.
     void reportAllSubWindowsClosed();
     QSize getDecorationSize() const;
+    // The least room that the window's bars and the sub-window's label bar and button areas take
+    // beside the view of the sub-window's content.
+    QSize roomAroundContent(ZAVMdiSubWindow *subWindow) const;
     void mergeDockWidget(QDockWidget *dockWidget);
     void mergeToolBar(QToolBar *toolBar);
     void mergeMenu(QMenu *menu);

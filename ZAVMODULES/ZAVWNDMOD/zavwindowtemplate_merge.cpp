@@ -73,11 +73,20 @@ ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, G
         d->changeActiveWindowAction->setEnabled(!menu->actions().isEmpty());
     }
 
-    if (states.testFlag(WidgetStorage::FitWindow))
+    const bool fit = states.testFlag(WidgetStorage::FitWindow);
+    if (fit)
         fitWindowToSubWindow();
     subWindow->setWindowState(widgetStorage->getSubWindowState());
     subWindow->setHidden(states.testFlag(WidgetStorage::Hidden));
+    // The window was fitted to the content; the tool bars, status bar and button areas that join
+    // it now get room of their own instead of taking it from the content.
+    const QSize roomBefore = fit ? roomAroundContent(subWindow) : QSize();
     updateUtilityWidgets(subWindow, UpdateAll);
+    if (fit) {
+        const QSize grown = (roomAroundContent(subWindow) - roomBefore).expandedTo(QSize(0, 0));
+        if (!grown.isNull())
+            resize(size() + grown);
+    }
     WNDLOG(DEBUG) << "Done Adding sub window " << static_cast<const void *>(subWindow) << " to window "
                   << static_cast<const void *>(this);
     updateWindowActions();
@@ -516,6 +525,12 @@ void ZAVWindowTemplate::fitWindowToSubWindow()
     if (hint.width() < 0 || hint.height() < 0)
         hint = QSize(300, 300);
     resize(hint + getDecorationSize());
+}
+
+QSize ZAVWindowTemplate::roomAroundContent(ZAVMdiSubWindow *subWindow) const
+{
+    const QSize window = (minimumSizeHint() - d->mdiArea->minimumSizeHint()).expandedTo(QSize(0, 0));
+    return window + (subWindow ? subWindow->getRoomAroundContent() : QSize(0, 0));
 }
 
 QSize ZAVWindowTemplate::getDecorationSize() const

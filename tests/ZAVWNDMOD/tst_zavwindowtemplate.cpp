@@ -14,6 +14,7 @@
 #include "zavwindowtemplate.h"
 
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -81,6 +82,8 @@ private slots:
     void inactiveMainWindowKeepsItsUtilities();
     void docksAndToolBarsWithSpecialProperties();
     void zoomGetsAStatusBarOfItsOwn();
+    void fittedWindowKeepsTheContentsSize_data();
+    void fittedWindowKeepsTheContentsSize();
     void title_data();
     void title();
     void languageChangeTranslatesTextIds();
@@ -462,6 +465,77 @@ void tst_ZAVWindowTemplate::zoomGetsAStatusBarOfItsOwn()
     window->removeSubWindow(subWindow);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!bar);
+}
+
+// A window fitted to its sub-window (as a window-type display opens) is sized to the content's
+// size hint before the description's tool bar, status bar and button area join it; what they take
+// must not come off the content.
+void tst_ZAVWindowTemplate::fittedWindowKeepsTheContentsSize_data()
+{
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<bool>("statusBar");
+    QTest::addColumn<bool>("buttonArea");
+
+    QTest::newRow("nothing joins") << false << false << false;
+    QTest::newRow("a tool bar") << true << false << false;
+    QTest::newRow("a status bar") << false << true << false;
+    QTest::newRow("a button area") << false << false << true;
+    QTest::newRow("all three") << true << true << true;
+}
+
+void tst_ZAVWindowTemplate::fittedWindowKeepsTheContentsSize()
+{
+    QFETCH(bool, toolBar);
+    QFETCH(bool, statusBar);
+    QFETCH(bool, buttonArea);
+
+    QWidget *content = nullptr;
+    WidgetStorage *fitted = storage(QStringLiteral("Fitted"), &content);
+    const QSize hint(420, 160);
+    fitted->setSizeHint(hint);
+    fitted->setSubWindowState(Qt::WindowMaximized);
+    // The states of a window-type display of the session: the defaults without menus, label,
+    // stored settings and logo tool bar, fitted to its sub-window; each bar below joins by its flag.
+    WidgetStorage::States states = fitted->getStates();
+    states &= ~WidgetStorage::States(WidgetStorage::Menus | WidgetStorage::MainLabel | WidgetStorage::SaveWindowSettings
+                                     | WidgetStorage::WindowToolBar | WidgetStorage::ToolBars | WidgetStorage::StatusBar
+                                     | WidgetStorage::ButtonAreas);
+    states |= WidgetStorage::FitWindow;
+    auto bar = [](const QString &name) {
+        auto *created = new QToolBar;
+        created->setObjectName(name);
+        created->addAction(QStringLiteral("Action of ") + name);
+        return created;
+    };
+    if (toolBar) {
+        states |= WidgetStorage::ToolBars;
+        fitted->appendToolBarToList(bar(QStringLiteral("Edit")));
+    }
+    if (statusBar) {
+        states |= WidgetStorage::StatusBar;
+        auto *status = new QStatusBar;
+        status->addWidget(new QLabel(QStringLiteral("Session")));
+        fitted->setStatusBar(status);
+    }
+    if (buttonArea) {
+        states |= WidgetStorage::ButtonAreas;
+        fitted->getPtrButtonAreas()->append(bar(QStringLiteral("Keys")));
+    }
+    fitted->setStates(states);
+    // As the loader opens a new window: made hidden, the sub-window added, then shown.
+    ZAVWindowTemplate *window = createWindow(fitted, nullptr, false);
+    window->setWindowModality(Qt::WindowModal);
+    window->addSubWindow(fitted, nullptr);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWidget *view = content->parentWidget();
+    QVERIFY(view);
+    QTRY_VERIFY2(view->width() >= hint.width() && view->height() >= hint.height(),
+                 qPrintable(QStringLiteral("%1 x %2 for the content in a window of %3 x %4")
+                                .arg(view->width())
+                                .arg(view->height())
+                                .arg(window->width())
+                                .arg(window->height())));
 }
 
 void tst_ZAVWindowTemplate::title_data()

@@ -467,6 +467,40 @@ void tst_DemoPrograms::session()
     QVERIFY(layoutAction(QStringLiteral("Vertical")));
     layoutAction(QStringLiteral("Vertical"))->trigger();
     QCOMPARE(orientation(dynamicPanel()), int(Qt::Vertical));
+    // One above the other, the display grows to hold both (the window scrolls where it is
+    // smaller): the table with every row in sight, the chart whole inside its splitter.
+    // On failure: the widget and its ancestors, each with its height and least height.
+    auto heights = [](QWidget *widget) {
+        QStringList lines;
+        for (; widget; widget = widget->parentWidget())
+            lines << QStringLiteral("%1 %2: %3 at %4 (least %5, hint %6)")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                         .arg(widget->height())
+                         .arg(widget->y())
+                         .arg(widget->minimumHeight())
+                         .arg(widget->minimumSizeHint().height());
+        return lines.join(QLatin1Char('\n'));
+    };
+    auto *objectsTable = qobject_cast<QTableView *>(objects);
+    QVERIFY(objectsTable);
+    QTRY_VERIFY2(objectsTable->rowViewportPosition(3) >= 0
+                     && objectsTable->rowViewportPosition(3) + objectsTable->rowHeight(3)
+                            <= objectsTable->viewport()->height(),
+                 qPrintable(heights(objectsTable->viewport())));
+    // Whole, and not cut by any of the boxes around it up to the display, which the window scrolls.
+    auto whole = [](QWidget *widget) {
+        const QRect own(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+        for (QWidget *box = widget->parentWidget(); box; box = box->parentWidget()) {
+            if (!QRect(box->mapTo(box->window(), QPoint(0, 0)), box->size()).contains(own))
+                return false;
+            if (box->inherits("ZAVSubDisplay"))
+                break;
+        }
+        // At least its least height: the screen's where it sets one, else the chart's own.
+        return widget->height() >= (widget->minimumHeight() > 0 ? widget->minimumHeight()
+                                                                : widget->minimumSizeHint().height());
+    };
+    QTRY_VERIFY2(whole(objectsChart->parentWidget()), qPrintable(heights(objectsChart->parentWidget())));
     contextMenu(QStringLiteral("USER"));
     auto saved = [host] {
         for (const ZavHostSim::StoredDynDisplay &stored : host->dynDisplays())

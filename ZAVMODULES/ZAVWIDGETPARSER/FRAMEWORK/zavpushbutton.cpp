@@ -6,13 +6,16 @@
 #include "zavfiledownloaderinterface.h"
 #include "zavxml.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QXmlAttributes>
-#include <QLayout>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -43,6 +46,9 @@ public:
     QString fullText;
     QUuid pixmapRequest;
     bool clickValueConnected = false;
+    // The icon size before the resize first fitted the icon to the button's height; invalid
+    // while the icon keeps its size.
+    QSize unfittedIconSize;
 };
 
 ZAVPushButton::ZAVPushButton(QWidget *parent) : QPushButton(parent), d(new ZAVPushButtonPrivate)
@@ -289,6 +295,36 @@ void ZAVPushButton::slotInvertBlinkProperty()
         setIcon(shown.value<QIcon>());
 }
 
+QSize ZAVPushButton::sizeHint() const
+{
+    if (!d->unfittedIconSize.isValid())
+        return QPushButton::sizeHint();
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.iconSize = d->unfittedIconSize;
+    int width = 0;
+    int height = 0;
+    if (!icon().isNull()) {
+        width = option.iconSize.width() + 4;
+        height = option.iconSize.height();
+    }
+    QString caption = text();
+    const bool empty = caption.isEmpty();
+    if (empty)
+        caption = QStringLiteral("XXXX");
+    const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, caption);
+    if (!empty || !width)
+        width += textSize.width();
+    if (!empty || !height)
+        height = qMax(height, textSize.height());
+    option.rect.setSize(QSize(width, height));
+    if (menu())
+        width += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this)
+        .expandedTo(QApplication::globalStrut());
+}
+
 void ZAVPushButton::resizeEvent(QResizeEvent *event)
 {
     if (d->elide) {
@@ -310,6 +346,8 @@ void ZAVPushButton::resizeEvent(QResizeEvent *event)
             keepIconSize = true;
     }
     if (!keepIconSize) {
+        if (!d->unfittedIconSize.isValid())
+            d->unfittedIconSize = iconSize();
         const int side = qMax(0, event->size().height() - 4);
         setIconSize(QSize(side, side));
     }

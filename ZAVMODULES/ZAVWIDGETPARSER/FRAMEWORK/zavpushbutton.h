@@ -47,6 +47,12 @@ public:
                           QString sessionId, QObject *requester) override;
     void finishElement(const QString &nodeName, ObjectSettings *settings, const QString &sessionId) override;
 
+    // Measured as QPushButton does, but a button whose icon follows its height (raster, free
+    // placement, containers other than the display and laid-out panels) is measured with the icon
+    // size it had before: a hint that grew with the fitted icon would make any layout around the
+    // button give it more height, which fits a larger icon, without end.
+    QSize sizeHint() const override;
+
     bool isElided() const;
     // The whole caption while the button shortens it.
     QString getFullText() const;

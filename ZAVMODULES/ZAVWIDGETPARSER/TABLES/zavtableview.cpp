@@ -2111,6 +2111,22 @@ void ZAVTableView::connectFooter(bool on)
     }
 }
 
+QSize ZAVTableView::minimumSizeHint() const
+{
+    const QSize base = QTableView::minimumSizeHint();
+    int height = 2 * frameWidth() + LeastVisibleRows * verticalHeader()->defaultSectionSize();
+    if (!horizontalHeader()->isHidden())
+        height += qMin(qMax(horizontalHeader()->minimumHeight(), horizontalHeader()->sizeHint().height()),
+                       horizontalHeader()->maximumHeight());
+    if (d->frozenView)
+        height += d->frozenView->rowHeight(0) + d->frozenView->frameWidth() - 1;
+    if (d->footerView && d->footer)
+        height += d->footerView->minimumHeight();
+    if (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        height += horizontalScrollBar()->sizeHint().height();
+    return QSize(base.width(), qMax(base.height(), height));
+}
+
 void ZAVTableView::updateGeometries()
 {
     QTableView::updateGeometries();

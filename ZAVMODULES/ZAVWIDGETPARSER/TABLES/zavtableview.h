@@ -79,6 +79,13 @@ public:
     explicit ZAVTableView(QWidget *parent = nullptr);
     ~ZAVTableView() override;
 
+    // Rows a table keeps in sight at its least height.
+    enum { LeastVisibleRows = 4 };
+    // At least the header, the input row, the footer and LeastVisibleRows rows of the default
+    // height (and the horizontal scroll bar where it may appear): a splitter or a layout that
+    // shrinks the table to its least size still shows a few rows, not one.
+    QSize minimumSizeHint() const override;
+
     void applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes, ObjectSettings *settings,
                             const QString &sessionId) override;
     void applyXMLCharacters(const QString &nodeName, const QString &characters, ObjectSettings *settings,

@@ -103,6 +103,7 @@ private slots:
     void keepAlives_data();
     void keepAlives();
     void keepAlivesAtAnInterval();
+    void keepAliveAfterTheCloseIsNotConfirmed();
     void jobIntake_data();
     void jobIntake();
     void invalidSettingsAndNoJob();
@@ -498,6 +499,20 @@ void tst_OutqConnection::keepAlives()
     QTRY_VERIFY(mEvents.contains(QStringLiteral("finished")));
     QCOMPARE(mEvents.count(QStringLiteral("confirm")), confirmed + confirmed);
     QTRY_COMPARE(confirmations(), confirmed * 2);
+}
+
+// A keep-alive that the channel delivered just before the connection closed (the print manager
+// ends) comes after the close: there is no channel left to confirm it on, and no error either.
+void tst_OutqConnection::keepAliveAfterTheCloseIsNotConfirmed()
+{
+    mStatus = QByteArray("3");
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    mConnection->closeConnection();
+    QCOMPARE(mConnection->getConState(), int(OutqConnection::ConDisconnected));
+    mEvents.clear();
+    mConnection->incomingData(COMDataContainer::DataStates(COMDataContainer::DataKeepAlive), COMData());
+    QVERIFY2(!mEvents.contains(QStringLiteral("confirm")), qPrintable(mEvents.join(QLatin1Char(' '))));
 }
 
 void tst_OutqConnection::keepAlivesAtAnInterval()

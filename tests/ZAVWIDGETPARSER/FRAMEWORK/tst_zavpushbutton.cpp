@@ -10,7 +10,10 @@
 #include "zavpushbutton.h"
 #include "zavsubdisplay.h"
 
+#include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -85,6 +88,8 @@ private slots:
     void iconDownload_data();
     void iconDownload();
     void noIconForNone();
+    void iconSizeByPlacement_data();
+    void iconSizeByPlacement();
     void doNotSendReturnData();
     void captionTipsAndTranslation();
     void errorStateHidesEmptyButton();
@@ -400,6 +405,70 @@ void TestZAVPushButton::iconDownload()
                  qPrintable(QString::number(faded.pixelColor(8, 8).alpha())));
     }
     QCOMPARE(ready.count(), 1);
+}
+
+// A button with a function-key icon beside a label whose text grows, the display in a resizable
+// scroll area as the session window places it. Where the icon follows the button's height, the
+// button's hint must not follow the icon, or every layout pass gives the button more height: the
+// scroll area, lower than the display, then resizes it within its own resize until the stack
+// runs out.
+void TestZAVPushButton::iconSizeByPlacement_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("fitted");
+
+    // The label and the button, each with the placement attributes of its container.
+    auto pair = [](const QString &label, const QString &button) {
+        return QStringLiteral(R"(<Label Name="L" %1 T="State"/><Button Name="B" %2 T="Weigh" shortcut="F8"/>)")
+            .arg(label, button);
+    };
+    QTest::newRow("on the display") << pair({}, {}) << false;
+    QTest::newRow("in a laid-out panel") << QStringLiteral(R"(<Panel Name="C" layout="v">%1</Panel>)").arg(pair({}, {}))
+                                         << false;
+    QTest::newRow("in a raster panel") << QStringLiteral(R"(<Panel Name="C" rows="4" col="40">%1</Panel>)")
+                                              .arg(pair(QStringLiteral(R"(x="1" y="1" w="30" h="1")"),
+                                                        QStringLiteral(R"(x="1" y="2" w="10" h="2")")))
+                                       << true;
+    QTest::newRow("in a grid group box of a laid-out panel")
+        << QStringLiteral(R"(<Panel Name="P" layout="v"><GroupBox Name="C" T="Scale" layout="grid" col="2">%1)"
+                          R"(</GroupBox></Panel>)")
+               .arg(pair(QStringLiteral(R"(LayoutInfo="1#SEP#0#SEP#1#SEP#2")"),
+                         QStringLiteral(R"(LayoutInfo="0#SEP#1")")))
+        << true;
+    QTest::newRow("in a vertical group box of a laid-out display")
+        << QStringLiteral(R"(<GroupBox Name="C" T="Scale" layout="v">%1</GroupBox>)").arg(pair({}, {})) << true;
+}
+
+void TestZAVPushButton::iconSizeByPlacement()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, fitted);
+
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay fmt="CTL" layout="v">%1</SubDisplay>)").arg(content)));
+    auto *button = screen.find<ZAVPushButton>(QStringLiteral("B"));
+    auto *label = screen.find<QLabel>(QStringLiteral("L"));
+    QVERIFY(button && label);
+    QVERIFY(!button->icon().isNull());
+    const QSize styleIcon(button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button),
+                          button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setWidget(screen.rootWidget());
+    area.resize(200, 60);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTRY_COMPARE(button->iconSize(), fitted ? QSize(button->height() - 4, button->height() - 4) : styleIcon);
+    const QSize hint = button->sizeHint();
+    const int displayHeight = screen.rootWidget()->minimumSizeHint().height();
+
+    label->setText(QStringLiteral("12:00:00 | INFO   | rotorcontrolworker | 152 | The table turns to 90 degrees; "
+                                  "a status line longer than the scroll area is wide."));
+    // The layout requests of the new text, the scroll area's included.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(button->sizeHint(), hint);
+    QCOMPARE(screen.rootWidget()->minimumSizeHint().height(), displayHeight);
+    QCOMPARE(button->iconSize(), fitted ? QSize(button->height() - 4, button->height() - 4) : styleIcon);
 }
 
 void TestZAVPushButton::noIconForNone()

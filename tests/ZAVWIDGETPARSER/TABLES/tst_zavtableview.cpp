@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QXmlAttributes>
 #include <QtTest>
@@ -145,6 +146,8 @@ private slots:
     void sortIndicatorAndCornerButton();
     void completionDecidesFooterAndInputRow_data();
     void completionDecidesFooterAndInputRow();
+    void leastHeightShowsSeveralRows_data();
+    void leastHeightShowsSeveralRows();
     void focusLookup();
     void verticalHeaderWidth();
     void autoHeaderOverRowsTheCellBoundRefused();
@@ -1237,6 +1240,52 @@ void TestZAVTableView::completionDecidesFooterAndInputRow()
     view->finishElement(QStringLiteral("Table"), &screen.settings, QStringLiteral("TESTSESSION"));
     QCOMPARE(view->isFooterWanted(), footer);
     QCOMPARE(view->isInputRowViewWanted(), inputRow);
+}
+
+// Shrunk to its least size (a splitter, one above the other, does that), the table still shows
+// its first rows whole, below the header and the input row and above the footer.
+void TestZAVTableView::leastHeightShowsSeveralRows_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("children");
+
+    QTest::newRow("header only") << "" << "";
+    QTest::newRow("with a footer") << R"(footer="1")" << R"(<F C="1" sz="2" T="s"/>)";
+    QTest::newRow("with an input row") << R"(input="1")" << R"(<IR C="1" sz="2" T="i"/>)";
+    QTest::newRow("footer and input row") << R"(footer="1" input="1")"
+                                          << R"(<F C="1" sz="2" T="s"/><IR C="1" sz="2" T="i"/>)";
+}
+
+void TestZAVTableView::leastHeightShowsSeveralRows()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, children);
+    QString rows;
+    for (int row = 1; row <= 8; ++row)
+        rows += QStringLiteral(R"(<I R="%1" C="1" sz="2" T="%1"/>)").arg(row);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Table Name="T" rows="8" cols="1" %1><H C="1" sz="2" T="No"/>)"
+                                        R"(%2%3</Table></SubDisplay>)")
+                             .arg(table, children, rows)));
+    ZAVTableView *view = tableOf(screen);
+    QVERIFY(view);
+    QSplitter splitter(Qt::Vertical);
+    splitter.addWidget(view);
+    auto *below = new QWidget;
+    below->setMinimumHeight(400);
+    splitter.addWidget(below);
+    splitter.resize(300, 0);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    QTRY_COMPARE(view->height(), view->minimumSizeHint().height());
+    for (int row = 0; row < ZAVTableView::LeastVisibleRows; ++row) {
+        QVERIFY2(view->rowViewportPosition(row) >= 0
+                     && view->rowViewportPosition(row) + view->rowHeight(row) <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("row %1 at %2, viewport %3 high")
+                                .arg(row)
+                                .arg(view->rowViewportPosition(row))
+                                .arg(view->viewport()->height())));
+    }
 }
 
 void TestZAVTableView::focusLookup()
