@@ -79,6 +79,31 @@ QStringList logLines(const QString &folder, const QByteArray &text)
     return found;
 }
 
+// The print manager of the build's program folder keeps a job's images in its plug-in folder, as
+// on any installation its user may write. What a test's jobs put there goes with the test; the
+// tests that print hold a CTest resource lock on that folder, so no other job needs them meanwhile.
+class PrintImagesOfTheTest
+{
+public:
+    PrintImagesOfTheTest()
+        : mFolder(QStringLiteral(ZAV_BIN_DIR "/PLUGINS/Typhor/images"))
+        , mBefore(QDir(mFolder).entryList(QDir::Files | QDir::Hidden))
+    {
+    }
+    ~PrintImagesOfTheTest()
+    {
+        for (const QString &name : QDir(mFolder).entryList(QDir::Files | QDir::Hidden))
+            if (!mBefore.contains(name))
+                QFile::remove(QDir(mFolder).filePath(name));
+    }
+    PrintImagesOfTheTest(const PrintImagesOfTheTest &) = delete;
+    PrintImagesOfTheTest &operator=(const PrintImagesOfTheTest &) = delete;
+
+private:
+    const QString mFolder;
+    const QStringList mBefore;
+};
+
 QVector<char *> argvOf(QByteArrayList &arguments)
 {
     QVector<char *> argv;
@@ -557,6 +582,7 @@ void tst_DemoPrograms::session()
 // formatting-objects job becomes a PDF, the raw job keeps its printer data.
 void tst_DemoPrograms::printManager()
 {
+    const PrintImagesOfTheTest images;
     Installation demo;
     QString error;
     QVERIFY2(demo.setUp(&error), qPrintable(error));
@@ -889,6 +915,7 @@ bool running(qint64 pid)
 // host; then every process ends after SIGTERM.
 void tst_DemoPrograms::startCentre()
 {
+    const PrintImagesOfTheTest images;
     // Under CTest the installation stays in the test's work folder after the run (made anew at
     // every run), where startCentreLogs reads its logs; run by hand it goes with the test.
     QTemporaryDir work;
