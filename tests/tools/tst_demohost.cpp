@@ -315,13 +315,21 @@ void tst_DemoHost::connectionTestIsAnswered()
 }
 
 // The print manager's LOGIN over the one port gets the logon answer and the two jobs; a second
-// LOGIN (a reconnect) gets only the answer.
+// LOGIN (a reconnect) gets only the answer. The settings' question for the host's print managers,
+// asked before, gets the demo's one and leaves the jobs to the logon.
 void tst_DemoHost::printJobsFollowThePrintManagersLogonOnce()
 {
     DemoServices services(QStringLiteral(DEMO_SCREENS_DIR));
     QString error;
     QVERIFY2(services.load(&error), qPrintable(error));
     QVERIFY(services.start(0));
+    const QByteArray lookup = Codec::initial(
+        OutqHost::expectedHeader(), "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"DEMO\" date=\"2009\">"
+                                    "<REQUEST><LOGIN><TYP>0</TYP><PRTMNG></PRTMNG><OUTQID></OUTQID></LOGIN></REQUEST>"
+                                    "</KRTSRVRQS>");
+    const QByteArray managers = exchange(services.port(), lookup, [](const QByteArray &a) { return a.contains("</RESPONSE>"); });
+    QVERIFY2(managers.contains("<NAME>DEMO</NAME>"), managers.constData());
+    QVERIFY(!managers.contains("PRTJOB"));
     const QByteArray login = Codec::initial(
         OutqHost::expectedHeader(), "<KRTSRVRQS jobtype=\"USR\" zip=\"0\" user=\"PRT1\" session=\"DEMO\" date=\"2009\">"
                                     "<REQUEST><LOGIN><TYP>0</TYP><PRTMNG>DEMO</PRTMNG><OUTQID></OUTQID></LOGIN></REQUEST>"

@@ -282,6 +282,9 @@ bool DemoServices::start(quint16 port)
             return self->httpAnswer(path, query, body, contentType);
         });
     mOutq.setJobsAfterLogon(printJobs());
+    // The print manager's settings ask which print managers the host has: the demo has one. The
+    // question is no logon of a print manager and leaves the jobs for the first real one.
+    mOutq.setLookupReply(OutqHost::LookupReply::Payload, OutqHost::lookupAnswer({{"DEMO", "Demo print manager"}}));
     const ReplyResponder tables = mTables.replyResponder();
     const QString user = mTransportUser;
     const QString password = mTransportPassword;
