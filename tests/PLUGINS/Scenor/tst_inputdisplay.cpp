@@ -25,12 +25,22 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+
 using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
 using ZavHostSim::SessionReply;
 using ZavHostSim::SessionTelegram;
 
 namespace {
+
+// How many return-data documents the host received: the confirmation of the display shown at the
+// logon may still be on its way when a test counts, so telegrams of every kind would not do.
+int returnDataCount(const QList<SessionTelegram> &telegrams)
+{
+    return int(std::count_if(telegrams.begin(), telegrams.end(),
+                             [](const SessionTelegram &t) { return t.payload.contains("<ROOT"); }));
+}
 
 // The DataIn element of a sent document, as a compact text.
 QString dataIn(const QByteArray &xml)
@@ -169,9 +179,9 @@ void tst_InputDisplay::everyFieldEditedAndSent()
     QTest::keyClick(priority, Qt::Key_Up);
     QTest::mouseClick(zone->buttons().at(1), Qt::LeftButton);
 
-    const int before = mHost.telegrams().size();
+    const int before = returnDataCount(mHost.telegrams());
     ok->click();
-    QTRY_VERIFY(mHost.telegrams().size() > before);
+    QTRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
     QByteArray sent;
     for (const SessionTelegram &t : mHost.telegrams()) {
         if (t.payload.contains("<ROOT"))
@@ -246,10 +256,10 @@ void tst_InputDisplay::loadUnitPickReachesTheHost()
 
     // The pick sends the display at once: the picked cell's row with every field, "AUSW" set.
     QSignalSpy requests(view, qOverload<ZAVCommonObject::RequestType>(&ZAVLoadUnitView::triggerDisplayRequest));
-    const int before = mHost.telegrams().size();
+    const int before = returnDataCount(mHost.telegrams());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(1).center());
     QCOMPARE(requests.count(), 1);
-    QTRY_VERIFY(mHost.telegrams().size() > before);
+    QTRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
     QCOMPARE(dataIn(lastReturnData(mHost.telegrams())),
              QStringLiteral("<DataIn><REC></REC><LU01><Record><LDXSTP>600</LDXSTP><LDYSTP>400</LDYSTP>"
                             "<LDXEXP>600</LDXEXP><LDYEXP>400</LDYEXP><AUSW>1</AUSW><BC>blue</BC><LDCELL>B2</LDCELL>"
