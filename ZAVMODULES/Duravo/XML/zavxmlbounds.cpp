@@ -1,4 +1,5 @@
 #include "zavxmlbounds.h"
+#include "zavxmlscan_p.h"
 
 #include <cstring>
 
@@ -34,17 +35,7 @@ public:
     QString run();
 
 private:
-    bool at(const char *latin1) const
-    {
-        const int n = int(std::strlen(latin1));
-        if (end - p < n)
-            return false;
-        for (int i = 0; i < n; ++i) {
-            if (p[i].unicode() != ushort(uchar(latin1[i])))
-                return false;
-        }
-        return true;
-    }
+    bool at(const char *latin1) const { return ZavXmlInternal::continuesWith(p, end, latin1); }
     // Moves p behind the next occurrence of the text, or to the end.
     void skipPast(const char *latin1)
     {
@@ -94,13 +85,7 @@ bool BoundsScanner::literalCarriesMarkup(const QChar *from, const QChar *to) con
             continue;
         bool harmless = false;
         for (const char *name : predefined) {
-            const int n = int(std::strlen(name));
-            if (to - (c + 1) < n)
-                continue;
-            bool same = true;
-            for (int i = 0; i < n && same; ++i)
-                same = c[1 + i].unicode() == ushort(uchar(name[i]));
-            if (same) {
+            if (ZavXmlInternal::continuesWith(c + 1, to, name)) {
                 harmless = true;
                 break;
             }

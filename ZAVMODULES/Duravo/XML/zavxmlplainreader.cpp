@@ -1,4 +1,5 @@
 #include "zavxmlplainreader.h"
+#include "zavxmlscan_p.h"
 
 #include <QHash>
 #include <QStringView>
@@ -50,14 +51,7 @@ struct Span
     }
     bool is(const char *latin1) const
     {
-        const int n = int(std::strlen(latin1));
-        if (n != size)
-            return false;
-        for (int i = 0; i < n; ++i) {
-            if (begin[i].unicode() != ushort(uchar(latin1[i])))
-                return false;
-        }
-        return true;
+        return int(std::strlen(latin1)) == size && ZavXmlInternal::continuesWith(begin, begin + size, latin1);
     }
     QString toString() const { return QString(begin, size); }
 };
@@ -127,17 +121,7 @@ public:
     bool run();
 
 private:
-    bool atText(const char *latin1) const
-    {
-        const int n = int(std::strlen(latin1));
-        if (end - p < n)
-            return false;
-        for (int i = 0; i < n; ++i) {
-            if (p[i].unicode() != ushort(uchar(latin1[i])))
-                return false;
-        }
-        return true;
-    }
+    bool atText(const char *latin1) const { return ZavXmlInternal::continuesWith(p, end, latin1); }
     void skipSpace()
     {
         while (p < end && isSpace(p->unicode()))
