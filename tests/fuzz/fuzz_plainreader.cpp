@@ -4,6 +4,7 @@
 // Any difference aborts, so that libFuzzer keeps the input.
 
 #include "fuzzsupport.h"
+#include "saxrecorder.h"
 #include "zavxmlbounds.h"
 #include "zavxmlplainreader.h"
 
@@ -21,49 +22,7 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-class Recorder : public QXmlDefaultHandler
-{
-public:
-    QStringList log;
-
-    bool startDocument() override
-    {
-        log << QStringLiteral("startDocument");
-        return true;
-    }
-    bool endDocument() override
-    {
-        log << QStringLiteral("endDocument");
-        return true;
-    }
-    bool startElement(const QString &uri, const QString &localName, const QString &qName,
-                      const QXmlAttributes &attributes) override
-    {
-        QString line = QStringLiteral("start {%1} %2 %3").arg(uri, localName, qName);
-        for (int i = 0; i < attributes.count(); ++i)
-            line += QStringLiteral(" [{%1} %2 %3 = \"%4\" %5]")
-                        .arg(attributes.uri(i), attributes.localName(i), attributes.qName(i), attributes.value(i),
-                             attributes.type(i));
-        log << line;
-        return true;
-    }
-    bool endElement(const QString &uri, const QString &localName, const QString &qName) override
-    {
-        log << QStringLiteral("end {%1} %2 %3").arg(uri, localName, qName);
-        return true;
-    }
-    bool characters(const QString &text) override
-    {
-        if (text.isEmpty())
-            return true;
-        const QString prefix = QStringLiteral("text ");
-        if (!log.isEmpty() && log.last().startsWith(prefix))
-            log.last() += text;
-        else
-            log << prefix + text;
-        return true;
-    }
-};
+using ZavTest::SaxRecorder;
 
 [[noreturn]] void differ(const char *what, const QStringList &plain, const QStringList &sax)
 {
@@ -88,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     source.setData(FuzzSupport::bytes(data, size));
     const QString text = source.data();
 
-    Recorder plain;
+    SaxRecorder plain;
     const ZAVXmlPlainReader::Result result = ZAVXmlPlainReader::read(text, &plain);
     if (result == ZAVXmlPlainReader::NeedsSaxReader) {
         if (!plain.log.isEmpty())
@@ -100,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Beyond the bounds the simple reader may overflow its stack; no reply gets there.
     if (!ZAVXmlBounds::check(text).isEmpty())
         return 0;
-    Recorder sax;
+    SaxRecorder sax;
     QXmlSimpleReader reader;
     reader.setContentHandler(&sax);
     reader.setErrorHandler(&sax);

@@ -1,6 +1,7 @@
 // The plain reader must report every document it reads exactly as the simple reader does, and
 // leave every other document to the simple reader without reporting anything.
 
+#include "saxrecorder.h"
 #include "zavxmlplainreader.h"
 
 #include <QtTest>
@@ -17,56 +18,11 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-// Writes down every callback with its arguments; character data between two other callbacks is
-// joined, since readers may cut it anywhere (an empty piece is none).
-class RecordingHandler : public QXmlDefaultHandler
-{
-public:
-    QStringList log;
-    int stopAtElement = -1;
-
-    bool startDocument() override
-    {
-        log << QStringLiteral("startDocument");
-        return true;
-    }
-    bool endDocument() override
-    {
-        log << QStringLiteral("endDocument");
-        return true;
-    }
-    bool startElement(const QString &uri, const QString &localName, const QString &qName,
-                      const QXmlAttributes &attributes) override
-    {
-        QString line = QStringLiteral("start {%1} %2 %3").arg(uri, localName, qName);
-        for (int i = 0; i < attributes.count(); ++i)
-            line += QStringLiteral(" [{%1} %2 %3 = \"%4\" %5]")
-                        .arg(attributes.uri(i), attributes.localName(i), attributes.qName(i), attributes.value(i),
-                             attributes.type(i));
-        log << line;
-        return --stopAtElement != 0;
-    }
-    bool endElement(const QString &uri, const QString &localName, const QString &qName) override
-    {
-        log << QStringLiteral("end {%1} %2 %3").arg(uri, localName, qName);
-        return true;
-    }
-    bool characters(const QString &text) override
-    {
-        if (text.isEmpty())
-            return true;
-        const QString prefix = QStringLiteral("text ");
-        if (!log.isEmpty() && log.last().startsWith(prefix))
-            log.last() += text;
-        else
-            log << prefix + text;
-        return true;
-    }
-};
+using ZavTest::SaxRecorder;
 
 QStringList saxLog(const QString &document)
 {
-    RecordingHandler handler;
+    SaxRecorder handler;
     QXmlSimpleReader reader;
     reader.setContentHandler(&handler);
     QXmlInputSource source;
@@ -135,7 +91,7 @@ void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader_data()
 void tst_ZAVXmlPlainReader::readsLikeTheSimpleReader()
 {
     QFETCH(QString, document);
-    RecordingHandler handler;
+    SaxRecorder handler;
     QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::Read);
     QCOMPARE(handler.log, saxLog(document));
 }
@@ -176,7 +132,7 @@ void tst_ZAVXmlPlainReader::leavesAnythingButPlainXmlToTheSimpleReader_data()
 void tst_ZAVXmlPlainReader::leavesAnythingButPlainXmlToTheSimpleReader()
 {
     QFETCH(QString, document);
-    RecordingHandler handler;
+    SaxRecorder handler;
     QCOMPARE(ZAVXmlPlainReader::read(document, &handler), ZAVXmlPlainReader::NeedsSaxReader);
     QVERIFY2(handler.log.isEmpty(), qPrintable(handler.log.join(QLatin1Char('\n'))));
 }
@@ -198,7 +154,7 @@ void tst_ZAVXmlPlainReader::agreesWithTheSimpleReaderAfterEveryEdit()
         for (const QChar c : inserted)
             variants << QString(document).insert(at, c);
         for (const QString &variant : qAsConst(variants)) {
-            RecordingHandler handler;
+            SaxRecorder handler;
             if (ZAVXmlPlainReader::read(variant, &handler) != ZAVXmlPlainReader::Read) {
                 QVERIFY2(handler.log.isEmpty(), qPrintable(variant));
                 continue;
@@ -215,7 +171,7 @@ void tst_ZAVXmlPlainReader::agreesWithTheSimpleReaderAfterEveryEdit()
 
 void tst_ZAVXmlPlainReader::stopsWhereTheHandlerRefuses()
 {
-    RecordingHandler handler;
+    SaxRecorder handler;
     handler.stopAtElement = 2;
     QCOMPARE(ZAVXmlPlainReader::read(QStringLiteral("<A><B/><C/></A>"), &handler),
              ZAVXmlPlainReader::StoppedByHandler);
