@@ -60,6 +60,22 @@ inline QStringList processCommandLine(qint64 pid)
     return words;
 }
 
+// The living processes whose parent is the process.
+inline QList<qint64> processChildren(qint64 parent)
+{
+    QList<qint64> children;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        const ProcessEntry entry = processEntry(pid);
+        if (entry.pid != 0 && entry.parent == parent && entry.state != 'Z' && entry.state != 'X')
+            children << pid;
+    }
+    return children;
+}
+
 // Every living process below root (children, their children ...).
 inline QList<qint64> processDescendants(qint64 root)
 {

@@ -9,6 +9,7 @@
 #include "demotestsupport.h"
 #include "testsupport.h"
 #include "hostletmessages.h"
+#include "processtree.h"
 #include "pseudoterminal.h"
 #include "logfilethread.h"
 #include "zavaction.h"
@@ -875,40 +876,6 @@ void tst_DemoPrograms::analyticsPortal()
         return;
 }
 
-namespace {
-
-// The processes whose parent is pid (from /proc).
-QList<qint64> childProcesses(qint64 pid)
-{
-    QList<qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 child = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && fields.at(0) != "Z")
-            children << child;
-    }
-    return children;
-}
-
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-}
-
-} // namespace
-
 // The run script's way: the real demo host program and the start centre on the demo
 // installation, which starts the loaders of the profile's automatically started plug-ins: the
 // session logs on, the print manager prints, the start centre keeps the monitor's server from the
@@ -1013,20 +980,20 @@ void tst_DemoPrograms::startCentre()
     auto endEverything = qScopeGuard([centrePid, &centre] {
         if (centre.state() == QProcess::NotRunning)
             return;
-        QList<qint64> processes = childProcesses(centrePid);
+        QList<qint64> processes = ZavTest::processChildren(centrePid);
         for (qint64 pid : QList<qint64>(processes))
-            processes += childProcesses(pid);
+            processes += ZavTest::processChildren(pid);
         processes << centrePid;
         for (qint64 pid : processes)
             ::kill(pid_t(pid), SIGKILL);
         centre.waitForFinished(30000);
         QElapsedTimer waited;
         waited.start();
-        while (std::any_of(processes.begin(), processes.end(), running) && waited.elapsed() < 30000)
+        while (std::any_of(processes.begin(), processes.end(), ZavTest::processAlive) && waited.elapsed() < 30000)
             QTest::qWait(50);
     });
     QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(centrePid).size(), plugins.size(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::processChildren(centrePid).size(), plugins.size(), 60000);
     if (plugins.contains(QStringLiteral("Typhor")))
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("/PRINTED/delivery-note.pdf"))
                                      && QFile::exists(base + QStringLiteral("/PRINTED/shipping-label.txt")),
@@ -1038,16 +1005,16 @@ void tst_DemoPrograms::startCentre()
 
     // SIGTERM to every process: the start centre and each loader end, and so do the workers the
     // print manager started (they write their logs into the installation, which goes with the test).
-    const QList<qint64> loaders = childProcesses(centrePid);
+    const QList<qint64> loaders = ZavTest::processChildren(centrePid);
     QList<qint64> workers;
     for (qint64 pid : loaders)
-        workers += childProcesses(pid);
+        workers += ZavTest::processChildren(pid);
     for (qint64 pid : loaders)
         ::kill(pid_t(pid), SIGTERM);
     centre.terminate();
     QVERIFY(centre.waitForFinished(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), running), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), running), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive), 30000);
     host.terminate();
     QVERIFY(host.waitForFinished(10000));
 }
@@ -1100,17 +1067,17 @@ int main(int argc, char **argv)
     const int code = QTest::qExec(&test, argc, argv);
     // Workers the print manager left running end before their log folder goes: asked first, then
     // killed.
-    const QList<qint64> workers = childProcesses(QCoreApplication::applicationPid());
+    const QList<qint64> workers = ZavTest::processChildren(QCoreApplication::applicationPid());
     for (qint64 pid : workers)
         ::kill(pid_t(pid), SIGTERM);
     QElapsedTimer waited;
     waited.start();
-    while (std::any_of(workers.begin(), workers.end(), running) && waited.elapsed() < 20000)
+    while (std::any_of(workers.begin(), workers.end(), ZavTest::processAlive) && waited.elapsed() < 20000)
         QTest::qWait(50);
     for (qint64 pid : workers)
-        if (running(pid))
+        if (ZavTest::processAlive(pid))
             ::kill(pid_t(pid), SIGKILL);
-    while (std::any_of(workers.begin(), workers.end(), running))
+    while (std::any_of(workers.begin(), workers.end(), ZavTest::processAlive))
         QTest::qWait(50);
     return code;
 }

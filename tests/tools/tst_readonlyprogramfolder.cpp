@@ -10,6 +10,7 @@
 // user, where namespaces are not allowed, taking the write permissions away is enough. The
 // programs run in a process namespace of their own as well, which ends with this test whatever
 // happens to it.
+#include "processtree.h"
 #include "testsupport.h"
 
 #include <QDateTime>
@@ -41,36 +42,6 @@ protected:
 
 const QStringList kPlugins{QStringLiteral("Scenor"), QStringLiteral("Typhor"), QStringLiteral("Trafolen"),
                            QStringLiteral("Vigilor"), QStringLiteral("Journex"), QStringLiteral("Brivant")};
-
-// The processes whose parent is pid (from /proc).
-QList<qint64> childProcesses(qint64 pid)
-{
-    QList<qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 child = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && fields.at(0) != "Z")
-            children << child;
-    }
-    return children;
-}
-
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 // Every entry below the folder with its size, time and permissions, one line each, sorted.
 QStringList snapshot(const QString &root)
@@ -249,16 +220,16 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
         if (centre.state() == QProcess::NotRunning)
             return;
         const qint64 launcher = centre.processId();
-        QList<qint64> processes = childProcesses(launcher);
+        QList<qint64> processes = ZavTest::processChildren(launcher);
         for (int i = 0; i < processes.size(); ++i)
-            processes += childProcesses(processes.at(i));
+            processes += ZavTest::processChildren(processes.at(i));
         processes << launcher;
         for (qint64 pid : processes)
             ::kill(pid_t(pid), SIGKILL);
         centre.waitForFinished(30000);
         QElapsedTimer waited;
         waited.start();
-        while (std::any_of(processes.begin(), processes.end(), running) && waited.elapsed() < 30000)
+        while (std::any_of(processes.begin(), processes.end(), ZavTest::processAlive) && waited.elapsed() < 30000)
             QTest::qWait(50);
     });
     // In a namespace the start centre is the child of the shell there (the namespace's first
@@ -266,8 +237,8 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
     qint64 centrePid = centre.processId();
     if (mNamespace) {
         auto centreInNamespace = [&centre]() -> qint64 {
-            const QList<qint64> shell = childProcesses(centre.processId());
-            const QList<qint64> started = shell.size() == 1 ? childProcesses(shell.first()) : QList<qint64>();
+            const QList<qint64> shell = ZavTest::processChildren(centre.processId());
+            const QList<qint64> started = shell.size() == 1 ? ZavTest::processChildren(shell.first()) : QList<qint64>();
             // Not the mount before it.
             if (started.size() != 1
                 || !QFileInfo(QStringLiteral("/proc/%1/exe").arg(started.first())).symLinkTarget().endsWith(
@@ -281,7 +252,7 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
 
     // Every plug-in runs in its loader, the session has logged on.
     QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(centrePid).size(), kPlugins.size(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::processChildren(centrePid).size(), kPlugins.size(), 60000);
 
     // The print manager's files, in the user's folder that stands in for its plug-in folder.
     const QString standIn = data + QStringLiteral("/zavira/WORK") + mProgramFolder + QStringLiteral("/PLUGINS/Typhor");
@@ -304,16 +275,16 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
     QVERIFY2(!filesIn(standIn + QStringLiteral("/PRTJOBLOG"), QStringLiteral("*.log")).isEmpty(), "no job log");
 
     // SIGTERM to every process: the start centre, each loader and the print manager's worker end.
-    const QList<qint64> loaders = childProcesses(centrePid);
+    const QList<qint64> loaders = ZavTest::processChildren(centrePid);
     QList<qint64> workers;
     for (qint64 pid : loaders)
-        workers += childProcesses(pid);
+        workers += ZavTest::processChildren(pid);
     for (qint64 pid : loaders)
         ::kill(pid_t(pid), SIGTERM);
     ::kill(pid_t(centrePid), SIGTERM);
     QVERIFY(centre.waitForFinished(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), running), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), running), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive), 30000);
 
     // Nothing of the program folder was added, changed or removed.
     const QStringList after = snapshot(mProgramFolder);
