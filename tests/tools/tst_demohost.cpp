@@ -57,6 +57,20 @@ QByteArray httpBody(const QByteArray &answer)
     return end < 0 ? QByteArray() : answer.mid(end + 4);
 }
 
+// A copy of the demo files below folder, for a test that changes some of them.
+bool copyDemoFiles(const QString &folder)
+{
+    const QDir source(QStringLiteral(DEMO_SCREENS_DIR));
+    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = QDir(folder).filePath(source.relativeFilePath(from));
+        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_DemoHost : public QObject
@@ -254,14 +268,7 @@ void tst_DemoHost::traceHoldsTheAskedRows()
     QFETCH(QStringList, programs);
     QTemporaryDir copy;
     QVERIFY(copy.isValid());
-    const QDir source(QStringLiteral(DEMO_SCREENS_DIR));
-    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString from = files.next();
-        const QString to = copy.filePath(source.relativeFilePath(from));
-        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
-        QVERIFY(QFile::copy(from, to));
-    }
+    QVERIFY(copyDemoFiles(copy.path()));
     QFile trace(copy.filePath(QStringLiteral("monitor/trace.txt")));
     QVERIFY(trace.open(QIODevice::WriteOnly | QIODevice::Truncate));
     trace.write("# minutes before the start|level|program|text\n"
@@ -445,14 +452,7 @@ void tst_DemoHost::changedDemoFilesShowAtTheNextRequest()
 {
     QTemporaryDir copy;
     QVERIFY(copy.isValid());
-    const QDir source(QStringLiteral(DEMO_SCREENS_DIR));
-    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString from = files.next();
-        const QString to = copy.filePath(source.relativeFilePath(from));
-        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
-        QVERIFY(QFile::copy(from, to));
-    }
+    QVERIFY(copyDemoFiles(copy.path()));
     auto rewrite = [](const QString &path, const QByteArray &from, const QByteArray &to) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
