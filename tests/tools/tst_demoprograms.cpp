@@ -947,11 +947,15 @@ void tst_DemoPrograms::startCentre()
                                   "<PluginType>GUI</PluginType></%1_01>")
                        .arg(name)
                        .replace(QStringLiteral("_01"), QStringLiteral("01"));
+    // The monitor's server is named up front, as the run script names it: the monitor starts
+    // with the start centre, whose question for the profile's servers may still be on its way.
+    // It is named here by another name of the host, so that the host's answer shows below.
     QVERIFY(ZavTest::writeFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"),
                                QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><ROOT><General><Language>ENU</Language>"
                                               "<MSIUpdate>false</MSIUpdate></General><Profiles><DemoDEMO>"
                                               "<Profilname>Demo</Profilname><Version>DEMO</Version><System>AS400</System>"
                                               "<MLTSRVHOST1>127.0.0.1</MLTSRVHOST1><MLTSRVPORT1>%1</MLTSRVPORT1>"
+                                              "<Server><LOGCOLAPP><Path>http://localhost:%1/</Path></LOGCOLAPP></Server>"
                                               "<DefaultProfile>true</DefaultProfile><Language>ENU</Language><Plugins>%2"
                                               "</Plugins></DemoDEMO></Profiles></ROOT>")
                                    .arg(port, entries)
