@@ -53,17 +53,22 @@ void CalculationRun::start()
         if (mStopped)
             return;
         mean->algorithm->prepareCalculation();
+        if (!mStopped && mean->algorithm->stopRequested())
+            stop();
         if (mStopped)
             return;
         Mean *m = mean.get();
         mPool.start([this, m] {
             m->algorithm->runCalculation();
+            m->stopped = m->algorithm->stopRequested();
             m->done = true;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (mLoop)
+                    if (mLoop) {
+                        mWoken = true;
                         mLoop->quit();
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -78,11 +83,17 @@ TLSAlgorithmus *CalculationRun::waitFor(int index)
     while (!mean.done && !mStopped) {
         QEventLoop loop;
         mLoop = &loop;
-        if (!mean.done && !mStopped)
+        mWoken = false;
+        if (!mean.done && !mStopped) {
             loop.exec(QEventLoop::ExcludeUserInputEvents);
+            // Ended from outside: the application is ending (a loop started after its exit
+            // returns at once). The run stops rather than wait on.
+            if (!mWoken && !mean.done && !mStopped)
+                stop();
+        }
         mLoop = nullptr;
     }
-    if (mStopped)
+    if (mStopped || mean.stopped)
         return nullptr;
     report(mean, mean.algorithm->progress());
     return mean.algorithm.get();
@@ -91,10 +102,14 @@ TLSAlgorithmus *CalculationRun::waitFor(int index)
 void CalculationRun::stop()
 {
     mStopped = true;
-    // Relaxations not yet begun are dropped.
+    // Relaxations not yet begun are dropped, those running stop at their next step.
     mPool.clear();
-    if (mLoop)
+    for (const auto &mean : mMeans)
+        mean->algorithm->requestStop();
+    if (mLoop) {
+        mWoken = true;
         mLoop->quit();
+    }
 }
 
 void CalculationRun::release(int index)

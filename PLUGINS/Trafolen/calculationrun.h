@@ -31,10 +31,12 @@ public:
     // Builds the matrices one after the other and hands each to the pool once built.
     void start();
     // The algorithm of mean index once its relaxation is done; the window keeps painting (no
-    // user input) meanwhile. None once the run has been stopped.
+    // user input) meanwhile. None once the run has been stopped, when that relaxation was
+    // stopped, or when the application is ending (its event loops were told to exit: the run
+    // stops then).
     TLSAlgorithmus *waitFor(int index);
-    // Ends a wait at once and starts no further relaxation; those already running end on their
-    // own (the destructor waits for them).
+    // Ends a wait at once and starts no further relaxation; those already running stop at their
+    // next step (the destructor waits for them).
     void stop();
     bool isStopped() const { return mStopped; }
     // Frees the matrix of mean index.
@@ -49,6 +51,7 @@ private:
     {
         std::unique_ptr<TLSAlgorithmus> algorithm;
         std::atomic<bool> done{false};
+        std::atomic<bool> stopped{false}; // the relaxation did not run to its end
         int reported = 0;
     };
     void report(Mean &mean, int progress);
@@ -56,5 +59,6 @@ private:
     std::vector<std::unique_ptr<Mean>> mMeans;
     QThreadPool mPool;
     QEventLoop *mLoop = nullptr;
+    bool mWoken = false; // the wait's loop was ended by the run itself
     bool mStopped = false;
 };

@@ -340,7 +340,8 @@ bool JOVAlgorithmus::relaxMatrix()
     int passesLeft = n - 1;
     int pass = 0;
     mPasses = 0;
-    while (passesLeft >= 0) {
+    bool stopped = stopRequested();
+    while (!stopped && passesLeft >= 0) {
         ++pass;
         mPasses = pass;
         logLine(QStringLiteral("    Start next algorithm iteration: %1").arg(pass));
@@ -351,8 +352,14 @@ bool JOVAlgorithmus::relaxMatrix()
                     changed = true;
             }
             advanceProgress(1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // A stop (the session's end, the run given up) ends the calculation after this row.
+            if (!letEventsThrough()) {
+                stopped = true;
+                break;
+            }
         }
+        if (stopped)
+            break;
         if (!changed) {
             if (LogModule::getCurrentLevel() >= DEBUG)
                 TLSLOG(DEBUG) << "bool JOVAlgorithmus::startCalculation() " << QDate::currentDate().toString(Qt::ISODate)
@@ -372,6 +379,11 @@ bool JOVAlgorithmus::relaxMatrix()
     std::vector<std::vector<Change>>().swap(mColumnChanges);
     std::vector<size_t>().swap(mRowCursors);
     std::vector<size_t>().swap(mColumnCursors);
+    if (stopped) {
+        TLSLOG(INFO) << "The calculation for " << transportMeanKey() << " was stopped in pass " << pass << ".";
+        logLine(QStringLiteral("    The calculation was stopped."));
+        return false;
+    }
     TLSLOG(DEBUG) << "bool JOVAlgorithmus::startCalculation() " << QDate::currentDate().toString(Qt::ISODate)
                   << "- Calculation for " << transportMeanKey() << " finished.";
     return true;

@@ -310,9 +310,20 @@ void MainWindow::showByTransportMeans()
 void MainWindow::startCalculation()
 {
     TLSDataStore *store = TLSDataStore::instance();
-    Company *company = store ? store->currentCompany() : nullptr;
+    if (!store || store->isEnding())
+        return;
+    Company *company = store->currentCompany();
     if (!company)
         return;
+    // From here on the run reads the network while it lets events through, and the session's end
+    // may come in there: the store keeps the companies until the run has returned, and the run
+    // stops at its next step.
+    struct CalculationScope
+    {
+        explicit CalculationScope(TLSDataStore *s) : store(s) { store->beginCalculation(); }
+        ~CalculationScope() { store->endCalculation(); }
+        TLSDataStore *store;
+    } scope(store);
     AddTransportMDialog dialog(nullptr);
     dialog.prepareMeanSelection();
     if (TrafolenHooks::runDialog(dialog) != QDialog::Accepted)
@@ -321,7 +332,7 @@ void MainWindow::startCalculation()
     qDeleteAll(dialog.chosenTransportMeans());
     dialog.clearChosenTransportMeans();
     TLSAlgorithmus *algorithm = store->algorithm();
-    if (!algorithm)
+    if (!algorithm || store->isEnding())
         return;
     TLSAlgorithmusDBFill writer(algorithm);
     algorithm->reset();
@@ -384,23 +395,42 @@ void MainWindow::startCalculation()
         for (int i = 0; i < count; ++i)
             run->algorithm(i)->setProgressEnabled(iterations > 0);
         connect(run.get(), &CalculationRun::progressed, this, [algorithm](int steps) { algorithm->advanceProgress(steps); });
-        // The window may go while the run waits (the orderly end deletes it): the wait ends then.
+        // The window may go while the run waits (the orderly end deletes it), or the session may
+        // end: the wait ends then.
         connect(this, &QObject::destroyed, run.get(), &CalculationRun::stop);
+        connect(store, &TLSDataStore::endRequested, run.get(), &CalculationRun::stop);
     }
+    // A window that goes stops a relaxation of the configured algorithm at its next step.
+    const QMetaObject::Connection stopOnDestruction =
+        connect(this, &QObject::destroyed, algorithm, [algorithm] { algorithm->requestStop(); });
 
     // Every wait below lets events through, deferred deletions included: when the window has gone
-    // meanwhile, the run stops and nothing of the window is touched again.
+    // or the session ends meanwhile, the run stops, starts no further write to the host, and
+    // nothing of a window gone is touched again.
     const QPointer<MainWindow> self(this);
-    auto leaveWithoutWindow = [&]() {
-        TLSLOG(WARNING) << "The transport control window went during the calculation; the run stops.";
+    auto stopping = [&]() { return !self || store->isEnding() || algorithm->stopRequested(); };
+    auto leave = [&]() {
+        if (!self)
+            TLSLOG(WARNING) << "The transport control window went during the calculation; the run stops.";
+        else
+            TLSLOG(WARNING) << "The session ends during the calculation; the run stops.";
         if (run)
             run->stop();
         run.reset();
+        disconnect(stopOnDestruction);
         algorithm->removeMatrix();
         algorithm->setLogger(nullptr);
         disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);
+        if (logger)
+            logger->writeLine(QStringLiteral("*** Calculation stopped ***"));
         logger.reset();
         QGuiApplication::restoreOverrideCursor();
+        if (self) {
+            mIterationBar->hide();
+            mCalculationLabel->hide();
+            mBusyBar->hide();
+            emit calculationStopped();
+        }
     };
 
     QStringList failedWrites;
@@ -408,9 +438,9 @@ void MainWindow::startCalculation()
     for (const QString &mean : means) {
         ++position;
         mCalculationLabel->setText(withArguments(tr("PGM4285"), {mean, QString::number(position), QString::number(count)}));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!self)
-            return leaveWithoutWindow();
+        store->letEventsThrough();
+        if (stopping())
+            return leave();
         logger->writeLine(QStringLiteral(" ** New means of transport: \"") + mean
                           + QStringLiteral("\" (%2/%3).").arg(position).arg(count));
         logger->writeLine(QStringLiteral("    Begin calculation."));
@@ -419,9 +449,9 @@ void MainWindow::startCalculation()
         if (run) {
             if (position == 1)
                 run->start();
-            calculated = self ? run->waitFor(position - 1) : nullptr;
-            if (!self || !calculated)
-                return leaveWithoutWindow();
+            calculated = stopping() ? nullptr : run->waitFor(position - 1);
+            if (stopping() || !calculated)
+                return leave();
             for (const QString &line : calculated->takeLogLines())
                 logger->writeLine(line);
             calculated->setKeepLogLines(false);
@@ -430,16 +460,18 @@ void MainWindow::startCalculation()
         } else {
             algorithm->setTransportMeanKey(mean);
             algorithm->calculate();
-            if (!self)
-                return leaveWithoutWindow();
+            if (stopping())
+                return leave();
         }
         logger->writeLine(QStringLiteral("    Transfering data to server."));
         mCalculationLabel->setText(withArguments(tr("PGM4286"), {mean, QString::number(position), QString::number(count)}));
+        // Deleting a mean's rows and writing them again belong together: once begun, the writing
+        // goes on to the mean's end even when the session's end comes in meanwhile.
         const bool written = (ownWriter ? *ownWriter : writer).fillDatabase();
-        if (!self) {
+        if (stopping()) {
             if (calculated != algorithm)
                 calculated->setLogger(nullptr);
-            return leaveWithoutWindow();
+            return leave();
         }
         if (!written) {
             failedWrites << mean;
@@ -456,6 +488,7 @@ void MainWindow::startCalculation()
         }
     }
     run.reset();
+    disconnect(stopOnDestruction);
 
     mIterationBar->hide();
     mCalculationLabel->hide();

@@ -71,6 +71,8 @@ public slots:
 signals:
     // After each run of the calculation, with the means calculated and those whose writing failed.
     void calculationFinished(const QStringList &means, const QStringList &failedWrites);
+    // A run stopped before its end because the session ends (not emitted when the window went).
+    void calculationStopped();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -35,6 +35,23 @@ void TLSAlgorithmus::reset()
     mWaypointCount = 0;
     mProgress = 0;
     mProgressEnabled = false;
+    mStopRequested.store(false, std::memory_order_release);
+}
+
+bool TLSAlgorithmus::stopRequested() const
+{
+    return mStopRequested.load(std::memory_order_acquire) || (mDataStore && mDataStore->isEnding());
+}
+
+bool TLSAlgorithmus::letEventsThrough()
+{
+    if (mDataStore) {
+        if (!mDataStore->letEventsThrough())
+            return false;
+    } else {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return !stopRequested();
 }
 
 int TLSAlgorithmus::iterationCount(QStringList)
@@ -83,6 +100,10 @@ void TLSAlgorithmus::prepareCalculation()
     TLSLOG(INFO) << QDateTime::currentDateTime().toString(Qt::ISODate) << " Set matrix of transport paths";
     logLine(QStringLiteral("    Setting matrix for transport paths."));
     buildRouteMatrix();
+    if (stopRequested()) {
+        logLine(QStringLiteral("    The calculation was stopped."));
+        return;
+    }
     if (mWaypointCount == 0) {
         QMessageBox box(QMessageBox::NoIcon, QString(), QCoreApplication::translate("ZAV", "KRT0028"));
         TrafolenHooks::runBox(box);
@@ -98,7 +119,9 @@ void TLSAlgorithmus::collectWaypoints()
     if (!company)
         return;
     for (Quadrant *quadrant : company->quadrants()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The events let through may end the session: nothing of the network is read after that.
+        if (!letEventsThrough())
+            return;
         for (Waypoint *waypoint : quadrant->waypoints()) {
             MatrixWaypoint entry;
             entry.key = waypoint->key();
@@ -124,8 +147,11 @@ void TLSAlgorithmus::buildRouteMatrix()
     mMatrix.clear();
     mMatrix.resize(n * n);
     mCells = mMatrix.data();
+    if (stopRequested())
+        return;
     for (int i = n - 1; i >= 0; --i) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!letEventsThrough())
+            return;
         for (int j = 0; j < n; ++j) {
             RouteMatrixCell &c = cell(i, j);
             c.row = i;
@@ -139,7 +165,8 @@ void TLSAlgorithmus::buildRouteMatrix()
     Company *company = mDataStore ? mDataStore->currentCompany() : nullptr;
     if (company) {
         for (Quadrant *quadrant : company->quadrants()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!letEventsThrough())
+                return;
             for (Route *route : quadrant->routes()) {
                 const QList<Waypoint *> points = route->waypoints();
                 const int from = points.size() < 2 ? -1 : mWaypointIndex.value(points.first()->key(), -1);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 class Route;
 class TLSDataStore;
 class TlsDataLogger;
@@ -66,6 +68,12 @@ public:
     virtual void removeMatrix();
     virtual bool startCalculation() = 0;
 
+    // Ends the calculation at its next step (any thread): the matrix is then incomplete and is
+    // not to be written. Also asked for by the session's end (TLSDataStore::requestEnd);
+    // reset takes the request back.
+    void requestStop() { mStopRequested.store(true, std::memory_order_release); }
+    bool stopRequested() const;
+
     void setTransportMeanKey(const QString &key) { mTransportMeanKey = key; }
     QString transportMeanKey() const { return mTransportMeanKey; }
     void setLogger(TlsDataLogger *logger) { mLogger = logger; }
@@ -98,6 +106,8 @@ protected:
     void buildRouteMatrix();
     // A calculation-log line when the log is on (or kept, see setKeepLogLines).
     void logLine(const QString &text);
+    // Lets events through between the steps of a calculation; false when it is to stop.
+    bool letEventsThrough();
 
 private:
     TLSDataStore *mDataStore;
@@ -112,4 +122,5 @@ private:
     bool mKeepLogLines = false;
     int mProgress = 0;
     bool mProgressEnabled = false;
+    std::atomic<bool> mStopRequested{false};
 };

@@ -18,7 +18,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -44,6 +47,7 @@ TLSDataStore::~TLSDataStore()
 {
     if (sInstance == this)
         sInstance = nullptr;
+    mCalculations = 0;
     clearCompanies();
     closeServiceRequest();
     delete mLoader;
@@ -83,11 +87,62 @@ void TLSDataStore::addCompany(Company *company)
 
 void TLSDataStore::clearCompanies()
 {
+    if (mCalculations > 0) {
+        // The calculation holds pointers into the network and lets events through: the
+        // companies go once it has stopped.
+        if (!mClearPending)
+            TLSLOG(INFO) << "The companies are cleared once the running calculation has stopped.";
+        mClearPending = true;
+        return;
+    }
+    mClearPending = false;
     emit companiesAboutToBeCleared();
     mRoutePoints.clear();
     const QList<Company *> companies = mCompanies.values();
     mCompanies.clear();
     qDeleteAll(companies);
+}
+
+void TLSDataStore::beginCalculation()
+{
+    ++mCalculations;
+}
+
+void TLSDataStore::endCalculation()
+{
+    if (mCalculations <= 0)
+        return;
+    if (--mCalculations > 0)
+        return;
+    if (mClearPending)
+        clearCompanies();
+    emit calculationEnded();
+}
+
+void TLSDataStore::requestEnd()
+{
+    if (mEnding.exchange(true, std::memory_order_acq_rel))
+        return;
+    emit endRequested();
+}
+
+bool TLSDataStore::letEventsThrough()
+{
+    if (isEnding())
+        return false;
+    if (QThread::currentThread() != thread()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !isEnding();
+    }
+    // A loop of its own rather than processEvents: once the application has been told to exit,
+    // a new event loop returns at once (-1), which is how the end shows here.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) != 1) {
+        TLSLOG(INFO) << "The application is ending; the running calculation stops.";
+        requestEnd();
+    }
+    return !isEnding();
 }
 
 void TLSDataStore::forgetWaypoint(Waypoint *waypoint)
@@ -197,6 +252,10 @@ void TLSDataStore::showCritical(const QString &text)
 
 bool TLSDataStore::loadCompanies()
 {
+    if (mCalculations > 0 || isEnding()) {
+        TLSLOG(WARNING) << "The companies are not reloaded while a calculation runs or the session ends.";
+        return false;
+    }
     clearCompanies();
     if (mLoader->loadPFISTAM()) {
         loadAll();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,23 @@ public:
     QList<Company *> companies() const { return mCompanies.values(); }
     // Holds the company under its key; a company held there before is deleted.
     void addCompany(Company *company);
+    // Deletes every company. While a calculation reads the network (beginCalculation) the
+    // companies stay until it has ended; they are deleted then.
     void clearCompanies();
+
+    // A calculation reads the network between these two calls (they nest).
+    void beginCalculation();
+    void endCalculation();
+    bool isCalculating() const { return mCalculations > 0; }
+    // The session ends: a running calculation stops at its next step and starts no further write
+    // to the host. Stays set for the store's life; read from any thread.
+    void requestEnd();
+    bool isEnding() const { return mEnding.load(std::memory_order_acquire); }
+    // Lets waiting events through (no user input), as the long steps of a calculation do so that
+    // the window keeps painting. False once the session or the application is ending (the
+    // application's event loops were told to exit, which is taken as the end as well): the
+    // caller stops then.
+    bool letEventsThrough();
 
     void connectToServer();
     COMServiceRequest *serviceRequest() const { return mServiceRequest; }
@@ -101,6 +118,10 @@ signals:
     // One object is being deleted (its destructor runs): holders forget the pointer.
     void waypointAboutToBeDeleted(Waypoint *waypoint);
     void routeAboutToBeDeleted(Route *route);
+    // requestEnd was called the first time.
+    void endRequested();
+    // The last running calculation ended (endCalculation).
+    void calculationEnded();
 
 private:
     // The racks of a company's waypoints by storage location, for the collision check: per
@@ -139,4 +160,7 @@ private:
     QList<Waypoint *> mRoutePoints;
     QPointer<ZAVConfig> mPluginConfig;
     mutable RackIndex mRackIndex;
+    int mCalculations = 0;
+    bool mClearPending = false;
+    std::atomic<bool> mEnding{false};
 };

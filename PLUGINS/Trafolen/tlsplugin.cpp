@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 #define TLSLOG(level) ZAVLOG(level, QStringLiteral("Trafolen"))
 
 namespace {
@@ -191,8 +193,13 @@ bool TLSPlugin::closeWidgetStorage(WidgetStorage *, GUIInstanceInterface::CloseF
 void TLSPlugin::shutdownSession()
 {
     TLSLOG(DEBUG) << "Shutting down the transport-control session.";
-    if (TLSDataStore *store = TLSDataStore::instance())
+    TLSDataStore *store = TLSDataStore::instance();
+    // A calculation may be running below this call (it lets events through, and the end comes in
+    // there): it stops at its next step, and the store keeps the network until it has.
+    if (store) {
+        store->requestEnd();
         store->clearCompanies();
+    }
     if (mWidgetStorage) {
         emit removeWidgetStorage(mWidgetStorage);
         mWidgetStorage->deleteLater();
@@ -200,11 +207,32 @@ void TLSPlugin::shutdownSession()
     }
     // The session has nothing left to show once its window is gone: it reports Finished, so that
     // the loader ends the process (it does not quit on its last window by itself). Queued, as the
-    // loader is still inside the window's close when this runs.
-    if (!mFinishReported) {
-        mFinishReported = true;
+    // loader is still inside the window's close when this runs; after a running calculation has
+    // stopped, as the loader may take the process down once it is told.
+    if (mFinishReported)
+        return;
+    mFinishReported = true;
+    auto reportFinished = [this] {
         QTimer::singleShot(0, this, [this] { emit changedState(ZAVInstanceInterface::Finished); });
+    };
+    if (store && store->isCalculating()) {
+        TLSLOG(INFO) << "The session ends once the running calculation has stopped.";
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(store, &TLSDataStore::calculationEnded, this, [connection, reportFinished] {
+            QObject::disconnect(*connection);
+            reportFinished();
+        });
+        return;
     }
+    reportFinished();
+}
+
+void TLSPlugin::shutdown(ZAVInstanceInterface::ShutdownOptions options)
+{
+    // The loader ends the process after this: a calculation still running stops first.
+    if (TLSDataStore *store = TLSDataStore::instance())
+        store->requestEnd();
+    GUIInstanceInterface::shutdown(options);
 }
 
 void TLSPlugin::closeEvent(QCloseEvent *event)

@@ -25,6 +25,7 @@ public:
     ~TLSPlugin() override;
 
     void startInstance() override;
+    using ZAVInstanceInterface::shutdown;
     // The host's check of user and password; on failure message holds what to show.
     bool login(const QString &user, const QString &password, QString &message);
 
@@ -47,6 +48,8 @@ public slots:
     bool closeWidgetStorage(WidgetStorage *widgetStorage, GUIInstanceInterface::CloseFlags closeFlag) override;
     bool init();
     void closeEvent(QCloseEvent *event);
+    // Asks a running calculation to stop (the loader ends the process after this).
+    void shutdown(ZAVInstanceInterface::ShutdownOptions options) override;
 
 private:
     void createWidgetStorage();

@@ -1,6 +1,9 @@
 // The transport-control session against the host simulator: the login check and its replies,
-// the logon loop, the window handed to the loader and its withdrawal.
+// the logon loop, the window handed to the loader and its withdrawal, and the session's end
+// while a route-matrix calculation runs.
+#include "addtransportmdialog.h"
 #include "hostsimulator.h"
+#include "jovalgorithmus.h"
 #include "krttlsses.h"
 #include "logfilethread.h"
 #include "logfolder.h"
@@ -25,10 +28,14 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;
@@ -53,6 +60,41 @@ public:
     }
 };
 
+// The configured algorithm with the instances it makes for a run of several means kept in view;
+// the relaxation of one mean may wait until a gate opens (the window then certainly waits for
+// it).
+class WatchedAlgorithm : public JOVAlgorithmus
+{
+public:
+    struct Shared
+    {
+        QList<TLSAlgorithmus *> made; // by newInstance, in the order of the means
+        QString gatedMean;
+        std::atomic<bool> gateOpen{true};
+        std::atomic<bool> gateReached{false};
+    };
+    WatchedAlgorithm(std::shared_ptr<Shared> shared, QObject *parent) : JOVAlgorithmus(parent), mShared(std::move(shared)) {}
+    TLSAlgorithmus *newInstance(QObject *parent) const override
+    {
+        auto *made = new WatchedAlgorithm(mShared, parent);
+        mShared->made << made;
+        return made;
+    }
+    bool runCalculation() override
+    {
+        if (transportMeanKey() == mShared->gatedMean) {
+            mShared->gateReached = true;
+            // A bound, so a test that goes wrong does not hang.
+            for (int i = 0; i < 60000 && !mShared->gateOpen; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return JOVAlgorithmus::runCalculation();
+    }
+
+private:
+    std::shared_ptr<Shared> mShared;
+};
+
 } // namespace
 
 class tst_TLSPlugin : public QObject
@@ -70,12 +112,23 @@ private slots:
     void cancelledLogon();
     void transportHostAnswersTheLogon_data();
     void transportHostAnswersTheLogon();
+    void endDuringTheMatrixBuild_data();
+    void endDuringTheMatrixBuild();
+    void endStopsTheRelaxation();
+    void applicationEndsWhileTheRunWaits();
 
 private:
     QString logText();
     void answerLogin(const QString &password, const QByteArray &reply);
     // Scripted logon prompts: each entry is a password to type, or a null text to cancel.
     void scriptLogon(const QStringList &passwords);
+    // A session logged on, with company 001002 of quadrants Q0 ... of chains of waypoints, each
+    // carrying M1, M2 and M3, made current; the store's algorithm is watched.
+    void startSessionWithNetwork(int quadrants, int waypointsPerQuadrant);
+    void selectMeans(const QStringList &keys);
+    // The route-matrix requests (deletes and writes of PTPSTRE) the host has seen.
+    int routeMatrixRequests() const;
+    std::shared_ptr<WatchedAlgorithm::Shared> mWatched;
 
     ZavTest::LogFolder mLogs;
     std::unique_ptr<Configs> mConfigs;
@@ -351,6 +404,233 @@ void tst_TLSPlugin::transportHostAnswersTheLogon()
     QCOMPARE(mSession->login(user, password, message), ok);
     QCOMPARE(message, ok ? QString() : QStringLiteral("USER OR PASSWORD WRONG"));
     QCOMPARE(mHost->requestCount(), 1);
+}
+
+void tst_TLSPlugin::startSessionWithNetwork(int quadrants, int waypointsPerQuadrant)
+{
+    answerLogin(QStringLiteral("pw"), "<Response></Response>");
+    scriptLogon({QStringLiteral("pw")});
+    mSession->startInstance();
+    QVERIFY(mSession->widgetStorage());
+    TLSDataStore *store = TLSDataStore::instance();
+    QVERIFY(store);
+    mWatched = std::make_shared<WatchedAlgorithm::Shared>();
+    store->setAlgorithm(new WatchedAlgorithm(mWatched, store));
+
+    auto *company = new Company;
+    company->setKey(QStringLiteral("001002"));
+    company->setValue(QStringLiteral("FSKOLT"), QStringLiteral("001"));
+    company->setValue(QStringLiteral("FSFILT"), QStringLiteral("002"));
+    const QStringList means{QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")};
+    for (const QString &key : means) {
+        auto *mean = new TransportMean;
+        mean->setKey(key);
+        company->addTransportMean(mean);
+    }
+    store->addCompany(company);
+    store->setCurrentCompany(company->key());
+    for (int q = 0; q < quadrants; ++q) {
+        auto *quadrant = new Quadrant;
+        quadrant->setKey(QStringLiteral("Q%1").arg(q));
+        company->addQuadrant(quadrant);
+        QList<Waypoint *> chain;
+        for (int i = 0; i < waypointsPerQuadrant; ++i) {
+            Waypoint *w = waypoint(quadrant, QStringLiteral("Q%1W%2").arg(q).arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(w);
+            for (const QString &key : means) {
+                TransportMean mean;
+                mean.setKey(key);
+                w->addTransportMean(&mean);
+            }
+            chain << w;
+        }
+        for (int i = 1; i < chain.size(); ++i) {
+            Route *r = route(quadrant, {chain.at(i - 1), chain.at(i)});
+            QVERIFY(r);
+            r->setLength(2.0);
+            for (const QString &key : means) {
+                TransportMean mean;
+                mean.setKey(key);
+                r->addTransportMean(&mean, true);
+            }
+        }
+    }
+    Company::setCurrentQuadrant(QStringLiteral("Q0"));
+    mHost->clearRequests();
+}
+
+void tst_TLSPlugin::selectMeans(const QStringList &keys)
+{
+    TrafolenHooks::setDialogRunner([keys](QDialog &dialog) {
+        auto *choice = qobject_cast<AddTransportMDialog *>(&dialog);
+        if (!choice)
+            return int(QDialog::Rejected);
+        dialog.show(); // fills the table
+        QTableWidget *table = choice->table();
+        table->clearSelection();
+        for (const QString &key : keys) {
+            for (QTableWidgetItem *item : table->findItems(key, Qt::MatchExactly)) {
+                if (item->column() == 0)
+                    table->setRangeSelected(QTableWidgetSelectionRange(item->row(), 0, item->row(), 0), true);
+            }
+        }
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+}
+
+int tst_TLSPlugin::routeMatrixRequests() const
+{
+    int count = 0;
+    for (const QByteArray &request : mHost->requests())
+        count += request.contains("PTPSTRE") ? 1 : 0;
+    return count;
+}
+
+void tst_TLSPlugin::endDuringTheMatrixBuild_data()
+{
+    QTest::addColumn<QStringList>("means");
+    QTest::addColumn<bool>("routes");
+    const QStringList one{QStringLiteral("M1")};
+    const QStringList three{QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")};
+    QTest::newRow("one mean, collecting the waypoints") << one << false;
+    QTest::newRow("one mean, reading the routes") << one << true;
+    QTest::newRow("several means, collecting the waypoints") << three << false;
+    QTest::newRow("several means, reading the routes") << three << true;
+}
+
+// The orderly end (the loader closes the window: the session ends) comes in through the events
+// that building a matrix lets through between quadrants: the build stops, nothing of the network
+// is read after it was freed, the store is emptied once the calculation has returned, and the
+// session reports its end then.
+void tst_TLSPlugin::endDuringTheMatrixBuild()
+{
+    QFETCH(QStringList, means);
+    QFETCH(bool, routes);
+    startSessionWithNetwork(6, 4);
+    TLSDataStore *store = TLSDataStore::instance();
+    QSignalSpy states(mSession.get(), &ZAVInstanceInterface::changedState);
+    // The algorithm that builds the first mean's matrix: the configured one for one mean, the
+    // first one made for the run of several.
+    auto building = [&]() -> TLSAlgorithmus * {
+        if (means.size() == 1)
+            return store->algorithm();
+        return mWatched->made.isEmpty() ? nullptr : mWatched->made.first();
+    };
+    // Collecting: some waypoints listed, no matrix yet. Reading the routes: every row made (the
+    // first row's diagonal cell is made last), no route entered yet (the first quadrant's first
+    // link is still unconnected).
+    auto inStage = [&]() {
+        TLSAlgorithmus *a = building();
+        if (!a)
+            return false;
+        if (!routes)
+            return a->waypointCount() > 0 && !a->hasMatrix();
+        return a->hasMatrix() && a->waypointCount() > 1 && a->cell(0, 0).rating == 0.0 && a->cell(0, 1).rating == -1.0;
+    };
+    bool ended = false;
+    int companiesRightAfter = -1;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (ended || !inStage())
+            return;
+        ended = true;
+        QVERIFY(mSession->closeWidgetStorage(mSession->widgetStorage(), GUIInstanceInterface::CloseWithoutQuestion));
+        companiesRightAfter = store->companies().size();
+    });
+    poll.start();
+    selectMeans(means);
+    mSession->mainWindow()->startCalculation();
+    poll.stop();
+
+    QVERIFY(ended);
+    // Kept while the calculation could still read them, freed once it had returned.
+    QCOMPARE(companiesRightAfter, 1);
+    QVERIFY(store->companies().isEmpty());
+    QVERIFY(!store->isCalculating());
+    QCOMPARE(routeMatrixRequests(), 0);
+    QTRY_COMPARE(states.size(), 1);
+    QCOMPARE(states.first().first().value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
+}
+
+// The end comes in while one mean's matrix is relaxed in the window's thread: the relaxation
+// stops after the row it was in, nothing goes to the host, and the session ends then.
+void tst_TLSPlugin::endStopsTheRelaxation()
+{
+    startSessionWithNetwork(6, 5);
+    TLSDataStore *store = TLSDataStore::instance();
+    TLSAlgorithmus *algorithm = store->algorithm();
+    QSignalSpy states(mSession.get(), &ZAVInstanceInterface::changedState);
+    int rows = 0;
+    int rowsAtTheEnd = -1;
+    connect(algorithm, &TLSAlgorithmus::signalIteration, this, [&] {
+        ++rows;
+        if (rows != 2)
+            return;
+        // Handled with the next events the relaxation lets through.
+        QTimer::singleShot(0, this, [&] {
+            rowsAtTheEnd = rows;
+            mSession->closeWidgetStorage(mSession->widgetStorage(), GUIInstanceInterface::CloseWithoutQuestion);
+        });
+    });
+    selectMeans({QStringLiteral("M2")});
+    mSession->mainWindow()->startCalculation();
+
+    QVERIFY(rowsAtTheEnd >= 2);
+    // 30 waypoints, 30 rows a pass: no row after the one in which the end came.
+    QCOMPARE(rows, rowsAtTheEnd);
+    QCOMPARE(routeMatrixRequests(), 0);
+    QVERIFY(store->companies().isEmpty());
+    QTRY_COMPARE(states.size(), 1);
+}
+
+// The application is told to exit (the loader's end) while the window waits for the first of
+// three means: the wait ends at once, the relaxations stop, and no mean's routes are deleted or
+// written on the host.
+void tst_TLSPlugin::applicationEndsWhileTheRunWaits()
+{
+    startSessionWithNetwork(3, 4);
+    mWatched->gatedMean = QStringLiteral("M1");
+    mWatched->gateOpen = false;
+    TLSDataStore *store = TLSDataStore::instance();
+    bool returned = false;
+    bool exited = false;
+    int requestsAtTheExit = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        // Inside the run's own wait: a loop below the one of this test.
+        if (exited || !mWatched->gateReached || QThread::currentThread()->loopLevel() < 2)
+            return;
+        exited = true;
+        requestsAtTheExit = routeMatrixRequests();
+        QCoreApplication::exit(0);
+        mWatched->gateOpen = true;
+    });
+    QTimer::singleShot(0, this, [&] {
+        poll.start();
+        selectMeans({QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")});
+        mSession->mainWindow()->startCalculation();
+        returned = true;
+    });
+    // A bound for a run that does not end.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    bound.start(120000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    bound.stop();
+    poll.stop();
+    mWatched->gateOpen = true;
+
+    QVERIFY(exited);
+    QVERIFY(returned);
+    QCOMPARE(requestsAtTheExit, 0);
+    QCOMPARE(routeMatrixRequests(), 0);
+    QVERIFY(!store->isCalculating());
+    // The network stays: it was the application that ended, not the session.
+    QCOMPARE(store->companies().size(), 1);
 }
 
 QTEST_MAIN(tst_TLSPlugin)
