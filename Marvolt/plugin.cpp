@@ -1,5 +1,6 @@
 #include "plugin.h"
 
+#include "loaderprocess.h"
 #include "logmodule.h"
 #include "marvolt.h"
 #include "profile.h"
@@ -151,7 +152,7 @@ QHash<QString, QVariant> runInformationLoader(const QString &filePath, Profile *
                          loop.quit();
                      });
 
-    QProcess process;
+    LoaderProcess process;
     process.setProgram(Plugin::getLoaderProgram());
     process.setArguments(arguments);
     process.setProcessEnvironment(Plugin::getLoaderEnvironment());
@@ -459,7 +460,7 @@ bool Plugin::start(Plugin::StartMode mode, const QStringList &instanceArguments)
     }
     ZAVLOG(DEBUG, kModule) << "Start plugin with arguments: " << args.join(QLatin1Char(' '));
     if (!mProcess) {
-        mProcess = new QProcess(this);
+        mProcess = new LoaderProcess(this);
         connect(mProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Plugin::processFinished);
     }
     QStringList shown;

@@ -51,6 +51,8 @@ public:
     bool isServiceMode() const { return mServiceMode; }
     // The decimal number this entry got when it was made; unique within one run.
     QString getClientID() const { return mClientID; }
+    // The loader process of the last start (null before the first one).
+    QProcess *loaderProcess() const { return mProcess; }
     States getState() const { return mState; }
     // The mode of the running loader; 0 while none runs.
     int getRunningMode() const { return mRunningMode; }

@@ -10,8 +10,11 @@
 #include "comipcchannel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWidget>
@@ -53,6 +56,8 @@ private slots:
     void channelCarriesInstanceRequestsAndClose();
     void removeRefusedWhileTheKeyRuns();
     void realLoaderReportsItsClientId();
+    void earlyTerminationEndsTheLoaderOrderly_data();
+    void earlyTerminationEndsTheLoaderOrderly();
     void nameWithServiceMark_data();
     void nameWithServiceMark();
     void loaderEndClosesOrShows_data();
@@ -61,6 +66,9 @@ private slots:
 private:
     Plugin *addEntry(Profile *profile, const QString &internalName, bool autoStart = false, bool service = false);
     void writeLoader(bool executable = true, bool waitForStop = false);
+    // The program folder's own Hostlet with the test plug-in in its folder below PLUGINS, as an
+    // entry of the profile.
+    Plugin *addRealLoaderEntry();
     QStringList loaderArguments(const QString &internalName) const;
     QString loaderEnvironment(const QString &internalName) const;
     std::unique_ptr<Installation> mInst;
@@ -617,18 +625,27 @@ void TestPluginLaunch::removeRefusedWhileTheKeyRuns()
     QVERIFY(!mInst->config->contains(mine->getConfigKey() + "FilePath"));
 }
 
-void TestPluginLaunch::realLoaderReportsItsClientId()
+Plugin *TestPluginLaunch::addRealLoaderEntry()
 {
-    // The program folder's own Hostlet with a test plug-in in its folder below PLUGINS.
-    QVERIFY(QFile::copy(QStringLiteral(HOSTLET_BINARY), Plugin::getLoaderProgram()));
-    QFile::setPermissions(Plugin::getLoaderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::exists(Plugin::getLoaderProgram())) {
+        if (!QFile::copy(QStringLiteral(HOSTLET_BINARY), Plugin::getLoaderProgram()))
+            return nullptr;
+        QFile::setPermissions(Plugin::getLoaderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     const QString folder = mInst->programFolder + "/PLUGINS/tstguiplugin";
     QDir().mkpath(folder);
-    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/tstguiplugin.so"), folder + "/tstguiplugin.so"));
+    if (!QFile::exists(folder + "/tstguiplugin.so")
+        && !QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/tstguiplugin.so"), folder + "/tstguiplugin.so"))
+        return nullptr;
     Plugin::setInformationRunner([](const QString &, Profile *) {
         return QHash<QString, QVariant>({{"Name", "Gui"}, {"InternalName", "tstguiplugin"}, {"Version", "1.0"}});
     });
-    Plugin *plugin = mProfile->addPlugin(folder + "/tstguiplugin.so", false);
+    return mProfile->addPlugin(folder + "/tstguiplugin.so", false);
+}
+
+void TestPluginLaunch::realLoaderReportsItsClientId()
+{
+    Plugin *plugin = addRealLoaderEntry();
     QVERIFY(plugin);
     TestStartCentre centre(Marvolt::getIPCServerName());
     QVERIFY(centre.isListening());
@@ -638,6 +655,57 @@ void TestPluginLaunch::realLoaderReportsItsClientId()
     centre.send("CLOSE=ALLINSTANCES");
     QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
     QVERIFY(!Plugin::getActivePlugins().contains(plugin));
+}
+
+void TestPluginLaunch::earlyTerminationEndsTheLoaderOrderly_data()
+{
+    QTest::addColumn<int>("delayMs");
+    for (int ms : {0, 5, 15, 30, 50, 75, 100, 150, 200})
+        QTest::newRow(qPrintable(QStringLiteral("SIGTERM after %1 ms").arg(ms))) << ms;
+}
+
+// SIGTERM (a desktop's logout, the service manager) reaches a loader the start centre has just
+// started, while it is still loading its libraries before main: the loader ends orderly once its
+// handler is in (exit code 0, not killed by the signal) and leaves no socket behind.
+void TestPluginLaunch::earlyTerminationEndsTheLoaderOrderly()
+{
+    QFETCH(int, delayMs);
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    Plugin *plugin = addRealLoaderEntry();
+    QVERIFY(plugin);
+    TestStartCentre centre(Marvolt::getIPCServerName());
+    QVERIFY(centre.isListening());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    auto entries = [&runtime]() {
+        QStringList found;
+        if (runtime.isEmpty())
+            return found;
+        QDirIterator it(runtime, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    };
+    const QStringList before = entries();
+    Marvolt::setStartParameters({{"UserName", "ADM"}, {"Password", "pw"}});
+
+    QVERIFY(plugin->start());
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *process = plugin->loaderProcess();
+    QVERIFY(process);
+    QSignalSpy finished(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    const pid_t pid = pid_t(process->processId());
+    QVERIFY(pid > 0);
+    while (clock.elapsed() < delayMs)
+        QThread::usleep(200);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    QCOMPARE(entries(), before);
 }
 
 void TestPluginLaunch::nameWithServiceMark_data()
