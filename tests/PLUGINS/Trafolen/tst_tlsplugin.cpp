@@ -23,9 +23,11 @@
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -116,6 +118,7 @@ private slots:
     void endDuringTheMatrixBuild();
     void endStopsTheRelaxation();
     void applicationEndsWhileTheRunWaits();
+    void endDuringAMeansWriting();
 
 private:
     QString logText();
@@ -614,6 +617,10 @@ void tst_TLSPlugin::applicationEndsWhileTheRunWaits()
         mSession->mainWindow()->startCalculation();
         returned = true;
     });
+    // Only the exit below ends the loop (the loader does not quit on its last window either).
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    auto restore = qScopeGuard([quitOnLastWindow] { QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow); });
     // A bound for a run that does not end.
     QTimer bound;
     bound.setSingleShot(true);
@@ -631,6 +638,59 @@ void tst_TLSPlugin::applicationEndsWhileTheRunWaits()
     QVERIFY(!store->isCalculating());
     // The network stays: it was the application that ended, not the session.
     QCOMPARE(store->companies().size(), 1);
+}
+
+// The end comes in while the host deletes the first mean's old routes: that mean's routes are
+// written all the same (deleted and not written again they would be lost on the host), and no
+// further mean is deleted or written.
+void tst_TLSPlugin::endDuringAMeansWriting()
+{
+    startSessionWithNetwork(3, 4);
+    // The delete is answered after a while, in which the window lets events through.
+    auto deleting = std::make_shared<std::atomic<bool>>(false);
+    const ZavHostSim::ReplyResponder tables = mHost->replyResponder();
+    mSim->setReplyResponder([tables, deleting](const ZavHostSim::Telegram &telegram) {
+        if (telegram.payload.contains("DELPGM") && telegram.payload.contains("PTPSTRE")) {
+            *deleting = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        return tables(telegram);
+    });
+    QSignalSpy finished(mSession->mainWindow(), &MainWindow::calculationFinished);
+    bool ended = false;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (ended || !*deleting)
+            return;
+        ended = true;
+        mSession->closeWidgetStorage(mSession->widgetStorage(), GUIInstanceInterface::CloseWithoutQuestion);
+    });
+    poll.start();
+    selectMeans({QStringLiteral("M1"), QStringLiteral("M2")});
+    mSession->mainWindow()->startCalculation();
+    poll.stop();
+
+    QVERIFY(ended);
+    QVERIFY(finished.isEmpty());
+    int deletes = 0;
+    for (const QByteArray &request : mHost->requests()) {
+        if (request.contains("DELPGM") && request.contains("PTPSTRE")) {
+            ++deletes;
+            QVERIFY(request.contains("<TSTPMI>M1</TSTPMI>"));
+        }
+    }
+    QCOMPARE(deletes, 1);
+    // M1 complete: an identity row per waypoint and the connections between them; M2 untouched.
+    int identities = 0;
+    int connections = 0;
+    for (const ZavHostSim::TransportHost::Row &row : mHost->rows(QStringLiteral("PTPSTRE"))) {
+        QCOMPARE(row.value(QStringLiteral("TSTPMI")).trimmed(), QStringLiteral("M1"));
+        ++(row.value(QStringLiteral("TSVWP")) == row.value(QStringLiteral("TSNWP")) ? identities : connections);
+    }
+    QCOMPARE(identities, 12);
+    // Each chain of four: its 6 ordered pairs along the links (the reverse routes do not carry M1).
+    QCOMPARE(connections, 3 * 6);
 }
 
 QTEST_MAIN(tst_TLSPlugin)
