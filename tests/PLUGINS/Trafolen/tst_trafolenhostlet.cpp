@@ -136,6 +136,7 @@ private slots:
     void cancelledLogonEndsWithZero();
     void logonThenWindow();
     void calculationRunEndToEnd();
+    void terminationDuringTheCalculation();
 
 private:
     QTemporaryDir mWork;
@@ -414,6 +415,145 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
     QVERIFY(text.contains(QStringLiteral(" 2 means of transport were calculated:\n")));
     QVERIFY(text.contains(QStringLiteral(" FORK, STAP\n")));
     QVERIFY(!text.contains(QStringLiteral("failed")));
+}
+
+// The loader's orderly end (what SIGTERM or the start centre's going starts) while the window
+// builds the route matrices: the calculation stops, no mean's routes are deleted or written on
+// the host after that, no closing box comes, and the loader ends with exit code 0.
+void tst_TrafolenHostlet::terminationDuringTheCalculation()
+{
+    TransportHost host;
+    fillNetwork(host);
+    ZavHostSim::Options options;
+    options.family = ZavHostSim::Family::Envelope;
+    options.envelope.jobType = QStringLiteral("CLD");
+    ZavHostSim::HostSimulator sim(options);
+    const ZavHostSim::ReplyResponder tables = host.replyResponder();
+    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+        if (telegram.payload.contains("CHKULOGIN"))
+            return ZavHostSim::Reply{{"<Response></Response>"}, false};
+        return tables(telegram);
+    });
+    QVERIFY(sim.start(0, true));
+    const QString work = mWork.path() + QStringLiteral("/run4");
+    QVERIFY(QDir().mkpath(work));
+    {
+        ZAVConfig global(work + QStringLiteral("/global.xml"));
+        global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
+        global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+        global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
+        global.sync();
+    }
+    QByteArrayList arguments{
+        "tst_trafolenhostlet",
+        "-PluginFileName=Trafolen",
+        "-InstanceKey=TLS1",
+        "-StartMode=INSTANCE",
+        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
+        "-GlobalConfigKey=Profile1",
+        "-InstanceConfigPath=" + QFile::encodeName(work),
+        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
+        "-ProfilePath=" + QFile::encodeName(work),
+        "-ConfigPrefix=T",
+        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
+    };
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    ZAVConfig *pluginConfig = loader.getPlugin()->getPluginConfig();
+    QVERIFY(pluginConfig);
+    pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+    pluginConfig->setValue(QStringLiteral("CalculationLogEnabled"), true);
+    pluginConfig->setValue(QStringLiteral("CalculationLogPath"), work + QStringLiteral("/calc.log"));
+    auto routeMatrixDeletes = [&host]() {
+        int count = 0;
+        for (const QByteArray &request : host.requests())
+            count += request.contains("DELPGM") && request.contains("PTPSTRE") ? 1 : 0;
+        return count;
+    };
+
+    QStringList boxes;
+    bool calculationStarted = false;
+    bool ended = false;
+    int deletesAtTheEnd = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+            auto *means = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+            if (name == QLatin1String("LogonDialog") && user && password) {
+                user->setText(QStringLiteral("carl"));
+                password->setText(QStringLiteral("right"));
+                QMetaObject::invokeMethod(dialog, "prepareAccept");
+            } else if (name == QLatin1String("AddTransportMDialog") && means) {
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+                for (const QString &key : {QStringLiteral("FORK"), QStringLiteral("STAP")}) {
+                    for (QTableWidgetItem *item : means->findItems(key, Qt::MatchExactly)) {
+                        if (item->column() != 0)
+                            continue;
+                        QTest::mouseClick(means->viewport(), Qt::LeftButton, modifiers, means->visualItemRect(item).center());
+                        modifiers = Qt::ControlModifier;
+                    }
+                }
+                dialog->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                boxes << box->text();
+                box->accept();
+            } else {
+                dialog->reject();
+            }
+            return;
+        }
+        const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
+        if (calculationStarted || windows.size() != 1)
+            return;
+        QAction *start = nullptr;
+        for (QAction *action : windows.first()->findChildren<QAction *>())
+            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+                start = action;
+        if (!start)
+            return;
+        calculationStarted = true;
+        QTimer::singleShot(0, start, [start] { start->trigger(); });
+    });
+    // The end comes with the first events the run lets through once it has begun the first mean.
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (ended || !calculationStarted)
+            return;
+        QFile log(work + QStringLiteral("/calc.log"));
+        if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains(" ** New means of transport: \"FORK\" (1/2)."))
+            return;
+        ended = true;
+        deletesAtTheEnd = routeMatrixDeletes();
+        loader.closeOnTerminationRequest();
+    });
+    poll.start();
+    watch.start();
+    const int code = loader.run();
+    poll.stop();
+    watch.stop();
+    sim.stop();
+
+    QVERIFY(ended);
+    QCOMPARE(code, 0);
+    QCOMPARE(deletesAtTheEnd, 0);
+    QCOMPARE(routeMatrixDeletes(), 0);
+    QVERIFY(host.rows(QStringLiteral("PTPSTRE")).isEmpty());
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(loader.getMainWindows().isEmpty());
+    QFile log(work + QStringLiteral("/calc.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("*** Calculation stopped ***"));
+    QVERIFY(!text.contains("*** Calculation finished ***"));
 }
 
 QTEST_MAIN(tst_TrafolenHostlet)
