@@ -220,7 +220,7 @@ start_host() {
 plugin_title() {
   case "$1" in
     Typhor) echo "Vovevovivaru" ;; Trafolen) echo "Transport Control System" ;; Vigilor) echo "System Monitor" ;;
-    Journex) echo "Log Viewer" ;; *) echo "" ;;
+    Journex) echo "Log Viewer" ;; Brivant) echo "Analytics Portal" ;; *) echo "" ;;
   esac
 }
 
@@ -380,6 +380,22 @@ press_in_session() {
   xdotool key "$key"
 }
 
+# The pictures that could not be taken of their window alone (or not at all): the run fails.
+FAILED_SHOTS=()
+# Writes the picture of the window whose title contains the text: screengrab raises it and checks
+# that no window of another program lies over it before and after the picture, else writes none.
+# Its line names the window it took; a window whose title lacks the text fails the picture too.
+grab() {
+  local shot=$1 title=$2 settle=$3 timeout=$4 said status=0
+  said=$("$BUILD/bin/screengrab" "$shot" --window "$title" --settle "$settle" --timeout "$timeout" 2>&1) || status=$?
+  echo "$said" >>"$LOGS/screengrab.log"
+  if [ "$status" -ne 0 ] || ! grep -q "\".*${title}.*\", alone\$" <<<"$said"; then
+    rm -f "$shot"
+    FAILED_SHOTS+=("$(basename "$shot")")
+    echo "run: no picture of the window \"$title\" alone for $(basename "$shot"): $(tail -n 1 <<<"$said")" >&2
+  fi
+}
+
 # Starts the start centre, waits for a window whose title contains the text and writes its picture.
 shoot() {
   local shot=$1 title=$2 settle=${3:-${ZAV_SETTLE_MS:-4000}}
@@ -387,11 +403,7 @@ shoot() {
   wait_for_display
   "${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
   STARTCENTREPID=$!
-  if [ -n "$title" ]; then
-    "$BUILD/bin/screengrab" "$shot" --title "$title" --settle "$settle" --timeout 30 || true
-  else
-    "$BUILD/bin/screengrab" "$shot" --settle "$settle" --timeout 60 || true
-  fi
+  grab "$shot" "$title" "$settle" 60
 }
 
 # The logon dialog of transport control, filled in as a user does (xdotool types into it).
@@ -432,7 +444,7 @@ if [ -n "$SHOTS_WANTED" ]; then
         press_in_session F8 &
         presser=$!
       fi
-      shoot "$SHOTS/screen-${screen%.xml}.png" "" 6000
+      shoot "$SHOTS/screen-${screen%.xml}.png" " - Viskor" 6000
       [ -z "$presser" ] || wait "$presser" || true
       stop_start_centre
     done
@@ -450,8 +462,7 @@ if [ -n "$SHOTS_WANTED" ]; then
         "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
         STARTCENTREPID=$!
         transport_logon
-        "$BUILD/bin/screengrab" "$SHOTS/program-$name.png" --title "$(plugin_title "$name")" --settle 5000 \
-          --timeout 30 || true
+        grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 5000 30
         ;;
       *) shoot "$SHOTS/program-$name.png" "$(plugin_title "$name")" 6000 ;;
     esac
@@ -459,6 +470,10 @@ if [ -n "$SHOTS_WANTED" ]; then
   done
   echo "Screenshots of every program and demo screen: $SHOTS"
   ls "$SHOTS"
+  if [ ${#FAILED_SHOTS[@]} -gt 0 ]; then
+    echo "run: ${#FAILED_SHOTS[@]} picture(s) without their window alone: ${FAILED_SHOTS[*]} (see $LOGS/screengrab.log)" >&2
+    exit 1
+  fi
   exit 0
 fi
 
@@ -468,7 +483,7 @@ wait_for_display
 STARTCENTREPID=$!
 if [ -n "$WINDOW_ONLY" ]; then
   SHOT="$WORK/start-centre.png"
-  "$BUILD/bin/screengrab" "$SHOT" --title "Zavira Vodev Everer" --settle "${ZAV_SETTLE_MS:-2000}"
+  "$BUILD/bin/screengrab" "$SHOT" --window "Zavira Vodev Everer" --settle "${ZAV_SETTLE_MS:-2000}"
   echo "Screenshot of the start centre: $SHOT"
   exit 0
 fi
@@ -479,5 +494,5 @@ for _ in $(seq 1 300); do
 done
 grep -q "logon of" "$HOSTLOG" || { echo "run: no logon reached the demo host" >&2; exit 1; }
 SHOT="$WORK/session-window.png"
-"$BUILD/bin/screengrab" "$SHOT" --settle "${ZAV_SETTLE_MS:-4000}"
+"$BUILD/bin/screengrab" "$SHOT" --window " - Viskor" --settle "${ZAV_SETTLE_MS:-4000}"
 echo "Screenshot of the session window: $SHOT"
