@@ -22,7 +22,12 @@
 # ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
 # screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those). The
 # programs of such a run start from a clean state: an installation of their own in
-# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run.
+# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run. Each picture shows its
+# program's window alone (screengrab raises it and checks the windows over it); a picture that
+# cannot is not written, and the run ends with exit code 1.
+#
+# The build: only the demo's programs, in build/ (BUILD_DIR), configured with the options of
+# scripts/test.sh, so that after the test command nothing is built anew and either may run first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -42,6 +47,8 @@ fi
 if [ -z "${ZAV_IN_XVFB:-}" ]; then
   bash scripts/install-deps.sh
   BUILD_DIR=${BUILD_DIR:-build}
+  # The test command's options: other options in the same folder would change compile flags and
+  # rebuild what it built. The tests are configured here, not built.
   cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON >/dev/null
   cmake --build "$BUILD_DIR" --target Marvolt Hostlet marvolt_installation hostsim screengrab "${PLUGINS[@]}" \
     Setterly GADREL DIAGREL Cartolo
