@@ -879,6 +879,22 @@ void tst_DemoPrograms::analyticsPortal()
         texts << label->text().trimmed();
     texts.removeAll(QString());
     QVERIFY2(!texts.isEmpty(), qPrintable(window->windowTitle()));
+    // The words are whole: the label lies inside the window, not cut at its right edge.
+    auto *errorLabel = element->findChild<QLabel *>(QStringLiteral("errorLabel"));
+    QVERIFY(errorLabel);
+    QVERIFY(errorLabel->text().contains(QStringLiteral("does not exist on this platform")));
+    auto labelInWindow = [&] { return QRect(errorLabel->mapTo(window, QPoint(0, 0)), errorLabel->size()); };
+    QTRY_VERIFY2_WITH_TIMEOUT(errorLabel->isVisible() && window->rect().contains(labelInWindow())
+                                  && errorLabel->visibleRegion().boundingRect().width() >= errorLabel->width(),
+                              qPrintable(QStringLiteral("the label at %1,%2 (%3 x %4, %5 visible) in a window of %6 x %7")
+                                             .arg(labelInWindow().x())
+                                             .arg(labelInWindow().y())
+                                             .arg(labelInWindow().width())
+                                             .arg(labelInWindow().height())
+                                             .arg(errorLabel->visibleRegion().boundingRect().width())
+                                             .arg(window->width())
+                                             .arg(window->height())),
+                              20000);
     bareIds(window);
     if (QTest::currentTestFailed())
         return;
@@ -1051,7 +1067,7 @@ void tst_DemoPrograms::startCentreLogs()
         {QStringLiteral(" is not encrypted: the logon password travels in the clear (set UseSSL)."), 8},
         // The analytics control is a Windows control: the portal shows that it does not exist
         // here, and the log keeps it for the operator.
-        {QStringLiteral("|The analytics control (version 9.0) is a Windows control"), 1},
+        {QStringLiteral("|The analytics control (version 9.0) does not exist on this platform."), 1},
         // Qt's offscreen platform, the tests' display, has neither; on a display they do not come.
         {QStringLiteral("|Qt: This plugin does not support propagateSizeHints()"), 20},
         {QStringLiteral("|Qt: This plugin does not support raise()"), 20},
