@@ -32,6 +32,7 @@
 #include <memory>
 
 #include <cerrno>
+#include <climits>
 #include <limits>
 #include <csignal>
 #include <signal.h>
@@ -124,17 +125,44 @@ Marvolt::~Marvolt()
 
 namespace {
 
-// The socket of this start centre's IPC server, removed by the SIGTERM handler.
-char terminationSocketPath[sizeof(sockaddr_un::sun_path)] = {0};
-volatile std::sig_atomic_t terminationSocketSet = 0;
-
-void onTerminationRemoveSocket(int signalNumber)
+// What a SIGTERM removes before the process ends: the socket of this start centre's IPC server,
+// and the socket and lock file of its single-instance lock. Each entry is written while its flag
+// is clear, so the handler never reads one half written.
+struct TerminationFile
 {
-    if (terminationSocketSet)
-        ::unlink(terminationSocketPath);
+    char path[PATH_MAX] = {0};
+    volatile std::sig_atomic_t set = 0;
+};
+enum TerminationSlot { IpcSocket, InstanceSocket, InstanceLock, TerminationSlots };
+TerminationFile terminationFiles[TerminationSlots];
+
+void onTerminationRemoveFiles(int signalNumber)
+{
+    for (const TerminationFile &file : terminationFiles) {
+        if (file.set)
+            ::unlink(file.path);
+    }
     // Then the signal's own end, as before.
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
+}
+
+void removeOnTermination(TerminationSlot slot, const QString &path)
+{
+    TerminationFile &file = terminationFiles[slot];
+    file.set = 0;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || bytes.size() >= int(sizeof(file.path)))
+        return;
+    std::memcpy(file.path, bytes.constData(), size_t(bytes.size()) + 1);
+    file.set = 1;
+    struct sigaction current = {};
+    if (::sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationRemoveFiles;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace
@@ -142,18 +170,15 @@ void onTerminationRemoveSocket(int signalNumber)
 void Marvolt::removeSocketOnTermination(const QString &socketPath)
 {
     const QByteArray path = QFile::encodeName(socketPath);
-    if (path.isEmpty() || path.size() >= int(sizeof(terminationSocketPath)))
+    if (path.isEmpty() || path.size() >= int(sizeof(sockaddr_un::sun_path)))
         return;
-    terminationSocketSet = 0;
-    std::memcpy(terminationSocketPath, path.constData(), size_t(path.size()) + 1);
-    terminationSocketSet = 1;
-    struct sigaction current = {};
-    if (::sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminationRemoveSocket;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
+    removeOnTermination(IpcSocket, socketPath);
+}
+
+void Marvolt::removeInstanceFilesOnTermination(const QString &socketPath, const QString &lockPath)
+{
+    removeOnTermination(InstanceSocket, socketPath);
+    removeOnTermination(InstanceLock, lockPath);
 }
 
 int Marvolt::removeStaleIPCSockets()

@@ -55,6 +55,9 @@ public:
     // A SIGTERM removes this socket before it ends the process (only where nobody else handles
     // SIGTERM).
     static void removeSocketOnTermination(const QString &socketPath);
+    // The same for the files of the single-instance lock (its socket and its lock file); an empty
+    // path forgets them again, once the lock is given back.
+    static void removeInstanceFilesOnTermination(const QString &socketPath, const QString &lockPath);
     // The style name and style-sheet text every loader gets (empty until set).
     QString getStyleName() const;
     QString getStyleSheetText() const;

@@ -89,8 +89,9 @@ void Marvolt::createTrayIcon()
     mTraySeparator = mTrayMenu->addSeparator();
     mTrayMenu->addAction(mExitAction);
     if (!isSystemTrayAvailable()) {
-        // The window takes the tray's place; balloon messages go to the log.
-        ZAVLOG(WARNING, kWindowModule) << "Unable to find a task bar: the window takes the tray's place.";
+        // The window takes the tray's place; balloon messages go to the log. A desktop without a
+        // tray (and every run under Xvfb) is a normal case, not a fault.
+        ZAVLOG(INFO, kWindowModule) << "Unable to find a task bar: the window takes the tray's place.";
         return;
     }
     mTrayIcon = new QSystemTrayIcon(GetDuravo()->createIcon(QStringLiteral("marvolt.png"), QString()), this);

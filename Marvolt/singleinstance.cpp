@@ -2,6 +2,7 @@
 
 #include "comipcpath.h"
 #include "logmodule.h"
+#include "marvolt.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -38,8 +39,10 @@ ZAVSingleInstance::~ZAVSingleInstance()
 {
     if (mServer)
         mServer->close();
-    if (mHeld)
+    if (mHeld) {
+        Marvolt::removeInstanceFilesOnTermination(QString(), QString());
         mLock->unlock();
+    }
 }
 
 bool ZAVSingleInstance::tryLock()
@@ -50,6 +53,9 @@ bool ZAVSingleInstance::tryLock()
         return false;
     mHeld = true;
     listen();
+    // A SIGTERM ends the start centre at once: the lock and its socket go with it, so that no
+    // file of an ended start centre is left for the next one to take over.
+    Marvolt::removeInstanceFilesOnTermination(ComInternal::ipcSocketPath(mServerName), mLockPath);
     return true;
 }
 

@@ -22,7 +22,12 @@
 # ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
 # screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those). The
 # programs of such a run start from a clean state: an installation of their own in
-# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run.
+# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run. Each picture shows its
+# program's window alone (screengrab raises it and checks the windows over it); a picture that
+# cannot is not written, and the run ends with exit code 1.
+#
+# The build: only the demo's programs, in build/ (BUILD_DIR), configured with the options of
+# scripts/test.sh, so that after the test command nothing is built anew and either may run first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -42,6 +47,8 @@ fi
 if [ -z "${ZAV_IN_XVFB:-}" ]; then
   bash scripts/install-deps.sh
   BUILD_DIR=${BUILD_DIR:-build}
+  # The test command's options: other options in the same folder would change compile flags and
+  # rebuild what it built. The tests are configured here, not built.
   cmake -S . -B "$BUILD_DIR" -G Ninja -DZAV_BUILD_TESTS=ON >/dev/null
   cmake --build "$BUILD_DIR" --target Marvolt Hostlet marvolt_installation hostsim screengrab "${PLUGINS[@]}" \
     Setterly GADREL DIAGREL Cartolo
@@ -220,7 +227,7 @@ start_host() {
 plugin_title() {
   case "$1" in
     Typhor) echo "Vovevovivaru" ;; Trafolen) echo "Transport Control System" ;; Vigilor) echo "System Monitor" ;;
-    Journex) echo "Log Viewer" ;; *) echo "" ;;
+    Journex) echo "Log Viewer" ;; Brivant) echo "Analytics Portal" ;; *) echo "" ;;
   esac
 }
 
@@ -380,6 +387,22 @@ press_in_session() {
   xdotool key "$key"
 }
 
+# The pictures that could not be taken of their window alone (or not at all): the run fails.
+FAILED_SHOTS=()
+# Writes the picture of the window whose title contains the text: screengrab raises it and checks
+# that no window of another program lies over it before and after the picture, else writes none.
+# Its line names the window it took; a window whose title lacks the text fails the picture too.
+grab() {
+  local shot=$1 title=$2 settle=$3 timeout=$4 said status=0
+  said=$("$BUILD/bin/screengrab" "$shot" --window "$title" --settle "$settle" --timeout "$timeout" 2>&1) || status=$?
+  echo "$said" >>"$LOGS/screengrab.log"
+  if [ "$status" -ne 0 ] || ! grep -q "\".*${title}.*\", alone\$" <<<"$said"; then
+    rm -f "$shot"
+    FAILED_SHOTS+=("$(basename "$shot")")
+    echo "run: no picture of the window \"$title\" alone for $(basename "$shot"): $(tail -n 1 <<<"$said")" >&2
+  fi
+}
+
 # Starts the start centre, waits for a window whose title contains the text and writes its picture.
 shoot() {
   local shot=$1 title=$2 settle=${3:-${ZAV_SETTLE_MS:-4000}}
@@ -387,11 +410,7 @@ shoot() {
   wait_for_display
   "${STARTCENTRE[@]}" "$@" >>"$LOGS/marvolt.out" 2>&1 &
   STARTCENTREPID=$!
-  if [ -n "$title" ]; then
-    "$BUILD/bin/screengrab" "$shot" --title "$title" --settle "$settle" --timeout 30 || true
-  else
-    "$BUILD/bin/screengrab" "$shot" --settle "$settle" --timeout 60 || true
-  fi
+  grab "$shot" "$title" "$settle" 60
 }
 
 # The logon dialog of transport control, filled in as a user does (xdotool types into it).
@@ -432,7 +451,7 @@ if [ -n "$SHOTS_WANTED" ]; then
         press_in_session F8 &
         presser=$!
       fi
-      shoot "$SHOTS/screen-${screen%.xml}.png" "" 6000
+      shoot "$SHOTS/screen-${screen%.xml}.png" " - Viskor" 6000
       [ -z "$presser" ] || wait "$presser" || true
       stop_start_centre
     done
@@ -450,8 +469,7 @@ if [ -n "$SHOTS_WANTED" ]; then
         "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
         STARTCENTREPID=$!
         transport_logon
-        "$BUILD/bin/screengrab" "$SHOTS/program-$name.png" --title "$(plugin_title "$name")" --settle 5000 \
-          --timeout 30 || true
+        grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 5000 30
         ;;
       *) shoot "$SHOTS/program-$name.png" "$(plugin_title "$name")" 6000 ;;
     esac
@@ -459,6 +477,10 @@ if [ -n "$SHOTS_WANTED" ]; then
   done
   echo "Screenshots of every program and demo screen: $SHOTS"
   ls "$SHOTS"
+  if [ ${#FAILED_SHOTS[@]} -gt 0 ]; then
+    echo "run: ${#FAILED_SHOTS[@]} picture(s) without their window alone: ${FAILED_SHOTS[*]} (see $LOGS/screengrab.log)" >&2
+    exit 1
+  fi
   exit 0
 fi
 
@@ -468,7 +490,7 @@ wait_for_display
 STARTCENTREPID=$!
 if [ -n "$WINDOW_ONLY" ]; then
   SHOT="$WORK/start-centre.png"
-  "$BUILD/bin/screengrab" "$SHOT" --title "Zavira Vodev Everer" --settle "${ZAV_SETTLE_MS:-2000}"
+  "$BUILD/bin/screengrab" "$SHOT" --window "Zavira Vodev Everer" --settle "${ZAV_SETTLE_MS:-2000}"
   echo "Screenshot of the start centre: $SHOT"
   exit 0
 fi
@@ -479,5 +501,5 @@ for _ in $(seq 1 300); do
 done
 grep -q "logon of" "$HOSTLOG" || { echo "run: no logon reached the demo host" >&2; exit 1; }
 SHOT="$WORK/session-window.png"
-"$BUILD/bin/screengrab" "$SHOT" --settle "${ZAV_SETTLE_MS:-4000}"
+"$BUILD/bin/screengrab" "$SHOT" --window " - Viskor" --settle "${ZAV_SETTLE_MS:-4000}"
 echo "Screenshot of the session window: $SHOT"

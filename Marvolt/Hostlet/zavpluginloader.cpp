@@ -735,11 +735,8 @@ void ZAVPluginLoader::startCentreConnectionChanged(QLocalSocket::LocalSocketStat
     if (state != QLocalSocket::UnconnectedState || !d->startCentreConnected || d->ending || d->terminating)
         return;
     d->startCentreConnected = false;
-    const bool service = d->plugin && (int(d->plugin->getPluginType()) & int(ZAVPluginInterface::ServicePlugin));
-    if (service) {
-        HOSTLETLOG(INFO) << "The start centre has ended; the service plug-in keeps running.";
-        return;
-    }
+    // A start centre runs a plug-in as a service through the service controller, never through a
+    // loader of its own: whatever the plug-in's type, a loader it started goes with it.
     HOSTLETLOG(INFO) << "The start centre has ended; closing the plug-in.";
     closeOnTerminationRequest();
 }

@@ -14,7 +14,7 @@
 // centre (also in an information-only run) and after a termination request; otherwise the
 // plug-in's deInit() result once the last instance has finished.
 //
-// A termination request (SIGTERM, or the start centre's end for a plug-in that is no service)
+// A termination request (SIGTERM, or the end of the start centre that started the loader)
 // closes every window without a question, gives the instances a short grace to end on their own
 // (a session signs off), then shuts down those left, runs the plug-in's deInit() and ends with 0;
 // nothing waits for a host that is gone. (The system keeps only the low 8 bits: -3000 arrives as 72 and -1
@@ -147,7 +147,7 @@ public slots:
     void cleanupApplication();
 
 private slots:
-    // The start centre's end closes a loader whose plug-in is no service.
+    // The end of the start centre that started the loader closes it, whatever its plug-in.
     void startCentreConnectionChanged(QLocalSocket::LocalSocketState state);
     void endOnTermination();
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -76,6 +77,20 @@ LogDirWidget::LogDirWidget(QWidget *parent) : QWidget(parent)
 }
 
 LogDirWidget::~LogDirWidget() = default;
+
+QSize LogDirWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (!mTree || !mModel || mModel->columnCount() < 2)
+        return hint;
+    // The dock takes this width: the name column alone would leave the size column's header cut
+    // to its first letter.
+    const QMargins margins = mLayout ? mLayout->contentsMargins() : QMargins();
+    const int width = mTree->columnWidth(0) + mTree->header()->sectionSizeHint(1) + 2 * mTree->frameWidth()
+                      + mTree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    hint.setWidth(qMax(hint.width(), width));
+    return hint;
+}
 
 void LogDirWidget::fillHeaderMenu()
 {

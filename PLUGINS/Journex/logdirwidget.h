@@ -37,6 +37,8 @@ public:
     QMenu *headerMenu() const;
     // Whether path is one of the two log folders (canonical paths compared).
     bool isLogFolder(const QString &path) const;
+    // Wide enough for the file names and the size column beside them with its header whole.
+    QSize sizeHint() const override;
 
 signals:
     void fileSelected(QString path);

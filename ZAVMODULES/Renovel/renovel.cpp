@@ -420,14 +420,22 @@ void Renovel::terminationRequested()
     char byte = 0;
     while (::read(gTermPipe[0], &byte, 1) == 1) {
     }
-    RENOVELLOG(WARNING) << "Termination requested";
-    if (mOrder && !mStop && mOrderDepth > 0)
-        stopUpdate();
-    mStop = true;
-    if (mOrderDepth > 0)
+    if (mOrderDepth > 0) {
+        // An order runs: it is stopped at its next checkpoint, and the process ends once it has
+        // returned, as after a lost connection.
+        RENOVELLOG(WARNING) << "Termination requested while an order runs";
+        if (mOrder && !mStop)
+            stopUpdate();
+        mStop = true;
         mTerminatePending = true;
-    else
-        stop(1);
+        return;
+    }
+    // Between orders this is how the start centre ends the update process once its run is over
+    // (every check answered, the choices carried out): a normal end.
+    RENOVELLOG(INFO) << "Termination requested between orders, ending normally";
+    mStop = true;
+    mExitCode = 0;
+    QCoreApplication::exit(0);
 }
 
 void Renovel::socketError(QLocalSocket::LocalSocketError error)

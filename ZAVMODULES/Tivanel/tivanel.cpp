@@ -72,6 +72,8 @@ Tivanel::Tivanel(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags
     d->errorLabel = new QLabel(text, this);
     d->errorLabel->setObjectName(QStringLiteral("errorLabel"));
     d->errorLabel->setFont(QFont(QStringLiteral("Arial"), 16));
+    // Whole at any window width, rather than cut at its right edge.
+    d->errorLabel->setWordWrap(true);
     layout->addWidget(d->errorLabel);
     // Where the vendor's control is not installed (every installation but a Windows one with it)
     // this is the element's known state, for the operator to see, not a fault of the run.

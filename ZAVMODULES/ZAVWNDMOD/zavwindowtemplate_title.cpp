@@ -41,7 +41,12 @@ QString withArguments(QString text, const QString &first, const QString &second)
 
 void ZAVWindowTemplate::setWindowTitle(QString text)
 {
-    QMainWindow::setWindowTitle(text + (d->plugin ? d->plugin->getPluginName() : QString()));
+    const QString name = d->plugin ? d->plugin->getPluginName() : QString();
+    // A window that carries the plug-in's own name as its title would read it twice
+    // ("Transport Control System - Transport Control System"): the name stands once.
+    if (!name.isEmpty() && text == name + QStringLiteral(" - "))
+        text.clear();
+    QMainWindow::setWindowTitle(text + name);
 }
 
 void ZAVWindowTemplate::slotUpdateMainWindowTitle(QMdiSubWindow *window)

@@ -304,6 +304,8 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
 
+    const QStringList instanceFilesBefore =
+        QDir(mRuntime.path()).entryList({"Marvolt-*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
     mProcesses.push_back(start({}));
     QProcess &centre = *mProcesses.back();
     QVERIFY(centre.waitForStarted());
@@ -317,11 +319,22 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
                                 "Marvolt_1" + gone})
         QVERIFY2(QFileInfo::exists(folder + kept), qPrintable(kept));
 
-    // SIGTERM ends the start centre, which leaves no socket of its own.
+    // The single-instance lock of the running start centre: its lock file and its socket (named
+    // after its installation, which no earlier case shares).
+    auto instanceFilesNow = [this, &instanceFilesBefore] {
+        QStringList files = QDir(mRuntime.path()).entryList({"Marvolt-*"}, QDir::AllEntries | QDir::System | QDir::Hidden);
+        for (const QString &before : instanceFilesBefore)
+            files.removeAll(before);
+        return files;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(instanceFilesNow().size(), 2, 30000);
+
+    // SIGTERM ends the start centre, which leaves no socket of its own nor its lock's files.
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
     QVERIFY(centre.waitForFinished(30000));
     QCOMPARE(centre.exitStatus(), QProcess::CrashExit);
     QVERIFY(!QFileInfo::exists(own));
+    QVERIFY2(instanceFilesNow().isEmpty(), qPrintable(instanceFilesNow().join(QLatin1Char(' '))));
     for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt_*"}, QDir::AllEntries | QDir::System))
         QFile::remove(folder + name);
 }

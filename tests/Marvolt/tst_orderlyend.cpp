@@ -1,8 +1,7 @@
 // The orderly end of the plug-in loaders. The build's start centre starts every plug-in of its
 // installation's catalogue for a profile on the demo host; SIGTERM to each loader ends it within a
-// few seconds with exit code 0, also when the host is gone; SIGTERM to the start centre ends the
-// loaders whose plug-in is no service, and SIGTERM ends the rest. Afterwards no process of the
-// run is left.
+// few seconds with exit code 0, also when the host is gone; SIGTERM to the start centre ends
+// every loader it started (none runs as a service). Afterwards no process of the run is left.
 
 #include "installationcatalogue.h"
 
@@ -363,9 +362,9 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
     if (startCentreFirst) {
         ::kill(pid_t(startCentre), SIGTERM);
         QVERIFY(mStartCentre->waitForFinished(kEndMs));
-        // The loaders of plug-ins that are no service end with their start centre; the print
-        // manager, a service, keeps running.
-        QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(QStringLiteral("Typhor")), kEndMs);
+        // Every loader ends with its start centre: the profile runs none of them as a service,
+        // the print manager (whose plug-in can be one) included.
+        QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(), kEndMs);
     }
 
     QElapsedTimer clock;

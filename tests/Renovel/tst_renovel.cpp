@@ -338,6 +338,7 @@ private slots:
     void withoutServerNameEndsWith255();
     void keepAliveOrderTypesAndClose();
     void startCentreGoneEndsWith1();
+    void terminationAfterTheRunEndsNormally();
     void checkUpdate_data();
     void checkUpdate();
     void checkFailsWithoutWritableFolder();
@@ -426,6 +427,37 @@ void tst_Renovel::startCentreGoneEndsWith1()
     centre.closeChannel();
     QVERIFY(centre.process.waitForFinished(15000));
     QCOMPARE(centre.process.exitCode(), 1);
+}
+
+// The start centre ends the update process with SIGTERM once its run is over (here: a check that
+// found no update, as for every plug-in of a new profile): a normal end, exit code 0, and nothing
+// in the log that reads as a fault.
+void tst_Renovel::terminationAfterTheRunEndsNormally()
+{
+    QTemporaryDir install;
+    UpdateHost host;
+    host.setInfoReply(offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.24")));
+    QVERIFY(host.start());
+    StartCentre centre;
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(makeOrder(10, install.path(), host.connection()));
+    UPDOrder result;
+    QVERIFY(centre.waitForFinal(&result));
+    QCOMPARE(result.state, 8);
+    QCOMPARE(::kill(pid_t(centre.process.processId()), SIGTERM), 0);
+    QVERIFY(centre.process.waitForFinished(15000));
+    QCOMPARE(centre.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(centre.process.exitCode(), 0);
+    const QString log = centre.log();
+    QVERIFY2(log.contains(QStringLiteral("Termination requested")), qPrintable(log.right(3000)));
+    QStringList alarming;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("|WARNING|")) || line.contains(QStringLiteral("|ERROR  |"))
+            || line.contains(QStringLiteral("|FATAL  |")))
+            alarming << line;
+    }
+    QVERIFY2(alarming.isEmpty(), qPrintable(alarming.join(QLatin1Char('\n'))));
 }
 
 void tst_Renovel::checkUpdate_data()
@@ -920,7 +952,10 @@ void tst_Renovel::terminationDuringInstallFinishesIt()
     }
     QVERIFY(ended);
     QCOMPARE(centre.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(centre.process.exitCode(), 1);
+    // Ended as after a lost connection when the request came while the order ran; unpacking
+    // handles no events, so it may be seen only after the order: then the end is a normal one.
+    const bool seenWhileRunning = centre.log().contains(QStringLiteral("Termination requested while an order runs"));
+    QCOMPARE(centre.process.exitCode(), seenWhileRunning ? 1 : 0);
     // The installation ran to its end: every file is the new one, no old one is left aside.
     for (const Item &item : items)
         QVERIFY2(readFile(install + QLatin1Char('/') + item.path) == item.data, qPrintable(item.path));

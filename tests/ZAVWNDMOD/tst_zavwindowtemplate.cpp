@@ -549,6 +549,10 @@ void tst_ZAVWindowTemplate::title_data()
         << QString() << QString() << QString() << "Fake Plugin";
     QTest::newRow("prefix and suffix frame the title") << "Orders" << "P" << "S" << "P Orders S - Fake Plugin";
     QTest::newRow("a title alone") << "Orders" << QString() << QString() << "Orders - Fake Plugin";
+    QTest::newRow("a title that is the plug-in's name stands once")
+        << "Fake Plugin" << QString() << QString() << "Fake Plugin";
+    QTest::newRow("the plug-in's name framed is no repetition")
+        << "Fake Plugin" << "P" << QString() << "P Fake Plugin - Fake Plugin";
 }
 
 void tst_ZAVWindowTemplate::title()

@@ -814,6 +814,14 @@ void tst_DemoPrograms::logViewer()
             return files && files->rowCount(tree->rootIndex()) > 0;
         }(),
         20000);
+    // The dock shows the size column's header whole beside the file names.
+    QTRY_VERIFY_WITH_TIMEOUT(tree->isVisible() && tree->viewport()->width() > 0, 20000);
+    QVERIFY2(tree->header()->sectionViewportPosition(1) + tree->header()->sectionSizeHint(1) <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("the column \"%1\" starts at %2 and needs %3 in a view of %4")
+                            .arg(files->headerData(1, Qt::Horizontal).toString())
+                            .arg(tree->header()->sectionViewportPosition(1))
+                            .arg(tree->header()->sectionSizeHint(1))
+                            .arg(tree->viewport()->width())));
     const QModelIndex logIndex = files->index(logPath);
     QVERIFY(logIndex.isValid());
     emit tree->doubleClicked(logIndex);
@@ -871,6 +879,22 @@ void tst_DemoPrograms::analyticsPortal()
         texts << label->text().trimmed();
     texts.removeAll(QString());
     QVERIFY2(!texts.isEmpty(), qPrintable(window->windowTitle()));
+    // The words are whole: the label lies inside the window, not cut at its right edge.
+    auto *errorLabel = element->findChild<QLabel *>(QStringLiteral("errorLabel"));
+    QVERIFY(errorLabel);
+    QVERIFY(errorLabel->text().contains(QStringLiteral("does not exist on this platform")));
+    auto labelInWindow = [&] { return QRect(errorLabel->mapTo(window, QPoint(0, 0)), errorLabel->size()); };
+    QTRY_VERIFY2_WITH_TIMEOUT(errorLabel->isVisible() && window->rect().contains(labelInWindow())
+                                  && errorLabel->visibleRegion().boundingRect().width() >= errorLabel->width(),
+                              qPrintable(QStringLiteral("the label at %1,%2 (%3 x %4, %5 visible) in a window of %6 x %7")
+                                             .arg(labelInWindow().x())
+                                             .arg(labelInWindow().y())
+                                             .arg(labelInWindow().width())
+                                             .arg(labelInWindow().height())
+                                             .arg(errorLabel->visibleRegion().boundingRect().width())
+                                             .arg(window->width())
+                                             .arg(window->height())),
+                              20000);
     bareIds(window);
     if (QTest::currentTestFailed())
         return;
@@ -1023,11 +1047,32 @@ void tst_DemoPrograms::startCentre()
     QVERIFY(host.waitForFinished(10000));
 }
 
-// A normal run logs no ERROR: every log that the start centre's run (startCentre, in the folder
+// A normal run alarms nobody: every log that the start centre's run (startCentre, in the folder
 // ZAV_DEMO_RUN_DIR names) left in its installation, of the start centre, the loaders, the plug-ins
-// and the print workers, is free of ERROR and FATAL lines.
+// and the print workers, is free of ERROR and FATAL lines, and its WARNING lines are only those
+// that a normal run writes for a reason.
 void tst_DemoPrograms::startCentreLogs()
 {
+    struct ExpectedWarning
+    {
+        QString text;
+        int atMost;
+    };
+    const QList<ExpectedWarning> expectedWarnings{
+        // Each formatting worker names the class path it starts Java with, once, at this level:
+        // what the operator looks at when a library is missing.
+        {QStringLiteral("|Initialize JavaVM for APACHE FOP Generation "), 2},
+        // The demo host talks plain TCP on loopback: a real host without TLS is a real risk, so
+        // this stays a warning.
+        {QStringLiteral(" is not encrypted: the logon password travels in the clear (set UseSSL)."), 8},
+        // The analytics control is a Windows control: the portal shows that it does not exist
+        // here, and the log keeps it for the operator.
+        {QStringLiteral("|The analytics control (version 9.0) does not exist on this platform."), 1},
+        // Qt's offscreen platform, the tests' display, has neither; on a display they do not come.
+        {QStringLiteral("|Qt: This plugin does not support propagateSizeHints()"), 20},
+        {QStringLiteral("|Qt: This plugin does not support raise()"), 20},
+    };
+    QVector<int> warningsSeen(expectedWarnings.size(), 0);
     const QString folder = qEnvironmentVariable("ZAV_DEMO_RUN_DIR");
     if (folder.isEmpty())
         QSKIP("ZAV_DEMO_RUN_DIR names no installation of a start-centre run (CTest sets it)");
@@ -1042,6 +1087,16 @@ void tst_DemoPrograms::startCentreLogs()
         for (const QByteArray &line : lines) {
             if (line.contains("|ERROR  |") || line.contains("|FATAL  |"))
                 errors << QDir(folder).relativeFilePath(path) + QStringLiteral(": ") + QString::fromUtf8(line);
+            if (!line.contains("|WARNING|"))
+                continue;
+            const QString text = QString::fromUtf8(line);
+            int expected = -1;
+            for (int i = 0; i < expectedWarnings.size() && expected < 0; ++i) {
+                if (text.contains(expectedWarnings.at(i).text))
+                    expected = i;
+            }
+            if (expected < 0 || ++warningsSeen[expected] > expectedWarnings.at(expected).atMost)
+                errors << QDir(folder).relativeFilePath(path) + QStringLiteral(": ") + text;
         }
     }
     // The logs are those of the run: the print manager and its workers write their start lines

@@ -1,22 +1,36 @@
-// screengrab: writes a picture of the largest window of the X display it runs on (or of the
-// whole screen) to a PNG file, once a top-level window whose title contains a given text is shown (or at once without one)
-// and the window has kept its size for a second.
-// The run script uses it under Xvfb to show what the session window looks like.
+// screengrab: writes a picture of one window of the X display it runs on to a PNG file: the
+// largest window whose title contains a given text (or the largest window at all without one),
+// once it is shown and has kept its size for a second.
+// The run script uses it under Xvfb for the pictures of the demo's programs and screens.
 //
-//   screengrab OUTPUT.png [--title TEXT] [--timeout SECONDS] [--settle MS]
+// A picture shows its own window alone. The display has no window manager and no compositor, so
+// a picture of a window holds whatever lies over it on the screen: the window is raised first,
+// and before and after the picture the windows above it are looked at. A window of another
+// program over any part of it (another program's window that came up meanwhile) gets it raised
+// again; when that does not help within the time, no picture is written and the exit code is 3.
+// Windows of the same program over it (its dialogs and menus) belong to its picture.
+//
+//   screengrab OUTPUT.png [--window TEXT] [--timeout SECONDS] [--settle MS]
+//
+// (The option is not called --title: Qt's X11 platform takes -title and --title off the command
+// line for itself, before the program sees them.)
+//
+// It prints the window it took: its id, the process that owns it and its title.
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,28 +38,48 @@ struct TopWindow
 {
     xcb_window_t id = 0;
     QString title;
-    int area = 0;
+    QRect geometry;
+    qint64 pid = 0;
+    int area() const { return geometry.width() * geometry.height(); }
 };
 
-// The mapped top-level windows of the display (the root's children) with their titles and sizes.
-QList<TopWindow> topWindows()
+class Display
 {
-    QList<TopWindow> windows;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
-        return windows;
+public:
+    Display()
+    {
+        mConnection = xcb_connect(nullptr, nullptr);
+        if (!mConnection || xcb_connection_has_error(mConnection))
+            return;
+        mRoot = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data->root;
+        mPidAtom = atom("_NET_WM_PID");
+        mNameAtom = atom("_NET_WM_NAME");
+        mUtf8Atom = atom("UTF8_STRING");
     }
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
-    if (tree) {
+    ~Display()
+    {
+        if (mConnection)
+            xcb_disconnect(mConnection);
+    }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    bool isOpen() const { return mConnection && !xcb_connection_has_error(mConnection); }
+
+    // The shown top-level windows (the root's children), bottom first: the stacking order.
+    QList<TopWindow> topWindows()
+    {
+        QList<TopWindow> windows;
+        if (!isOpen())
+            return windows;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(mConnection, xcb_query_tree(mConnection, mRoot), nullptr);
+        if (!tree)
+            return windows;
         const xcb_window_t *children = xcb_query_tree_children(tree);
         const int count = xcb_query_tree_children_length(tree);
         for (int i = 0; i < count; ++i) {
             xcb_get_window_attributes_reply_t *attributes =
-                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+                xcb_get_window_attributes_reply(mConnection, xcb_get_window_attributes(mConnection, children[i]), nullptr);
             const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             free(attributes);
             if (!mapped)
@@ -53,27 +87,102 @@ QList<TopWindow> topWindows()
             TopWindow window;
             window.id = children[i];
             xcb_get_geometry_reply_t *geometry =
-                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+                xcb_get_geometry_reply(mConnection, xcb_get_geometry(mConnection, children[i]), nullptr);
             if (geometry) {
-                window.area = geometry->width * geometry->height;
+                // With the border: whatever of the window shows on the screen.
+                const int border = geometry->border_width;
+                window.geometry = QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                                        geometry->height + 2 * border);
                 free(geometry);
             }
-            xcb_get_property_reply_t *name = xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                nullptr);
-            if (name) {
-                const int length = xcb_get_property_value_length(name);
-                if (length > 0)
-                    window.title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name)), length);
-                free(name);
-            }
+            window.title = text(children[i], mNameAtom, mUtf8Atom);
+            if (window.title.isEmpty())
+                window.title = text(children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+            window.pid = cardinal(children[i], mPidAtom);
             windows << window;
         }
         free(tree);
+        return windows;
     }
-    xcb_disconnect(connection);
-    return windows;
+
+    void raise(xcb_window_t window)
+    {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(mConnection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(mConnection);
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    QString text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        QString result;
+        if (property == XCB_ATOM_NONE)
+            return result;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            mConnection, xcb_get_property(mConnection, 0, window, property, type, 0, 1024), nullptr);
+        if (reply) {
+            const int length = xcb_get_property_value_length(reply);
+            if (length > 0)
+                result = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)), length);
+            free(reply);
+        }
+        return result;
+    }
+
+    qint64 cardinal(xcb_window_t window, xcb_atom_t property)
+    {
+        qint64 result = 0;
+        if (property == XCB_ATOM_NONE)
+            return result;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            mConnection, xcb_get_property(mConnection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (reply) {
+            if (xcb_get_property_value_length(reply) >= 4)
+                result = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            free(reply);
+        }
+        return result;
+    }
+
+    xcb_connection_t *mConnection = nullptr;
+    xcb_window_t mRoot = 0;
+    xcb_atom_t mPidAtom = XCB_ATOM_NONE;
+    xcb_atom_t mNameAtom = XCB_ATOM_NONE;
+    xcb_atom_t mUtf8Atom = XCB_ATOM_NONE;
+};
+
+// The windows of other programs that lie over a part of the window (above it in the stacking
+// order); empty when it shows alone. A window that has gone counts as covered by the screen.
+QStringList coveringWindows(const QList<TopWindow> &stack, const TopWindow &target)
+{
+    QStringList covering;
+    int at = -1;
+    for (int i = 0; i < stack.size(); ++i) {
+        if (stack.at(i).id == target.id)
+            at = i;
+    }
+    if (at < 0)
+        return {QStringLiteral("(the window is no longer shown)")};
+    const TopWindow &now = stack.at(at);
+    for (int i = at + 1; i < stack.size(); ++i) {
+        const TopWindow &above = stack.at(i);
+        const bool sameProgram = now.pid != 0 && above.pid == now.pid;
+        if (!sameProgram && above.geometry.intersects(now.geometry))
+            covering << QStringLiteral("0x%1 \"%2\" (process %3)")
+                            .arg(above.id, 0, 16)
+                            .arg(above.title)
+                            .arg(above.pid);
+    }
+    return covering;
 }
 
 } // namespace
@@ -84,7 +193,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write."));
-    const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("Wait for a window whose title contains text."),
+    const QCommandLineOption title(QStringLiteral("window"), QStringLiteral("Wait for a window whose title contains text."),
                                    QStringLiteral("text"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("Give up after seconds (60)."),
                                      QStringLiteral("seconds"), QStringLiteral("60"));
@@ -94,19 +203,26 @@ int main(int argc, char *argv[])
     parser.addOptions({title, timeout, settle});
     parser.process(app);
     QTextStream err(stderr);
+    QTextStream out(stdout);
     if (parser.positionalArguments().size() != 1) {
         err << "screengrab: give one output file\n";
         return 2;
     }
     const QString output = parser.positionalArguments().first();
+    Display display;
+    if (!display.isOpen()) {
+        err << "screengrab: no display\n";
+        return 1;
+    }
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = parser.value(timeout).toLongLong() * 1000;
-    if (parser.isSet(title)) {
-        const QString wanted = parser.value(title);
+    const bool byTitle = parser.isSet(title);
+    const QString wanted = parser.value(title);
+    if (byTitle) {
         for (;;) {
             bool found = false;
-            for (const TopWindow &window : topWindows())
+            for (const TopWindow &window : display.topWindows())
                 found = found || window.title.contains(wanted);
             if (found)
                 break;
@@ -118,11 +234,11 @@ int main(int argc, char *argv[])
         }
     }
     QThread::msleep(static_cast<unsigned long>(parser.value(settle).toInt()));
-    // The largest window shown (the main window), else the whole screen.
-    auto largestWindow = [&parser, &title] {
+    // The largest window shown (the main window) with the title.
+    auto largestWindow = [&display, byTitle, &wanted] {
         TopWindow largest;
-        for (const TopWindow &window : topWindows()) {
-            if (window.area > largest.area && (!parser.isSet(title) || window.title.contains(parser.value(title))))
+        for (const TopWindow &window : display.topWindows()) {
+            if (window.area() > largest.area() && (!byTitle || window.title.contains(wanted)))
                 largest = window;
         }
         return largest;
@@ -130,23 +246,66 @@ int main(int argc, char *argv[])
     // A window that a busy program has not yet given its size (a main window starts small and
     // grows with its content) is waited for: the picture is taken once the largest window has
     // kept its window and size for a second, or when the time is up.
-    TopWindow chosen = largestWindow();
-    QElapsedTimer steady;
-    steady.start();
-    while (steady.elapsed() < 1000 && clock.elapsed() < limit) {
-        QThread::msleep(200);
-        const TopWindow now = largestWindow();
-        if (now.id != chosen.id || now.area != chosen.area) {
-            chosen = now;
-            steady.restart();
+    auto steadyWindow = [&] {
+        TopWindow chosen = largestWindow();
+        QElapsedTimer steady;
+        steady.start();
+        while (steady.elapsed() < 1000 && clock.elapsed() < limit) {
+            QThread::msleep(200);
+            const TopWindow now = largestWindow();
+            if (now.id != chosen.id || now.geometry != chosen.geometry) {
+                chosen = now;
+                steady.restart();
+            }
         }
-    }
-    const WId target = chosen.id;
+        return chosen;
+    };
+    // Raised, the window comes to the top; the program draws what another window hid (the
+    // expose), so the picture waits a moment after it. The picture counts when the window showed
+    // alone before and after it, at the same place.
     QScreen *screen = QGuiApplication::primaryScreen();
-    const QPixmap picture = screen ? screen->grabWindow(target) : QPixmap();
+    QStringList covering{QStringLiteral("(no window)")};
+    TopWindow chosen;
+    QPixmap picture;
+    const qint64 grabLimit = qMax(limit, clock.elapsed() + 10000);
+    while (clock.elapsed() < grabLimit) {
+        chosen = steadyWindow();
+        if (!chosen.id) {
+            covering = QStringList{QStringLiteral("(no window)")};
+            QThread::msleep(200);
+            continue;
+        }
+        display.raise(chosen.id);
+        QThread::msleep(500);
+        covering = coveringWindows(display.topWindows(), chosen);
+        if (!covering.isEmpty())
+            continue;
+        picture = screen ? screen->grabWindow(chosen.id) : QPixmap();
+        const QList<TopWindow> after = display.topWindows();
+        covering = coveringWindows(after, chosen);
+        for (const TopWindow &window : after) {
+            if (window.id == chosen.id && window.geometry != chosen.geometry)
+                covering << QStringLiteral("(the window moved or changed its size)");
+        }
+        if (covering.isEmpty())
+            break;
+        picture = QPixmap();
+    }
+    if (!chosen.id) {
+        err << "screengrab: no window to take\n";
+        return 1;
+    }
+    if (!covering.isEmpty()) {
+        err << "screengrab: " << output << ": the window 0x" << QString::number(chosen.id, 16) << " \"" << chosen.title
+            << "\" does not show alone; over it: " << covering.join(QStringLiteral(", ")) << '\n';
+        return 3;
+    }
     if (picture.isNull() || !picture.save(output, "PNG")) {
         err << "screengrab: cannot write " << output << '\n';
         return 1;
     }
+    out << "screengrab: " << output << ": window 0x" << QString::number(chosen.id, 16) << " of process " << chosen.pid
+        << ", " << chosen.geometry.width() << "x" << chosen.geometry.height() << ", \"" << chosen.title
+        << "\", alone\n";
     return 0;
 }
