@@ -31,6 +31,7 @@ struct SetterlyWaits
     int terminate = 3000;        // a terminated worker process to end
     int closeAwait = 5000;       // a worker told to close to end
     int initAnswer = 10000;      // the token and the answer to the initialisation command
+    int connectBack = 30000;     // a started worker to connect back and show its token
     int quickEnd = 10000;        // a worker ending sooner than this after its start is restarted with a pause
     int restartPauseFirst = 1000;
     int restartPauseMax = 60000;
