@@ -368,6 +368,17 @@ void SetterlyList::giveProcess(SetterlyEntry *entry)
         semaphore->release();
 }
 
+void SetterlyList::markDefect(SetterlyEntry *entry)
+{
+    QMutexLocker lock(&mTakeMutex);
+    if (!entry || !(mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry)))
+        return;
+    // As in remove: a taker that holds the permit already finds no free worker and drops it.
+    if (entry->getStatus() == SetterlyEntry::ProcessFree)
+        semaphoreOf(entry->getGeneration())->tryAcquire();
+    entry->setStatus(SetterlyEntry::ProcessDefect);
+}
+
 bool SetterlyList::endProcess(SetterlyEntry *entry)
 {
     QProcess *process = entry->getProcess();

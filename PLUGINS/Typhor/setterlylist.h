@@ -85,6 +85,9 @@ public:
     // pool going away waits in its destructor only for the takers inside it).
     SetterlyEntry *takeProcess(int generation, bool *ending = nullptr);
     void giveProcess(SetterlyEntry *entry);
+    // Takes a worker out of service until it is removed: it is marked defect, and a free one's
+    // permit goes with it.
+    void markDefect(SetterlyEntry *entry);
     // Permits of a generation that no taker holds (for tests and diagnostics).
     int freePermits(int generation) const;
     // Takers inside takeProcess at the moment (for tests and diagnostics).

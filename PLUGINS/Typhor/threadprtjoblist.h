@@ -211,8 +211,11 @@ private:
     void initialiseSetterly(COMDataChannel *channel, uint id);
     void checkSetterlyInit(COMDataChannel *channel);
     // Ends an initialisation that did not succeed: the channel is closed, and the worker is ended
-    // and replaced.
-    void setterlyInitFailed(const SetterlyInit &init, const QString &answerName);
+    // and replaced (after a grace time for ending by itself when its connection was lost).
+    void setterlyInitFailed(const SetterlyInit &init, const QString &answerName, bool connectionLost);
+    // A worker whose connection failed: out of service, then ended and replaced unless it ends
+    // by itself first.
+    void retireSetterly(SetterlyEntry *entry, const QString &reason);
     SetterlyInit takeSetterlyInit(COMDataChannel *channel);
     bool isSetterlyInitPending(uint id) const;
     void cancelSetterlyStarts();

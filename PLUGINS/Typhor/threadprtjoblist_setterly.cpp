@@ -423,7 +423,22 @@ void ThreadPrtJobList::endAndReplaceSetterly(SetterlyEntry *entry, const QString
         process ? QDateTime::currentMSecsSinceEpoch() - process->property(kStartedAtProperty).toLongLong() : 0;
     JOBLISTLOG(ERROR) << "Setterly with ID " << id << " " << reason << "; it is ended and a new one is started.";
     mSetterlyTokens.remove(id);
+    const QPointer<QProcess> guarded(process);
+    // Ends the process when it still runs; its end is not reported again.
     mSetterlyList->remove(entry);
+    if (guarded && guarded->state() == QProcess::NotRunning && guarded->exitStatus() == QProcess::NormalExit) {
+        // It had ended by itself meanwhile: its exit code says what that means.
+        const int code = workerExitCode(guarded->exitCode());
+        const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(0);
+        if (code < 0) {
+            reportFatalSetterlyEnd(text, code);
+            return;
+        }
+        if (code == 0) {
+            JOBLISTLOG(DEBUG) << text;
+            return;
+        }
+    }
     replaceSetterly(generation, ranFor);
 }
 
@@ -606,7 +621,7 @@ void ThreadPrtJobList::checkSetterlyInit(COMDataChannel *channel)
     }
     JOBLISTLOG(ERROR) << "Timeout error, no answer of Setterly ID " << it->id << " to the init command within "
                       << (now - it->sent) << " ms (last sign of life " << (now - it->lastSign) << " ms ago)";
-    setterlyInitFailed(takeSetterlyInit(channel), QString());
+    setterlyInitFailed(takeSetterlyInit(channel), QString(), false);
 }
 
 void ThreadPrtJobList::slotSetterlyInitAnswer(COMDataContainer::DataStates states, COMData data)
@@ -617,7 +632,7 @@ void ThreadPrtJobList::slotSetterlyInitAnswer(COMDataContainer::DataStates state
         return;
     if (states & COMDataContainer::DataError) {
         JOBLISTLOG(ERROR) << "Error receive data from Setterly ID " << it->id << ", message: " << data.getMessage();
-        setterlyInitFailed(takeSetterlyInit(channel), QString());
+        setterlyInitFailed(takeSetterlyInit(channel), QString(), true);
         return;
     }
     if (states & COMDataContainer::DataKeepAlive) {
@@ -632,7 +647,8 @@ void ThreadPrtJobList::slotSetterlyInitAnswer(COMDataContainer::DataStates state
     const bool usable = answer.getJobName() == QLatin1String(kInitName) && init.channel
                         && channel->getSocketState() == QAbstractSocket::ConnectedState;
     if (!usable) {
-        setterlyInitFailed(init, answer.getJobName());
+        setterlyInitFailed(init, answer.getJobName(),
+                           !init.channel || channel->getSocketState() != QAbstractSocket::ConnectedState);
         return;
     }
     SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(uint(answer.getFopId())) : nullptr;
@@ -654,7 +670,7 @@ void ThreadPrtJobList::slotSetterlyInitAnswer(COMDataContainer::DataStates state
                      << " to the fopentrylist; Setterly ID: " << answer.getFopId();
 }
 
-void ThreadPrtJobList::setterlyInitFailed(const SetterlyInit &init, const QString &answerName)
+void ThreadPrtJobList::setterlyInitFailed(const SetterlyInit &init, const QString &answerName, bool connectionLost)
 {
     if (init.channel) {
         init.channel->disconnect(this);
@@ -662,11 +678,36 @@ void ThreadPrtJobList::setterlyInitFailed(const SetterlyInit &init, const QStrin
         init.channel->deleteLater();
     }
     JOBLISTLOG(FATAL) << "Unable to use incoming channel, setup: " << kInitName << " return: " << answerName;
-    // A worker whose start failed or hangs is not waited for any longer.
-    if (SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(init.id) : nullptr) {
-        if (entry->getStatus() == SetterlyEntry::ProcessUninitialized && !entry->getDataChannel())
-            endAndReplaceSetterly(entry, QStringLiteral("did not finish its start"));
+    // A worker whose start failed or hangs is not waited for any longer; one that lost its
+    // connection is given the time to end by itself, with the exit code that tells why.
+    SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(init.id) : nullptr;
+    if (!entry || entry->getStatus() != SetterlyEntry::ProcessUninitialized || entry->getDataChannel())
+        return;
+    if (connectionLost)
+        retireSetterly(entry, QStringLiteral("lost its connection while starting"));
+    else
+        endAndReplaceSetterly(entry, QStringLiteral("did not finish its start"));
+}
+
+void ThreadPrtJobList::retireSetterly(SetterlyEntry *entry, const QString &reason)
+{
+    QProcess *process = entry->getProcess();
+    if (!process || process->state() == QProcess::NotRunning) {
+        endAndReplaceSetterly(entry, reason);
+        return;
     }
+    // A worker whose connection is lost ends by itself, and its exit code says whether it is
+    // replaced or the print manager stops (its end is handled as any other). Meanwhile it is not
+    // handed out; one that does not end is ended and replaced.
+    JOBLISTLOG(WARNING) << "Setterly with ID " << entry->getId() << " " << reason << "; waiting for its end.";
+    mSetterlyList->markDefect(entry);
+    entry->closeChannel(1000);
+    const QPointer<SetterlyEntry> guarded(entry);
+    const QString late = reason + QStringLiteral(" and did not end");
+    QTimer::singleShot(SetterlyList::defaultWaits().terminate, this, [this, guarded, late]() {
+        if (guarded && mSetterlyList && mSetterlyList->findById(guarded->getId()) == guarded)
+            endAndReplaceSetterly(guarded, late);
+    });
 }
 
 void ThreadPrtJobList::cancelSetterlyStarts()
@@ -730,7 +771,7 @@ void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
     QObject *from = sender();
     if (from && mSetterlyInits.contains(static_cast<COMDataChannel *>(from))) {
         JOBLISTLOG(ERROR) << "The connection of a starting Setterly failed: " << text;
-        setterlyInitFailed(takeSetterlyInit(static_cast<COMDataChannel *>(from)), QString());
+        setterlyInitFailed(takeSetterlyInit(static_cast<COMDataChannel *>(from)), QString(), true);
         return;
     }
     auto *channel = qobject_cast<COMDataChannel *>(from);
@@ -739,30 +780,7 @@ void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
     SetterlyEntry *entry = mSetterlyList->findByChannel(channel);
     if (!entry)
         return;
-    const SetterlyEntry::FopGen generation = entry->getGeneration();
-    const QPointer<QProcess> process = entry->getProcess();
-    const qint64 ranFor =
-        process ? QDateTime::currentMSecsSinceEpoch() - process->property(kStartedAtProperty).toLongLong() : 0;
-    const uint id = entry->getId();
-    mSetterlyTokens.remove(id);
-    // Ends the process when it still runs; its end is not reported again.
-    mSetterlyList->remove(entry);
-    if (process && process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit) {
-        // It had ended by itself: its exit code says what that means.
-        const int code = workerExitCode(process->exitCode());
-        const QString exitText = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(0);
-        if (code < 0) {
-            reportFatalSetterlyEnd(exitText, code);
-            return;
-        }
-        if (code == 0) {
-            JOBLISTLOG(DEBUG) << exitText;
-            return;
-        }
-    }
-    // A worker that lost its connection is replaced, so the pool keeps its size.
-    JOBLISTLOG(WARNING) << "The connection of Setterly ID " << id << " failed. Restarting it.";
-    replaceSetterly(generation, ranFor);
+    retireSetterly(entry, QStringLiteral("lost its connection"));
 }
 
 void ThreadPrtJobList::stateChanged(QAbstractSocket::SocketState state)

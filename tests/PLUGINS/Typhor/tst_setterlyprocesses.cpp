@@ -21,6 +21,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <cerrno>
@@ -138,10 +139,15 @@ void tst_SetterlyProcesses::setSetting(const QString &key, const QVariant &value
 
 void tst_SetterlyProcesses::setHostArguments(const QStringList &extra)
 {
+    // The worker takes the first of its arguments with a name: a watchdog of the test's own
+    // stands in for the long default one.
+    const bool ownWatchdog = std::any_of(extra.begin(), extra.end(), [](const QString &argument) {
+        return argument.startsWith(QLatin1String("-FakeWatchdog="));
+    });
     ThreadPrtJobList::setHostArguments(QStringList{QStringLiteral("/opt/host/Hostlet"),
                                                    QStringLiteral("-InstanceKey=%1").arg(QLatin1String(kKey)),
-                                                   QStringLiteral("-FakeRecord=%1").arg(mPluginDir.path()),
-                                                   QStringLiteral("-FakeWatchdog=60000")}
+                                                   QStringLiteral("-FakeRecord=%1").arg(mPluginDir.path())}
+                                       + (ownWatchdog ? QStringList() : QStringList{QStringLiteral("-FakeWatchdog=60000")})
                                        + extra);
 }
 
@@ -529,8 +535,8 @@ void tst_SetterlyProcesses::socketErrorRemovesWorker()
 void tst_SetterlyProcesses::socketErrorReplacesWorker()
 {
     // The channel of a free worker fails while its process still runs (for example its
-    // watchdog ended it, and the channel's error comes before the process's end): the worker is
-    // ended and another takes its place.
+    // watchdog ended it, and the channel's error comes before the process's end): the worker
+    // leaves the pool and another takes its place.
     QVERIFY(mList->setUpSetterlys());
     SetterlyList *pool = mList->getSetterlyList();
     mList->createSetterly(SetterlyEntry::Gen2);
@@ -540,7 +546,10 @@ void tst_SetterlyProcesses::socketErrorReplacesWorker()
     QVERIFY(entry && entry->getDataChannel());
     const qint64 pid = entry->getProcess()->processId();
     emit entry->getDataChannel()->signalSocketError(QAbstractSocket::RemoteHostClosedError);
-    QVERIFY(!pool->findById(id));
+    // Not handed out any more; it ends (by itself, or is ended) and leaves the pool.
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen2), 0);
+    QVERIFY(!pool->findById(id) || pool->findById(id)->getStatus() == SetterlyEntry::ProcessDefect);
+    QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 20000));
     QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
     QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
