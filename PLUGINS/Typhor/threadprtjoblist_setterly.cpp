@@ -426,7 +426,8 @@ void ThreadPrtJobList::endAndReplaceSetterly(SetterlyEntry *entry, const QString
     const QPointer<QProcess> guarded(process);
     // Ends the process when it still runs; its end is not reported again.
     mSetterlyList->remove(entry);
-    if (guarded && guarded->state() == QProcess::NotRunning && guarded->exitStatus() == QProcess::NormalExit) {
+    if (guarded && guarded->state() == QProcess::NotRunning && guarded->error() != QProcess::FailedToStart
+        && guarded->exitStatus() == QProcess::NormalExit) {
         // It had ended by itself meanwhile: its exit code says what that means.
         const int code = workerExitCode(guarded->exitCode());
         const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(0);
