@@ -356,6 +356,8 @@ void tst_SetterlyProcesses::hangingStartEndedAndReplaced_data()
     // Its keep-alives come from the channel's thread while the formatter's start hangs.
     QTest::newRow("alive past the keep-alive wait limit") << QStringLiteral("keepalives");
     QTest::newRow("never connecting back") << QStringLiteral("stopped");
+    // As when its working folder is missing: the process never runs, so it never ends either.
+    QTest::newRow("never starting") << QStringLiteral("nostart");
 }
 
 void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
@@ -364,19 +366,25 @@ void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
     SetterlyWaits waits = SetterlyList::defaultWaits();
     waits.initAnswer = 500;
     waits.terminate = 1000;
-    waits.connectBack = 2000;
+    // Only the worker that never connects is left to the wait for its connection.
+    waits.connectBack = how == QLatin1String("stopped") ? 2000 : 600000;
     SetterlyList::setDefaultWaits(waits);
     COMChannel::setDefaultKeepAliveWaitLimit(1500);
     if (how == QLatin1String("keepalives"))
         setHostArguments({QStringLiteral("-FakeInitDelay=600000"), QStringLiteral("-FakeInitKeepAlive=100")});
     QVERIFY(mList->setUpSetterlys());
     SetterlyList *pool = mList->getSetterlyList();
+    if (how == QLatin1String("nostart"))
+        ThreadPrtJobList::setSetterlyProgram(mPluginDir.filePath(QStringLiteral("missing/Setterly")));
     mList->createSetterly(SetterlyEntry::Gen1);
+    ThreadPrtJobList::setSetterlyProgram(QStringLiteral(FAKE_SETTERLY));
     const QList<QProcess *> started = mList->findChildren<QProcess *>();
     QCOMPARE(started.size(), 1);
     const qint64 pid = started.first()->processId();
     const uint id = lastStartedId();
-    if (how == QLatin1String("stopped")) {
+    if (how == QLatin1String("nostart")) {
+        QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+    } else if (how == QLatin1String("stopped")) {
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
     } else {
@@ -386,7 +394,8 @@ void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
     // The replacement starts as a worker should.
     setHostArguments({});
     QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 30000));
-    QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
+    if (how != QLatin1String("nostart"))
+        QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
     QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 30000));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
 }
