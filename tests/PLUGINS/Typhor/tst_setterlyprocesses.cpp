@@ -293,15 +293,15 @@ void tst_SetterlyProcesses::slowWorkerStartLeavesTheJobListResponsive()
     SetterlyList::setDefaultWaits(waits);
     setHostArguments({QStringLiteral("-FakeInitDelay=6000"), QStringLiteral("-FakeInitKeepAlive=100")});
     QVERIFY(mList->setUpSetterlys());
+    // Counted from the start: a wait that begins before the first tick is a gap too.
     QElapsedTimer clock;
-    qint64 last = -1;
+    qint64 last = 0;
     qint64 longest = 0;
     QTimer tick;
     tick.setInterval(20);
     connect(&tick, &QTimer::timeout, this, [&]() {
         const qint64 now = clock.elapsed();
-        if (last >= 0)
-            longest = qMax(longest, now - last);
+        longest = qMax(longest, now - last);
         last = now;
     });
     clock.start();
