@@ -782,8 +782,11 @@ QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, 
     const QString path = absoluteFromProgramFolder(filePath);
     // Beside the plug-in file; for a plug-in of a read-only program folder (an installation), in
     // the user's folder that stands in for the plug-in's.
-    const QString cachePath = ZAVProgramFolder::writableFolder(QFileInfo(path).absolutePath()) + QLatin1Char('/')
-                              + baseName(fileName) + QStringLiteral("_PLUGININFO.xml");
+    // Without any folder to write in (logged there) the information is read afresh every time.
+    const QString cacheFolder = ZAVProgramFolder::writableFolder(QFileInfo(path).absolutePath());
+    const QString cachePath = cacheFolder.isEmpty() ? QString()
+                                                    : cacheFolder + QLatin1Char('/') + baseName(fileName)
+                                                          + QStringLiteral("_PLUGININFO.xml");
     QFile cache(cachePath);
     if (!forceReload && cache.exists() && cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QDomDocument doc;
@@ -811,7 +814,8 @@ QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, 
         info.insert(QStringLiteral("PluginType"), QStringLiteral("GUI"));
     if (info.value(QStringLiteral("PluginIcon")).toString().isEmpty())
         info.insert(QStringLiteral("PluginIcon"), loadCatalogueIcon(fileName));
-    writeCache(cachePath, info);
+    if (!cachePath.isEmpty())
+        writeCache(cachePath, info);
     return info;
 }
 

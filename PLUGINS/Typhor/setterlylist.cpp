@@ -368,6 +368,17 @@ void SetterlyList::giveProcess(SetterlyEntry *entry)
         semaphore->release();
 }
 
+void SetterlyList::markDefect(SetterlyEntry *entry)
+{
+    QMutexLocker lock(&mTakeMutex);
+    if (!entry || !(mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry)))
+        return;
+    // As in remove: a taker that holds the permit already finds no free worker and drops it.
+    if (entry->getStatus() == SetterlyEntry::ProcessFree)
+        semaphoreOf(entry->getGeneration())->tryAcquire();
+    entry->setStatus(SetterlyEntry::ProcessDefect);
+}
+
 bool SetterlyList::endProcess(SetterlyEntry *entry)
 {
     QProcess *process = entry->getProcess();
@@ -442,7 +453,7 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
             continue;
         SetterlySemaphore *semaphore = semaphoreOf(entry->getGeneration());
         bool holdsPermit = false;
-        bool killed = false;
+        bool replace = false;
         SetterlyEntry::FopStatus status;
         {
             QMutexLocker lock(&mTakeMutex);
@@ -477,7 +488,10 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
                 SETTERLYLISTLOG(WARNING) << "Unable to send KeepAlive, remove fop channel entry with id "
                                          << entry->getId();
                 entry->closeChannel(1000);
-                killed = endProcess(entry);
+                // Whether it ended on the request or had to be killed, a worker ended here is
+                // replaced: its end is no news for the job list any more.
+                replace = entry->getProcess() != nullptr;
+                endProcess(entry);
                 mProcessListGen1.removeAll(entry);
                 mProcessListGen2.removeAll(entry);
                 entry->deleteLater();
@@ -499,7 +513,7 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
             semaphore->release();
         }
         // Outside the mutex: the replacement is added to this pool at once.
-        if (killed) {
+        if (replace) {
             SETTERLYLISTLOG(INFO) << "Now signaling to start a new setterly.";
             emit signalSetterlyKilled(entry->getGeneration());
         }

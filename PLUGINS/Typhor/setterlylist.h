@@ -31,6 +31,7 @@ struct SetterlyWaits
     int terminate = 3000;        // a terminated worker process to end
     int closeAwait = 5000;       // a worker told to close to end
     int initAnswer = 10000;      // the token and the answer to the initialisation command
+    int connectBack = 30000;     // a started worker to connect back and show its token
     int quickEnd = 10000;        // a worker ending sooner than this after its start is restarted with a pause
     int restartPauseFirst = 1000;
     int restartPauseMax = 60000;
@@ -84,6 +85,9 @@ public:
     // pool going away waits in its destructor only for the takers inside it).
     SetterlyEntry *takeProcess(int generation, bool *ending = nullptr);
     void giveProcess(SetterlyEntry *entry);
+    // Takes a worker out of service until it is removed: it is marked defect, and a free one's
+    // permit goes with it.
+    void markDefect(SetterlyEntry *entry);
     // Permits of a generation that no taker holds (for tests and diagnostics).
     int freePermits(int generation) const;
     // Takers inside takeProcess at the moment (for tests and diagnostics).

@@ -78,6 +78,7 @@ ThreadPrtJobList::ThreadPrtJobList(CoreType coreType, const QString &javaDirecto
 ThreadPrtJobList::~ThreadPrtJobList()
 {
     TYPHORLOG(DEBUG) << "ThreadPrtJobList::~ThreadPrtJobList() aufgerufen...";
+    cancelSetterlyStarts();
     if (mMainConnection) {
         mMainConnection->closeConnection();
         mMainConnection->deleteLater();
@@ -350,6 +351,7 @@ void ThreadPrtJobList::run()
 
 void ThreadPrtJobList::stopWorkers()
 {
+    cancelSetterlyStarts();
     WorkerHooks hooks;
     {
         QMutexLocker lock(&factoryMutex());

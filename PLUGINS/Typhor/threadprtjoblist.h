@@ -154,6 +154,7 @@ public slots:
 
 private slots:
     void slotSetterlyToken(COMDataContainer::DataStates states, COMData data);
+    void slotSetterlyInitAnswer(COMDataContainer::DataStates states, COMData data);
 
 protected:
     void run() override;
@@ -195,8 +196,39 @@ private:
     int mErroneousSinceSummary = 0;
 
     // Worker side.
+    // The initialisation of a worker whose channel showed its token: the command goes out and
+    // the answer comes in as events, so this thread goes on meanwhile.
+    struct SetterlyInit
+    {
+        uint id = 0;
+        QPointer<COMDataChannel> channel;
+        qint64 sent = 0;      // ms since the epoch
+        qint64 lastSign = 0;  // the command or the worker's last keep-alive
+        qint64 period = 0;    // the wait for an answer or a keep-alive
+        qint64 limit = 0;     // the whole wait, however many keep-alives come
+        QTimer *timer = nullptr;
+    };
     void initialiseSetterly(COMDataChannel *channel, uint id);
+    void checkSetterlyInit(COMDataChannel *channel);
+    // Ends an initialisation that did not succeed: the channel is closed, and the worker is ended
+    // and replaced (after a grace time for ending by itself when its connection was lost).
+    void setterlyInitFailed(const SetterlyInit &init, const QString &answerName, bool connectionLost);
+    // A worker whose connection failed: out of service, then ended and replaced unless it ends
+    // by itself first.
+    void retireSetterly(SetterlyEntry *entry, const QString &reason);
+    SetterlyInit takeSetterlyInit(COMDataChannel *channel);
+    bool isSetterlyInitPending(uint id) const;
+    void cancelSetterlyStarts();
+    void checkSetterlyStarted(uint id);
     void refuseChannel(COMDataChannel *channel, const QString &reason);
+    // Takes a worker out of the pool, ends its process and starts another of its generation.
+    void endAndReplaceSetterly(SetterlyEntry *entry, const QString &reason);
+    // Starts a worker of the generation in place of one that ran for ranFor ms, at once or after
+    // a pause when it ended soon after its start; none while the workers are being ended.
+    void replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor);
+    bool setterlyReplacementsWanted(SetterlyEntry::FopGen generation);
+    void reportFatalSetterlyEnd(const QString &text, int code);
+    QHash<COMDataChannel *, SetterlyInit> mSetterlyInits;
     QPointer<SetterlyList> mSetterlyList;
     QPointer<COMListenServer> mIpcServer;
     QUrl mIpcServerUrl;

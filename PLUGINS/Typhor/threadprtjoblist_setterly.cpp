@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -173,6 +174,18 @@ bool ThreadPrtJobList::setUpSetterlys()
     }
     if (!createIpcServer())
         return false;
+    // The workers run in the folder the print jobs write into; without one the print manager
+    // does not start.
+    const QString plugin = TyphorCTRL::pluginPath();
+    if (!plugin.isEmpty()) {
+        const QString work = TyphorCTRL::workPath();
+        if (work.isEmpty() || !(QFileInfo(work).isDir() || QDir().mkpath(work))) {
+            const QString text = translatedWithArgument("KRT2122", work.isEmpty() ? plugin : work);
+            JOBLISTLOG(ERROR) << text;
+            emit reportCriticalError(text, -1);
+            return false;
+        }
+    }
     for (int i = 0; i < TyphorCTRL::instanceSetting(QStringLiteral("FOPNumber"), 0).toInt(); ++i)
         createSetterly(SetterlyEntry::Gen1);
     for (int i = 0; i < TyphorCTRL::instanceSetting(QStringLiteral("FOPNumberGen2"), 1).toInt(); ++i)
@@ -299,6 +312,20 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
 
     process->setProperty(kStartedAtProperty, QDateTime::currentMSecsSinceEpoch());
     process->start(program, processArguments, QIODevice::ReadWrite);
+    // A worker that never shows up (hanging before it connects, or never showing its token) would
+    // hold its place in the pool for good.
+    QTimer::singleShot(SetterlyList::defaultWaits().connectBack, this, [this, id]() { checkSetterlyStarted(id); });
+}
+
+void ThreadPrtJobList::checkSetterlyStarted(uint id)
+{
+    SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(id) : nullptr;
+    // Initialised, gone, or being initialised (that wait has its own end).
+    if (!entry || entry->getStatus() != SetterlyEntry::ProcessUninitialized || entry->getDataChannel()
+        || isSetterlyInitPending(id))
+        return;
+    endAndReplaceSetterly(entry, QStringLiteral("did not connect back within %1 ms")
+                                     .arg(SetterlyList::defaultWaits().connectBack));
 }
 
 void ThreadPrtJobList::startedSetterly()
@@ -313,11 +340,7 @@ void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitS
     const int code = exitStatus == QProcess::NormalExit ? workerExitCode(exitCode) : exitCode;
     const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(int(exitStatus));
     if (exitStatus == QProcess::NormalExit && code < 0) {
-        JOBLISTLOG(FATAL) << "FATAL: " << text;
-        JOBLISTLOG(FATAL) << "FATAL: Could not initialize a Setterly -> Program abort";
-        emit reportCriticalError(translatedWithArgument("KRT2121", text + exitCodeText(code)), -1);
-        if (mSetterlyList)
-            mSetterlyList->removeAllSetterlys();
+        reportFatalSetterlyEnd(text, code);
         return;
     }
     if (!process || !mSetterlyList) {
@@ -340,6 +363,34 @@ void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitS
         return;
     }
     JOBLISTLOG(WARNING) << text << ". Restarting it.";
+    replaceSetterly(generation, ranFor);
+}
+
+void ThreadPrtJobList::reportFatalSetterlyEnd(const QString &text, int code)
+{
+    JOBLISTLOG(FATAL) << "FATAL: " << text;
+    JOBLISTLOG(FATAL) << "FATAL: Could not initialize a Setterly -> Program abort";
+    emit reportCriticalError(translatedWithArgument("KRT2121", text + exitCodeText(code)), -1);
+    cancelSetterlyStarts();
+    if (mSetterlyList)
+        mSetterlyList->removeAllSetterlys();
+}
+
+bool ThreadPrtJobList::setterlyReplacementsWanted(SetterlyEntry::FopGen generation)
+{
+    // While the workers are ended, or once they are, no new one is started.
+    if (getCurrentState() == Stop)
+        return false;
+    return mSetterlyList && !mSetterlyList->isEnding(generation);
+}
+
+void ThreadPrtJobList::replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor)
+{
+    if (!setterlyReplacementsWanted(generation)) {
+        JOBLISTLOG(INFO) << "The workers are being ended: no new Setterly of generation " << int(generation)
+                         << " is started.";
+        return;
+    }
     const SetterlyWaits waits = SetterlyList::defaultWaits();
     if (ranFor >= waits.quickEnd) {
         mRestartPause.remove(generation);
@@ -356,8 +407,40 @@ void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitS
     ++mPendingRestarts;
     QTimer::singleShot(pause, this, [this, generation]() {
         --mPendingRestarts;
-        createSetterly(generation);
+        if (setterlyReplacementsWanted(generation))
+            createSetterly(generation);
     });
+}
+
+void ThreadPrtJobList::endAndReplaceSetterly(SetterlyEntry *entry, const QString &reason)
+{
+    if (!entry || !mSetterlyList)
+        return;
+    const SetterlyEntry::FopGen generation = entry->getGeneration();
+    const uint id = entry->getId();
+    QProcess *process = entry->getProcess();
+    const qint64 ranFor =
+        process ? QDateTime::currentMSecsSinceEpoch() - process->property(kStartedAtProperty).toLongLong() : 0;
+    JOBLISTLOG(ERROR) << "Setterly with ID " << id << " " << reason << "; it is ended and a new one is started.";
+    mSetterlyTokens.remove(id);
+    const QPointer<QProcess> guarded(process);
+    // Ends the process when it still runs; its end is not reported again.
+    mSetterlyList->remove(entry);
+    if (guarded && guarded->state() == QProcess::NotRunning && guarded->error() != QProcess::FailedToStart
+        && guarded->exitStatus() == QProcess::NormalExit) {
+        // It had ended by itself meanwhile: its exit code says what that means.
+        const int code = workerExitCode(guarded->exitCode());
+        const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(0);
+        if (code < 0) {
+            reportFatalSetterlyEnd(text, code);
+            return;
+        }
+        if (code == 0) {
+            JOBLISTLOG(DEBUG) << text;
+            return;
+        }
+    }
+    replaceSetterly(generation, ranFor);
 }
 
 void ThreadPrtJobList::printProcessError(QProcess::ProcessError error)
@@ -390,6 +473,11 @@ void ThreadPrtJobList::printProcessError(QProcess::ProcessError error)
     const QByteArray errors = process ? process->readAllStandardError() : QByteArray();
     JOBLISTLOG(FATAL) << "Standard-Output of process " << pid << ": " << output;
     JOBLISTLOG(FATAL) << "Standard-Error of process " << pid << " : " << errors;
+    // A process that never started never ends either: its place in the pool is taken by a new one.
+    if (error == QProcess::FailedToStart && process && process->state() == QProcess::NotRunning && mSetterlyList) {
+        if (SetterlyEntry *entry = mSetterlyList->findByProcess(process))
+            endAndReplaceSetterly(entry, QStringLiteral("did not start (%1)").arg(process->errorString()));
+    }
 }
 
 void ThreadPrtJobList::slotReadSetterlyStdOutput()
@@ -476,36 +564,169 @@ void ThreadPrtJobList::initialiseSetterly(COMDataChannel *channel, uint id)
     request.setLogLevel(LogModule::getCurrentLevel());
     COMData data(false);
     data << request;
-    const COMData reply =
-        channel->sendData(data, ulong(SetterlyList::defaultWaits().initAnswer), QEventLoop::ExcludeUserInputEvents);
+
+    // The worker answers once its formatter has started, which may take long (a Java VM on a
+    // loaded machine); meanwhile it sends keep-alives. Each one lets the wait run one more
+    // period, up to the channel's keep-alive wait limit in all. This thread does not block on
+    // it: jobs, the host's keep-alives, the pool's keep-alive test and stop requests go on.
+    SetterlyInit init;
+    init.id = id;
+    init.channel = channel;
+    init.sent = QDateTime::currentMSecsSinceEpoch();
+    init.lastSign = init.sent;
+    init.period = qMax(1, SetterlyList::defaultWaits().initAnswer);
+    init.limit = qMax<qint64>(init.period, channel->getKeepAliveWaitLimit());
+    init.timer = new QTimer(this);
+    init.timer->setSingleShot(true);
+    connect(init.timer, &QTimer::timeout, this, [this, channel]() { checkSetterlyInit(channel); });
+    connect(channel, &COMDataChannel::signalReceiveData, this, &ThreadPrtJobList::slotSetterlyInitAnswer,
+            Qt::QueuedConnection);
+    init.timer->start(int(init.period));
+    mSetterlyInits.insert(channel, init);
+    JOBLISTLOG(DEBUG) << "Init command sent to Setterly ID " << id << ", waiting for its answer";
+    channel->sendData(data);
+}
+
+ThreadPrtJobList::SetterlyInit ThreadPrtJobList::takeSetterlyInit(COMDataChannel *channel)
+{
+    SetterlyInit init = mSetterlyInits.take(channel);
+    if (init.timer) {
+        init.timer->stop();
+        init.timer->deleteLater();
+        init.timer = nullptr;
+    }
+    if (init.channel)
+        disconnect(init.channel.data(), &COMDataChannel::signalReceiveData, this,
+                   &ThreadPrtJobList::slotSetterlyInitAnswer);
+    return init;
+}
+
+bool ThreadPrtJobList::isSetterlyInitPending(uint id) const
+{
+    for (const SetterlyInit &init : mSetterlyInits)
+        if (init.id == id)
+            return true;
+    return false;
+}
+
+void ThreadPrtJobList::checkSetterlyInit(COMDataChannel *channel)
+{
+    const auto it = mSetterlyInits.find(channel);
+    if (it == mSetterlyInits.end())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 end = qMin(it->lastSign + it->period, it->sent + it->limit);
+    if (now < end && it->channel) {
+        it->timer->start(int(end - now));
+        return;
+    }
+    JOBLISTLOG(ERROR) << "Timeout error, no answer of Setterly ID " << it->id << " to the init command within "
+                      << (now - it->sent) << " ms (last sign of life " << (now - it->lastSign) << " ms ago)";
+    setterlyInitFailed(takeSetterlyInit(channel), QString(), false);
+}
+
+void ThreadPrtJobList::slotSetterlyInitAnswer(COMDataContainer::DataStates states, COMData data)
+{
+    auto *channel = static_cast<COMDataChannel *>(sender());
+    const auto it = mSetterlyInits.find(channel);
+    if (it == mSetterlyInits.end())
+        return;
+    if (states & COMDataContainer::DataError) {
+        JOBLISTLOG(ERROR) << "Error receive data from Setterly ID " << it->id << ", message: " << data.getMessage();
+        setterlyInitFailed(takeSetterlyInit(channel), QString(), true);
+        return;
+    }
+    if (states & COMDataContainer::DataKeepAlive) {
+        it->lastSign = QDateTime::currentMSecsSinceEpoch();
+        return;
+    }
+    if (!(states & COMDataContainer::DataComplete))
+        return;
+    const SetterlyInit init = takeSetterlyInit(channel);
     IpcCmd answer;
-    if (!(reply.getDataStates() & COMDataContainer::DataError))
-        answer.decode(reply.getData());
-    else
-        answer.setJobName(QString());
-    const bool usable =
-        answer.getJobName() == request.getJobName() && channel->getSocketState() == QAbstractSocket::ConnectedState;
+    answer.decode(data.getData());
+    const bool usable = answer.getJobName() == QLatin1String(kInitName) && init.channel
+                        && channel->getSocketState() == QAbstractSocket::ConnectedState;
     if (!usable) {
-        channel->closeChannel(1000);
-        channel->deleteLater();
-        JOBLISTLOG(FATAL) << "Unable to use incoming channel, setup: " << request.getJobName()
-                          << " return: " << answer.getJobName();
+        setterlyInitFailed(init, answer.getJobName(),
+                           !init.channel || channel->getSocketState() != QAbstractSocket::ConnectedState);
         return;
     }
     SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(uint(answer.getFopId())) : nullptr;
-    if (!entry || uint(answer.getFopId()) != id) {
+    if (!entry || uint(answer.getFopId()) != init.id) {
         JOBLISTLOG(ERROR) << "Init command returned, but error adding channel to the fopentrylist; Setterly ID: "
                           << answer.getFopId();
-        // A channel that names another worker than the one whose token it showed is not used.
+        // A channel that names another worker than the one whose token it showed is not used,
+        // and the worker whose token it showed is not one to keep.
         channel->disconnect(this);
         channel->closeChannel(1000);
         channel->deleteLater();
+        if (SetterlyEntry *shown = mSetterlyList ? mSetterlyList->findById(init.id) : nullptr)
+            endAndReplaceSetterly(shown, QStringLiteral("answered under another worker id"));
         return;
     }
     entry->setDataChannel(channel);
     mSetterlyList->giveProcess(entry);
     JOBLISTLOG(INFO) << "Init command returned, added channel " << static_cast<const void *>(channel)
                      << " to the fopentrylist; Setterly ID: " << answer.getFopId();
+}
+
+void ThreadPrtJobList::setterlyInitFailed(const SetterlyInit &init, const QString &answerName, bool connectionLost)
+{
+    if (init.channel) {
+        init.channel->disconnect(this);
+        init.channel->closeChannel(1000);
+        init.channel->deleteLater();
+    }
+    JOBLISTLOG(FATAL) << "Unable to use incoming channel, setup: " << kInitName << " return: " << answerName;
+    // A worker whose start failed or hangs is not waited for any longer; one that lost its
+    // connection is given the time to end by itself, with the exit code that tells why.
+    SetterlyEntry *entry = mSetterlyList ? mSetterlyList->findById(init.id) : nullptr;
+    if (!entry || entry->getStatus() != SetterlyEntry::ProcessUninitialized || entry->getDataChannel())
+        return;
+    if (connectionLost)
+        retireSetterly(entry, QStringLiteral("lost its connection while starting"));
+    else
+        endAndReplaceSetterly(entry, QStringLiteral("did not finish its start"));
+}
+
+void ThreadPrtJobList::retireSetterly(SetterlyEntry *entry, const QString &reason)
+{
+    QProcess *process = entry->getProcess();
+    if (!process || process->state() == QProcess::NotRunning) {
+        endAndReplaceSetterly(entry, reason);
+        return;
+    }
+    // A worker whose connection is lost ends by itself, and its exit code says whether it is
+    // replaced or the print manager stops (its end is handled as any other). Meanwhile it is not
+    // handed out; one that does not end is ended and replaced.
+    JOBLISTLOG(WARNING) << "Setterly with ID " << entry->getId() << " " << reason << "; waiting for its end.";
+    mSetterlyList->markDefect(entry);
+    entry->closeChannel(1000);
+    const QPointer<SetterlyEntry> guarded(entry);
+    const QString late = reason + QStringLiteral(" and did not end");
+    QTimer::singleShot(SetterlyList::defaultWaits().terminate, this, [this, guarded, late]() {
+        if (guarded && mSetterlyList && mSetterlyList->findById(guarded->getId()) == guarded)
+            endAndReplaceSetterly(guarded, late);
+    });
+}
+
+void ThreadPrtJobList::cancelSetterlyStarts()
+{
+    // The workers are about to be ended: starts under way are not waited for.
+    for (COMDataChannel *channel : mSetterlyInits.keys()) {
+        const SetterlyInit init = takeSetterlyInit(channel);
+        if (init.channel) {
+            init.channel->disconnect(this);
+            init.channel->closeChannel(1000);
+            init.channel->deleteLater();
+        }
+    }
+    const QList<QPointer<COMDataChannel>> awaiting = mChannelsAwaitingToken;
+    for (const QPointer<COMDataChannel> &channel : awaiting)
+        if (channel)
+            refuseChannel(channel, QStringLiteral("the workers are being ended"));
+    mChannelsAwaitingToken.clear();
 }
 
 void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
@@ -548,11 +769,19 @@ void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)
     }
     if (!text.isEmpty())
         JOBLISTLOG(DEBUG) << text;
-    auto *channel = qobject_cast<COMDataChannel *>(sender());
+    QObject *from = sender();
+    if (from && mSetterlyInits.contains(static_cast<COMDataChannel *>(from))) {
+        JOBLISTLOG(ERROR) << "The connection of a starting Setterly failed: " << text;
+        setterlyInitFailed(takeSetterlyInit(static_cast<COMDataChannel *>(from)), QString(), true);
+        return;
+    }
+    auto *channel = qobject_cast<COMDataChannel *>(from);
     if (!channel || !mSetterlyList)
         return;
-    if (SetterlyEntry *entry = mSetterlyList->findByChannel(channel))
-        mSetterlyList->remove(entry);
+    SetterlyEntry *entry = mSetterlyList->findByChannel(channel);
+    if (!entry)
+        return;
+    retireSetterly(entry, QStringLiteral("lost its connection"));
 }
 
 void ThreadPrtJobList::stateChanged(QAbstractSocket::SocketState state)

@@ -6,6 +6,10 @@
 // (so two installations, or two plug-ins, never share one). A program folder the user can write
 // (a build, a demo, an installation of the user's own) is used as it is, so nothing changes
 // there. Files are still read from the program folder itself.
+//
+// A user without a data folder of their own (no HOME, or one that cannot be written) gets a
+// private folder in the temporary folder instead, "<temp>/zavira-<uid>/WORK" followed by the
+// same path; the reason is logged once. Nothing is ever made at the root of the file system.
 
 #include "duravo_export.h"
 
@@ -18,8 +22,13 @@ public:
     // writable for this user, on a file system mounted for writing (root included).
     static bool isWritable(const QString &folder);
     // The user's stand-in for the folder (absolute path, no trailing separator); not created.
+    // Empty when the user has no data folder of their own: neither XDG_DATA_HOME nor HOME names
+    // an absolute folder (HOME "/" counts as none).
     static QString standIn(const QString &folder);
+    // The stand-in in the temporary folder, for a user whose data folder cannot be written.
+    static QString temporaryStandIn(const QString &folder);
     // The folder itself when it is writable (or not there at all); otherwise its stand-in,
-    // created (user-only) when missing.
+    // created (user-only) when missing; when that cannot be made, the stand-in in the temporary
+    // folder. Empty when none of them can be made (logged at ERROR, with the reasons).
     static QString writableFolder(const QString &folder);
 };

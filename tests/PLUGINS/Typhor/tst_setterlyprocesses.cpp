@@ -4,6 +4,7 @@
 #include "comdatachannel.h"
 #include "logmodule.h"
 #include "ipccmd.h"
+#include "reservedport.h"
 #include "setterlylist.h"
 #include "threadprtjobtrnsfrm.h"
 #include "threadprtjoblist.h"
@@ -20,8 +21,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 
@@ -41,11 +44,17 @@ private slots:
     void initAnswerTimeOut_data();
     void initAnswerTimeOut();
     void slowWorkerStartAccepted();
+    void slowWorkerStartLeavesTheJobListResponsive();
+    void poolKeepsItsWorkersThroughASlowStart();
+    void hangingStartEndedAndReplaced_data();
+    void hangingStartEndedAndReplaced();
+    void stopDuringASlowStart();
     void restartAfterErrorWithGrowingPause();
     void noRestartAfterClose();
     void fatalExitCodes_data();
     void fatalExitCodes();
     void socketErrorRemovesWorker();
+    void socketErrorReplacesWorker();
     void strangersRefused_data();
     void strangersRefused();
     void answerNamingAnotherWorkerRefused();
@@ -56,6 +65,15 @@ private:
     void setSetting(const QString &key, const QVariant &value);
     void setHostArguments(const QStringList &extra);
     QHash<QString, QStringList> record(uint id) const;
+    qint64 recordedPid(uint id) const { return record(id).value(QStringLiteral("PID")).value(0).toLongLong(); }
+    // The id of the worker the job list started last.
+    uint lastStartedId() const
+    {
+        const QList<QProcess *> processes = mList->findChildren<QProcess *>();
+        SetterlyEntry *entry = processes.isEmpty() ? nullptr : mList->getSetterlyList()->findByProcess(processes.last());
+        return entry ? entry->getId() : 0u;
+    }
+    static bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
     bool waitForFree(int generation, int count, int ms = 20000);
     static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
 
@@ -80,6 +98,8 @@ void tst_SetterlyProcesses::initTestCase()
 
 void tst_SetterlyProcesses::init()
 {
+    for (const QString &name : QDir(mPluginDir.path()).entryList({QStringLiteral("worker_*.txt")}, QDir::Files))
+        QFile::remove(mPluginDir.filePath(name));
     static int number = 0;
     mGlobal = std::make_unique<ZAVConfig>(mPluginDir.filePath(QStringLiteral("global.xml")));
     mInstance = std::make_unique<ZAVConfig>(mPluginDir.filePath(QStringLiteral("instance%1.xml").arg(++number)));
@@ -119,10 +139,15 @@ void tst_SetterlyProcesses::setSetting(const QString &key, const QVariant &value
 
 void tst_SetterlyProcesses::setHostArguments(const QStringList &extra)
 {
+    // The worker takes the first of its arguments with a name: a watchdog of the test's own
+    // stands in for the long default one.
+    const bool ownWatchdog = std::any_of(extra.begin(), extra.end(), [](const QString &argument) {
+        return argument.startsWith(QLatin1String("-FakeWatchdog="));
+    });
     ThreadPrtJobList::setHostArguments(QStringList{QStringLiteral("/opt/host/Hostlet"),
                                                    QStringLiteral("-InstanceKey=%1").arg(QLatin1String(kKey)),
-                                                   QStringLiteral("-FakeRecord=%1").arg(mPluginDir.path()),
-                                                   QStringLiteral("-FakeWatchdog=60000")}
+                                                   QStringLiteral("-FakeRecord=%1").arg(mPluginDir.path())}
+                                       + (ownWatchdog ? QStringList() : QStringList{QStringLiteral("-FakeWatchdog=60000")})
                                        + extra);
 }
 
@@ -259,6 +284,180 @@ void tst_SetterlyProcesses::slowWorkerStartAccepted()
     pool->giveProcess(entry);
 }
 
+void tst_SetterlyProcesses::slowWorkerStartLeavesTheJobListResponsive()
+{
+    // The formatter's start takes six times the wait for the answer; the job list, whose events
+    // run in this thread here, goes on meanwhile: a timer of 20 ms keeps its pace.
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.initAnswer = 1000;
+    SetterlyList::setDefaultWaits(waits);
+    setHostArguments({QStringLiteral("-FakeInitDelay=6000"), QStringLiteral("-FakeInitKeepAlive=100")});
+    QVERIFY(mList->setUpSetterlys());
+    // Counted from the start: a wait that begins before the first tick is a gap too.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, this, [&]() {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    mList->createSetterly(SetterlyEntry::Gen1);
+    const uint id = lastStartedId();
+    QVERIFY(QTest::qWaitFor([&]() { return record(id).contains(QStringLiteral("INIT")); }, 30000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 60000));
+    tick.stop();
+    // Without it the whole start (6 s) passed in one gap.
+    QVERIFY2(longest < 1500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
+    QCOMPARE(mList->getSetterlyList()->findById(id)->getStatus(), SetterlyEntry::ProcessFree);
+}
+
+void tst_SetterlyProcesses::poolKeepsItsWorkersThroughASlowStart()
+{
+    // A pool of two: the second worker's start lasts longer than the first one's watchdog. The
+    // pool's keep-alive test keeps the free worker alive meanwhile. (At full scale: a 20 s
+    // watchdog, a 10 s test period and a 30 s start.)
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.initAnswer = 1000;
+    waits.testInterval = 400;
+    waits.keepAliveAnswer = 1000;
+    SetterlyList::setDefaultWaits(waits);
+    const QString watchdog = QStringLiteral("-FakeWatchdog=3000");
+    setHostArguments({watchdog});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen2);
+    const uint first = lastStartedId();
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    setHostArguments({watchdog, QStringLiteral("-FakeInitDelay=9000"), QStringLiteral("-FakeInitKeepAlive=100")});
+    mList->createSetterly(SetterlyEntry::Gen2);
+    const uint second = lastStartedId();
+    QVERIFY(first != second);
+    QVERIFY(QTest::qWaitFor([&]() { return record(second).contains(QStringLiteral("INIT")); }, 30000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 2, 60000));
+    // Both workers as they were started, none lost and none replaced.
+    QVERIFY(pool->findById(first));
+    QVERIFY(pool->findById(second));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 2);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+    // And so they stay, over more than one watchdog period.
+    QTest::qWait(4000);
+    QVERIFY(pool->findById(first) && pool->findById(second));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 2);
+}
+
+void tst_SetterlyProcesses::hangingStartEndedAndReplaced_data()
+{
+    QTest::addColumn<QString>("how");
+    // Its keep-alives come from the channel's thread while the formatter's start hangs.
+    QTest::newRow("alive past the keep-alive wait limit") << QStringLiteral("keepalives");
+    QTest::newRow("never connecting back") << QStringLiteral("stopped");
+    // As when its working folder is missing: the process never runs, so it never ends either.
+    QTest::newRow("never starting") << QStringLiteral("nostart");
+}
+
+void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
+{
+    QFETCH(QString, how);
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.initAnswer = 500;
+    waits.terminate = 1000;
+    // Only the worker that never connects is left to the wait for its connection.
+    waits.connectBack = how == QLatin1String("stopped") ? 2000 : 600000;
+    SetterlyList::setDefaultWaits(waits);
+    COMChannel::setDefaultKeepAliveWaitLimit(1500);
+    if (how == QLatin1String("keepalives"))
+        setHostArguments({QStringLiteral("-FakeInitDelay=600000"), QStringLiteral("-FakeInitKeepAlive=100")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    if (how == QLatin1String("nostart"))
+        ThreadPrtJobList::setSetterlyProgram(mPluginDir.filePath(QStringLiteral("missing/Setterly")));
+    mList->createSetterly(SetterlyEntry::Gen1);
+    ThreadPrtJobList::setSetterlyProgram(QStringLiteral(FAKE_SETTERLY));
+    const QList<QProcess *> started = mList->findChildren<QProcess *>();
+    QCOMPARE(started.size(), 1);
+    const qint64 pid = started.first()->processId();
+    const uint id = lastStartedId();
+    if (how == QLatin1String("nostart")) {
+        QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+    } else if (how == QLatin1String("stopped")) {
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    } else {
+        QVERIFY(QTest::qWaitFor([&]() { return record(id).contains(QStringLiteral("INIT")); }, 30000));
+        QCOMPARE(recordedPid(id), pid);
+    }
+    // The replacement starts as a worker should.
+    setHostArguments({});
+    QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 30000));
+    if (how != QLatin1String("nostart"))
+        QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 30000));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
+}
+
+void tst_SetterlyProcesses::stopDuringASlowStart()
+{
+    // The print manager's own stop (as when its host shuts down: stop without waiting for jobs,
+    // then the thread's end) while a worker's start lasts up to the default keep-alive wait
+    // limit (100 s).
+    const ZavTest::ReservedPort port(true);
+    QVERIFY(port.port() > 0);
+    setSetting(QStringLiteral("PRTSRVPort"), port.port());
+    setSetting(QStringLiteral("FOPNumberGen2"), 1);
+    setHostArguments({QStringLiteral("-FakeInitDelay=600000"), QStringLiteral("-FakeInitKeepAlive=100")});
+    struct Running
+    {
+        std::unique_ptr<ThreadPrtJobList> thread;
+        ~Running()
+        {
+            if (thread && thread->isRunning()) {
+                thread->quit();
+                thread->wait(150000);
+            }
+        }
+    } running;
+    running.thread = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTSVR, mJavaDir.path());
+    ThreadPrtJobList *list = running.thread.get();
+    list->moveToThread(list);
+    list->start();
+    // The records of the workers of this test alone (earlier ones are removed at each start).
+    uint id = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            const QStringList names = QDir(mPluginDir.path()).entryList({QStringLiteral("worker_*.txt")}, QDir::Files);
+            for (const QString &name : names) {
+                const uint candidate = name.mid(7, name.size() - 11).toUInt();
+                if (record(candidate).contains(QStringLiteral("INIT"))) {
+                    id = candidate;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000));
+    const qint64 pid = recordedPid(id);
+    QVERIFY(pid > 0);
+    QTest::qWait(300);
+
+    QElapsedTimer clock;
+    clock.start();
+    list->setState(ThreadPrtJobList::Stop, 30000);
+    const bool stopped = list->getCurrentState() == ThreadPrtJobList::Stop;
+    list->quit();
+    const bool ended = list->wait(5000);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(stopped, qPrintable(QStringLiteral("not stopped after %1 ms").arg(took)));
+    QVERIFY2(ended, qPrintable(QStringLiteral("the thread still runs after %1 ms").arg(took)));
+    QVERIFY2(took < 15000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    // The starting worker went with it.
+    QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
+}
+
 void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()
 {
     setHostArguments({QStringLiteral("-FakeExit=1")});
@@ -342,6 +541,29 @@ void tst_SetterlyProcesses::socketErrorRemovesWorker()
     QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 20000));
 }
 
+void tst_SetterlyProcesses::socketErrorReplacesWorker()
+{
+    // The channel of a free worker fails while its process still runs (for example its
+    // watchdog ended it, and the channel's error comes before the process's end): the worker
+    // leaves the pool and another takes its place.
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen2);
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    const uint id = lastStartedId();
+    SetterlyEntry *entry = pool->findById(id);
+    QVERIFY(entry && entry->getDataChannel());
+    const qint64 pid = entry->getProcess()->processId();
+    emit entry->getDataChannel()->signalSocketError(QAbstractSocket::RemoteHostClosedError);
+    // Not handed out any more; it ends (by itself, or is ended) and leaves the pool.
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen2), 0);
+    QVERIFY(!pool->findById(id) || pool->findById(id)->getStatus() == SetterlyEntry::ProcessDefect);
+    QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 20000));
+    QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
+}
+
 void tst_SetterlyProcesses::strangersRefused_data()
 {
     QTest::addColumn<QString>("kind");
@@ -419,7 +641,9 @@ void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker_data()
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<int>("replacements");
     QTest::newRow("a stopped worker is killed and replaced") << true << 1;
-    QTest::newRow("a busy worker ends on the terminate request and is not replaced") << false << 0;
+    // Ended on the request: its end is no news for the job list any more, so the pool asks for
+    // its replacement too.
+    QTest::newRow("a busy worker ends on the terminate request and is replaced") << false << 1;
 }
 
 void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker()

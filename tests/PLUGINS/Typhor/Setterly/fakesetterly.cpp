@@ -12,8 +12,9 @@
 //   -FakeInitDelay=N   the formatter's start takes N ms (a silent worker)
 //   -FakeWatchdog=N, -FakeReconnect=N, -FakeChecksumPause=N, -FakeInitKeepAlive=N   other worker waits
 //   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
-//   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: arguments, PATH, JAVA_HOME, the working
-//                      folder and whether a token was there (its value only with -FakeRecordToken=1)
+//   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
+//                      working folder and whether a token was there (its value only with
+//                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
 #include "dumpwriter.h"
 #include "duravo.h"
 #include "ipccmd.h"
@@ -52,10 +53,18 @@ const char kSizeTag[] = "<fake-size bytes=\"";
 class FakeFormatter : public SetterlyFormatter
 {
 public:
-    FakeFormatter(int initExit, int initDelay) : mInitExit(initExit), mInitDelay(initDelay) {}
+    FakeFormatter(int initExit, int initDelay, const QString &record)
+        : mInitExit(initExit), mInitDelay(initDelay), mRecord(record)
+    {
+    }
 
     int start(const IpcCmd &, int, const QString &) override
     {
+        if (!mRecord.isEmpty()) {
+            QFile file(mRecord);
+            if (file.open(QIODevice::Append | QIODevice::Text))
+                file.write("INIT started\n");
+        }
         if (mInitDelay > 0)
             QThread::msleep(ulong(mInitDelay));
         return mInitExit;
@@ -94,6 +103,7 @@ public:
 private:
     int mInitExit;
     int mInitDelay;
+    QString mRecord;
 };
 
 // Lets a job crash the worker whatever formatter runs it.
@@ -126,9 +136,14 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
 
     const QString record = argument(arguments, QStringLiteral("FakeRecord"));
+    const QString recordFile =
+        record.isEmpty() ? QString()
+                         : QDir(record).filePath(
+                               QStringLiteral("worker_%1.txt").arg(argument(arguments, QStringLiteral("FOPID"))));
     if (!record.isEmpty()) {
-        QFile file(QDir(record).filePath(QStringLiteral("worker_%1.txt").arg(argument(arguments, QStringLiteral("FOPID")))));
+        QFile file(recordFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            file.write("PID " + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
             for (const QString &a : arguments)
                 file.write("ARG " + a.toUtf8() + '\n');
             file.write("PATH " + qgetenv("PATH") + '\n');
@@ -160,7 +175,8 @@ int main(int argc, char **argv)
         formatter = std::make_unique<CrashingFormatter>(std::make_unique<JavaFormatter>());
     else
         formatter = std::make_unique<FakeFormatter>(argument(arguments, QStringLiteral("FakeInitExit")).toInt(),
-                                                    argument(arguments, QStringLiteral("FakeInitDelay")).toInt());
+                                                    argument(arguments, QStringLiteral("FakeInitDelay")).toInt(),
+                                                    recordFile);
     // A worker id of its own goes in front, where the worker's parameter search finds it first.
     std::vector<QByteArray> storage;
     std::vector<char *> workerArgv(argv, argv + argc);

@@ -1,0 +1,244 @@
+// The print manager's work folder for an installed (read-only) plug-in folder, for users whose
+// own folders cannot take it. Each case runs in a child process of this program, as an ordinary
+// user (the test run's own, or "nobody" when the tests run as root, so that neither permissions
+// nor the root of the file system give way), with the case's environment; the child reports what
+// it found on its standard output.
+#include "logmodule.h"
+#include "logfilethread.h"
+#include "threadprtjoblist.h"
+#include "typhorctrl.h"
+#include "zavconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kProbeVariable[] = "ZAV_WORKFOLDER_PROBE";
+const uint kNobody = 65534;
+
+// The child: the plug-in folder is the probe variable's value; the logs go to ZAV_PROBE_LOGS.
+int probe()
+{
+    const QString plugin = qEnvironmentVariable(kProbeVariable);
+    const QString logs = qEnvironmentVariable("ZAV_PROBE_LOGS");
+    LogModule::init({{QStringLiteral("InstanceLogPath"), logs}, {QStringLiteral("logLevel"), 4}});
+    QTextStream out(stdout);
+    TyphorCTRL plugin_;
+    plugin_.setPluginPath(plugin);
+    ZAVConfig global(QDir(logs).filePath(QStringLiteral("global.xml")));
+    ZAVConfig instance(QDir(logs).filePath(QStringLiteral("instance.xml")));
+    instance.setDefaultGroupPrefix(QStringLiteral("Instances/TEST"));
+    instance.setDefaultValue(QStringLiteral("FOPNumber"), 0);
+    instance.setDefaultValue(QStringLiteral("FOPNumberGen2"), 0);
+    plugin_.setConfig(&global, &instance);
+
+    const QString work = TyphorCTRL::workPath();
+    out << "WORK " << work << '\n';
+    struct stat info;
+    const bool there = !work.isEmpty() && ::stat(QFile::encodeName(work).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    out << "FOLDER " << (there ? 1 : 0) << '\n';
+    if (there) {
+        out << "MODE " << QString::number(info.st_mode & 0777, 8) << '\n';
+        out << "WRITABLE " << (::access(QFile::encodeName(work).constData(), W_OK | X_OK) == 0 ? 1 : 0) << '\n';
+    }
+    {
+        ThreadPrtJobList list(ThreadPrtJobList::PRTMNG, QString());
+        QSignalSpy critical(&list, &ThreadPrtJobList::reportCriticalError);
+        out << "SETUP " << (list.setUpSetterlys() ? 1 : 0) << '\n';
+        for (const QList<QVariant> &report : critical)
+            out << "CRITICAL " << report.at(1).toInt() << ' ' << report.at(0).toString() << '\n';
+    }
+    out << "ROOTDATA " << (QFileInfo::exists(QStringLiteral("/.local")) ? 1 : 0) << '\n';
+    out.flush();
+    plugin_.setConfig(nullptr, nullptr);
+    LogFileThread::getInstance()->waitForFlushed();
+    LogModule::deInit(true);
+    return 0;
+}
+
+} // namespace
+
+class tst_TyphorWorkFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void folderForAUserWithoutOwnFolders_data();
+    void folderForAUserWithoutOwnFolders();
+
+private:
+    // A folder the child's user may write in (the test's folders are private to this user).
+    QString childFolder(const QString &name);
+
+    QTemporaryDir mDir;
+    QString mPlugin;
+    bool mAsNobody = false;
+};
+
+void tst_TyphorWorkFolder::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    QFile::setPermissions(mDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    mAsNobody = ::geteuid() == 0;
+    if (mAsNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("Running as root without setpriv: no ordinary user to run the cases as");
+    // An installed plug-in folder: the user may read it, not write it.
+    mPlugin = mDir.filePath(QStringLiteral("opt/PLUGINS/Typhor"));
+    QVERIFY(QDir().mkpath(mPlugin));
+    for (const QString &folder : {mDir.filePath(QStringLiteral("opt")), mDir.filePath(QStringLiteral("opt/PLUGINS")), mPlugin})
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void tst_TyphorWorkFolder::cleanupTestCase()
+{
+    // The test's own folders go with it, whoever made what is in them.
+    for (const QString &folder : {mDir.filePath(QStringLiteral("opt")), mDir.filePath(QStringLiteral("opt/PLUGINS")), mPlugin})
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDirIterator it(mDir.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString tst_TyphorWorkFolder::childFolder(const QString &name)
+{
+    const QString path = mDir.filePath(name);
+    if (!QDir().mkpath(path))
+        return QString();
+    if (mAsNobody && ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) != 0)
+        return QString();
+    return path;
+}
+
+void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("writableTemp");
+    QTest::addColumn<QString>("expected");
+    // The user's own data folder, as ever.
+    QTest::newRow("home writable") << QStringLiteral("<home>") << true << QStringLiteral("home");
+    // As for a system user ("nobody"): the stand-in cannot be made, so the private folder in the
+    // temporary folder takes its place.
+    QTest::newRow("home not writable") << QStringLiteral("/nonexistent") << true << QStringLiteral("temp");
+    // Without HOME the stand-in would lie at the root of the file system.
+    QTest::newRow("HOME unset") << QString() << true << QStringLiteral("temp");
+    // Nowhere to write: the print manager does not start, and says why.
+    QTest::newRow("HOME unset, temporary folder not writable") << QString() << false << QStringLiteral("none");
+}
+
+void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
+{
+    QFETCH(QString, home);
+    QFETCH(bool, writableTemp);
+    QFETCH(QString, expected);
+    static int number = 0;
+    ++number;
+    const QString logs = childFolder(QStringLiteral("logs%1").arg(number));
+    QVERIFY(!logs.isEmpty());
+    QString temp = mDir.filePath(QStringLiteral("tmp%1").arg(number));
+    if (writableTemp) {
+        temp = childFolder(QStringLiteral("tmp%1").arg(number));
+        QVERIFY(!temp.isEmpty());
+    } else {
+        QVERIFY(QDir().mkpath(temp));
+        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                        | QFileDevice::ExeOther);
+    }
+    if (home == QLatin1String("<home>")) {
+        home = childFolder(QStringLiteral("home%1").arg(number));
+        QVERIFY(!home.isEmpty());
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                                QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        environment.remove(name);
+    if (!home.isEmpty())
+        environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QLatin1String(kProbeVariable), mPlugin);
+    environment.insert(QStringLiteral("ZAV_PROBE_LOGS"), logs);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(logs);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = QCoreApplication::applicationFilePath();
+    if (mAsNobody)
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("--"), self});
+    else
+        child.start(self, QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QHash<QString, QString> found;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const int blank = line.indexOf(' ');
+        if (blank > 0)
+            found.insert(QString::fromUtf8(line.left(blank)), QString::fromUtf8(line.mid(blank + 1)));
+    }
+    QString log;
+    QDirIterator it(logs, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    const QString work = found.value(QStringLiteral("WORK"));
+    const QString reported = QStringLiteral("WORK %1\nlog:\n%2").arg(work, log);
+    // Never anything at the root of the file system.
+    QCOMPARE(found.value(QStringLiteral("ROOTDATA")), QStringLiteral("0"));
+    QVERIFY2(!work.startsWith(QLatin1String("/.local")), qPrintable(reported));
+
+    const QString absolutePlugin = QDir::cleanPath(mPlugin);
+    if (expected == QLatin1String("none")) {
+        QVERIFY2(work.isEmpty(), qPrintable(reported));
+        QCOMPARE(found.value(QStringLiteral("SETUP")), QStringLiteral("0"));
+        QVERIFY2(found.value(QStringLiteral("CRITICAL")).startsWith(QLatin1String("-1 ")), qPrintable(reported));
+        QVERIFY2(log.contains(QLatin1String("no folder for its files can be made")), qPrintable(reported));
+        return;
+    }
+    const QString base = expected == QLatin1String("home")
+                             ? home + QStringLiteral("/.local/share/zavira/WORK")
+                             : temp + QStringLiteral("/zavira-%1/WORK").arg(mAsNobody ? kNobody : uint(::geteuid()));
+    QCOMPARE(work, QDir::cleanPath(base + absolutePlugin));
+    QCOMPARE(found.value(QStringLiteral("FOLDER")), QStringLiteral("1"));
+    QCOMPARE(found.value(QStringLiteral("WRITABLE")), QStringLiteral("1"));
+    // The user's print data are the user's own.
+    QCOMPARE(found.value(QStringLiteral("MODE")), QStringLiteral("700"));
+    QCOMPARE(found.value(QStringLiteral("SETUP")), QStringLiteral("1"));
+    QVERIFY2(!found.contains(QStringLiteral("CRITICAL")), qPrintable(reported));
+    if (expected == QLatin1String("temp")) {
+        QVERIFY2(log.contains(QLatin1String("files are written to ") + work), qPrintable(reported));
+        QVERIFY2(log.contains(QLatin1String("ERROR")), qPrintable(reported));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kProbeVariable)) {
+        QCoreApplication app(argc, argv);
+        return probe();
+    }
+    QCoreApplication app(argc, argv);
+    tst_TyphorWorkFolder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_typhorworkfolder.moc"
