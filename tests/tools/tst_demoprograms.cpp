@@ -930,9 +930,7 @@ void tst_DemoPrograms::startCentre()
     QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/LANG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PRINTED")));
-    // The profile's object catalogue and language file.
-    QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/scripts/demo/objects.xml"),
-                        base + QStringLiteral("/PROFILES/DemoDEMO/objects.xml")));
+    // The profile's language file; its object catalogue is the one of the program folder.
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/LANG")));
     QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/LANG/zav_enu.xml"),
                         base + QStringLiteral("/PROFILES/DemoDEMO/LANG/zav_enu.xml")));
