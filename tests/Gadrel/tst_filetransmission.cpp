@@ -564,7 +564,9 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen()
     QString attributes;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         attributes += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
-    const QString name = QStringLiteral("cc%1").arg(attribute);
+    // A name of each row's own: the log of the test case keeps the lines of earlier rows.
+    static int row = 0;
+    const QString name = QStringLiteral("cc%1%2").arg(attribute).arg(++row);
     DeviceScreen screen;
     QVERIFY(screen.parseDevices(
         QStringLiteral("<GADREL:FileTransmission Name=\"%1\"%2 createPath=\"1\"/>").arg(name, attributes)));
