@@ -6,6 +6,7 @@
 #include "zavconfig.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -362,11 +363,17 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
     mProcesses.push_back(std::move(process));
     QProcess &centre = *mProcesses.back();
     QVERIFY(centre.waitForStarted());
-    const QString own = shared + QLatin1Char('/') + ComInternal::machineKey() + QStringLiteral("/Marvolt_")
-                        + QString::number(centre.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(own).exists(), 30000);
+    // Once the start centre listens, it has looked for left-overs.
+    const QString ownName = QStringLiteral("Marvolt_") + QString::number(centre.processId());
+    auto listening = [&shared, &ownName]() {
+        QDirIterator it(shared, {ownName}, QDir::System | QDir::AllEntries, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!listening().isEmpty(), 30000);
     QVERIFY(QFileInfo::exists(shared + QLatin1Char('/') + gone));
     QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
+    const QString own = shared + QLatin1Char('/') + ComInternal::machineKey() + QLatin1Char('/') + ownName;
+    QCOMPARE(listening(), own);
 
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
     QVERIFY(centre.waitForFinished(30000));
