@@ -78,10 +78,10 @@ if(TARGET Setterly)
   install(DIRECTORY DESTINATION ${ZAV_INSTALL_DIR}/PLUGINS/Typhor/images COMPONENT workstation)
 endif()
 
-# Files of the program folder: icons, the dynamic-display template, the plug-in catalogue and the
-# language files.
+# Files of the program folder: icons, the dynamic-display template, the object catalogue of the
+# session, the plug-in catalogue and the language files.
 install(FILES ${ZAV_PROGRAM_DIR}/zavicons.bin ${ZAV_PROGRAM_DIR}/templateDynDSP.xml
-  ${ZAV_PROGRAM_DIR}/ZAVPLUGIN_CFG.xml
+  ${ZAV_PROGRAM_DIR}/objects.xml ${ZAV_PROGRAM_DIR}/ZAVPLUGIN_CFG.xml
   DESTINATION ${ZAV_INSTALL_DIR} COMPONENT workstation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/LANG/ DESTINATION ${ZAV_INSTALL_DIR}/LANG COMPONENT workstation
   FILES_MATCHING PATTERN "*.xml")

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Checks, after configure, that everything the build found comes from the packages that
-# scripts/install-deps.sh installs: every library, header folder, CMake package folder and program
-# named in the build folder's CMakeCache.txt, and the programs that the scripts, tests and
+# scripts/install-deps.sh installs: every library, header, CMake package file, pkg-config file and
+# program named in the build folder's CMakeCache.txt, and the programs that the scripts, tests and
 # benchmarks run, must belong to a listed package or to a package one of them depends on (Depends
 # and Pre-Depends, followed through the installed packages; the essential and required packages
 # of every Debian count as well). A development machine with more installed than a fresh one
 # cannot hide a missing install step: a file of any other package fails the check with its name
 # and package.
 #
-#   scripts/check-deps.sh [build folder]
+# A file is judged by the package that owns it under the name the build uses: a "libfoo.so" link
+# of a development package does not pass because the library it leads to belongs to a runtime
+# package, and an include folder is judged by the header that was looked for in it, not by the
+# folder, which many packages share.
+#
+#   scripts/check-deps.sh [build folder [package list]]
+#
+# The package list (one a line) stands in for "scripts/install-deps.sh --list", to try what a
+# shorter list would miss.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SOURCE=$PWD
 BUILD=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
 CACHE=$BUILD/CMakeCache.txt
 [ -f "$CACHE" ] || { echo "check-deps: no $CACHE; configure first" >&2; exit 2; }
+LIST=${2:-}
+if [ -n "$LIST" ]; then
+  [ -r "$LIST" ] || { echo "check-deps: cannot read the package list $LIST" >&2; exit 2; }
+  listed=$(grep -v '^[[:space:]]*$' "$LIST")
+else
+  listed=$(bash scripts/install-deps.sh --list)
+fi
 
 # Programs that the scripts, the tests and the benchmarks start.
 PROGRAMS=(
@@ -28,7 +43,7 @@ PROGRAMS=(
 # The packages the installation may draw on: the listed ones and what they need, recursively.
 allowed=$(
   {
-    bash scripts/install-deps.sh --list | sed 's/^/LIST\t/'
+    sed 's/^/LIST\t/' <<<"$listed"
     dpkg-query -W -f='PKG\t${Package}\t${db:Status-Abbrev}\t${Essential}\t${Priority}\t${Provides}\t${Depends}, ${Pre-Depends}\n'
   } | awk -F'\t' '
     function bare(dep) { sub(/\(.*/, "", dep); sub(/:.*/, "", dep); gsub(/[ \t]/, "", dep); return dep }
@@ -62,22 +77,54 @@ allowed=$(
       for (p in ok) print p
     }')
 
-# What configure found: the file and folder entries of the cache (and the include folders that
-# pkg-config named), without the source and build folders and the installation prefix.
+# The header that each include folder of the cache was found by (what its find_path call looked
+# for; the first of several names that is there counts).
+declare -A HEADERS=(
+  [CUPS_INCLUDE_DIR]="cups/cups.h"
+  [CURL_INCLUDE_DIR]="curl/curl.h"
+  [ICU_INCLUDE_DIR]="unicode/utypes.h"
+  [JAVA_INCLUDE_PATH]="jni.h"
+  [JAVA_INCLUDE_PATH2]="jni_md.h jniport.h"
+  [JAVA_AWT_INCLUDE_PATH]="jawt.h"
+  [XercesC_INCLUDE_DIR]="xercesc/util/PlatformUtils.hpp"
+  [XalanC_INCLUDE_DIR]="xalanc/XalanTransformer/XalanTransformer.hpp"
+  [ZLIB_INCLUDE_DIR]="zlib.h"
+  [LIBXML2_INCLUDE_DIR]="libxml/xpath.h"
+  [LIBXSLT_INCLUDE_DIR]="libxslt/xslt.h"
+  [LIBXSLT_EXSLT_INCLUDE_DIR]="libexslt/exslt.h"
+  [NXLIB_INCLUDE_DIR]="nxLib.h"
+  [UEYE_INCLUDE_DIR]="ueye.h"
+)
+
+FAILED=0
+fail() { echo "check-deps: $*" >&2; FAILED=1; }
+
+# What configure found: the file and folder entries of the cache, without the source and build
+# folders and the installation prefix, and the pkg-config file of every module pkg-config found
+# (the include folders it names are its own; its file and the libraries it led to are judged).
 entries=$(
-  {
-    sed -nE 's/^([^#/][^:]*):(FILEPATH|PATH)=(.*)$/\1\t\3/p' "$CACHE"
-    sed -nE 's/^([^#/][^:]*_INCLUDE_DIRS):INTERNAL=(.+)$/\1\t\2/p' "$CACHE"
-  } | awk -F'\t' -v source="$SOURCE" -v build="$BUILD" '
+  sed -nE 's/^([^#/][^:]*):(FILEPATH|PATH)=(.*)$/\1\t\3/p' "$CACHE" |
+    awk -F'\t' -v source="$SOURCE" -v build="$BUILD" '
     function inside(path, folder) { return path == folder || index(path, folder "/") == 1 }
     $1 != "CMAKE_INSTALL_PREFIX" {
       n = split($2, paths, ";")
       for (i = 1; i <= n; i++)
         if (paths[i] ~ /^\// && !inside(paths[i], source) && !inside(paths[i], build)) print $1 "\t" paths[i]
     }' | sort -u)
+while IFS=$'\t' read -r prefix modules; do
+  grep -qx "${prefix}_FOUND:INTERNAL=1" "$CACHE" || continue
+  IFS=';' read -ra each <<<"$modules"
+  for module in "${each[@]}"; do
+    module=${module%%[<>=]*}; module=${module//[[:space:]]/}
+    [ -n "$module" ] || continue
+    if pc=$(pkg-config --path "$module" 2>/dev/null) && [ -n "$pc" ]; then
+      entries+=$'\n'"pkg-config $module"$'\t'"$pc"
+    else
+      fail "pkg-config no longer finds $module ($prefix)"
+    fi
+  done
+done < <(sed -nE 's/^([^#/][^:]*)_MODULE_NAME:INTERNAL=(.+)$/\1\t\2/p' "$CACHE")
 
-FAILED=0
-fail() { echo "check-deps: $*" >&2; FAILED=1; }
 SEARCH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 for program in "${PROGRAMS[@]}"; do
   path=$(PATH=$SEARCH command -v "$program" || true)
@@ -85,46 +132,89 @@ for program in "${PROGRAMS[@]}"; do
   entries+=$'\n'"program $program"$'\t'"$path"
 done
 
-# Only what is there (a cache entry may name a file that has gone since).
-mapfile -t paths < <(cut -f2 <<<"$entries")
-mapfile -t existing < <(ls -1d -- "${paths[@]}" 2>/dev/null || true)
-entries=$(awk -F'\t' 'NR == FNR { there[$0] = 1; next } $2 in there' <(printf '%s\n' "${existing[@]}") - <<<"$entries")
-[ -n "$entries" ] || { echo "check-deps: $CACHE names nothing to check" >&2; exit 1; }
-# Each with the file its links lead to.
-entries=$(paste <(cat <<<"$entries") <(cut -f2 <<<"$entries" | xargs -d '\n' realpath -m --))
+# Each entry as the file it names: a folder by the header or CMake package file in it that was
+# found; only what is there (a cache entry may name a file that has gone since).
+files=""
+while IFS=$'\t' read -r name path; do
+  [ -n "$name" ] || continue
+  [ -e "$path" ] || continue
+  if [ -d "$path" ]; then
+    found=""
+    if [ -n "${HEADERS[$name]:-}" ]; then
+      for header in ${HEADERS[$name]}; do
+        if [ -e "$path/$header" ]; then found=$path/$header; break; fi
+      done
+      [ -n "$found" ] || { fail "$path ($name) holds none of ${HEADERS[$name]}"; continue; }
+    elif [[ $name == *_DIR ]]; then
+      package=${name%_DIR}
+      for config in "$path/${package}Config.cmake" "$path/${package,,}-config.cmake"; do
+        if [ -e "$config" ]; then found=$config; break; fi
+      done
+      [ -n "$found" ] || { fail "$path ($name) holds no ${package}Config.cmake"; continue; }
+    else
+      fail "$path ($name) is a folder: name the header the build looks for in it in check-deps.sh"
+      continue
+    fi
+    path=$found
+  fi
+  files+="$name"$'\t'"$path"$'\n'
+done <<<"$entries"
+[ -n "$files" ] || { echo "check-deps: $CACHE names nothing to check" >&2; exit 1; }
 
-# A path may be packaged as it is, as the file its links lead to, or (merged /usr) with or without
-# its /usr. One dpkg -S for all of them: "package[:arch][, package...]: path"; paths of no
-# package are reported on stderr and left out.
+# Where dpkg may have recorded each file, in the order in which they count: the path as named;
+# the path with the links among its folders resolved (the file itself stays as named: a link of
+# one package to a file of another is judged as the link); and for a link that goes through
+# /etc/alternatives, which no package owns, the file the alternative chose. Each of them also
+# with or without /usr (merged /usr).
+resolved=$(
+  while IFS=$'\t' read -r name path; do
+    [ -n "$name" ] || continue
+    folded=$(realpath -m -- "$(dirname -- "$path")")/$(basename -- "$path")
+    chosen="" step=$path
+    for _ in 1 2 3 4 5 6 7 8; do
+      [ -L "$step" ] || break
+      target=$(readlink -- "$step")
+      [[ $target == /* ]] || target=$(dirname -- "$step")/$target
+      if [[ $step == /etc/alternatives/* || $target == /etc/alternatives/* ]]; then
+        chosen=$(realpath -m -- "$path"); break
+      fi
+      step=$target
+    done
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$path" "$folded" "$chosen"
+  done < <(sort -u <<<"$files"))
+
 forms='
-  function add(path,    i) { for (i = 1; i <= n; i++) if (form[i] == path) return; form[++n] = path }
-  function forms(path, real) {
-    n = 0; add(path); add(real)
+  function add(path,    i) { if (path == "") return; for (i = 1; i <= n; i++) if (form[i] == path) return; form[++n] = path }
+  function forms(path) {
+    n = 0; add(path)
     if (path ~ /^\/usr\/(s?bin|lib(64)?)\//) add(substr(path, 5))
     else if (path ~ /^\/(s?bin|lib(64)?)\//) add("/usr" path)
-    if (real ~ /^\/usr\/(s?bin|lib(64)?)\//) add(substr(real, 5))
-    else if (real ~ /^\/(s?bin|lib(64)?)\//) add("/usr" real)
     return n
   }'
-mapfile -t candidates < <(awk -F'\t' "$forms"' { n = forms($2, $3); for (i = 1; i <= n; i++) print form[i] }' <<<"$entries" | sort -u)
+mapfile -t candidates < <(awk -F'\t' "$forms"' { for (t = 3; t <= 5; t++) { k = forms($t); for (i = 1; i <= k; i++) print form[i] } }' <<<"$resolved" | sort -u)
 owners=$(dpkg -S "${candidates[@]}" 2>/dev/null | grep -v '^diversion by' || true)
 
 {
   printf 'ALLOWED\t%s\n' $allowed
   sed 's/^\(.*\): \(\/.*\)$/OWNERS\t\2\t\1/' <<<"$owners"
-  sed 's/^/FOUND\t/' <<<"$entries"
+  sed 's/^/FOUND\t/' <<<"$resolved"
 } | awk -F'\t' "$forms"'
   $1 == "ALLOWED" { allowed[$2] = 1; next }
   $1 == "OWNERS" { owners[$2] = owners[$2] (owners[$2] == "" ? "" : ", ") $3; next }
   $1 == "FOUND" {
-    n = forms($3, $4); packages = ""
-    for (i = 1; i <= n; i++) if (form[i] in owners) packages = packages (packages == "" ? "" : ", ") owners[form[i]]
+    # The first place where dpkg knows the file decides; a later one is never asked.
+    packages = ""; as = ""
+    for (t = 4; t <= 6 && packages == ""; t++) {
+      k = forms($t)
+      for (i = 1; i <= k; i++) if (form[i] in owners) { packages = packages (packages == "" ? "" : ", ") owners[form[i]]; as = form[i] }
+    }
     gsub(/:[a-z0-9]+/, "", packages)
+    shown = $3 (as != "" && as != $3 ? " as " as : "")
     if (packages == "") { print "check-deps: " $3 " (" $2 ") belongs to no Debian package" > "/dev/stderr"; failed = 1; next }
     m = split(packages, list, ", "); good = 0
     for (i = 1; i <= m; i++) if (list[i] in allowed) good = 1
     if (!good) {
-      print "check-deps: " $3 " (" $2 ") comes from " packages ", which scripts/install-deps.sh neither lists nor needs" > "/dev/stderr"
+      print "check-deps: " shown " (" $2 ") comes from " packages ", which the package list neither names nor needs" > "/dev/stderr"
       failed = 1
     }
     checked++

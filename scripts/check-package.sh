@@ -18,7 +18,7 @@ fail() { echo "check-package: $*" >&2; FAILED=1; }
 LIST=$(dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's#^\./#/#; s#/$##')
 P=/opt/zavira/RUVERE
 for f in Marvolt Hostlet Renovel Daemonet Stewardo libDuravo.so.1 libZAVWIDGETPARSER.so.1 libzavwndmod.so.1 \
-  libzavwndweb.so libzavxslengine.so libuserprofile.so libZAVVOG.so zavicons.bin templateDynDSP.xml \
+  libzavwndweb.so libzavxslengine.so libuserprofile.so libZAVVOG.so zavicons.bin templateDynDSP.xml objects.xml \
   ZAVPLUGIN_CFG.xml parameter_config.xml LANG/zav_enu.xml \
   PLUGINS/Scenor/Scenor.so PLUGINS/Typhor/Typhor.so PLUGINS/Typhor/Setterly PLUGINS/Typhor/FOPLIBS/setterly.jar \
   PLUGINS/Typhor/images PLUGINS/Trafolen/Trafolen.so PLUGINS/Vigilor/Vigilor.so PLUGINS/Journex/Journex.so \

@@ -259,8 +259,6 @@ write_installation() {
   local name wanted
   mkdir -p "$WORK/RUVERE/CONFIGS" "$WORK/RUVERE/LANG" "$profile/CONFIG"
   cp "$ROOT/LANG/zav_enu.xml" "$WORK/RUVERE/LANG/zav_enu.xml"
-  # The profile's object catalogue, which the session reads with its first display.
-  cp "$ROOT/scripts/demo/objects.xml" "$profile/objects.xml"
   {
     cat <<EOF
 <?xml version="1.0" encoding="utf-8"?>

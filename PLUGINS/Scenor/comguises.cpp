@@ -39,10 +39,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDomDocument>
 #include <QTextStream>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QTime>
@@ -1450,10 +1452,21 @@ bool COMGUISES::dispatchDisplay()
         d->userProfile->setUserProfileData(display->getUser(), display->getDisplayFileName(), display->getFormatName(),
                                            d->userProfileData);
     d->displayInProgress.clear();
-    // The object-attribute catalogue is read once per process, into the profile folder.
+    // The object-attribute catalogue is read once per process: a profile may bring its own,
+    // otherwise the one the installation ships in the program folder counts. Its merged dump
+    // goes into the profile folder, which is the user's.
     const QString profilePath = d->parameters.value(QStringLiteral("ProfilePath")).toString();
-    if (!profilePath.isEmpty() && ZAVXml::getDocObjectAttributes().isNull())
-        ZAVXml::readObjectAttributesFromFiles(profilePath);
+    if (!profilePath.isEmpty() && ZAVXml::getDocObjectAttributes().isNull()) {
+        QString catalogueFolder = profilePath;
+        if (!QFileInfo::exists(QDir(profilePath).filePath(QStringLiteral("objects.xml")))) {
+            QString programFolder = d->parameters.value(QStringLiteral("GlobalPath")).toString();
+            if (programFolder.isEmpty())
+                programFolder = QCoreApplication::applicationDirPath();
+            if (QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("objects.xml"))))
+                catalogueFolder = programFolder;
+        }
+        ZAVXml::readObjectAttributesFromFiles(catalogueFolder, profilePath);
+    }
 
     QPointer<QWidget> previous = d->currentDisplay;
     d->currentDisplay = display;

@@ -124,8 +124,8 @@ QString createNumbered(const QString &fullName, const QByteArray &data)
         logWriteFailure(fullName, int(temp.error()));
         return QString();
     }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    // A printed document is the user's own, as every file the print manager makes.
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     for (int counter = 0;; ++counter) {
         QString candidate = fullName;

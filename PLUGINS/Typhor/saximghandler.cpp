@@ -13,8 +13,8 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-const QFile::Permissions kImagePermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+// The user's own, as every file of the print jobs.
+const QFile::Permissions kImagePermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 
 // The image folder is the jobs' own: made when missing, and never a link to somewhere else.
 bool prepareImageFolder(const QString &folder, QString *reason)

@@ -51,24 +51,33 @@ void FileTransmission::applyXMLAttributes(const QString &, const QXmlAttributes 
     const bool hasUser = ZAVXml::getAttribute(QStringLiteral("user"), attributes, user);
     const bool hasPassword = ZAVXml::getAttribute(QStringLiteral("pw"), attributes, password);
     ZAVXml::getAttribute(QStringLiteral("path"), attributes, path);
+    // A folder, as it goes to the server.
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
     bool refused = false;
     const QList<QPair<const char *, const QString *>> parts{
         {"host", &host}, {"port", &portText}, {"path", &path}, {"user", &user}, {"pw", &password}};
     for (const auto &part : parts) {
-        if (!GadrelInternal::hasControlCharacter(*part.second))
-            continue;
-        refused = true;
-        gadrelLog(ERROR, "filetransmission", __LINE__,
-                  QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
-                      .arg(QLatin1String(part.first), objectName()));
+        if (GadrelInternal::hasControlCharacter(*part.second)) {
+            refused = true;
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
+                          .arg(QLatin1String(part.first), objectName()));
+        } else if (part.second->size() > GadrelInternal::kMaxRemotePartLength) {
+            refused = true;
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused %1 of %2 characters of element %3: at most %4 are allowed.")
+                          .arg(QLatin1String(part.first))
+                          .arg(part.second->size())
+                          .arg(objectName())
+                          .arg(GadrelInternal::kMaxRemotePartLength));
+        }
     }
     QUrl url;
     url.setScheme(QStringLiteral("ftp"));
     if (refused) {
         url.setPath(QStringLiteral("/"));
     } else {
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
         url.setPath(path);
         if (hasHost)
             url.setHost(host);
@@ -93,6 +102,13 @@ void FileTransmission::applyXMLAttributes(const QString &, const QXmlAttributes 
             gadrelLog(ERROR, "filetransmission", __LINE__,
                       QStringLiteral("applyXMLAttributes | Refused zipFileName with control characters of element %1.")
                           .arg(objectName()));
+        else if (zipName.size() > GadrelInternal::kMaxRemotePartLength)
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused zipFileName of %1 characters of element %2: at most %3 "
+                                     "are allowed.")
+                          .arg(zipName.size())
+                          .arg(objectName())
+                          .arg(GadrelInternal::kMaxRemotePartLength));
         else
             mParam.zipFileName = zipName.replace(QStringLiteral(".png"), QStringLiteral(".zip"));
     }

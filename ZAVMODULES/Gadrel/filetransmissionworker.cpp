@@ -352,12 +352,29 @@ void FileTransmissionWorker::logControlCharacters(const char *operation, const Q
 {
     // Shown with its control characters escaped, so the log line stays one line.
     QString shown;
-    for (const QChar c : shownText)
-        shown += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                                              : QString(c);
+    for (const QChar c : shownText) {
+        if (!GadrelInternal::isControlCharacter(c))
+            shown += c;
+        else if (c.unicode() > 0xff)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
     log(ERROR, __LINE__,
         QStringLiteral("%1 | Refused %2 \"%3\": control characters are not allowed in a remote name.")
             .arg(QLatin1String(operation), kind, shown));
+}
+
+bool FileTransmissionWorker::refuseOverlong(const char *operation, const QString &kind, const QString &text)
+{
+    if (text.size() <= GadrelInternal::kMaxRemotePartLength)
+        return false;
+    log(ERROR, __LINE__,
+        QStringLiteral("%1 | Refused %2 of %3 characters: at most %4 are allowed in a remote name.")
+            .arg(QLatin1String(operation), kind)
+            .arg(text.size())
+            .arg(GadrelInternal::kMaxRemotePartLength));
+    return true;
 }
 
 bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name, bool remote)
@@ -366,6 +383,8 @@ bool FileTransmissionWorker::refuseName(const char *operation, const QString &ki
         logControlCharacters(operation, kind, name);
         return true;
     }
+    if (remote && refuseOverlong(operation, kind, name))
+        return true;
     if (GadrelInternal::isBareFileName(name))
         return false;
     log(WARNING, __LINE__,
@@ -385,10 +404,15 @@ bool FileTransmissionWorker::refuseTarget(const char *operation, const QUrl &url
         if (GadrelInternal::hasControlCharacter(part.second)) {
             logControlCharacters(operation, part.first, part.second);
             refused = true;
+        } else if (refuseOverlong(operation, part.first, part.second)) {
+            refused = true;
         }
     }
-    if (GadrelInternal::hasControlCharacter(url.password(QUrl::FullyDecoded))) {
+    const QString password = url.password(QUrl::FullyDecoded);
+    if (GadrelInternal::hasControlCharacter(password)) {
         logControlCharacters(operation, QStringLiteral("password"), QStringLiteral("***"));
+        refused = true;
+    } else if (refuseOverlong(operation, QStringLiteral("password"), password)) {
         refused = true;
     }
     return refused;

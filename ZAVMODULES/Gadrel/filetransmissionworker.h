@@ -94,12 +94,14 @@ private:
     void critical(const QString &text);
     void storeParam(const FileTransmissionWorkerParam &param);
     // Refuses (and logs) a name with a folder part; a remote name (archive or upload) also when it
-    // holds control characters.
+    // holds control characters or is longer than a remote name may be.
     bool refuseName(const char *operation, const QString &kind, const QString &name, bool remote = false);
     // Refuses (and logs) a target whose host, path, user name or password holds control
-    // characters, before any connection is made; the password is never shown.
+    // characters or is too long, before any connection is made; the password is never shown.
     bool refuseTarget(const char *operation, const QUrl &url);
     void logControlCharacters(const char *operation, const QString &kind, const QString &shownText);
+    // Logs and answers true for a remote name longer than a command line should carry.
+    bool refuseOverlong(const char *operation, const QString &kind, const QString &text);
     void scheduleQueue();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);

@@ -35,10 +35,16 @@ bool isBareFileName(const QString &name)
         && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+bool isControlCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+}
+
 bool hasControlCharacter(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (isControlCharacter(c))
             return true;
     }
     return false;

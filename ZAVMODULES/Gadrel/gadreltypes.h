@@ -28,9 +28,18 @@ GADREL_EXPORT QString sourceFileName(const QString &path);
 // True for a file name without any folder part: not empty, no "/" or "\", not "." or "..".
 GADREL_EXPORT bool isBareFileName(const QString &name);
 
-// True when the text holds a control character (below 0x20, or 0x7F). Such a name must never
-// reach an FTP command line, where a line break would start a command of its own.
+// True for a character that ends or breaks a line somewhere between here and a server: the C0
+// controls (below 0x20), DEL, the C1 controls (0x80 to 0x9F, among them NEL) and the Unicode line
+// and paragraph separators (U+2028, U+2029).
+GADREL_EXPORT bool isControlCharacter(QChar c);
+
+// True when the text holds such a character. Such a name must never reach an FTP command line,
+// where a line break would start a command of its own.
 GADREL_EXPORT bool hasControlCharacter(const QString &text);
+
+// The longest part of an FTP target (host, port, path, user, password, file name) that goes into
+// a command line, in characters; longer ones are refused.
+constexpr int kMaxRemotePartLength = 255;
 
 } // namespace GadrelInternal
 

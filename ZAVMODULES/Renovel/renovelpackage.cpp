@@ -107,6 +107,25 @@ const QFile::Permissions kEntryPermissionMask = QFile::ReadOwner | QFile::WriteO
                                                 | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                 | QFile::ExeOther;
 
+// Makes the folder and its missing parents, each with the permissions of the folder they are
+// made in: the update process keeps its own files private, but a folder it adds to a shared
+// installation is as readable as the installation around it.
+bool makeFolders(const QString &path)
+{
+    QString existing = path;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing).absolutePath() == existing ? QString() : QFileInfo(existing).absolutePath();
+    if (!QDir().mkpath(path))
+        return false;
+    if (existing.isEmpty() || existing == path)
+        return true;
+    const QFile::Permissions inherited = QFileInfo(existing).permissions() & kEntryPermissionMask;
+    for (QString folder = path; folder != existing && folder.length() > existing.length();
+         folder = QFileInfo(folder).absolutePath())
+        QFile::setPermissions(folder, inherited);
+    return true;
+}
+
 // Pieces handed to a sink: small enough that no entry costs more than this at a time.
 constexpr int kChunk = 256 * 1024;
 
@@ -417,7 +436,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
     const QString root = cleanPath(QDir(targetFolder).absolutePath());
     if (!QFileInfo::exists(root))
         RENOVELLOG(DEBUG) << "UPDATE Create directory : " + root;
-    if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
+    if (!QFileInfo::exists(root) && !makeFolders(root)) {
         result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(root);
         result->logText = QStringLiteral("UPDATE Error create direction failed ") + root;
         return false;
@@ -431,7 +450,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
         const QString target = cleanPath(root + QLatin1Char('/') + e.path);
         if (e.isFile) {
             RENOVELLOG(DEBUG) << "UPDATE unzip file      : " + target;
-            QDir().mkpath(QFileInfo(target).absolutePath());
+            makeFolders(QFileInfo(target).absolutePath());
             QFile file(target);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 result->errorText = QStringLiteral("#TR#KRT2091###ARG#%1").arg(target);
@@ -465,7 +484,7 @@ bool unpack(const QByteArray &package, const QString &targetFolder,
         } else if (e.isDir) {
             if (!QFileInfo(target).isDir()) {
                 RENOVELLOG(DEBUG) << "Create Directory: " + target;
-                if (!QDir().mkpath(target)) {
+                if (!makeFolders(target)) {
                     result->errorText = QStringLiteral("#TR#KRT2090###ARG#%1").arg(target);
                     result->logText = QStringLiteral("UPDATE Error create directory failed: ") + target;
                     return false;

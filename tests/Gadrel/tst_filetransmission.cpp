@@ -472,6 +472,14 @@ void TestFileTransmission::refusedNames_data()
     QTest::newRow("upload with a line feed") << "upload" << QStringLiteral("a\nb.txt");
     QTest::newRow("zip with DEL") << "zip" << QStringLiteral("z\x7f.zip");
     QTest::newRow("upload with a tab") << "upload" << QStringLiteral("a\tb.txt");
+    // Line ends of other kinds (NEL, the Unicode separators) and C1 controls went to the server
+    // inside STOR as well, and so did names of any length.
+    QTest::newRow("upload with NEL") << "upload" << QStringLiteral("a\u0085DELE x.txt");
+    QTest::newRow("zip with a line separator") << "zip" << QStringLiteral("z\u2028DELE x.zip");
+    QTest::newRow("upload with a paragraph separator") << "upload" << QStringLiteral("a\u2029.txt");
+    QTest::newRow("upload with a C1 control") << "upload" << QStringLiteral("a\u009b.txt");
+    QTest::newRow("upload of 256 characters") << "upload" << QString(252, QLatin1Char('a')) + QStringLiteral(".txt");
+    QTest::newRow("zip of 100000 characters") << "zip" << QString(99996, QLatin1Char('z')) + QStringLiteral(".zip");
 }
 
 void TestFileTransmission::refusedNames()
@@ -521,16 +529,29 @@ void TestFileTransmission::unsafeTemporaryFolderIsRefused()
 void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()
 {
     QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("appended"); // to the attribute's value in the screen
+    QTest::addColumn<int>("length"); // the part's length when it is refused for it, else 0
 
     // Each part of the target ends up in an FTP command line (USER, PASS, MKD, STOR): with CR LF
     // the server received and ran "MKD x".
     for (const char *attribute : {"host", "port", "path", "user", "pw"})
-        QTest::newRow(attribute) << QString::fromLatin1(attribute);
+        QTest::newRow(attribute) << QString::fromLatin1(attribute) << QStringLiteral("&#13;&#10;MKD x") << 0;
+    // NEL and the Unicode line and paragraph separators reached the server inside MKD and USER
+    // (a server that takes them as line ends runs "DELE x"), and so did C1 controls.
+    QTest::newRow("path with a line separator") << "path" << QStringLiteral("&#x2028;DELE x") << 0;
+    QTest::newRow("user with NEL") << "user" << QStringLiteral("&#x85;DELE x") << 0;
+    QTest::newRow("pw with a paragraph separator") << "pw" << QStringLiteral("&#x2029;DELE x") << 0;
+    QTest::newRow("host with a C1 control") << "host" << QStringLiteral("&#x9b;x") << 0;
+    // Parts of any length went out as command lines of that length.
+    QTest::newRow("path of 100000 characters") << "path" << QString(100000, QLatin1Char('p')) << 3 + 100000 + 1;
+    QTest::newRow("user of 256 characters") << "user" << QString(256 - kUser.size(), QLatin1Char('u')) << 256;
 }
 
 void TestFileTransmission::targetWithControlCharactersFromTheScreen()
 {
     QFETCH(QString, attribute);
+    QFETCH(QString, appended);
+    QFETCH(int, length);
 
     BoxRecorder boxes;
     ScriptedFtpPeer peer;
@@ -539,11 +560,13 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen()
                                    {QStringLiteral("path"), QStringLiteral("/in")},
                                    {QStringLiteral("user"), kUser},
                                    {QStringLiteral("pw"), kPassword}};
-    values[attribute] += QStringLiteral("&#13;&#10;MKD x");
+    values[attribute] += appended;
     QString attributes;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         attributes += QStringLiteral(" %1=\"%2\"").arg(it.key(), it.value());
-    const QString name = QStringLiteral("cc%1").arg(attribute);
+    // A name of each row's own: the log of the test case keeps the lines of earlier rows.
+    static int row = 0;
+    const QString name = QStringLiteral("cc%1%2").arg(attribute).arg(++row);
     DeviceScreen screen;
     QVERIFY(screen.parseDevices(
         QStringLiteral("<GADREL:FileTransmission Name=\"%1\"%2 createPath=\"1\"/>").arg(name, attributes)));
@@ -553,10 +576,13 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen()
     WorkerLog log(worker);
 
     // The element refuses the whole target: no host, no account, no folder of the screen's.
-    QCOMPARE(mLog->count(QStringLiteral("GADREL"),
-                         QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
-                             .arg(attribute, name)),
-             1);
+    const QString refusal =
+        length == 0 ? QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.").arg(attribute, name)
+                    : QStringLiteral("applyXMLAttributes | Refused %1 of %2 characters of element %3: at most 255 are allowed.")
+                          .arg(attribute)
+                          .arg(length)
+                          .arg(name);
+    QCOMPARE(mLog->count(QStringLiteral("GADREL"), refusal), 1);
     const QUrl url = element->param().url;
     QVERIFY2(url.host().isEmpty() && url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1,
              qPrintable(url.toString(QUrl::RemovePassword)));
@@ -579,26 +605,41 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen()
 void TestFileTransmission::targetWithControlCharactersInTheWorker_data()
 {
     QTest::addColumn<QString>("part");
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("injected");
+    QTest::addColumn<QString>("refusal"); // the log line's text after "| Refused "
 
     // A configuration that did not come through the element is checked again before any
     // connection; the password is never shown.
-    QTest::newRow("path") << "path" << "remote path \"/in\\x0d\\x0aMKD x/\"";
-    QTest::newRow("user") << "user" << "user name \"u\\x0d\\x0aMKD x\"";
-    QTest::newRow("password") << "password" << "password \"***\"";
+    const QString crlf = QStringLiteral("\r\nMKD x");
+    const QString controls = QStringLiteral(": control characters are not allowed in a remote name.");
+    QTest::newRow("path") << "path" << crlf << "remote path \"/in\\x0d\\x0aMKD x/\"" + controls;
+    QTest::newRow("user") << "user" << crlf << "user name \"u\\x0d\\x0aMKD x\"" + controls;
+    QTest::newRow("password") << "password" << crlf << "password \"***\"" + controls;
+    QTest::newRow("path with a line separator")
+        << "path" << QStringLiteral("\u2028DELE x") << "remote path \"/in\\u2028DELE x/\"" + controls;
+    QTest::newRow("user with NEL") << "user" << QStringLiteral("\u0085DELE x") << "user name \"u\\x85DELE x\"" + controls;
+    QTest::newRow("password with a paragraph separator") << "password" << QStringLiteral("\u2029DELE x")
+                                                         << "password \"***\"" + controls;
+    const QString overlong = QStringLiteral(" characters: at most 255 are allowed in a remote name.");
+    QTest::newRow("path of 100000 characters") << "path" << QString(100000, QLatin1Char('p'))
+                                               << QStringLiteral("remote path of 100004") + overlong;
+    QTest::newRow("user of 256 characters") << "user" << QString(255, QLatin1Char('u'))
+                                            << QStringLiteral("user name of 256") + overlong;
+    QTest::newRow("password of 300 characters") << "password" << QString(300 - kPassword.size(), QLatin1Char('p'))
+                                                 << QStringLiteral("password of 300") + overlong;
 }
 
 void TestFileTransmission::targetWithControlCharactersInTheWorker()
 {
     QFETCH(QString, part);
-    QFETCH(QString, kind);
+    QFETCH(QString, injected);
+    QFETCH(QString, refusal);
 
     ScriptedFtpPeer peer;
     FileTransmissionWorker worker;
     WorkerLog log(&worker);
     FileTransmissionWorkerParam param = paramFor(peer.port(), QStringLiteral("/in/"), QStringLiteral("FILETRANSMISSION-C"));
     param.createPath = true;
-    const QString injected = QStringLiteral("\r\nMKD x");
     if (part == QLatin1String("path"))
         param.url.setPath(QStringLiteral("/in") + injected + QStringLiteral("/"));
     else if (part == QLatin1String("user"))
@@ -613,9 +654,7 @@ void TestFileTransmission::targetWithControlCharactersInTheWorker()
 
     // Path creation, upload and archive upload each refuse with the names' error line.
     for (const char *operation : {"slotCreatePath", "slotUpload", "slotZipAndUpload"})
-        QCOMPARE(log.count(QStringLiteral("%1 | Refused %2: control characters are not allowed in a remote name.")
-                               .arg(QLatin1String(operation), kind)),
-                 1);
+        QCOMPARE(log.count(QStringLiteral("%1 | Refused %2").arg(QLatin1String(operation), refusal)), 1);
     QVERIFY(log.lines.filter(QStringLiteral("| Refused ")).at(0).startsWith(QStringLiteral("1 ")));
     QVERIFY(worker.isPathReady());
     QCOMPARE(worker.queuedUploads(), 0);
@@ -643,6 +682,10 @@ void TestFileTransmission::elementAttributes_data()
     QTest::newRow("createPath true") << "createPath=\"true\"" << "ftp:/" << "" << true << 15;
     // An archive name with CR LF would send a command of its own to the server: refused.
     QTest::newRow("zipFileName with CR LF refused") << "zipFileName=\"z.zip&#13;&#10;MKD x\"" << "ftp:/" << "" << false << 15;
+    QTest::newRow("zipFileName with a line separator refused") << "zipFileName=\"z.zip&#x2028;DELE x\"" << "ftp:/" << ""
+                                                               << false << 15;
+    QTest::newRow("zipFileName of 256 characters refused")
+        << QStringLiteral("zipFileName=\"%1.zip\"").arg(QString(252, QLatin1Char('z'))) << "ftp:/" << "" << false << 15;
 }
 
 void TestFileTransmission::elementAttributes()

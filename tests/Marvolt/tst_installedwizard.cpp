@@ -137,9 +137,22 @@ void TestInstalledWizard::cleanupTestCase()
 
 bool TestInstalledWizard::startHost()
 {
+    // The host's file server hands out the keyboard layouts and the pictures of the demo's
+    // screens, as the run script gives them to it.
+    const QString files = QDir::current().filePath(QStringLiteral("HOSTFILES"));
+    QDir(files).removeRecursively();
+    if (!QDir().mkpath(files + QStringLiteral("/KEYBOARD")))
+        return false;
+    const QDir demoFiles(QStringLiteral(DEMO_SCREENS_DIR "/files"));
+    for (const QString &name : demoFiles.entryList({QStringLiteral("*.png"), QStringLiteral("*.xml")}, QDir::Files))
+        QFile::copy(demoFiles.filePath(name), files + QLatin1Char('/') + name);
+    for (const char *layout : {"Keyboard_alpha.xml", "Keyboard_num.xml"})
+        QFile::copy(QStringLiteral(PROJECT_DIR "/PLUGINS/Scenor/XML/") + QLatin1String(layout),
+                    files + QStringLiteral("/KEYBOARD/") + QLatin1String(layout));
     mHost.setProcessChannelMode(QProcess::MergedChannels);
-    mHost.start(QStringLiteral(HOSTSIM_BINARY),
-                {QStringLiteral("--demo"), QStringLiteral(DEMO_SCREENS_DIR), QStringLiteral("--port"), QStringLiteral("0")});
+    mHost.start(QStringLiteral(HOSTSIM_BINARY), {QStringLiteral("--demo"), QStringLiteral(DEMO_SCREENS_DIR),
+                                                 QStringLiteral("--files"), files, QStringLiteral("--port"),
+                                                 QStringLiteral("0")});
     static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QElapsedTimer clock;
     clock.start();
@@ -383,6 +396,20 @@ void TestInstalledWizard::everyPluginStartsFromTheProfile()
     const QString loaderLogs = readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")});
     QVERIFY2(!loaderLogs.contains(QStringLiteral("Could not load Plugin")), qPrintable(loaderLogs.right(4000)));
     QCOMPARE(loaders().size(), mPlugins.size());
+
+    // The session showed the host's first screen from a profile that the wizard made, which
+    // holds no object catalogue of its own: the installation's counts, and no FATAL or ERROR
+    // line was logged by the plug-ins for it.
+    const QString dump = mProfileFolder + QStringLiteral("/tempObjects.xml");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump), 30000);
+    QVERIFY(!QFileInfo::exists(mProfileFolder + QStringLiteral("/objects.xml")));
+    QVERIFY(QFileInfo::exists(kProgram + QStringLiteral("/objects.xml")));
+    QStringList errors;
+    for (const QString &line : readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")}).split('\n')) {
+        if (line.contains(QStringLiteral("|FATAL  |")) || line.contains(QStringLiteral("|ERROR  |")))
+            errors << line;
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
 // As QTEST_MAIN, with the program folder made read-only first: the namespace it may need can

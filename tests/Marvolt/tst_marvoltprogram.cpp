@@ -2,9 +2,11 @@
 // running one (message, test mode, restart taking the lock), the keys of the first start and the
 // clean-up of replaced update files.
 
+#include "comipcpath.h"
 #include "zavconfig.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -32,6 +34,7 @@ private slots:
     void crashLeavesADumpTheNextStartReports();
     void testModeStartsTheDefaultProfilesSession();
     void ipcSocketsOfEndedStartCentres();
+    void ipcSocketsOfAnotherMachineStay();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -337,6 +340,57 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
     QVERIFY2(instanceFilesNow().isEmpty(), qPrintable(instanceFilesNow().join(QLatin1Char(' '))));
     for (const QString &name : QDir(mRuntime.path()).entryList({"Marvolt_*"}, QDir::AllEntries | QDir::System))
         QFile::remove(folder + name);
+}
+
+// Without XDG_RUNTIME_DIR the sockets lie in the user's cache folder, which a home shared between
+// machines shares as well: a start centre there may run on another machine, where this one cannot
+// see its process. Its socket stays, in the folder another machine uses and in the folder where
+// all machines once put them; the start centre's own socket lies in this machine's folder.
+void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
+{
+    QProcess ended;
+    qint64 endedPid = 0;
+    connect(&ended, &QProcess::started, [&ended, &endedPid] { endedPid = ended.processId(); });
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(endedPid > 0);
+    const QString gone = QStringLiteral("Marvolt_") + QString::number(endedPid);
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    const QString shared = cache.path() + QStringLiteral("/zavipc");
+    const QString otherMachine = shared + QStringLiteral("/0123456789abcdef");
+    QVERIFY(ComInternal::machineKey() != QLatin1String("0123456789abcdef"));
+    QVERIFY(QDir().mkpath(otherMachine));
+    for (const QString &folder : {shared, otherMachine})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(leaveSocket(shared + QLatin1Char('/') + gone));
+    QVERIFY(leaveSocket(otherMachine + QLatin1Char('/') + gone));
+
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    process->setProcessEnvironment(environment);
+    process->start(mProgram + "/Marvolt", QStringList());
+    mProcesses.push_back(std::move(process));
+    QProcess &centre = *mProcesses.back();
+    QVERIFY(centre.waitForStarted());
+    // Once the start centre listens, it has looked for left-overs.
+    const QString ownName = QStringLiteral("Marvolt_") + QString::number(centre.processId());
+    auto listening = [&shared, &ownName]() {
+        QDirIterator it(shared, {ownName}, QDir::System | QDir::AllEntries, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!listening().isEmpty(), 30000);
+    QVERIFY(QFileInfo::exists(shared + QLatin1Char('/') + gone));
+    QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
+    const QString own = shared + QLatin1Char('/') + ComInternal::machineKey() + QLatin1Char('/') + ownName;
+    QCOMPARE(listening(), own);
+
+    QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
+    QVERIFY(centre.waitForFinished(30000));
+    QVERIFY(!QFileInfo::exists(own));
 }
 
 QTEST_MAIN(TestMarvoltProgram)

@@ -82,6 +82,8 @@ private slots:
     void permissions_data();
     void permissions();
     void foundPackageWithWorldWritableMode();
+    void newFoldersTakeThePermissionsOfTheFolderAround_data();
+    void newFoldersTakeThePermissionsOfTheFolderAround();
     void renameAndSortForRollBack();
     void extractElement_data();
     void extractElement();
@@ -344,6 +346,36 @@ void tst_RenovelPackage::foundPackageWithWorldWritableMode()
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(dir.path() + QStringLiteral("/bin/prog")).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), 0755);
+}
+
+void tst_RenovelPackage::newFoldersTakeThePermissionsOfTheFolderAround_data()
+{
+    QTest::addColumn<int>("around");
+
+    // The update process keeps its own files private (umask 077); the folders it adds to an
+    // installation that every user runs stay readable for them, those in a profile private.
+    QTest::newRow("a shared installation") << 0755;
+    QTest::newRow("a profile's folder") << 0700;
+}
+
+void tst_RenovelPackage::newFoldersTakeThePermissionsOfTheFolderAround()
+{
+    QFETCH(int, around);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/RUVERE");
+    QVERIFY(QDir().mkpath(root));
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), mode_t(around)), 0);
+    const QByteArray package = ZipFixture::zip({Item{"PLUGINS/Scenor/tool.sh", "#!/bin/sh\n"}});
+    const mode_t umaskBefore = ::umask(077);
+    UnpackResult result;
+    const bool unpacked = unpack(package, root, {}, {}, &result);
+    ::umask(umaskBefore);
+    QVERIFY2(unpacked, qPrintable(result.logText));
+    for (const char *folder : {"/PLUGINS", "/PLUGINS/Scenor"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(root + QLatin1String(folder)).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), around);
+    }
 }
 
 void tst_RenovelPackage::renameAndSortForRollBack()

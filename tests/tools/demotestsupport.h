@@ -66,7 +66,7 @@ public:
                 break;
             }
         }
-        QFile::copy(QStringLiteral(PROJECT_DIR "/scripts/demo/objects.xml"), profilePath() + QStringLiteral("/objects.xml"));
+        // The profile brings no object catalogue: the session reads the program folder's.
         ZAVConfig global(globalFile());
         global.setDefaultGroupPrefix(QStringLiteral("Profiles/DemoDEMO"));
         const QList<QPair<QString, QString>> values{

@@ -60,6 +60,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 using DemoTest::Installation;
 
@@ -954,9 +955,7 @@ void tst_DemoPrograms::startCentre()
     QVERIFY(QDir().mkpath(base + QStringLiteral("/RUVERE/LANG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/CONFIG")));
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PRINTED")));
-    // The profile's object catalogue and language file.
-    QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/scripts/demo/objects.xml"),
-                        base + QStringLiteral("/PROFILES/DemoDEMO/objects.xml")));
+    // The profile's language file; its object catalogue is the one of the program folder.
     QVERIFY(QDir().mkpath(base + QStringLiteral("/PROFILES/DemoDEMO/LANG")));
     QVERIFY(QFile::copy(QStringLiteral(PROJECT_DIR "/LANG/zav_enu.xml"),
                         base + QStringLiteral("/PROFILES/DemoDEMO/LANG/zav_enu.xml")));
@@ -1000,8 +999,13 @@ void tst_DemoPrograms::startCentre()
     environment.insert(QStringLiteral("ZAV_PASSWORD"), QStringLiteral("demo"));
     environment.insert(QStringLiteral("HOME"), base);
     centre.setProcessEnvironment(environment);
+    // The programs start with the usual umask of a login, under which every file is readable by
+    // everyone: what they make stays private all the same (startCentreLogs looks).
+    const mode_t umaskOfTheTest = ::umask(022);
     centre.start(QStringLiteral(ZAV_BIN_DIR "/Marvolt"), {QStringLiteral("-BasePath=") + base});
-    QVERIFY(centre.waitForStarted());
+    const bool started = centre.waitForStarted();
+    ::umask(umaskOfTheTest);
+    QVERIFY(started);
     const qint64 centrePid = centre.processId();
     // A failed check ends the test here: the loaders and their workers end with it, before the
     // installation's folder goes, rather than outlive the start centre.
@@ -1050,7 +1054,8 @@ void tst_DemoPrograms::startCentre()
 // A normal run alarms nobody: every log that the start centre's run (startCentre, in the folder
 // ZAV_DEMO_RUN_DIR names) left in its installation, of the start centre, the loaders, the plug-ins
 // and the print workers, is free of ERROR and FATAL lines, and its WARNING lines are only those
-// that a normal run writes for a reason.
+// that a normal run writes for a reason. The logs, the folders they made for them and the printed
+// documents are the user's alone.
 void tst_DemoPrograms::startCentreLogs()
 {
     struct ExpectedWarning
@@ -1079,10 +1084,33 @@ void tst_DemoPrograms::startCentreLogs()
     QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder + QStringLiteral(": no run of the start centre there")));
     QStringList logs;
     QStringList errors;
+    QStringList shared;
+    // The folders of the installation that the test made itself; the programs made the others.
+    const QStringList madeByTheTest{QStringLiteral("RUVERE/CONFIGS"), QStringLiteral("RUVERE/LANG"),
+                                    QStringLiteral("PROFILES/DemoDEMO/CONFIG"), QStringLiteral("PROFILES/DemoDEMO/LANG"),
+                                    QStringLiteral("PRINTED"), QStringLiteral("HOSTFILES")};
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto checkPrivate = [&](const QString &path) {
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (QFileInfo(path).permissions() & others)
+            shared << relative + QStringLiteral(": ") + QString::number(int(QFileInfo(path).permissions()), 16);
+    };
+    QStringList printed;
+    QDirIterator results(folder + QStringLiteral("/PRINTED"), QDir::Files);
+    while (results.hasNext()) {
+        printed << results.next();
+        checkPrivate(printed.last());
+    }
+    QVERIFY2(!printed.isEmpty(), "the run printed nothing");
     QDirIterator files(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         logs << QDir(folder).relativeFilePath(path);
+        checkPrivate(path);
+        const QString logFolder = QFileInfo(path).absolutePath();
+        if (!madeByTheTest.contains(QDir(folder).relativeFilePath(logFolder)))
+            checkPrivate(logFolder);
         const QList<QByteArray> lines = ZavTest::readFile(path).split('\n');
         for (const QByteArray &line : lines) {
             if (line.contains("|ERROR  |") || line.contains("|FATAL  |"))
@@ -1105,6 +1133,8 @@ void tst_DemoPrograms::startCentreLogs()
     for (const QString &program : {QStringLiteral("Typhor"), QStringLiteral("Setterly_GEN1"), QStringLiteral("Setterly_GEN2")})
         QVERIFY2(all.contains(program, Qt::CaseInsensitive), qPrintable(program + QStringLiteral(" wrote no log:\n") + all));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    shared.removeDuplicates();
+    QVERIFY2(shared.isEmpty(), qPrintable(QStringLiteral("readable by others:\n") + shared.join(QLatin1Char('\n'))));
 }
 
 // As QTEST_MAIN, with one argument more for the application: the print manager starts its

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -60,28 +61,45 @@ QString ipcRuntimeFolder(QString *errorString)
     }
 
     // Never the shared temporary folder: another user could make the folder first and keep every
-    // server of ours from starting. The user's cache folder is the user's own; the folder in it is
-    // made with mode 0700, and one that already exists must be ours.
+    // server of ours from starting. The user's cache folder is the user's own; the folders in it
+    // are made with mode 0700, and ones that already exist must be ours. A home (and so its cache
+    // folder) may be shared between machines, while a socket and the process behind it belong to
+    // one machine: each machine has a folder of its own below "zavipc", so that no start centre
+    // takes the socket of a process on another machine, which it cannot see, for a left-over.
     QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
     if (!cache.startsWith(QLatin1Char('/')))
         cache = QDir::homePath() + QStringLiteral("/.cache");
-    const QString folder = QDir::cleanPath(cache) + QStringLiteral("/zavipc");
+    const QString base = QDir::cleanPath(cache) + QStringLiteral("/zavipc");
     const QString runtimeNote =
         runtime.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is not set")
                           : QStringLiteral("XDG_RUNTIME_DIR %1 is not usable: %2").arg(QFile::decodeName(runtime), why);
-    const QByteArray encoded = QFile::encodeName(folder);
     QDir().mkpath(cache);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(errorString, QStringLiteral("Unable to create the folder %1 for local sockets (%2): %3")
-                                  .arg(folder, runtimeNote, QString::fromLocal8Bit(std::strerror(errno))));
-        return QString();
+    for (const QString &folder : {base, base + QLatin1Char('/') + machineKey()}) {
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+            setError(errorString, QStringLiteral("Unable to create the folder %1 for local sockets (%2): %3")
+                                      .arg(folder, runtimeNote, QString::fromLocal8Bit(std::strerror(errno))));
+            return QString();
+        }
+        if (!isPrivateFolder(encoded, true, &why)) {
+            setError(errorString,
+                     QStringLiteral("The folder %1 for local sockets is unsafe (%2): %3").arg(folder, runtimeNote, why));
+            return QString();
+        }
     }
-    if (!isPrivateFolder(encoded, true, &why)) {
-        setError(errorString,
-                 QStringLiteral("The folder %1 for local sockets is unsafe (%2): %3").arg(folder, runtimeNote, why));
-        return QString();
-    }
-    return folder;
+    return base + QLatin1Char('/') + machineKey();
+}
+
+QString machineKey()
+{
+    // The machine's id (systemd's, or D-Bus's) and its host name: a cloned machine with the id of
+    // another still has a name of its own.
+    static const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineUniqueId() + '/' + QSysInfo::machineHostName().toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16));
+    return key;
 }
 
 QString ipcSocketPath(const QString &serverName, QString *errorString)

@@ -1,8 +1,8 @@
 #pragma once
 // Where the local sockets of the IPC channels live. A server name ("Marvolt_4711") becomes a
 // socket in the user's runtime folder: $XDG_RUNTIME_DIR when it is set and private to the user,
-// else the folder "zavipc" (mode 0700) in the user's cache folder, never the shared temporary
-// folder, where another user could make the name first. The folder is checked
+// else the machine's folder below "zavipc" (each mode 0700) in the user's cache folder, never the
+// shared temporary folder, where another user could make the name first. The folder is checked
 // before use, because a folder that another user made or can write to would let that user
 // take the name over or listen in.
 
@@ -14,6 +14,10 @@ namespace ComInternal {
 
 // The folder for the user's local sockets; empty with *errorString set when no safe folder exists.
 DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
+
+// The name of this machine's folder below "zavipc": 16 hexadecimal digits of a hash of its
+// machine id and host name. A home shared between machines gives each one a folder of its own.
+DURAVO_EXPORT QString machineKey();
 
 // The socket path for a server name; empty with *errorString set for a name that is empty,
 // holds a path separator or is too long for a local socket.

@@ -1049,7 +1049,7 @@ void ZAVXml::readInheritance(const QDomElement &definition, QStringList &list)
     collectInheritance(typeList, definition, list, chain);
 }
 
-QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder)
+QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder, const QString &dumpFolder)
 {
     if (!sDocObjectAttributes.isNull())
         return sDocObjectAttributes;
@@ -1148,7 +1148,7 @@ QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder)
 
     // A dump for inspection only; a folder that cannot be written does not stop the load.
     const QString text = merged.toString(1);
-    QFile dump(dir.filePath(QStringLiteral("tempObjects.xml")));
+    QFile dump(QDir(dumpFolder.isEmpty() ? folder : dumpFolder).filePath(QStringLiteral("tempObjects.xml")));
     if (dump.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         dump.write(text.toUtf8());
 

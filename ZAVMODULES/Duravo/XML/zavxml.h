@@ -195,8 +195,10 @@ public:
 
     // Merges "objects.xml" and every "*_objects.xml" of the folder, resolves the inheritance
     // of the object types, dumps the result to "tempObjects.xml" and caches it for the life of
-    // the process. Later calls return the cache without looking at the folder.
-    static QDomDocument readObjectAttributesFromFiles(const QString &folder);
+    // the process. Later calls return the cache without looking at the folder. The dump goes to
+    // dumpFolder when one is given (a catalogue read from a shared, read-only program folder
+    // leaves its dump in the user's folder), else beside the files read.
+    static QDomDocument readObjectAttributesFromFiles(const QString &folder, const QString &dumpFolder = QString());
     static QDomDocument getDocObjectAttributes();
 
     // --- format template of the record-format designer ------------------------------------

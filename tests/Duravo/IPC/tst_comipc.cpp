@@ -239,12 +239,19 @@ void tst_COMIPC::runtimeFolder()
         return;
     }
     QVERIFY2(!folder.isEmpty(), qPrintable(error));
-    QCOMPARE(folder, expected == QLatin1String("runtime") ? runtime.path() : own);
-    struct stat st;
-    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
-    QVERIFY(S_ISDIR(st.st_mode));
-    QCOMPARE(int(st.st_mode & 0777), 0700);
-    QCOMPARE(st.st_uid, ::geteuid());
+    // In the cache folder, which a home shared between machines shares too, each machine has a
+    // folder of its own: a start centre never takes the socket of another machine's for its own
+    // left-over.
+    const QString machine = own + QLatin1Char('/') + ComInternal::machineKey();
+    QCOMPARE(folder, expected == QLatin1String("runtime") ? runtime.path() : machine);
+    QCOMPARE(ComInternal::machineKey().size(), 16);
+    for (const QString &made : expected == QLatin1String("runtime") ? QStringList{folder} : QStringList{own, machine}) {
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(st.st_uid, ::geteuid());
+    }
     // Nothing is made in the shared temporary folder.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -1,0 +1,75 @@
+// scripts/check-deps.sh against this build's cache: it passes with the packages that
+// scripts/install-deps.sh lists, and fails, naming the package, with any one of the development
+// packages dropped whose files configure finds as links to runtime libraries or in include
+// folders that many packages share.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+class tst_CheckDeps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aDroppedDevelopmentPackageFailsTheCheck_data();
+    void aDroppedDevelopmentPackageFailsTheCheck();
+
+private:
+    QStringList m_packages;
+};
+
+void tst_CheckDeps::initTestCase()
+{
+    QProcess list;
+    list.start(QStringLiteral("bash"), {QStringLiteral(PROJECT_DIR "/scripts/install-deps.sh"), QStringLiteral("--list")});
+    QVERIFY(list.waitForFinished(60000));
+    QCOMPARE(list.exitCode(), 0);
+    m_packages = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(m_packages.size() > 20);
+}
+
+void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck_data()
+{
+    QTest::addColumn<QString>("dropped"); // empty: the whole list
+    QTest::newRow("the whole list") << QString();
+    // the library link libcurl.so; the header in /usr/include/x86_64-linux-gnu
+    QTest::newRow("libcurl4-openssl-dev") << "libcurl4-openssl-dev";
+    // the GSSAPI library link and pkg-config file of krb5-gssapi
+    QTest::newRow("libkrb5-dev") << "libkrb5-dev";
+    // libqpdf.so and libqpdf.pc; pkg-config names no include folder
+    QTest::newRow("libqpdf-dev") << "libqpdf-dev";
+    // libcups.so; the header in /usr/include
+    QTest::newRow("libcups2-dev") << "libcups2-dev";
+}
+
+void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
+{
+    QFETCH(QString, dropped);
+    QStringList packages = m_packages;
+    if (!dropped.isEmpty())
+        QVERIFY2(packages.removeAll(dropped) == 1, qPrintable(dropped));
+    QFile list(QDir::current().filePath(QStringLiteral("packages.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write(packages.join(QLatin1Char('\n')).toUtf8() + '\n');
+    list.close();
+
+    QProcess check;
+    check.start(QStringLiteral("bash"), {QStringLiteral(PROJECT_DIR "/scripts/check-deps.sh"),
+                                         QStringLiteral(BUILD_DIR), list.fileName()});
+    QVERIFY(check.waitForFinished(240000));
+    const QString error = QString::fromLocal8Bit(check.readAllStandardError());
+    QFile::remove(list.fileName());
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    if (dropped.isEmpty()) {
+        QVERIFY2(check.exitCode() == 0, qPrintable(error));
+        return;
+    }
+    QVERIFY2(check.exitCode() == 1, qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral(" comes from ") + dropped), qPrintable(error));
+}
+
+QTEST_MAIN(tst_CheckDeps)
+#include "tst_checkdeps.moc"
