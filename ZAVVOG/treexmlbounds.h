@@ -19,10 +19,11 @@ namespace ZavvogInternal {
 // stay far below it (display, sub-display, containers, objects, conditional branches).
 constexpr int kMaxXmlNesting = 256;
 
-// Whether the DOM parser may be given the text: its elements nest at most maxLevels levels
-// (ZavXmlInternal::measureXmlNesting). Only the depth is decided here; a text the DOM parser
-// cannot read is refused by the DOM parser, one that it reads although it is not strictly
-// well-formed (control characters, "&nbsp;") is read as before.
+// Whether the DOM parser may be given the text: as that parser reads it, its elements nest at
+// most maxLevels levels and no start tag carries more than ZavXmlInternal::kMaxXmlAttributes
+// attributes (ZavXmlInternal::measureXmlNesting). Only these bounds are decided here; a text the
+// DOM parser cannot read is refused by the DOM parser, one that it reads although it is not
+// strictly well-formed (control characters, "&nbsp;") is read as before.
 ZAVVOG_EXPORT bool xmlNestingWithin(const QByteArray &xml, int maxLevels, QString *errorString = nullptr);
 
 // Whether the element and its descendants span at most maxLevels levels (the element is one).

@@ -2,6 +2,7 @@
 // the routing of a drop by its formats, moving and copying object rows, catalogue entries and
 // pasting copied object lists, each checked in the tree and in the display document.
 
+#include "domdocumentextremes.h"
 #include "objectfixtures.h"
 #include "zavtreerecordmodel.h"
 #include "formwizard.h"
@@ -233,6 +234,8 @@ private slots:
     void catalogueObjectBetweenTwoOthers();
     void nestingIsBounded_data();
     void nestingIsBounded();
+    void encodedAndWideDataIsBounded_data();
+    void encodedAndWideDataIsBounded();
     void dataTheDomParserReadsIsTaken_data();
     void dataTheDomParserReadsIsTaken();
     void wideDropNamesEveryObject();
@@ -951,6 +954,69 @@ void TstObjectDrops::nestingIsBounded()
         QCOMPARE(accepted, taken);
     QCOMPARE(made, taken ? objects : 0);
     if (!taken)
+        QCOMPARE(built.doc.toString(), before);
+}
+
+void TstObjectDrops::encodedAndWideDataIsBounded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("document"); // the dropped element text or the paste document
+    QTest::addColumn<int>("objects");         // objects built from it; 0: refused
+    const auto paste = [](const QByteArray &objects) { return "<Copy><ObjectList>" + objects + "</ObjectList></Copy>"; };
+    // Markup that only the declared encoding makes markup is counted as the parser decodes it.
+    QTest::newRow("a dropped object row in UTF-7 of 30000 levels") << "drop"
+                                                                   << ZavTest::utf7NestedDocument("ROOT", 30000) << 0;
+    QTest::newRow("paste data in UTF-7 of 30000 levels") << "paste" << ZavTest::utf7NestedDocument("Copy", 30000) << 0;
+    QTest::newRow("a dropped object row in UTF-7") << "drop" << ZavTest::utf7Markup("<ROOT><Widget Name=\"U\"/></ROOT>")
+                                                   << 1;
+    QTest::newRow("paste data in UTF-7") << "paste" << ZavTest::utf7Markup(paste("<Widget Name=\"U\"/>")) << 1;
+    // The depth measure took 25 s over 80000 attributes of one start tag.
+    QTest::newRow("a dropped object with 80000 attributes")
+        << "drop" << "<ROOT><Widget" + ZavTest::numberedAttributes(80000) + "/></ROOT>" << 0;
+    QTest::newRow("a pasted object with 80000 attributes")
+        << "paste" << paste("<Widget" + ZavTest::numberedAttributes(80000) + "/>") << 0;
+    QTest::newRow("a pasted object with 1025 attributes")
+        << "paste" << paste("<Widget" + ZavTest::numberedAttributes(1025) + "/>") << 0;
+    QTest::newRow("a pasted object with 1024 attributes")
+        << "paste" << paste("<Widget" + ZavTest::numberedAttributes(1024) + "/>") << 1;
+    // Entities of the document's own type declaration are expanded before they are counted.
+    QTest::newRow("a paste whose entity opens 300 levels")
+        << "paste"
+        << "<!DOCTYPE Copy [<!ENTITY deep \"" + QByteArray("<Widget>").repeated(300)
+               + QByteArray("</Widget>").repeated(300) + "\">]>" + paste("&deep;")
+        << 0;
+    QTest::newRow("a paste with an entity defined as a character reference, and a vertical tab")
+        << "paste"
+        << "<!DOCTYPE Copy [<!ENTITY nbsp \"&#160;\">]>" + paste("<Label Name=\"V\" T=\"a&nbsp;\x0b\"/>") << 1;
+}
+
+// Drag and paste data are bounded as the DOM parser reads them, whatever their encoding or their
+// attributes: beyond the bounds they are refused in a moment and change nothing.
+void TstObjectDrops::encodedAndWideDataIsBounded()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, document);
+    QFETCH(int, objects);
+    BuiltDisplay built;
+    ZAVTreeObjectModel &model = built.model;
+    FormWizard::setRunner([](FormWizard &) { return 1; });
+    const QString before = built.doc.toString();
+    const int objectsBefore = ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size();
+    QElapsedTimer timer;
+    timer.start();
+    bool accepted = false;
+    if (kind == "drop") {
+        std::unique_ptr<QMimeData> mime = foreignObjectMime(document);
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0, built.at("D1"));
+    } else {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("CopyPasteMimeData", document);
+        accepted = model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("S1"));
+    }
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(accepted, objects > 0);
+    QCOMPARE(ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size() - objectsBefore, objects);
+    if (!objects)
         QCOMPARE(built.doc.toString(), before);
 }
 

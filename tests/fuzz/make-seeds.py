@@ -206,6 +206,21 @@ write("fuzz_dropdata", "paste-plain", bytes([0x11]) + b'<Copy><ObjectList><Label
 write("fuzz_dropdata", "catalogue-entry", bytes([2]) + b"Name#=#Label#SEP#ATTR:x#=#5#SEP#ATTR:T#=#Text")
 write("fuzz_dropdata", "catalogue-entry-at-row-0", bytes([0x22]) + b"Name#=#Button")
 
+# --- the bounds before a DOM against the DOM built: two bytes of scaled-down bounds (levels - 1 in
+# the low four bits, namespace processing in the top bit; attributes per start tag in the low four
+# bits, prefixes in the next two), then the document -------------------------------------------------
+write("fuzz_domnesting", "nested", b"\x03\x0f" + b"<a><b><c><d/></c></b></a>")
+write("fuzz_domnesting", "utf7-after-nbsp", b"\x04\x0f" + b'<?xml version="1.0" encoding="UTF-7"?>+ADw-r+AD4-&nbsp;'
+      + b"+ADw-e+AD4-" * 6 + b"+ADw-/e+AD4-" * 6 + b"+ADw-/r+AD4-")
+write("fuzz_domnesting", "utf16", b"\x02\x0f" + "<a><b><c/></b></a>".encode("utf-16"))
+write("fuzz_domnesting", "entities", b"\x05\x0f" + b'<!DOCTYPE r [<!ENTITY e "<a><a><a></a></a></a>">'
+      b'<!ENTITY nbsp "&#160;">]><r>&e;&nbsp;<b>&e;</b></r>')
+write("fuzz_domnesting", "namespaces", b"\x85\x2f" + b'<r xmlns="u" xmlns:p="v"><p:a xmlns:q="w" p:x="1">'
+      b'<b xmlns="u"/></p:a><c a="1"xmlns:s="x"/></r>')
+write("fuzz_domnesting", "attributes", b"\x07\x03" + b'<r a="1" b="2" c="3"><s a="1" a="2"/><t xmlns="u" d="4"/></r>')
+write("fuzz_domnesting", "markup-that-is-not", b"\x03\x0f" + b'<r><!--><x y="--><a><b/></a><![CDATA[<c><d>]]>'
+      b'<?p <e>?><f g="<h>"/></r>')
+write("fuzz_domnesting", "subset-and-control", b"\x03\x0f" + b'<!DOCTYPE r [<!ENTITY nbsp "&#160;">]><r>\x0b<a/>&nbsp;</r>')
 # --- the plain XML reader against the simple reader: one text, any encoding the declaration names --
 write("fuzz_plainreader", "screen", '<?xml version="1.0" encoding="utf-8"?>\n' + data)
 write("fuzz_plainreader", "namespaces", '<Root xmlns="urn:d" xmlns:p="urn:p" A="1" p:B="2"><p:X xmlns:p="urn:q" p:C="3"/>'

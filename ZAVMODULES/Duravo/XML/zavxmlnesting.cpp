@@ -1,157 +1,156 @@
 #include "zavxmlnesting.h"
 
-#include <QTextCodec>
-#include <QXmlStreamReader>
+#include <QBuffer>
+#include <QDomDocument>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
 
-#include <cstring>
+// The SAX interfaces are deprecated in Qt 5.15; the DOM parser of Qt 5 reads with them, and the
+// measure reads the way the DOM parser does.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+#include <QXmlDefaultHandler>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
 
 namespace ZavXmlInternal {
 
 namespace {
 
-// The first occurrence of the text at or after from, or null.
-const char *nestingFind(const char *from, const char *end, const char *text)
+// Hears what the reader reports and ends the reading at the first bound broken. It answers every
+// other report as QDomDocument's own handler does when it lets the reading go on, so the reader
+// reads at least as far as under the DOM parser.
+class BoundsCounter : public QXmlDefaultHandler
 {
-    const size_t length = std::strlen(text);
-    while (from < end && size_t(end - from) >= length) {
-        const char *hit = static_cast<const char *>(std::memchr(from, text[0], size_t(end - from)));
-        if (!hit || size_t(end - hit) < length)
-            return nullptr;
-        if (std::memcmp(hit, text, length) == 0)
-            return hit;
-        from = hit + 1;
+public:
+    explicit BoundsCounter(const XmlDomBounds &bounds)
+        : bounds(bounds)
+    {
     }
-    return nullptr;
-}
 
-bool nestingStartsWith(const char *at, const char *end, const char *text)
-{
-    const size_t length = std::strlen(text);
-    return size_t(end - at) >= length && std::memcmp(at, text, length) == 0;
-}
-
-// The '>' that ends a tag or declaration, quoted values skipped; null when there is none. With
-// subset, a '[' outside quotes (a document type's internal subset) also ends the search.
-const char *nestingTagEnd(const char *from, const char *end, bool *subset = nullptr)
-{
-    char quote = 0;
-    for (const char *p = from; p < end; ++p) {
-        const char c = *p;
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return p;
-        } else if (c == '[' && subset) {
-            *subset = true;
-            return p;
-        }
-    }
-    return nullptr;
-}
-
-void nestingPlace(const char *begin, const char *at, XmlNesting *result)
-{
-    qint64 line = 1;
-    const char *lineStart = begin;
-    for (const char *p = begin; p < at; ++p) {
-        if (*p == '\n') {
-            ++line;
-            lineStart = p + 1;
-        }
-    }
-    result->line = line;
-    result->column = at - lineStart;
-}
-
-// Counts the levels from the markup alone, for a document the stream reader stopped in. Every
-// '<' that opens no comment, CDATA section, processing instruction, declaration or end tag
-// counts as a start tag, so a malformed tag counts one level more, never one less; whatever
-// follows a malformed spot the DOM parser never reads.
-XmlNesting countMarkupLevels(const QByteArray &xml, int maxLevels, const XmlNesting &streamError)
-{
-    QByteArray text = xml;
-    // Markup is counted on bytes; a document in UTF-16 or UTF-32 is read as UTF-8 first.
-    if (QTextCodec *codec = QTextCodec::codecForUtfText(xml, nullptr)) {
-        if (codec->mibEnum() != 106)
-            text = codec->toUnicode(xml).toUtf8();
-    }
     XmlNesting result;
-    const char *begin = text.constData();
-    const char *end = begin + text.size();
-    int depth = 0;
-    for (const char *p = begin; p < end;) {
-        const char *open = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
-        if (!open)
-            break;
-        const char *after = open + 1;
-        const char *close = nullptr;
-        if (nestingStartsWith(after, end, "!--")) {
-            close = nestingFind(after + 3, end, "-->");
-            p = close ? close + 3 : end;
-        } else if (nestingStartsWith(after, end, "![CDATA[")) {
-            close = nestingFind(after + 8, end, "]]>");
-            p = close ? close + 3 : end;
-        } else if (after < end && *after == '?') {
-            close = nestingFind(after + 1, end, "?>");
-            p = close ? close + 2 : end;
-        } else if (after < end && *after == '!') {
-            bool subset = false;
-            close = nestingTagEnd(after + 1, end, &subset);
-            if (subset)
-                return streamError;
-            p = close ? close + 1 : end;
-        } else if (after < end && *after == '/') {
-            if (depth > 0)
-                --depth;
-            close = nestingTagEnd(after + 1, end);
-            p = close ? close + 1 : end;
-        } else {
-            close = nestingTagEnd(after, end);
-            if (depth + 1 > maxLevels) {
-                result.verdict = XmlNesting::TooDeep;
-                nestingPlace(begin, open, &result);
-                return result;
-            }
-            if (!close || close[-1] != '/')
-                ++depth;
-            p = close ? close + 1 : end;
-        }
+
+    void setDocumentLocator(QXmlLocator *locator) override { this->locator = locator; }
+
+    bool startPrefixMapping(const QString &prefix, const QString &) override
+    {
+        // The prefixes come before the start tag that declares them.
+        declared.append(prefix);
+        int &open = openPrefixes[prefix];
+        if (++open == 1 && openPrefixes.size() > bounds.prefixes)
+            return refuse(XmlNesting::TooWide,
+                          QStringLiteral("more than %1 namespace prefixes are declared on the open elements")
+                              .arg(bounds.prefixes));
+        return true;
     }
-    return result;
-}
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
+    {
+        if (depth + 1 > bounds.levels)
+            return refuse(XmlNesting::TooDeep, QStringLiteral("elements nest deeper than %1 levels").arg(bounds.levels));
+        if (attributes.count() > bounds.attributes)
+            return refuse(XmlNesting::TooWide,
+                          QStringLiteral("a start tag carries more than %1 attributes").arg(bounds.attributes));
+        ++depth;
+        levelPrefixes.append(declared);
+        declared.clear();
+        return true;
+    }
+
+    bool endElement(const QString &, const QString &, const QString &) override
+    {
+        if (depth > 0) {
+            --depth;
+            for (const QString &prefix : levelPrefixes.takeLast()) {
+                auto it = openPrefixes.find(prefix);
+                if (it != openPrefixes.end() && --it.value() == 0)
+                    openPrefixes.erase(it);
+            }
+        }
+        return true;
+    }
+
+    QString errorString() const override
+    {
+        return result.verdict == XmlNesting::Within ? QXmlDefaultHandler::errorString() : result.errorString;
+    }
+
+private:
+    bool refuse(XmlNesting::Verdict verdict, const QString &why)
+    {
+        result.verdict = verdict;
+        result.errorString = why;
+        if (locator) {
+            result.line = locator->lineNumber();
+            result.column = locator->columnNumber();
+        }
+        return false;
+    }
+
+    const XmlDomBounds bounds;
+    QXmlLocator *locator = nullptr;
+    int depth = 0;
+    // Prefixes heard for the start tag being read, and those of every open element.
+    QStringList declared;
+    QVector<QStringList> levelPrefixes;
+    // Open declarations per prefix.
+    QHash<QString, int> openPrefixes;
+};
 
 } // namespace
 
-XmlNesting measureXmlNesting(const QByteArray &xml, int maxLevels)
+XmlNesting measureXmlNesting(const QByteArray &xml, int maxLevels, bool namespaceProcessing)
 {
-    XmlNesting result;
-    QXmlStreamReader reader(xml);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > maxLevels) {
-                result.verdict = XmlNesting::TooDeep;
-                result.line = reader.lineNumber();
-                result.column = reader.columnNumber();
-                return result;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
+    XmlDomBounds bounds;
+    bounds.levels = maxLevels;
+    bounds.namespaceProcessing = namespaceProcessing;
+    return measureXmlNesting(xml, bounds);
+}
+
+XmlNesting measureXmlNesting(const QByteArray &xml, const XmlDomBounds &bounds)
+{
+    // The source, the reader and its features as QDomDocument::setContent sets them up for bytes.
+    QBuffer buffer;
+    buffer.setData(xml);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), bounds.namespaceProcessing);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), !bounds.namespaceProcessing);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    BoundsCounter counter(bounds);
+    reader.setContentHandler(&counter);
+    reader.setErrorHandler(&counter);
+    reader.setLexicalHandler(&counter);
+    reader.setDeclHandler(&counter);
+    reader.setDTDHandler(&counter);
+    reader.parse(&source);
+    // A document the reader stops in for another reason opens no more levels under the DOM
+    // parser, which stops at the same place and says why.
+    return counter.result;
+}
+
+bool setBoundedContent(QDomDocument *document, const QByteArray &xml, const XmlDomBounds &bounds,
+                       QString *errorMessage, int *errorLine, int *errorColumn)
+{
+    const XmlNesting nesting = measureXmlNesting(xml, bounds);
+    if (nesting.verdict != XmlNesting::Within) {
+        if (errorMessage)
+            *errorMessage = nesting.errorString;
+        if (errorLine)
+            *errorLine = int(nesting.line);
+        if (errorColumn)
+            *errorColumn = int(nesting.column);
+        if (document)
+            *document = QDomDocument();
+        return false;
     }
-    if (!reader.hasError())
-        return result;
-    XmlNesting streamError;
-    streamError.verdict = XmlNesting::Unmeasured;
-    streamError.errorString = reader.errorString();
-    streamError.line = reader.lineNumber();
-    streamError.column = reader.columnNumber();
-    return countMarkupLevels(xml, maxLevels, streamError);
+    if (!document)
+        return true;
+    return document->setContent(xml, bounds.namespaceProcessing, errorMessage, errorLine, errorColumn);
 }
 
 } // namespace ZavXmlInternal
+
+QT_WARNING_POP

@@ -1,17 +1,20 @@
 #pragma once
-// How deep the elements of an XML document nest, measured before a DOM is built from it: the DOM
-// parser and the DOM's deep copies recurse per element level, so a document nested tens of
-// thousands of levels deep ends the process with a stack overflow. The measure decides the depth
-// only. A document the DOM parser reads although it is not strictly well-formed (control
-// characters such as GS1's group separator, entities like "&nbsp;" without a declaration, "&#1;",
-// bytes of another encoding without a declaration) is measured all the same and left to the DOM
-// parser, which reads it as it always has.
+// The bounds a document from outside must keep before a DOM is built from it. The DOM parser
+// (Qt's simple reader behind QDomDocument::setContent) calls itself once per element level, and
+// the DOM's deep copies recurse the same way, so a document nested tens of thousands of levels
+// deep ends the process with a stack overflow. With namespace processing on, the DOM looks up
+// every attribute among those already set on its element (a start tag with 5,000 attributes
+// takes more than a second, 20,000 a minute), and the reader copies the prefixes in scope for
+// every element (2,000 prefixes over 2,000 children take a minute).
 //
-// The stream reader counts the levels of a well-formed document. Where it stops on an error, the
-// whole document is counted again from its markup alone (comments, CDATA sections, processing
-// instructions and quoted attribute values skipped), never fewer levels than the DOM parser would
-// open before it meets that error. Only a document whose own type declaration brings entities (an
-// internal subset) cannot be counted that way: entities may expand into elements.
+// The measure is the DOM parser's own reading: the same reader, with the same features, reads the
+// same bytes (the encoding taken from the document's declaration, entities of its internal
+// subset expanded, "&nbsp;" without a declaration skipped, character references read) and
+// counts the levels, the attributes of each start tag and the prefixes in scope as the reader
+// reports them. It stops the reading at the first level, attribute list or prefix too many,
+// before the reader goes one level deeper. What it passes, the DOM parser reads no deeper and no
+// wider; a document the reader cannot read is passed on, and the DOM parser refuses it with its
+// own message at the same place.
 //
 // Used where the test scripts, the screen-description tree's drag and paste data and the dynamic
 // displays are read.
@@ -21,26 +24,54 @@
 #include <QByteArray>
 #include <QString>
 
+class QDomDocument;
+
 namespace ZavXmlInternal {
+
+// Attributes on one start tag. Real descriptions and scripts carry a few dozen.
+constexpr int kMaxXmlAttributes = 1024;
+// Distinct namespace prefixes (the default namespace counts as one) declared on the elements
+// open at any one point; a prefix declared again on a deeper element counts once.
+constexpr int kMaxXmlNamespacePrefixes = 16;
+
+struct XmlDomBounds
+{
+    // Element levels, the document element being level 1.
+    int levels = 256;
+    int attributes = kMaxXmlAttributes;
+    int prefixes = kMaxXmlNamespacePrefixes;
+    // As the DOM parser is asked to read the document (QDomDocument::setContent's flag).
+    bool namespaceProcessing = false;
+};
 
 struct XmlNesting
 {
     enum Verdict {
-        // Nests at most the levels asked for: the DOM parser may have it.
+        // Keeps the bounds as far as the reader reads it: the DOM parser may have it.
         Within,
         // Nests deeper; line and column tell where the first level too many opens.
         TooDeep,
-        // The stream reader stopped on an error in a document with an internal subset: not
-        // measured; errorString, line and column are the stream reader's.
-        Unmeasured
+        // A start tag carries more attributes, or more prefixes are in scope, than the bounds
+        // allow; line and column tell where.
+        TooWide
     };
     Verdict verdict = Within;
     qint64 line = 0;
     qint64 column = 0;
+    // Why the document was refused (empty when it is within).
     QString errorString;
 };
 
-// The levels are counted with the document element as level 1.
-DURAVO_EXPORT XmlNesting measureXmlNesting(const QByteArray &xml, int maxLevels);
+// The levels are counted with the document element as level 1; the other bounds are the
+// defaults above.
+DURAVO_EXPORT XmlNesting measureXmlNesting(const QByteArray &xml, int maxLevels, bool namespaceProcessing = false);
+DURAVO_EXPORT XmlNesting measureXmlNesting(const QByteArray &xml, const XmlDomBounds &bounds);
+
+// Parses the bytes into the document, as QDomDocument::setContent with the bounds' namespace
+// flag does, when they keep the bounds. A refusal reads like a parse error: false, the message
+// and place set, the document emptied.
+DURAVO_EXPORT bool setBoundedContent(QDomDocument *document, const QByteArray &xml, const XmlDomBounds &bounds,
+                                     QString *errorMessage = nullptr, int *errorLine = nullptr,
+                                     int *errorColumn = nullptr);
 
 } // namespace ZavXmlInternal

@@ -231,7 +231,7 @@ void TestInformationDialog::openFileDialog()
     if (!file.open(QIODevice::ReadOnly))
         return;
     QDomDocument document;
-    if (!document.setContent(&file, true))
+    if (!TestManagerInternal::parseScript(file, document, nullptr, nullptr, nullptr))
         return;
     const QList<QPair<QString, QString>> parameters = scriptParameters(document.documentElement());
     parameterModel->clear();

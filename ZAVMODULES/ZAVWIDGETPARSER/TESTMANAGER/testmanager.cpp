@@ -4,6 +4,7 @@
 #include "logmodule.h"
 #include "testexecutiondialog.h"
 #include "testinformationdialog.h"
+#include "testmanagerdialogs_p.h"
 #include "testmanagerrunner.h"
 #include "testmanagertoolbar.h"
 #include "teststartrecdialog.h"
@@ -150,15 +151,23 @@ bool isLink(const QString &fileName)
 
 // Deepest element nesting a script may have (the root counts as 1). A recorded script nests a
 // few levels below its records; the document is built recursively, so deeper input is refused
-// before it is built.
+// before it is built, as are start tags with thousands of attributes and scripts declaring
+// more than a few namespace prefixes, which the parser reads in time growing with their square.
 constexpr int kMaxScriptDepth = 256;
+
+} // namespace
+
+namespace TestManagerInternal {
 
 bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column)
 {
     const QByteArray content = device.readAll();
-    // Only the depth is decided before the document parser: a script it reads although it is
+    // Only the bounds are decided before the document parser: a script it reads although it is
     // not strictly well-formed (a recorded value with a control character, say) loads as ever.
-    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(content, kMaxScriptDepth);
+    ZavXmlInternal::XmlDomBounds bounds;
+    bounds.levels = kMaxScriptDepth;
+    bounds.namespaceProcessing = true;
+    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(content, bounds);
     if (nesting.verdict != ZavXmlInternal::XmlNesting::Within) {
         if (message)
             *message = nesting.verdict == ZavXmlInternal::XmlNesting::TooDeep
@@ -174,7 +183,9 @@ bool parseScript(QIODevice &device, QDomDocument &document, QString *message, in
     return document.setContent(content, true, message, line, column);
 }
 
-} // namespace
+} // namespace TestManagerInternal
+
+using TestManagerInternal::parseScript;
 
 struct TestManager::Private
 {

@@ -1,10 +1,12 @@
 #pragma once
-// Shared by the test manager's dialogs: the form they are laid out in and the reader of their
-// answers by object name.
+// Shared by the test manager's dialogs: the form they are laid out in, the reader of their
+// answers by object name and the reader of test-script files.
 
 #include <QString>
 
 class QDialog;
+class QDomDocument;
+class QIODevice;
 class QFormLayout;
 class QWidget;
 
@@ -15,5 +17,10 @@ QFormLayout *buildDialogFrame(QDialog *dialog);
 QString rowLabel(const char *id);
 QString readValue(const QWidget *root, const QString &objectName, bool withComboBoxes);
 QString xmlFilter();
+// Reads a test script from the device, with namespace processing, as the document parser does,
+// once its nesting, its attributes per start tag and its namespace prefixes keep the bounds of a
+// script; otherwise, as on a parse error, false with the message, line and column, and the
+// document emptied.
+bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column);
 
 } // namespace TestManagerInternal

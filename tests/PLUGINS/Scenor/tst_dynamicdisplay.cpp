@@ -1,6 +1,7 @@
 // The dynamic display of a session: the cache per display file and format, switching between
 // displays, the key read from the display's own start tag, the save and delete telegrams, the
 // load answer, the template, the device name, the panel's edits and the chart panel for a table.
+#include "domdocumentextremes.h"
 #include "widgettestsupport.h"
 
 #include "dynamicdisplay.h"
@@ -13,6 +14,7 @@
 #include "zavxml.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
@@ -173,6 +175,8 @@ private slots:
     void switchingBetweenDisplays();
     void nestedDocumentsAreBounded_data();
     void nestedDocumentsAreBounded();
+    void encodedAndWideDocumentsAreBounded_data();
+    void encodedAndWideDocumentsAreBounded();
     void keyAttributes_data();
     void keyAttributes();
     void displayWithoutDynamicDisplay();
@@ -271,6 +275,48 @@ void TestDynamicDisplay::nestedDocumentsAreBounded()
     Fixture f;
     const QByteArray result = f.dynamic->processIncomingDisplay(
         display(QStringLiteral("<SubDisplay dds=\"PGM100\" fmt=\"FMT01\">")), document, QStringLiteral("device"));
+    QVERIFY(f.dynamic->getModel());
+    QCOMPARE(bool(f.dynamic->getModel()->findObjectItem(QStringLiteral("DP1"))), taken);
+    QCOMPARE(result.contains("DP1"), taken);
+}
+
+void TestDynamicDisplay::encodedAndWideDocumentsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("taken");
+    const auto panel = [](const QByteArray &attributes, const QByteArray &inner = QByteArray()) {
+        return "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D1\"><DynamicPanel Name=\"DP1\" insertBefore=\"T1\""
+            + attributes + ">" + inner + "</DynamicPanel></SubDisplay></DynDisplay>";
+    };
+    // Markup that only the declared encoding makes markup is counted as the parser decodes it.
+    QTest::newRow("UTF-7 markup of 30000 levels behind an undeclared &nbsp;")
+        << ZavTest::utf7NestedDocument("DynDisplay", 30000) << false;
+    QTest::newRow("a document in UTF-7") << ZavTest::utf7Markup(panel(QByteArray())) << true;
+    // The depth measure took 25 s over 80000 attributes of one start tag.
+    QTest::newRow("80000 attributes on the panel") << panel(ZavTest::numberedAttributes(80000)) << false;
+    QTest::newRow("1025 attributes on the panel") << panel(ZavTest::numberedAttributes(1023)) << false;
+    QTest::newRow("1024 attributes on the panel") << panel(ZavTest::numberedAttributes(1022)) << true;
+    // Entities of the document's own type declaration are expanded before they are counted.
+    QTest::newRow("an entity that opens 300 levels")
+        << "<!DOCTYPE DynDisplay [<!ENTITY deep \"" + QByteArray("<X>").repeated(300) + QByteArray("</X>").repeated(300)
+               + "\">]>" + panel(QByteArray(), "&deep;")
+        << false;
+    QTest::newRow("an entity defined as a character reference, and a vertical tab")
+        << "<!DOCTYPE DynDisplay [<!ENTITY nbsp \"&#160;\">]>" + panel(" tip=\"a&nbsp;\x0b\"") << true;
+}
+
+// The host's document is bounded as the DOM parser reads it, whatever its encoding or its
+// attributes: beyond the bounds it is refused in a moment, like one that does not parse.
+void TestDynamicDisplay::encodedAndWideDocumentsAreBounded()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, taken);
+    Fixture f;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray result = f.dynamic->processIncomingDisplay(
+        display(QStringLiteral("<SubDisplay dds=\"PGM100\" fmt=\"FMT01\">")), document, QStringLiteral("device"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(f.dynamic->getModel());
     QCOMPARE(bool(f.dynamic->getModel()->findObjectItem(QStringLiteral("DP1"))), taken);
     QCOMPARE(result.contains("DP1"), taken);

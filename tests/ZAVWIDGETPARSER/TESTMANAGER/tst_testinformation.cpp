@@ -3,6 +3,7 @@
 // OK writes into the recorded script and the test clipboard, a missing procedure asked again, a
 // new procedure handed to a new session, and nothing written on cancel or during a replay.
 
+#include "domdocumentextremes.h"
 #include "widgettestsupport.h"
 
 #include "highlighter.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -122,6 +124,8 @@ private slots:
     void tabsByState();
     void recordShown();
     void procedureParameters();
+    void procedureFilesBeyondTheBounds_data();
+    void procedureFilesBeyondTheBounds();
     void oneEmptyParameterRow();
 
     void actionWhileRecording_data();
@@ -278,6 +282,53 @@ void TestTestInformation::procedureParameters()
     // Cancelled: nothing changes.
     dialog.openFileDialog();
     QCOMPARE(dialog.getValue(QStringLiteral("ExternalProcedure")), QDir::toNativeSeparators(broken));
+}
+
+void TestTestInformation::procedureFilesBeyondTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("procedure");
+    QTest::addColumn<QStringList>("parameters"); // the table once the file is chosen
+    const QByteArray nested = QByteArray("<a>").repeated(30000) + QByteArray("</a>").repeated(30000);
+    const QByteArray first = R"(<UserInput_000001><ClipboardOutput><F parameter="1">P1</F></ClipboardOutput>)"
+                             "<DataIn><A><F>x</F></A></DataIn></UserInput_000001>";
+    // The dialog's own parser broke its stack on these; the table stays as it was.
+    QTest::newRow("30000 nested levels") << "<Root>" + first + nested + "</Root>" << QStringList{"="};
+    QTest::newRow("UTF-7 markup of 30000 levels behind an undeclared &nbsp;")
+        << ZavTest::utf7NestedDocument("Root", 30000) << QStringList{"="};
+    QTest::newRow("80000 attributes on one start tag")
+        << "<Root" + ZavTest::numberedAttributes(80000) + ">" + first + "</Root>" << QStringList{"="};
+    QTest::newRow("2000 prefixes on the root over 2000 elements")
+        << "<Root" + ZavTest::prefixDeclarations(2000) + ">" + first + QByteArray("<X/>").repeated(2000) + "</Root>"
+        << QStringList{"="};
+    // What the parser reads within the bounds is read as before.
+    QTest::newRow("an entity defined as a character reference, and a vertical tab")
+        << "<!DOCTYPE Root [<!ENTITY nbsp \"&#160;\">]><Root>" + first + "<Note>a&nbsp;\x0b</Note></Root>"
+        << QStringList{"=", "P1=x"};
+}
+
+// A chosen procedure file is read within the bounds of every script, in a moment and without
+// taking the dialog down.
+void TestTestInformation::procedureFilesBeyondTheBounds()
+{
+    QFETCH(QByteArray, procedure);
+    QFETCH(QStringList, parameters);
+    const QString name = mDir->filePath(QStringLiteral("procedure.xml"));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(procedure), qint64(procedure.size()));
+    file.close();
+    QDir dir(mDir->path());
+    TestInformationDialog dialog(parsed(QStringLiteral("<UserInput_000001/>")), 5, false, true, &dir, QDomElement());
+    mAnswers << [&](QDialog *chooser) {
+        static_cast<QFileDialog *>(chooser)->selectFile(name);
+        return int(QDialog::Accepted);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    dialog.openFileDialog();
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(dialog.getValue(QStringLiteral("ExternalProcedure")), QDir::toNativeSeparators(name));
+    QCOMPARE(rows(dialog.getParameterModel()), parameters);
 }
 
 void TestTestInformation::oneEmptyParameterRow()

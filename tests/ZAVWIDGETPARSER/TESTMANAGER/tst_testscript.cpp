@@ -6,11 +6,13 @@
 #include "testmanager.h"
 
 #include "comipcpath.h"
+#include "domdocumentextremes.h"
 #include "zavconfig.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -127,6 +129,8 @@ private slots:
     void deeplyNestedScripts();
     void scriptsTheDomParserReads_data();
     void scriptsTheDomParserReads();
+    void scriptsBeyondTheOtherBounds_data();
+    void scriptsBeyondTheOtherBounds();
     void mapSequenceToUserInput_data();
     void mapSequenceToUserInput();
     void renumberKeepsDisplaysAndMovesTheContinuation();
@@ -729,6 +733,91 @@ void TestTestScript::scriptsTheDomParserReads()
         QVERIFY(manager->finishReport(&ipc));
         QVERIFY(readFile(ipc.mid(13)).contains(QStringLiteral("elements nested deeper than 256 levels")));
     }
+}
+
+void TestTestScript::scriptsBeyondTheOtherBounds_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("refusal"); // in the report's parse error; null: the script loads
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n";
+    const QByteArray first = "<UserInput_000001 display=\"D|F\"/>";
+    const QString deep = QStringLiteral("elements nested deeper than 256 levels");
+    const QString wide = QStringLiteral("a start tag carries more than 1024 attributes");
+    const QString prefixes = QStringLiteral("more than 16 namespace prefixes are declared on the open elements");
+    // Markup that only the declared encoding makes markup is counted as the parser decodes it.
+    QTest::newRow("UTF-7 markup of 30000 levels behind an undeclared &nbsp;")
+        << ZavTest::utf7NestedDocument("Root", 30000) << deep;
+    QTest::newRow("UTF-7 markup within the bound")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-Root+AD4-&nbsp;+ADw-UserInput+AF8-000001 "
+                      "display+AD0AIg-D+AHw-F+ACI-/+AD4-+ADw-/Root+AD4-")
+        << QString();
+    // The parser looks each attribute up among those before it: 80000 took it hours.
+    QTest::newRow("80000 attributes on one start tag")
+        << head + "<Root" + ZavTest::numberedAttributes(80000) + ">" + first + "</Root>" << wide;
+    QTest::newRow("1025 attributes on a record") << head + "<Root><UserInput_000001 display=\"D|F\""
+            + ZavTest::numberedAttributes(1024) + "/></Root>" << wide;
+    QTest::newRow("1024 attributes on a record") << head + "<Root><UserInput_000001 display=\"D|F\""
+            + ZavTest::numberedAttributes(1023) + "/></Root>" << QString();
+    // 2000 prefixes over 2000 children took the loader 18 s.
+    QTest::newRow("2000 prefixes on the root over 2000 elements")
+        << head + "<Root" + ZavTest::prefixDeclarations(2000) + ">" + first + QByteArray("<X/>").repeated(2000)
+            + "</Root>"
+        << prefixes;
+    QTest::newRow("17 prefixes on two elements")
+        << head + "<Root" + ZavTest::prefixDeclarations(9) + "><UserInput_000001 display=\"D|F\""
+            + ZavTest::prefixDeclarations(8, "q") + "/></Root>"
+        << prefixes;
+    QTest::newRow("16 prefixes") << head + "<Root" + ZavTest::prefixDeclarations(16) + ">" + first + "</Root>"
+                                 << QString();
+    // A prefix declared again deeper down is still one prefix.
+    QTest::newRow("one default namespace declared on 100 levels")
+        << head + "<Root><UserInput_000001 display=\"D|F\">" + QByteArray("<a xmlns=\"urn:u\">").repeated(100)
+            + QByteArray("</a>").repeated(100) + "</UserInput_000001></Root>"
+        << QString();
+    // Entities of the script's own type declaration are expanded before they are counted.
+    QTest::newRow("an entity that opens 300 levels")
+        << "<!DOCTYPE Root [<!ENTITY deep \"" + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)
+            + "\">]><Root>" + first + "&deep;</Root>"
+        << deep;
+    QTest::newRow("an entity defined as a character reference, and a vertical tab")
+        << QByteArray("<!DOCTYPE Root [<!ENTITY nbsp \"&#160;\">]><Root><UserInput_000001 "
+                      "display=\"D&nbsp;\x0b|F\"/></Root>")
+        << QString();
+}
+
+// Whatever form a script takes, its nesting, its attributes per start tag and its namespace
+// prefixes are counted as the document parser reads them; beyond the bounds it is refused in a
+// moment with a parse error in the report, within them it loads. The external-procedure dialog
+// and the script value reader keep the same bounds.
+void TestTestScript::scriptsBeyondTheOtherBounds()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, refusal);
+    const bool loaded = refusal.isNull();
+    const QString name = path(QStringLiteral("wide.xml"));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(script), qint64(script.size()));
+    file.close();
+    Parameters parameters{{"TestXML", name}, {"Testmodus", "1"}};
+    QElapsedTimer timer;
+    timer.start();
+    auto manager = make(parameters);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
+    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
+    QString ipc;
+    QVERIFY(manager->finishReport(&ipc));
+    const QString report = readFile(ipc.mid(13));
+    QCOMPARE(report.contains(QStringLiteral("<div class=\"error\"><span>Parse error at line ")), !loaded);
+    if (!loaded)
+        QVERIFY2(report.contains(refusal), qPrintable(report));
+    QString display;
+    QCOMPARE(TestManager::readTestScriptValue(name, QStringLiteral("UserInput_000001"), &display,
+                                              QStringLiteral("display")),
+             loaded);
+    if (loaded)
+        QVERIFY(display.endsWith(QLatin1String("|F")));
 }
 
 void TestTestScript::mapSequenceToUserInput_data()
