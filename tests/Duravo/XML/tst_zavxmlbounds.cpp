@@ -223,6 +223,8 @@ void tst_ZAVXmlBounds::parseHandsOnlyDocumentsWithinToTheReader()
     QVERIFY(ZAVXmlBounds::parse(&reader, &within, &refusal));
     QVERIFY(refusal.isEmpty());
     QCOMPARE(handler.elements, ZAVXmlBounds::MaximumDepth);
+    // The reader's own handler is back in place after the guarded parse.
+    QCOMPARE(reader.contentHandler(), static_cast<QXmlContentHandler *>(&handler));
 
     handler.elements = 0;
     QXmlInputSource beyond;
