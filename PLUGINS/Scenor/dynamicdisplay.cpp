@@ -24,7 +24,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QXmlStreamReader>
+
+// The first start tag is read with the SAX reader: the stream reader compares every attribute of
+// a tag with all before it, and a tag of a hundred thousand attributes would hold the session for
+// minutes. The SAX interfaces are deprecated in Qt 5.15.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QXmlDefaultHandler>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
 
 #define DYNLOG(level) ZAVLOG(level, d->sessionId)
 
@@ -94,7 +102,33 @@ DynamicDisplay::QuestionRunner &questionRunner()
     return runner;
 }
 
+// Keeps the attributes of the first start tag and ends the reading there.
+class FirstStartTag : public QXmlDefaultHandler
+{
+public:
+    QXmlAttributes attributes;
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &atts) override
+    {
+        attributes = atts;
+        return false;
+    }
+};
+
+QXmlAttributes firstStartTagAttributes(const QByteArray &xml)
+{
+    FirstStartTag handler;
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&handler);
+    QXmlInputSource source;
+    source.setData(xml);
+    reader.parse(&source);
+    return handler.attributes;
+}
+
 } // namespace
+
+QT_WARNING_POP
 
 class DynamicDisplayPrivate
 {
@@ -300,19 +334,13 @@ QByteArray DynamicDisplay::processIncomingDisplay(const QByteArray &displayText,
     // whole, and nested elements never supply them.
     int pos = 0;
     const QByteArray subDisplay = XSLModule::getXmlElementPart(displayText, QStringLiteral("SubDisplay"), pos, true);
-    QString displayFileName;
-    QString formatName;
-    QString user;
-    QXmlStreamReader reader(subDisplay);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            displayFileName = attributes.value(QLatin1String("dds")).toString();
-            formatName = attributes.value(QLatin1String("fmt")).toString();
-            user = attributes.value(QLatin1String("user")).toString();
-            break;
-        }
-    }
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QXmlAttributes attributes = firstStartTagAttributes(subDisplay);
+    const QString displayFileName = attributes.value(QStringLiteral("dds"));
+    const QString formatName = attributes.value(QStringLiteral("fmt"));
+    const QString user = attributes.value(QStringLiteral("user"));
+    QT_WARNING_POP
     if (displayFileName.isEmpty() && formatName.isEmpty())
         return QByteArray();
     // A document that comes with a display never replaces one cached for the same key.

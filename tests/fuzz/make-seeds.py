@@ -240,3 +240,17 @@ write("fuzz_displaytelegram", "dynamic", '<SubDisplay Name="D"><Panel Name="P" l
       '<Label Name="M" T="b"/></DynamicPanel><Label Name="L" T="c"/></SubDisplay>')
 write("fuzz_displaytelegram", "tables", data)
 write("fuzz_displaytelegram", "tree", tree)
+# --- the bounds check against the readers: a byte that scales the bounds down (1 + b % 8 levels,
+# (b >> 3) % 5 namespace declarations), then the document ------------------------------------------
+def bounded(levels, declarations, document):
+    return bytes([(levels - 1) | (declarations << 3)]) + document.encode("utf-8")
+
+
+write("fuzz_xmlbounds", "nested", bounded(3, 0, "<r><a><b/></a><c>t</c></r>"))
+write("fuzz_xmlbounds", "markup-that-is-no-level", bounded(2, 0, '<?xml version="1.0"?>\r\n<r><!--><x y="-->'
+      '<!-- <a> --><![CDATA[<a><a>]]><?pi <a>?><e a="<" b=\'/>\'/></r>'))
+write("fuzz_xmlbounds", "entities", bounded(4, 1, '<!DOCTYPE r [<!--> " --><!ENTITY e "<a><a/></a>">'
+      '<!ENTITY lt2 "&#60;b/>"><!ENTITY nbsp "&#160;"><!ATTLIST r x CDATA "<">]><r>&e;&lt2;&nbsp;</r>'))
+write("fuzz_xmlbounds", "namespaces", bounded(4, 2, '<r xmlns="urn:d" a="1"xmlns:p="urn:p"><a xmlns="urn:d">'
+      '<p:b xmlns:p="urn:q"/></a><c xmlns:q="urn:q" xmlns=""/></r>'))
+write("fuzz_xmlbounds", "encoding", bytes([3]) + '<?xml version="1.0" encoding="UTF-16"?><r><a><b/></a></r>'.encode("utf-16"))

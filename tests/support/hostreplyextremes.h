@@ -1,9 +1,11 @@
 #pragma once
 // Host replies at the extremes of what the screen readers meet: nesting far beyond any screen,
 // many namespace declarations, tens of thousands of distinct names or of attributes on one tag,
-// and a prefix declared after the attribute that uses it. Made here rather than kept as files:
-// most are hundreds of kilobytes of one repeated pattern. Each says whether the readers refuse
-// it (beyond their bounds) or read it.
+// a prefix declared after the attribute that uses it, and markup that once talked the bounds
+// round (a comment written <!--> with a quote in it, declarations right after a quote). Made
+// here rather than kept as files: most are hundreds of kilobytes of one repeated pattern. Each
+// says whether the readers refuse it (beyond their bounds) or read it, and whether it is a
+// display a session shows.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +18,7 @@ struct HostReplyExtreme
     const char *name;
     QByteArray reply;
     bool refused;
+    bool shownDisplay = false;
 };
 
 inline QVector<HostReplyExtreme> hostReplyExtremes()
@@ -27,6 +30,12 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
             text += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
         return text;
     };
+    auto withoutSpace = [](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+        return text;
+    };
     auto numbered = [](const char *before, const char *after, int from, int count) {
         QByteArray text;
         for (int i = from; i < from + count; ++i)
@@ -34,6 +43,10 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         return text;
     };
     const QByteArray crDeclaration = "<?xml version=\"1.0\"?>\r\n";
+    // A comment that ends at the next "-->", not at its own ">", with a quote in its text; a
+    // quote below the nesting closes that quote for a scanner that took it for an attribute's.
+    const QByteArray comment = "<!--><x y=\"-->";
+    const QByteArray hidden30000 = "<r>" + comment + repeated("<e>", 30000) + "\"/>" + repeated("</e>", 30000) + "</r>";
     return {
         {"30,000 nested elements", repeated("<e>", 30000) + repeated("</e>", 30000), true},
         {"30,000 nested elements after a line ending in a carriage return",
@@ -47,6 +60,22 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"80,000 distinct element names", "<r>" + numbered("<n", "/>", 0, 80000) + "</r>", false},
         {"20,000 attributes on one element", "<r" + numbered(" a", "=\"1\"", 1000000, 20000) + "/>", false},
         {"a prefix declared after the attribute that uses it", "<a p:x=\"1\" xmlns:p=\"urn:u\"/>", false},
+        {"30,000 nested elements behind a comment written <!-->", hidden30000, true},
+        {"the same after a line ending in a carriage return", crDeclaration + hidden30000, true},
+        {"an entity of 30,000 nested elements behind the same comment",
+         "<!DOCTYPE r [<!--> \" --><!ENTITY e \"" + repeated("<a>", 30000) + repeated("</a>", 30000)
+             + "\"><!-- \" -->]><r>&e;</r>",
+         true},
+        {"10,000 nested panels of a display behind the same comment",
+         "<SubDisplay Name=\"d\">" + comment + repeated("<Panel>", 10000) + "\"/>" + repeated("</Panel>", 10000) + "</SubDisplay>",
+         true},
+        {"2,000 prefixes declared right after quotes, with as many children",
+         "<r a=\"1\"" + withoutSpace(2000) + ">" + repeated("<e/>", 2000) + "</r>",
+         true},
+        {"a display whose sub-display tag has 80,000 attributes",
+         "<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"" + numbered(" a", "=\"1\"", 0, 80000)
+             + "><Panel Name=\"p\"/></SubDisplay>",
+         false, true},
     };
 }
 

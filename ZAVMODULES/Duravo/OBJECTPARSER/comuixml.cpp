@@ -541,19 +541,23 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     // which also words the errors.
     bool parsed = false;
     // A reply beyond the bounds reaches neither reader: the simple one would overflow its stack
-    // or hold the thread, and either would build a screen no one can use.
+    // or hold the thread, and either would build a screen no one can use. The reading that
+    // builds the screen is held to them too.
     QString parseError = ZAVXmlBounds::check(source.data());
     if (parseError.isEmpty()) {
-        switch (ZAVXmlPlainReader::read(source.data(), d->parser.get())) {
+        ZAVXmlBounds::Guard guard(d->parser.get());
+        switch (ZAVXmlPlainReader::read(source.data(), &guard)) {
         case ZAVXmlPlainReader::Read:
             parsed = true;
             break;
         case ZAVXmlPlainReader::StoppedByHandler:
-            parseError = d->parser->errorString();
+            parseError = guard.errorString();
             break;
         case ZAVXmlPlainReader::NeedsSaxReader:
+            d->reader.setContentHandler(&guard);
             parsed = d->reader.parse(&source, false);
-            parseError = d->errors.errorString();
+            d->reader.setContentHandler(d->parser.get());
+            parseError = guard.refusal().isEmpty() ? d->errors.errorString() : guard.refusal();
             break;
         }
     }

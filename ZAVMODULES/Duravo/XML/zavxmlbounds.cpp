@@ -1,212 +1,180 @@
 #include "zavxmlbounds.h"
-#include "zavxmlscan_p.h"
-
-#include <cstring>
 
 // The SAX interfaces are deprecated in Qt 5.15; the bounds exist to protect their reader.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
-#include <QVector>
+#include <QXmlAttributes>
 #include <QXmlInputSource>
 #include <QXmlReader>
+#include <QXmlSimpleReader>
 
 namespace {
 
-bool isSpace(ushort c)
+const QString kNamespacesFeature = QStringLiteral("http://xml.org/sax/features/namespaces");
+const QString kNamespacePrefixesFeature = QStringLiteral("http://xml.org/sax/features/namespace-prefixes");
+
+// A copy of the text for a reader of its own (a reader resets the source it reads).
+QString boundsRefusal(const QString &document, QXmlReader *like, int maximumDepth = ZAVXmlBounds::MaximumDepth,
+                      int maximumDeclarations = ZAVXmlBounds::MaximumNamespaceDeclarations)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isNameStart(ushort c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-class BoundsScanner
-{
-public:
-    explicit BoundsScanner(const QString &document)
-        : p(document.constData())
-        , end(document.constData() + document.size())
-    {
-    }
-
-    QString run();
-
-private:
-    bool at(const char *latin1) const { return ZavXmlInternal::continuesWith(p, end, latin1); }
-    // Moves p behind the next occurrence of the text, or to the end.
-    void skipPast(const char *latin1)
-    {
-        const ushort first = uchar(latin1[0]);
-        while (p < end) {
-            if (p->unicode() == first && at(latin1)) {
-                p += std::strlen(latin1);
-                return;
-            }
-            ++p;
+    QXmlSimpleReader reader;
+    if (like) {
+        for (const QString &feature : {kNamespacesFeature, kNamespacePrefixesFeature}) {
+            bool known = false;
+            const bool on = like->feature(feature, &known);
+            if (known)
+                reader.setFeature(feature, on);
         }
     }
-    // At a quote: moves p behind its partner, or to the end.
-    void skipLiteral()
-    {
-        const ushort quote = p->unicode();
-        ++p;
-        while (p < end && p->unicode() != quote)
-            ++p;
-        if (p < end)
-            ++p;
-    }
-    bool literalCarriesMarkup(const QChar *from, const QChar *to) const;
-    QString scanDocumentType();
-    QString scanStartTag();
-    void scanEndTag();
-
-    const QChar *p;
-    const QChar *const end;
-    // Declarations made by each open element, and their sum.
-    QVector<int> declarations;
-    int declarationsInScope = 0;
-};
-
-// An entity whose text holds markup (or may produce it: character and entity references) can
-// open elements wherever it is referenced, unseen by a count of the document's own tags.
-bool BoundsScanner::literalCarriesMarkup(const QChar *from, const QChar *to) const
-{
-    static const char *const predefined[] = {"amp;", "lt;", "gt;", "apos;", "quot;"};
-    for (const QChar *c = from; c < to; ++c) {
-        const ushort u = c->unicode();
-        if (u == '<')
-            return true;
-        if (u == '%' && c + 1 < to && isNameStart(c[1].unicode()))
-            return true;
-        if (u != '&')
-            continue;
-        bool harmless = false;
-        for (const char *name : predefined) {
-            if (ZavXmlInternal::continuesWith(c + 1, to, name)) {
-                harmless = true;
-                break;
-            }
-        }
-        if (!harmless)
-            return true;
-    }
-    return false;
-}
-
-// At "<!" outside comments and sections: a document type (with its internal subset) or
-// something the reader refuses anyway.
-QString BoundsScanner::scanDocumentType()
-{
-    p += 2;
-    while (p < end && p->unicode() != '[' && p->unicode() != '>') {
-        if (p->unicode() == '"' || p->unicode() == '\'')
-            skipLiteral();
-        else
-            ++p;
-    }
-    if (p >= end || p->unicode() == '>') {
-        if (p < end)
-            ++p;
-        return QString();
-    }
-    ++p; // '['
-    bool inEntity = false;
-    while (p < end && p->unicode() != ']') {
-        if (at("<!--")) {
-            skipPast("-->");
-        } else if (at("<?")) {
-            skipPast("?>");
-        } else if (at("<!ENTITY")) {
-            inEntity = true;
-            p += 8;
-        } else if (p->unicode() == '>') {
-            inEntity = false;
-            ++p;
-        } else if (p->unicode() == '"' || p->unicode() == '\'') {
-            const QChar *from = p + 1;
-            skipLiteral();
-            if (inEntity && literalCarriesMarkup(from, p - 1))
-                return QStringLiteral("the document type declares an entity with markup");
-        } else {
-            ++p;
-        }
-    }
-    skipPast(">");
-    return QString();
-}
-
-QString BoundsScanner::scanStartTag()
-{
-    ++p; // '<'
-    int declared = 0;
-    bool empty = false;
-    while (p < end && p->unicode() != '>') {
-        const ushort c = p->unicode();
-        if (c == '"' || c == '\'') {
-            skipLiteral();
-            empty = false;
-            continue;
-        }
-        if (c == 'x' && isSpace((p - 1)->unicode()) && at("xmlns")
-            && (p + 5 >= end || p[5].unicode() == ':' || p[5].unicode() == '=' || isSpace(p[5].unicode())))
-            ++declared;
-        empty = c == '/';
-        ++p;
-    }
-    if (p < end)
-        ++p;
-    if (declarationsInScope + declared > ZAVXmlBounds::MaximumNamespaceDeclarations)
-        return QStringLiteral("more than %1 namespace declarations in scope").arg(ZAVXmlBounds::MaximumNamespaceDeclarations);
-    if (empty)
-        return QString();
-    if (declarations.size() >= ZAVXmlBounds::MaximumDepth)
-        return QStringLiteral("elements nested deeper than %1 levels").arg(ZAVXmlBounds::MaximumDepth);
-    declarations.append(declared);
-    declarationsInScope += declared;
-    return QString();
-}
-
-void BoundsScanner::scanEndTag()
-{
-    skipPast(">");
-    if (!declarations.isEmpty())
-        declarationsInScope -= declarations.takeLast();
-}
-
-QString BoundsScanner::run()
-{
-    while (p < end) {
-        if (p->unicode() != '<') {
-            ++p;
-            continue;
-        }
-        QString refusal;
-        if (at("<!--"))
-            skipPast("-->");
-        else if (at("<![CDATA["))
-            skipPast("]]>");
-        else if (at("<?"))
-            skipPast("?>");
-        else if (at("<!"))
-            refusal = scanDocumentType();
-        else if (at("</"))
-            scanEndTag();
-        else
-            refusal = scanStartTag();
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return QString();
+    ZAVXmlBounds::Guard guard(nullptr, maximumDepth, maximumDeclarations);
+    reader.setContentHandler(&guard);
+    QXmlInputSource source;
+    source.setData(document);
+    reader.parse(&source);
+    return guard.refusal();
 }
 
 } // namespace
 
+ZAVXmlBounds::Guard::Guard(QXmlContentHandler *guarded, int maximumDepth, int maximumDeclarations)
+    : mGuarded(guarded)
+    , mMaximumDepth(maximumDepth)
+    , mMaximumDeclarations(maximumDeclarations)
+{
+}
+
+bool ZAVXmlBounds::Guard::refuse(const QString &reason)
+{
+    mRefusal = reason;
+    return false;
+}
+
+bool ZAVXmlBounds::Guard::declare(const QString &prefix, const QString &uri)
+{
+    // Declared twice on one tag (once as a mapping, once as an attribute): one declaration.
+    for (int i = mNextTagFrom; i < mBindings.size(); ++i) {
+        if (mBindings.at(i).prefix == prefix)
+            return true;
+    }
+    // The binding in scope again: the reader's bindings stay as they are.
+    for (int i = mNextTagFrom - 1; i >= 0; --i) {
+        if (mBindings.at(i).prefix == prefix) {
+            if (mBindings.at(i).uri == uri)
+                return true;
+            break;
+        }
+    }
+    if (mBindings.size() >= mMaximumDeclarations)
+        return refuse(QStringLiteral("more than %1 namespace declarations in scope").arg(mMaximumDeclarations));
+    mBindings.append({prefix, uri});
+    mMostBindings = qMax(mMostBindings, mBindings.size());
+    return true;
+}
+
+void ZAVXmlBounds::Guard::setDocumentLocator(QXmlLocator *locator)
+{
+    if (mGuarded)
+        mGuarded->setDocumentLocator(locator);
+}
+
+bool ZAVXmlBounds::Guard::startDocument()
+{
+    mRefusal.clear();
+    mBindings.clear();
+    mScopes.clear();
+    mNextTagFrom = 0;
+    mDeepest = 0;
+    mMostBindings = 0;
+    return !mGuarded || mGuarded->startDocument();
+}
+
+bool ZAVXmlBounds::Guard::endDocument()
+{
+    return !mGuarded || mGuarded->endDocument();
+}
+
+bool ZAVXmlBounds::Guard::startPrefixMapping(const QString &prefix, const QString &uri)
+{
+    if (!declare(prefix, uri))
+        return false;
+    return !mGuarded || mGuarded->startPrefixMapping(prefix, uri);
+}
+
+bool ZAVXmlBounds::Guard::endPrefixMapping(const QString &prefix)
+{
+    return !mGuarded || mGuarded->endPrefixMapping(prefix);
+}
+
+bool ZAVXmlBounds::Guard::startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                                       const QXmlAttributes &atts)
+{
+    // A reader without namespace processing (or with the declarations reported as attributes
+    // too) names them among the attributes.
+    for (int i = 0; i < atts.count(); ++i) {
+        const QString name = atts.qName(i);
+        if (!name.startsWith(QLatin1String("xmlns")))
+            continue;
+        if (name.size() == 5) {
+            if (!declare(QString(), atts.value(i)))
+                return false;
+        } else if (name.at(5) == QLatin1Char(':')) {
+            if (!declare(name.mid(6), atts.value(i)))
+                return false;
+        }
+    }
+    if (mScopes.size() >= mMaximumDepth)
+        return refuse(QStringLiteral("elements nested deeper than %1 levels").arg(mMaximumDepth));
+    mScopes.append(mNextTagFrom);
+    mNextTagFrom = mBindings.size();
+    mDeepest = qMax(mDeepest, mScopes.size());
+    return !mGuarded || mGuarded->startElement(namespaceURI, localName, qName, atts);
+}
+
+bool ZAVXmlBounds::Guard::endElement(const QString &namespaceURI, const QString &localName, const QString &qName)
+{
+    if (!mScopes.isEmpty()) {
+        mNextTagFrom = mScopes.takeLast();
+        mBindings.resize(mNextTagFrom);
+    }
+    return !mGuarded || mGuarded->endElement(namespaceURI, localName, qName);
+}
+
+bool ZAVXmlBounds::Guard::characters(const QString &ch)
+{
+    return !mGuarded || mGuarded->characters(ch);
+}
+
+bool ZAVXmlBounds::Guard::ignorableWhitespace(const QString &ch)
+{
+    return !mGuarded || mGuarded->ignorableWhitespace(ch);
+}
+
+bool ZAVXmlBounds::Guard::processingInstruction(const QString &target, const QString &data)
+{
+    return !mGuarded || mGuarded->processingInstruction(target, data);
+}
+
+bool ZAVXmlBounds::Guard::skippedEntity(const QString &name)
+{
+    return !mGuarded || mGuarded->skippedEntity(name);
+}
+
+QString ZAVXmlBounds::Guard::errorString() const
+{
+    if (!mRefusal.isEmpty() || !mGuarded)
+        return mRefusal;
+    return mGuarded->errorString();
+}
+
 QString ZAVXmlBounds::check(const QString &document)
 {
-    return BoundsScanner(document).run();
+    return boundsRefusal(document, nullptr);
+}
+
+QString ZAVXmlBounds::check(const QString &document, int maximumDepth, int maximumDeclarations)
+{
+    return boundsRefusal(document, nullptr, maximumDepth, maximumDeclarations);
 }
 
 QString ZAVXmlBounds::check(const QByteArray &document)
@@ -218,12 +186,21 @@ QString ZAVXmlBounds::check(const QByteArray &document)
 
 bool ZAVXmlBounds::parse(QXmlReader *reader, const QXmlInputSource *source, QString *refusal)
 {
-    const QString reason = check(source->data());
+    // Counted first, so that the handlers hear nothing of a document beyond the bounds; then
+    // counted again while the reader reads for them, whatever else it is set up to do.
+    QString reason = boundsRefusal(source->data(), reader);
+    bool parsed = false;
+    if (reason.isEmpty()) {
+        QXmlContentHandler *guarded = reader->contentHandler();
+        Guard guard(guarded);
+        reader->setContentHandler(&guard);
+        parsed = reader->parse(source);
+        reader->setContentHandler(guarded);
+        reason = guard.refusal();
+    }
     if (refusal)
         *refusal = reason;
-    if (!reason.isEmpty())
-        return false;
-    return reader->parse(source);
+    return parsed && reason.isEmpty();
 }
 
 QT_WARNING_POP

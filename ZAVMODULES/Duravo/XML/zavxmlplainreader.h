@@ -22,6 +22,10 @@
 
 class QXmlContentHandler;
 
+// The SAX interfaces are deprecated in Qt 5.15; this reader serves their handlers.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
 class DURAVO_EXPORT ZAVXmlPlainReader
 {
 public:
@@ -36,3 +40,5 @@ public:
 
     static Result read(const QString &document, QXmlContentHandler *handler);
 };
+
+QT_WARNING_POP

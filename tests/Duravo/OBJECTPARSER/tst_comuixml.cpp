@@ -477,6 +477,15 @@ void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime_data()
         << QByteArray("<SubDisplay Name=\"d\">" + QByteArray("<Panel>").repeated(200) + QByteArray("</Panel>").repeated(200)
                       + "</SubDisplay>")
         << false;
+    // Valid replies within the bounds that a scanner of the text once refused.
+    QTest::newRow("&nbsp; declared as a character reference")
+        << QByteArray("<!DOCTYPE SubDisplay [<!ENTITY nbsp \"&#160;\">]><SubDisplay Name=\"d\">"
+                      "<Panel Name=\"p\" T=\"a&nbsp;b\"/></SubDisplay>")
+        << false;
+    QTest::newRow("the same default namespace declared again on 17 nested levels")
+        << QByteArray("<SubDisplay Name=\"d\" xmlns=\"urn:d\">" + QByteArray("<Panel xmlns=\"urn:d\">").repeated(17)
+                      + QByteArray("</Panel>").repeated(17) + "</SubDisplay>")
+        << false;
 }
 
 // Replies that crashed the conversation (the simple reader's stack), held it for seconds or

@@ -206,9 +206,12 @@ void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("n"); // the smaller size; a quadratic part shows clearly above it
-    QTest::newRow("distinct element names") << 0 << 20000;
-    QTest::newRow("attributes on one start tag") << 1 << 10000;
-    QTest::newRow("namespace bindings in scope") << 2 << 10000;
+    QTest::addColumn<int>("factor"); // the larger size is this many times the smaller one
+    QTest::newRow("distinct element names") << 0 << 20000 << 2;
+    // Comparing each attribute with all before it costs little beside the rest of a tag of
+    // twenty thousand: the sizes lie further apart, where it takes seconds.
+    QTest::newRow("attributes on one start tag") << 1 << 10000 << 8;
+    QTest::newRow("namespace bindings in scope") << 2 << 10000 << 2;
 }
 
 // The CPU time of this thread: time slices given to other programs of a loaded machine do not count.
@@ -219,15 +222,16 @@ static qint64 threadCpuNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Twice the names, attributes or bindings may take at most three times as long (the best of
-// seven runs of each, the two sizes taking turns, in this thread's CPU time, with some grace for
-// noise); a reader that compares each with all the others before it takes four times as long,
-// and a hundred times as long as this one.
+// The factor times the names, attributes or bindings may take at most one and a half times the
+// factor as long (the best of seven runs of each, the two sizes taking turns, in this thread's
+// CPU time, with some grace for noise); a reader that compares each with all the others before it
+// takes the factor squared as long, and a hundred times as long as this one.
 void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument()
 {
     QFETCH(int, kind);
     QFETCH(int, n);
-    const QString documents[] = {grownDocument(kind, n), grownDocument(kind, 2 * n)};
+    QFETCH(int, factor);
+    const QString documents[] = {grownDocument(kind, n), grownDocument(kind, factor * n)};
     qint64 best[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
     for (int run = 0; run < 7; ++run) {
         for (int i = 0; i < 2; ++i) {
@@ -242,7 +246,7 @@ void tst_ZAVXmlPlainReader::readingTimeGrowsWithTheDocument()
     // before takes seconds there, far above the ceiling.
     const qint64 grace = 30 * 1000 * 1000;
     const qint64 ceiling = 400 * 1000 * 1000;
-    QVERIFY2(best[1] <= 3 * best[0] + grace || best[1] < ceiling,
+    QVERIFY2(2 * best[1] <= 3 * factor * best[0] + 2 * grace || best[1] < ceiling,
              qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(best[0] / 1e6).arg(best[1] / 1e6)));
 }
 

@@ -361,6 +361,11 @@ void TestDynamicDisplay::keyAttributes_data()
     QTest::newRow("a nested element's dds is not the display's")
         << "<SubDisplay fmt=\"F3\"><Field dds=\"NESTED\"/>" << "-F3" << "";
     QTest::newRow("neither dds nor fmt") << "<SubDisplay Name=\"S\"><Field dds=\"N\" fmt=\"M\"/>" << "" << "";
+    // A reader that compares every attribute with all before it takes half a minute here.
+    QString many = QStringLiteral("<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"");
+    for (int i = 0; i < 80000; ++i)
+        many += QStringLiteral(" a%1=\"1\"").arg(i);
+    QTest::newRow("80,000 attributes") << many + QLatin1Char('>') << "LGDSP001-F9" << "";
 }
 
 void TestDynamicDisplay::keyAttributes()
@@ -369,7 +374,10 @@ void TestDynamicDisplay::keyAttributes()
     QFETCH(QString, key);
     QFETCH(QString, user);
     Fixture f;
+    QElapsedTimer timer;
+    timer.start();
     const QByteArray result = f.dynamic->processIncomingDisplay(display(startTag), dynamicDocument("DP"), QString());
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(f.dynamic->cacheSize(), key.isEmpty() ? 0 : 1);
     QCOMPARE(result.isEmpty(), key.isEmpty());
     if (!key.isEmpty())

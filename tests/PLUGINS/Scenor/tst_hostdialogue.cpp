@@ -815,8 +815,9 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime_data()
 {
     QTest::addColumn<QByteArray>("telegram");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("shown"); // a display of its own before the next one
     for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes())
-        QTest::newRow(extreme.name) << extreme.reply << extreme.refused;
+        QTest::newRow(extreme.name) << extreme.reply << extreme.refused << extreme.shownDisplay;
 }
 
 // Telegrams that crashed the session (the simple reader's stack) or held its thread for
@@ -826,6 +827,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
 {
     QFETCH(QByteArray, telegram);
     QFETCH(bool, refused);
+    QFETCH(bool, shown);
     COMGUISES *session = newSession();
     ESTABLISH(session);
     // The login's display is confirmed too: its confirmation must be in before they are counted,
@@ -848,13 +850,13 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     timer.start();
     mHost.sendToSessions(telegram);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9")));
-    QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), shown ? 2 : 1, 60000);
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(),
              QStringLiteral("LGDSP001"));
     // The session answers in order on one connection: an error about the first telegram comes
     // before the confirmation of the display after it.
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + (shown ? 2 : 1));
     const QList<SessionTelegram> errors = parseErrors();
     QCOMPARE(errors.size(), errorsBefore + (refused ? 1 : 0));
     if (refused) {
