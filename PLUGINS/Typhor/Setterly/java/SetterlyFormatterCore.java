@@ -124,6 +124,9 @@ final class SetterlyFormatterCore {
 
     private static FopFactory factory() {
         if (factory == null) {
+            // Image streams are read in memory: the image reader's cache files in the temporary
+            // folder stay behind whenever the worker ends without its VM's shutdown hooks.
+            javax.imageio.ImageIO.setUseCache(false);
             factory = new FopFactoryBuilder(imageFolder(), new ConfinedResolver()).build();
         }
         return factory;
