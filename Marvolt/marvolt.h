@@ -224,6 +224,9 @@ public:
     static bool isMSIUpdate();
     static bool isNotMSIUpdate();
     static void setMSIUpdateParameter(bool set);
+    // On the first start (no profile yet) the mode the parameters give is written to the global
+    // settings; on every later start the settings decide, whatever the parameters say.
+    static void settleInstallerUpdateMode(bool firstStart);
 
     // The parent object of every profile the wizard creates (the main window).
     static QObject *getMainWindow();

@@ -72,6 +72,18 @@ QString Marvolt::productVersion()
     return QStringLiteral("1.6.10.24");
 }
 
+void Marvolt::settleInstallerUpdateMode(bool firstStart)
+{
+    ZAVConfig *config = getGlobalConfig();
+    if (firstStart)
+        config->setValue(QStringLiteral("General/MSIUpdate"), isMSIUpdate());
+    else
+        setMSIUpdateParameter(config->value(QStringLiteral("General/MSIUpdate"), isExpertEnvironment()).toBool());
+    if (isMSIUpdate() || isExpertEnvironment())
+        ZAVLOG(DEBUG, kProgramModule) << "Option " << (isMSIUpdate() ? "MSIUpdate" : "ExpertRuvEre")
+                                      << " is enabled. The plugins won't be copied to profile folder, only links will be created.";
+}
+
 Marvolt::Marvolt(int argc, char **argv, QWidget *parent, Qt::WindowFlags flags)
     : Marvolt(parent, flags)
 {
@@ -157,13 +169,7 @@ void Marvolt::construct(const QStringList &arguments)
     if (config->value(QStringLiteral("General/UUID"), QString()).toString().isEmpty())
         config->setValue(QStringLiteral("General/UUID"), QUuid::createUuid().toString(QUuid::WithoutBraces));
 
-    if (profiles.isEmpty())
-        config->setValue(QStringLiteral("General/MSIUpdate"), isMSIUpdate());
-    else
-        setMSIUpdateParameter(config->value(QStringLiteral("General/MSIUpdate"), isExpertEnvironment()).toBool());
-    if (isMSIUpdate() || isExpertEnvironment())
-        ZAVLOG(DEBUG, kProgramModule) << "Option " << (isMSIUpdate() ? "MSIUpdate" : "ExpertRuvEre")
-                                      << " is enabled. The plugins won't be copied to profile folder, only links will be created.";
+    settleInstallerUpdateMode(profiles.isEmpty());
 
     if (config->value(QStringLiteral("General/Device"), QString()).toString().isEmpty())
         config->setValue(QStringLiteral("General/Device"), QStringLiteral("%COMPUTERNAME%"));

@@ -7,7 +7,8 @@
 # The installed programs find their libraries relative to their own folder ($ORIGIN), so the
 # folder works wherever it lies. A file "parameter_config.xml" in the installed folder gives the
 # start centre a base path in the user's home, since the program folder itself is not writable
-# for its users.
+# for its users, and its installer-update mode: the package updates the installation, so the
+# start centre neither copies plug-ins into profiles nor runs updates of its own.
 
 set(ZAV_INSTALL_DIR "RUVERE" CACHE STRING "The program folder below the installation prefix")
 
@@ -85,12 +86,10 @@ install(FILES ${ZAV_PROGRAM_DIR}/zavicons.bin ${ZAV_PROGRAM_DIR}/templateDynDSP.
   DESTINATION ${ZAV_INSTALL_DIR} COMPONENT workstation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/LANG/ DESTINATION ${ZAV_INSTALL_DIR}/LANG COMPONENT workstation
   FILES_MATCHING PATTERN "*.xml")
-if(ZAV_INSTALL_BASE_PATH)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/parameter_config.xml.in
-    ${CMAKE_BINARY_DIR}/install/parameter_config.xml @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/install/parameter_config.xml
-    DESTINATION ${ZAV_INSTALL_DIR} COMPONENT workstation)
-endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/parameter_config.xml.in
+  ${CMAKE_BINARY_DIR}/install/parameter_config.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/parameter_config.xml
+  DESTINATION ${ZAV_INSTALL_DIR} COMPONENT workstation)
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")

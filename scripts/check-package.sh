@@ -2,8 +2,8 @@
 # Builds the Debian package of the installation from a build folder (cpack -G DEB) and checks it:
 # every program, plug-in and file of the program folder is in it, nothing of the tests or tools
 # is, nothing above /opt/zavira is claimed, the programs find their libraries relative to their own
-# folder, the Debian packages it needs are declared, and (as root) it installs into an empty
-# scratch root and removes from it, leaving /opt.
+# folder, its start centre runs in installer-update mode, the Debian packages it needs are declared,
+# and (as root) it installs into an empty scratch root and removes from it, leaving /opt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
@@ -49,6 +49,9 @@ while IFS= read -r -d '' file; do
     fi
   fi
 done < <(find "$EXTRACT" -type f -print0)
+# The package updates the installation: its start centre runs in installer-update mode.
+grep -q '<MSIUpdate>true</MSIUpdate>' "$EXTRACT$P/parameter_config.xml" 2>/dev/null \
+  || fail "$P/parameter_config.xml does not switch on the installer-update mode (MSIUpdate)"
 rm -rf "$EXTRACT"
 
 # Installed into an empty root and removed again (as root: dpkg sets the files' owners), the

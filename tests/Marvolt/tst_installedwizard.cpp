@@ -1,9 +1,11 @@
 // The installation as "cmake --install" lays it out, in a program folder this test cannot write,
 // used the way a new user does: the start centre's first start runs its wizard (a profile on the
-// demo host with updates requested, every plug-in of the catalogue ticked), which copies each
-// plug-in into the profile, adds it and asks the host for updates; then the installed start
-// centre starts every plug-in of that profile: each loader loads its plug-in from the profile's
-// copy and reports to the start centre, and the GUI session logs on at the demo host.
+// demo host, every plug-in of the catalogue ticked). The installation is updated by its package,
+// so the start centre is in installer-update mode: the wizard adds each plug-in where it lies in
+// the program folder, copies nothing into the profile and runs no update, even for a profile that
+// requests updates; then the installed start centre starts every plug-in of that profile without
+// an update run: each loader loads its plug-in from the program folder and reports to the start
+// centre, and the GUI session logs on at the demo host. Nothing of it logs an ERROR or FATAL line.
 //
 // The wizard runs in this process on the installed program folder (its pages driven by clicks
 // and key strokes, its loaders and update program the installed ones); the second part runs the
@@ -181,6 +183,11 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
     mBase = Marvolt::getStartParameters().value(QStringLiteral("BasePath")).toString();
     QVERIFY2(mBase.startsWith(QDir::homePath() + QLatin1Char('/')), qPrintable(mBase));
     QVERIFY(!QFileInfo::exists(Profile::getProfilesFolder()));
+    // The installation's parameters put the start centre into installer-update mode, which its
+    // first start (no profile yet) keeps in the user's settings before the wizard runs.
+    QVERIFY(Marvolt::isMSIUpdate());
+    Marvolt::settleInstallerUpdateMode(true);
+    QCOMPARE(Marvolt::getGlobalConfig()->value(QStringLiteral("General/MSIUpdate")).toBool(), true);
     ZAVTranslator::getInstance()->setupLanguage(QStringLiteral("ENU"), QStringLiteral("Marvolt"));
     Marvolt::setLanguage(QStringLiteral("ENU"));
 
@@ -244,9 +251,11 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
         QTest::keyClicks(profilePage->lineMLTSRVIP1, QStringLiteral("127.0.0.1"));
         profilePage->lineMLTSRVPORT1->clear();
         QTest::keyClicks(profilePage->lineMLTSRVPORT1, QString::number(mPort));
-        if (!profilePage->checkRequestUpdates->isChecked())
-            QTest::mouseClick(profilePage->checkRequestUpdates, Qt::LeftButton);
-        QVERIFY(profilePage->checkRequestUpdates->isChecked());
+        // The package brings the updates: the page offers no update request (the box yields its
+        // width and starts unchecked). A profile that requests them all the same gets none.
+        QCOMPARE(profilePage->checkRequestUpdates->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        QVERIFY(!profilePage->checkRequestUpdates->isChecked());
+        profilePage->checkRequestUpdates->setChecked(true);
         collectBareIds(&wizard);
         click(QWizard::NextButton);
 
@@ -258,7 +267,7 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
         auto *selectAll = pluginsPage->findChild<QCheckBox *>(QStringLiteral("SelectAllCheckBox"));
         QVERIFY(selectAll);
         QTest::mouseClick(selectAll, Qt::LeftButton);
-        // Setting up the plug-ins (copies, information runs, the update) happens inside this click.
+        // Setting up the plug-ins (their entries and information runs) happens inside this click.
         click(QWizard::NextButton);
 
         QCOMPARE(wizard.currentId(), int(VodevEvererWizard::ConfirmPageId));
@@ -278,13 +287,15 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
     for (int i = 0; i < offered.size(); ++i)
         QVERIFY2(!offered.at(i).isEmpty() && offered.at(i) != mPlugins.at(i), qPrintable(offered.join(", ")));
 
-    // Every plug-in was added, the host had no update for any, and the wizard says so in words.
+    // Every plug-in was added, nothing copied and no update run, and the wizard says so in words.
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
     QCOMPARE(subTitle, QStringLiteral("The profile has been set up."));
     for (const QString &name : qAsConst(offered)) {
         QVERIFY2(lines.contains(QStringLiteral("Plug-in \"%1\" added.").arg(name)), qPrintable(shown));
-        QVERIFY2(lines.contains(QStringLiteral("\"%1\": Current version kept.").arg(name)), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("\"%1\": ").arg(name)), qPrintable(shown));
     }
+    QVERIFY2(!lines.contains(QStringLiteral("Copying files...")) && !lines.contains(QStringLiteral("Update...")),
+             qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("failed")) && !shown.contains(QStringLiteral("could not")),
              qPrintable(shown));
     bareIds.removeDuplicates();
@@ -292,18 +303,22 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
     for (const QString &line : qAsConst(lines))
         QVERIFY2(!isBareId(line), qPrintable(shown));
 
-    // The profile holds an entry of every plug-in, its file in the profile's own copy of the
-    // plug-in's folder, its information from that copy.
+    // The profile holds an entry of every plug-in, its file the one in the program folder, and
+    // requests updates; the profile's folder holds no copy of a plug-in.
     const QList<Profile *> profiles = Profile::getProfiles();
     QCOMPARE(profiles.size(), 1);
     Profile *profile = profiles.first();
+    QVERIFY(profile->isRequestUpdates());
     mProfileId = profile->getId();
     mProfileFolder = QDir(profile->getProfilePath()).canonicalPath();
     QVERIFY(mProfileFolder.startsWith(QDir(mBase).canonicalPath() + QLatin1Char('/')));
+    const QString programPlugins = QDir(kProgram + QStringLiteral("/PLUGINS")).canonicalPath();
     QStringList internalNames;
     for (Plugin *plugin : profile->getPlugins()) {
         const QString folder = QDir(plugin->getFileDir()).canonicalPath();
-        QVERIFY2(folder.startsWith(mProfileFolder + QLatin1Char('/')), qPrintable(plugin->getFilePath()));
+        QCOMPARE(folder, programPlugins + QLatin1Char('/') + plugin->getInternalName());
+        QVERIFY2(!QFileInfo::exists(mProfileFolder + QLatin1Char('/') + plugin->getInternalName()),
+                 qPrintable(plugin->getInternalName()));
         QVERIFY2(!plugin->getName().isEmpty() && !plugin->getInternalName().isEmpty(), qPrintable(plugin->getKey()));
         internalNames << plugin->getInternalName();
         // The user lets the profile start it (as with a double click on its row, below).
@@ -321,9 +336,10 @@ void TestInstalledWizard::wizardSetsUpEveryPluginOfTheCatalogue()
     Marvolt::setGlobalConfig(nullptr);
 }
 
-// The installed start centre starts every plug-in of the profile the wizard made: one loader
-// each, with the plug-in's name and its file in the profile, reporting to the start centre; the
-// GUI session logs on at the demo host.
+// The installed start centre starts every plug-in of the profile the wizard made, with no update
+// run: one loader each, with the plug-in's name and its file in the program folder, reporting to
+// the start centre; the GUI session logs on at the demo host. Neither the wizard nor this run
+// logs an ERROR or FATAL line, in the start centre's logs or the profile's.
 void TestInstalledWizard::everyPluginStartsFromTheProfile()
 {
     if (mProfileId.isEmpty())
@@ -383,31 +399,38 @@ void TestInstalledWizard::everyPluginStartsFromTheProfile()
     QStringList expected = mPlugins;
     expected.sort();
     QCOMPARE(names, expected);
+    const QString programPlugins = QDir(kProgram + QStringLiteral("/PLUGINS")).canonicalPath();
     for (auto it = started.cbegin(); it != started.cend(); ++it) {
         const QString file = QFileInfo(ZavTest::commandLineValue(it.value(), QStringLiteral("PluginFileName"))).canonicalFilePath();
-        QVERIFY2(file.startsWith(mProfileFolder + QLatin1Char('/') + it.key() + QLatin1Char('/')),
+        QVERIFY2(file.startsWith(programPlugins + QLatin1Char('/') + it.key() + QLatin1Char('/')),
                  qPrintable(it.key() + QStringLiteral(": ") + file));
     }
 
     // The GUI session logs on at the host.
     QTRY_VERIFY_WITH_TIMEOUT((mHostOutput += mHost.readAll(), mHostOutput.contains("logon of demo")), 60000);
 
-    // No loader failed to load its plug-in from the profile's copy, and each is still running.
+    // No loader failed to load its plug-in from the program folder, and each is still running.
     const QString loaderLogs = readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")});
     QVERIFY2(!loaderLogs.contains(QStringLiteral("Could not load Plugin")), qPrintable(loaderLogs.right(4000)));
     QCOMPARE(loaders().size(), mPlugins.size());
 
     // The session showed the host's first screen from a profile that the wizard made, which
-    // holds no object catalogue of its own: the installation's counts, and no FATAL or ERROR
-    // line was logged by the plug-ins for it.
+    // holds no object catalogue of its own: the installation's counts.
     const QString dump = mProfileFolder + QStringLiteral("/tempObjects.xml");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump), 30000);
     QVERIFY(!QFileInfo::exists(mProfileFolder + QStringLiteral("/objects.xml")));
     QVERIFY(QFileInfo::exists(kProgram + QStringLiteral("/objects.xml")));
+
+    // The update program never ran, for the wizard nor at this start, and no FATAL or ERROR line
+    // was logged since the wizard began: by the start centre, its wizard, the loaders or the
+    // plug-ins.
+    QVERIFY(!QFileInfo::exists(logs + QStringLiteral("/Renovel")));
     QStringList errors;
-    for (const QString &line : readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")}).split('\n')) {
-        if (line.contains(QStringLiteral("|FATAL  |")) || line.contains(QStringLiteral("|ERROR  |")))
-            errors << line;
+    for (const QString &folder : {logs, mProfileFolder + QStringLiteral("/LOGS")}) {
+        for (const QString &line : readAll(folder, {QStringLiteral("*.log")}).split('\n')) {
+            if (line.contains(QStringLiteral("|FATAL  |")) || line.contains(QStringLiteral("|ERROR  |")))
+                errors << line;
+        }
     }
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }

@@ -110,10 +110,11 @@ void tst_TrafolenPlugin::identity()
 void tst_TrafolenPlugin::pluginPath()
 {
     KRTTLSSes other;
-    QVERIFY(mPlugin->setPluginPath(QStringLiteral("/opt/zav/plugins")));
-    QCOMPARE(mPlugin->getPluginPath(), QStringLiteral("/opt/zav/plugins"));
+    const QString folder = mDir.filePath(QStringLiteral("PLUGINS/Trafolen"));
+    QVERIFY(mPlugin->setPluginPath(folder));
+    QCOMPARE(mPlugin->getPluginPath(), folder);
     // One folder per process, whichever object asks.
-    QCOMPARE(other.getPluginPath(), QStringLiteral("/opt/zav/plugins"));
+    QCOMPARE(other.getPluginPath(), folder);
 }
 
 void tst_TrafolenPlugin::initLogging_data()

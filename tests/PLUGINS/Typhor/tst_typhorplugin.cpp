@@ -168,8 +168,10 @@ void tst_TyphorPlugin::propertiesBeforeInit()
     QCOMPARE(plugin.getMaxInstanceNumber(), 1);
     QCOMPARE(plugin.getRequestedInstanceNumber(), 1);
     QVERIFY(!plugin.getPluginConfig());
-    QVERIFY(plugin.setPluginPath(QStringLiteral("/opt/zav/plugins")));
-    QCOMPARE(TyphorCTRL::pluginPath(), QStringLiteral("/opt/zav/plugins"));
+    // The later starts make their work folder in it: it lies in the test's own folder.
+    const QString folder = mDir.filePath(QStringLiteral("PLUGINS/Typhor"));
+    QVERIFY(plugin.setPluginPath(folder));
+    QCOMPARE(TyphorCTRL::pluginPath(), folder);
 }
 
 void tst_TyphorPlugin::propertiesAfterInit()
