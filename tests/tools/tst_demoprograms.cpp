@@ -14,15 +14,19 @@
 #include "logfilethread.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
+#include "zavdataitem.h"
+#include "zavfooterview.h"
 #include "zavheaderview.h"
 #include "zavinstanceinterface.h"
 #include "zavmenuview.h"
+#include "zavproxymodel.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 #include "zavtimetable.h"
 #include "zavtimetableitem.h"
 #include "zavtimetablescale.h"
 #include "zavtimetablescene.h"
+#include "zavtableview.h"
 #include "zavtimetableview.h"
 #include "zavtreecontainer.h"
 #include "zavwindowtemplate.h"
@@ -46,11 +50,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarSet>
@@ -148,6 +155,28 @@ QWidget *sessionWindow()
         if (top->isVisible() && top->findChild<ZAVMenuView *>())
             return top;
     return nullptr;
+}
+
+// What keeps a part of a screen from lying whole in sight, or empty when it does: the screen's
+// scroll area must not scroll sideways (its content fits the window's width), and the part's
+// rectangle lies inside the scroll area's visible viewport.
+QString notWhole(QWidget *screen, QWidget *part)
+{
+    QScrollArea *area = nullptr;
+    for (QWidget *up = screen->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    if (!area || !part)
+        return QStringLiteral("no scroll area or no part");
+    const QRect inArea(part->mapTo(area->viewport(), QPoint(0, 0)), part->size());
+    const QString where = QStringLiteral("%1 at %2,%3 %4x%5 in a viewport of %6x%7, screen %8x%9 (least %10), scrolls %11")
+                              .arg(part->objectName())
+                              .arg(inArea.x()).arg(inArea.y()).arg(inArea.width()).arg(inArea.height())
+                              .arg(area->viewport()->width()).arg(area->viewport()->height())
+                              .arg(screen->width()).arg(screen->height()).arg(screen->minimumSizeHint().width())
+                              .arg(area->horizontalScrollBar()->maximum());
+    if (area->horizontalScrollBar()->maximum() > 0 || !area->viewport()->rect().contains(inArea))
+        return where;
+    return QString();
 }
 
 // Answers modal dialogs from a timer: the test's handler first, else they are closed.
@@ -264,6 +293,9 @@ void tst_DemoPrograms::session()
     QTRY_VERIFY_WITH_TIMEOUT(DemoTest::bareTextIds(window).isEmpty(), 10000);
     bareIds(window);
 
+    // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
+    // two thirds of it, or the window's least size where that is more).
+    window->resize(QSize(853, 533).expandedTo(window->minimumSizeHint()));
     auto choose = [&](const QString &number, const QString &screen) -> QWidget * {
         auto *menu = window->findChild<ZAVMenuView *>();
         auto *entry = menu ? menu->findChild<ZAVAction *>(number) : nullptr;
@@ -321,6 +353,19 @@ void tst_DemoPrograms::session()
                  qPrintable(QStringLiteral("columns %1 wide, viewport %2").arg(columns->length()).arg(stockTable->viewport()->width())));
     QVERIFY2(stockTable->rowAt(stockTable->viewport()->height() - 1) < 0 || stockTable->rowAt(stockTable->viewport()->height() - 1) >= 6,
              qPrintable(QString::number(stockTable->viewport()->height())));
+    // At the session's own window size the chart lies whole in sight (no sideways scrolling),
+    // and so does the footer, which shows the file's total under its columns.
+    QTRY_VERIFY2(notWhole(stock, chartWidget).isEmpty(), qPrintable(notWhole(stock, chartWidget)));
+    auto *stockFooter = qobject_cast<ZAVFooterView *>(qobject_cast<ZAVTableView *>(stockTable)->getFooterView());
+    QVERIFY(stockFooter && stockFooter->isVisible());
+    QVERIFY2(notWhole(stock, stockFooter).isEmpty(), qPrintable(notWhole(stock, stockFooter)));
+    auto footerText = [](ZAVFooterView *footer, int column) {
+        auto *proxy = qobject_cast<ZAVProxyModel *>(footer->model());
+        ZAVDataItem *item = proxy ? proxy->getFooterItem(column, Qt::Horizontal) : nullptr;
+        return item ? item->itemData(item->getColumn(), Qt::DisplayRole).toString().trimmed() : QString();
+    };
+    QCOMPARE(footerText(stockFooter, 1), QStringLiteral("Total"));
+    QCOMPARE(footerText(stockFooter, 4), QStringLiteral("4886"));
     // The header's context menu offers the table's exports, as the screen file says.
     auto *header = qobject_cast<ZAVHeaderView *>(columns);
     QVERIFY(header && header->isUserFunctionsEnabled());
@@ -361,6 +406,9 @@ void tst_DemoPrograms::session()
     QVERIFY(unit && unit->model());
     QCOMPARE(unit->model()->rowCount(), 5);
     QVERIFY(modelTexts(unit->model()).contains(QStringLiteral("Cartons 40x30")));
+    // The load unit lies whole in sight beside the map: the board below does not make the screen
+    // wider than the window.
+    QTRY_VERIFY2(notWhole(picking, unit).isEmpty(), qPrintable(notWhole(picking, unit)));
     auto *plan = picking->findChild<ZAVTimeTable *>(QStringLiteral("DockPlan"));
     QVERIFY(plan);
     QTRY_VERIFY_WITH_TIMEOUT(plan->model() != nullptr, 20000);
@@ -459,6 +507,17 @@ void tst_DemoPrograms::session()
     QVERIFY(objectBars);
     QTRY_VERIFY(!objectBars->barSets().isEmpty());
     QCOMPARE(objectBars->barSets().first()->sum(), 10.0);
+    // The chart lies whole in sight; its tool strip (the editor's and the zoom buttons) stays
+    // inside it, in a band above the chart's title.
+    QWidget *objectsChartWidget = panel->findChild<QWidget *>(QStringLiteral("ObjectsChart"));
+    QVERIFY(objectsChartWidget);
+    QTRY_VERIFY2(notWhole(description, objectsChartWidget).isEmpty(), qPrintable(notWhole(description, objectsChartWidget)));
+    auto *strip = objectsChartWidget->findChild<QToolBar *>(QStringLiteral("DynamicControl"), Qt::FindDirectChildrenOnly);
+    QVERIFY(strip && strip->isVisible() && strip->actions().size() == 4);
+    QTRY_VERIFY2(objectsChartWidget->rect().contains(strip->geometry()),
+                 qPrintable(QStringLiteral("strip %1,%2 %3x%4 in a chart %5 wide").arg(strip->x()).arg(strip->y())
+                                .arg(strip->width()).arg(strip->height()).arg(objectsChartWidget->width())));
+    QVERIFY(objectsChart->mapTo(objectsChartWidget, QPoint(0, 0)).y() >= strip->geometry().bottom());
     bareIds(window);
     // The session lays the dynamic display over the display: the parser, which builds the host's
     // objects, does not meet it.
