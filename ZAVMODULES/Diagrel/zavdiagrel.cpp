@@ -200,7 +200,9 @@ QSize ZAVDiagrel::minimumSizeHint() const
 
 QSize ZAVDiagrel::sizeHint() const
 {
-    return minimumSizeHint();
+    // Where there is room: a plot area that shows the labels of a dozen categories.
+    const QFontMetrics metrics(font());
+    return QSize(metrics.averageCharWidth() * 46, metrics.height() * 16);
 }
 
 void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
