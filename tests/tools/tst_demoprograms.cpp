@@ -51,6 +51,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -59,12 +60,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 
 #include <signal.h>
 
@@ -214,6 +217,7 @@ class tst_DemoPrograms : public QObject
 private slots:
     void initTestCase();
     void session();
+    void sessionTypeAhead();
     void printManager();
     void transport();
     void monitor();
@@ -640,6 +644,157 @@ void tst_DemoPrograms::session()
 
 // The print manager logs on to the output queue and prints both jobs the host sends: the
 // formatting-objects job becomes a PDF, the raw job keeps its printer data.
+// Keys typed ahead are never lost: "Alt+D, 2, Enter" typed right after closing the goods receipt's
+// window "Receipt booked" with its OK (the host answers with the main menu) opens the stock list,
+// whether the keys come while the host answers, as the window goes, once the menu shows, or while
+// no widget of the menu's window has the focus yet.
+void tst_DemoPrograms::sessionTypeAhead()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    // The host's answer to a function key waits while the test holds it (the answer comes from
+    // the host's own thread).
+    ZavHostSim::DemoHost *demoHost = demo.services()->demoHost();
+    ZavHostSim::SessionHost *host = demo.services()->sessionHost();
+    QSemaphore answerHeld;
+    std::atomic<bool> holding{false};
+    std::atomic<int> functionCalls{0};
+    host->setTelegramResponder([&](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("FunctionCall")) {
+            ++functionCalls;
+            if (holding)
+                answerHeld.tryAcquire(1, 30000);
+        }
+        return demoHost->answer(telegram);
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    QWidget *window = sessionWindow();
+    QVERIFY(window);
+    // The break message that comes with the window is read and closed.
+    ModalHandler modals([](QDialog *) { return false; });
+    // As a desktop's window manager does: when the active window has closed, the session's main
+    // window is the active one again.
+    QTimer windowManager;
+    windowManager.setInterval(20);
+    connect(&windowManager, &QTimer::timeout, window, [window] {
+        if (!QApplication::activeWindow() && window->isVisible())
+            window->activateWindow();
+    });
+    windowManager.start();
+
+    // A key as the user types it: into the widget that has the focus, or the active window (the
+    // window system holds keys while no window is active).
+    auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), 20000);
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, key, modifiers);
+    };
+    auto waitFor = [](const QString &screen) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!display(screen) && timer.elapsed() < 20000)
+            QTest::qWait(10);
+        return display(screen) != nullptr;
+    };
+
+    enum Moment { HostAnswers, WindowGoes, MenuShows, FocusNowhere };
+    const QStringList moments{QStringLiteral("while the host answers"), QStringLiteral("as the window goes"),
+                              QStringLiteral("once the menu shows"), QStringLiteral("while no widget has the focus")};
+    for (int moment = HostAnswers; moment <= FocusNowhere; ++moment) {
+        const QByteArray round = moments.at(moment).toUtf8();
+        // The goods receipt and its window, as the user gets there: the menu's first entry,
+        // then Enter on the form.
+        QVERIFY2(display(QStringLiteral("MAIN")), round.constData());
+        auto *menu = window->findChild<ZAVMenuView *>();
+        auto *entry = menu ? menu->findChild<ZAVAction *>(QStringLiteral("1")) : nullptr;
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY2(waitFor(QStringLiteral("RECEIPT")), round.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                     && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
+                                 20000);
+        type(Qt::Key_Return);
+        QVERIFY2(waitFor(QStringLiteral("CONFIRM")), round.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QDialog *>(QApplication::activeModalWidget()), 20000);
+        QPointer<QWidget> confirm = display(QStringLiteral("CONFIRM"));
+        QPointer<QWidget> form = display(QStringLiteral("RECEIPT"));
+        QVERIFY(confirm && form);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()), 20000);
+
+        bool typed = false;
+        QMetaObject::Connection trigger;
+        auto typeStockList = [&]() {
+            if (typed)
+                return;
+            typed = true;
+            QObject::disconnect(trigger);
+            type(Qt::Key_D, Qt::AltModifier);
+            type(Qt::Key_2);
+            type(Qt::Key_Return);
+        };
+        if (moment == WindowGoes)
+            trigger = connect(confirm.data(), &QObject::destroyed, qApp,
+                              [&]() { QTimer::singleShot(0, qApp, typeStockList); });
+        // The window's OK, by Enter: its function key goes to the host.
+        const int callsBefore = functionCalls;
+        holding = moment == HostAnswers;
+        type(Qt::Key_Return);
+        if (moment == HostAnswers) {
+            QTRY_VERIFY_WITH_TIMEOUT(functionCalls > callsBefore, 20000);
+            typeStockList();
+            holding = false;
+            answerHeld.release();
+        }
+        if (moment == MenuShows) {
+            QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            typeStockList();
+        }
+        if (moment == FocusNowhere) {
+            // The menu's window is active, but the widget that had the focus has gone (as a
+            // closing window's widgets go) and none has it yet: the digit goes to the window
+            // itself. The user then clicks into the direct input's line and presses Enter.
+            QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            QApplication::focusWidget()->clearFocus();
+            QVERIFY(!QApplication::focusWidget() && QApplication::activeWindow() == window);
+            typed = true;
+            type(Qt::Key_2);
+            auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
+            QVERIFY(directLine);
+            directLine->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(directLine->text(), QStringLiteral("2"), 5000);
+            type(Qt::Key_Return);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(typed, round.constData(), 20000);
+        // The stock list, and nothing else: not the goods receipt anew.
+        auto receiptAnew = [&form]() {
+            QWidget *shown = display(QStringLiteral("RECEIPT"));
+            return shown && shown != form;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!display(QStringLiteral("STOCK")) && !receiptAnew() && timer.elapsed() < 20000)
+            QTest::qWait(10);
+        QVERIFY2(display(QStringLiteral("STOCK")),
+                 qPrintable(moments.at(moment) + QStringLiteral(": ")
+                            + (receiptAnew() ? QStringLiteral("the goods receipt opened") : QStringLiteral("nothing opened"))));
+        auto *f3 = display(QStringLiteral("STOCK"))->findChild<ZAVAction *>(QStringLiteral("F3"));
+        QVERIFY(f3);
+        f3->trigger();
+        QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+    }
+}
+
 void tst_DemoPrograms::printManager()
 {
     const PrintImagesOfTheTest images;
