@@ -3,7 +3,7 @@
 #
 #   zav_add_pictures(<target> <set>)
 #
-# Sets: "diagrel", "vigilor"; "functionicons" is the sample of the function-key pictures a host
+# Sets: "diagrel", "vigilor", "widgets"; "functionicons" is the sample of the function-key pictures a host
 # delivers beside a plug-in (target functionicons_sample writes it as functionicons.bin).
 
 function(zav_picturesgen)

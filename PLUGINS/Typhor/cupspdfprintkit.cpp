@@ -69,13 +69,25 @@ bool CupsPdfPrintKit::printerExists(const QByteArray &printer)
 {
     mOwnCode = 0;
     cups_dest_t *dest = printer.isEmpty() ? nullptr : cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.constData(), nullptr);
-    if (!dest) {
-        if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
-            setOwnError(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist: " + printer);
-        return false;
+    if (dest) {
+        cupsFreeDests(1, dest);
+        return true;
     }
-    cupsFreeDests(1, dest);
-    return true;
+    // The error says in words why nothing can be printed: no printing system answers, no printer
+    // is set up at all, or none of this name.
+    const ipp_status_t status = cupsLastError();
+    const QByteArray statusText = cupsLastErrorString();
+    if (status >= IPP_STATUS_ERROR_INTERNAL) {
+        setOwnError(int(status), "No printing system (CUPS) answers on this computer, so no printer can be reached ("
+                                     + statusText + ")");
+    } else if (printers().isEmpty()) {
+        setOwnError(IPP_STATUS_ERROR_NOT_FOUND, "No printer is set up on this computer: " + printer);
+    } else if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND) {
+        setOwnError(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist: " + printer);
+    } else {
+        setOwnError(int(status), statusText);
+    }
+    return false;
 }
 
 bool CupsPdfPrintKit::openPrinter(const QByteArray &printer)

@@ -191,15 +191,18 @@ ZAVDiagrel::~ZAVDiagrel() = default;
 
 QSize ZAVDiagrel::minimumSizeHint() const
 {
-    // Measured in the widget's font: a title of some thirty characters, and a plot area beside
-    // the value axis that still leaves room for the labels of a dozen categories.
+    // Measured in the widget's font: a title of some twenty-five characters, and a plot area
+    // beside the value axis that still holds a dozen bars. More room makes it more readable; this
+    // much lets it stand beside a list of six columns in a window of two thirds of a screen.
     const QFontMetrics metrics(font());
-    return QSize(metrics.averageCharWidth() * 46, metrics.height() * 16);
+    return QSize(metrics.averageCharWidth() * 32, metrics.height() * 16);
 }
 
 QSize ZAVDiagrel::sizeHint() const
 {
-    return minimumSizeHint();
+    // Where there is room: a plot area that shows the labels of a dozen categories.
+    const QFontMetrics metrics(font());
+    return QSize(metrics.averageCharWidth() * 46, metrics.height() * 16);
 }
 
 void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,

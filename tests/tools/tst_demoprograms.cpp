@@ -14,15 +14,19 @@
 #include "logfilethread.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
+#include "zavdataitem.h"
+#include "zavfooterview.h"
 #include "zavheaderview.h"
 #include "zavinstanceinterface.h"
 #include "zavmenuview.h"
+#include "zavproxymodel.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 #include "zavtimetable.h"
 #include "zavtimetableitem.h"
 #include "zavtimetablescale.h"
 #include "zavtimetablescene.h"
+#include "zavtableview.h"
 #include "zavtimetableview.h"
 #include "zavtreecontainer.h"
 #include "zavwindowtemplate.h"
@@ -46,18 +50,24 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QSemaphore>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -151,6 +161,28 @@ QWidget *sessionWindow()
     return nullptr;
 }
 
+// What keeps a part of a screen from lying whole in sight, or empty when it does: the screen's
+// scroll area must not scroll sideways (its content fits the window's width), and the part's
+// rectangle lies inside the scroll area's visible viewport.
+QString notWhole(QWidget *screen, QWidget *part)
+{
+    QScrollArea *area = nullptr;
+    for (QWidget *up = screen->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    if (!area || !part)
+        return QStringLiteral("no scroll area or no part");
+    const QRect inArea(part->mapTo(area->viewport(), QPoint(0, 0)), part->size());
+    const QString where = QStringLiteral("%1 at %2,%3 %4x%5 in a viewport of %6x%7, screen %8x%9 (least %10), scrolls %11")
+                              .arg(part->objectName())
+                              .arg(inArea.x()).arg(inArea.y()).arg(inArea.width()).arg(inArea.height())
+                              .arg(area->viewport()->width()).arg(area->viewport()->height())
+                              .arg(screen->width()).arg(screen->height()).arg(screen->minimumSizeHint().width())
+                              .arg(area->horizontalScrollBar()->maximum());
+    if (area->horizontalScrollBar()->maximum() > 0 || !area->viewport()->rect().contains(inArea))
+        return where;
+    return QString();
+}
+
 // Answers modal dialogs from a timer: the test's handler first, else they are closed.
 class ModalHandler : public QObject
 {
@@ -186,6 +218,7 @@ class tst_DemoPrograms : public QObject
 private slots:
     void initTestCase();
     void session();
+    void sessionTypeAhead();
     void printManager();
     void transport();
     void monitor();
@@ -265,6 +298,9 @@ void tst_DemoPrograms::session()
     QTRY_VERIFY_WITH_TIMEOUT(DemoTest::bareTextIds(window).isEmpty(), 10000);
     bareIds(window);
 
+    // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
+    // two thirds of it, or the window's least size where that is more).
+    window->resize(QSize(853, 533).expandedTo(window->minimumSizeHint()));
     auto choose = [&](const QString &number, const QString &screen) -> QWidget * {
         auto *menu = window->findChild<ZAVMenuView *>();
         auto *entry = menu ? menu->findChild<ZAVAction *>(number) : nullptr;
@@ -322,6 +358,19 @@ void tst_DemoPrograms::session()
                  qPrintable(QStringLiteral("columns %1 wide, viewport %2").arg(columns->length()).arg(stockTable->viewport()->width())));
     QVERIFY2(stockTable->rowAt(stockTable->viewport()->height() - 1) < 0 || stockTable->rowAt(stockTable->viewport()->height() - 1) >= 6,
              qPrintable(QString::number(stockTable->viewport()->height())));
+    // At the session's own window size the chart lies whole in sight (no sideways scrolling),
+    // and so does the footer, which shows the file's total under its columns.
+    QTRY_VERIFY2(notWhole(stock, chartWidget).isEmpty(), qPrintable(notWhole(stock, chartWidget)));
+    auto *stockFooter = qobject_cast<ZAVFooterView *>(qobject_cast<ZAVTableView *>(stockTable)->getFooterView());
+    QVERIFY(stockFooter && stockFooter->isVisible());
+    QVERIFY2(notWhole(stock, stockFooter).isEmpty(), qPrintable(notWhole(stock, stockFooter)));
+    auto footerText = [](ZAVFooterView *footer, int column) {
+        auto *proxy = qobject_cast<ZAVProxyModel *>(footer->model());
+        ZAVDataItem *item = proxy ? proxy->getFooterItem(column, Qt::Horizontal) : nullptr;
+        return item ? item->itemData(item->getColumn(), Qt::DisplayRole).toString().trimmed() : QString();
+    };
+    QCOMPARE(footerText(stockFooter, 1), QStringLiteral("Total"));
+    QCOMPARE(footerText(stockFooter, 4), QStringLiteral("4886"));
     // The header's context menu offers the table's exports, as the screen file says.
     auto *header = qobject_cast<ZAVHeaderView *>(columns);
     QVERIFY(header && header->isUserFunctionsEnabled());
@@ -362,6 +411,9 @@ void tst_DemoPrograms::session()
     QVERIFY(unit && unit->model());
     QCOMPARE(unit->model()->rowCount(), 5);
     QVERIFY(modelTexts(unit->model()).contains(QStringLiteral("Cartons 40x30")));
+    // The load unit lies whole in sight beside the map: the board below does not make the screen
+    // wider than the window.
+    QTRY_VERIFY2(notWhole(picking, unit).isEmpty(), qPrintable(notWhole(picking, unit)));
     auto *plan = picking->findChild<ZAVTimeTable *>(QStringLiteral("DockPlan"));
     QVERIFY(plan);
     QTRY_VERIFY_WITH_TIMEOUT(plan->model() != nullptr, 20000);
@@ -460,6 +512,17 @@ void tst_DemoPrograms::session()
     QVERIFY(objectBars);
     QTRY_VERIFY(!objectBars->barSets().isEmpty());
     QCOMPARE(objectBars->barSets().first()->sum(), 10.0);
+    // The chart lies whole in sight; its tool strip (the editor's and the zoom buttons) stays
+    // inside it, in a band above the chart's title.
+    QWidget *objectsChartWidget = panel->findChild<QWidget *>(QStringLiteral("ObjectsChart"));
+    QVERIFY(objectsChartWidget);
+    QTRY_VERIFY2(notWhole(description, objectsChartWidget).isEmpty(), qPrintable(notWhole(description, objectsChartWidget)));
+    auto *strip = objectsChartWidget->findChild<QToolBar *>(QStringLiteral("DynamicControl"), Qt::FindDirectChildrenOnly);
+    QVERIFY(strip && strip->isVisible() && strip->actions().size() == 4);
+    QTRY_VERIFY2(objectsChartWidget->rect().contains(strip->geometry()),
+                 qPrintable(QStringLiteral("strip %1,%2 %3x%4 in a chart %5 wide").arg(strip->x()).arg(strip->y())
+                                .arg(strip->width()).arg(strip->height()).arg(objectsChartWidget->width())));
+    QVERIFY(objectsChart->mapTo(objectsChartWidget, QPoint(0, 0)).y() >= strip->geometry().bottom());
     bareIds(window);
     // The session lays the dynamic display over the display: the parser, which builds the host's
     // objects, does not meet it.
@@ -582,6 +645,157 @@ void tst_DemoPrograms::session()
 
 // The print manager logs on to the output queue and prints both jobs the host sends: the
 // formatting-objects job becomes a PDF, the raw job keeps its printer data.
+// Keys typed ahead are never lost: "Alt+D, 2, Enter" typed right after closing the goods receipt's
+// window "Receipt booked" with its OK (the host answers with the main menu) opens the stock list,
+// whether the keys come while the host answers, as the window goes, once the menu shows, or while
+// no widget of the menu's window has the focus yet.
+void tst_DemoPrograms::sessionTypeAhead()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    // The host's answer to a function key waits while the test holds it (the answer comes from
+    // the host's own thread).
+    ZavHostSim::DemoHost *demoHost = demo.services()->demoHost();
+    ZavHostSim::SessionHost *host = demo.services()->sessionHost();
+    QSemaphore answerHeld;
+    std::atomic<bool> holding{false};
+    std::atomic<int> functionCalls{0};
+    host->setTelegramResponder([&](const ZavHostSim::SessionTelegram &telegram) {
+        if (telegram.controlType == QLatin1String("FunctionCall")) {
+            ++functionCalls;
+            if (holding)
+                answerHeld.tryAcquire(1, 30000);
+        }
+        return demoHost->answer(telegram);
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    QWidget *window = sessionWindow();
+    QVERIFY(window);
+    // The break message that comes with the window is read and closed.
+    ModalHandler modals([](QDialog *) { return false; });
+    // As a desktop's window manager does: when the active window has closed, the session's main
+    // window is the active one again.
+    QTimer windowManager;
+    windowManager.setInterval(20);
+    connect(&windowManager, &QTimer::timeout, window, [window] {
+        if (!QApplication::activeWindow() && window->isVisible())
+            window->activateWindow();
+    });
+    windowManager.start();
+
+    // A key as the user types it: into the widget that has the focus, or the active window (the
+    // window system holds keys while no window is active).
+    auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), 20000);
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, key, modifiers);
+    };
+    auto waitFor = [](const QString &screen) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!display(screen) && timer.elapsed() < 20000)
+            QTest::qWait(10);
+        return display(screen) != nullptr;
+    };
+
+    enum Moment { HostAnswers, WindowGoes, MenuShows, FocusNowhere };
+    const QStringList moments{QStringLiteral("while the host answers"), QStringLiteral("as the window goes"),
+                              QStringLiteral("once the menu shows"), QStringLiteral("while no widget has the focus")};
+    for (int moment = HostAnswers; moment <= FocusNowhere; ++moment) {
+        const QByteArray round = moments.at(moment).toUtf8();
+        // The goods receipt and its window, as the user gets there: the menu's first entry,
+        // then Enter on the form.
+        QVERIFY2(display(QStringLiteral("MAIN")), round.constData());
+        auto *menu = window->findChild<ZAVMenuView *>();
+        auto *entry = menu ? menu->findChild<ZAVAction *>(QStringLiteral("1")) : nullptr;
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY2(waitFor(QStringLiteral("RECEIPT")), round.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                     && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
+                                 20000);
+        type(Qt::Key_Return);
+        QVERIFY2(waitFor(QStringLiteral("CONFIRM")), round.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QDialog *>(QApplication::activeModalWidget()), 20000);
+        QPointer<QWidget> confirm = display(QStringLiteral("CONFIRM"));
+        QPointer<QWidget> form = display(QStringLiteral("RECEIPT"));
+        QVERIFY(confirm && form);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()), 20000);
+
+        bool typed = false;
+        QMetaObject::Connection trigger;
+        auto typeStockList = [&]() {
+            if (typed)
+                return;
+            typed = true;
+            QObject::disconnect(trigger);
+            type(Qt::Key_D, Qt::AltModifier);
+            type(Qt::Key_2);
+            type(Qt::Key_Return);
+        };
+        if (moment == WindowGoes)
+            trigger = connect(confirm.data(), &QObject::destroyed, qApp,
+                              [&]() { QTimer::singleShot(0, qApp, typeStockList); });
+        // The window's OK, by Enter: its function key goes to the host.
+        const int callsBefore = functionCalls;
+        holding = moment == HostAnswers;
+        type(Qt::Key_Return);
+        if (moment == HostAnswers) {
+            QTRY_VERIFY_WITH_TIMEOUT(functionCalls > callsBefore, 20000);
+            typeStockList();
+            holding = false;
+            answerHeld.release();
+        }
+        if (moment == MenuShows) {
+            QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            typeStockList();
+        }
+        if (moment == FocusNowhere) {
+            // The menu's window is active, but the widget that had the focus has gone (as a
+            // closing window's widgets go) and none has it yet: the digit goes to the window
+            // itself. The user then clicks into the direct input's line and presses Enter.
+            QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            QApplication::focusWidget()->clearFocus();
+            QVERIFY(!QApplication::focusWidget() && QApplication::activeWindow() == window);
+            typed = true;
+            type(Qt::Key_2);
+            auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
+            QVERIFY(directLine);
+            directLine->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(directLine->text(), QStringLiteral("2"), 5000);
+            type(Qt::Key_Return);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(typed, round.constData(), 20000);
+        // The stock list, and nothing else: not the goods receipt anew.
+        auto receiptAnew = [&form]() {
+            QWidget *shown = display(QStringLiteral("RECEIPT"));
+            return shown && shown != form;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!display(QStringLiteral("STOCK")) && !receiptAnew() && timer.elapsed() < 20000)
+            QTest::qWait(10);
+        QVERIFY2(display(QStringLiteral("STOCK")),
+                 qPrintable(moments.at(moment) + QStringLiteral(": ")
+                            + (receiptAnew() ? QStringLiteral("the goods receipt opened") : QStringLiteral("nothing opened"))));
+        auto *f3 = display(QStringLiteral("STOCK"))->findChild<ZAVAction *>(QStringLiteral("F3"));
+        QVERIFY(f3);
+        f3->trigger();
+        QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
+    }
+}
+
 void tst_DemoPrograms::printManager()
 {
     const PrintImagesOfTheTest images;

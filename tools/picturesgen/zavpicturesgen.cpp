@@ -6,8 +6,8 @@
 //   zavpicturesgen <set> <output folder>
 //
 // Sets: "diagrel" (the chart plug-in's series pictures, icon and logo), "vigilor" (the system
-// monitor's tool pictures) and "functionicons" (the function-key pictures a host delivers beside
-// a plug-in as "functionicons.bin").
+// monitor's tool pictures), "widgets" (the screen widgets' own tool pictures) and "functionicons"
+// (the function-key pictures a host delivers beside a plug-in as "functionicons.bin").
 
 #include <QColor>
 #include <QDir>
@@ -195,6 +195,18 @@ void enter(QPainter &p)
     p.drawPolygon(QPolygonF({QPointF(4, 19), QPointF(12, 12), QPointF(12, 26)}));
 }
 
+// A round badge with a plus (adds an entry) or a minus (removes one).
+void plusMinus(QPainter &p, bool plus)
+{
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(plus ? kGreen : kRed);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9.5, 16), QPointF(22.5, 16));
+    if (plus)
+        p.drawLine(QPointF(16, 9.5), QPointF(16, 22.5));
+}
+
 // Segments of one character in a 6 x 10 cell at (x, y): a top, b upper right, c lower right,
 // d bottom, e lower left, f upper left, g middle.
 void segments(QPainter &p, qreal x, qreal y, const char *on)
@@ -258,6 +270,11 @@ std::vector<Picture> pictures(const QString &set)
             {QStringLiteral("ZAVAction_F6_RTL.png"), 32, [](QPainter &p) { arrow(p, true); }},
             {QStringLiteral("ZAVAction_Autorefresh.png"), 32, autoRefresh},
         };
+    } else if (set == QLatin1String("widgets")) {
+        out = {
+            {QStringLiteral("edit_add.png"), 32, [](QPainter &p) { plusMinus(p, true); }},
+            {QStringLiteral("edit_remove.png"), 32, [](QPainter &p) { plusMinus(p, false); }},
+        };
     } else if (set == QLatin1String("functionicons")) {
         for (int key = 1; key <= 24; ++key) {
             const QString name = QStringLiteral("ZAVAction_F%1.png").arg(key);
@@ -280,7 +297,7 @@ std::vector<Picture> pictures(const QString &set)
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zavpicturesgen diagrel|vigilor|functionicons <output folder>\n");
+        std::fprintf(stderr, "usage: zavpicturesgen diagrel|vigilor|widgets|functionicons <output folder>\n");
         return 2;
     }
     const QString set = QString::fromLocal8Bit(argv[1]);

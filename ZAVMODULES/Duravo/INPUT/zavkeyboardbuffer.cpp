@@ -76,7 +76,48 @@ bool isKeyEventType(QEvent::Type type)
     return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
 }
 
+// Whether the window shows a display of the session (the session marks its displays with its id).
+bool holdsSessionDisplay(QWidget *window, const QString &sessionId)
+{
+    if (window->property("SessionLabel").toString() == sessionId)
+        return true;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        const QVariant label = widget->property("SessionLabel");
+        if (label.isValid() && label.toString() == sessionId)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// Keys that come while no widget has the focus - a window of the session closes, the next one
+// has not taken the focus yet - go to the window itself, where no screen widget's filter sees
+// them. The catcher, installed on the application, hands such keys of the session's windows to
+// the buffer, which keeps them for the widget that gets the focus next.
+class WindowKeyCatcher : public QObject
+{
+public:
+    explicit WindowKeyCatcher(ZAVKeyboardBuffer *buffer) : QObject(buffer), mBuffer(buffer) {}
+
+    QString sessionId;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!isKeyEventType(event->type()) || !watched->isWidgetType() || QApplication::focusWidget())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !mBuffer->isEnabled() || !holdsSessionDisplay(window, sessionId))
+            return false;
+        return mBuffer->eventFilter(watched, event);
+    }
+
+private:
+    ZAVKeyboardBuffer *mBuffer;
+};
+
 } // namespace InputInternal
 
 using namespace InputInternal;
@@ -110,6 +151,8 @@ public:
     bool waitingForFocus = false;
     // The queue overflowed since it was last empty; one warning per such episode.
     bool overflowReported = false;
+    // Takes the keys that reach a window of the session while no widget has the focus.
+    InputInternal::WindowKeyCatcher *windowKeys = nullptr;
 
     void enqueue(std::unique_ptr<QEvent> event);
 
@@ -149,8 +192,12 @@ ZAVKeyboardBuffer::ZAVKeyboardBuffer(const QString &sessionId, QObject *parent)
     connect(&d->processTimer, &QTimer::timeout, this, &ZAVKeyboardBuffer::slotProcessKeyboardBuffer);
     d->scanTimer.setSingleShot(true);
     connect(&d->scanTimer, &QTimer::timeout, this, &ZAVKeyboardBuffer::slotBarcodeScanStop);
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, &ZAVKeyboardBuffer::slotFocusChanged);
+        d->windowKeys = new WindowKeyCatcher(this);
+        d->windowKeys->sessionId = sessionId;
+        app->installEventFilter(d->windowKeys);
+    }
 }
 
 ZAVKeyboardBuffer::~ZAVKeyboardBuffer() = default;
@@ -158,6 +205,8 @@ ZAVKeyboardBuffer::~ZAVKeyboardBuffer() = default;
 void ZAVKeyboardBuffer::setSessionID(const QString &sessionId)
 {
     d->moduleName = QStringLiteral("KEYBOARD_%1").arg(sessionId);
+    if (d->windowKeys)
+        d->windowKeys->sessionId = sessionId;
 }
 
 void ZAVKeyboardBuffer::setEnabled(bool enabled)

@@ -288,9 +288,15 @@ void ZAVDynamicPanel::addDynamicTools(QObject *object)
     }
     auto *strip = new QToolBar(widget);
     strip->setObjectName(QString::fromLatin1(kStripName));
-    strip->setStyleSheet(QStringLiteral("background-color : transparent;"));
+    // Transparent, with small buttons whatever size the session gives tool buttons elsewhere:
+    // each action takes at most the 28 pixels the strip is placed by.
+    strip->setStyleSheet(QStringLiteral("QToolBar { background-color : transparent; qproperty-iconSize: 16px 16px; "
+                                        "spacing: 2px; padding: 0px; } "
+                                        "QToolButton { width: 20px; height: 18px; padding: 0px; margin: 0px; }"));
     strip->setAutoFillBackground(false);
     strip->setMaximumHeight(22);
+    strip->setIconSize(QSize(16, 16));
+    strip->setMovable(false);
     strip->show();
     if (mSuperUser && QLatin1String(widget->metaObject()->className()) == QLatin1String("ZAVDiagrel")) {
         auto *editor = new QAction(this);
@@ -307,6 +313,13 @@ void ZAVDynamicPanel::addDynamicTools(QObject *object)
     if (auto *dynamicObject = qobject_cast<AbstractDynamicObject *>(object)) {
         if (QWidget *actionWidget = dynamicObject->getActionWidget())
             strip->addActions(actionWidget->actions());
+    }
+    // The strip lies in a band of its own above the object's content (a chart's title sits at the
+    // top): a strip with buttons covers nothing of it. A table keeps its header at the top.
+    if (!qobject_cast<ZAVTableView *>(widget)) {
+        QMargins margins = widget->contentsMargins();
+        margins.setTop(strip->actions().isEmpty() ? 0 : strip->maximumHeight());
+        widget->setContentsMargins(margins);
     }
     auto *tools = new ZAVDynamicTools(strip);
     connect(tools, &ZAVDynamicTools::signalResize, this, &ZAVDynamicPanel::slotWidgetResize);

@@ -36,6 +36,13 @@ ZAVTimeTableView::ZAVTimeTableView(ZAVTimeTableScene *scene, ZAVTimeTableScale *
 
 ZAVTimeTableView::~ZAVTimeTableView() = default;
 
+QSize ZAVTimeTableView::sizeHint() const
+{
+    QSize hint = QGraphicsView::sizeHint();
+    hint.setWidth(qMin(hint.width(), fontMetrics().averageCharWidth() * 40));
+    return hint;
+}
+
 void ZAVTimeTableView::setModel(QAbstractItemModel *model)
 {
     if (d->model) {

@@ -47,6 +47,10 @@ public:
     double horizontalScale() const;
     double verticalScale() const;
 
+    // The board scrolls through the day: it asks for the width of some forty characters, not for
+    // the whole scene (which would make its screen wider than most windows).
+    QSize sizeHint() const override;
+
 signals:
     void signalZoomXChanged(qreal factor);
     void signalZoomYChanged(qreal factor);

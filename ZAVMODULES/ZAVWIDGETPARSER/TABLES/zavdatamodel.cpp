@@ -302,6 +302,8 @@ bool ZAVDataModel::insertColumns(int column, int count, const QModelIndex &paren
         if (!d->horizontalFooters.isEmpty()) {
             for (int i = 0; i < count; ++i)
                 d->horizontalFooters.insert(qMin(column + i, d->horizontalFooters.size()), new ZAVDataItem(nullptr));
+            for (int c = column; c < d->horizontalFooters.size(); ++c)
+                d->horizontalFooters.at(c)->setColumn(c);
         }
     } else {
         d->treeColumns += count;
@@ -357,8 +359,12 @@ void ZAVDataModel::setupCells(int rows, int columns, bool withFooter, bool withV
         beginInsertColumns(QModelIndex(), oldLength, columns - 1);
         while (d->horizontalHeaders.size() < columns) {
             d->horizontalHeaders.append(new ZAVDataItem(nullptr));
-            if (withFooter)
-                d->horizontalFooters.append(new ZAVDataItem(nullptr));
+            if (withFooter) {
+                // A footer item answers for the column it stands under, as a cell does.
+                auto *footer = new ZAVDataItem(nullptr);
+                footer->setColumn(d->horizontalFooters.size());
+                d->horizontalFooters.append(footer);
+            }
         }
         endInsertColumns();
     }

@@ -69,9 +69,9 @@ void ZAVFooterView::paintSection(QPainter *painter, const QRect &rect, int logic
         style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
         return;
     }
-    const int lines = item->itemData(0, ZAVDataItem::LineCountRole).toInt();
+    const int lines = item->itemData(item->getColumn(), ZAVDataItem::LineCountRole).toInt();
     if (lines <= 0) {
-        const bool hidden = item->itemData(0, ZAVDataItem::HiddenRole).toBool();
+        const bool hidden = item->itemData(item->getColumn(), ZAVDataItem::HiddenRole).toBool();
         paintItemSection(painter, rect, logicalIndex, item,
                          hidden ? (SectionFramePart | FillPart) : (LabelPart | SectionFramePart | FillPart));
         return;
@@ -79,9 +79,9 @@ void ZAVFooterView::paintSection(QPainter *painter, const QRect &rect, int logic
     paintItemSection(painter, rect, logicalIndex, item, SectionFramePart);
     for (int i = 0; i < lines && i < item->childCount(); ++i) {
         auto *line = dynamic_cast<ZAVDataItem *>(item->child(i));
-        if (!line || line->itemData(0, ZAVDataItem::HiddenRole).toBool())
+        if (!line || line->itemData(line->getColumn(), ZAVDataItem::HiddenRole).toBool())
             continue;
-        const QRect r = line->itemData(0, ZAVDataItem::RectRole).toRect();
+        const QRect r = line->itemData(line->getColumn(), ZAVDataItem::RectRole).toRect();
         QRect section(QPoint(rect.left() + r.left(), rect.top() + r.top()),
                       QPoint(rect.left() + r.right(), rect.top() + r.bottom()));
         if (section.right() > rect.right())
@@ -95,7 +95,9 @@ void ZAVFooterView::paintSection(QPainter *painter, const QRect &rect, int logic
 void ZAVFooterView::paintItemSection(QPainter *painter, const QRect &rect, int logicalIndex, ZAVDataItem *item,
                                      int parts) const
 {
-    painter->setFont(item->itemData(0, Qt::FontRole).value<QFont>());
+    // An item keeps its values under its own column: the column of the list it belongs to.
+    const int column = item->getColumn();
+    painter->setFont(item->itemData(column, Qt::FontRole).value<QFont>());
     if (!rect.isValid())
         return;
     QStyleOptionHeader option;
@@ -106,22 +108,22 @@ void ZAVFooterView::paintItemSection(QPainter *painter, const QRect &rect, int l
     option.state |= QStyle::State_Sunken;
     option.rect = rect;
     option.section = logicalIndex;
-    const QVariant alignment = item->itemData(0, Qt::TextAlignmentRole);
+    const QVariant alignment = item->itemData(column, Qt::TextAlignmentRole);
     option.textAlignment = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : defaultAlignment();
     option.iconAlignment = Qt::AlignVCenter;
-    option.text = item->itemData(0, Qt::DisplayRole).toString();
+    option.text = item->itemData(column, Qt::DisplayRole).toString();
     if (textElideMode() != Qt::ElideNone)
         option.text = option.fontMetrics.elidedText(option.text, textElideMode(), rect.width() - 4);
-    const QVariant decoration = item->itemData(0, Qt::DecorationRole);
+    const QVariant decoration = item->itemData(column, Qt::DecorationRole);
     option.icon = decoration.value<QIcon>();
     if (option.icon.isNull())
         option.icon = QIcon(decoration.value<QPixmap>());
 
-    const QVariant foreground = item->itemData(0, Qt::ForegroundRole);
+    const QVariant foreground = item->itemData(column, Qt::ForegroundRole);
     if (foreground.canConvert<QBrush>())
         option.palette.setBrush(QPalette::ButtonText, foreground.value<QBrush>());
     const QPointF origin = painter->brushOrigin();
-    const QVariant background = item->itemData(0, Qt::BackgroundRole);
+    const QVariant background = item->itemData(column, Qt::BackgroundRole);
     if (background.canConvert<QBrush>()) {
         option.palette.setBrush(QPalette::Button, background.value<QBrush>());
         option.palette.setBrush(QPalette::Window, background.value<QBrush>());

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -404,6 +405,8 @@ private:
     void initTransfer();
     int runTableDialog(QDialog *dialog);
     void showTableMessage(int icon, const QString &title, const QString &text);
+    // Tells the user what became of an exported file that no program opened, or why it failed.
+    void reportExportOutcome(const QVariantMap &outcome);
     QString copySelectionText(TextClipboardConf layout);
 
 protected:

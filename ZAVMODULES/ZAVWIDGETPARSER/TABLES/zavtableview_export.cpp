@@ -439,8 +439,12 @@ void ZAVTableView::openCSVFile()
         ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
         return;
     }
-    if (!GetDuravo()->openUrlByDesktopService(QDir::toNativeSeparators(path), QString()))
-        showTableMessage(QMessageBox::Information, tr("PGM2703"), tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533"));
+    // No program for CSV files is no fault of the export: the message names the file written.
+    if (!GetDuravo()->openUrlByDesktopService(QDir::toNativeSeparators(path), kScenorTag)) {
+        ZAVLOG(INFO, kScenorTag) << "CSV file saved; no program on this computer opens it: " << path;
+        showTableMessage(QMessageBox::Information, tr("PGM2703"),
+                         tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533") + QDir::toNativeSeparators(path));
+    }
 }
 
 void ZAVTableView::saveCSVFile()
@@ -503,6 +507,9 @@ void ZAVTableView::exportToExcel()
 
     WaitCursor wait;
     BorrowedClipboard clipboard;
+    // What the application said of the file when it became visible (a program of this platform
+    // writes a file; Excel answers nothing).
+    QVariantMap outcome;
     try {
         using Object = std::unique_ptr<ZAVAutomationObject>;
         Object application = automationFactory() ? automationFactory()(QStringLiteral("Excel.Application"))
@@ -676,7 +683,7 @@ void ZAVTableView::exportToExcel()
         }
         if (Object first = app->querySubObject(QStringLiteral("Range(A1)")))
             first->dynamicCall(QStringLiteral("Select()"));
-        app->dynamicCall(QStringLiteral("SetVisible(bool)"), {true});
+        outcome = app->dynamicCall(QStringLiteral("SetVisible(bool)"), {true}).toMap();
         app->dynamicCall(QStringLiteral("ScreenUpdating"), {true});
         app->dynamicCall(QStringLiteral("Calculation"), {-4105});
     } catch (const ExportFailed &) {
@@ -694,5 +701,27 @@ void ZAVTableView::exportToExcel()
         ZAVLOG(FATAL, kScenorTag) << "Export to Excel failed: Exception occurred: " << description;
         showTableMessage(QMessageBox::Critical, tr("KRT2053"),
                          QStringLiteral("Export to Excel failed: Exception occurred: %1").arg(description));
+        return;
     }
+    clipboard.giveBack();
+    wait.release();
+    reportExportOutcome(outcome);
+}
+
+// Without a program that opens the written file, the user learns where it lies; a file that could
+// not be written is a failed export, with its reason.
+void ZAVTableView::reportExportOutcome(const QVariantMap &outcome)
+{
+    const QString error = outcome.value(QStringLiteral("error")).toString();
+    const QString path = QDir::toNativeSeparators(outcome.value(QStringLiteral("path")).toString());
+    if (!error.isEmpty()) {
+        showTableMessage(QMessageBox::Critical, tr("KRT2053"), tr("PGM3167") + QLatin1Char('\n') + error);
+        return;
+    }
+    if (path.isEmpty() || outcome.value(QStringLiteral("opened")).toBool())
+        return;
+    showTableMessage(QMessageBox::Information, tr("PGM3059"),
+                     QStringLiteral("The workbook was saved as %1\n\nNo program on this computer opens it: open it "
+                                    "with a spreadsheet program, or copy it to a computer that has one.")
+                         .arg(path));
 }

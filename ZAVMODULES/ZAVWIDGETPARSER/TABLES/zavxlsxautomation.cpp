@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QVariant>
 #include <QVector>
 
 #include <xlsxwriter.h>
@@ -73,8 +74,21 @@ struct Workbook
     bool fit = false;
     CellRange fitRange;
     bool written = false;
+    // What became of the file: its path once written, whether a program opened it, and why
+    // nothing was written.
+    QString savedPath;
+    bool opened = false;
+    QString failure;
 
     void write();
+    QVariantMap outcome() const
+    {
+        QVariantMap result;
+        result.insert(QStringLiteral("path"), savedPath);
+        result.insert(QStringLiteral("opened"), opened);
+        result.insert(QStringLiteral("error"), failure);
+        return result;
+    }
 };
 
 enum class Kind { Application, Workbooks, Workbook, Worksheets, Sheet, Range, Font, Border, Columns };
@@ -190,8 +204,11 @@ QVariant XlsxObject::dynamicCall(const QString &call, const QVariantList &argume
     const QVariant first = arguments.value(0);
     switch (mKind) {
     case Kind::Application:
-        if (call == QLatin1String("SetVisible(bool)") && first.toBool() && !mBook->written)
-            mBook->write();
+        if (call == QLatin1String("SetVisible(bool)") && first.toBool()) {
+            if (!mBook->written)
+                mBook->write();
+            return mBook->outcome();
+        }
         return QVariant();
     case Kind::Worksheets:
         if (call == QLatin1String("Count()"))
@@ -340,6 +357,7 @@ void Workbook::write()
                                QStringLiteral("yyyyMMddhhmmss"))),
                            QStringLiteral("xlsx"), &error)) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << error;
+        failure = error;
         return;
     }
     const QString path = exportFile.path();
@@ -352,6 +370,7 @@ void Workbook::write()
     lxw_workbook *book = workbook_new_opt(nativePath.constData(), &options);
     if (!book) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: cannot create " << path;
+        failure = QStringLiteral("Cannot create %1").arg(path);
         return;
     }
     const QByteArray name = sheetName.toUtf8();
@@ -506,6 +525,7 @@ void Workbook::write()
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << lxw_strerror(result) << ": " << path;
+        failure = QStringLiteral("%1: %2").arg(QString::fromUtf8(lxw_strerror(result)), path);
         if (exportFile.unchanged())
             QFile::remove(exportFile.fileThroughDescriptor());
         return;
@@ -513,10 +533,17 @@ void Workbook::write()
     // The desktop program opens the path: it must still name the file written.
     if (!exportFile.unchanged(&error)) {
         ZAVLOG(ERROR, kScenor) << "Export to Excel failed: " << error;
+        failure = error;
         return;
     }
-    if (!GetDuravo()->openUrlByDesktopService(path, QString()))
-        ZAVLOG(WARNING, kScenor) << "No program opened the exported workbook " << path;
+    savedPath = path;
+    // A computer without a spreadsheet program is no fault of the export: the user is told where
+    // the file lies (the caller's message), and the log says so without alarm.
+    opened = GetDuravo()->openUrlByDesktopService(path, kScenor);
+    if (opened)
+        ZAVLOG(INFO, kScenor) << "Exported workbook opened: " << path;
+    else
+        ZAVLOG(INFO, kScenor) << "Exported workbook saved; no program on this computer opens it: " << path;
 }
 
 } // namespace ZAVXlsxInternal

@@ -1,6 +1,7 @@
 // The printer access on a recording print kit: the local-printer test, the forms of PDF
 // printing, data type, renderer options, a print session's stored block, the failure table,
 // raw printing through the spooler road, and raw data to a loopback listener that never reads.
+#include "cupspdfprintkit.h"
 #include "fakepdfprintkit.h"
 #include "logfilethread.h"
 #include "logfolder.h"
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <cups/cups.h>
 
 class tst_PrintToPrinter : public QObject
 {
@@ -46,6 +49,7 @@ private slots:
     void printPLangFailures();
     void sendPLangListenerNeverReads();
     void sendPLangFailureLinesKeepTheirBlanks();
+    void noPrinterSaysSo();
 
 private:
     void set(TyphorSettings::Key key, const QVariant &value) { TyphorSettings::setValue(QStringLiteral("A"), key, value); }
@@ -370,6 +374,33 @@ void tst_PrintToPrinter::sendPLangFailureLinesKeepTheirBlanks()
     }
     const QString logText = QStringLiteral("Send rawprint, unable to connect to host: 127.0.0.1 : %1 error: ").arg(port);
     QVERIFY2(log.contains(logText), qPrintable(log.right(600)));
+}
+
+// A computer without a printer (here: no scheduler answers, as on a fresh installation without
+// CUPS' daemon): the job that was to be printed says so in words, in its error for the host and
+// the job log, on both roads.
+void tst_PrintToPrinter::noPrinterSaysSo()
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    cupsSetServer(QByteArray("127.0.0.1:" + QByteArray::number(port)).constData());
+    CupsPdfPrintKit kit;
+    PrintToPrinter access(nullptr, &kit);
+    auto job = newJob();
+    job->getResultData().setData("%PDF-1.4");
+    QVERIFY(!access.printPdf(*job, QStringLiteral("DEMO-PDF")));
+    const QString words = QStringLiteral("No printer is set up on this computer: DEMO-PDF");
+    QVERIFY2(job->getLastError().startsWith(QStringLiteral("Error opening printer: DEMO-PDF ") + words),
+             qPrintable(job->getLastError()));
+    QVERIFY(job->getErrorTypes() & PrtJob::PrintError);
+    QVERIFY(!access.printPLang(*job, QStringLiteral("DEMO-PDF")));
+    QVERIFY2(job->getLastError().startsWith(QStringLiteral("Cannot open the printer: DEMO-PDF Error: ") + words),
+             qPrintable(job->getLastError()));
+    cupsSetServer(nullptr);
 }
 
 QTEST_MAIN(tst_PrintToPrinter)

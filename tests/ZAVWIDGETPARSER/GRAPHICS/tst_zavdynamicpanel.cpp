@@ -249,11 +249,20 @@ void TestZAVDynamicPanel::chartStrip()
     QVERIFY(!c.table->findChild<QToolBar *>(QStringLiteral("DynamicControl")));
     const int width = 28 * actions + 28;
     QCOMPARE(strip->minimumWidth(), width);
+    // The strip keeps to its room also where the session makes tool buttons large, and lies in a
+    // band above the chart's content, over none of it.
+    const QString sessionSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral(" QToolBar QToolButton { height: 32px; qproperty-iconSize: 28px 28px; } "
+                                       "QToolBar { qproperty-iconSize: 28px 28px; } "));
     c.window.resize(700, 400);
     c.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     c.chart->resize(500, 300);
     QTRY_COMPARE(strip->pos(), QPoint(500 - width, 0));
+    QVERIFY2(strip->width() <= width, qPrintable(QString::number(strip->width())));
+    QVERIFY(strip->height() <= 22);
+    QVERIFY(c.chart->contentsRect().top() >= strip->height());
+    qApp->setStyleSheet(sessionSheet);
     c.chart->resize(400, 300);
     QTRY_COMPARE(strip->pos(), QPoint(400 - width, 0));
     // A second strip replaces the first.

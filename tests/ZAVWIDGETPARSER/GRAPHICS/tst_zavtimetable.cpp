@@ -241,6 +241,7 @@ private slots:
     void fillFromTreeModel();
     void fillFromDataContainer();
     void viewFollowsModelSignals();
+    void widthDoesNotFollowTheDay();
     void overlapMarkers();
     void itemFields_data();
     void itemFields();
@@ -459,6 +460,20 @@ void TestZAVTimeTable::fillFromDataContainer()
     // A second arrival replaces the model and fills again.
     table->slotIncomingObject(&source);
     QCOMPARE(filled.count(), 2);
+}
+
+// A board of a long day scrolls: the time table needs the width of a readable board, not of
+// the whole day (nor of most of the screen), so that its screen fits a window beside others.
+void TestZAVTimeTable::widthDoesNotFollowTheDay()
+{
+    ZAVTimeTable table;
+    QStandardItemModel model;
+    fillModel(model, {{{at(5, 6), at(5, 22)}}, {{at(5, 8), at(6, 18)}}});
+    attach(&table, model);
+    QVERIFY(table.scene()->sceneRect().width() > 1000);
+    const int bound = table.fontMetrics().averageCharWidth() * 60;
+    QVERIFY2(table.minimumSizeHint().width() <= bound,
+             qPrintable(QStringLiteral("%1 wide, %2 allowed").arg(table.minimumSizeHint().width()).arg(bound)));
 }
 
 void TestZAVTimeTable::viewFollowsModelSignals()

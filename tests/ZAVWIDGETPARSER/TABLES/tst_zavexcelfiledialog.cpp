@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -39,6 +40,7 @@ private slots:
     void acceptChecksTarget();
     void noSelectionGivesNewWorkbook();
     void cancelRestoresList();
+    void sideButtonsShowPictures();
 
 private:
     QTemporaryDir mDir;
@@ -247,5 +249,25 @@ void TestZAVExcelFileDialog::cancelRestoresList()
     QCOMPARE(dialog.getModel()->rowCount(), 2);
 }
 
+// The add and remove buttons beside the list carry their pictures, from the program itself:
+// a user sees what they do without a host delivering pictures.
+void TestZAVExcelFileDialog::sideButtonsShowPictures()
+{
+    QList<ExcelWorkbookInfo> targets{fixedTarget()};
+    ZAVExcelFileDialog dialog(&targets);
+    for (const char *name : {"pushButtonAddExcelSheet", "pushButtonRemoveExcelSheet"}) {
+        auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QVERIFY2(!button->icon().isNull(), name);
+        QVERIFY2(!button->icon().pixmap(QSize(16, 16)).isNull(), name);
+        QVERIFY2(!button->toolTip().isEmpty(), name);
+    }
+    const QImage add = dialog.findChild<QToolButton *>(QStringLiteral("pushButtonAddExcelSheet"))->icon().pixmap(32, 32).toImage();
+    const QImage remove =
+        dialog.findChild<QToolButton *>(QStringLiteral("pushButtonRemoveExcelSheet"))->icon().pixmap(32, 32).toImage();
+    QVERIFY(add != remove);
+}
+
 QTEST_MAIN(TestZAVExcelFileDialog)
+
 #include "tst_zavexcelfiledialog.moc"

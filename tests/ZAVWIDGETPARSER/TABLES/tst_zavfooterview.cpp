@@ -62,6 +62,7 @@ private slots:
     void scrollBarAnnouncesVisibility();
     void linesPainted();
     void hiddenItemShowsNoText();
+    void itemsPaintedInTheirColumns();
     void hitTestAndRect();
 };
 
@@ -201,6 +202,32 @@ void TestZAVFooterView::hiddenItemShowsNoText()
     };
     QVERIFY(countNear(image, inner(0), Qt::black, 60) > 10);
     QCOMPARE(countNear(image, inner(1), Qt::black, 60), 0);
+}
+
+// Footer items of any columns, as a host sends them (a total under its column, a caption under
+// another), show their texts in their own sections; a column without an item stays empty.
+void TestZAVFooterView::itemsPaintedInTheirColumns()
+{
+    Screen screen;
+    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="4" footer="1">)"
+                         R"(<F C="2" sz="8" T="WWWWWWWW" FC="#000000"/><F C="4" sz="8" T="WWWWWWWW" FC="#000000"/>)"
+                         R"(</Table></SubDisplay>)"));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
+    QVERIFY(footer);
+    QVERIFY(show(screen, table));
+    for (int c = 0; c < 4; ++c)
+        table->setColumnWidth(c, 90);
+    QTRY_VERIFY(footer->isVisible());
+    const QImage image = footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto inner = [&](int logical) {
+        return QRect(footer->sectionViewportPosition(logical) + 4, 4, footer->sectionSize(logical) - 8, footer->height() - 8);
+    };
+    QCOMPARE(countNear(image, inner(0), Qt::black, 60), 0);
+    QVERIFY(countNear(image, inner(1), Qt::black, 60) > 10);
+    QCOMPARE(countNear(image, inner(2), Qt::black, 60), 0);
+    QVERIFY(countNear(image, inner(3), Qt::black, 60) > 10);
 }
 
 void TestZAVFooterView::hitTestAndRect()

@@ -147,6 +147,8 @@ private slots:
     void excelSheetChoice();
     void excelCancelledAndFailures();
     void excelWorkbookReadBack();
+    void excelWorkbookOutcomeTold_data();
+    void excelWorkbookOutcomeTold();
 
 private:
     // The recording application of the next export.
@@ -401,9 +403,13 @@ void TestZAVTableExport::openCsvInPrivateFolder()
     QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0700);
 
+    // No program for CSV files: the message names the file, which stays.
     mOpenResult = false;
     t.table->openCSVFile();
-    QCOMPARE(mShown, QStringList{QStringLiteral("PGM2703|PGM3023: KRT0533")});
+    QCOMPARE(mOpened.size(), 3);
+    const QString unopened = QDir::toNativeSeparators(mOpened.last().toLocalFile());
+    QCOMPARE(mShown, QStringList{QStringLiteral("PGM2703|PGM3023: KRT0533") + unopened});
+    QVERIFY(QFile::exists(unopened));
 }
 
 void TestZAVTableExport::openCsvRefusesPlantedLink()
@@ -720,6 +726,57 @@ void TestZAVTableExport::excelWorkbookReadBack()
     QVERIFY(styles.contains(QStringLiteral("<bottom style=\"medium\">")));
     QVERIFY(styles.contains(QStringLiteral("<top style=\"double\">")));
     QVERIFY(styles.contains(QStringLiteral("horizontal=\"right\"")));
+}
+
+// The export tells what became of the workbook when no program opens it (a computer without a
+// spreadsheet program): where it was saved; when it could not be written, that the export failed
+// and why. A workbook that a program opened needs no word.
+void TestZAVTableExport::excelWorkbookOutcomeTold_data()
+{
+    QTest::addColumn<bool>("programOpens");
+    QTest::addColumn<bool>("folderPlanted");
+    QTest::newRow("opened") << true << false;
+    QTest::newRow("no program") << false << false;
+    QTest::newRow("folder refused") << false << true;
+}
+
+void TestZAVTableExport::excelWorkbookOutcomeTold()
+{
+    QFETCH(bool, programOpens);
+    QFETCH(bool, folderPlanted);
+    Table t;
+    QVERIFY(t.build({kText5}, {{"abc"}}, QStringLiteral(R"(<H C="1" sz="8" T="Name"/>)")));
+    const QString folder = exportFolder();
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    QTemporaryDir elsewhere;
+    if (folderPlanted) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    }
+    mOpenResult = programOpens;
+    answerExcelDialog(true, false);
+    t.table->exportToExcel();
+    QVERIFY(!QApplication::overrideCursor());
+    if (folderPlanted) {
+        QVERIFY(mOpened.isEmpty());
+        QCOMPARE(mShown.size(), 1);
+        QVERIFY2(mShown.first().startsWith(QStringLiteral("KRT2053|PGM3167\n")) && mShown.first().size() > 17,
+                 qPrintable(mShown.first()));
+        QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QFile::remove(folder));
+        return;
+    }
+    QCOMPARE(mOpened.size(), 1);
+    const QString path = QDir::toNativeSeparators(mOpened.first().toLocalFile());
+    QVERIFY(QFile::exists(path));
+    if (programOpens) {
+        QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(mShown.size(), 1);
+    QVERIFY2(mShown.first().startsWith(QStringLiteral("PGM3059|")), qPrintable(mShown.first()));
+    QVERIFY2(mShown.first().contains(QStringLiteral("saved as ") + path), qPrintable(mShown.first()));
 }
 
 int main(int argc, char **argv)
