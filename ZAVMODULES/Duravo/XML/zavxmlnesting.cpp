@@ -1,7 +1,6 @@
 #include "zavxmlnesting.h"
 
 #include <QBuffer>
-#include <QDomDocument>
 #include <QHash>
 #include <QStringList>
 #include <QVector>
@@ -129,26 +128,6 @@ XmlNesting measureXmlNesting(const QByteArray &xml, const XmlDomBounds &bounds)
     // A document the reader stops in for another reason opens no more levels under the DOM
     // parser, which stops at the same place and says why.
     return counter.result;
-}
-
-bool setBoundedContent(QDomDocument *document, const QByteArray &xml, const XmlDomBounds &bounds,
-                       QString *errorMessage, int *errorLine, int *errorColumn)
-{
-    const XmlNesting nesting = measureXmlNesting(xml, bounds);
-    if (nesting.verdict != XmlNesting::Within) {
-        if (errorMessage)
-            *errorMessage = nesting.errorString;
-        if (errorLine)
-            *errorLine = int(nesting.line);
-        if (errorColumn)
-            *errorColumn = int(nesting.column);
-        if (document)
-            *document = QDomDocument();
-        return false;
-    }
-    if (!document)
-        return true;
-    return document->setContent(xml, bounds.namespaceProcessing, errorMessage, errorLine, errorColumn);
 }
 
 } // namespace ZavXmlInternal

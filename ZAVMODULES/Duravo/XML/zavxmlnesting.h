@@ -24,8 +24,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QDomDocument;
-
 namespace ZavXmlInternal {
 
 // Attributes on one start tag. Real descriptions and scripts carry a few dozen.
@@ -66,12 +64,5 @@ struct XmlNesting
 // defaults above.
 DURAVO_EXPORT XmlNesting measureXmlNesting(const QByteArray &xml, int maxLevels, bool namespaceProcessing = false);
 DURAVO_EXPORT XmlNesting measureXmlNesting(const QByteArray &xml, const XmlDomBounds &bounds);
-
-// Parses the bytes into the document, as QDomDocument::setContent with the bounds' namespace
-// flag does, when they keep the bounds. A refusal reads like a parse error: false, the message
-// and place set, the document emptied.
-DURAVO_EXPORT bool setBoundedContent(QDomDocument *document, const QByteArray &xml, const XmlDomBounds &bounds,
-                                     QString *errorMessage = nullptr, int *errorLine = nullptr,
-                                     int *errorColumn = nullptr);
 
 } // namespace ZavXmlInternal
