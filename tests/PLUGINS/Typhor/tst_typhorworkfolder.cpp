@@ -86,6 +86,9 @@ private:
     QTemporaryDir mDir;
     QString mPlugin;
     bool mAsNobody = false;
+    // The program the child runs, and the folder of the libraries it needs.
+    QString mProgram;
+    QString mLibraries;
 };
 
 void tst_TyphorWorkFolder::initTestCase()
@@ -97,6 +100,47 @@ void tst_TyphorWorkFolder::initTestCase()
     mAsNobody = ::geteuid() == 0;
     if (mAsNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("Running as root without setpriv: no ordinary user to run the cases as");
+    mProgram = QCoreApplication::applicationFilePath();
+    if (mAsNobody) {
+        // The build may lie where the other user cannot go (a root's home is private): the child
+        // runs a copy of this program, with copies of the libraries it has loaded from outside
+        // the system's folders, from the test's own folder.
+        mLibraries = mDir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(mLibraries));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList copied;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const int slash = line.indexOf('/');
+            if (slash < 0)
+                continue;
+            const QString path = QString::fromLocal8Bit(line.mid(slash));
+            if (!path.contains(QLatin1String(".so")) || path.startsWith(QLatin1String("/usr/"))
+                || path.startsWith(QLatin1String("/lib")) || copied.contains(path))
+                continue;
+            copied << path;
+            QVERIFY2(QFile::copy(path, QDir(mLibraries).filePath(QFileInfo(path).fileName())), qPrintable(path));
+            // The loader looks for the library by its versioned name, a link beside the file.
+            QDirIterator links(QFileInfo(path).absolutePath(), {QFileInfo(path).baseName() + QStringLiteral(".so*")},
+                               QDir::Files | QDir::System);
+            while (links.hasNext()) {
+                const QFileInfo link(links.next());
+                if (link.isSymLink() && link.canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+                    QVERIFY(QFile::link(QFileInfo(path).fileName(), QDir(mLibraries).filePath(link.fileName())));
+            }
+        }
+        const QString program = QDir(mLibraries).filePath(QFileInfo(mProgram).fileName());
+        QVERIFY(QFile::copy(mProgram, program));
+        mProgram = program;
+        QDirIterator it(mLibraries, QDir::Files);
+        while (it.hasNext())
+            QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(mLibraries, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
     // An installed plug-in folder: the user may read it, not write it.
     mPlugin = mDir.filePath(QStringLiteral("opt/PLUGINS/Typhor"));
     QVERIFY(QDir().mkpath(mPlugin));
@@ -173,11 +217,13 @@ void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
     environment.insert(QStringLiteral("TMPDIR"), temp);
     environment.insert(QLatin1String(kProbeVariable), mPlugin);
     environment.insert(QStringLiteral("ZAV_PROBE_LOGS"), logs);
+    if (!mLibraries.isEmpty())
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), mLibraries);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(logs);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString self = mProgram;
     if (mAsNobody)
         child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
                                                QStringLiteral("--clear-groups"), QStringLiteral("--"), self});
