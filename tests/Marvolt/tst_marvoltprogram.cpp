@@ -115,6 +115,18 @@ bool leaveSocket(const QString &path)
     return bound;
 }
 
+// Runs a short process to its end and gives its pid, which then names no running process (unless
+// a busy machine gives it to a new one). Fails the running test (and returns) where it does not
+// end or gives no pid.
+void endedProcessId(qint64 *pid)
+{
+    QProcess ended;
+    QObject::connect(&ended, &QProcess::started, [&ended, pid] { *pid = ended.processId(); });
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(*pid > 0);
+}
+
 } // namespace
 
 // The process id in the instance lock of this installation (empty while nobody holds it).
@@ -288,12 +300,10 @@ void TestMarvoltProgram::testModeStartsTheDefaultProfilesSession()
 void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
 {
     // A process that has ended: its pid runs no more.
-    QProcess ended;
     qint64 endedPid = 0;
-    connect(&ended, &QProcess::started, [&ended, &endedPid] { endedPid = ended.processId(); });
-    ended.start(QStringLiteral("true"), QStringList());
-    QVERIFY(ended.waitForFinished(10000));
-    QVERIFY(endedPid > 0);
+    endedProcessId(&endedPid);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(::kill(pid_t(endedPid), 0) != 0);
     const QString gone = QString::number(endedPid);
     const QString running = QString::number(QCoreApplication::applicationPid());
@@ -348,12 +358,10 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
 // all machines once put them; the start centre's own socket lies in this machine's folder.
 void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
 {
-    QProcess ended;
     qint64 endedPid = 0;
-    connect(&ended, &QProcess::started, [&ended, &endedPid] { endedPid = ended.processId(); });
-    ended.start(QStringLiteral("true"), QStringList());
-    QVERIFY(ended.waitForFinished(10000));
-    QVERIFY(endedPid > 0);
+    endedProcessId(&endedPid);
+    if (QTest::currentTestFailed())
+        return;
     const QString gone = QStringLiteral("Marvolt_") + QString::number(endedPid);
     QTemporaryDir cache;
     QVERIFY(cache.isValid());

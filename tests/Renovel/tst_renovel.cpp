@@ -327,6 +327,18 @@ QByteArray offer(const QString &pgm, const QString &version, int size = 1234, co
         .toUtf8();
 }
 
+// Starts the host, the update process and its channel, and sends the order that checks for an
+// update of the installation in the folder; *result is the order's final reply. Fails the
+// running test (and returns) where a step does not succeed.
+void runCheck(UpdateHost &host, StartCentre &centre, const QString &install, UPDOrder *result)
+{
+    QVERIFY(host.start());
+    centre.launch();
+    QVERIFY(centre.connectChannel());
+    centre.send(makeOrder(10, install, host.connection()));
+    QVERIFY(centre.waitForFinal(result));
+}
+
 } // namespace
 
 class tst_Renovel : public QObject
@@ -437,13 +449,11 @@ void tst_Renovel::terminationAfterTheRunEndsNormally()
     QTemporaryDir install;
     UpdateHost host;
     host.setInfoReply(offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.24")));
-    QVERIFY(host.start());
     StartCentre centre;
-    centre.launch();
-    QVERIFY(centre.connectChannel());
-    centre.send(makeOrder(10, install.path(), host.connection()));
     UPDOrder result;
-    QVERIFY(centre.waitForFinal(&result));
+    runCheck(host, centre, install.path(), &result);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(result.state, 8);
     QCOMPARE(::kill(pid_t(centre.process.processId()), SIGTERM), 0);
     QVERIFY(centre.process.waitForFinished(15000));
@@ -501,13 +511,11 @@ void tst_Renovel::checkUpdate()
     QTemporaryDir install;
     UpdateHost host;
     host.setInfoReply(reply);
-    QVERIFY(host.start());
     StartCentre centre;
-    centre.launch();
-    QVERIFY(centre.connectChannel());
-    centre.send(makeOrder(10, install.path(), host.connection()));
     UPDOrder result;
-    QVERIFY(centre.waitForFinal(&result));
+    runCheck(host, centre, install.path(), &result);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(result.state, state);
     QCOMPARE(result.statusText, statusText);
 
@@ -542,13 +550,11 @@ void tst_Renovel::checkFailsWithoutWritableFolder()
     const QString missing = dir.path() + QStringLiteral("/not-there");
     UpdateHost host;
     host.setInfoReply(offer(QStringLiteral("Renovel"), QStringLiteral("1.6.10.25")));
-    QVERIFY(host.start());
     StartCentre centre;
-    centre.launch();
-    QVERIFY(centre.connectChannel());
-    centre.send(makeOrder(10, missing, host.connection()));
     UPDOrder result;
-    QVERIFY(centre.waitForFinal(&result));
+    runCheck(host, centre, missing, &result);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(result.state, 9);
     QCOMPARE(result.statusText, QStringLiteral("#TR#PGM3847##: ") + missing + host.connection());
     QCOMPARE(host.sim->telegramCount(), 0);

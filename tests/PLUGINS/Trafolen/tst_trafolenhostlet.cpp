@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 using ZavHostSim::TransportHost;
 using Row = TransportHost::Row;
 
@@ -125,6 +127,123 @@ QStringList expectedLines(const QString &path)
     return lines;
 }
 
+// The host simulator as the plug-in meets it: telegrams in envelopes of job type CLD.
+ZavHostSim::Options envelopeOptions()
+{
+    ZavHostSim::Options options;
+    options.family = ZavHostSim::Family::Envelope;
+    options.envelope.jobType = QStringLiteral("CLD");
+    return options;
+}
+
+// The global config of a work folder: the host of profile 1 is the simulator on its port.
+void writeGlobalConfig(const QString &work, quint16 port)
+{
+    ZAVConfig global(work + QStringLiteral("/global.xml"));
+    global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
+    global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(port));
+    global.sync();
+}
+
+// The loader of instance TLS1 whose global config, instance config, log and profile lie in one
+// work folder. It keeps its argument list, which the loader may read for as long as it lives.
+struct InstanceLoader
+{
+    explicit InstanceLoader(const QString &work)
+        : arguments{
+              "tst_trafolenhostlet",
+              "-PluginFileName=Trafolen",
+              "-InstanceKey=TLS1",
+              "-StartMode=INSTANCE",
+              "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
+              "-GlobalConfigKey=Profile1",
+              "-InstanceConfigPath=" + QFile::encodeName(work),
+              "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
+              "-ProfilePath=" + QFile::encodeName(work),
+              "-ConfigPrefix=T",
+              "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
+          }
+        , argv(pointers(arguments))
+        , loader(argv.size(), argv.data())
+    {
+    }
+
+    static QVector<char *> pointers(QByteArrayList &arguments)
+    {
+        QVector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.append(argument.data());
+        return argv;
+    }
+
+    QByteArrayList arguments;
+    QVector<char *> argv;
+    ZAVPluginLoader loader;
+};
+
+// A calculation run: company 1/20's network on the host simulator, which accepts every logon;
+// the work folder's global config pointing at it; the loader of the folder, its plug-in set to
+// the company of an earlier session and to the calculation log in the folder. The host is
+// declared first, so that the loader ends before the simulator and the simulator before the host.
+struct CalculationRun
+{
+    // Fails the running test (and returns) where a step does not succeed.
+    void start(const QString &folder)
+    {
+        fillNetwork(host);
+        const ZavHostSim::ReplyResponder tables = host.replyResponder();
+        sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+            if (telegram.payload.contains("CHKULOGIN"))
+                return ZavHostSim::Reply{{"<Response></Response>"}, false};
+            return tables(telegram);
+        });
+        QVERIFY(sim.start(0, true));
+        work = folder;
+        QVERIFY(QDir().mkpath(work));
+        writeGlobalConfig(work, sim.port());
+        instance = std::make_unique<InstanceLoader>(work);
+        ZAVPluginLoader &loader = instance->loader;
+        QVERIFY(loader.getPlugin());
+        ZAVConfig *pluginConfig = loader.getPlugin()->getPluginConfig();
+        QVERIFY(pluginConfig);
+        // The company of an earlier session, and the calculation log.
+        pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        pluginConfig->setValue(QStringLiteral("CalculationLogEnabled"), true);
+        pluginConfig->setValue(QStringLiteral("CalculationLogPath"), work + QStringLiteral("/calc.log"));
+    }
+
+    TransportHost host;
+    ZavHostSim::HostSimulator sim{envelopeOptions()};
+    QString work;
+    std::unique_ptr<InstanceLoader> instance;
+};
+
+// Picks the means in the means dialog as a user clicks them: FORK, then STAP with Ctrl held.
+void pickForkThenStap(QTableWidget *means)
+{
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (const QString &key : {QStringLiteral("FORK"), QStringLiteral("STAP")}) {
+        for (QTableWidgetItem *item : means->findItems(key, Qt::MatchExactly)) {
+            if (item->column() != 0)
+                continue;
+            const QRect cell = means->visualItemRect(item);
+            QTest::mouseClick(means->viewport(), Qt::LeftButton, modifiers, cell.center());
+            modifiers = Qt::ControlModifier;
+        }
+    }
+}
+
+// The window's menu action that starts the calculation, or null while it is not there.
+QAction *calculationAction(ZAVWindowTemplate *window)
+{
+    QAction *start = nullptr;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+            start = action;
+    return start;
+}
+
 } // namespace
 
 class tst_TrafolenHostlet : public QObject
@@ -151,23 +270,8 @@ void tst_TrafolenHostlet::initTestCase()
 void tst_TrafolenHostlet::cancelledLogonEndsWithZero()
 {
     const QString work = mWork.path();
-    QByteArrayList arguments{
-        "tst_trafolenhostlet",
-        "-PluginFileName=Trafolen",
-        "-InstanceKey=TLS1",
-        "-StartMode=INSTANCE",
-        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
-        "-GlobalConfigKey=Profile1",
-        "-InstanceConfigPath=" + QFile::encodeName(work),
-        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
-        "-ProfilePath=" + QFile::encodeName(work),
-        "-ConfigPrefix=T",
-        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
-    };
-    QVector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.append(argument.data());
-    ZAVPluginLoader loader(argv.size(), argv.data());
+    InstanceLoader instance(work);
+    ZAVPluginLoader &loader = instance.loader;
     QVERIFY(!loader.hasEnded());
     QVERIFY(loader.getPlugin());
     QCOMPARE(loader.getPlugin()->getPluginInternalName(), QStringLiteral("Trafolen"));
@@ -200,10 +304,7 @@ void tst_TrafolenHostlet::cancelledLogonEndsWithZero()
 void tst_TrafolenHostlet::logonThenWindow()
 {
     ZavHostSim::TransportHost host;
-    ZavHostSim::Options options;
-    options.family = ZavHostSim::Family::Envelope;
-    options.envelope.jobType = QStringLiteral("CLD");
-    ZavHostSim::HostSimulator sim(options);
+    ZavHostSim::HostSimulator sim(envelopeOptions());
     const ZavHostSim::ReplyResponder tables = host.replyResponder();
     auto logins = std::make_shared<QAtomicInt>(0);
     sim.setReplyResponder([tables, logins](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
@@ -217,30 +318,9 @@ void tst_TrafolenHostlet::logonThenWindow()
     QVERIFY(sim.start(0, true));
     const QString work = mWork.path() + QStringLiteral("/run2");
     QVERIFY(QDir().mkpath(work));
-    {
-        ZAVConfig global(work + QStringLiteral("/global.xml"));
-        global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
-        global.sync();
-    }
-    QByteArrayList arguments{
-        "tst_trafolenhostlet",
-        "-PluginFileName=Trafolen",
-        "-InstanceKey=TLS1",
-        "-StartMode=INSTANCE",
-        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
-        "-GlobalConfigKey=Profile1",
-        "-InstanceConfigPath=" + QFile::encodeName(work),
-        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
-        "-ProfilePath=" + QFile::encodeName(work),
-        "-ConfigPrefix=T",
-        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
-    };
-    QVector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.append(argument.data());
-    ZAVPluginLoader loader(argv.size(), argv.data());
+    writeGlobalConfig(work, sim.port());
+    InstanceLoader instance(work);
+    ZAVPluginLoader &loader = instance.loader;
     QVERIFY(loader.getPlugin());
 
     // The logon is answered twice: a wrong, then the right password. Other dialogs (the company
@@ -280,52 +360,14 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
 {
     const QByteArray savedUser = qgetenv("USERNAME");
     qputenv("USERNAME", "tester");
-    TransportHost host;
-    fillNetwork(host);
-    ZavHostSim::Options options;
-    options.family = ZavHostSim::Family::Envelope;
-    options.envelope.jobType = QStringLiteral("CLD");
-    ZavHostSim::HostSimulator sim(options);
-    const ZavHostSim::ReplyResponder tables = host.replyResponder();
-    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
-        if (telegram.payload.contains("CHKULOGIN"))
-            return ZavHostSim::Reply{{"<Response></Response>"}, false};
-        return tables(telegram);
-    });
-    QVERIFY(sim.start(0, true));
-    const QString work = mWork.path() + QStringLiteral("/run3");
-    QVERIFY(QDir().mkpath(work));
-    {
-        ZAVConfig global(work + QStringLiteral("/global.xml"));
-        global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
-        global.sync();
-    }
-    QByteArrayList arguments{
-        "tst_trafolenhostlet",
-        "-PluginFileName=Trafolen",
-        "-InstanceKey=TLS1",
-        "-StartMode=INSTANCE",
-        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
-        "-GlobalConfigKey=Profile1",
-        "-InstanceConfigPath=" + QFile::encodeName(work),
-        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
-        "-ProfilePath=" + QFile::encodeName(work),
-        "-ConfigPrefix=T",
-        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
-    };
-    QVector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.append(argument.data());
-    ZAVPluginLoader loader(argv.size(), argv.data());
-    QVERIFY(loader.getPlugin());
-    ZAVConfig *pluginConfig = loader.getPlugin()->getPluginConfig();
-    QVERIFY(pluginConfig);
-    // The company of an earlier session, and the calculation log.
-    pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
-    pluginConfig->setValue(QStringLiteral("CalculationLogEnabled"), true);
-    pluginConfig->setValue(QStringLiteral("CalculationLogPath"), work + QStringLiteral("/calc.log"));
+    CalculationRun run;
+    run.start(mWork.path() + QStringLiteral("/run3"));
+    if (QTest::currentTestFailed())
+        return;
+    TransportHost &host = run.host;
+    ZavHostSim::HostSimulator &sim = run.sim;
+    const QString &work = run.work;
+    ZAVPluginLoader &loader = run.instance->loader;
 
     // What a user does: logs on, starts the calculation from the menu once the window is there,
     // picks FORK then STAP, confirms the closing box and closes the window.
@@ -348,17 +390,7 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
                 QMetaObject::invokeMethod(dialog, "prepareAccept");
             } else if (name == QLatin1String("AddTransportMDialog") && means) {
                 seen << QStringLiteral("means");
-                // Clicked as a user does: FORK, then STAP with Ctrl held.
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-                for (const QString &key : {QStringLiteral("FORK"), QStringLiteral("STAP")}) {
-                    for (QTableWidgetItem *item : means->findItems(key, Qt::MatchExactly)) {
-                        if (item->column() != 0)
-                            continue;
-                        const QRect cell = means->visualItemRect(item);
-                        QTest::mouseClick(means->viewport(), Qt::LeftButton, modifiers, cell.center());
-                        modifiers = Qt::ControlModifier;
-                    }
-                }
+                pickForkThenStap(means);
                 dialog->accept();
             } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
                 boxes << box->text() + QLatin1Char('|') + box->informativeText();
@@ -372,10 +404,7 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
         const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
         if (calculationStarted || windows.size() != 1)
             return;
-        QAction *start = nullptr;
-        for (QAction *action : windows.first()->findChildren<QAction *>())
-            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
-                start = action;
+        QAction *start = calculationAction(windows.first());
         if (!start)
             return;
         calculationStarted = true;
@@ -422,51 +451,14 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
 // the host after that, no closing box comes, and the loader ends with exit code 0.
 void tst_TrafolenHostlet::terminationDuringTheCalculation()
 {
-    TransportHost host;
-    fillNetwork(host);
-    ZavHostSim::Options options;
-    options.family = ZavHostSim::Family::Envelope;
-    options.envelope.jobType = QStringLiteral("CLD");
-    ZavHostSim::HostSimulator sim(options);
-    const ZavHostSim::ReplyResponder tables = host.replyResponder();
-    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
-        if (telegram.payload.contains("CHKULOGIN"))
-            return ZavHostSim::Reply{{"<Response></Response>"}, false};
-        return tables(telegram);
-    });
-    QVERIFY(sim.start(0, true));
-    const QString work = mWork.path() + QStringLiteral("/run4");
-    QVERIFY(QDir().mkpath(work));
-    {
-        ZAVConfig global(work + QStringLiteral("/global.xml"));
-        global.setDefaultGroupPrefix(QStringLiteral("Profile1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
-        global.setDefaultValue(QStringLiteral("MLTSRVPORT1"), QString::number(sim.port()));
-        global.sync();
-    }
-    QByteArrayList arguments{
-        "tst_trafolenhostlet",
-        "-PluginFileName=Trafolen",
-        "-InstanceKey=TLS1",
-        "-StartMode=INSTANCE",
-        "-GlobalConfigFile=" + QFile::encodeName(work) + "/global.xml",
-        "-GlobalConfigKey=Profile1",
-        "-InstanceConfigPath=" + QFile::encodeName(work),
-        "-InstanceLogPath=" + QFile::encodeName(work) + "/log",
-        "-ProfilePath=" + QFile::encodeName(work),
-        "-ConfigPrefix=T",
-        "-RUVEREPluginPath=" TRAFOLEN_PLUGIN_DIR,
-    };
-    QVector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.append(argument.data());
-    ZAVPluginLoader loader(argv.size(), argv.data());
-    QVERIFY(loader.getPlugin());
-    ZAVConfig *pluginConfig = loader.getPlugin()->getPluginConfig();
-    QVERIFY(pluginConfig);
-    pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
-    pluginConfig->setValue(QStringLiteral("CalculationLogEnabled"), true);
-    pluginConfig->setValue(QStringLiteral("CalculationLogPath"), work + QStringLiteral("/calc.log"));
+    CalculationRun run;
+    run.start(mWork.path() + QStringLiteral("/run4"));
+    if (QTest::currentTestFailed())
+        return;
+    TransportHost &host = run.host;
+    ZavHostSim::HostSimulator &sim = run.sim;
+    const QString &work = run.work;
+    ZAVPluginLoader &loader = run.instance->loader;
     auto routeMatrixDeletes = [&host]() {
         int count = 0;
         for (const QByteArray &request : host.requests())
@@ -492,15 +484,7 @@ void tst_TrafolenHostlet::terminationDuringTheCalculation()
                 password->setText(QStringLiteral("right"));
                 QMetaObject::invokeMethod(dialog, "prepareAccept");
             } else if (name == QLatin1String("AddTransportMDialog") && means) {
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-                for (const QString &key : {QStringLiteral("FORK"), QStringLiteral("STAP")}) {
-                    for (QTableWidgetItem *item : means->findItems(key, Qt::MatchExactly)) {
-                        if (item->column() != 0)
-                            continue;
-                        QTest::mouseClick(means->viewport(), Qt::LeftButton, modifiers, means->visualItemRect(item).center());
-                        modifiers = Qt::ControlModifier;
-                    }
-                }
+                pickForkThenStap(means);
                 dialog->accept();
             } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
                 boxes << box->text();
@@ -513,10 +497,7 @@ void tst_TrafolenHostlet::terminationDuringTheCalculation()
         const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
         if (calculationStarted || windows.size() != 1)
             return;
-        QAction *start = nullptr;
-        for (QAction *action : windows.first()->findChildren<QAction *>())
-            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
-                start = action;
+        QAction *start = calculationAction(windows.first());
         if (!start)
             return;
         calculationStarted = true;

@@ -48,6 +48,24 @@ int countNear(const QImage &image, const QRect &area, const QColor &color, int t
     return count;
 }
 
+// Parses the screen, finds its table T and the table's footer, and shows the screen. Fails the
+// running test (and returns) where a step does not succeed.
+void showFooter(Screen &screen, const QString &xml, ZAVTableView **table, ZAVFooterView **footer)
+{
+    QVERIFY(screen.parse(xml));
+    *table = tableOf(screen);
+    QVERIFY(*table);
+    *footer = qobject_cast<ZAVFooterView *>((*table)->getFooterView());
+    QVERIFY(*footer);
+    QVERIFY(show(screen, *table));
+}
+
+// A footer section less a margin of 4 pixels on every side: where its text is painted.
+QRect innerOfSection(const ZAVFooterView *footer, int logical)
+{
+    return QRect(footer->sectionViewportPosition(logical) + 4, 4, footer->sectionSize(logical) - 8, footer->height() - 8);
+}
+
 } // namespace
 
 class TestZAVFooterView : public QObject
@@ -93,12 +111,13 @@ void TestZAVFooterView::footerMadeOnlyWithItems()
 void TestZAVFooterView::footerLaidOutUnderCells()
 {
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="30" cols="3" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)"));
-    ZAVTableView *table = tableOf(screen);
-    QVERIFY(table);
-    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
-    QVERIFY(footer);
-    QVERIFY(show(screen, table));
+    ZAVTableView *table = nullptr;
+    ZAVFooterView *footer = nullptr;
+    showFooter(screen,
+               R"(<SubDisplay><Table Name="T" rows="30" cols="3" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)",
+               &table, &footer);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(footer->minimumHeight(), int(QFontMetrics(table->font()).height() * 1.5));
     QTRY_VERIFY(footer->isVisible());
     const QRect viewport = table->viewport()->geometry();
@@ -115,12 +134,13 @@ void TestZAVFooterView::footerLaidOutUnderCells()
 void TestZAVFooterView::followsHeaderAndScrolling()
 {
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="6" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)"));
-    ZAVTableView *table = tableOf(screen);
-    QVERIFY(table);
-    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
-    QVERIFY(footer);
-    QVERIFY(show(screen, table));
+    ZAVTableView *table = nullptr;
+    ZAVFooterView *footer = nullptr;
+    showFooter(screen,
+               R"(<SubDisplay><Table Name="T" rows="3" cols="6" footer="1"><F C="1" sz="3" T="sum"/></Table></SubDisplay>)",
+               &table, &footer);
+    if (QTest::currentTestFailed())
+        return;
     QHeaderView *header = table->horizontalHeader();
     header->resizeSection(2, 133);
     QCOMPARE(footer->sectionSize(2), 133);
@@ -186,22 +206,20 @@ void TestZAVFooterView::linesPainted()
 void TestZAVFooterView::hiddenItemShowsNoText()
 {
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="2" footer="1">)"
-                         R"(<F C="1" sz="8" T="WWWWWWWW" FC="#000000"/><F C="2" sz="8" T="WWWWWWWW" FC="#000000" v="0"/>)"
-                         R"(</Table></SubDisplay>)"));
-    ZAVTableView *table = tableOf(screen);
-    QVERIFY(table);
-    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
-    QVERIFY(footer);
-    QVERIFY(show(screen, table));
+    ZAVTableView *table = nullptr;
+    ZAVFooterView *footer = nullptr;
+    showFooter(screen,
+               R"(<SubDisplay><Table Name="T" rows="2" cols="2" footer="1">)"
+               R"(<F C="1" sz="8" T="WWWWWWWW" FC="#000000"/><F C="2" sz="8" T="WWWWWWWW" FC="#000000" v="0"/>)"
+               R"(</Table></SubDisplay>)",
+               &table, &footer);
+    if (QTest::currentTestFailed())
+        return;
     table->setColumnWidth(0, 150);
     table->setColumnWidth(1, 150);
     const QImage image = footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    auto inner = [&](int logical) {
-        return QRect(footer->sectionViewportPosition(logical) + 4, 4, footer->sectionSize(logical) - 8, footer->height() - 8);
-    };
-    QVERIFY(countNear(image, inner(0), Qt::black, 60) > 10);
-    QCOMPARE(countNear(image, inner(1), Qt::black, 60), 0);
+    QVERIFY(countNear(image, innerOfSection(footer, 0), Qt::black, 60) > 10);
+    QCOMPARE(countNear(image, innerOfSection(footer, 1), Qt::black, 60), 0);
 }
 
 // Footer items of any columns, as a host sends them (a total under its column, a caption under
@@ -209,36 +227,35 @@ void TestZAVFooterView::hiddenItemShowsNoText()
 void TestZAVFooterView::itemsPaintedInTheirColumns()
 {
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="2" cols="4" footer="1">)"
-                         R"(<F C="2" sz="8" T="WWWWWWWW" FC="#000000"/><F C="4" sz="8" T="WWWWWWWW" FC="#000000"/>)"
-                         R"(</Table></SubDisplay>)"));
-    ZAVTableView *table = tableOf(screen);
-    QVERIFY(table);
-    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
-    QVERIFY(footer);
-    QVERIFY(show(screen, table));
+    ZAVTableView *table = nullptr;
+    ZAVFooterView *footer = nullptr;
+    showFooter(screen,
+               R"(<SubDisplay><Table Name="T" rows="2" cols="4" footer="1">)"
+               R"(<F C="2" sz="8" T="WWWWWWWW" FC="#000000"/><F C="4" sz="8" T="WWWWWWWW" FC="#000000"/>)"
+               R"(</Table></SubDisplay>)",
+               &table, &footer);
+    if (QTest::currentTestFailed())
+        return;
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, 90);
     QTRY_VERIFY(footer->isVisible());
     const QImage image = footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    auto inner = [&](int logical) {
-        return QRect(footer->sectionViewportPosition(logical) + 4, 4, footer->sectionSize(logical) - 8, footer->height() - 8);
-    };
-    QCOMPARE(countNear(image, inner(0), Qt::black, 60), 0);
-    QVERIFY(countNear(image, inner(1), Qt::black, 60) > 10);
-    QCOMPARE(countNear(image, inner(2), Qt::black, 60), 0);
-    QVERIFY(countNear(image, inner(3), Qt::black, 60) > 10);
+    QCOMPARE(countNear(image, innerOfSection(footer, 0), Qt::black, 60), 0);
+    QVERIFY(countNear(image, innerOfSection(footer, 1), Qt::black, 60) > 10);
+    QCOMPARE(countNear(image, innerOfSection(footer, 2), Qt::black, 60), 0);
+    QVERIFY(countNear(image, innerOfSection(footer, 3), Qt::black, 60) > 10);
 }
 
 void TestZAVFooterView::hitTestAndRect()
 {
     Screen screen;
-    QVERIFY(screen.parse(R"(<SubDisplay><Table Name="T" rows="3" cols="3" footer="1"><F C="2" sz="3" T="sum"/></Table></SubDisplay>)"));
-    ZAVTableView *table = tableOf(screen);
-    QVERIFY(table);
-    auto *footer = qobject_cast<ZAVFooterView *>(table->getFooterView());
-    QVERIFY(footer);
-    QVERIFY(show(screen, table));
+    ZAVTableView *table = nullptr;
+    ZAVFooterView *footer = nullptr;
+    showFooter(screen,
+               R"(<SubDisplay><Table Name="T" rows="3" cols="3" footer="1"><F C="2" sz="3" T="sum"/></Table></SubDisplay>)",
+               &table, &footer);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(footer->isVisible());
     using Cache = ZAVDataItemCache;
     QRect rect;

@@ -92,6 +92,19 @@ QString normalized(const QDomElement &root)
     return canonical(root);
 }
 
+// A script the manager has loaded, or has refused with a parse error: the result code, the first
+// record in the script root and the parse error in the report tell which. *report is the report's
+// text. Fails the running test (and returns) where they do not tell the one expected.
+void checkLoadedOrRefused(TestManager *manager, bool loaded, QString *report)
+{
+    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
+    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
+    QString ipc;
+    QVERIFY(manager->finishReport(&ipc));
+    *report = readFile(ipc.mid(13));
+    QCOMPARE(report->contains(QStringLiteral("<div class=\"error\"><span>Parse error at line ")), !loaded);
+}
+
 } // namespace
 
 class TestTestScript : public QObject
@@ -657,12 +670,10 @@ void TestTestScript::deeplyNestedScripts()
     QVERIFY(writeFile(path("deep.xml"), script));
     Parameters parameters{{"TestXML", path("deep.xml")}, {"Testmodus", "1"}};
     auto manager = make(parameters);
-    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
-    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
-    QString ipc;
-    QVERIFY(manager->finishReport(&ipc));
-    const QString report = readFile(ipc.mid(13));
-    QCOMPARE(report.contains(QStringLiteral("<div class=\"error\"><span>Parse error at line ")), !loaded);
+    QString report;
+    checkLoadedOrRefused(manager.get(), loaded, &report);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(report.contains(QStringLiteral("elements nested deeper than 256 levels")), !loaded);
     // The same bound holds where a script is only looked into.
     QString display;
@@ -804,12 +815,10 @@ void TestTestScript::scriptsBeyondTheOtherBounds()
     timer.start();
     auto manager = make(parameters);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(manager->getResultCode(), loaded ? 0 : -2001);
-    QCOMPARE(manager->getScriptRoot().firstChildElement(QStringLiteral("UserInput_000001")).isNull(), !loaded);
-    QString ipc;
-    QVERIFY(manager->finishReport(&ipc));
-    const QString report = readFile(ipc.mid(13));
-    QCOMPARE(report.contains(QStringLiteral("<div class=\"error\"><span>Parse error at line ")), !loaded);
+    QString report;
+    checkLoadedOrRefused(manager.get(), loaded, &report);
+    if (QTest::currentTestFailed())
+        return;
     if (!loaded)
         QVERIFY2(report.contains(refusal), qPrintable(report));
     QString display;
