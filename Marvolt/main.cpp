@@ -3,6 +3,7 @@
 #include "logmodule.h"
 #include "marvolt.h"
 #include "singleinstance.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,14 +11,9 @@
 
 #include <cstdio>
 
-#include <sys/stat.h>
-
 int main(int argc, char **argv)
 {
-    // What this program makes (logs, print results, job files, profiles, caches) is the user's
-    // own: folders 0700, files 0600. Files meant for others are given their permissions where
-    // they are made.
-    ::umask(S_IRWXG | S_IRWXO);
+    ZAVProgramFolder::keepFilesPrivate();
     QApplication app(argc, argv);
     const QString module = QStringLiteral("MARVOLT");
     ZAVSingleInstance instance(QCoreApplication::applicationDirPath());

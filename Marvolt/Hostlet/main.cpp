@@ -2,6 +2,7 @@
 
 #include "logmodule.h"
 #include "zavpluginloader.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,6 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,10 +128,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    // What this program makes (logs, print results, job files, profiles, caches) is the user's
-    // own: folders 0700, files 0600. Files meant for others are given their permissions where
-    // they are made.
-    ::umask(S_IRWXG | S_IRWXO);
+    ZAVProgramFolder::keepFilesPrivate();
 #ifdef Q_OS_UNIX
     // First of all: building the application object takes a while, and a SIGTERM meanwhile must
     // end the loader orderly too, not kill it. The request waits in the pipe until the loader

@@ -3,18 +3,14 @@
 #include "dumpwriter.h"
 #include "logmodule.h"
 #include "renovel.h"
+#include "zavprogramfolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 int main(int argc, char **argv)
 {
-    // What this program makes (logs, print results, job files, profiles, caches) is the user's
-    // own: folders 0700, files 0600. Files meant for others are given their permissions where
-    // they are made.
-    ::umask(S_IRWXG | S_IRWXO);
+    ZAVProgramFolder::keepFilesPrivate();
     DumpWriter::install(QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath(), QStringLiteral("1.6.10.24"),
                         false);
     QCoreApplication application(argc, argv);

@@ -4,19 +4,15 @@
 #include "javaformatter.h"
 #include "logmodule.h"
 #include "setterly.h"
+#include "zavprogramfolder.h"
 
 #include <QCoreApplication>
 
 #include <memory>
 
-#include <sys/stat.h>
-
 int main(int argc, char **argv)
 {
-    // What this program makes (logs, print results, job files, profiles, caches) is the user's
-    // own: folders 0700, files 0600. Files meant for others are given their permissions where
-    // they are made.
-    ::umask(S_IRWXG | S_IRWXO);
+    ZAVProgramFolder::keepFilesPrivate();
     DumpWriter::install(QString::fromLocal8Bit(argv[0]), QStringLiteral("1.6.10.24"), false);
     QCoreApplication app(argc, argv);
     int code = 0;

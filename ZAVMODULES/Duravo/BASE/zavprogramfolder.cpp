@@ -143,3 +143,8 @@ QString ZAVProgramFolder::writableFolder(const QString &folder)
                          << reason << "; " << temporary << ": " << temporaryReason;
     return QString();
 }
+
+void ZAVProgramFolder::keepFilesPrivate()
+{
+    ::umask(S_IRWXG | S_IRWXO);
+}

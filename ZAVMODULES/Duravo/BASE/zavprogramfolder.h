@@ -31,4 +31,8 @@ public:
     // created (user-only) when missing; when that cannot be made, the stand-in in the temporary
     // folder. Empty when none of them can be made (logged at ERROR, with the reasons).
     static QString writableFolder(const QString &folder);
+    // Makes what this process creates the user's own (logs, print results, job files, profiles,
+    // caches: folders 0700, files 0600), also in a home that is readable by everyone. The first
+    // thing every program does; files meant for others get their permissions where they are made.
+    static void keepFilesPrivate();
 };
