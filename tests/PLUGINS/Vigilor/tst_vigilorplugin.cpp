@@ -41,6 +41,7 @@ class tst_VigilorPlugin : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void identity_data();
@@ -88,6 +89,13 @@ void tst_VigilorPlugin::initTestCase()
     mGlobal->setValue(QStringLiteral("Server/LOGCOLAPP/Path"), mServer->baseUrl());
     mPlugin = new VigilorPlugin();
     mPlugin->setConfig(mGlobal.get(), mInstance.get());
+}
+
+// The plug-in ends logging without waiting for the writer: its last lines are written before the
+// test's folder goes, or the writer makes the folder again in the temporary folder.
+void tst_VigilorPlugin::cleanupTestCase()
+{
+    QVERIFY(LogFileThread::getInstance()->waitForFlushed());
 }
 
 void tst_VigilorPlugin::init()
