@@ -13,6 +13,7 @@
 #include "stylefactory.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -592,7 +593,7 @@ void Marvolt::readStartParameters(const QStringList &commandLine, QString &error
         QString message;
         int line = 0;
         int column = 0;
-        if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file, &message, &line, &column)) {
+        if (!file.open(QIODevice::ReadOnly) || !ZAVXmlReader::readDom(document, &file, false, &message, &line, &column)) {
             error = QStringLiteral("Error at parsing the parameter_config.xml line(%1) column(%2) Message(%3)")
                         .arg(line)
                         .arg(column)

@@ -8,6 +8,7 @@
 #include "comipcserver.h"
 #include "zavconfig.h"
 #include "zavprogramfolder.h"
+#include "zavxmlreader.h"
 #include "zavlaunchsecrets.h"
 #include "zavtranslator.h"
 #include "qtstewardo.h"
@@ -764,7 +765,7 @@ QString Plugin::loadCatalogueIcon(const QString &fileName)
         return QString();
     }
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!ZAVXmlReader::readDom(doc, &file))
         return QString();
     const QString name = baseName(fileName);
     for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("Plugin")); !e.isNull();
@@ -790,7 +791,7 @@ QHash<QString, QVariant> Plugin::loadPluginInformation(const QString &fileName, 
     QFile cache(cachePath);
     if (!forceReload && cache.exists() && cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QDomDocument doc;
-        doc.setContent(&cache);
+        ZAVXmlReader::readDom(doc, &cache);
         for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
             const QDomElement e = n.toElement();
             if (e.isNull())

@@ -3,6 +3,7 @@
 #include "logmodule.h"
 #include "marvolt.h"
 #include "plugin.h"
+#include "zavxmlreader.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -82,7 +83,7 @@ void AddPluginsPage::buildList()
             QMessageBox::critical(this, title, text, QMessageBox::Ok);
     } else {
         QDomDocument doc;
-        if (doc.setContent(&file)) {
+        if (ZAVXmlReader::readDom(doc, &file)) {
             for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
                 if (e.tagName() == QLatin1String("Plugin"))
                     catalogue << e.attribute(QStringLiteral("name"));

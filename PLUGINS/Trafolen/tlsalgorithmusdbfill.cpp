@@ -9,13 +9,13 @@
 #include "tlsdataloader.h"
 #include "tlsdatalogger.h"
 #include "tlsdatastore.h"
+#include "tlsxmlevents.h"
 #include "zavconfig.h"
 
 #include <QHash>
 #include <QSet>
 #include <QVariant>
 #include <QVector>
-#include <QXmlStreamReader>
 
 #include <climits>
 
@@ -253,14 +253,37 @@ bool TLSAlgorithmusDBFill::sendWriteRequest()
 
 bool TLSAlgorithmusDBFill::checkReturnXML(COMSRVData &reply, QString *text)
 {
-    QXmlStreamReader reader(reply.getData());
+    TrafolenInternal::TLSXmlEvents events;
     bool found = false;
     QString code;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("RETCODE")) {
+    // How many elements of the RETCODE being read are open (0: none is being read).
+    int codeDepth = 0;
+    events.start = [&](const QString &name, const QString &) {
+        if (codeDepth > 0) {
+            ++codeDepth;
+        } else if (name == QLatin1String("RETCODE")) {
             found = true;
-            code = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            code.clear();
+            codeDepth = 1;
         }
+        return true;
+    };
+    events.text = [&](const QString &piece) {
+        if (codeDepth > 0)
+            code += piece;
+        return true;
+    };
+    events.end = [&codeDepth](const QString &, const QString &) {
+        if (codeDepth > 0)
+            --codeDepth;
+        return true;
+    };
+    const ZAVXmlReader::Result read = events.read(reply.getData());
+    if (read.refused) {
+        // A reply beyond the reader's bounds confirms nothing.
+        TLSLOG(ERROR) << "checkReturnXML(): reply not readable: " << read.errorString;
+        found = false;
+        code.clear();
     }
     if (!code.isEmpty() && LogModule::getCurrentLevel() >= ERROR)
         TLSLOG(ERROR) << "checkReturnXML(): The following error was sent from KRT: " << code;

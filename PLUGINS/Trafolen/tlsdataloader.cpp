@@ -8,6 +8,7 @@
 #include "route.h"
 #include "stockplace.h"
 #include "tlsdatastore.h"
+#include "tlsxmlevents.h"
 #include "transportmean.h"
 #include "waypoint.h"
 #include "zavconfig.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <memory>
@@ -119,21 +119,26 @@ bool TLSDataLoader::isEmptyReply(COMSRVData &reply)
         return true;
     QDomElement root = reply.getDocument().documentElement();
     if (root.isNull()) {
-        // A reply with an element inside its root element is not empty, parsed to the end or not:
-        // the first few tokens tell, without a document of the whole reply.
-        QXmlStreamReader reader(data);
+        // A reply with an element inside its root element is not empty, read to the end or not:
+        // the first few events tell, without a document of the whole reply.
+        TrafolenInternal::TLSXmlEvents events;
         int depth = 0;
-        while (!reader.atEnd() && !reader.hasError()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::StartElement && ++depth == 2)
-                return false;
-            if (token == QXmlStreamReader::EndElement)
-                --depth;
-        }
-        QDomDocument parsed;
-        if (!parsed.setContent(data))
-            return false;
-        root = parsed.documentElement();
+        bool inner = false;
+        QString rootText;
+        events.start = [&](const QString &, const QString &) {
+            inner = ++depth == 2;
+            return !inner;
+        };
+        events.end = [&depth](const QString &, const QString &) {
+            --depth;
+            return true;
+        };
+        events.text = [&](const QString &text) {
+            rootText += text;
+            return true;
+        };
+        const bool read = bool(events.read(data));
+        return !inner && read && rootText.trimmed().isEmpty();
     }
     return root.firstChildElement().isNull() && root.text().trimmed().isEmpty();
 }
@@ -300,49 +305,66 @@ bool TLSDataLoader::readRecords(const QByteArray &data, const QString &recordEle
 {
     if (data.trimmed().isEmpty())
         return true;
-    QXmlStreamReader reader(data);
+    TrafolenInternal::TLSXmlEvents events;
     bool inRecord = false;
     // A reply repeats a few field names many times: each is made once and shared (the first
     // few dozen; a reply of ever new names gets each made anew).
     QVector<QString> names;
-    auto nameOf = [&names](const QStringRef &name) {
+    auto nameOf = [&names](const QString &name) {
         for (const QString &known : qAsConst(names))
             if (known == name)
                 return known;
         if (names.size() >= 64)
-            return name.toString();
-        names.append(name.toString());
+            return name;
+        names.append(name);
         return names.constLast();
     };
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QString name = nameOf(reader.qualifiedName());
-            if (name == recordElement && !inRecord) {
-                inRecord = true;
-                if (handler.start)
-                    handler.start();
-                continue;
-            }
-            if (!inRecord)
-                continue;
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-            if (reader.hasError())
-                break;
-            if (handler.field && !handler.field(name, text))
-                inRecord = false;
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (reader.qualifiedName() == recordElement) {
-                inRecord = false;
-                if (handler.end)
-                    handler.end();
-            }
+    // The field being read: its name, its text with that of the elements inside it, and how
+    // many of its elements are open (0: none is being read).
+    QString field;
+    QString fieldText;
+    int fieldDepth = 0;
+    events.start = [&](const QString &, const QString &qualifiedName) {
+        if (fieldDepth > 0) {
+            ++fieldDepth;
+            return true;
         }
-    }
-    if (reader.hasError()) {
-        TLSLOG(ERROR) << "Reply of " << table << " breaks off at line " << int(reader.lineNumber()) << ", column "
-                      << int(reader.columnNumber()) << " (byte " << int(reader.characterOffset())
-                      << "): " << reader.errorString();
+        const QString name = nameOf(qualifiedName);
+        if (name == recordElement && !inRecord) {
+            inRecord = true;
+            if (handler.start)
+                handler.start();
+            return true;
+        }
+        if (inRecord) {
+            field = name;
+            fieldText.clear();
+            fieldDepth = 1;
+        }
+        return true;
+    };
+    events.text = [&](const QString &text) {
+        if (fieldDepth > 0)
+            fieldText += text;
+        return true;
+    };
+    events.end = [&](const QString &, const QString &qualifiedName) {
+        if (fieldDepth > 0) {
+            if (--fieldDepth == 0 && handler.field && !handler.field(field, fieldText.simplified()))
+                inRecord = false;
+            return true;
+        }
+        if (qualifiedName == recordElement) {
+            inRecord = false;
+            if (handler.end)
+                handler.end();
+        }
+        return true;
+    };
+    const ZAVXmlReader::Result read = events.read(data);
+    if (!read) {
+        TLSLOG(ERROR) << "Reply of " << table << " breaks off at line " << int(read.line) << ", column " << int(read.column)
+                      << ": " << read.errorString;
         return false;
     }
     return true;

@@ -11,10 +11,10 @@
 #include "logmodule.h"
 #include "tlsdataloader.h"
 #include "tlsdatastore.h"
+#include "tlsxmlevents.h"
 #include "zavconfig.h"
 
 #include <QCoreApplication>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -646,16 +646,40 @@ bool TLSDataSaver::checkReturnXML(COMSRVData &reply)
     }
     // The texts of this reply alone decide: a records report of an earlier reply in the error
     // text must not turn a later error into a success.
-    QXmlStreamReader reader(reply.getData());
+    TrafolenInternal::TLSXmlEvents events;
     bool errorSeen = false;
     QStringList texts;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (reader.name() == QLatin1String("ERROR"))
+    // The TXT-USER being read: its text with that of the elements inside it, and how many of its
+    // elements are open (0: none is being read).
+    QString text;
+    int textDepth = 0;
+    events.start = [&](const QString &name, const QString &) {
+        if (textDepth > 0) {
+            ++textDepth;
+        } else if (name == QLatin1String("ERROR")) {
             errorSeen = true;
-        else if (errorSeen && reader.name() == QLatin1String("TXT-USER"))
-            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (errorSeen && name == QLatin1String("TXT-USER")) {
+            text.clear();
+            textDepth = 1;
+        }
+        return true;
+    };
+    events.text = [&](const QString &piece) {
+        if (textDepth > 0)
+            text += piece;
+        return true;
+    };
+    events.end = [&](const QString &, const QString &) {
+        if (textDepth > 0 && --textDepth == 0)
+            texts << text;
+        return true;
+    };
+    const ZAVXmlReader::Result read = events.read(reply.getData());
+    if (read.refused) {
+        // Nothing of a reply beyond the reader's bounds counts, neither an error nor a success.
+        TLSLOG(ERROR) << "Reply not readable: " << read.errorString;
+        setError(QStringLiteral("The reply of the host server cannot be read: ") + read.errorString);
+        return false;
     }
     if (!errorSeen)
         return true;

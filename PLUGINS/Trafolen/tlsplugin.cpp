@@ -8,6 +8,7 @@
 #include "logondialog.h"
 #include "mainwindow.h"
 #include "tlsdatastore.h"
+#include "tlsxmlevents.h"
 #include "widgetstorage.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
@@ -16,7 +17,6 @@
 #include <QDomElement>
 #include <QStatusBar>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -145,28 +145,26 @@ QString TLSPlugin::replyUserText(const QByteArray &reply)
     // Text and entities of /KRTSRVRQS/Response/ERROR/TXT-USER, blanks kept as they came.
     static const QStringList path{QStringLiteral("KRTSRVRQS"), QStringLiteral("Response"), QStringLiteral("ERROR"),
                                   QStringLiteral("TXT-USER")};
-    QXmlStreamReader reader(reply);
+    TrafolenInternal::TLSXmlEvents events;
     QStringList open;
     QString text;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            open << reader.name().toString();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (!open.isEmpty())
-                open.removeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            if (open == path)
-                text += reader.text().toString();
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        TLSLOG(WARNING) << "Login reply not readable: " << reader.errorString();
+    events.start = [&open](const QString &name, const QString &) {
+        open << name;
+        return true;
+    };
+    events.end = [&open](const QString &, const QString &) {
+        if (!open.isEmpty())
+            open.removeLast();
+        return true;
+    };
+    events.text = [&](const QString &piece) {
+        if (open == path)
+            text += piece;
+        return true;
+    };
+    const ZAVXmlReader::Result read = events.read(reply);
+    if (!read)
+        TLSLOG(WARNING) << "Login reply not readable: " << read.errorString;
     return text;
 }
 

@@ -6,14 +6,13 @@
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavconfig.h"
-#include "zavxmlbounds.h"
+#include "zavxmlreader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QVector>
-#include <QXmlInputSource>
-#include <QXmlSimpleReader>
+#include <QXmlParseException>
 
 #include <cstring>
 
@@ -597,21 +596,20 @@ void HandlingJobData::parseImages(const QByteArray &images)
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
         return;
     }
-    QXmlSimpleReader reader;
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><IMAGES>" + images + "</IMAGES>";
-    QXmlInputSource source;
-    source.setData(document);
-    // Images nested or declared beyond the bounds would overflow the reader's stack or hold the
-    // connection's thread: such a section is refused like a malformed one.
-    QString refusal;
-    if (ZAVXmlBounds::parse(&reader, &source, &refusal)) {
+    // The images are written once the reading ends: a section beyond the reader's bounds (nested
+    // or declared so as to hold the connection's thread) is refused and nothing of it written; a
+    // malformed one keeps the images before the error, as the reader read them.
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(&handler, document);
+    if (!read.refused)
+        handler.writeImages();
+    if (read) {
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
         return;
     }
-    const QString error = refusal.isEmpty() ? handler.errorString() : refusal;
+    if (!read.refused)
+        handler.fatalError(QXmlParseException(read.errorString, int(read.column), int(read.line)));
     TYPHORLOG(FATAL) << "ERROR : Parsing image data error detected: "
-                     << (error.isEmpty() ? QStringLiteral("Unknown error.") : error);
+                     << (read.errorString.isEmpty() ? QStringLiteral("Unknown error.") : read.errorString);
     TYPHORLOG(DEBUG) << "Parsed data was: " << document;
 }

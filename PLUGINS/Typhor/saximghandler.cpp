@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 QT_WARNING_DISABLE_DEPRECATED
@@ -54,9 +56,16 @@ bool SaxImgHandler::endElement(const QString &, const QString &, const QString &
     if (qName != QLatin1String("IMAGE"))
         return true;
     if (mHasImageName && !mImageText.isEmpty())
-        saveImage(mImageName, mImageText.toUtf8());
+        mRead.append(qMakePair(mImageName, mImageText.toUtf8()));
     mHasImageName = false;
     return true;
+}
+
+void SaxImgHandler::writeImages()
+{
+    const QVector<QPair<QString, QByteArray>> images = std::exchange(mRead, {});
+    for (const auto &image : images)
+        saveImage(image.first, image.second);
 }
 
 void SaxImgHandler::saveImage(const QString &imageName, const QByteArray &text)

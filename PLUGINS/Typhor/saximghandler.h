@@ -1,8 +1,13 @@
 #pragma once
-// Writes the images of a print job's images section while the section is parsed: one file per
-// "IMAGE" element, named by its "name" attribute below the given folder, from its base64 text.
-// Names come from the host and stay inside the folder.
+// Writes the images of a print job's images section as the section is read: one file per "IMAGE"
+// element, named by its "name" attribute below the given folder, from its base64 text. The images
+// read are held until writeImages(), so that a section the reader refuses part-way leaves no
+// file. Names come from the host and stay inside the folder.
 
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QVector>
 #include <QXmlDefaultHandler>
 
 // Qt 5.15 marks the SAX classes deprecated; the images section is read through them on purpose.
@@ -25,6 +30,9 @@ public:
 
     int writtenCount() const { return mWritten; }
 
+    // Writes the images read so far, in their order, and forgets them.
+    void writeImages();
+
     // Writes one image as the end of its element does: name as the "name" attribute gave it,
     // text its base64 character data (characters outside the alphabet are skipped). An empty
     // name or text writes nothing.
@@ -35,6 +43,8 @@ private:
     QString mImageName;
     bool mHasImageName = false;
     QString mImageText;
+    // The images read and not yet written: name and base64 text.
+    QVector<QPair<QString, QByteArray>> mRead;
     int mWritten = 0;
 };
 

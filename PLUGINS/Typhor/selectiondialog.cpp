@@ -1,7 +1,9 @@
 #include "selectiondialog.h"
 
+#include "logmodule.h"
 #include "typhorwindowhooks.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QDialogButtonBox>
 #include <QDomDocument>
@@ -93,7 +95,10 @@ void SelectionDialog::fillTable(QByteArray answer)
 {
     QTableWidget *table = mForm->tableSelection;
     QDomDocument document;
-    if (!document.setContent(answer)) {
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, answer);
+    if (!read) {
+        ZAVLOG(ERROR, QStringLiteral("Typhor")) << "Answer of the host not readable: " << read.errorString << " (line "
+                                                << int(read.line) << ", column " << int(read.column) << ')';
         QMessageBox box(QMessageBox::Warning, tr("KRT2053"), noEntriesText(), QMessageBox::Ok, this);
         TyphorWindowHooks::runBox(box);
         return;

@@ -4,11 +4,11 @@
 #include "vigilortreeitem.h"
 #include "zavconfig.h"
 #include "zavitemroles.h"
+#include "zavxmlreader.h"
 
 #include <QIcon>
 #include <QRegularExpression>
 #include <QVector>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -201,40 +201,14 @@ bool VigilorTreeModel::readDocument(const QByteArray &text, QDomDocument *docume
     why.clear();
     if (document)
         *document = QDomDocument();
-    // The nesting is counted before a document is built: building and tearing down a document
-    // goes as deep as its elements do.
-    QXmlStreamReader counter(text);
-    counter.setNamespaceProcessing(false);
-    int depth = 0;
-    while (!counter.atEnd()) {
-        const QXmlStreamReader::TokenType token = counter.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > MaximumDocumentDepth) {
-                why = QStringLiteral("elements nested deeper than %1 levels (line %2)")
-                          .arg(MaximumDocumentDepth)
-                          .arg(counter.lineNumber());
-                return false;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    if (counter.hasError()) {
-        why = QStringLiteral("%1 (line %2, column %3)")
-                  .arg(counter.errorString())
-                  .arg(counter.lineNumber())
-                  .arg(counter.columnNumber());
-        return false;
-    }
-    // The same reader builds the document, so it sees what was counted.
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    // The navigation's own bound on the levels: building and tearing down a document goes as
+    // deep as its elements do.
+    ZAVXmlReader::Options options = ZAVXmlReader::domOptions(false);
+    options.bounds.levels = MaximumDocumentDepth;
     QDomDocument result;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!result.setContent(&reader, false, &message, &line, &column)) {
-        why = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(result, text, options);
+    if (!read) {
+        why = QStringLiteral("%1 (line %2, column %3)").arg(read.errorString).arg(read.line).arg(read.column);
         return false;
     }
     if (document)

@@ -43,8 +43,8 @@ public:
     // Where the server address and the product version for the placeholders come from.
     void setGlobalConfig(ZAVConfig *config);
     // Reads the navigation document from the server's answer: false (and an empty document) when
-    // the text is not well-formed XML or nests its elements deeper than MaximumDocumentDepth;
-    // error then says why.
+    // the text is not well-formed XML, nests its elements deeper than MaximumDocumentDepth or
+    // leaves another bound of the system's XML reader; error then says why.
     static bool readDocument(const QByteArray &text, QDomDocument *document, QString *error = nullptr);
     // Builds the items of the document's "Root" below parent; false (and nothing changes) when
     // the document has no "Root" or nothing in it.

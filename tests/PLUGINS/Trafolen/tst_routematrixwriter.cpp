@@ -4,6 +4,7 @@
 #include "hostsimulator.h"
 #include "jovalgorithmus.h"
 #include "recordlayout.h"
+#include "servicereplyextremes.h"
 #include "tlsalgorithmusdbfill.h"
 #include "tlsdataloader.h"
 #include "tlsdatastore.h"
@@ -11,6 +12,7 @@
 #include "trafolenhooks.h"
 #include "transporthost.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -211,9 +213,15 @@ void tst_RouteMatrixWriter::failures_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("rows"); // confirmed
-    QTest::newRow("the delete is refused: nothing is written") << "delete" << 1 << 0;
-    QTest::newRow("a batch never answers: ten attempts, then the mean stops") << "silent" << 11 << 0;
-    QTest::newRow("a return code with text is not repeated") << "refused" << 3 << 2;
+    QTest::addColumn<QByteArray>("reply"); // the batches' answer for the failure "reply"
+    QTest::newRow("the delete is refused: nothing is written") << "delete" << 1 << 0 << QByteArray();
+    QTest::newRow("a batch never answers: ten attempts, then the mean stops") << "silent" << 11 << 0 << QByteArray();
+    QTest::newRow("a return code with text is not repeated") << "refused" << 3 << 2 << QByteArray();
+    // Answers beyond the bounds of the system's XML reader, a return code behind the extreme part:
+    // each refused at once, none confirms its batch.
+    for (const ZavTest::ServiceReplyExtreme &extreme : ZavTest::serviceReplyExtremes("Response", "<RETCODE/>"))
+        QTest::newRow(QByteArray("a batch answered with ") + extreme.name + ": ten attempts, then the mean stops")
+            << "reply" << 11 << 0 << extreme.payload;
 }
 
 void tst_RouteMatrixWriter::failures()
@@ -221,6 +229,7 @@ void tst_RouteMatrixWriter::failures()
     QFETCH(QString, failure);
     QFETCH(int, requests);
     QFETCH(int, rows);
+    QFETCH(QByteArray, reply);
     point("A", true);
     point("B", true);
     link("A", "B");
@@ -232,11 +241,27 @@ void tst_RouteMatrixWriter::failures()
         mHost->setScript({TransportHost::Answer::Normal});
         mHost->setAnswer(TransportHost::Answer::Silent);
         TLSDataLoader::setTimeoutOverride(150);
+    } else if (failure == QLatin1String("reply")) {
+        // The host answers the delete; every batch, which it leaves unanswered and unwritten, gets
+        // the reply.
+        mHost->setScript({TransportHost::Answer::Normal});
+        mHost->setAnswer(TransportHost::Answer::Silent);
+        const ZavHostSim::ReplyResponder host = mHost->replyResponder();
+        mSim->setReplyResponder([host, reply](const ZavHostSim::Telegram &telegram) {
+            ZavHostSim::Reply answer = host(telegram);
+            if (answer.payloads.isEmpty())
+                answer.payloads << reply;
+            return answer;
+        });
     } else {
         mHost->refuseWrites(QStringLiteral("PTPSTRE"), {{"TSVWP", "A"}, {"TSNWP", "B"}}, QStringLiteral("voll"));
     }
     mHost->clearRequests();
+    QElapsedTimer timer;
+    timer.start();
     QVERIFY(!fill.fillDatabase());
+    if (!reply.isEmpty())
+        QVERIFY2(timer.elapsed() < 1000 * requests, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(mHost->requestCount(), requests);
     QCOMPARE(fill.rowsSent(), rows);
     QCOMPARE(meanRows(QStringLiteral("STAP")).size(), rows);

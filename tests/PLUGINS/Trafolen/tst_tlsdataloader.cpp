@@ -7,6 +7,7 @@
 #include "logfilethread.h"
 #include "logfolder.h"
 #include "logmodule.h"
+#include "servicereplyextremes.h"
 #include "tlsdataloader.h"
 #include "tlsdatastore.h"
 #include "trafolenfixture.h"
@@ -14,7 +15,9 @@
 #include "transporthost.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <QMessageBox>
@@ -106,6 +109,8 @@ private slots:
     void retryCycle_data();
     void retryCycle();
     void recordReader();
+    void recordReaderBeyondTheBounds_data();
+    void recordReaderBeyondTheBounds();
     void brokenReplyStopsTheLoader();
     void companies();
     void quadrantsAndWaypoints();
@@ -279,17 +284,29 @@ void tst_TLSDataLoader::retryCycle_data()
     QTest::addColumn<int>("sends");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("quadrants");
+    // When not empty, the payload of every answer instead of the host's, and a text of the log.
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("logged");
     const int normal = int(TransportHost::Answer::Normal);
     const int error = int(TransportHost::Answer::Error);
     QTest::newRow("error, error, data: three sends, the data is loaded")
-        << QList<int>{error, error} << normal << 3 << true << 2;
+        << QList<int>{error, error} << normal << 3 << true << 2 << QByteArray() << QString();
     QTest::newRow("always empty: eleven sends, success, nothing loaded")
-        << QList<int>() << int(TransportHost::Answer::Empty) << 11 << true << 0;
-    QTest::newRow("always an error: eleven sends, failure") << QList<int>() << error << 11 << false << 0;
+        << QList<int>() << int(TransportHost::Answer::Empty) << 11 << true << 0 << QByteArray() << QString();
+    QTest::newRow("always an error: eleven sends, failure")
+        << QList<int>() << error << 11 << false << 0 << QByteArray() << QString();
     QTest::newRow("never an answer within the time-out") << QList<int>() << int(TransportHost::Answer::Silent) << 11
-                                                         << false << 0;
+                                                         << false << 0 << QByteArray() << QString();
     QTest::newRow("a document that breaks off") << QList<int>() << int(TransportHost::Answer::Broken) << 11 << false
-                                                << 0;
+                                                << 0 << QByteArray() << QString();
+    // Replies beyond the bounds of the system's XML reader, with a quadrant behind the extreme
+    // part: each refused at once like an error, nothing of them loaded.
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 256 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QVector<ZavTest::ServiceReplyExtreme> extremes =
+        ZavTest::serviceReplyExtremes("Response", "<OUTPUT-RECORD><QUQU>Q001</QUQU></OUTPUT-RECORD>");
+    for (int i = 0; i < extremes.size(); ++i)
+        QTest::newRow(extremes.at(i).name) << QList<int>() << normal << 11 << false << 0 << extremes.at(i).payload
+                                           << refusals[i];
 }
 
 void tst_TLSDataLoader::retryCycle()
@@ -299,6 +316,8 @@ void tst_TLSDataLoader::retryCycle()
     QFETCH(int, sends);
     QFETCH(bool, result);
     QFETCH(int, quadrants);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, logged);
     startHost();
     QVERIFY(loadCompany());
     mHost->setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q001"}}), lt("QU", {{"QUQU", "Q002"}})});
@@ -308,12 +327,26 @@ void tst_TLSDataLoader::retryCycle()
     mHost->clearRequests();
     mHost->setScript(answers);
     mHost->setAnswer(TransportHost::Answer(standing));
+    if (!reply.isEmpty()) {
+        const ZavHostSim::ReplyResponder host = mHost->replyResponder();
+        mSim->setReplyResponder([host, reply](const ZavHostSim::Telegram &telegram) {
+            host(telegram); // counts the request
+            return ZavHostSim::Reply{{reply}, false};
+        });
+    }
     TLSDataLoader::setTimeoutOverride(150);
     mPauses = 0;
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(mStore->dataLoader()->loadPQUSTAM(), result);
+    const qint64 elapsed = timer.elapsed();
     QCOMPARE(mHost->requestCount(), sends);
     QCOMPARE(mPauses, sends - 1);
     QCOMPARE(company()->quadrants().size(), quadrants);
+    if (!logged.isEmpty()) {
+        QVERIFY2(elapsed < 1000 * sends, qPrintable(QStringLiteral("%1 ms for %2 replies").arg(elapsed).arg(sends)));
+        QVERIFY2(logText().contains(logged), qPrintable(logged));
+    }
 }
 
 void tst_TLSDataLoader::recordReader()
@@ -340,6 +373,42 @@ void tst_TLSDataLoader::recordReader()
     // The field cut by the error is not handed on.
     QCOMPARE(seen, (QStringList{"start", "A=1", "end", "start"}));
     QVERIFY(logText().contains(QStringLiteral("Reply of PQUSTAM breaks off at line 1")));
+}
+
+void tst_TLSDataLoader::recordReaderBeyondTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("refusal");
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QVector<ZavTest::ServiceReplyExtreme> extremes =
+        ZavTest::serviceReplyExtremes("Response", "<OUTPUT-RECORD><A>1</A></OUTPUT-RECORD>");
+    for (int i = 0; i < extremes.size(); ++i)
+        QTest::newRow(extremes.at(i).name) << extremes.at(i).payload << refusals[i];
+}
+
+// A reply beyond the bounds of the system's XML reader that reached the reader (a fake channel:
+// the real one refuses it before) breaks off where it leaves them, at once, with the record
+// behind the extreme part never handed on.
+void tst_TLSDataLoader::recordReaderBeyondTheBounds()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, refusal);
+    QStringList seen;
+    TLSDataLoader::RecordHandler handler;
+    handler.start = [&] { seen << "start"; };
+    handler.field = [&](const QString &name, const QString &text) {
+        seen << name + "=" + text;
+        return true;
+    };
+    handler.end = [&] { seen << "end"; };
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!TLSDataLoader::readRecords(data, QStringLiteral("OUTPUT-RECORD"), handler, QStringLiteral("PQUSTAM")));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(seen, QStringList());
+    const QRegularExpression line(QStringLiteral("Reply of PQUSTAM breaks off at line 1, column \\d+: ")
+                                  + QRegularExpression::escape(refusal));
+    QVERIFY2(logText().contains(line), qPrintable(line.pattern()));
 }
 
 void tst_TLSDataLoader::brokenReplyStopsTheLoader()

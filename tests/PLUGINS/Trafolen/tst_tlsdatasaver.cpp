@@ -1,7 +1,9 @@
 // The host write layer: insert, update and delete documents, and the check of the host's reply
 // with the error state the callers read; then the save and delete operations against the host
 // simulator's transport tables, each read back with a fresh load.
+#include "comservicerequest.h"
 #include "hostsimulator.h"
+#include "servicereplyextremes.h"
 #include "tlsdataloader.h"
 #include "tlsdatasaver.h"
 #include "tlsdatastore.h"
@@ -9,6 +11,7 @@
 #include "trafolenhooks.h"
 #include "transporthost.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QtTest>
@@ -109,6 +112,8 @@ private slots:
 
 private:
     void startHost();
+    // The reply to a delete as the channel hands it over when the host answers with payload.
+    COMSRVData hostReply(const QByteArray &payload);
     // Clears the model and loads the current company again from the host.
     Quadrant *reload(const QString &quadrant = QStringLiteral("Q1"));
     TLSDataSaver *saver() const { return mStore->dataSaver(); }
@@ -159,6 +164,15 @@ void tst_TLSDataSaver::startHost()
     mHost->setRows(QStringLiteral("PFISTAM"), {Row{{"FSKONZ", "1"}, {"FSFIRM", "20"}, {"FSKOSL", "S1"},
                                                    {"FSFISL", "S2"}, {"FSKOLT", "L1"}, {"FSFILT", "L2"}}});
     mStore->connectToServer();
+}
+
+COMSRVData tst_TLSDataSaver::hostReply(const QByteArray &payload)
+{
+    if (!mSim)
+        startHost();
+    mSim->setReplyResponder([payload](const ZavHostSim::Telegram &) { return ZavHostSim::Reply{{payload}, false}; });
+    const COMSRVData request = saver()->buildDeleteRequest(QStringLiteral("PQUSTAM"), {{"QUQU", "Q001"}});
+    return mStore->serviceRequest()->sendData(request, 10000);
 }
 
 Quadrant *tst_TLSDataSaver::reload(const QString &quadrant)
@@ -225,7 +239,7 @@ void tst_TLSDataSaver::checkReturnXML_data()
     QTest::addColumn<QList<QByteArray>>("replies"); // "!" in front: a transport failure
     QTest::addColumn<QList<bool>>("results");
     QTest::addColumn<bool>("flag");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // "..." at its end: the message begins with the text before
     const QByteArray a = "<Response><ERROR><TXT-USER>Satz gesperrt</TXT-USER></ERROR></Response>";
     const QByteArray b = "<Response><ERROR><TXT-USER>Feld falsch</TXT-USER></ERROR></Response>";
     QTest::newRow("an error with its text sets flag and text") << QList<QByteArray>{a} << QList<bool>{false} << true
@@ -255,6 +269,22 @@ void tst_TLSDataSaver::checkReturnXML_data()
         << QList<bool>{false, true, false} << true << "Satz gesperrt\nFeld falsch";
     QTest::newRow("a plain success") << QList<QByteArray>{"<Response><RETCODE/></Response>"} << QList<bool>{true}
                                      << false << "";
+    // Replies beyond the bounds of the system's XML reader, each with an error behind the extreme
+    // part: read as they came from a fake channel, and through the real channel from the host
+    // simulator ("@" in front). Each is a failure with the reader's reason, nothing of the reply
+    // taken.
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString channelRefusals[] = {QStringLiteral("elements nested deeper than 256 levels Line/Column: 1/..."), QStringLiteral("a start tag carries more than 1024 attributes Line/Column: 1/...")};
+    const QVector<ZavTest::ServiceReplyExtreme> extremes =
+        ZavTest::serviceReplyExtremes("Response", "<ERROR><TXT-USER>hidden</TXT-USER></ERROR>");
+    for (int i = 0; i < extremes.size(); ++i) {
+        const QByteArray name = extremes.at(i).name;
+        QTest::newRow(name + ", from a fake channel")
+            << QList<QByteArray>{extremes.at(i).payload} << QList<bool>{false} << true
+            << "The reply of the host server cannot be read: " + refusals[i];
+        QTest::newRow(name + ", through the channel")
+            << QList<QByteArray>{'@' + extremes.at(i).payload} << QList<bool>{false} << true << channelRefusals[i];
+    }
 }
 
 void tst_TLSDataSaver::checkReturnXML()
@@ -265,13 +295,21 @@ void tst_TLSDataSaver::checkReturnXML()
     QFETCH(QString, text);
     TLSDataSaver saver(mStore.get());
     QList<bool> got;
+    QElapsedTimer timer;
+    timer.start();
     for (const QByteArray &data : replies) {
-        COMSRVData r = data == "!" ? reply(QByteArray(), true) : reply(data);
+        COMSRVData r = data == "!" ? reply(QByteArray(), true) : data.startsWith('@') ? hostReply(data.mid(1)) : reply(data);
         got << saver.checkReturnXML(r);
     }
+    QVERIFY2(timer.elapsed() < 1000 * replies.size(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(got, results);
     QCOMPARE(saver.hasError(), flag);
-    QCOMPARE(saver.takeErrorMessage(), text);
+    // A text ending in "..." is the beginning of the message (the channel adds the position).
+    const QString message = saver.takeErrorMessage();
+    if (text.endsWith(QLatin1String("...")))
+        QVERIFY2(message.startsWith(text.chopped(3)), qPrintable(message));
+    else
+        QCOMPARE(message, text);
 }
 
 void tst_TLSDataSaver::takeErrorMessageTwice()

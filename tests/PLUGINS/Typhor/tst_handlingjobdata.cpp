@@ -5,6 +5,7 @@
 #include "logfolder.h"
 #include "logmodule.h"
 #include "prtjob.h"
+#include "servicereplyextremes.h"
 #include "testsupport.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
@@ -538,6 +539,11 @@ void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused_data()
         declarations += " xmlns:p" + QByteArray::number(i) + "=\"u\"";
     QTest::newRow("an image with 2,000 namespace declarations and as many children")
         << first + "<IMAGE name=\"b.png\"" + declarations + ">" + QByteArray("<e/>").repeated(2000) + "</IMAGE>";
+    // The service reply whose row carries 80,000 attributes as the section after the first image,
+    // another image behind the row (the nesting is the first row's).
+    const ZavTest::ServiceReplyExtreme attributes =
+        ZavTest::serviceReplyExtremes("IMAGE", "<IMAGE name=\"late.png\">QUJD</IMAGE>").at(1);
+    QTest::newRow(attributes.name) << first + attributes.payload;
 }
 
 // Such a section would overflow the reader's stack or hold the connection's thread for half a
@@ -552,8 +558,9 @@ void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/first.png")));
+    QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/late.png")));
     QVERIFY(logText().contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
 }
 

@@ -1,9 +1,11 @@
 // The selection dialog on the host's answers: rows, sizes, texts and failure forms, and the name
 // chosen by a click or a double click anywhere in a row.
 #include "selectiondialog.h"
+#include "servicereplyextremes.h"
 #include "typhorwindowhooks.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,6 +103,14 @@ void tst_SelectionDialog::answers_data()
     QTest::newRow("another kind, not well-formed")
         << 5 << QByteArray("<x>") << QString() << QStringList() << QStringList{warning} << "Dialog" << "hidden" << 272
         << false;
+    // Answers beyond the bounds of the system's XML reader, an entry behind the extreme part:
+    // refused at once like a malformed one, nothing of them in the table.
+    for (const ZavTest::ServiceReplyExtreme &extreme :
+         ZavTest::serviceReplyExtremes("KRTSRVRQS", "<RESPONSE><AVAILABLESESSIONS>" + entry("SESSION", "PM1", "First")
+                                                        + "</AVAILABLESESSIONS></RESPONSE>"))
+        QTest::newRow(extreme.name) << 0 << extreme.payload << QString() << QStringList()
+                                    << QStringList{warning + "KRT2117"} << "PGM2815: PGM2906" << "hidden" << 272
+                                    << false;
 }
 
 void tst_SelectionDialog::answers()
@@ -115,7 +125,10 @@ void tst_SelectionDialog::answers()
     QFETCH(int, height);
     QFETCH(bool, closeOnly);
 
+    QElapsedTimer timer;
+    timer.start();
     SelectionDialog dialog(kind, answer, message);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     const SelectionDialogForm &f = dialog.form();
     QCOMPARE(mBoxes, boxes);
     QStringList seen;

@@ -6,6 +6,7 @@
 #include "logfolder.h"
 #include "logmodule.h"
 #include "loopbackhttpserver.h"
+#include "servicereplyextremes.h"
 #include "testsupport.h"
 #include "vigilordialogs.h"
 #include "vigiloremptyinstance.h"
@@ -546,20 +547,31 @@ void tst_VigilorNavigation::addresses()
 void tst_VigilorNavigation::downloadFailures_data()
 {
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<QByteArray>("document"); // the server's answer for the failure "xml"
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("server down") << "down" << "KRT2053|KRT2048"
+    QTest::newRow("server down") << "down" << QByteArray() << "KRT2053|KRT2048"
                                  << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:1";
-    QTest::newRow("HTTP 404") << "404" << "KRT2053|KRT2048"
+    QTest::newRow("HTTP 404") << "404" << QByteArray() << "KRT2053|KRT2048"
                               << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:203";
-    QTest::newRow("broken XML") << "xml" << "KRT2053|PGM3416" << "LogCollector XML file is invalid";
-    QTest::newRow("no answer") << "silent" << "KRT2053|KRT2048"
+    QTest::newRow("broken XML") << "xml" << QByteArray("<Root><Group name=\"A\"></Root>") << "KRT2053|PGM3416"
+                                << "LogCollector XML file is invalid";
+    QTest::newRow("no answer") << "silent" << QByteArray() << "KRT2053|KRT2048"
                                << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:4";
+    // Answers beyond the bounds of the system's XML reader, a group behind the extreme part: each
+    // refused at once with the reader's reason, nothing of it in the tree.
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QVector<ZavTest::ServiceReplyExtreme> extremes =
+        ZavTest::serviceReplyExtremes("Root", "<Group name=\"A\"/>");
+    for (int i = 0; i < extremes.size(); ++i)
+        QTest::newRow(extremes.at(i).name) << "xml" << extremes.at(i).payload << "KRT2053|PGM3416"
+                                           << "LogCollector XML file is invalid: " + refusals[i];
 }
 
 void tst_VigilorNavigation::downloadFailures()
 {
     QFETCH(QString, failure);
+    QFETCH(QByteArray, document);
     QFETCH(QString, box);
     QFETCH(QString, logLine);
     std::unique_ptr<LoopbackHttpServer> gone;
@@ -571,13 +583,17 @@ void tst_VigilorNavigation::downloadFailures()
     } else if (failure == QLatin1String("404")) {
         mServer->setAnswer(QStringLiteral("/navigation"), 404, "not here");
     } else if (failure == QLatin1String("xml")) {
-        mServer->setAnswer(QStringLiteral("/navigation"), 200, "<Root><Group name=\"A\"></Root>");
+        mServer->setAnswer(QStringLiteral("/navigation"), 200, document);
     } else {
         mServer->setAnswer(QStringLiteral("/navigation"), 200, "<Root/>", -1);
         mInstance->setValue(QStringLiteral("NavigationTimeout"), 1);
     }
+    QElapsedTimer timer;
+    timer.start();
     VigilorNavigationWidget *dock = VigilorNavigationWidget::getInstance();
     dock->initNavigation(mGlobal.get(), mInstance.get(), mEmpty.get());
+    if (failure == QLatin1String("xml"))
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(mBoxes, QStringList{box});
     QCOMPARE(dock->model()->rowCount(), 0);
     QVERIFY(dock->isInitialized());
