@@ -351,6 +351,8 @@ void ThreadPrtJobList::run()
 
 void ThreadPrtJobList::stopWorkers()
 {
+    // From now on no worker is started, whatever request is still on its way.
+    mWorkersEnding = true;
     cancelSetterlyStarts();
     WorkerHooks hooks;
     {

@@ -141,6 +141,9 @@ public slots:
     void createOutqConnections();
 
     bool createIpcServer();
+    // The one place that decides to start a worker: only while the generation's workers and
+    // pending restarts are fewer than its configured number (at least one, for a generation a
+    // job asked for) and the workers are not being ended; otherwise nothing happens.
     void createSetterly(SetterlyEntry::FopGen generation);
     void startedSetterly();
     void finishedSetterly(int exitCode, QProcess::ExitStatus exitStatus);
@@ -153,6 +156,8 @@ public slots:
     void cleanUp();
 
 private slots:
+    // A worker the pool ended had ended by itself with this exit code first.
+    void setterlyExited(SetterlyEntry::FopGen generation, int exitCode);
     void slotSetterlyToken(COMDataContainer::DataStates states, COMData data);
     void slotSetterlyInitAnswer(COMDataContainer::DataStates states, COMData data);
 
@@ -226,7 +231,13 @@ private:
     // Starts a worker of the generation in place of one that ran for ranFor ms, at once or after
     // a pause when it ended soon after its start; none while the workers are being ended.
     void replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor);
-    bool setterlyReplacementsWanted(SetterlyEntry::FopGen generation);
+    // Whether a worker of the generation may be started now (see createSetterly).
+    bool setterlyWanted(SetterlyEntry::FopGen generation);
+    void startSetterly(SetterlyEntry::FopGen generation);
+    // What an exit code of a worker that left the pool means: the fatal stop, nothing, or its
+    // replacement.
+    void handleSetterlyExit(SetterlyEntry::FopGen generation, int exitCode, QProcess::ExitStatus status,
+                            qint64 ranFor);
     void reportFatalSetterlyEnd(const QString &text, int code);
     QHash<COMDataChannel *, SetterlyInit> mSetterlyInits;
     QPointer<SetterlyList> mSetterlyList;
@@ -237,5 +248,9 @@ private:
     QList<QPointer<COMDataChannel>> mChannelsAwaitingToken;
     // The pause before restarting a worker that ended soon after its start, per generation.
     QHash<int, int> mRestartPause;
-    int mPendingRestarts = 0;
+    // Restarts waiting for their pause, per generation.
+    QHash<int, int> mPendingRestarts;
+    // Set once the workers are being ended for good (the stop, the thread's end, a fatal exit
+    // code): no worker is started any more, whatever request arrives later.
+    bool mWorkersEnding = false;
 };
