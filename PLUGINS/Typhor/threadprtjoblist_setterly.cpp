@@ -330,8 +330,6 @@ void ThreadPrtJobList::startSetterly(SetterlyEntry::FopGen generation)
               << QStringLiteral("-FOPGeneration=%1").arg(int(generation))
               << QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel())
               << QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge());
-    // The program path leads the host's arguments; the process gets the rest as its arguments.
-    const QStringList processArguments = arguments.mid(1);
 
     mSetterlyList->add(process, generation, id);
     mSetterlyTokens.insert(id, token);
@@ -343,7 +341,8 @@ void ThreadPrtJobList::startSetterly(SetterlyEntry::FopGen generation)
     JOBLISTLOG(INFO) << "Start environment: " << listText(loggedEnvironment);
 
     process->setProperty(kStartedAtProperty, QDateTime::currentMSecsSinceEpoch());
-    process->start(program, processArguments, QIODevice::ReadWrite);
+    // The host's arguments come first, unchanged, its program path included.
+    process->start(program, arguments, QIODevice::ReadWrite);
     // A worker that never shows up (hanging before it connects, or never showing its token) would
     // hold its place in the pool for good.
     QTimer::singleShot(SetterlyList::defaultWaits().connectBack, this, [this, id]() { checkSetterlyStarted(id); });

@@ -221,9 +221,10 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
     for (uint id : {0u, 1u}) {
         const QHash<QString, QStringList> values = record(id);
         const QStringList args = values.value(QStringLiteral("ARG"));
-        // The worker's own path, then the host's arguments behind its program path, then eight.
-        QCOMPARE(args.size(), 1 + 3 + 8);
-        QCOMPARE(args.mid(1, 3), ThreadPrtJobList::hostArguments().mid(1));
+        // The worker's own path, then the host's arguments whole (its program path first), then eight.
+        QCOMPARE(args.size(), 1 + 4 + 8);
+        QCOMPARE(args.mid(1, 4), ThreadPrtJobList::hostArguments());
+        QCOMPARE(args.value(1), QStringLiteral("/opt/host/Hostlet"));
         const QStringList expected{QStringLiteral("-IPCHost=127.0.0.1"),
                                    QStringLiteral("-IPCPort=%1").arg(server.port()),
                                    QStringLiteral("-FOPID=%1").arg(id),
@@ -232,7 +233,7 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
                                    QStringLiteral("-FOPGeneration=%1").arg(id == 0 ? 1 : 2),
                                    QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel()),
                                    QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge())};
-        QCOMPARE(args.mid(4), expected);
+        QCOMPARE(args.mid(5), expected);
         const QString path = values.value(QStringLiteral("PATH")).value(0);
         const QStringList folders = path.split(QLatin1Char(':'));
         QCOMPARE(folders.value(0), mPluginDir.filePath(QStringLiteral("global")));
