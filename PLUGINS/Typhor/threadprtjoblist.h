@@ -80,6 +80,8 @@ public:
     // Copies taken under the lock, for the control window.
     QString getName() const;
     int getPort() const;
+    // The error of the last print job that failed, until a job finishes without one.
+    QString getLastJobError() const;
 
     // The list as this thread sees it (read from the thread that owns the object).
     QList<qint64> getPrtJobIds(const QByteArray &outq) const;
@@ -114,7 +116,9 @@ public:
 
 signals:
     void changeState(ThreadPrtJobList::State state);
-    void signState(ThreadPrtJobList::State state);
+    // The state the thread is in, with the error of the last print job that failed (empty once a
+    // job has finished without one); emitted again when that error changes.
+    void signState(ThreadPrtJobList::State state, QString lastJobError);
     void signTransferPrtJob(PrtJob job);
     void reportCriticalError(QString message, int exitCode);
     void signSendErrorTelegram(QByteArray data);
@@ -199,6 +203,8 @@ private:
     int mPrtSvrPort = 0;
     int mTicks = 0;
     int mErroneousSinceSummary = 0;
+    QString mLastJobError;
+    void setLastJobError(const QString &text);
 
     // Worker side.
     // The initialisation of a worker whose channel showed its token: the command goes out and
