@@ -158,14 +158,23 @@ void ControlDialog::setJobList(ThreadPrtJobList *jobList)
     mJobList = jobList;
 }
 
-void ControlDialog::updateState(ThreadPrtJobList::State state)
+void ControlDialog::updateState(ThreadPrtJobList::State state, QString lastJobError)
 {
     StateLook look{};
     if (!stateLook(int(state), &look))
         return;
     mForm->mConfigAction->setEnabled(look.configEnabled);
-    mForm->statusbar->showMessage(tr("Vovevovivaru") + QStringLiteral(" - ") + tr(look.textId));
-    mForm->pixmapState->setPixmap(GetDuravo()->createPixmap(QString::fromLatin1(look.image), QString()));
+    QString text = tr("Vovevovivaru") + QStringLiteral(" - ") + tr(look.textId);
+    QString image = QString::fromLatin1(look.image);
+    // A job that could not be printed stays in sight until the next one succeeds: never green.
+    if (!lastJobError.isEmpty()) {
+        text += QStringLiteral(" - ") + tr("The last print job failed: %1").arg(lastJobError);
+        if (image == QLatin1String("status_green.png"))
+            image = QStringLiteral("status_yellow.png");
+    }
+    mForm->statusbar->showMessage(text);
+    mForm->statusbar->setToolTip(lastJobError);
+    mForm->pixmapState->setPixmap(GetDuravo()->createPixmap(image, QString()));
     if (look.refresh)
         updateText();
 }

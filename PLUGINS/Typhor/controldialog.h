@@ -58,7 +58,8 @@ signals:
     void exit();
 
 public slots:
-    void updateState(ThreadPrtJobList::State state);
+    // Shows the state, and beside it the error of the last print job that failed (none: empty).
+    void updateState(ThreadPrtJobList::State state, QString lastJobError = QString());
     void updateText();
     void setInfo(QString text);
     void config();

@@ -68,7 +68,12 @@ void CupsPdfPrintKit::setOwnError(int code, const QByteArray &text)
 bool CupsPdfPrintKit::printerExists(const QByteArray &printer)
 {
     mOwnCode = 0;
-    cups_dest_t *dest = printer.isEmpty() ? nullptr : cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.constData(), nullptr);
+    // Without a name nothing is asked of CUPS, so its last error belongs to an earlier call.
+    if (printer.isEmpty()) {
+        setOwnError(IPP_STATUS_ERROR_NOT_FOUND, "No printer named: the print job names no printer to print on");
+        return false;
+    }
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.constData(), nullptr);
     if (dest) {
         cupsFreeDests(1, dest);
         return true;

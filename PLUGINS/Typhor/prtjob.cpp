@@ -13,11 +13,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -110,34 +111,90 @@ bool replaceFile(const QString &fullName, const QByteArray &data)
     return true;
 }
 
+// A temporary file beside a copy-to target, made as any new file in that folder is made: mode
+// 0666 as the umask and the folder's default permissions (an ACL of a hand-over folder) give it.
+// Removed again unless kept.
+struct HandOverFile
+{
+    QByteArray name;
+    int fd = -1;
+    bool keep = false;
+
+    ~HandOverFile()
+    {
+        closeFile();
+        if (!keep && !name.isEmpty())
+            ::unlink(name.constData());
+    }
+    bool create(const QString &folder)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray candidate =
+                QFile::encodeName(folder + QStringLiteral("/.copyto_")
+                                  + QString::number(QRandomGenerator::global()->generate64(), 36));
+            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                name = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    bool write(const QByteArray &data)
+    {
+        const char *at = data.constData();
+        qint64 left = data.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, at, size_t(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            at += written;
+            left -= written;
+        }
+        return true;
+    }
+    bool closeFile()
+    {
+        if (fd < 0)
+            return true;
+        const bool closed = ::close(fd) == 0;
+        fd = -1;
+        return closed;
+    }
+};
+
 // Creates the first free name of base, base__00001, ... exclusively: the bytes are written to a
 // temporary file first and then linked under the name, which fails when the name is taken.
 QString createNumbered(const QString &fullName, const QByteArray &data)
 {
     const int position = numberPosition(fullName);
-    QTemporaryFile temp(QFileInfo(fullName).absolutePath() + QStringLiteral("/.copyto_XXXXXX"));
-    if (!temp.open()) {
-        logWriteFailure(fullName, int(temp.error()));
+    // The copy-to folder is the hand-over place the host names for the job (an archive, another
+    // system): the file gets the permissions that new files there get.
+    HandOverFile temp;
+    if (!temp.create(QFileInfo(fullName).absolutePath())) {
+        logWriteFailure(fullName, int(QFileDevice::OpenError));
         return QString();
     }
-    if (temp.write(data) != data.size() || !temp.flush()) {
-        logWriteFailure(fullName, int(temp.error()));
+    if (!temp.write(data) || !temp.closeFile()) {
+        logWriteFailure(fullName, int(QFileDevice::WriteError));
         return QString();
     }
-    // A printed document is the user's own, as every file the print manager makes.
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    const QByteArray tempName = temp.name;
     for (int counter = 0;; ++counter) {
         QString candidate = fullName;
         if (counter > 0) {
             if (position < 0) {
                 // No number fits into the name: the existing file is replaced, atomically.
-                temp.close();
                 if (::rename(tempName.constData(), QFile::encodeName(fullName).constData()) != 0) {
                     logWriteFailure(fullName, QFileDevice::RenameError);
                     return QString();
                 }
-                temp.setAutoRemove(false);
+                temp.keep = true;
                 return fullName;
             }
             candidate = numberedName(fullName, position, counter);
@@ -639,12 +696,14 @@ QString PrtJob::writeToFileInside(const QString &root, QString fileName, QByteAr
 QString PrtJob::copyToRoot()
 {
     const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
-    const QString plugin = TyphorCTRL::workPath();
+    if (!configured.isEmpty() && !QDir::isRelativePath(configured))
+        return QDir::cleanPath(configured);
+    // The plug-in folder, or for an installed one the profile's documents folder, where the
+    // user finds them.
+    const QString base = TyphorCTRL::copyToBase();
     if (configured.isEmpty())
-        return plugin;
-    if (QDir::isRelativePath(configured))
-        return QDir::cleanPath(plugin + QLatin1Char('/') + configured);
-    return QDir::cleanPath(configured);
+        return base;
+    return QDir::cleanPath(base + QLatin1Char('/') + configured);
 }
 
 QString PrtJob::writeCopyToOutput()
@@ -668,6 +727,8 @@ QString PrtJob::writeCopyToOutput()
         return QString();
     }
     addFeedbackEntry(2, QStringLiteral("Successfully saved print job to file %1.").arg(path));
+    // Where the document went, at every log level: the user looks for it.
+    TYPHORLOG(NOTICE) << id << "CopyTo: the document was written to " << path;
     return path;
 }
 

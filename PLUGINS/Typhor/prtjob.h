@@ -262,7 +262,8 @@ public:
     // The copy-to output of a processed job: the result data into the job's copy-to folder
     // inside the copy-to root. Records the outcome on the job; returns the written path.
     QString writeCopyToOutput();
-    // Root of the copy-to output: "CpyToDir", else the plug-in folder.
+    // Root of the copy-to output: "CpyToDir" (a relative one below the copy-to base), else the
+    // copy-to base (TyphorCTRL::copyToBase).
     static QString copyToRoot();
 
     // --- job log -------------------------------------------------------------------------

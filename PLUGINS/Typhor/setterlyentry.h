@@ -39,12 +39,23 @@ public:
     // Closes the data channel within ms, schedules its deletion and forgets it.
     void closeChannel(unsigned long ms);
 
+    // Handed out to a taker and not given back yet: its channel and the entry itself stay until
+    // it is given back. Kept by the pool under its mutex.
+    bool isHeld() const { return mHeld; }
+    void setHeld(bool held) { mHeld = held; }
+    // Out of service while the job list waits for its worker to end by itself (its exit code
+    // decides what follows); the keep-alive test leaves it to the job list.
+    bool isAwaitingEnd() const { return mAwaitingEnd; }
+    void setAwaitingEnd(bool awaiting) { mAwaitingEnd = awaiting; }
+
 private:
     QPointer<COMDataChannel> mDataChannel;
     FopStatus mStatus = ProcessUninitialized;
     FopGen mGeneration;
     uint mId;
     QPointer<QProcess> mProcess;
+    bool mHeld = false;
+    bool mAwaitingEnd = false;
 };
 
 Q_DECLARE_METATYPE(SetterlyEntry::FopGen)

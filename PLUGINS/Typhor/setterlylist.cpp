@@ -137,9 +137,27 @@ SetterlyList::~SetterlyList()
     // until every taker has left.
     mSemaphoreGen1.close();
     mSemaphoreGen2.close();
+    // Entries still handed out die with the pool: their workers are ended first, so that the
+    // takers' exchanges fail and they give them back.
+    {
+        QMutexLocker lock(&mTakeMutex);
+        for (const auto *set : {&mProcessListGen1, &mProcessListGen2, &mRemovedWhileHeld})
+            for (const QPointer<SetterlyEntry> &entry : *set)
+                if (entry && entry->isHeld() && entry->getProcess())
+                    entry->getProcess()->kill();
+    }
     QMutexLocker lock(&mTakersMutex);
     while (mTakers > 0)
         mTakersLeft.wait(&mTakersMutex);
+    // A taker whose worker was ended comes back at once; one that does not is not waited for
+    // without end.
+    QDeadlineTimer deadline(10000);
+    while (mHeld > 0) {
+        if (!mTakersLeft.wait(&mTakersMutex, deadline)) {
+            SETTERLYLISTLOG(ERROR) << mHeld << " SetterlyEntry(s) still handed out while the pool goes away";
+            break;
+        }
+    }
 }
 
 QList<QPointer<SetterlyEntry>> *SetterlyList::setOf(int generation)
@@ -245,6 +263,12 @@ int SetterlyList::freePermits(int generation) const
     return -1;
 }
 
+int SetterlyList::heldEntries() const
+{
+    QMutexLocker lock(&mTakersMutex);
+    return mHeld;
+}
+
 int SetterlyList::takersInside() const
 {
     QMutexLocker lock(&mTakersMutex);
@@ -320,6 +344,12 @@ SetterlyEntry *SetterlyList::take(int generation, bool forShutdown, bool *ending
             // While the workers are ended, a defect worker given back is ended like a free one.
             if (status == SetterlyEntry::ProcessFree || (forShutdown && status == SetterlyEntry::ProcessDefect)) {
                 entry->setStatus(SetterlyEntry::ProcessInUse);
+                // The ending of the workers takes them for itself and removes them at once.
+                if (!forShutdown) {
+                    entry->setHeld(true);
+                    QMutexLocker held(&mTakersMutex);
+                    ++mHeld;
+                }
                 found = entry;
                 break;
             }
@@ -332,10 +362,11 @@ SetterlyEntry *SetterlyList::take(int generation, bool forShutdown, bool *ending
     }
 }
 
-void SetterlyList::giveProcess(SetterlyEntry *entry)
+void SetterlyList::giveProcess(SetterlyEntry *entry, bool defect)
 {
     SetterlySemaphore *semaphore = nullptr;
     bool release = false;
+    bool lastSteps = false;
     {
         QMutexLocker lock(&mTakeMutex);
         SETTERLYLISTLOG(DEBUG) << "Give process, release semaphore. Entries Gen 1: " << mProcessListGen1.size()
@@ -345,52 +376,109 @@ void SetterlyList::giveProcess(SetterlyEntry *entry)
             generation = SetterlyEntry::Gen1;
         else if (entry && mProcessListGen2.contains(entry))
             generation = SetterlyEntry::Gen2;
-        if (generation == 0) {
+        const bool removed = entry && mRemovedWhileHeld.contains(entry);
+        // Back from its taker: what waited for that happens now.
+        if ((generation != 0 || removed) && entry->isHeld()) {
+            entry->setHeld(false);
+            QMutexLocker held(&mTakersMutex);
+            --mHeld;
+            mTakersLeft.wakeAll();
+        }
+        if (removed) {
+            SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
+                                  << " given back after it left the pool; it is closed now";
+            mRemovedWhileHeld.removeAll(entry);
+            mToDispose.append(entry);
+            lastSteps = true;
+        } else if (generation == 0) {
             SETTERLYLISTLOG(WARNING) << "!!! Could not find processEntry in the ProcessEntryList !!!";
             return;
-        }
-        semaphore = semaphoreOf(generation);
-        const SetterlyEntry::FopStatus status = entry->getStatus();
-        if (status == SetterlyEntry::ProcessFree) {
-            // A second return of a free worker would mint a permit without a worker behind it.
-            SETTERLYLISTLOG(WARNING) << "SetterlyEntry with id " << entry->getId() << " was given back twice";
-        } else if (status == SetterlyEntry::ProcessDefect) {
-            SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
-                                  << " given back defect; it is removed by the next connection test";
-            // While the workers are ended, the ending waits for this one too.
-            release = mEnding;
         } else {
-            entry->setStatus(SetterlyEntry::ProcessFree);
-            release = true;
+            semaphore = semaphoreOf(generation);
+            if (defect && entry->getStatus() == SetterlyEntry::ProcessInUse)
+                entry->setStatus(SetterlyEntry::ProcessDefect);
+            const SetterlyEntry::FopStatus status = entry->getStatus();
+            if (status == SetterlyEntry::ProcessFree) {
+                // A second return of a free worker would mint a permit without a worker behind it.
+                SETTERLYLISTLOG(WARNING) << "SetterlyEntry with id " << entry->getId() << " was given back twice";
+            } else if (status == SetterlyEntry::ProcessDefect) {
+                SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
+                                      << " given back defect; it is removed by the next connection test";
+                // While the workers are ended, the ending waits for this one too.
+                release = mEnding;
+                // Taken out of service while its taker held it: its channel is closed now.
+                if (entry->isAwaitingEnd() && entry->getDataChannel()) {
+                    mToClose.append(entry);
+                    lastSteps = true;
+                }
+            } else {
+                entry->setStatus(SetterlyEntry::ProcessFree);
+                release = true;
+            }
         }
     }
     if (release)
         semaphore->release();
+    // Channels and entries belong to the pool's thread: the last steps are taken there.
+    if (lastSteps)
+        QMetaObject::invokeMethod(this, &SetterlyList::disposeGivenBack, Qt::QueuedConnection);
+}
+
+void SetterlyList::disposeGivenBack()
+{
+    QList<QPointer<SetterlyEntry>> close;
+    QList<QPointer<SetterlyEntry>> dispose;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        close.swap(mToClose);
+        dispose.swap(mToDispose);
+    }
+    for (const QPointer<SetterlyEntry> &entry : close)
+        if (entry && !entry->isHeld())
+            entry->closeChannel(1000);
+    for (const QPointer<SetterlyEntry> &entry : dispose)
+        if (entry)
+            SetterlyList::dispose(entry);
+}
+
+void SetterlyList::dispose(SetterlyEntry *entry)
+{
+    entry->closeChannel(1000);
+    entry->deleteLater();
 }
 
 void SetterlyList::markDefect(SetterlyEntry *entry)
 {
-    QMutexLocker lock(&mTakeMutex);
-    if (!entry || !(mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry)))
-        return;
-    // As in remove: a taker that holds the permit already finds no free worker and drops it.
-    if (entry->getStatus() == SetterlyEntry::ProcessFree)
-        semaphoreOf(entry->getGeneration())->tryAcquire();
-    entry->setStatus(SetterlyEntry::ProcessDefect);
+    bool closeNow = false;
+    {
+        QMutexLocker lock(&mTakeMutex);
+        if (!entry || !(mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry)))
+            return;
+        // As in remove: a taker that holds the permit already finds no free worker and drops it.
+        if (entry->getStatus() == SetterlyEntry::ProcessFree)
+            semaphoreOf(entry->getGeneration())->tryAcquire();
+        entry->setStatus(SetterlyEntry::ProcessDefect);
+        entry->setAwaitingEnd(true);
+        // A taker may be in an exchange on the channel: it is closed when given back.
+        closeNow = !entry->isHeld();
+    }
+    if (closeNow)
+        entry->closeChannel(1000);
 }
 
-bool SetterlyList::endProcess(SetterlyEntry *entry)
+SetterlyList::ProcessEnd SetterlyList::endProcess(SetterlyEntry *entry)
 {
+    ProcessEnd end;
     QProcess *process = entry->getProcess();
     if (!process) {
         SETTERLYLISTLOG(INFO) << "No setterly found for setterlyEntry with id " << entry->getId();
-        return false;
+        return end;
     }
-    // The pool ends this worker: its end is no news for the job list, which would restart it.
+    end.hadProcess = true;
+    // The pool ends this worker and reads its end itself: the job list hears of it once.
     process->disconnect();
     const QString pid = QString::number(process->processId());
     SETTERLYLISTLOG(INFO) << "Trying to terminate setterly with pid " << pid;
-    bool killed = false;
     if (process->state() != QProcess::NotRunning) {
         process->terminate();
         if (!process->waitForFinished(mWaits.terminate) && process->state() != QProcess::NotRunning) {
@@ -398,21 +486,28 @@ bool SetterlyList::endProcess(SetterlyEntry *entry)
                                   << " not successful within timeout, kill it now.";
             process->kill();
             process->waitForFinished(mWaits.terminate);
-            killed = true;
         } else {
             SETTERLYLISTLOG(INFO) << "setterly was already stopped.";
         }
     } else {
         SETTERLYLISTLOG(INFO) << "setterly was already stopped.";
     }
+    // A worker that ended by itself, before the request or while it was sent, did so with an
+    // exit code of its own (a terminated or killed one ends by a signal).
+    if (process->state() == QProcess::NotRunning && process->error() != QProcess::FailedToStart
+        && process->exitStatus() == QProcess::NormalExit) {
+        end.endedByItself = true;
+        end.exitCode = process->exitCode();
+    }
     entry->setProcess(nullptr);
     process->deleteLater();
-    return killed;
+    return end;
 }
 
 void SetterlyList::remove(SetterlyEntry *entry)
 {
     bool member = false;
+    bool held = false;
     {
         QMutexLocker lock(&mTakeMutex);
         member = entry && (mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry));
@@ -425,14 +520,25 @@ void SetterlyList::remove(SetterlyEntry *entry)
                 semaphoreOf(entry->getGeneration())->tryAcquire();
             mProcessListGen1.removeAll(entry);
             mProcessListGen2.removeAll(entry);
+            held = entry->isHeld();
+            if (held)
+                mRemovedWhileHeld.append(entry);
         }
         mProcessListGen1.removeAll(nullptr);
         mProcessListGen2.removeAll(nullptr);
+        mRemovedWhileHeld.removeAll(nullptr);
     }
     if (member) {
-        entry->closeChannel(1000);
+        // A taker in an exchange with it keeps its channel and record until it gives it back;
+        // the ended process makes that exchange fail.
+        if (held)
+            SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
+                                  << " is in use; it is closed when given back";
+        else
+            entry->closeChannel(1000);
         endProcess(entry);
-        entry->deleteLater();
+        if (!held)
+            entry->deleteLater();
     }
     int left;
     {
@@ -454,6 +560,8 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
         SetterlySemaphore *semaphore = semaphoreOf(entry->getGeneration());
         bool holdsPermit = false;
         bool replace = false;
+        bool exited = false;
+        int exitCode = 0;
         SetterlyEntry::FopStatus status;
         {
             QMutexLocker lock(&mTakeMutex);
@@ -470,7 +578,10 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
         }
         lockTake();
         status = entry->getStatus();
-        if (status == SetterlyEntry::ProcessFree || status == SetterlyEntry::ProcessDefect) {
+        const bool member = mProcessListGen1.contains(entry) || mProcessListGen2.contains(entry);
+        // One in its taker's hands, or one whose own end the job list awaits, is not tested.
+        if (member && !entry->isHeld() && !entry->isAwaitingEnd()
+            && (status == SetterlyEntry::ProcessFree || status == SetterlyEntry::ProcessDefect)) {
             COMDataChannel *channel = entry->getDataChannel();
             SETTERLYLISTLOG(DEBUG) << "check setterly with ID " << entry->getId() << " and channel "
                                    << static_cast<const void *>(channel);
@@ -489,9 +600,12 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
                                          << entry->getId();
                 entry->closeChannel(1000);
                 // Whether it ended on the request or had to be killed, a worker ended here is
-                // replaced: its end is no news for the job list any more.
-                replace = entry->getProcess() != nullptr;
-                endProcess(entry);
+                // replaced: its end is no news for the job list any more. One that had ended by
+                // itself reports its own exit code, which decides instead.
+                const ProcessEnd end = endProcess(entry);
+                replace = end.hadProcess && !end.endedByItself;
+                exited = end.endedByItself;
+                exitCode = end.exitCode;
                 mProcessListGen1.removeAll(entry);
                 mProcessListGen2.removeAll(entry);
                 entry->deleteLater();
@@ -516,6 +630,9 @@ int SetterlyList::testEntrySet(const QList<QPointer<SetterlyEntry>> &entries)
         if (replace) {
             SETTERLYLISTLOG(INFO) << "Now signaling to start a new setterly.";
             emit signalSetterlyKilled(entry->getGeneration());
+        } else if (exited) {
+            SETTERLYLISTLOG(INFO) << "The setterly had ended by itself with exit code " << exitCode;
+            emit signalSetterlyExited(entry->getGeneration(), exitCode);
         }
     }
     return removed;

@@ -9,6 +9,11 @@
 // given back adds none, removing a free entry takes its permit back), and a taker whose permit
 // finds no free entry drops it and waits again. When the pool ends its workers, waiting takers
 // are woken and come back empty-handed.
+//
+// An entry handed out stays whole until its taker gives it back: removing it meanwhile takes it
+// out of the pool and ends its process at once (so the taker's exchange fails soon), but its
+// channel is closed and the entry deleted only after the give-back. The pool itself stays until
+// every entry handed out has come back.
 
 #include "setterlyentry.h"
 
@@ -84,10 +89,15 @@ public:
     // last two cases *ending is set: the caller must not use the pool any more for this job (a
     // pool going away waits in its destructor only for the takers inside it).
     SetterlyEntry *takeProcess(int generation, bool *ending = nullptr);
-    void giveProcess(SetterlyEntry *entry);
-    // Takes a worker out of service until it is removed: it is marked defect, and a free one's
-    // permit goes with it.
+    // Gives a taken worker back; defect marks it broken (never handed out again, removed by the
+    // next keep-alive test).
+    void giveProcess(SetterlyEntry *entry, bool defect = false);
+    // Takes a worker out of service while the job list waits for it to end by itself: it is
+    // marked defect and awaiting its end (the keep-alive test leaves it alone), a free one's
+    // permit goes with it, and its channel is closed (a taken one's when it is given back).
     void markDefect(SetterlyEntry *entry);
+    // Entries handed out and not given back yet (for tests and diagnostics).
+    int heldEntries() const;
     // Permits of a generation that no taker holds (for tests and diagnostics).
     int freePermits(int generation) const;
     // Takers inside takeProcess at the moment (for tests and diagnostics).
@@ -99,6 +109,9 @@ public:
 
 signals:
     void signalSetterlyKilled(SetterlyEntry::FopGen generation);
+    // A worker the keep-alive test ended had ended by itself first, with this exit code (as the
+    // process reports it): the job list reads it as it reads every worker's end.
+    void signalSetterlyExited(SetterlyEntry::FopGen generation, int exitCode);
     void signalStartKeepAliveTimer();
     void signalStopKeepAliveTimer();
 
@@ -114,12 +127,30 @@ private:
     QList<QPointer<SetterlyEntry>> *setOf(int generation);
     TyphorInternal::SetterlySemaphore *semaphoreOf(int generation);
     int totalEntries() const;
-    // Ends the process of an entry taken out of the pool: terminate, wait, kill. True when it had
-    // to be killed.
-    bool endProcess(SetterlyEntry *entry);
+    // How the process of an entry taken out of the pool ended.
+    struct ProcessEnd
+    {
+        bool hadProcess = false;
+        bool endedByItself = false;  // a normal exit of its own, before or during the wait
+        int exitCode = 0;
+    };
+    // Ends the process of an entry taken out of the pool: terminate, wait, kill; and reads how it
+    // ended.
+    ProcessEnd endProcess(SetterlyEntry *entry);
+    // Closes the channel of an entry out of the pool and deletes the entry later.
+    static void dispose(SetterlyEntry *entry);
+    // In the pool's thread: the last steps for entries given back after they were taken out.
+    void disposeGivenBack();
 
     QList<QPointer<SetterlyEntry>> mProcessListGen1;
     QList<QPointer<SetterlyEntry>> mProcessListGen2;
+    // Taken out of the pool while a taker held them; disposed of once given back.
+    QList<QPointer<SetterlyEntry>> mRemovedWhileHeld;
+    QList<QPointer<SetterlyEntry>> mToDispose;
+    // Entries out of service whose channel is closed once their taker gave them back.
+    QList<QPointer<SetterlyEntry>> mToClose;
+    // Entries handed out and not given back; the destructor waits for them (under mTakersMutex).
+    int mHeld = 0;
     TyphorInternal::SetterlySemaphore mSemaphoreGen1;
     TyphorInternal::SetterlySemaphore mSemaphoreGen2;
     mutable QMutex mTakeMutex;

@@ -239,7 +239,7 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
             mStopped.wakeAll();
     }
     // Announced once stored: a listener that acts on the new state finds it in place.
-    emit signState(state);
+    emit signState(state, getLastJobError());
     switch (state) {
     case Stop:
         removeAllOutqConnections();
@@ -262,6 +262,23 @@ void ThreadPrtJobList::slotSetState(ThreadPrtJobList::State state)
     default:
         break;
     }
+}
+
+QString ThreadPrtJobList::getLastJobError() const
+{
+    QMutexLocker lock(&mMutex);
+    return mLastJobError;
+}
+
+void ThreadPrtJobList::setLastJobError(const QString &text)
+{
+    {
+        QMutexLocker lock(&mMutex);
+        if (mLastJobError == text)
+            return;
+        mLastJobError = text;
+    }
+    emit signState(getCurrentState(), text);
 }
 
 void ThreadPrtJobList::slotConnectionChanged()
@@ -326,7 +343,7 @@ void ThreadPrtJobList::run()
     mHousekeeping = new QTimer;
     connect(mHousekeeping, &QTimer::timeout, this, &ThreadPrtJobList::mainRoutine);
     mHousekeeping->start(kHousekeepingMs);
-    emit signState(getCurrentState());
+    emit signState(getCurrentState(), getLastJobError());
     TYPHORLOG(DEBUG) << "ThreadPrtJobList is going to start the exec() function";
     const int code = exec();
     TYPHORLOG(DEBUG) << "ThreadPrtJobList has exited with code: " << code;
@@ -351,6 +368,8 @@ void ThreadPrtJobList::run()
 
 void ThreadPrtJobList::stopWorkers()
 {
+    // From now on no worker is started, whatever request is still on its way.
+    mWorkersEnding = true;
     cancelSetterlyStarts();
     WorkerHooks hooks;
     {
@@ -420,7 +439,7 @@ void ThreadPrtJobList::createOutqConnections()
             critical("SFT0750");
             return;
         }
-        emit signState(getCurrentState());
+        emit signState(getCurrentState(), getLastJobError());
         createPrintServer(port);
         return;
     }
@@ -437,7 +456,7 @@ void ThreadPrtJobList::createOutqConnections()
             QMutexLocker lock(&mMutex);
             mName = outq;
         }
-        emit signState(getCurrentState());
+        emit signState(getCurrentState(), getLastJobError());
         createPrintSessionOutq(outq);
         return;
     }
@@ -450,7 +469,7 @@ void ThreadPrtJobList::createOutqConnections()
         }
         OutqConnection *connection = makeConnection(PRTMNG, name, QByteArray(), nullptr);
         mMainConnection = connection;
-        emit signState(getCurrentState());
+        emit signState(getCurrentState(), getLastJobError());
         wireConnection(connection, true, true);
         mMainChannel = connection->createMultiServer(OutqConnection::PrtMngConnection, name, name.toLatin1());
         if (mMainChannel) {
@@ -674,6 +693,15 @@ void ThreadPrtJobList::setCurrentPrtJobStatus(PrtJob job)
         return;
     }
     listed->setState(PrtJob::State(job.getState()));
+    // The window shows a failed job until the next one succeeds.
+    if (listed->getState() == PrtJob::FinishedWithError) {
+        QString error = job.getLastError();
+        if (error.isEmpty())
+            error = job.getErrorTypesText();
+        setLastJobError(job.getIdText().trimmed() + QStringLiteral(": ") + error);
+    } else if (listed->getState() == PrtJob::Finished) {
+        setLastJobError(QString());
+    }
     if (listed->getState() == PrtJob::Downloading || listed->getState() == PrtJob::Ready)
         lowerHandOverMark(job.getOutq(), qint64(job.getJobNumber()));
     if (listed->getState() >= PrtJob::Finished)

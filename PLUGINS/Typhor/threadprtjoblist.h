@@ -80,6 +80,8 @@ public:
     // Copies taken under the lock, for the control window.
     QString getName() const;
     int getPort() const;
+    // The error of the last print job that failed, until a job finishes without one.
+    QString getLastJobError() const;
 
     // The list as this thread sees it (read from the thread that owns the object).
     QList<qint64> getPrtJobIds(const QByteArray &outq) const;
@@ -114,7 +116,9 @@ public:
 
 signals:
     void changeState(ThreadPrtJobList::State state);
-    void signState(ThreadPrtJobList::State state);
+    // The state the thread is in, with the error of the last print job that failed (empty once a
+    // job has finished without one); emitted again when that error changes.
+    void signState(ThreadPrtJobList::State state, QString lastJobError);
     void signTransferPrtJob(PrtJob job);
     void reportCriticalError(QString message, int exitCode);
     void signSendErrorTelegram(QByteArray data);
@@ -141,6 +145,9 @@ public slots:
     void createOutqConnections();
 
     bool createIpcServer();
+    // The one place that decides to start a worker: only while the generation's workers and
+    // pending restarts are fewer than its configured number (at least one, for a generation a
+    // job asked for) and the workers are not being ended; otherwise nothing happens.
     void createSetterly(SetterlyEntry::FopGen generation);
     void startedSetterly();
     void finishedSetterly(int exitCode, QProcess::ExitStatus exitStatus);
@@ -153,6 +160,8 @@ public slots:
     void cleanUp();
 
 private slots:
+    // A worker the pool ended had ended by itself with this exit code first.
+    void setterlyExited(SetterlyEntry::FopGen generation, int exitCode);
     void slotSetterlyToken(COMDataContainer::DataStates states, COMData data);
     void slotSetterlyInitAnswer(COMDataContainer::DataStates states, COMData data);
 
@@ -194,6 +203,8 @@ private:
     int mPrtSvrPort = 0;
     int mTicks = 0;
     int mErroneousSinceSummary = 0;
+    QString mLastJobError;
+    void setLastJobError(const QString &text);
 
     // Worker side.
     // The initialisation of a worker whose channel showed its token: the command goes out and
@@ -226,7 +237,13 @@ private:
     // Starts a worker of the generation in place of one that ran for ranFor ms, at once or after
     // a pause when it ended soon after its start; none while the workers are being ended.
     void replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor);
-    bool setterlyReplacementsWanted(SetterlyEntry::FopGen generation);
+    // Whether a worker of the generation may be started now (see createSetterly).
+    bool setterlyWanted(SetterlyEntry::FopGen generation);
+    void startSetterly(SetterlyEntry::FopGen generation);
+    // What an exit code of a worker that left the pool means: the fatal stop, nothing, or its
+    // replacement.
+    void handleSetterlyExit(SetterlyEntry::FopGen generation, int exitCode, QProcess::ExitStatus status,
+                            qint64 ranFor);
     void reportFatalSetterlyEnd(const QString &text, int code);
     QHash<COMDataChannel *, SetterlyInit> mSetterlyInits;
     QPointer<SetterlyList> mSetterlyList;
@@ -237,5 +254,9 @@ private:
     QList<QPointer<COMDataChannel>> mChannelsAwaitingToken;
     // The pause before restarting a worker that ended soon after its start, per generation.
     QHash<int, int> mRestartPause;
-    int mPendingRestarts = 0;
+    // Restarts waiting for their pause, per generation.
+    QHash<int, int> mPendingRestarts;
+    // Set once the workers are being ended for good (the stop, the thread's end, a fatal exit
+    // code): no worker is started any more, whatever request arrives later.
+    bool mWorkersEnding = false;
 };

@@ -157,7 +157,10 @@ SetterlyList *ThreadPrtJobList::getSetterlyList() const
 
 int ThreadPrtJobList::pendingSetterlyRestarts() const
 {
-    return mPendingRestarts;
+    int pending = 0;
+    for (int count : mPendingRestarts)
+        pending += count;
+    return pending;
 }
 
 QUrl ThreadPrtJobList::getIpcServerUrl() const
@@ -171,6 +174,7 @@ bool ThreadPrtJobList::setUpSetterlys()
     if (!mSetterlyList) {
         mSetterlyList = new SetterlyList(this);
         connect(mSetterlyList.data(), &SetterlyList::signalSetterlyKilled, this, &ThreadPrtJobList::createSetterly);
+        connect(mSetterlyList.data(), &SetterlyList::signalSetterlyExited, this, &ThreadPrtJobList::setterlyExited);
     }
     if (!createIpcServer())
         return false;
@@ -215,17 +219,45 @@ bool ThreadPrtJobList::createIpcServer()
     return false;
 }
 
+bool ThreadPrtJobList::setterlyWanted(SetterlyEntry::FopGen generation)
+{
+    // While the workers are ended, or once they are, no new one is started; a request queued
+    // before the stop began arrives after it and is one of these.
+    if (mWorkersEnding || getCurrentState() == Stop || !mSetterlyList || mSetterlyList->isEnding(generation)) {
+        JOBLISTLOG(INFO) << "The workers are being ended: no new Setterly of generation " << int(generation)
+                         << " is started.";
+        return false;
+    }
+    const int configured = generation == SetterlyEntry::Gen1
+                               ? TyphorCTRL::instanceSetting(QStringLiteral("FOPNumber"), 0).toInt()
+                               : TyphorCTRL::instanceSetting(QStringLiteral("FOPNumberGen2"), 1).toInt();
+    // A generation without configured workers gets one when a job asks for it.
+    const int size = qMax(1, configured);
+    const int running = mSetterlyList->entryCount(generation);
+    const int pending = mPendingRestarts.value(generation, 0);
+    if (running + pending >= size) {
+        JOBLISTLOG(DEBUG) << "Setterly generation " << int(generation) << " has its " << size << " worker(s) ("
+                          << running << " in the pool, " << pending
+                          << " waiting for their restart): no new one is started.";
+        return false;
+    }
+    return true;
+}
+
 void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
+{
+    if (!setterlyWanted(generation))
+        return;
+    startSetterly(generation);
+}
+
+void ThreadPrtJobList::startSetterly(SetterlyEntry::FopGen generation)
 {
     if (mIpcServer && mIpcServer->isListening()) {
         JOBLISTLOG(DEBUG) << "createSetterly: IPC server is listening.";
     } else {
         JOBLISTLOG(DEBUG) << "createSetterly: IPC server is NOT listening. Recreate it.";
         createIpcServer();
-    }
-    if (!mSetterlyList) {
-        mSetterlyList = new SetterlyList(this);
-        connect(mSetterlyList.data(), &SetterlyList::signalSetterlyKilled, this, &ThreadPrtJobList::createSetterly);
     }
     const QString program = setterlyProgram();
     if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
@@ -298,8 +330,6 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
               << QStringLiteral("-FOPGeneration=%1").arg(int(generation))
               << QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel())
               << QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge());
-    // The program path leads the host's arguments; the process gets the rest as its arguments.
-    const QStringList processArguments = arguments.mid(1);
 
     mSetterlyList->add(process, generation, id);
     mSetterlyTokens.insert(id, token);
@@ -311,7 +341,8 @@ void ThreadPrtJobList::createSetterly(SetterlyEntry::FopGen generation)
     JOBLISTLOG(INFO) << "Start environment: " << listText(loggedEnvironment);
 
     process->setProperty(kStartedAtProperty, QDateTime::currentMSecsSinceEpoch());
-    process->start(program, processArguments, QIODevice::ReadWrite);
+    // The host's arguments come first, unchanged, its program path included.
+    process->start(program, arguments, QIODevice::ReadWrite);
     // A worker that never shows up (hanging before it connects, or never showing its token) would
     // hold its place in the pool for good.
     QTimer::singleShot(SetterlyList::defaultWaits().connectBack, this, [this, id]() { checkSetterlyStarted(id); });
@@ -357,6 +388,18 @@ void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitS
     mSetterlyTokens.remove(entry->getId());
     const qint64 ranFor = QDateTime::currentMSecsSinceEpoch() - process->property(kStartedAtProperty).toLongLong();
     mSetterlyList->remove(entry);
+    handleSetterlyExit(generation, exitCode, exitStatus, ranFor);
+}
+
+void ThreadPrtJobList::handleSetterlyExit(SetterlyEntry::FopGen generation, int exitCode,
+                                          QProcess::ExitStatus exitStatus, qint64 ranFor)
+{
+    const int code = exitStatus == QProcess::NormalExit ? workerExitCode(exitCode) : exitCode;
+    const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(int(exitStatus));
+    if (exitStatus == QProcess::NormalExit && code < 0) {
+        reportFatalSetterlyEnd(text, code);
+        return;
+    }
     // A crash (a signal ended the worker) calls for a restart like an error code does.
     if (code == 0 && exitStatus == QProcess::NormalExit) {
         JOBLISTLOG(DEBUG) << text;
@@ -366,31 +409,29 @@ void ThreadPrtJobList::finishedSetterly(int exitCode, QProcess::ExitStatus exitS
     replaceSetterly(generation, ranFor);
 }
 
+void ThreadPrtJobList::setterlyExited(SetterlyEntry::FopGen generation, int exitCode)
+{
+    // Ended by the pool's keep-alive test after it had run its course: not a quick end.
+    handleSetterlyExit(generation, exitCode, QProcess::NormalExit, SetterlyList::defaultWaits().quickEnd);
+}
+
 void ThreadPrtJobList::reportFatalSetterlyEnd(const QString &text, int code)
 {
     JOBLISTLOG(FATAL) << "FATAL: " << text;
     JOBLISTLOG(FATAL) << "FATAL: Could not initialize a Setterly -> Program abort";
     emit reportCriticalError(translatedWithArgument("KRT2121", text + exitCodeText(code)), -1);
+    // The print manager stops: no worker is started any more.
+    mWorkersEnding = true;
     cancelSetterlyStarts();
     if (mSetterlyList)
         mSetterlyList->removeAllSetterlys();
 }
 
-bool ThreadPrtJobList::setterlyReplacementsWanted(SetterlyEntry::FopGen generation)
-{
-    // While the workers are ended, or once they are, no new one is started.
-    if (getCurrentState() == Stop)
-        return false;
-    return mSetterlyList && !mSetterlyList->isEnding(generation);
-}
-
 void ThreadPrtJobList::replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor)
 {
-    if (!setterlyReplacementsWanted(generation)) {
-        JOBLISTLOG(INFO) << "The workers are being ended: no new Setterly of generation " << int(generation)
-                         << " is started.";
+    // The pool is full, or its workers are being ended: no replacement.
+    if (!setterlyWanted(generation))
         return;
-    }
     const SetterlyWaits waits = SetterlyList::defaultWaits();
     if (ranFor >= waits.quickEnd) {
         mRestartPause.remove(generation);
@@ -404,11 +445,11 @@ void ThreadPrtJobList::replaceSetterly(SetterlyEntry::FopGen generation, qint64 
                           : qMin(mRestartPause.value(generation) * 2, waits.restartPauseMax);
     mRestartPause.insert(generation, pause);
     JOBLISTLOG(WARNING) << "Setterly ended " << ranFor << " ms after its start, restarting it in " << pause << " ms.";
-    ++mPendingRestarts;
+    ++mPendingRestarts[generation];
     QTimer::singleShot(pause, this, [this, generation]() {
-        --mPendingRestarts;
-        if (setterlyReplacementsWanted(generation))
-            createSetterly(generation);
+        if (--mPendingRestarts[generation] <= 0)
+            mPendingRestarts.remove(generation);
+        createSetterly(generation);
     });
 }
 
@@ -429,16 +470,8 @@ void ThreadPrtJobList::endAndReplaceSetterly(SetterlyEntry *entry, const QString
     if (guarded && guarded->state() == QProcess::NotRunning && guarded->error() != QProcess::FailedToStart
         && guarded->exitStatus() == QProcess::NormalExit) {
         // It had ended by itself meanwhile: its exit code says what that means.
-        const int code = workerExitCode(guarded->exitCode());
-        const QString text = QStringLiteral("Exit Setterly exit code = [%1] state = [%2]").arg(code).arg(0);
-        if (code < 0) {
-            reportFatalSetterlyEnd(text, code);
-            return;
-        }
-        if (code == 0) {
-            JOBLISTLOG(DEBUG) << text;
-            return;
-        }
+        handleSetterlyExit(generation, guarded->exitCode(), QProcess::NormalExit, ranFor);
+        return;
     }
     replaceSetterly(generation, ranFor);
 }
@@ -701,8 +734,8 @@ void ThreadPrtJobList::retireSetterly(SetterlyEntry *entry, const QString &reaso
     // replaced or the print manager stops (its end is handled as any other). Meanwhile it is not
     // handed out; one that does not end is ended and replaced.
     JOBLISTLOG(WARNING) << "Setterly with ID " << entry->getId() << " " << reason << "; waiting for its end.";
+    // Its channel is closed (once a transformation that holds it has given it back).
     mSetterlyList->markDefect(entry);
-    entry->closeChannel(1000);
     const QPointer<SetterlyEntry> guarded(entry);
     const QString late = reason + QStringLiteral(" and did not end");
     QTimer::singleShot(SetterlyList::defaultWaits().terminate, this, [this, guarded, late]() {

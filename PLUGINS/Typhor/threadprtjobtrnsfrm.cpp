@@ -505,11 +505,10 @@ bool ThreadPrtJobTrnsfrm::transformWithSetterly(IpcCmd &request, PrtJob &job, in
     request.setLogLevel(LogModule::getCurrentLevel());
     IpcCmd answer;
 
+    // The pool keeps the entry, its channel included, until it is given back here.
     auto giveBack = [this, entry](bool defect) {
-        if (defect)
-            entry->setStatus(SetterlyEntry::ProcessDefect);
         if (SetterlyList *pool = mSetterlyList.data())
-            pool->giveProcess(entry);
+            pool->giveProcess(entry, defect);
     };
 
     TRNSFRMLOG(INFO) << job.getIdText() << "Try to send data to Setterly...";

@@ -5,6 +5,7 @@
 #include "logmodule.h"
 #include "selectiondialog.h"
 #include "typhorctrl.h"
+#include "typhorsettings.h"
 #include "typhorwindowhooks.h"
 #include "zavconfig.h"
 
@@ -159,6 +160,16 @@ bool Typhor::start()
         startType = setting(QStringLiteral("StartType")).toString();
     }
     TYPHORLOG(INFO) << "Start Typhor. Start type is: " << startType;
+    // An installed print manager without a copy-to folder of its own puts documents where the
+    // user finds them, and its settings name the folder.
+    if (TyphorSettings::value(TyphorSettings::CpyToDir).toString().isEmpty()) {
+        const QString documents = TyphorCTRL::profileDocumentsFolder();
+        if (!documents.isEmpty()) {
+            TyphorSettings::setValue(mInstanceKey, TyphorSettings::CpyToDir, documents);
+            TYPHORLOG(NOTICE) << "Copy-to output goes to the profile's documents folder " << documents
+                              << " (setting CpyToDir)";
+        }
+    }
 
     ThreadPrtJobList::CoreType type;
     if (startType == QLatin1String("Typhor"))

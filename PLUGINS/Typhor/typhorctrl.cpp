@@ -4,14 +4,20 @@
 #include "duravo.h"
 #include "logmodule.h"
 #include "typhor.h"
+#include "typhorsettings.h"
 #include "zavconfig.h"
 #include "zavprogramfolder.h"
 #include "zavtranslator.h"
 #include "zavversion.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
@@ -253,19 +259,106 @@ QString TyphorCTRL::pluginPath()
     return state().path;
 }
 
+namespace {
+
+// The profile's own folder as the host names it; empty without one.
+QString profileFolder()
+{
+    const QString path = TyphorCTRL::pluginProperties().value(QStringLiteral("ProfilePath")).toString();
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir() || QDir::cleanPath(path) == QLatin1String("/"))
+        return QString();
+    return QDir::cleanPath(path);
+}
+
+// Makes the folder and its missing parents; new ones are the user's alone.
+bool makePrivateFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return ZAVProgramFolder::isWritable(path);
+    QStringList made;
+    for (QString part = path; !part.isEmpty() && !QFileInfo::exists(part) && part != QLatin1String("/");
+         part = QFileInfo(part).path())
+        made.prepend(part);
+    if (!QDir().mkpath(path))
+        return false;
+    for (const QString &folder : made)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return ZAVProgramFolder::isWritable(path);
+}
+
+bool pluginFolderWritable(const QString &plugin)
+{
+    return plugin.isEmpty() || !QFileInfo(plugin).isDir() || ZAVProgramFolder::isWritable(plugin);
+}
+
+} // namespace
+
 QString TyphorCTRL::workPath()
 {
     const QString plugin = pluginPath();
-    const QString work = ZAVProgramFolder::writableFolder(plugin);
-    if (work != plugin) {
-        QMutexLocker lock(&state().mutex);
-        const bool first = state().announcedWorkPath != work;
-        state().announcedWorkPath = work;
-        lock.unlock();
-        if (first)
-            TYPHORLOG(INFO) << "The plug-in folder " << plugin << " is not writable; files are written to " << work;
+    // A plug-in folder the user can write (a build, a demo) keeps the files, as it always did.
+    if (pluginFolderWritable(plugin))
+        return plugin;
+    QString work;
+    const QString profile = profileFolder();
+    if (!profile.isEmpty()) {
+        const QString own = profile + QStringLiteral("/WORK/Typhor");
+        if (makePrivateFolder(own))
+            work = own;
     }
+    if (work.isEmpty()) {
+        work = ZAVProgramFolder::writableFolder(plugin);
+        // Profiles stay apart there too.
+        if (!work.isEmpty() && !profile.isEmpty()) {
+            const QString own = work + QLatin1Char('/') + QFileInfo(profile).fileName();
+            work = makePrivateFolder(own) ? own : QString();
+        }
+    }
+    if (work.isEmpty())
+        return work;
+    QMutexLocker lock(&state().mutex);
+    const bool first = state().announcedWorkPath != work;
+    state().announcedWorkPath = work;
+    lock.unlock();
+    if (first)
+        TYPHORLOG(INFO) << "The plug-in folder " << plugin << " is not writable; files are written to " << work;
     return work;
+}
+
+QString TyphorCTRL::profileDocumentsFolder()
+{
+    if (pluginFolderWritable(pluginPath()))
+        return QString();
+    // The user's documents folder, where a user looks for documents; never one at the root.
+    const QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home) || QDir::cleanPath(home) == QLatin1String("/"))
+        return QString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir::isAbsolutePath(documents) || QDir::cleanPath(documents) == QLatin1String("/"))
+        return QString();
+    // The profile as the start centre and the print manager's window name it.
+    const QString version = TyphorSettings::globalValue(TyphorSettings::GlobalVersion).toString();
+    QString name = TyphorSettings::globalValue(TyphorSettings::GlobalProfilname).toString();
+    if (name.isEmpty())
+        name = pluginProperties().value(QStringLiteral("ProfileName")).toString();
+    if (name.isEmpty())
+        name = QFileInfo(profileFolder()).fileName();
+    if (name.isEmpty())
+        return QString();
+    QString label = version.isEmpty() ? name : version + QLatin1Char('@') + name;
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
+    label.replace(unsafe, QStringLiteral("_"));
+    if (label == QLatin1String(".") || label == QLatin1String(".."))
+        label = QStringLiteral("_");
+    return QDir::cleanPath(documents + QStringLiteral("/Zavira/") + label);
+}
+
+QString TyphorCTRL::copyToBase()
+{
+    const QString documents = profileDocumentsFolder();
+    if (!documents.isEmpty() && makePrivateFolder(documents))
+        return documents;
+    return workPath();
 }
 
 QString TyphorCTRL::imagePath()

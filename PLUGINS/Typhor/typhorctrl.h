@@ -50,9 +50,17 @@ public:
     // Where the print manager writes what its rules put below the plug-in folder (job files,
     // copy-to output, job logs, results without a save folder, images) and where its formatting
     // workers run: the plug-in folder when the user can write it, else the user's own folder
-    // that stands in for it (an installed, read-only program folder). Stylesheets, pictures and
-    // the formatter's classes are still read from the plug-in folder.
+    // that stands in for it (an installed, read-only program folder): the folder "WORK/Typhor"
+    // of the profile the print manager runs for, so that two profiles never share job logs or
+    // job data; without a profile of its own, the user's stand-in for the program folder.
+    // Stylesheets, pictures and the formatter's classes are still read from the plug-in folder.
     static QString workPath();
+    // Where copy-to output goes when the settings name no folder ("CpyToDir"), and what a
+    // relative one is taken below: the work folder, or, for a read-only program folder, the
+    // profile's documents folder "<documents>/Zavira/<version>@<profile>", made when missing.
+    static QString copyToBase();
+    // The profile's documents folder when copy-to output goes there, else empty.
+    static QString profileDocumentsFolder();
     // The folder print jobs write their images into ("images" below the work folder); it holds
     // nothing else, and the formatting workers resolve image names against it.
     static QString imagePath();

@@ -254,17 +254,19 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
     QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(ZavTest::processChildren(centrePid).size(), kPlugins.size(), 60000);
 
-    // The print manager's files, in the user's folder that stands in for its plug-in folder.
-    const QString standIn = data + QStringLiteral("/zavira/WORK") + mProgramFolder + QStringLiteral("/PLUGINS/Typhor");
-    const QString copied = standIn + QStringLiteral("/delivery-note.pdf");
+    // The print manager's files, in its profile's own folder; the printed documents in the
+    // profile's documents folder, where the user finds them.
+    const QString standIn = base + QStringLiteral("/PROFILES/DemoDEMO/WORK/Typhor");
+    const QString documents = home + QStringLiteral("/Documents/Zavira/DEMO@Demo");
+    const QString copied = documents + QStringLiteral("/delivery-note.pdf");
     // Waited for once (a failed QTRY waits twice as long again for its hint).
     QElapsedTimer printing;
     printing.start();
-    while (!(QFile::exists(copied) && QFile::exists(standIn + QStringLiteral("/shipping-label.txt")))
+    while (!(QFile::exists(copied) && QFile::exists(documents + QStringLiteral("/shipping-label.txt")))
            && printing.elapsed() < 120000)
         QTest::qWait(100);
-    QVERIFY2(QFile::exists(copied) && QFile::exists(standIn + QStringLiteral("/shipping-label.txt")),
-             qPrintable(QStringLiteral("nothing printed into ") + standIn));
+    QVERIFY2(QFile::exists(copied) && QFile::exists(documents + QStringLiteral("/shipping-label.txt")),
+             qPrintable(QStringLiteral("nothing printed into ") + documents));
     QCOMPARE(ZavTest::readFile(standIn + QStringLiteral("/images/demo-logo.png")).left(4), QByteArray("\x89PNG"));
     const QByteArray pdf = ZavTest::readFile(copied);
     QVERIFY(pdf.startsWith("%PDF-"));

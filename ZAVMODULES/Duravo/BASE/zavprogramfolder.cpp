@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,25 +57,66 @@ bool makeFolder(const QString &path, QString *reason)
     return true;
 }
 
+bool isPrivateFolderOfThisUser(const QByteArray &path)
+{
+    struct stat info;
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & 077) == 0;
+}
+
+enum class TemporaryBase { Usable, Taken, Failed };
+
 // The user's own folder in the temporary folder: made private by this user, or found so. A
-// folder of that name that is a link, belongs to another user or is open to others is not used.
-bool privateTemporaryBase(const QString &base, QString *reason)
+// folder of that name that is a link, belongs to another user or is open to others is not used:
+// the name is taken.
+TemporaryBase privateTemporaryBase(const QString &base, QString *reason)
 {
     const QByteArray path = QFile::encodeName(base);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return TemporaryBase::Failed;
     }
     struct stat info;
     if (::lstat(path.constData(), &info) != 0) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return TemporaryBase::Failed;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+    if (!isPrivateFolderOfThisUser(path)) {
         *reason = QStringLiteral("is not a private folder of this user");
-        return false;
+        return TemporaryBase::Taken;
     }
-    return true;
+    return TemporaryBase::Usable;
+}
+
+// In place of a taken name: this user's private folder "<base>-XXXXXX" made earlier, or a new one
+// under a fresh unique name. Empty when none can be made.
+QString uniqueTemporaryBase(const QString &base, QString *reason)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> made;
+    QMutexLocker lock(&mutex);
+    const QString known = made.value(base);
+    if (!known.isEmpty() && isPrivateFolderOfThisUser(QFile::encodeName(known)))
+        return known;
+    const QFileInfo baseInfo(base);
+    const QDir parent = baseInfo.dir();
+    const QStringList earlier = parent.entryList({baseInfo.fileName() + QStringLiteral("-??????")},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QString &name : earlier) {
+        const QString candidate = parent.filePath(name);
+        if (isPrivateFolderOfThisUser(QFile::encodeName(candidate))) {
+            made.insert(base, candidate);
+            return candidate;
+        }
+    }
+    QByteArray pattern = QFile::encodeName(base) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    const QString fresh = QFile::decodeName(pattern);
+    made.insert(base, fresh);
+    return fresh;
 }
 
 } // namespace
@@ -128,10 +171,28 @@ QString ZAVProgramFolder::writableFolder(const QString &folder)
     else
         reason = standInFolder + QStringLiteral(": ") + reason;
 
-    const QString temporary = temporaryStandIn(folder);
+    QString temporary = temporaryStandIn(folder);
     const QString base = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/zavira-%1").arg(::geteuid()));
     QString temporaryReason;
-    const bool usable = privateTemporaryBase(base, &temporaryReason) && makeFolder(temporary, &temporaryReason);
+    TemporaryBase found = privateTemporaryBase(base, &temporaryReason);
+    if (found == TemporaryBase::Taken) {
+        // Anyone may make that name first: another user's folder under it must not stop this
+        // user's programs. A private folder under a unique name takes its place.
+        QString uniqueReason;
+        const QString unique = uniqueTemporaryBase(base, &uniqueReason);
+        if (unique.isEmpty()) {
+            temporaryReason = base + QStringLiteral(" ") + temporaryReason + QStringLiteral("; ") + uniqueReason;
+            found = TemporaryBase::Failed;
+        } else {
+            if (firstReport(base + QStringLiteral("\ntaken")))
+                DURAVOLOG(WARNING) << "The folder " << base << " " << temporaryReason
+                                   << " (another user's, a link, or open to others); this user's files go to "
+                                   << unique << " instead";
+            temporary = QDir::cleanPath(unique + QStringLiteral("/WORK/") + QDir::cleanPath(QDir(folder).absolutePath()));
+            found = TemporaryBase::Usable;
+        }
+    }
+    const bool usable = found == TemporaryBase::Usable && makeFolder(temporary, &temporaryReason);
     if (usable) {
         if (firstReport(folder + QLatin1Char('\n') + temporary))
             DURAVOLOG(ERROR) << "The folder " << folder << " is not writable and the user's folder for its files "

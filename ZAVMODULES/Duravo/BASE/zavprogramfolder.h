@@ -9,7 +9,10 @@
 //
 // A user without a data folder of their own (no HOME, or one that cannot be written) gets a
 // private folder in the temporary folder instead, "<temp>/zavira-<uid>/WORK" followed by the
-// same path; the reason is logged once. Nothing is ever made at the root of the file system.
+// same path; the reason is logged once. Where that name is taken (another user's folder, a link,
+// a folder open to others), the user's private "<temp>/zavira-<uid>-XXXXXX" takes its place, made
+// under a fresh unique name (or found from an earlier run) and logged. Nothing is ever made at
+// the root of the file system.
 
 #include "duravo_export.h"
 

@@ -3,6 +3,9 @@
 // the about box and a language change.
 #include "configdialog.h"
 #include "controldialog.h"
+#include "cupspdfprintkit.h"
+#include "printtoprinter.h"
+#include "prtjob.h"
 #include "duravo.h"
 #include "fakeoutqconnection.h"
 #include "fakepdfprintkit.h"
@@ -22,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cups/cups.h>
+
 class tst_ControlDialog : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,7 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void languageChange();
+    void failedPrintShownUntilAJobSucceeds();
 
 private:
     // A job-list thread of the kind on fake connections; started when asked, so that it takes
@@ -326,4 +332,63 @@ void tst_ControlDialog::languageChange()
 }
 
 QTEST_MAIN(tst_ControlDialog)
+void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
+{
+    // A job that orders printing on a computer without a printer (no printing system answers
+    // here), then one that only stores its copy; the window follows the job list's state signal.
+    auto list = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), list.get());
+    connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
+    const ControlDialogForm &f = window.form();
+    auto job = [](qint64 id) {
+        PrtJob job(true);
+        job.setOutq("OUTQ1");
+        job.setLayout("LABEL");
+        job.setJobNumber(quint64(id));
+        job.setSequenceNumber(quint32(id));
+        job.setOutputFormat(QStringLiteral("P-LANG"));
+        job.setState(PrtJob::Downloading);
+        return job;
+    };
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    cupsSetServer(QByteArray("127.0.0.1:" + QByteArray::number(port)).constData());
+
+    list->prepareIncomingPrtJob(job(1));
+    PrtJob printed = job(1);
+    printed.getResultData().setData("^XA^FDLABEL^FS^XZ");
+    CupsPdfPrintKit kit;
+    PrintToPrinter access(nullptr, &kit);
+    QVERIFY(!access.printPLang(printed, QStringLiteral("LABELPRINTER")));
+    printed.setState(PrtJob::FinishedWithError);
+    list->setCurrentPrtJobStatus(printed);
+    const QString error = QStringLiteral("No printer is set up on this computer: LABELPRINTER");
+    QTRY_VERIFY2(f.statusbar->currentMessage().contains(error), qPrintable(f.statusbar->currentMessage()));
+    QVERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM3038 - ")));
+    QVERIFY(f.statusbar->currentMessage().contains(QStringLiteral("LABEL-OUTQ1-ID1")));
+    // The print run is over: ready, but not green, and the error stays.
+    list->mainRoutine();
+    QCOMPARE(list->getCurrentState(), ThreadPrtJobList::Running);
+    QTRY_VERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM0616 - ")));
+    QVERIFY(f.statusbar->currentMessage().contains(error));
+    QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
+             GetDuravo()->createPixmap(QStringLiteral("status_yellow.png"), QString()).toImage());
+    // The next job comes: still shown while it runs...
+    list->prepareIncomingPrtJob(job(2));
+    QTRY_VERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM3038 - ")));
+    QVERIFY(f.statusbar->currentMessage().contains(error));
+    // ...until it succeeds.
+    PrtJob stored = job(2);
+    stored.setState(PrtJob::Finished);
+    list->setCurrentPrtJobStatus(stored);
+    list->mainRoutine();
+    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
+    QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
+             GetDuravo()->createPixmap(QStringLiteral("status_green.png"), QString()).toImage());
+}
+
 #include "tst_controldialog.moc"

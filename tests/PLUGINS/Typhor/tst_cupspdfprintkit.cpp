@@ -47,6 +47,7 @@ private slots:
     void rawCopiesByteForByte();
     void pdfThroughCupsPdf();
     void unknownPrinter();
+    void noPrinterNamed();
     void rotateModeTurnsTheOrientation_data();
     void rotateModeTurnsTheOrientation();
 
@@ -370,6 +371,23 @@ void tst_CupsPdfPrintKit::unknownPrinter()
     QVERIFY2(job.getLastError().startsWith(QLatin1String("Error opening printer: NOPE ")), qPrintable(job.getLastError()));
     QVERIFY(!access.printPLang(job, QStringLiteral("NOPE")));
     QVERIFY(job.getLastError().startsWith(QLatin1String("Cannot open the printer: NOPE Error: ")));
+}
+
+void tst_CupsPdfPrintKit::noPrinterNamed()
+{
+    CupsPdfPrintKit kit;
+    // An earlier question left CUPS' last error behind.
+    QVERIFY(!kit.openPrinter("NOPE"));
+    QVERIFY(kit.errorText(kit.errorCode()).startsWith("The printer or class does not exist: NOPE"));
+    // Without a name nothing is asked: the error says so, not the earlier one.
+    QVERIFY(!kit.openPrinter(QByteArray()));
+    const QByteArray text = kit.errorText(kit.errorCode());
+    QVERIFY2(text.startsWith("No printer named"), text.constData());
+    PrtJob job(true);
+    job.getResultData().setData("%PDF-1.4");
+    PrintToPrinter access(nullptr, &kit);
+    QVERIFY(!access.printPdf(job, QString()));
+    QVERIFY2(job.getLastError().contains(QLatin1String("No printer named")), qPrintable(job.getLastError()));
 }
 
 void tst_CupsPdfPrintKit::rotateModeTurnsTheOrientation_data()

@@ -20,6 +20,8 @@
 #include <memory>
 #include <QDomDocument>
 
+#include <sys/stat.h>
+
 class tst_PrtJob : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,8 @@ private slots:
     void confinement();
     void copyToOutput_data();
     void copyToOutput();
+    void copyToFileMode_data();
+    void copyToFileMode();
 
     void jobLogEntries();
     void jobLogDroppedWithoutLog();
@@ -770,12 +774,19 @@ void tst_PrtJob::copyToOutput()
     job.setCpyToDir(cpyToDir);
     job.setCpyToFile(cpyToFile);
     job.getResultData().setData("%PDF-1.4");
+    // A document written is named at the level a profile gets by default.
+    const int level = LogModule::getCurrentLevel();
+    if (!written.isEmpty())
+        LogModule::setCurrentLevel(WARNING);
     const QString path = job.writeCopyToOutput();
+    LogModule::setCurrentLevel(LOGLEVEL(level));
     if (written.isEmpty()) {
         QCOMPARE(path, QString());
     } else {
         QCOMPARE(path, mPlugin + '/' + written);
         QCOMPARE(ZavTest::readFile(path), QByteArray("%PDF-1.4"));
+        // The log says where the document went.
+        QVERIFY(logText().contains(QStringLiteral("IN:V-Q1-ID42 CopyTo: the document was written to ") + path));
     }
     QCOMPARE(job.getErrorTypes(), error ? int(PrtJob::CopyToOrderError) : 0);
     job.addFeedbackEntry(0, QStringLiteral("end"));
@@ -787,6 +798,45 @@ void tst_PrtJob::copyToOutput()
         QVERIFY(log.contains(QStringLiteral("IN:V-Q1-ID42 CopyTo target refused: ")));
     if (cpyToDir.isEmpty())
         QVERIFY(log.contains(QStringLiteral("IN:V-Q1-ID42 CopyTo Order skipped, no path was given")));
+}
+
+void tst_PrtJob::copyToFileMode_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("mode");
+    // The copy-to folder is a hand-over place: its files get what new files there get.
+    QTest::newRow("umask 022") << 022 << false << 0644;
+    QTest::newRow("umask 002, under a numbered name") << 002 << true << 0664;
+    // The print manager's own umask keeps the user's output private.
+    QTest::newRow("umask 077") << 077 << false << 0600;
+}
+
+void tst_PrtJob::copyToFileMode()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, taken);
+    QFETCH(int, mode);
+    struct Umask
+    {
+        mode_t old;
+        explicit Umask(mode_t mask) : old(::umask(mask)) {}
+        ~Umask() { ::umask(old); }
+    } umask(mode_t(mask & 0777));
+    PrtJob job = makeJob();
+    job.setOutputFormat(QStringLiteral("PDF"));
+    job.setCpyToDir(QStringLiteral("handover"));
+    job.getResultData().setData("%PDF-1.4");
+    if (taken)
+        QVERIFY(!job.writeCopyToOutput().isEmpty());
+    const QString path = job.writeCopyToOutput();
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(path.endsWith(QLatin1String("__00001.pdf")), taken);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 0777, 8), QString::number(mode, 8));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(mPlugin + QStringLiteral("/handover")).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
 }
 
 // ---------------------------------------------------------------------------------------------

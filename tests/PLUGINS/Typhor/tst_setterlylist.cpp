@@ -391,6 +391,8 @@ void tst_SetterlyList::keepAliveTestRemovesOnlyFailingFreeEntries()
     QCOMPARE(pool.freePermits(SetterlyEntry::Gen2), 0);
     QCOMPARE(killed.count(), 0);
     QTRY_VERIFY(!quiet && !noChannel);
+    // Its taker is done with it.
+    pool.giveProcess(busy);
 }
 
 void tst_SetterlyList::keepAliveTimerFollowsEntries()

@@ -4,6 +4,7 @@
 #include "comdatachannel.h"
 #include "logmodule.h"
 #include "ipccmd.h"
+#include "prtjob.h"
 #include "reservedport.h"
 #include "setterlylist.h"
 #include "threadprtjobtrnsfrm.h"
@@ -30,6 +31,22 @@
 
 namespace {
 const char kKey[] = "TEST";
+
+// Counts the print jobs a transformation thread ends, and its requests for a worker.
+class JobEnds : public QObject
+{
+    Q_OBJECT
+public:
+    int ended = 0;
+    int requests = 0;
+public slots:
+    void report(PrtJob job)
+    {
+        if (job.getState() >= PrtJob::Finished)
+            ++ended;
+    }
+    void request(SetterlyEntry::FopGen) { ++requests; }
+};
 }
 
 class tst_SetterlyProcesses : public QObject
@@ -60,6 +77,11 @@ private slots:
     void answerNamingAnotherWorkerRefused();
     void keepAliveTestEndsSilentWorker_data();
     void keepAliveTestEndsSilentWorker();
+    void poolStaysWithinItsSize_data();
+    void poolStaysWithinItsSize();
+    void takenWorkerStaysUntilGivenBack_data();
+    void takenWorkerStaysUntilGivenBack();
+    void fatalExitCodeOfAWorkerThatTakesItsTimeToEnd();
 
 private:
     void setSetting(const QString &key, const QVariant &value);
@@ -199,9 +221,10 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
     for (uint id : {0u, 1u}) {
         const QHash<QString, QStringList> values = record(id);
         const QStringList args = values.value(QStringLiteral("ARG"));
-        // The worker's own path, then the host's arguments behind its program path, then eight.
-        QCOMPARE(args.size(), 1 + 3 + 8);
-        QCOMPARE(args.mid(1, 3), ThreadPrtJobList::hostArguments().mid(1));
+        // The worker's own path, then the host's arguments whole (its program path first), then eight.
+        QCOMPARE(args.size(), 1 + 4 + 8);
+        QCOMPARE(args.mid(1, 4), ThreadPrtJobList::hostArguments());
+        QCOMPARE(args.value(1), QStringLiteral("/opt/host/Hostlet"));
         const QStringList expected{QStringLiteral("-IPCHost=127.0.0.1"),
                                    QStringLiteral("-IPCPort=%1").arg(server.port()),
                                    QStringLiteral("-FOPID=%1").arg(id),
@@ -210,7 +233,7 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
                                    QStringLiteral("-FOPGeneration=%1").arg(id == 0 ? 1 : 2),
                                    QStringLiteral("-logLevel=%1").arg(LogModule::getCurrentLevel()),
                                    QStringLiteral("-maxFileAge=%1").arg(LogModule::getCurrentMaxFileAge())};
-        QCOMPARE(args.mid(4), expected);
+        QCOMPARE(args.mid(5), expected);
         const QString path = values.value(QStringLiteral("PATH")).value(0);
         const QStringList folders = path.split(QLatin1Char(':'));
         QCOMPARE(folders.value(0), mPluginDir.filePath(QStringLiteral("global")));
@@ -329,6 +352,7 @@ void tst_SetterlyProcesses::poolKeepsItsWorkersThroughASlowStart()
     const QString watchdog = QStringLiteral("-FakeWatchdog=3000");
     setHostArguments({watchdog});
     QVERIFY(mList->setUpSetterlys());
+    setSetting(QStringLiteral("FOPNumberGen2"), 2);
     SetterlyList *pool = mList->getSetterlyList();
     mList->createSetterly(SetterlyEntry::Gen2);
     const uint first = lastStartedId();
@@ -584,6 +608,8 @@ void tst_SetterlyProcesses::strangersRefused()
     }
     setHostArguments({QStringLiteral("-FakeRecordToken=1")});
     QVERIFY(mList->setUpSetterlys());
+    // A pool of two Gen1 workers, started one after the other.
+    setSetting(QStringLiteral("FOPNumber"), 2);
     SetterlyList *pool = mList->getSetterlyList();
     mList->createSetterly(SetterlyEntry::Gen1);
     QVERIFY(waitForFree(SetterlyEntry::Gen1, 1));
@@ -685,6 +711,201 @@ void tst_SetterlyProcesses::keepAliveTestEndsSilentWorker()
     } else {
         QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
     }
+}
+
+void tst_SetterlyProcesses::poolStaysWithinItsSize_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a worker program that ends at once") << QStringLiteral("exit");
+    QTest::newRow("a worker program that cannot be started") << QStringLiteral("nostart");
+}
+
+void tst_SetterlyProcesses::poolStaysWithinItsSize()
+{
+    // A pool of two whose workers end at once, so both wait out their restart pause (longer than
+    // this test) while 20 jobs of 20 output queues each ask for a worker; then the stop, while
+    // the jobs give up and ask again.
+    QFETCH(QString, how);
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.take = 300;
+    waits.restartPauseFirst = 600000;
+    waits.restartPauseMax = 600000;
+    SetterlyList::setDefaultWaits(waits);
+    setSetting(QStringLiteral("FOPNumberGen2"), 2);
+    if (how == QLatin1String("exit"))
+        setHostArguments({QStringLiteral("-FakeExit=1")});
+    else
+        ThreadPrtJobList::setSetterlyProgram(mPluginDir.filePath(QStringLiteral("missing/Setterly")));
+    struct RestoreProgram
+    {
+        ~RestoreProgram() { ThreadPrtJobList::setSetterlyProgram(QStringLiteral(FAKE_SETTERLY)); }
+    } restoreProgram;
+
+    // Every worker the job list starts enters the pool first: at that moment the pool's workers
+    // and pending restarts, and the worker processes alive, are counted.
+    int started = 0;
+    int mostInPool = 0;
+    int mostAlive = 0;
+    auto count = [&]() {
+        ++started;
+        mostInPool = qMax(mostInPool, mList->getSetterlyList()->entryCount(SetterlyEntry::Gen2)
+                                          + mList->pendingSetterlyRestarts());
+        int alive = 1;
+        for (const QProcess *process : mList->findChildren<QProcess *>())
+            if (process->state() != QProcess::NotRunning)
+                ++alive;
+        mostAlive = qMax(mostAlive, alive);
+    };
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    QCOMPARE(started, 0);
+    connect(pool, &SetterlyList::signalStartKeepAliveTimer, this, count);
+    // The two configured ones were started before the count; both end and wait for their restart.
+    QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 2; }, 30000));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+
+    JobEnds ends;
+    QList<QPointer<ThreadPrtJobTrnsfrm>> threads;
+    for (int i = 0; i < 20; ++i) {
+        auto *thread = new ThreadPrtJobTrnsfrm;
+        thread->setSetterlyList(pool);
+        // As the job list wires the transformation thread of an output queue.
+        connect(thread, &ThreadPrtJobTrnsfrm::signCreateNewSetterly, mList.get(), &ThreadPrtJobList::createSetterly);
+        connect(thread, &ThreadPrtJobTrnsfrm::signCreateNewSetterly, &ends, &JobEnds::request, Qt::QueuedConnection);
+        connect(thread, &ThreadPrtJobTrnsfrm::signChangePrtJobStatus, &ends, &JobEnds::report, Qt::QueuedConnection);
+        thread->moveToThread(thread);
+        thread->start();
+        threads << thread;
+        PrtJob job(true);
+        job.setOutq(QByteArray("OUTQ") + QByteArray::number(i));
+        job.setLayout("LAYOUT");
+        job.setSequenceNumber(1);
+        job.setJobNumber(1);
+        job.setOutputFormat(QStringLiteral("PDF"));
+        job.setOutputFlags(PrtJob::PrintDisabled);
+        job.setFopGeneration(2);
+        job.getXmlData().setData("<a>a job during the pause</a>");
+        job.getXslData().setData("<xsl/>");
+        job.setState(PrtJob::WaitForHandling);
+        QMetaObject::invokeMethod(thread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, job));
+    }
+    QVERIFY(QTest::qWaitFor([&]() { return ends.requests >= 20; }, 60000));
+    // Every request has reached the job list (its calls come before the test's own, queued later).
+    bool delivered = false;
+    QMetaObject::invokeMethod(mList.get(), [&delivered]() { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(delivered);
+    QVERIFY2(mostInPool <= 2, qPrintable(QStringLiteral("%1 workers or restarts at once, %2 started")
+                                             .arg(mostInPool).arg(started)));
+    QVERIFY2(mostAlive <= 2, qPrintable(QStringLiteral("%1 worker processes at once").arg(mostAlive)));
+    QCOMPARE(started, 0);
+
+    // The stop, as the print manager stops; a request sent before it arrives after it.
+    const int beforeStop = started;
+    QMetaObject::invokeMethod(mList.get(), "createSetterly", Qt::QueuedConnection,
+                              Q_ARG(SetterlyEntry::FopGen, SetterlyEntry::Gen2));
+    mList->slotSetState(ThreadPrtJobList::Stop);
+    // The jobs give up, asking for a worker on their way out.
+    QVERIFY(QTest::qWaitFor([&]() { return ends.ended == 20; }, 60000));
+    for (const QPointer<ThreadPrtJobTrnsfrm> &thread : threads) {
+        if (!thread)
+            continue;
+        QSignalSpy destroyed(thread.data(), &QObject::destroyed);
+        thread->quit();
+        QVERIFY(destroyed.wait(10000) || destroyed.count() == 1);
+    }
+    delivered = false;
+    QMetaObject::invokeMethod(mList.get(), [&delivered]() { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(delivered);
+    QVERIFY(ends.requests > 20);
+    QCOMPARE(started, beforeStop);
+}
+
+void tst_SetterlyProcesses::takenWorkerStaysUntilGivenBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its connection fails, then the keep-alive test") << QStringLiteral("connection");
+    QTest::newRow("its process ends") << QStringLiteral("killed");
+}
+
+void tst_SetterlyProcesses::takenWorkerStaysUntilGivenBack()
+{
+    // A transformation has taken the worker and waits in an exchange with it when the worker is
+    // lost: the job list ends it and starts another, but what the taker holds stays until it
+    // gives it back.
+    QFETCH(QString, how);
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.terminate = 500;
+    SetterlyList::setDefaultWaits(waits);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    mList->createSetterly(SetterlyEntry::Gen2);
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    SetterlyEntry *entry = pool->takeProcess(SetterlyEntry::Gen2);
+    QVERIFY(entry);
+    const QPointer<SetterlyEntry> held(entry);
+    const QPointer<COMDataChannel> channel(entry->getDataChannel());
+    QVERIFY(channel);
+    const uint id = entry->getId();
+    const qint64 pid = entry->getProcess()->processId();
+    IpcCmd job;
+    job.setJobName(QStringLiteral("long"));
+    job.setXmlData("<fake-delay ms=\"60000\"/>");
+    job.setXmlChecksum(qint16(IpcCmd::checksum(job.getXmlData())));
+    IpcCmd none;
+    QVERIFY(ThreadPrtJobTrnsfrm::sendDataToProcess(channel, job, none, 0));
+    if (how == QLatin1String("connection")) {
+        emit channel->signalSocketError(QAbstractSocket::RemoteHostClosedError);
+        pool->testEntries();
+    } else {
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    }
+    // Out of the pool, its process ended, another in its place.
+    QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 20000));
+    QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
+    pool->testEntries();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What the taker holds is whole.
+    QVERIFY(held);
+    QVERIFY(channel);
+    QCOMPARE(entry->getDataChannel(), channel.data());
+    QCOMPARE(pool->heldEntries(), 1);
+    // Given back, it goes.
+    pool->giveProcess(entry, true);
+    QTRY_VERIFY(!held);
+    QTRY_VERIFY(!channel);
+    QCOMPARE(pool->heldEntries(), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
+    QCOMPARE(pool->freePermits(SetterlyEntry::Gen2), 1);
+    QVERIFY(pool->findById(id) == nullptr);
+}
+
+void tst_SetterlyProcesses::fatalExitCodeOfAWorkerThatTakesItsTimeToEnd()
+{
+    // The worker's formatter cannot start (-4): it closes its connection and ends with the code
+    // a while later. Meanwhile the pool's keep-alive test runs again and again; the exit code
+    // still stops the print manager, and nothing is started in the worker's place.
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    waits.testInterval = 100;
+    waits.keepAliveAnswer = 300;
+    waits.terminate = 15000;
+    SetterlyList::setDefaultWaits(waits);
+    setHostArguments({QStringLiteral("-FakeInitExit=-4"), QStringLiteral("-FakeEndDelay=1500")});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    QSignalSpy critical(mList.get(), &ThreadPrtJobList::reportCriticalError);
+    mList->createSetterly(SetterlyEntry::Gen2);
+    QVERIFY(critical.wait(40000));
+    QCOMPARE(critical.count(), 1);
+    const QString report = critical.at(0).at(0).toString();
+    QVERIFY2(report.endsWith(QStringLiteral(
+                 "Exit Setterly exit code = [-4] state = [0]\n\nNot enough memory available to initialize Java VM.")),
+             qPrintable(report));
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+    // The one worker's record, no other.
+    QCOMPARE(QDir(mPluginDir.path()).entryList({QStringLiteral("worker_*.txt")}, QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SetterlyProcesses)

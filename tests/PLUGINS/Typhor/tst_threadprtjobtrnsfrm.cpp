@@ -317,7 +317,7 @@ void tst_ThreadPrtJobTrnsfrm::workerFaultsAreRetriedSixTimes()
 {
     // Every answer comes too late: six attempts, each on a worker taken anew and marked defect.
     ThreadPrtJobTrnsfrm::setSendTimeout(300);
-    setSetting(QStringLiteral("FOPNumberGen2"), 0);
+    setSetting(QStringLiteral("FOPNumberGen2"), 7);
     // Seven workers in all; the keep-alive test is off, so defect workers stay out of use.
     for (int i = 0; i < 6; ++i)
         mList->createSetterly(SetterlyEntry::Gen2);

@@ -5,6 +5,7 @@
 // it found on its standard output.
 #include "logmodule.h"
 #include "logfilethread.h"
+#include "prtjob.h"
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,11 +30,16 @@ const char kProbeVariable[] = "ZAV_WORKFOLDER_PROBE";
 const uint kNobody = 65534;
 
 // The child: the plug-in folder is the probe variable's value; the logs go to ZAV_PROBE_LOGS.
+// With ZAV_PROBE_PROFILE the print manager runs for that profile folder (ZAV_PROBE_PROFILE_NAME
+// its name), as the loader starts it; with ZAV_PROBE_JOB it writes a job's copy-to output and
+// job log, each holding that text.
 int probe()
 {
     const QString plugin = qEnvironmentVariable(kProbeVariable);
     const QString logs = qEnvironmentVariable("ZAV_PROBE_LOGS");
-    LogModule::init({{QStringLiteral("InstanceLogPath"), logs}, {QStringLiteral("logLevel"), 4}});
+    const QString profile = qEnvironmentVariable("ZAV_PROBE_PROFILE");
+    if (profile.isEmpty())
+        LogModule::init({{QStringLiteral("InstanceLogPath"), logs}, {QStringLiteral("logLevel"), 4}});
     QTextStream out(stdout);
     TyphorCTRL plugin_;
     plugin_.setPluginPath(plugin);
@@ -42,6 +49,13 @@ int probe()
     instance.setDefaultValue(QStringLiteral("FOPNumber"), 0);
     instance.setDefaultValue(QStringLiteral("FOPNumberGen2"), 0);
     plugin_.setConfig(&global, &instance);
+    if (!profile.isEmpty()) {
+        global.setDefaultValue(QStringLiteral("Version"), QStringLiteral("DEMO"));
+        global.setDefaultValue(QStringLiteral("Profilname"), qEnvironmentVariable("ZAV_PROBE_PROFILE_NAME"));
+        instance.setDefaultValue(QStringLiteral("Logging/Level"), 4);
+        plugin_.init({{QStringLiteral("ProfilePath"), profile + QLatin1Char('/')},
+                      {QStringLiteral("InstanceLogPath"), logs}});
+    }
 
     const QString work = TyphorCTRL::workPath();
     out << "WORK " << work << '\n';
@@ -58,6 +72,20 @@ int probe()
         out << "SETUP " << (list.setUpSetterlys() ? 1 : 0) << '\n';
         for (const QList<QVariant> &report : critical)
             out << "CRITICAL " << report.at(1).toInt() << ' ' << report.at(0).toString() << '\n';
+    }
+    const QString marker = qEnvironmentVariable("ZAV_PROBE_JOB");
+    if (!marker.isEmpty()) {
+        // A delivery note of the same output queue and number in every profile.
+        PrtJob job;
+        job.setLayout("NOTE");
+        job.setOutq("OUTQ1");
+        job.setSequenceNumber(7);
+        job.setOutputFormat(QStringLiteral("PDF"));
+        job.setCpyToDir(QStringLiteral("."));
+        job.getResultData().setData(marker.toUtf8());
+        out << "COPYTO " << job.writeCopyToOutput() << '\n';
+        job.writeJobLogEntry({marker}, true);
+        out << "JOBLOG " << QDir(work).filePath(QStringLiteral("PRTJOBLOG/NOTE-OUTQ1-ID7.log")) << '\n';
     }
     out << "ROOTDATA " << (QFileInfo::exists(QStringLiteral("/.local")) ? 1 : 0) << '\n';
     out.flush();
@@ -78,8 +106,13 @@ private slots:
     void cleanupTestCase();
     void folderForAUserWithoutOwnFolders_data();
     void folderForAUserWithoutOwnFolders();
+    void profilesKeepTheirFilesApart();
 
 private:
+    // Runs the probe as the child's user with HOME (none when empty), the temporary folder and
+    // the extra variables; what it found, and the log it wrote.
+    QHash<QString, QString> runProbe(const QString &home, const QString &temp, const QString &logs,
+                                     const QProcessEnvironment &extra, QString *log);
     // A folder the child's user may write in (the test's folders are private to this user).
     QString childFolder(const QString &name);
 
@@ -164,9 +197,61 @@ QString tst_TyphorWorkFolder::childFolder(const QString &name)
     const QString path = mDir.filePath(name);
     if (!QDir().mkpath(path))
         return QString();
-    if (mAsNobody && ::chown(QFile::encodeName(path).constData(), kNobody, kNobody) != 0)
-        return QString();
+    // Every folder of the name is the child's, so that it may go through and write.
+    QString part = name;
+    for (;;) {
+        const QString folder = mDir.filePath(part);
+        if (mAsNobody && ::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0)
+            return QString();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const int slash = part.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        part = part.left(slash);
+    }
     return path;
+}
+
+QHash<QString, QString> tst_TyphorWorkFolder::runProbe(const QString &home, const QString &temp, const QString &logs,
+                                                       const QProcessEnvironment &extra, QString *log)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                                QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        environment.remove(name);
+    if (!home.isEmpty())
+        environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QLatin1String(kProbeVariable), mPlugin);
+    environment.insert(QStringLiteral("ZAV_PROBE_LOGS"), logs);
+    if (!mLibraries.isEmpty())
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), mLibraries);
+    environment.insert(extra);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(logs);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = mProgram;
+    if (mAsNobody)
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("--"), self});
+    else
+        child.start(self, QStringList());
+    QHash<QString, QString> found;
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return found;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const int blank = line.indexOf(' ');
+        if (blank > 0)
+            found.insert(QString::fromUtf8(line.left(blank)), QString::fromUtf8(line.mid(blank + 1)));
+    }
+    QDirIterator it(logs, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            *log += QString::fromUtf8(file.readAll());
+    }
+    return found;
 }
 
 void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders_data()
@@ -183,6 +268,9 @@ void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders_data()
     QTest::newRow("HOME unset") << QString() << true << QStringLiteral("temp");
     // Nowhere to write: the print manager does not start, and says why.
     QTest::newRow("HOME unset, temporary folder not writable") << QString() << false << QStringLiteral("none");
+    // Another user made the name first (as root here; a link when the tests run as an ordinary
+    // user): a private folder under a unique name takes its place.
+    QTest::newRow("HOME unset, the temporary name taken") << QString() << true << QStringLiteral("unique");
 }
 
 void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
@@ -207,44 +295,18 @@ void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
         home = childFolder(QStringLiteral("home%1").arg(number));
         QVERIFY(!home.isEmpty());
     }
+    const uint uid = mAsNobody ? kNobody : uint(::geteuid());
+    const QString taken = temp + QStringLiteral("/zavira-%1").arg(uid);
+    if (expected == QLatin1String("unique")) {
+        if (mAsNobody)
+            QVERIFY(QDir().mkpath(taken));
+        else
+            QVERIFY(QFile::link(mDir.path(), taken));
+    }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
-                                QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
-        environment.remove(name);
-    if (!home.isEmpty())
-        environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("TMPDIR"), temp);
-    environment.insert(QLatin1String(kProbeVariable), mPlugin);
-    environment.insert(QStringLiteral("ZAV_PROBE_LOGS"), logs);
-    if (!mLibraries.isEmpty())
-        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), mLibraries);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(logs);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString self = mProgram;
-    if (mAsNobody)
-        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                                               QStringLiteral("--clear-groups"), QStringLiteral("--"), self});
-    else
-        child.start(self, QStringList());
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    QHash<QString, QString> found;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        const int blank = line.indexOf(' ');
-        if (blank > 0)
-            found.insert(QString::fromUtf8(line.left(blank)), QString::fromUtf8(line.mid(blank + 1)));
-    }
     QString log;
-    QDirIterator it(logs, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(file.readAll());
-    }
+    const QHash<QString, QString> found = runProbe(home, temp, logs, QProcessEnvironment(), &log);
+    QVERIFY(!found.isEmpty());
     const QString work = found.value(QStringLiteral("WORK"));
     const QString reported = QStringLiteral("WORK %1\nlog:\n%2").arg(work, log);
     // Never anything at the root of the file system.
@@ -259,9 +321,25 @@ void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
         QVERIFY2(log.contains(QLatin1String("no folder for its files can be made")), qPrintable(reported));
         return;
     }
+    if (expected == QLatin1String("unique")) {
+        const QRegularExpression unique(QStringLiteral("^") + QRegularExpression::escape(taken)
+                                        + QStringLiteral("-[A-Za-z0-9]{6}/WORK") + QRegularExpression::escape(absolutePlugin)
+                                        + QStringLiteral("$"));
+        QVERIFY2(unique.match(work).hasMatch(), qPrintable(reported));
+        const QString made = work.left(taken.size() + 7);
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 0777, 8), QStringLiteral("700"));
+        QCOMPARE(uint(info.st_uid), uid);
+        QVERIFY2(log.contains(QLatin1String("this user's files go to ") + made), qPrintable(reported));
+        // The name stays the other's.
+        QVERIFY(mAsNobody ? QFileInfo(taken).isDir() : QFileInfo(taken).isSymLink());
+        QCOMPARE(found.value(QStringLiteral("SETUP")), QStringLiteral("1"));
+        return;
+    }
     const QString base = expected == QLatin1String("home")
                              ? home + QStringLiteral("/.local/share/zavira/WORK")
-                             : temp + QStringLiteral("/zavira-%1/WORK").arg(mAsNobody ? kNobody : uint(::geteuid()));
+                             : temp + QStringLiteral("/zavira-%1/WORK").arg(uid);
     QCOMPARE(work, QDir::cleanPath(base + absolutePlugin));
     QCOMPARE(found.value(QStringLiteral("FOLDER")), QStringLiteral("1"));
     QCOMPARE(found.value(QStringLiteral("WRITABLE")), QStringLiteral("1"));
@@ -272,6 +350,52 @@ void tst_TyphorWorkFolder::folderForAUserWithoutOwnFolders()
     if (expected == QLatin1String("temp")) {
         QVERIFY2(log.contains(QLatin1String("files are written to ") + work), qPrintable(reported));
         QVERIFY2(log.contains(QLatin1String("ERROR")), qPrintable(reported));
+    }
+}
+
+void tst_TyphorWorkFolder::profilesKeepTheirFilesApart()
+{
+    // One user, two profiles whose print managers load the one installed plug-in, each with a
+    // delivery note of the same output queue and number.
+    const QString home = childFolder(QStringLiteral("homeProfiles"));
+    const QString temp = childFolder(QStringLiteral("tmpProfiles"));
+    QVERIFY(!home.isEmpty() && !temp.isEmpty());
+    QHash<QString, QHash<QString, QString>> found;
+    QHash<QString, QString> profiles;
+    for (const QString &name : {QStringLiteral("Test"), QStringLiteral("Production")}) {
+        const QString profile = childFolder(QStringLiteral("homeProfiles/.local/share/zavira/PROFILES/") + name);
+        const QString logs = childFolder(QStringLiteral("logsProfile") + name);
+        QVERIFY(!profile.isEmpty() && !logs.isEmpty());
+        profiles.insert(name, profile);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("ZAV_PROBE_PROFILE"), profile);
+        extra.insert(QStringLiteral("ZAV_PROBE_PROFILE_NAME"), name);
+        extra.insert(QStringLiteral("ZAV_PROBE_JOB"), QStringLiteral("the delivery note of ") + name);
+        QString log;
+        found.insert(name, runProbe(home, temp, logs, extra, &log));
+        QVERIFY2(!found.value(name).isEmpty(), qPrintable(log));
+    }
+    for (const QString &name : profiles.keys()) {
+        const QHash<QString, QString> &values = found[name];
+        // Each profile has its work folder, in its own folder, the user's alone.
+        QCOMPARE(values.value(QStringLiteral("WORK")), profiles.value(name) + QStringLiteral("/WORK/Typhor"));
+        QCOMPARE(values.value(QStringLiteral("MODE")), QStringLiteral("700"));
+        QCOMPARE(values.value(QStringLiteral("SETUP")), QStringLiteral("1"));
+        // Its job log holds its own job.
+        const QByteArray jobLog = [&]() {
+            QFile file(values.value(QStringLiteral("JOBLOG")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY2(jobLog.contains(QByteArray("the delivery note of ") + name.toUtf8()), jobLog.constData());
+        for (const QString &other : profiles.keys())
+            if (other != name)
+                QVERIFY(!jobLog.contains(QByteArray("the delivery note of ") + other.toUtf8()));
+        // The printed document lies in the profile's documents folder, where the user finds it.
+        QCOMPARE(values.value(QStringLiteral("COPYTO")),
+                 home + QStringLiteral("/Documents/Zavira/DEMO@") + name + QStringLiteral("/NOTE-OUTQ1-ID7.pdf"));
+        QFile document(values.value(QStringLiteral("COPYTO")));
+        QVERIFY(document.open(QIODevice::ReadOnly));
+        QCOMPARE(document.readAll(), QByteArray("the delivery note of ") + name.toUtf8());
     }
 }
 

@@ -12,6 +12,8 @@
 //   -FakeInitDelay=N   the formatter's start takes N ms (a silent worker)
 //   -FakeWatchdog=N, -FakeReconnect=N, -FakeChecksumPause=N, -FakeInitKeepAlive=N   other worker waits
 //   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
+//   -FakeEndDelay=N    after its connection is closed, an end with an error code takes N ms more
+//                      (as a Java VM that takes its time to go)
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
 //                      working folder and whether a token was there (its value only with
 //                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
@@ -198,5 +200,8 @@ int main(int argc, char **argv)
                            + '\n');
         }
     }
+    const int endDelay = argument(arguments, QStringLiteral("FakeEndDelay")).toInt();
+    if (code != 0 && endDelay > 0)
+        QThread::msleep(ulong(endDelay));
     return code;
 }
