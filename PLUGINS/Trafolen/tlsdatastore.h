@@ -8,6 +8,7 @@
 #include "comdatacontainer.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -163,4 +164,6 @@ private:
     int mCalculations = 0;
     bool mClearPending = false;
     std::atomic<bool> mEnding{false};
+    // Since the last look whether the application is ending (window's thread only).
+    QElapsedTimer mExitCheck;
 };
