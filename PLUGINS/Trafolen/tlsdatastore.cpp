@@ -128,7 +128,7 @@ void TLSDataStore::requestEnd()
     emit endRequested();
 }
 
-bool TLSDataStore::letEventsThrough()
+bool TLSDataStore::letEventsThrough(bool lookNow)
 {
     if (isEnding())
         return false;
@@ -138,7 +138,7 @@ bool TLSDataStore::letEventsThrough()
     // Whether the application has been told to exit shows only to an event loop started after
     // that: it returns at once (-1). Such a loop costs many times a step of a small calculation,
     // so it is started only every few milliseconds.
-    if (mExitCheck.isValid() && !mExitCheck.hasExpired(kExitCheckIntervalMs))
+    if (!lookNow && mExitCheck.isValid() && !mExitCheck.hasExpired(kExitCheckIntervalMs))
         return true;
     mExitCheck.start();
     QEventLoop loop;
