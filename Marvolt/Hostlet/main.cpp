@@ -1,6 +1,7 @@
 // Hostlet: the plug-in loader that the start centre starts once per running session plug-in.
 
 #include "logmodule.h"
+#include "zavendgrace.h"
 #include "zavpluginloader.h"
 #include "zavprogramfolder.h"
 
@@ -10,6 +11,7 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +31,10 @@ int watchdogPipe[2] = {-1, -1};
 
 // How long the process may take to end after SIGTERM before the watchdog ends it.
 constexpr auto kTerminationLimit = std::chrono::seconds(8);
+// Work held against the end (ZAVEndGrace) is looked at this often while the watchdog waits for it,
+// and once it is done the rest of the end gets this long.
+constexpr auto kHeldWorkPoll = std::chrono::milliseconds(100);
+constexpr auto kAfterHeldWork = std::chrono::seconds(3);
 
 void onTerminate(int)
 {
@@ -79,8 +85,9 @@ void connectTerminationNotifier(ZAVPluginLoader *loader)
 }
 
 // Ends the process when the orderly end after SIGTERM does not come within the limit (the GUI
-// thread blocked in a wait of its own): the logs are flushed, the exit code is 0. Joined at the
-// end of main.
+// thread blocked in a wait of its own): the logs are flushed, the exit code is 0. Work that a
+// plug-in holds against the end (ZAVEndGrace) moves the limit: up to the allowance each hold asks
+// for, and a short time for the rest of the end after it. Joined at the end of main.
 class TerminationWatchdog
 {
 public:
@@ -110,11 +117,43 @@ private:
         std::unique_lock<std::mutex> lock(mMutex);
         if (mCondition.wait_for(lock, kTerminationLimit, [this] { return mDone; }))
             return;
+        if (waitForHeldWork(lock))
+            return;
         ZAVLOG(ERROR, QStringLiteral("Hostlet")) << "The plug-in did not end within the limit after the termination "
                                                     "request; the process ends now.";
         LogModule::deInit(true);
         std::fflush(nullptr);
         ::_exit(0);
+    }
+
+    // True when the process ended orderly while the watchdog waited for held work.
+    bool waitForHeldWork(std::unique_lock<std::mutex> &lock)
+    {
+        bool waited = false;
+        quint64 told = 0;
+        ZAVEndGrace::Pending pending;
+        for (;;) {
+            pending = ZAVEndGrace::pending();
+            const auto now = ZAVEndGrace::Clock::now();
+            if (!pending.held || pending.until <= now)
+                break;
+            if (pending.generation != told) {
+                told = pending.generation;
+                ZAVLOG(WARNING, QStringLiteral("Hostlet"))
+                    << "The end waits for work that must not be cut: " << ZAVEndGrace::describe(pending) << '.';
+            }
+            waited = true;
+            if (mCondition.wait_until(lock, std::min(pending.until, now + kHeldWorkPoll), [this] { return mDone; }))
+                return true;
+        }
+        if (!waited)
+            return false;
+        if (pending.held)
+            ZAVLOG(ERROR, QStringLiteral("Hostlet"))
+                << "The work the end waited for took longer than it asked for: " << pending.what;
+        else
+            ZAVLOG(INFO, QStringLiteral("Hostlet")) << "The work the end waited for is done.";
+        return mCondition.wait_for(lock, kAfterHeldWork, [this] { return mDone; });
     }
 
     std::mutex mMutex;

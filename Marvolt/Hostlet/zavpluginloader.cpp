@@ -16,6 +16,7 @@
 #include "webbrowser.h"
 #include "widgetstorage.h"
 #include "zavconfig.h"
+#include "zavendgrace.h"
 #include "zavlaunchsecrets.h"
 #include "zavplugininterface.h"
 #include "zavtranslator.h"
@@ -690,6 +691,10 @@ void ZAVPluginLoader::closeOnTerminationRequest()
         return;
     d->terminating = true;
     HOSTLETLOG(INFO) << "Termination requested, closing all windows without a question.";
+    // Said here, while the plug-ins still log: the process's end waits for such work.
+    const ZAVEndGrace::Pending held = ZAVEndGrace::pending();
+    if (held.held)
+        HOSTLETLOG(WARNING) << "The end waits for work that must not be cut: " << ZAVEndGrace::describe(held) << '.';
     // Every window closes without asking; a session signs off from every host it holds.
     const QList<QPointer<ZAVWindowTemplate>> windows = d->mainWindows;
     for (const QPointer<ZAVWindowTemplate> &window : windows) {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -217,6 +218,19 @@ void AddTransportMDialog::showEvent(QShowEvent *event)
     // The previous run's entries belong to its caller now.
     mChosen.clear();
     TLSVerwDlg::showEvent(event);
+}
+
+void AddTransportMDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The current row shows its frame to the user: Return on it means that row, as a double
+    // click does. Without this the box closed as accepted with nothing chosen.
+    if (enter && plain && !mEditMode && mChooseWidget->isVisibleTo(this) && mTable->selectedRanges().isEmpty()
+        && mTable->currentRow() >= 0)
+        mTable->setRangeSelected(
+            QTableWidgetSelectionRange(mTable->currentRow(), 0, mTable->currentRow(), mTable->columnCount() - 1), true);
+    TLSVerwDlg::keyPressEvent(event);
 }
 
 void AddTransportMDialog::fillFromModel()

@@ -49,6 +49,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Return (or Enter) chooses the row it is pressed on when no row is chosen yet, as a click on
+    // it does; then it does what OK does.
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -438,7 +438,7 @@ void MainWindow::startCalculation()
     for (const QString &mean : means) {
         ++position;
         mCalculationLabel->setText(withArguments(tr("PGM4285"), {mean, QString::number(position), QString::number(count)}));
-        store->letEventsThrough();
+        store->letEventsThrough(true);
         if (stopping())
             return leave();
         logger->writeLine(QStringLiteral(" ** New means of transport: \"") + mean
@@ -460,8 +460,13 @@ void MainWindow::startCalculation()
         } else {
             algorithm->setTransportMeanKey(mean);
             algorithm->calculate();
-            if (stopping())
-                return leave();
+        }
+        // No mean's writing starts once the session or the application has begun to end.
+        store->letEventsThrough(true);
+        if (stopping()) {
+            if (calculated != algorithm)
+                calculated->setLogger(nullptr);
+            return leave();
         }
         logger->writeLine(QStringLiteral("    Transfering data to server."));
         mCalculationLabel->setText(withArguments(tr("PGM4286"), {mean, QString::number(position), QString::number(count)}));

@@ -13,6 +13,7 @@
 #include "zavconfig.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVariant>
 #include <QVector>
@@ -124,6 +125,12 @@ bool TLSAlgorithmusDBFill::fillDatabase()
     mRowsSent = 0;
     const QString mean = mAlgorithm->transportMeanKey();
 
+    // Deleted and not written again the mean's routes would be lost on the host: the process's
+    // end waits for the writing, each request left at most its time-out.
+    mRequestsLeft = plannedRequests();
+    mEndHold = std::make_unique<ZAVEndGrace::Hold>(
+        QStringLiteral("the route matrix of transport mean %1 being written to the host").arg(mean), requestAllowance());
+    const auto releaseHold = qScopeGuard([this] { mEndHold.reset(); });
     logLine(QStringLiteral("    Deleting routes from server."));
     if (!deleteRoutes()) {
         TLSLOG(ERROR) << "The old routes of transport mean " << mean << " were not deleted; nothing written.";
@@ -220,7 +227,33 @@ bool TLSAlgorithmusDBFill::deleteRoutes()
         TLSLOG(ERROR) << "Delete of PTPSTRE not confirmed: " << (text.isEmpty() ? reply.getMessage() : text);
         return false;
     }
+    requestConfirmed();
     return true;
+}
+
+int TLSAlgorithmusDBFill::plannedRequests() const
+{
+    qint64 rows = 0;
+    for (const MatrixWaypoint &point : mAlgorithm->waypoints())
+        rows += point.carriesMean ? 1 : 0;
+    const int n = mAlgorithm->waypointCount();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            rows += i != j && mAlgorithm->cell(i, j).meanRating > -1.0 ? 1 : 0;
+    return int(qMin<qint64>(1 + (rows + mBatchSize - 1) / mBatchSize, INT_MAX));
+}
+
+std::chrono::milliseconds TLSAlgorithmusDBFill::requestAllowance() const
+{
+    return std::chrono::milliseconds(qint64(qMax(mRequestsLeft, 1)) * TLSDataLoader::effectiveTimeout(kTimeout));
+}
+
+void TLSAlgorithmusDBFill::requestConfirmed()
+{
+    if (mRequestsLeft > 1)
+        --mRequestsLeft;
+    if (mEndHold)
+        mEndHold->renew(requestAllowance());
 }
 
 bool TLSAlgorithmusDBFill::sendWriteRequest()
@@ -244,8 +277,10 @@ bool TLSAlgorithmusDBFill::sendWriteRequest()
         ++failures;
         TLSLOG(DEBUG) << "Failed requests in sequence: " << failures;
     }
-    if (taken)
+    if (taken) {
         mRowsSent += mPendingRows;
+        requestConfirmed();
+    }
     mPendingData.clear();
     mPendingRows = 0;
     return taken;

@@ -3,9 +3,11 @@
 // old rows of the company are deleted, then one identity row per waypoint that carries the mean
 // and one row per connected ordered pair go out as fixed-width records, at most 1900 to a
 // request. A step the host does not confirm stops the writing of that mean: the result is false
-// and rowsSent counts the confirmed records.
+// and rowsSent counts the confirmed records. From the delete to the last record the writing holds
+// the process's end off (ZAVEndGrace) for as long as the requests still to go may take.
 
 #include "comsrvdata.h"
+#include "zavendgrace.h"
 
 #include <QDate>
 #include <QString>
@@ -50,6 +52,12 @@ private:
     bool deleteRoutes();
     bool writeIdentities();
     bool sendWriteRequest();
+    // The requests a whole writing takes at most: the delete and the batches of every record that
+    // may go out.
+    int plannedRequests() const;
+    // One request of the writing confirmed: the end's allowance shrinks to the requests left.
+    void requestConfirmed();
+    std::chrono::milliseconds requestAllowance() const;
     void logSkippedRoute(const QString &from, const QString &to, const QString &handover, const QString &reason) const;
     COMSRVData newRequest(const QString &program, const QString &function) const;
     COMSRVData send(const COMSRVData &request) const;
@@ -68,5 +76,7 @@ private:
     int mPendingRows = 0;
     int mRowsSent = 0;
     int mBatchSize = kBatchSize;
+    std::unique_ptr<ZAVEndGrace::Hold> mEndHold;
+    int mRequestsLeft = 0;
     std::unique_ptr<RecordLayout> mLayout;
 };

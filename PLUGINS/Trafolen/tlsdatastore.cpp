@@ -30,6 +30,8 @@
 
 namespace {
 TLSDataStore *sInstance = nullptr;
+// How often a calculation that lets events through looks whether the application is ending.
+constexpr qint64 kExitCheckIntervalMs = 5;
 } // namespace
 
 TLSDataStore::TLSDataStore()
@@ -126,16 +128,19 @@ void TLSDataStore::requestEnd()
     emit endRequested();
 }
 
-bool TLSDataStore::letEventsThrough()
+bool TLSDataStore::letEventsThrough(bool lookNow)
 {
     if (isEnding())
         return false;
-    if (QThread::currentThread() != thread()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (isEnding() || QThread::currentThread() != thread())
         return !isEnding();
-    }
-    // A loop of its own rather than processEvents: once the application has been told to exit,
-    // a new event loop returns at once (-1), which is how the end shows here.
+    // Whether the application has been told to exit shows only to an event loop started after
+    // that: it returns at once (-1). Such a loop costs many times a step of a small calculation,
+    // so it is started only every few milliseconds.
+    if (!lookNow && mExitCheck.isValid() && !mExitCheck.hasExpired(kExitCheckIntervalMs))
+        return true;
+    mExitCheck.start();
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
     if (loop.exec(QEventLoop::ExcludeUserInputEvents) != 1) {

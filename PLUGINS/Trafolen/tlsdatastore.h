@@ -8,6 +8,7 @@
 #include "comdatacontainer.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -61,8 +62,9 @@ public:
     // Lets waiting events through (no user input), as the long steps of a calculation do so that
     // the window keeps painting. False once the session or the application is ending (the
     // application's event loops were told to exit, which is taken as the end as well): the
-    // caller stops then.
-    bool letEventsThrough();
+    // caller stops then. Whether the application is ending is looked at every few milliseconds,
+    // or at once with lookNow (before a step that must not follow the application's end).
+    bool letEventsThrough(bool lookNow = false);
 
     void connectToServer();
     COMServiceRequest *serviceRequest() const { return mServiceRequest; }
@@ -163,4 +165,6 @@ private:
     int mCalculations = 0;
     bool mClearPending = false;
     std::atomic<bool> mEnding{false};
+    // Since the last look whether the application is ending (window's thread only).
+    QElapsedTimer mExitCheck;
 };

@@ -118,6 +118,7 @@ private slots:
     void endDuringTheMatrixBuild();
     void endStopsTheRelaxation();
     void applicationEndsWhileTheRunWaits();
+    void applicationEndsDuringTheRelaxation();
     void endDuringAMeansWriting();
 
 private:
@@ -637,6 +638,42 @@ void tst_TLSPlugin::applicationEndsWhileTheRunWaits()
     QCOMPARE(routeMatrixRequests(), 0);
     QVERIFY(!store->isCalculating());
     // The network stays: it was the application that ended, not the session.
+    QCOMPARE(store->companies().size(), 1);
+}
+
+// The application is told to exit (the loader's end) while the window's thread relaxes the one
+// mean chosen: the calculation stops, and the mean's routes are neither deleted nor written on
+// the host.
+void tst_TLSPlugin::applicationEndsDuringTheRelaxation()
+{
+    startSessionWithNetwork(6, 5);
+    TLSDataStore *store = TLSDataStore::instance();
+    TLSAlgorithmus *algorithm = store->algorithm();
+    int rows = 0;
+    connect(algorithm, &TLSAlgorithmus::signalIteration, this, [&] {
+        if (++rows == 2)
+            QCoreApplication::exit(0);
+    });
+    bool returned = false;
+    QTimer::singleShot(0, this, [&] {
+        selectMeans({QStringLiteral("M2")});
+        mSession->mainWindow()->startCalculation();
+        returned = true;
+    });
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    auto restore = qScopeGuard([quitOnLastWindow] { QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow); });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    bound.start(120000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    bound.stop();
+
+    QVERIFY(returned);
+    QVERIFY(rows >= 2);
+    QCOMPARE(routeMatrixRequests(), 0);
+    QVERIFY(!store->isCalculating());
     QCOMPARE(store->companies().size(), 1);
 }
 

@@ -2,6 +2,8 @@
 // shown over no window, a cancelled logon ending the loader with exit code 0, a wrong then a
 // right password against the host simulator putting the window into the loader, and a whole run:
 // logon, company load, a calculation of two means whose route-matrix rows reach the host, close.
+// The loader's end during a calculation: in this process, and as the program itself, ended by
+// SIGTERM while a mean's route matrix is being written.
 #include "hostletmessages.h"
 #include "hostsimulator.h"
 #include "transporthost.h"
@@ -14,17 +16,24 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <signal.h>
 
 using ZavHostSim::TransportHost;
 using Row = TransportHost::Row;
@@ -96,6 +105,46 @@ void fillNetwork(TransportHost &host)
     for (const auto &entry : entries)
         carried << lt("WP", {{"WPWP", entry.first}, {"WPTPMI", entry.second}, {"WPUMKO", "0"}, {"WPGGNF", "0"}});
     host.setRows(QStringLiteral("PWPSUB1"), carried);
+}
+
+// Company 1/20 with one hall of count waypoints W001, W002 ... in a chain, linked both ways, all
+// carrying STAP: its route matrix is every ordered pair of the chain plus one identity row a
+// waypoint.
+void fillChain(TransportHost &host, int count)
+{
+    host.setRows(QStringLiteral("PFISTAM"),
+                 {Row{{"FSKONZ", "1"}, {"FSFIRM", "20"}, {"FSBEZ", "Lager 1"}, {"FSKOSL", "S1"}, {"FSFISL", "S2"},
+                      {"FSKOLT", "L1"}, {"FSFILT", "L2"}}});
+    host.setRows(QStringLiteral("PTMSTAM"),
+                 {Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "STAP"}, {"TMTYP", "STAP"}, {"TMBEZ", "Stapler"}}});
+    host.setRows(QStringLiteral("PLOSTAM"), {lt("LO", {{"LOORT", "L1"}, {"LOBER", "B1"}, {"LOLTXT", "Halle"}})});
+    host.setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q001"}, {"QUBEZ", "Halle 1"}})});
+    QStringList keys;
+    for (int i = 1; i <= count; ++i)
+        keys << QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'));
+    QList<Row> placements;
+    QList<Row> carried;
+    QList<Row> routes;
+    for (int i = 0; i < count; ++i) {
+        placements << lt("QU", {{"QUQU", "Q001"}, {"QUWP", keys.at(i)}, {"QUARWP", "N"}, {"QUXKOO", QString::number(i * 20)},
+                                {"QUYKOO", "40"}});
+        carried << lt("WP", {{"WPWP", keys.at(i)}, {"WPTPMI", "STAP"}, {"WPUMKO", "0"}, {"WPGGNF", "0"}});
+        if (i == 0)
+            continue;
+        for (const auto &side : {qMakePair(keys.at(i - 1), keys.at(i)), qMakePair(keys.at(i), keys.at(i - 1))}) {
+            routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", side.first}, {"TSNWP", side.second}, {"TSTPMI", ""},
+                                {"TSIAKZ", "0"}, {"TSBEWE", "50"}, {"TSOFFS", "0"}, {"TSWSTR", "10.000"}});
+            routes << lt("TS", {{"TSSID1", "Q001"}, {"TSVWP", side.first}, {"TSNWP", side.second}, {"TSTPMI", "STAP"},
+                                {"TSBEWE", "10"}, {"TSOFFS", "0"}});
+        }
+    }
+    host.setRows(QStringLiteral("PQUSUB1"), placements);
+    host.setRows(QStringLiteral("PWPSUB1"), carried);
+    host.setRows(QStringLiteral("PTLSTRE"), routes);
+    host.setRows(QStringLiteral("PWPSTAM"),
+                 {lt("WP", {{"WPWPID1", "Q001"}, {"WPWP", keys.first()}, {"WPORT", "L1"}, {"WPBER", "B1"}, {"WPREG", "1"},
+                            {"WPVHOR", "1"}, {"WPNHOR", "9"}, {"WPTTLS", "1"}, {"WPTRES", "0"}, {"WPTCON", "0"},
+                            {"WPTYM", "0"}})});
 }
 
 // The route-matrix rows as lines: fields in record order without the time stamp, "|" between
@@ -256,6 +305,7 @@ private slots:
     void logonThenWindow();
     void calculationRunEndToEnd();
     void terminationDuringTheCalculation();
+    void terminationWhileAMeanIsWritten();
 
 private:
     QTemporaryDir mWork;
@@ -535,6 +585,99 @@ void tst_TrafolenHostlet::terminationDuringTheCalculation()
     const QByteArray text = log.readAll();
     QVERIFY(text.contains("*** Calculation stopped ***"));
     QVERIFY(!text.contains("*** Calculation finished ***"));
+}
+
+// The loader program ended by SIGTERM right after the host deleted a mean's old route-matrix rows,
+// while the host takes 3 s for each write of 1,900 rows: the loader's end waits until the mean is
+// written whole (beyond its usual 8 s limit, as long as the requests left may take), then ends with
+// exit code 0. The loader is the program as the start centre starts it, a user preloaded into it.
+void tst_TrafolenHostlet::terminationWhileAMeanIsWritten()
+{
+    // 80 waypoints: 80 identities and 80 x 79 connections, 4 writes, 12 s after the delete.
+    constexpr int kWaypoints = 80;
+    TransportHost host;
+    fillChain(host, kWaypoints);
+    ZavHostSim::HostSimulator sim(envelopeOptions());
+    const ZavHostSim::ReplyResponder tables = host.replyResponder();
+    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+        if (telegram.payload.contains("CHKULOGIN"))
+            return ZavHostSim::Reply{{"<Response></Response>"}, false};
+        if (telegram.payload.contains("WRITEPGM") && telegram.payload.contains("PTPSTRE"))
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        return tables(telegram);
+    });
+    QVERIFY(sim.start(0, true));
+    const QString work = mWork.path() + QStringLiteral("/run5");
+    QVERIFY(QDir().mkpath(work));
+    writeGlobalConfig(work, sim.port());
+    QStringList arguments;
+    {
+        // The plug-in's settings of an earlier session: the company, and no calculation log.
+        InstanceLoader instance(work);
+        QVERIFY(instance.loader.getPlugin());
+        ZAVConfig *pluginConfig = instance.loader.getPlugin()->getPluginConfig();
+        QVERIFY(pluginConfig);
+        pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        pluginConfig->sync();
+        for (const QByteArray &argument : instance.arguments.mid(1))
+            arguments << QFile::decodeName(argument);
+    }
+    auto routeMatrixDeletes = [&host]() {
+        int count = 0;
+        for (const QByteArray &request : host.requests())
+            count += request.contains("DELPGM") && request.contains("PTPSTRE") ? 1 : 0;
+        return count;
+    };
+
+    QProcess loader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TRAFOLEN_USER_LIBRARY));
+    environment.insert(QStringLiteral("TRAFOLEN_USER_MEANS"), QStringLiteral("STAP"));
+    // Under the address sanitizer the preloaded user comes before its run-time library.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    loader.setProcessEnvironment(environment);
+    loader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    loader.start(QStringLiteral(HOSTLET_BINARY), arguments);
+    QVERIFY(loader.waitForStarted());
+    auto stop = qScopeGuard([&loader] {
+        if (loader.state() != QProcess::NotRunning) {
+            loader.kill();
+            loader.waitForFinished();
+        }
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning, 120000);
+    QCOMPARE(loader.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(loader.processId()), SIGTERM), 0);
+    QVERIFY(loader.waitForFinished(120000));
+    sim.stop();
+
+    QCOMPARE(loader.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(loader.exitCode(), 0);
+    QCOMPARE(routeMatrixDeletes(), 1);
+    int identities = 0;
+    int connections = 0;
+    for (const Row &row : host.rows(QStringLiteral("PTPSTRE"))) {
+        QCOMPARE(row.value(QStringLiteral("TSTPMI")).trimmed(), QStringLiteral("STAP"));
+        ++(row.value(QStringLiteral("TSVWP")) == row.value(QStringLiteral("TSNWP")) ? identities : connections);
+    }
+    QCOMPARE(identities, kWaypoints);
+    QCOMPARE(connections, kWaypoints * (kWaypoints - 1));
+    // The end said it waited for the writing, and the process ended orderly after it.
+    QString logs;
+    QDirIterator files(work + QStringLiteral("/log"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            logs += QString::fromUtf8(file.readAll());
+    }
+    QVERIFY2(logs.contains(QStringLiteral("The end waits for work that must not be cut: the route matrix of transport "
+                                          "mean STAP being written to the host")),
+             qPrintable(logs.right(3000)));
+    QVERIFY(!logs.contains(QStringLiteral("did not end within the limit")));
 }
 
 QTEST_MAIN(tst_TrafolenHostlet)

@@ -59,6 +59,8 @@ private slots:
     void editModeKeepsGroupedValues_data();
     void editModeKeepsGroupedValues();
     void selectionModeAcrossHide();
+    void returnDoesWhatOkDoes_data();
+    void returnDoesWhatOkDoes();
     void viewerShowsMasterData();
     void viewerLists_data();
     void viewerLists();
@@ -304,6 +306,68 @@ void tst_TransportMeanDialogs::selectionModeAcrossHide()
     // A second show lists every mean once.
     dialog.show();
     QCOMPARE(column(dialog.table(), 0), (QStringList{"AGV", "FORK", "STAP"}));
+}
+
+void tst_TransportMeanDialogs::returnDoesWhatOkDoes_data()
+{
+    QTest::addColumn<bool>("selectionRun");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("chosen");
+    // The box opens with the first row current (its frame shown), none chosen.
+    QTest::newRow("calculation's choice, Return at once") << true << QString() << QStringList{"AGV"};
+    QTest::newRow("calculation's choice, a row clicked") << true << "click FORK" << QStringList{"FORK"};
+    QTest::newRow("calculation's choice, arrow down") << true << "down" << QStringList{"FORK"};
+    QTest::newRow("calculation's choice, two rows clicked") << true << "click FORK, ctrl-click STAP"
+                                                            << QStringList{"FORK", "STAP"};
+    QTest::newRow("waypoint's add run, Return at once") << false << QString() << QStringList{"AGV"};
+    QTest::newRow("waypoint's add run, a row clicked") << false << "click STAP" << QStringList{"STAP"};
+}
+
+// Return in the box closes it as OK does, with the rows chosen, and with the row it was pressed on
+// when none was chosen; the caller gets what it reads after OK.
+void tst_TransportMeanDialogs::returnDoesWhatOkDoes()
+{
+    QFETCH(bool, selectionRun);
+    QFETCH(QString, before);
+    QFETCH(QStringList, chosen);
+    company({master("STAP", "Stapler"), master("FORK", "Gabel"), master("AGV", "Fahrzeug")});
+    AddTransportMDialog dialog;
+    if (selectionRun) {
+        dialog.prepareMeanSelection();
+    } else {
+        dialog.setEditMode(false);
+        dialog.routeWidget()->hide();
+    }
+    QTableWidget *table = dialog.table();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QTRY_VERIFY(table->hasFocus());
+    for (const QString &step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("down")) {
+            QTest::keyClick(table, Qt::Key_Down);
+            continue;
+        }
+        const bool control = step.startsWith(QLatin1String("ctrl-"));
+        const QList<QTableWidgetItem *> items = table->findItems(step.section(QLatin1Char(' '), 1), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, control ? Qt::ControlModifier : Qt::NoModifier,
+                          table->visualItemRect(items.first()).center());
+    }
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QStringList keys;
+    if (selectionRun) {
+        keys = dialog.selectedKeys();
+    } else {
+        for (TransportMean *mean : dialog.chosenTransportMeans())
+            keys << mean->key();
+    }
+    keys.sort();
+    QCOMPARE(keys, chosen);
+    QVERIFY(mBoxes.isEmpty());
+    qDeleteAll(dialog.chosenTransportMeans());
 }
 
 void tst_TransportMeanDialogs::viewerShowsMasterData()

@@ -14,6 +14,7 @@
 #include "trafolenhooks.h"
 #include "transporthost.h"
 #include "waypointdialog.h"
+#include "zavtranslator.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ private slots:
     void intersectionJoinRefusedKey();
     void intersectionIds_data();
     void intersectionIds();
+    void keyFieldWordsInEnglish();
     void copyWaypoint();
 
 private:
@@ -799,6 +802,24 @@ void tst_WaypointDialog::copyWaypoint()
     QCOMPARE(q1->waypoint(QStringLiteral("KR")), w);
     QCOMPARE(edit("lineKey")->text(), QStringLiteral("KR"));
     QCOMPARE(w->intersectionPointId(), QStringLiteral("S005"));
+}
+
+// In the installation's English the waypoint's key field is labelled as its key, beside its
+// description.
+void tst_WaypointDialog::keyFieldWordsInEnglish()
+{
+    ZAVTranslator *translator = ZAVTranslator::getInstance();
+    translator->setBasePath(QStringLiteral(ZAV_SOURCE_DIR));
+    ZAVTranslator::setLanguageChangeEventTime(0);
+    translator->setupLanguage(QStringLiteral("ENU"));
+    auto restore = qScopeGuard([translator] { QCoreApplication::removeTranslator(translator); });
+    WaypointDialog dialog;
+    auto *key = dialog.findChild<QLabel *>(QStringLiteral("label"));
+    auto *description = dialog.findChild<QLabel *>(QStringLiteral("label_2"));
+    QVERIFY(key);
+    QVERIFY(description);
+    QCOMPARE(key->text(), QStringLiteral("Key:"));
+    QCOMPARE(description->text(), QStringLiteral("Description:"));
 }
 
 QTEST_MAIN(tst_WaypointDialog)

@@ -3,12 +3,14 @@
 #include "selectiondialog.h"
 #include "servicereplyextremes.h"
 #include "typhorwindowhooks.h"
+#include "zavtranslator.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void choice_data();
     void choice();
     void languageChange();
+    void columnWordsInEnglish();
 
 private:
     QStringList mBoxes;
@@ -137,7 +140,7 @@ void tst_SelectionDialog::answers()
     QCOMPARE(seen, rows);
     QCOMPARE(f.tableSelection->columnCount(), 2);
     QCOMPARE(f.tableSelection->horizontalHeaderItem(0)->text(), QStringLiteral("PGM2745"));
-    QCOMPARE(f.tableSelection->horizontalHeaderItem(1)->text(), QStringLiteral("PGM0859"));
+    QCOMPARE(f.tableSelection->horizontalHeaderItem(1)->text(), QStringLiteral("PGM2744"));
     if (!rows.isEmpty())
         QCOMPARE(f.tableSelection->item(0, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     QCOMPARE(dialog.windowTitle(), title);
@@ -200,6 +203,21 @@ void tst_SelectionDialog::languageChange()
     QCoreApplication::sendEvent(&dialog, &change);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("PGM2815: PGM2913"));
     QCOMPARE(dialog.form().labelErrorMsg->text(), QStringLiteral("Why\n\nKRT2118"));
+}
+
+// In the installation's English the columns name what they show, each entry's name and its
+// description (the word of the key fields elsewhere is not theirs).
+void tst_SelectionDialog::columnWordsInEnglish()
+{
+    ZAVTranslator *translator = ZAVTranslator::getInstance();
+    translator->setBasePath(QStringLiteral(ZAV_SOURCE_DIR));
+    ZAVTranslator::setLanguageChangeEventTime(0);
+    translator->setupLanguage(QStringLiteral("ENU"));
+    auto restore = qScopeGuard([translator] { QCoreApplication::removeTranslator(translator); });
+    SelectionDialog dialog(2, kThree, QString());
+    const QTableWidget *table = dialog.form().tableSelection;
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Description"));
 }
 
 QTEST_MAIN(tst_SelectionDialog)

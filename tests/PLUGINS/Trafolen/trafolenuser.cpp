@@ -1,0 +1,83 @@
+// A user of the transport control inside the real plug-in loader, for tests that run the loader
+// as a process of its own: preloaded into it (LD_PRELOAD), this library logs on as "carl", starts
+// the calculation from the window's menu once, picks the means listed in TRAFOLEN_USER_MEANS
+// (comma-separated), confirms message boxes and cancels every other dialog, as a person at the
+// screen would. It needs nothing of the plug-in but its dialogs' names.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+void answerDialog(QDialog *dialog, const QStringList &means)
+{
+    static QPointer<QDialog> loggedOn;
+    const QString name = QString::fromLatin1(dialog->metaObject()->className());
+    auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+    auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+    auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+    if (name == QLatin1String("LogonDialog") && user && password) {
+        if (loggedOn == dialog)
+            return; // the logon is on its way
+        loggedOn = dialog;
+        user->setText(QStringLiteral("carl"));
+        password->setText(QStringLiteral("right"));
+        QMetaObject::invokeMethod(dialog, "prepareAccept");
+    } else if (name == QLatin1String("AddTransportMDialog") && table) {
+        table->clearSelection();
+        for (const QString &key : means)
+            for (QTableWidgetItem *item : table->findItems(key, Qt::MatchExactly))
+                if (item->column() == 0)
+                    table->setRangeSelected(QTableWidgetSelectionRange(item->row(), 0, item->row(), 0), true);
+        dialog->accept();
+    } else if (qobject_cast<QMessageBox *>(dialog)) {
+        dialog->accept();
+    } else {
+        dialog->reject();
+    }
+}
+
+// The window's menu action that starts the calculation, or null while there is none.
+QAction *calculationAction()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (QAction *action : window->findChildren<QAction *>())
+            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+                return action;
+    return nullptr;
+}
+
+void startUser()
+{
+    const QStringList means = qEnvironmentVariable("TRAFOLEN_USER_MEANS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Called while the application object is being made: the user starts once it runs.
+    QTimer::singleShot(0, QCoreApplication::instance(), [means] {
+        auto *poll = new QTimer(QCoreApplication::instance());
+        poll->setInterval(10);
+        auto started = std::make_shared<bool>(false);
+        QObject::connect(poll, &QTimer::timeout, [means, started] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                if (dialog->isVisible())
+                    answerDialog(dialog, means);
+                return;
+            }
+            if (*started)
+                return;
+            if (QAction *start = calculationAction()) {
+                *started = true;
+                // From the event loop, not from inside this timer: the run's dialogs need it.
+                QTimer::singleShot(0, start, [start] { start->trigger(); });
+            }
+        });
+        poll->start();
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startUser)
