@@ -1128,6 +1128,11 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
             dock->showTrigger(false);
         return;
     }
+    // The dock shows with its first page. Qt then hands the focus to a button of the page when
+    // it once chose that button while the page lay hidden, and the first key typed on the screen
+    // would go to that button, lost to the screen's field. The screen keeps the focus it had,
+    // else gets the one it asks for.
+    const QPointer<QWidget> screenFocus = QApplication::focusWidget();
     auto relay = [this](QWidget *view) {
         if (view->metaObject()->indexOfSignal("createNewSession(QHash<QString,QVariant>)") >= 0)
             connect(view, SIGNAL(createNewSession(QHash<QString,QVariant>)), this,
@@ -1148,6 +1153,12 @@ void ZAVGUIInstance::updateDockWidgets(ZAVSubDisplay *display, WidgetStorage *wi
         relay(tree);
         dock->showTrigger(true);
     }
+    QWidget *now = QApplication::focusWidget();
+    if (!now || now == screenFocus || !dock->isAncestorOf(now))
+        return;
+    QWidget *wanted = screenFocus ? screenFocus.data() : (window ? window->getFocusWidget() : nullptr);
+    if (wanted && wanted->isVisible() && wanted->isEnabled())
+        wanted->setFocus(screenFocus || !window ? Qt::OtherFocusReason : window->getFocusReason());
 }
 
 void ZAVGUIInstance::updateContextMenus(ZAVSubDisplay *display, WidgetStorage *window)

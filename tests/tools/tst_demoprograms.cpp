@@ -219,6 +219,8 @@ private slots:
     void initTestCase();
     void session();
     void sessionTypeAhead();
+    void sessionFirstKey_data();
+    void sessionFirstKey();
     void printManager();
     void transport();
     void monitor();
@@ -648,7 +650,8 @@ void tst_DemoPrograms::session()
 // Keys typed ahead are never lost: "Alt+D, 2, Enter" typed right after closing the goods receipt's
 // window "Receipt booked" with its OK (the host answers with the main menu) opens the stock list,
 // whether the keys come while the host answers, as the window goes, once the menu shows, or while
-// no widget of the menu's window has the focus yet.
+// no widget of the menu's window has the focus yet. Shortcuts typed while no widget has the focus
+// fire at once.
 void tst_DemoPrograms::sessionTypeAhead()
 {
     Installation demo;
@@ -794,6 +797,99 @@ void tst_DemoPrograms::sessionTypeAhead()
         f3->trigger();
         QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
     }
+
+    // While no widget has the focus the window's shortcuts fire at once, as without the buffer:
+    // Alt+D puts the focus into the direct line, F3 on the stock list goes back to the menu.
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
+    auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
+    QVERIFY(directLine);
+    QApplication::focusWidget()->clearFocus();
+    QVERIFY(!QApplication::focusWidget() && QApplication::activeWindow() == window);
+    type(Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(directLine));
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    QVERIFY(waitFor(QStringLiteral("STOCK")));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
+    auto *f3 = display(QStringLiteral("STOCK"))->findChild<ZAVAction *>(QStringLiteral("F3"));
+    QVERIFY(f3);
+    QSignalSpy f3Fired(f3, &QAction::triggered);
+    QApplication::focusWidget()->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    type(Qt::Key_F3);
+    QCOMPARE(f3Fired.count(), 1);
+    QVERIFY(waitFor(QStringLiteral("MAIN")));
+}
+
+// The first keys typed once the main menu shows after the logon reach the screen: "2" and Enter
+// open the stock list, whether the user logged on in the session's logon dialog (as an installed
+// package does) or the start centre handed the logon over.
+void tst_DemoPrograms::sessionFirstKey_data()
+{
+    QTest::addColumn<bool>("logonDialog");
+    // One process each, as the installation starts the session.
+    QTest::newRow("logonDialog") << true;
+    QTest::newRow("logonFromStartCentre") << false;
+}
+
+void tst_DemoPrograms::sessionFirstKey()
+{
+    QFETCH(bool, logonDialog);
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    if (logonDialog) {
+        qunsetenv("ZAV_USERNAME");
+        qunsetenv("ZAV_PASSWORD");
+    } else {
+        qputenv("ZAV_USERNAME", "demo");
+        qputenv("ZAV_PASSWORD", "demo");
+    }
+    // A key as the user types it: into the widget that has the focus, or the active window.
+    auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, key, modifiers);
+    };
+    // The logon dialog, filled in as a user does: the name, Tab, the password, Enter.
+    bool loggedOn = false;
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        if (loggedOn || QApplication::activeWindow() != dialog || !QApplication::focusWidget()
+            || !dialog->isAncestorOf(QApplication::focusWidget()))
+            return true;
+        loggedOn = true;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+        type(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+        type(Qt::Key_Return);
+        return true;
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    // The main menu shows in the active window: the user types at once.
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) && sessionWindow()
+                                 && QApplication::activeWindow() == sessionWindow(),
+                             20000);
+    QCOMPARE(loggedOn, logonDialog);
+    const QString focusAtStart = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                             : QStringLiteral("no widget");
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    QElapsedTimer timer;
+    timer.start();
+    while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 20000)
+        QTest::qWait(10);
+    QVERIFY2(display(QStringLiteral("STOCK")),
+             qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
+                                                             : QStringLiteral("nothing opened"))
+                        + QStringLiteral("; the focus was in ") + focusAtStart));
 }
 
 void tst_DemoPrograms::printManager()

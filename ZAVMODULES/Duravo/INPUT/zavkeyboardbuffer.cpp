@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegExp>
+#include <QSet>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QVariant>
@@ -76,26 +79,63 @@ bool isKeyEventType(QEvent::Type type)
     return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
 }
 
-// Whether the window shows a display of the session (the session marks its displays with its id).
-bool holdsSessionDisplay(QWidget *window, const QString &sessionId)
+// The session label of a display (the session marks its displays with its id), searched from the
+// widget down; empty when none is there.
+QString sessionLabelIn(QWidget *widget)
 {
-    if (window->property("SessionLabel").toString() == sessionId)
-        return true;
+    const QVariant own = widget->property("SessionLabel");
+    if (own.isValid())
+        return own.toString();
+    const QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    for (QWidget *child : widgets) {
+        const QVariant label = child->property("SessionLabel");
+        if (label.isValid())
+            return label.toString();
+    }
+    return QString();
+}
+
+// The session whose display is the window's current one: in a window of sub-windows or tabs the
+// session of the current sub-window (the others lie behind it), else the one session whose
+// displays the window shows. Empty when that cannot be told (two sessions, none current).
+QString currentSessionOf(QWidget *window)
+{
+    const QVariant own = window->property("SessionLabel");
+    if (own.isValid())
+        return own.toString();
+    if (auto *area = window->findChild<QMdiArea *>()) {
+        if (QMdiSubWindow *current = area->currentSubWindow())
+            return sessionLabelIn(current);
+        if (!area->subWindowList().isEmpty())
+            return QString();
+    }
+    QString found;
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
         const QVariant label = widget->property("SessionLabel");
-        if (label.isValid() && label.toString() == sessionId)
-            return true;
+        if (!label.isValid())
+            continue;
+        if (!found.isEmpty() && found != label.toString())
+            return QString();
+        found = label.toString();
     }
-    return false;
+    return found;
 }
 
 } // namespace
 
 // Keys that come while no widget has the focus - a window of the session closes, the next one
 // has not taken the focus yet - go to the window itself, where no screen widget's filter sees
-// them. The catcher, installed on the application, hands such keys of the session's windows to
-// the buffer, which keeps them for the widget that gets the focus next.
+// them. The catcher, installed on the application, hands such keys to the buffer of the session
+// whose display is the window's current one, which keeps them for the widget that gets the focus
+// next. Sessions sharing a window (tabs, sub-windows) each have a catcher; only the current
+// session's takes a key.
+//
+// The catcher leaves the shortcut override alone: Qt asks the window with it whether a shortcut
+// may take the key, and the window's shortcuts (the direct line's Alt+D, a screen's function
+// keys) fire at once, as they do without the buffer. A key press reaches the window only when no
+// shortcut took it; that press is kept, and so is its release. The release of a key that a
+// shortcut took is not.
 class WindowKeyCatcher : public QObject
 {
 public:
@@ -106,16 +146,38 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!isKeyEventType(event->type()) || !watched->isWidgetType() || QApplication::focusWidget())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType())
             return false;
-        auto *window = static_cast<QWidget *>(watched);
-        if (!window->isWindow() || !mBuffer->isEnabled() || !holdsSessionDisplay(window, sessionId))
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (auto *copy = dynamic_cast<ZAVKeyEvent *>(keyEvent)) {
+            if (copy->getIsRepeat())
+                return false;
+        }
+        auto *widget = static_cast<QWidget *>(watched);
+        const bool atWindowWithoutFocus = widget->isWindow() && !QApplication::focusWidget();
+        const int key = keyEvent->key();
+        if (type == QEvent::KeyRelease) {
+            // Only the release of a press this catcher kept; the one of a shortcut's key goes on.
+            if (!mPressed.contains(key))
+                return false;
+            if (!keyEvent->isAutoRepeat())
+                mPressed.remove(key);
+            if (!atWindowWithoutFocus || !mBuffer->isEnabled())
+                return false;
+            return mBuffer->eventFilter(watched, event);
+        }
+        if (!atWindowWithoutFocus || !mBuffer->isEnabled() || sessionId.isEmpty()
+            || currentSessionOf(widget) != sessionId)
             return false;
+        mPressed.insert(key);
         return mBuffer->eventFilter(watched, event);
     }
 
 private:
     ZAVKeyboardBuffer *mBuffer;
+    // Keys whose press this catcher gave to the buffer and whose release has not come yet.
+    QSet<int> mPressed;
 };
 
 } // namespace InputInternal

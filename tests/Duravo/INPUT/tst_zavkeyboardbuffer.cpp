@@ -10,8 +10,12 @@
 #include "zavkeyboardbuffer.h"
 #include "zavkeyevent.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -84,6 +88,45 @@ TypedKey ch(char c)
     return {int(QKeySequence(QString(QLatin1Char(c)))[0]), QString(QLatin1Char(c)), 0};
 }
 
+// A window as the loader shows sessions: a tabbed area, one tab per session, each tab a display
+// marked with its session's id and holding a field with that session's buffer.
+struct SharedWindow
+{
+    QWidget window;
+    QMdiArea *area = nullptr;
+    QVector<QMdiSubWindow *> tabs;
+    QVector<Recorder *> fields;
+
+    explicit SharedWindow(const QVector<ZAVKeyboardBuffer *> &buffers)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        area = new QMdiArea(&window);
+        area->setViewMode(QMdiArea::TabbedView);
+        layout->addWidget(area);
+        int number = 0;
+        for (ZAVKeyboardBuffer *buffer : buffers) {
+            auto *display = new QWidget;
+            display->setProperty("SessionLabel", QStringLiteral("S%1").arg(++number));
+            auto *displayLayout = new QVBoxLayout(display);
+            auto *field = new Recorder(display);
+            field->setObjectName(QStringLiteral("field%1").arg(number));
+            field->installEventFilter(buffer);
+            displayLayout->addWidget(field);
+            tabs.append(area->addSubWindow(display));
+            fields.append(field);
+        }
+        window.resize(400, 300);
+    }
+};
+
+// What a user types while no widget has the focus: the key event goes to the active window.
+void typeWithoutFocus(QWidget *window, const QString &text)
+{
+    QVERIFY(!QApplication::focusWidget());
+    for (const QChar c : text)
+        QTest::keyClick(window, Qt::Key(QKeySequence(QString(c))[0]), Qt::NoModifier);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeyList)
@@ -108,6 +151,10 @@ private slots:
     void keysWaitForAFocusWidget();
     void clearingDropsEverything();
     void keysWithoutFocusAreBounded();
+    void keysWithoutFocusGoToTheCurrentSession();
+    void shortcutsFireWithoutFocus_data();
+    void shortcutsFireWithoutFocus();
+    void otherWindowsKeepTheirKeys();
 
     void scannerOptions_data();
     void scannerOptions();
@@ -379,6 +426,122 @@ void tst_ZAVKeyboardBuffer::keysWithoutFocusAreBounded()
     LogModule::mCurrentLevel = NOTICE - 1;
     QCOMPARE(all.count(warning), 2);
     QVERIFY(!all.contains(QLatin1String("xxx")));
+}
+
+// Two sessions in one tabbed window, the one made last waiting for its host: keys typed while no
+// widget has the focus belong to the session of the current tab and reach its field in order,
+// after the ones typed before.
+void tst_ZAVKeyboardBuffer::keysWithoutFocusGoToTheCurrentSession()
+{
+    cleanup();
+    ZAVKeyboardBuffer first(QStringLiteral("S1"));
+    ZAVKeyboardBuffer last(QStringLiteral("S2"));
+    SharedWindow shared({&first, &last});
+    Recorder *firstField = shared.fields.at(0);
+    Recorder *lastField = shared.fields.at(1);
+    shared.window.show();
+    shared.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shared.window));
+    last.slotDisableKeyboardBufferProcess(true);
+
+    // The first session's tab is the current one.
+    shared.area->setActiveSubWindow(shared.tabs.at(0));
+    firstField->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(firstField));
+    typeText(firstField, QStringLiteral("a"));
+    firstField->clearFocus();
+    QCOMPARE(shared.area->currentSubWindow(), shared.tabs.at(0));
+    typeWithoutFocus(&shared.window, QStringLiteral("bc"));
+    QCOMPARE(last.pendingEventCount(), 0);
+    firstField->setFocus();
+    QTRY_COMPARE(firstField->text(), QStringLiteral("abc"));
+    QCOMPARE(first.pendingEventCount(), 0);
+
+    // The waiting session's tab is the current one: its keys wait for its host's answer.
+    shared.area->setActiveSubWindow(shared.tabs.at(1));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(lastField));
+    typeText(lastField, QStringLiteral("x"));
+    lastField->clearFocus();
+    typeWithoutFocus(&shared.window, QStringLiteral("yz"));
+    QCOMPARE(first.pendingEventCount(), 0);
+    QVERIFY(last.pendingEventCount() > 0);
+    last.slotEnableKeyboardBufferProcess(true);
+    lastField->setFocus();
+    QTRY_COMPARE(lastField->text(), QStringLiteral("xyz"));
+    QCOMPARE(firstField->text(), QStringLiteral("abc"));
+    QCOMPARE(last.pendingEventCount(), 0);
+}
+
+// The window's shortcuts fire at once while no widget has the focus, as without a buffer, and
+// leave nothing in the buffer; a plain key is kept for the next focus widget.
+void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("action");
+    QTest::newRow("direct line, Alt+D") << int(Qt::Key_D) << int(Qt::AltModifier) << false;
+    QTest::newRow("function key F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << true;
+    QTest::newRow("function key F12") << int(Qt::Key_F12) << int(Qt::NoModifier) << true;
+}
+
+void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, action);
+    buffer->slotDisableKeyboardBufferProcess(true);
+    window->setProperty("SessionLabel", QStringLiteral("S1"));
+    const QKeySequence sequence(key | modifiers);
+    int fired = 0;
+    if (action) {
+        // As a screen's function key: an action of the window.
+        auto *functionKey = new QAction(window.get());
+        functionKey->setShortcut(sequence);
+        functionKey->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(functionKey);
+        connect(functionKey, &QAction::triggered, this, [&fired] { ++fired; });
+    } else {
+        auto *shortcut = new QShortcut(sequence, window.get());
+        connect(shortcut, &QShortcut::activated, this, [&fired] { ++fired; });
+    }
+    field->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    // The key itself, with its modifiers held (their own presses are keys like any other).
+    QTest::simulateEvent(window.get(), true, key, Qt::KeyboardModifiers(modifiers), QString(), false);
+    QCOMPARE(fired, 1);
+    QTest::simulateEvent(window.get(), false, key, Qt::KeyboardModifiers(modifiers), QString(), false);
+    QCOMPARE(buffer->pendingEventCount(), 0);
+
+    // A key no shortcut takes still waits for the widget that gets the focus.
+    typeWithoutFocus(window.get(), QStringLiteral("7"));
+    QCOMPARE(buffer->pendingEventCount(), 2);
+    buffer->slotEnableKeyboardBufferProcess(true);
+    second->setFocus();
+    QTRY_COMPARE(second->text(), QStringLiteral("7"));
+    QCOMPARE(fired, 1);
+}
+
+// The catcher watches the whole application: a window that shows no display of a session (a
+// dialog, another plug-in's window) gets its keys as ever while no widget has the focus.
+void tst_ZAVKeyboardBuffer::otherWindowsKeepTheirKeys()
+{
+    class KeyWindow : public QWidget
+    {
+    public:
+        QString typed;
+
+    protected:
+        void keyPressEvent(QKeyEvent *event) override { typed += event->text(); }
+    };
+    KeyWindow other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!QApplication::focusWidget());
+    typeWithoutFocus(&other, QStringLiteral("ok"));
+    QCOMPARE(other.typed, QStringLiteral("ok"));
+    QCOMPARE(buffer->pendingEventCount(), 0);
 }
 
 // Scanner ---------------------------------------------------------------------------------------
