@@ -66,7 +66,7 @@ SelectionDialog::SelectionDialog(int kind, const QByteArray &answer, const QStri
     setMaximumSize(width(), height());
     connect(table, &QTableWidget::currentCellChanged, this, &SelectionDialog::saveSelectedValue);
     connect(table, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    table->setHorizontalHeaderLabels({tr("PGM2745"), tr("PGM0859")});
+    table->setHorizontalHeaderLabels({tr("PGM2745"), tr("PGM2744")});
     fillTable(answer);
 }
 

@@ -124,7 +124,7 @@ void tst_SelectionDialog::answers()
     QCOMPARE(seen, rows);
     QCOMPARE(f.tableSelection->columnCount(), 2);
     QCOMPARE(f.tableSelection->horizontalHeaderItem(0)->text(), QStringLiteral("PGM2745"));
-    QCOMPARE(f.tableSelection->horizontalHeaderItem(1)->text(), QStringLiteral("PGM0859"));
+    QCOMPARE(f.tableSelection->horizontalHeaderItem(1)->text(), QStringLiteral("PGM2744"));
     if (!rows.isEmpty())
         QCOMPARE(f.tableSelection->item(0, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     QCOMPARE(dialog.windowTitle(), title);
