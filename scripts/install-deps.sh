@@ -44,8 +44,9 @@ PACKAGES=(
   libqt5charts5-dev
   # spreadsheet workbooks of the table export
   libxlsxwriter-dev
-  # the run script's display on machines without one, and its screenshot
-  xvfb xauth libxcb1-dev
+  # the run script's display on machines without one, and its screenshot (which sees through the
+  # display's DAMAGE extension when a window's program has drawn it)
+  xvfb xauth libxcb1-dev libxcb-damage0-dev
   # text of printed PDF files in the print tests
   poppler-utils
   # merging attached PDFs into print results, counting pages of printed PDFs

@@ -188,7 +188,10 @@ if command -v socat >/dev/null; then
   socat "PTY,link=$WORK/DEVICES/scale,raw,echo=0" "EXEC:bash $DEMO/devices/scale.sh" 2>"$LOGS/scale.log" &
   SCALEPID=$!
   for _ in $(seq 1 50); do [ -e "$WORK/DEVICES/scale" ] && break; sleep 0.1; done
-  [ -e "$WORK/DEVICES/scale" ] && DEMOVALUES+=(--demo-value "SCALE_PORT=$WORK/DEVICES/scale")
+  # The screen names it inside the demo's folder, which the script prints: the same words on
+  # every machine (and in the README's pictures).
+  [ -e "$WORK/DEVICES/scale" ] && DEMOVALUES+=(--demo-value "SCALE_PORT=$WORK/DEVICES/scale"
+                                               --demo-value "SCALE_NAME=DEVICES/scale")
 fi
 # The FTP server of the file transmission, on a free loopback port (user demo, password demo).
 if /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then

@@ -63,12 +63,32 @@ void FileTransmission::applyXMLAttributes(const QString &, const QXmlAttributes 
             gadrelLog(ERROR, "filetransmission", __LINE__,
                       QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.")
                           .arg(QLatin1String(part.first), objectName()));
-        } else if (part.second->size() > GadrelInternal::kMaxRemotePartLength) {
+            continue;
+        }
+        // A path is a line of folder names: each bound as a name, the whole as a command line.
+        const bool isPath = part.second == &path;
+        const int pathBytes = isPath ? path.toUtf8().size() : 0;
+        if (!isPath && part.second->size() > GadrelInternal::kMaxRemotePartLength) {
             refused = true;
             gadrelLog(ERROR, "filetransmission", __LINE__,
                       QStringLiteral("applyXMLAttributes | Refused %1 of %2 characters of element %3: at most %4 are allowed.")
                           .arg(QLatin1String(part.first))
                           .arg(part.second->size())
+                          .arg(objectName())
+                          .arg(GadrelInternal::kMaxRemotePartLength));
+        } else if (pathBytes > GadrelInternal::kMaxRemotePathBytes) {
+            refused = true;
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused path of %1 bytes of element %2: at most %3 are allowed.")
+                          .arg(pathBytes)
+                          .arg(objectName())
+                          .arg(GadrelInternal::kMaxRemotePathBytes));
+        } else if (isPath && GadrelInternal::longestPathSegment(path) > GadrelInternal::kMaxRemotePartLength) {
+            refused = true;
+            gadrelLog(ERROR, "filetransmission", __LINE__,
+                      QStringLiteral("applyXMLAttributes | Refused path with a folder name of %1 characters of element "
+                                     "%2: at most %3 are allowed.")
+                          .arg(GadrelInternal::longestPathSegment(path))
                           .arg(objectName())
                           .arg(GadrelInternal::kMaxRemotePartLength));
         }

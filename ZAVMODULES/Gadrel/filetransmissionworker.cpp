@@ -377,6 +377,30 @@ bool FileTransmissionWorker::refuseOverlong(const char *operation, const QString
     return true;
 }
 
+bool FileTransmissionWorker::refuseOverlongPath(const char *operation, const QString &path)
+{
+    // A path is a line of folder names: each bound as a name, the whole as a command line.
+    const int bytes = path.toUtf8().size();
+    if (bytes > GadrelInternal::kMaxRemotePathBytes) {
+        log(ERROR, __LINE__,
+            QStringLiteral("%1 | Refused remote path of %2 bytes: at most %3 are allowed in a remote path.")
+                .arg(QLatin1String(operation))
+                .arg(bytes)
+                .arg(GadrelInternal::kMaxRemotePathBytes));
+        return true;
+    }
+    const int longest = GadrelInternal::longestPathSegment(path);
+    if (longest <= GadrelInternal::kMaxRemotePartLength)
+        return false;
+    log(ERROR, __LINE__,
+        QStringLiteral("%1 | Refused remote path with a folder name of %2 characters: at most %3 are allowed in a "
+                       "remote name.")
+            .arg(QLatin1String(operation))
+            .arg(longest)
+            .arg(GadrelInternal::kMaxRemotePartLength));
+    return true;
+}
+
 bool FileTransmissionWorker::refuseName(const char *operation, const QString &kind, const QString &name, bool remote)
 {
     if (remote && GadrelInternal::hasControlCharacter(name)) {
@@ -404,7 +428,8 @@ bool FileTransmissionWorker::refuseTarget(const char *operation, const QUrl &url
         if (GadrelInternal::hasControlCharacter(part.second)) {
             logControlCharacters(operation, part.first, part.second);
             refused = true;
-        } else if (refuseOverlong(operation, part.first, part.second)) {
+        } else if (part.first == QLatin1String("remote path") ? refuseOverlongPath(operation, part.second)
+                                                                : refuseOverlong(operation, part.first, part.second)) {
             refused = true;
         }
     }

@@ -102,6 +102,9 @@ private:
     void logControlCharacters(const char *operation, const QString &kind, const QString &shownText);
     // Logs and answers true for a remote name longer than a command line should carry.
     bool refuseOverlong(const char *operation, const QString &kind, const QString &text);
+    // The same for a remote path: a folder name longer than a name, or the whole longer than a
+    // command line should carry.
+    bool refuseOverlongPath(const char *operation, const QString &path);
     void scheduleQueue();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);

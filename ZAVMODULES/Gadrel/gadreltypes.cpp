@@ -50,4 +50,12 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
+int longestPathSegment(const QString &path)
+{
+    int longest = 0;
+    for (const QStringRef &segment : path.splitRef(QLatin1Char('/')))
+        longest = qMax(longest, segment.size());
+    return longest;
+}
+
 } // namespace GadrelInternal

@@ -37,9 +37,18 @@ GADREL_EXPORT bool isControlCharacter(QChar c);
 // where a line break would start a command of its own.
 GADREL_EXPORT bool hasControlCharacter(const QString &text);
 
-// The longest part of an FTP target (host, port, path, user, password, file name) that goes into
-// a command line, in characters; longer ones are refused.
+// The longest part of an FTP target that goes into a command line (host, port, user, password,
+// a file name, each folder name of the path), in characters, as a file system takes a name;
+// longer ones are refused.
 constexpr int kMaxRemotePartLength = 255;
+
+// The longest remote path, its folder names together, in bytes of UTF-8: it goes whole into one
+// command line (MKD, STOR), which servers read up to a few thousand bytes (2048 the demo's and the
+// tests' pyftpdlib, 4096 vsftpd); a longer line is refused with "500 Command too long".
+constexpr int kMaxRemotePathBytes = 2000;
+
+// The length of the longest folder or file name of a path split at "/".
+GADREL_EXPORT int longestPathSegment(const QString &path);
 
 } // namespace GadrelInternal
 

@@ -498,7 +498,8 @@ void ZAVMdiSubWindow::updateTitle(QWidget *widget)
     if (!widget || !mMainLabel)
         return;
     QMdiArea *area = mdiArea();
-    if (area && area->viewMode() == QMdiArea::TabbedView)
+    const bool tabbed = area && area->viewMode() == QMdiArea::TabbedView;
+    if (tabbed)
         setWindowTitle(widget->windowTitle());
     else
         setWindowTitle(QString());
@@ -508,7 +509,8 @@ void ZAVMdiSubWindow::updateTitle(QWidget *widget)
             title += QStringLiteral(" - ");
         emit subWindowTitleChanged(title);
     }
-    mMainLabel->setText(widget->windowTitle());
+    // In the tabbed view the tab names the window: the label bar under it would say it twice.
+    mMainLabel->setText(tabbed ? QString() : widget->windowTitle());
     mSessionLabel->setText(widget->property("SessionLabel").toString());
     GetDuravo()->setCSSAttribute(mLabelWidget, QStringLiteral("background-color: "),
                                  widget->property("SessionColor").toString(), QStringLiteral("#ffffff"));

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <private/qzipreader_p.h>
@@ -419,6 +420,14 @@ void TestFileTransmission::targetsWithAndWithoutClosingSlash_data()
     QTest::newRow("the root") << "/" << "a.bin";
     QTest::newRow("a folder with the closing slash") << "/sub/" << "sub/a.bin";
     QTest::newRow("a folder without it") << "/sub" << "sub/a.bin";
+    // Each folder name is bound as a name, the whole path as a command line: a path of some
+    // thousand characters of names a file system takes is a valid target (the server reads
+    // command lines of up to 2048 bytes).
+    QStringList folders;
+    for (int i = 0; i < 10; ++i)
+        folders << QString(190, QLatin1Char('a' + i));
+    const QString deep = folders.join(QLatin1Char('/'));
+    QTest::newRow("a deep path of ten folders of 190 characters") << QLatin1Char('/') + deep << deep + "/a.bin";
 }
 
 void TestFileTransmission::targetsWithAndWithoutClosingSlash()
@@ -426,13 +435,18 @@ void TestFileTransmission::targetsWithAndWithoutClosingSlash()
     QFETCH(QString, path);
     QFETCH(QString, expected);
 
-    QVERIFY(QDir(mServer->root.path()).mkpath(QStringLiteral("sub")));
+    QVERIFY(QDir().mkpath(QFileInfo(mServer->root.filePath(expected)).path()));
     QFile::remove(mServer->root.filePath(expected));
+    // The worker's lines, kept longer than the worker, which still logs as it goes.
+    QStringList lines;
     FileTransmissionWorker worker;
+    QObject::connect(&worker, &DeviceWorker::signalGadrelLog, &worker,
+                     [&lines](int, const QString &, const QString &, int, const QString &text) { lines << text; });
     const FileTransmissionWorkerParam param = paramFor(mServer->port, path, QStringLiteral("FILETRANSMISSION-P"));
     worker.slotCreateTempPath(param);
     worker.slotUploadWait(param, "payload", QStringLiteral("a.bin"), false);
-    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(expected)), QByteArray("payload"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(expected)) == "payload",
+                              qPrintable(lines.join(QLatin1Char('\n'))), 20000);
 }
 
 void TestFileTransmission::withoutHost()
@@ -545,6 +559,7 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()
     // Parts of any length went out as command lines of that length.
     QTest::newRow("path of 100000 characters") << "path" << QString(100000, QLatin1Char('p')) << 3 + 100000 + 1;
     QTest::newRow("user of 256 characters") << "user" << QString(256 - kUser.size(), QLatin1Char('u')) << 256;
+    QTest::newRow("path of 2001 bytes") << "path" << QString(2001 - 4, QLatin1Char('p')) << 2001;
 }
 
 void TestFileTransmission::targetWithControlCharactersFromTheScreen()
@@ -578,10 +593,12 @@ void TestFileTransmission::targetWithControlCharactersFromTheScreen()
     // The element refuses the whole target: no host, no account, no folder of the screen's.
     const QString refusal =
         length == 0 ? QStringLiteral("applyXMLAttributes | Refused %1 with control characters of element %2.").arg(attribute, name)
-                    : QStringLiteral("applyXMLAttributes | Refused %1 of %2 characters of element %3: at most 255 are allowed.")
-                          .arg(attribute)
-                          .arg(length)
-                          .arg(name);
+        : attribute == QLatin1String("path")
+            ? QStringLiteral("applyXMLAttributes | Refused path of %1 bytes of element %2: at most 2000 are allowed.").arg(length).arg(name)
+            : QStringLiteral("applyXMLAttributes | Refused %1 of %2 characters of element %3: at most 255 are allowed.")
+                  .arg(attribute)
+                  .arg(length)
+                  .arg(name);
     QCOMPARE(mLog->count(QStringLiteral("GADREL"), refusal), 1);
     const QUrl url = element->param().url;
     QVERIFY2(url.host().isEmpty() && url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1,
@@ -621,8 +638,14 @@ void TestFileTransmission::targetWithControlCharactersInTheWorker_data()
     QTest::newRow("password with a paragraph separator") << "password" << QStringLiteral("\u2029DELE x")
                                                          << "password \"***\"" + controls;
     const QString overlong = QStringLiteral(" characters: at most 255 are allowed in a remote name.");
-    QTest::newRow("path of 100000 characters") << "path" << QString(100000, QLatin1Char('p'))
-                                               << QStringLiteral("remote path of 100004") + overlong;
+    QTest::newRow("path of 100000 characters")
+        << "path" << QString(100000, QLatin1Char('p'))
+        << QStringLiteral("remote path of 100004 bytes: at most 2000 are allowed in a remote path.");
+    // The line's bound counts bytes: 700 characters of three bytes each make 2100.
+    QTest::newRow("path of 700 characters of three bytes")
+        << "path" << QString(700, QChar(0x4E2D)) << QStringLiteral("remote path of 2104 bytes: at most 2000 are allowed in a remote path.");
+    QTest::newRow("path with a folder name of 256 characters")
+        << "path" << QString(254, QLatin1Char('p')) << QStringLiteral("remote path with a folder name of 256") + overlong;
     QTest::newRow("user of 256 characters") << "user" << QString(255, QLatin1Char('u'))
                                             << QStringLiteral("user name of 256") + overlong;
     QTest::newRow("password of 300 characters") << "password" << QString(300 - kPassword.size(), QLatin1Char('p'))
@@ -684,6 +707,14 @@ void TestFileTransmission::elementAttributes_data()
     QTest::newRow("zipFileName with CR LF refused") << "zipFileName=\"z.zip&#13;&#10;MKD x\"" << "ftp:/" << "" << false << 15;
     QTest::newRow("zipFileName with a line separator refused") << "zipFileName=\"z.zip&#x2028;DELE x\"" << "ftp:/" << ""
                                                                << false << 15;
+    QStringList folders;
+    for (int i = 0; i < 10; ++i)
+        folders << QString(190, QLatin1Char('a' + i));
+    const QString deep = QLatin1Char('/') + folders.join(QLatin1Char('/')) + QLatin1Char('/');
+    QTest::newRow("a deep path of ten folders of 190 characters is taken")
+        << QStringLiteral("path=\"%1\"").arg(deep) << QStringLiteral("ftp:") + deep << "" << false << 15;
+    QTest::newRow("a path with a folder name of 256 characters is refused")
+        << QStringLiteral("path=\"/in/%1/x\"").arg(QString(256, QLatin1Char('f'))) << "ftp:/" << "" << false << 15;
     QTest::newRow("zipFileName of 256 characters refused")
         << QStringLiteral("zipFileName=\"%1.zip\"").arg(QString(252, QLatin1Char('z'))) << "ftp:/" << "" << false << 15;
 }

@@ -9,6 +9,7 @@
 #include <QGraphicsView>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -190,15 +191,22 @@ void tst_ZAVMdiSubWindow::wheelWithoutControlScrollsAndNeverReachesTheContent()
 void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive_data()
 {
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("tabbed");
     QTest::addColumn<QString>("announced");
-    QTest::newRow("an empty title is announced empty") << QString() << QString();
-    QTest::newRow("a title is announced with a dash") << QStringLiteral("Orders") << QStringLiteral("Orders - ");
+    QTest::newRow("an empty title is announced empty") << QString() << false << QString();
+    QTest::newRow("a title is announced with a dash") << QStringLiteral("Orders") << false << QStringLiteral("Orders - ");
+    QTest::newRow("in the tabbed view the tab carries the title")
+        << QStringLiteral("No view open: double-click a page in the navigation") << true
+        << QStringLiteral("No view open: double-click a page in the navigation - ");
 }
 
 void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive()
 {
     QFETCH(QString, title);
+    QFETCH(bool, tabbed);
     QFETCH(QString, announced);
+    if (tabbed)
+        mArea->setViewMode(QMdiArea::TabbedView);
     QWidget *content = nullptr;
     ZAVMdiSubWindow *subWindow = addSubWindow(makeStorage(title, &content));
     QTRY_COMPARE(mArea->activeSubWindow(), subWindow);
@@ -207,9 +215,15 @@ void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive()
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.at(0).at(0).toString(), announced);
     QCOMPARE(subWindow->getWindowAction()->text(), title);
-    QCOMPARE(subWindow->findChild<QLabel *>(QStringLiteral("MainLabel"))->text(), title);
-    // Outside the tabbed view the sub-window itself carries no title.
-    QCOMPARE(subWindow->windowTitle(), QString());
+    // The title shows once: on the tab in the tabbed view, else in the label bar (outside the
+    // tabbed view the sub-window itself carries no title).
+    QCOMPARE(subWindow->findChild<QLabel *>(QStringLiteral("MainLabel"))->text(), tabbed ? QString() : title);
+    QCOMPARE(subWindow->windowTitle(), tabbed ? title : QString());
+    if (tabbed) {
+        auto *tabs = mArea->findChild<QTabBar *>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), title);
+    }
 }
 
 void tst_ZAVMdiSubWindow::sessionColourOfTheLabelBar_data()

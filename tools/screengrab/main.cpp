@@ -4,10 +4,14 @@
 // The run script uses it under Xvfb for the pictures of the demo's programs and screens.
 //
 // A picture shows its own window alone. The display has no window manager and no compositor, so
-// a picture of a window holds whatever lies over it on the screen: the window is raised first,
-// and before and after the picture the windows above it are looked at. A window of another
-// program over any part of it (another program's window that came up meanwhile) gets it raised
-// again; when that does not help within the time, no picture is written and the exit code is 3.
+// a picture of a window holds whatever lies over it on the screen, and the part of it that
+// another window hid holds that window's pixels until its program draws it anew: the window is
+// raised first, before and after the picture the windows above it are looked at, and the
+// picture is taken once its program has drawn the whole window again after screengrab asked it
+// to (an expose of the whole window, the drawing seen through the display's DAMAGE extension).
+// A window of another program over any part of it (another program's window that came up
+// meanwhile) gets it raised again; a program that does not draw its window within the time
+// (busy, or stopped) gets no picture either: then no picture is written and the exit code is 3.
 // Windows of the same program over it (its dialogs and menus) belong to its picture.
 //
 //   screengrab OUTPUT.png [--window TEXT] [--timeout SECONDS] [--settle MS]
@@ -26,6 +30,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <QRegion>
+
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -38,7 +45,8 @@ struct TopWindow
 {
     xcb_window_t id = 0;
     QString title;
-    QRect geometry;
+    QRect geometry; // with the border
+    QRect inner;    // the window's own area, in the screen's coordinates
     qint64 pid = 0;
     int area() const { return geometry.width() * geometry.height(); }
 };
@@ -51,10 +59,21 @@ public:
         mConnection = xcb_connect(nullptr, nullptr);
         if (!mConnection || xcb_connection_has_error(mConnection))
             return;
-        mRoot = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data->root;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        mRoot = screen->root;
+        mScreen = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         mPidAtom = atom("_NET_WM_PID");
         mNameAtom = atom("_NET_WM_NAME");
         mUtf8Atom = atom("UTF8_STRING");
+        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(mConnection, &xcb_damage_id);
+        if (damage && damage->present) {
+            xcb_damage_query_version_reply_t *version = xcb_damage_query_version_reply(
+                mConnection, xcb_damage_query_version(mConnection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+                nullptr);
+            if (version)
+                mDamageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+            free(version);
+        }
     }
     ~Display()
     {
@@ -65,6 +84,8 @@ public:
     Display &operator=(const Display &) = delete;
 
     bool isOpen() const { return mConnection && !xcb_connection_has_error(mConnection); }
+    // Whether the display tells when a window is drawn on (the DAMAGE extension).
+    bool seesDrawing() const { return mDamageEvent >= 0; }
 
     // The shown top-level windows (the root's children), bottom first: the stacking order.
     QList<TopWindow> topWindows()
@@ -93,6 +114,7 @@ public:
                 const int border = geometry->border_width;
                 window.geometry = QRect(geometry->x, geometry->y, geometry->width + 2 * border,
                                         geometry->height + 2 * border);
+                window.inner = QRect(geometry->x + border, geometry->y + border, geometry->width, geometry->height);
                 free(geometry);
             }
             window.title = text(children[i], mNameAtom, mUtf8Atom);
@@ -110,6 +132,57 @@ public:
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(mConnection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_flush(mConnection);
+    }
+
+    // The part of the window that shows on the screen, in its own coordinates: without the
+    // windows above it in the stack (of its own program: the picture is not taken under
+    // another's), whose programs draw them.
+    QRegion shownPart(const QList<TopWindow> &stack, const TopWindow &window) const
+    {
+        QRegion shown(window.inner.intersected(mScreen));
+        bool above = false;
+        for (const TopWindow &other : stack) {
+            if (above)
+                shown -= other.geometry;
+            above = above || other.id == window.id;
+        }
+        return shown.translated(-window.inner.topLeft());
+    }
+
+    // Asks the window's program to draw the whole window anew (an expose, as after a raise: the
+    // window has no background, so the display itself draws nothing) and waits until all of
+    // wanted was drawn on, or until the deadline (clock's milliseconds).
+    bool drawnAnew(const TopWindow &window, const QRegion &wanted, const QElapsedTimer &clock, qint64 deadline)
+    {
+        const xcb_damage_damage_t damage = xcb_generate_id(mConnection);
+        xcb_damage_create(mConnection, damage, window.id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        // The display reports the whole window as drawn on when the watch begins: a round trip
+        // brings that report in, and it is passed over, like any drawing before the ask.
+        free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(mConnection))
+            free(event);
+        xcb_clear_area(mConnection, 1, window.id, 0, 0, 0, 0);
+        xcb_flush(mConnection);
+        QRegion drawn;
+        bool whole = wanted.isEmpty();
+        while (!whole && clock.elapsed() < deadline && !xcb_connection_has_error(mConnection)) {
+            xcb_generic_event_t *event = xcb_poll_for_event(mConnection);
+            if (!event) {
+                QThread::msleep(20);
+                continue;
+            }
+            if ((event->response_type & 0x7f) == mDamageEvent) {
+                const auto *notify = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+                if (notify->damage == damage) {
+                    drawn += QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+                    whole = (wanted - drawn).isEmpty();
+                }
+            }
+            free(event);
+        }
+        xcb_damage_destroy(mConnection, damage);
+        xcb_flush(mConnection);
+        return whole;
     }
 
 private:
@@ -155,6 +228,8 @@ private:
 
     xcb_connection_t *mConnection = nullptr;
     xcb_window_t mRoot = 0;
+    QRect mScreen;
+    int mDamageEvent = -1;
     xcb_atom_t mPidAtom = XCB_ATOM_NONE;
     xcb_atom_t mNameAtom = XCB_ATOM_NONE;
     xcb_atom_t mUtf8Atom = XCB_ATOM_NONE;
@@ -214,6 +289,10 @@ int main(int argc, char *argv[])
         err << "screengrab: no display\n";
         return 1;
     }
+    if (!display.seesDrawing()) {
+        err << "screengrab: the display has no DAMAGE extension: cannot tell when a window was drawn\n";
+        return 1;
+    }
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = parser.value(timeout).toLongLong() * 1000;
@@ -260,9 +339,10 @@ int main(int argc, char *argv[])
         }
         return chosen;
     };
-    // Raised, the window comes to the top; the program draws what another window hid (the
-    // expose), so the picture waits a moment after it. The picture counts when the window showed
-    // alone before and after it, at the same place.
+    // Raised, the window comes to the top; what another window hid shows that window's pixels
+    // until the program draws it (the expose): the picture waits until the program has drawn
+    // the whole window anew. The picture counts when the window showed alone before and after
+    // it, at the same place.
     QScreen *screen = QGuiApplication::primaryScreen();
     QStringList covering{QStringLiteral("(no window)")};
     TopWindow chosen;
@@ -276,10 +356,19 @@ int main(int argc, char *argv[])
             continue;
         }
         display.raise(chosen.id);
-        QThread::msleep(500);
-        covering = coveringWindows(display.topWindows(), chosen);
-        if (!covering.isEmpty())
+        const QList<TopWindow> before = display.topWindows();
+        covering = coveringWindows(before, chosen);
+        if (!covering.isEmpty()) {
+            QThread::msleep(200);
             continue;
+        }
+        // A few seconds an attempt: a window that came over it meanwhile hides a part from the
+        // drawing, and the next attempt raises it again.
+        if (!display.drawnAnew(chosen, display.shownPart(before, chosen), clock,
+                               qMin(grabLimit, clock.elapsed() + 5000))) {
+            covering = QStringList{QStringLiteral("(its program did not draw it anew: busy or stopped)")};
+            continue;
+        }
         picture = screen ? screen->grabWindow(chosen.id) : QPixmap();
         const QList<TopWindow> after = display.topWindows();
         covering = coveringWindows(after, chosen);

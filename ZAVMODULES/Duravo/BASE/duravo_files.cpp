@@ -2,6 +2,7 @@
 
 #include "duravo.h"
 
+#include "desktopopener.h"
 #include "duravo_p.h"
 #include "logmodule.h"
 
@@ -37,14 +38,16 @@ OpenerHolder &openerHolder()
     return h;
 }
 
+Duravo::UrlOpener testOpener()
+{
+    OpenerHolder &h = openerHolder();
+    QMutexLocker locker(&h.mutex);
+    return h.opener;
+}
+
 bool openWithDesktop(const QUrl &url)
 {
-    Duravo::UrlOpener opener;
-    {
-        OpenerHolder &h = openerHolder();
-        QMutexLocker locker(&h.mutex);
-        opener = h.opener;
-    }
+    const Duravo::UrlOpener opener = testOpener();
     return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
@@ -289,6 +292,36 @@ bool Duravo::openUrlByDesktopService(const QString &url, const QString &sessionI
         DURAVOLOG(ERROR) << "Cannot open URL: " << loggable(link);
     }
     return ok;
+}
+
+void DuravoInternal::openFileByDesktopService(const QString &path, const QString &sessionId, QObject *context,
+                                              std::function<void(bool opened, const QString &why)> outcome)
+{
+    const QUrl link = QUrl::fromLocalFile(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+    const bool logged = sessionId.isNull();
+    if (logged) {
+        DURAVOLOG(DEBUG) << "Try to open URL: " << loggable(link);
+    }
+    auto answer = [logged, link, outcome](bool opened, const QString &why) {
+        if (!opened && logged) {
+            DURAVOLOG(ERROR) << "Cannot open URL: " << loggable(link) << " (" << why << ")";
+        }
+        if (outcome)
+            outcome(opened, why);
+    };
+    const QString opener = DuravoInternal::desktopOpener();
+    if (testOpener() || opener.isEmpty()) {
+        // Without xdg-open Qt's own launcher (or the test's) decides, and answers at once.
+        const bool opened = openWithDesktop(link);
+        answer(opened, opened ? QString() : QStringLiteral("no program on this desktop opens files"));
+        return;
+    }
+    if (!DuravoInternal::startDesktopOpener(opener, link.toLocalFile(), context,
+                                            [answer](const DuravoInternal::OpenerEnd &end) {
+                                                answer(end.opened, end.reason);
+                                            })) {
+        answer(false, QStringLiteral("cannot start %1").arg(opener));
+    }
 }
 
 void Duravo::setUrlOpener(UrlOpener opener)

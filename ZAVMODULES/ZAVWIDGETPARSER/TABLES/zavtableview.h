@@ -405,7 +405,8 @@ private:
     void initTransfer();
     int runTableDialog(QDialog *dialog);
     void showTableMessage(int icon, const QString &title, const QString &text);
-    // Tells the user what became of an exported file that no program opened, or why it failed.
+    // Has the desktop open an exported workbook; tells the user where it lies when no program
+    // took it, or why it could not be written.
     void reportExportOutcome(const QVariantMap &outcome);
     QString copySelectionText(TextClipboardConf layout);
 

@@ -4,6 +4,7 @@
 
 #include "zavtableview.h"
 
+#include "desktopopener.h"
 #include "duravo.h"
 #include "logmodule.h"
 #include "tableprofile.h"
@@ -440,11 +441,16 @@ void ZAVTableView::openCSVFile()
         return;
     }
     // No program for CSV files is no fault of the export: the message names the file written.
-    if (!GetDuravo()->openUrlByDesktopService(QDir::toNativeSeparators(path), kScenorTag)) {
-        ZAVLOG(INFO, kScenorTag) << "CSV file saved; no program on this computer opens it: " << path;
-        showTableMessage(QMessageBox::Information, tr("PGM2703"),
-                         tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533") + QDir::toNativeSeparators(path));
-    }
+    // The desktop's opener tells that when it ends, after it started.
+    const QString shown = QDir::toNativeSeparators(path);
+    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, shown](bool opened, const QString &why) {
+        if (opened) {
+            ZAVLOG(INFO, kScenorTag) << "CSV file opened: " << shown;
+            return;
+        }
+        ZAVLOG(INFO, kScenorTag) << "CSV file saved; no program on this computer opens it (" << why << "): " << shown;
+        showTableMessage(QMessageBox::Information, tr("PGM2703"), tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533") + shown);
+    });
 }
 
 void ZAVTableView::saveCSVFile()
@@ -718,10 +724,21 @@ void ZAVTableView::reportExportOutcome(const QVariantMap &outcome)
         showTableMessage(QMessageBox::Critical, tr("KRT2053"), tr("PGM3167") + QLatin1Char('\n') + error);
         return;
     }
-    if (path.isEmpty() || outcome.value(QStringLiteral("opened")).toBool())
+    if (path.isEmpty())
         return;
-    showTableMessage(QMessageBox::Information, tr("PGM3059"),
-                     QStringLiteral("The workbook was saved as %1\n\nNo program on this computer opens it: open it "
-                                    "with a spreadsheet program, or copy it to a computer that has one.")
-                         .arg(path));
+    // A computer without a spreadsheet program is no fault of the export: the user is told where
+    // the file lies, and the log says so without alarm. The desktop's opener tells that when it
+    // ends, after it started.
+    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, path](bool opened, const QString &why) {
+        if (opened) {
+            ZAVLOG(INFO, kScenorTag) << "Exported workbook opened: " << path;
+            return;
+        }
+        ZAVLOG(INFO, kScenorTag) << "Exported workbook saved; no program on this computer opens it (" << why
+                                 << "): " << path;
+        showTableMessage(QMessageBox::Information, tr("PGM3059"),
+                         QStringLiteral("The workbook was saved as %1\n\nNo program on this computer opens it: open "
+                                        "it with a spreadsheet program, or copy it to a computer that has one.")
+                             .arg(path));
+    });
 }

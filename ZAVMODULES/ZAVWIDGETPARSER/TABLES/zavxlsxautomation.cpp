@@ -1,6 +1,5 @@
 #include "zavxlsxautomation.h"
 
-#include "duravo.h"
 #include "logmodule.h"
 #include "zavexportfolder.h"
 
@@ -74,10 +73,8 @@ struct Workbook
     bool fit = false;
     CellRange fitRange;
     bool written = false;
-    // What became of the file: its path once written, whether a program opened it, and why
-    // nothing was written.
+    // What became of the file: its path once written, and why nothing was written.
     QString savedPath;
-    bool opened = false;
     QString failure;
 
     void write();
@@ -85,7 +82,6 @@ struct Workbook
     {
         QVariantMap result;
         result.insert(QStringLiteral("path"), savedPath);
-        result.insert(QStringLiteral("opened"), opened);
         result.insert(QStringLiteral("error"), failure);
         return result;
     }
@@ -536,14 +532,8 @@ void Workbook::write()
         failure = error;
         return;
     }
+    // The caller has the desktop open it and tells the user what became of it.
     savedPath = path;
-    // A computer without a spreadsheet program is no fault of the export: the user is told where
-    // the file lies (the caller's message), and the log says so without alarm.
-    opened = GetDuravo()->openUrlByDesktopService(path, kScenor);
-    if (opened)
-        ZAVLOG(INFO, kScenor) << "Exported workbook opened: " << path;
-    else
-        ZAVLOG(INFO, kScenor) << "Exported workbook saved; no program on this computer opens it: " << path;
 }
 
 } // namespace ZAVXlsxInternal

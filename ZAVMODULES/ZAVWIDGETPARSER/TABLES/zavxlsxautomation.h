@@ -2,10 +2,9 @@
 // The spreadsheet application of the table's export on this platform: it answers the automation
 // calls of the export (workbooks, sheets, cells, ranges, fonts, borders, number formats, the paste
 // of the clipboard's text) on a workbook of its own and, when the application is made visible,
-// writes that workbook as a new .xlsx file into the user's private export folder and has the
-// desktop open it. Making it visible answers what became of the file, as a map: "path" (the file
-// written, empty when none was), "opened" (whether a program opened it) and "error" (why nothing
-// was written).
+// writes that workbook as a new .xlsx file into the user's private export folder. Making it
+// visible answers what became of the file, as a map: "path" (the file written, empty when none
+// was) and "error" (why nothing was written); the caller has the desktop open the file.
 //
 // It never touches an existing workbook: opening a workbook file starts a new workbook whose one
 // sheet bears the target's worksheet name, and adding one starts a workbook with one sheet.

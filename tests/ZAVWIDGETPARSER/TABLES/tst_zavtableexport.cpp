@@ -8,6 +8,8 @@
 #include "comipcpath.h"
 
 #include "duravo.h"
+#include "logfilethread.h"
+#include "logmodule.h"
 #include "tableprofile.h"
 #include "zavautomationobject.h"
 #include "zavconfig.h"
@@ -16,9 +18,11 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMap>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,7 +154,16 @@ private slots:
     void excelWorkbookOutcomeTold_data();
     void excelWorkbookOutcomeTold();
 
+    void footerItemsUnderTheirColumns_data();
+    void footerItemsUnderTheirColumns();
+    void outcomeToldByTheDesktopsOpener_data();
+    void outcomeToldByTheDesktopsOpener();
+
 private:
+    QString logText();
+    // A stand-in for the desktop's opener (xdg-open) first on the search path: it notes the file
+    // it was asked to open and ends with the exit code given.
+    void useOpenerStandIn(int exitCode);
     // The recording application of the next export.
     std::shared_ptr<Recorder> useRecorder();
     // Answers the export's target dialog: accept, with the footer box as given.
@@ -161,12 +174,55 @@ private:
     bool mOpenResult = true;
     std::function<int(QDialog *)> mDialogAnswer;
     QTemporaryDir mDir;
+    QString mLogs;
+    QByteArray mSearchPath;
+    QString mOpenerAsked;
 };
 
 void TestZAVTableExport::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(mDir.isValid());
+    mSearchPath = qgetenv("PATH");
+    // One log for the process (the test runs once per locale): its writer ends with the
+    // application, before the folder goes.
+    static QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    mLogs = logs.path();
+    static const bool logging = [] {
+        LogModule::init({{QStringLiteral("InstanceLogPath"), logs.path()}, {QStringLiteral("logLevel"), 4}});
+        return true;
+    }();
+    Q_UNUSED(logging)
+}
+
+QString TestZAVTableExport::logText()
+{
+    LogFileThread::getInstance()->waitForFlushed();
+    QString all;
+    QDirIterator files(mLogs, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+void TestZAVTableExport::useOpenerStandIn(int exitCode)
+{
+    static int count = 0;
+    const QString folder = mDir.filePath(QStringLiteral("opener%1").arg(++count));
+    QVERIFY(QDir().mkpath(folder));
+    mOpenerAsked = folder + QStringLiteral("/asked");
+    QFile script(folder + QStringLiteral("/xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\nexit %2\n").arg(mOpenerAsked).arg(exitCode).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("PATH", QFile::encodeName(folder) + ':' + mSearchPath);
+    // The desktop's own opener, not the test's recording one.
+    Duravo::setUrlOpener({});
 }
 
 void TestZAVTableExport::init()
@@ -190,6 +246,7 @@ void TestZAVTableExport::init()
 
 void TestZAVTableExport::cleanup()
 {
+    qputenv("PATH", mSearchPath);
     ZAVTableView::setDialogRunner({});
     ZAVTableView::setAutomationFactory({});
     Duravo::setUrlOpener({});
@@ -777,6 +834,107 @@ void TestZAVTableExport::excelWorkbookOutcomeTold()
     QCOMPARE(mShown.size(), 1);
     QVERIFY2(mShown.first().startsWith(QStringLiteral("PGM3059|")), qPrintable(mShown.first()));
     QVERIFY2(mShown.first().contains(QStringLiteral("saved as ") + path), qPrintable(mShown.first()));
+}
+
+// The footer line carries each footer item under its own column, in the order the user sees the
+// columns and without a hidden one: a total under the second column, a caption under the fourth
+// moved before it, the third column's item hidden with its column.
+void TestZAVTableExport::footerItemsUnderTheirColumns_data()
+{
+    QTest::addColumn<bool>("workbook");
+    QTest::newRow("CSV file") << false;
+    QTest::newRow("workbook") << true;
+}
+
+void TestZAVTableExport::footerItemsUnderTheirColumns()
+{
+    QFETCH(bool, workbook);
+    Table t;
+    QVERIFY(t.build({kText5, kText5, kText5, kText5}, {{"a", "b", "c", "d"}},
+                    QStringLiteral(R"(<H C="1" sz="8" T="A"/><H C="2" sz="8" T="B"/><H C="3" sz="8" T="C"/>)"
+                                   R"(<H C="4" sz="8" T="D"/><F C="2" sz="5" T="Sum"/><F C="3" sz="5" T="Gone"/>)"
+                                   R"(<F C="4" sz="5" T="Total"/>)"),
+                    QStringLiteral(R"(footer="1")")));
+    if (!t.table->getFooterView()) {
+        auto *footer = new QHeaderView(Qt::Horizontal, t.table);
+        footer->setObjectName(QStringLiteral("FooterView"));
+    }
+    t.table->setColumnHidden(2, true);
+    t.table->horizontalHeader()->moveSection(3, 1);
+    if (!workbook) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        QVERIFY(t.table->writeSubfileToFile(path));
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QByteArray("\xEF\xBB\xBF\"A\";\"D\";\"B\";"));
+        QCOMPARE(lines.at(2), QByteArray("\"\";\"Total\";\"Sum  \";"));
+        return;
+    }
+    answerExcelDialog(true, true);
+    t.table->exportToExcel();
+    QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+    QCOMPARE(mOpened.size(), 1);
+    const QString sheet = zipEntry(mOpened.first().toLocalFile(), QStringLiteral("xl/worksheets/sheet1.xml"));
+    // The texts of the footer row (row 3), by cell.
+    QMap<QString, QString> footer;
+    const QRegularExpression cell(QStringLiteral(R"(<c r="([A-Z]+)3"[^>]*?(?:/>|>(.*?)</c>))"));
+    for (auto it = cell.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QRegularExpressionMatch text = QRegularExpression(QStringLiteral("<t[^>]*>(.*)</t>")).match(m.captured(2));
+        footer.insert(m.captured(1), text.captured(1));
+    }
+    QVERIFY2(footer.value(QStringLiteral("B")) == QLatin1String("Total") && footer.value(QStringLiteral("C")) == QLatin1String("Sum"),
+             qPrintable(sheet));
+    QVERIFY(footer.value(QStringLiteral("A")).isEmpty());
+    QVERIFY2(!sheet.contains(QStringLiteral("Gone")), qPrintable(sheet));
+}
+
+// Whether a program opened the exported file is told by the desktop's opener when it ends
+// (xdg-open ends with 3 when no program handles the type, with 4 when the program failed), not
+// by its start: without a program the user learns where the file lies, and the log says so.
+void TestZAVTableExport::outcomeToldByTheDesktopsOpener_data()
+{
+    QTest::addColumn<bool>("workbook");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("CSV file, no program for the type") << false << 3;
+    QTest::newRow("CSV file, the program failed") << false << 4;
+    QTest::newRow("CSV file opened") << false << 0;
+    QTest::newRow("workbook, no program for the type") << true << 3;
+    QTest::newRow("workbook opened") << true << 0;
+}
+
+void TestZAVTableExport::outcomeToldByTheDesktopsOpener()
+{
+    QFETCH(bool, workbook);
+    QFETCH(int, exitCode);
+    Table t;
+    QVERIFY(t.build({kText5}, {{"abc"}}, QStringLiteral(R"(<H C="1" sz="8" T="Name"/>)")));
+    useOpenerStandIn(exitCode);
+    // Only what this export logs: an earlier file of the same second may have had the same name.
+    const int logged = logText().size();
+    auto newLog = [&] { return logText().mid(logged); };
+    if (workbook) {
+        answerExcelDialog(true, false);
+        t.table->exportToExcel();
+    } else {
+        t.table->openCSVFile();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mOpenerAsked), 30000);
+    const QString path = QString::fromUtf8(readAll(mOpenerAsked)).trimmed();
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const QString kind = workbook ? QStringLiteral("Exported workbook") : QStringLiteral("CSV file");
+    if (exitCode == 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" opened: ") + path), 30000);
+        QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(mShown.size(), 1, 30000);
+    QVERIFY2(mShown.first().contains(QDir::toNativeSeparators(path)), qPrintable(mShown.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" saved; no program on this computer opens it")), 30000);
+    const QString log = newLog();
+    QVERIFY(!log.contains(kind + QStringLiteral(" opened: ") + path));
+    QVERIFY(QFile::exists(path));
 }
 
 int main(int argc, char **argv)
