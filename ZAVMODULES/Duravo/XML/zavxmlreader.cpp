@@ -1,5 +1,7 @@
 #include "zavxmlreader.h"
 
+#include "zavxmlreadable.h"
+
 #include <QBuffer>
 #include <QDomImplementation>
 #include <QHash>
@@ -369,6 +371,8 @@ public:
     Run &operator=(const Run &) = delete;
 
     void setDom() { mDom = true; }
+    // The bytes carry stand-ins for what the parser refuses: mapped back in text and values.
+    void setStandIns() { mStandIns = true; }
     void setHandler(QXmlContentHandler *handler) { mHandler = handler; }
 
     ZAVXmlReader::Result parse(const QByteArray &bytes)
@@ -522,7 +526,7 @@ private:
             mText.clear();
             return;
         }
-        const QString text = QString::fromUtf8(mText);
+        const QString text = ZavXmlInternal::readableText(mText.constData(), mText.size(), mStandIns);
         mText.clear();
         if (mDom) {
             if (mCdata)
@@ -661,7 +665,7 @@ private:
         if (!self->mDom || self->stopped())
             return;
         self->ensureDocument();
-        self->mNodes.last().appendChild(self->mDocument.createComment(QString::fromUtf8(text)));
+        self->mNodes.last().appendChild(self->mDocument.createComment(ZavXmlInternal::readableText(text, -1, self->mStandIns)));
     }
     static void onInstruction(void *data, const XML_Char *target, const XML_Char *text)
     {
@@ -672,7 +676,7 @@ private:
         if (self->stopped())
             return;
         const QString t = QString::fromUtf8(target);
-        const QString d = QString::fromUtf8(text);
+        const QString d = ZavXmlInternal::readableText(text, -1, self->mStandIns);
         if (self->mDom) {
             self->ensureDocument();
             self->mNodes.last().appendChild(self->mDocument.createProcessingInstruction(t, d));
@@ -767,7 +771,7 @@ private:
                                   : mDocument.createElement(element.qName);
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
-                const QString value = QString::fromUtf8(atts[2 * i + 1]);
+                const QString value = ZavXmlInternal::readableText(atts[2 * i + 1], -1, mStandIns);
                 if (!ns) {
                     node.setAttribute(attribute.qName, value);
                 } else if (!attribute.declaration) {
@@ -781,7 +785,7 @@ private:
             mAttributes.clear();
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
-                const QString value = QString::fromUtf8(atts[2 * i + 1]);
+                const QString value = ZavXmlInternal::readableText(atts[2 * i + 1], -1, mStandIns);
                 if (!ns) {
                     mAttributes.append(attribute.qName, QString(), QString(), value);
                 } else if (attribute.declaration) {
@@ -969,6 +973,7 @@ private:
     XML_Parser mParser;
     Locator mLocator;
     bool mDom = false;
+    bool mStandIns = false;
     QXmlContentHandler *mHandler = nullptr;
 
     QString mStop;
@@ -1009,7 +1014,7 @@ ZAVXmlReader::Result tooLarge(const ZAVXmlReader::Bounds &bounds)
     return result;
 }
 
-ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *handler, const Prepared &prepared,
+ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *handler, Prepared prepared,
                                   const ZAVXmlReader::Options &options)
 {
     ZAVXmlReader::Result result;
@@ -1021,7 +1026,12 @@ ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *ha
     }
     if (prepared.bytes.size() > options.bounds.documentBytes)
         return tooLarge(options.bounds);
+    const bool standIns = ZavXmlInternal::makeReadable(prepared.bytes, prepared.encoding);
+    if (prepared.bytes.size() > options.bounds.documentBytes)
+        return tooLarge(options.bounds);
     Run run(options, prepared.encoding);
+    if (standIns)
+        run.setStandIns();
     if (document)
         run.setDom();
     else

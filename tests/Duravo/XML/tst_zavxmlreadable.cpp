@@ -1,0 +1,135 @@
+// Documents that XML 1.0 forbids but that hosts, scanners and recorded test scripts have always
+// sent: read to the text Qt's DOM gave them, on the DOM route and the content-handler route.
+
+#include "zavxmlreadable.h"
+#include "zavxmlreader.h"
+
+#include <QDomDocument>
+#include <QTextCodec>
+#include <QtTest>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QXmlDefaultHandler>
+QT_WARNING_POP
+
+namespace {
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+// Collects the text and the attribute values as the screens' handlers hear them.
+class Collector : public QXmlDefaultHandler
+{
+public:
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &atts) override
+    {
+        for (int i = 0; i < atts.count(); ++i)
+            values.append(atts.value(i));
+        return true;
+    }
+    bool characters(const QString &ch) override
+    {
+        text += ch;
+        return true;
+    }
+    QString text;
+    QStringList values;
+};
+QT_WARNING_POP
+
+QString textOf(const QDomDocument &document)
+{
+    return document.documentElement().text();
+}
+
+} // namespace
+
+class tst_ZAVXmlReadable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readAsQtsDomReadThem_data();
+    void readAsQtsDomReadThem();
+    void standInsInTheDocumentAreNotTakenForControls();
+    void plainDocumentsAreLeftAsTheyAre();
+};
+
+void tst_ZAVXmlReadable::readAsQtsDomReadThem_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("group separator of a GS1 barcode in text and value")
+        << QByteArray("<r v=\"01\x1d" "10\">0104012345\x1d" "10ABC</r>") << QStringLiteral("0104012345\x1d" "10ABC")
+        << QStringLiteral("01\x1d" "10");
+    QTest::newRow("vertical tab and form feed of a recorded value")
+        << QByteArray("<r v=\"a\x0b\">x\x0cy</r>") << QStringLiteral("x\x0cy") << QStringLiteral("a\x0b");
+    QTest::newRow("references to control characters, decimal and hex")
+        << QByteArray("<r v=\"&#29;\">a&#1;b&#x1D;c&#x0001f;</r>") << QStringLiteral("a\x01" "b\x1d" "c\x1f")
+        << QStringLiteral("\x1d");
+    QTest::newRow("tab, line feed and the usual references stay")
+        << QByteArray("<r v=\"&#9;&#160;\">a&#10;&amp;&#x41;</r>") << QStringLiteral("a\n&A")
+        << QStringLiteral("\t\u00a0");
+    QTest::newRow("Latin-1 bytes in a document that declares no encoding")
+        << QByteArray("<r v=\"M\xfc\">Gr\xf6\xdf" "e</r>") << QStringLiteral("Gr\ufffd\ufffd" "e")
+        << QStringLiteral("M\ufffd");
+    QTest::newRow("a cut UTF-8 character before valid ones")
+        << QByteArray("<r v=\"x\">\xc3 \xc3\xa4</r>") << QStringLiteral("\ufffd \u00e4") << QStringLiteral("x");
+    QTest::newRow("control characters in a Latin-1 document")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"\xe4\x1d\">\xfc\x1e</r>")
+        << QStringLiteral("\u00fc\x1e") << QStringLiteral("\u00e4\x1d");
+    QTest::newRow("control characters in a UTF-16 document")
+        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("\ufeff<r v=\"\x1d\">a\x1e\u00e4</r>"))
+        << QStringLiteral("a\x1e\u00e4") << QStringLiteral("\x1d");
+}
+
+void tst_ZAVXmlReadable::readAsQtsDomReadThem()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+
+    QDomDocument dom;
+    const ZAVXmlReader::Result result = ZAVXmlReader::readDom(dom, document);
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QCOMPARE(textOf(dom), text);
+    QCOMPARE(dom.documentElement().attribute(QStringLiteral("v")), value);
+
+    Collector collector;
+    const ZAVXmlReader::Result events = ZAVXmlReader::read(&collector, document);
+    QVERIFY2(events.ok, qPrintable(events.errorString));
+    QCOMPARE(collector.text, text);
+    QCOMPARE(collector.values, QStringList{value});
+
+    // The same as the system's documents were read before, where Qt reads them at all.
+    QDomDocument qt;
+    if (qt.setContent(document)) {
+        QCOMPARE(textOf(qt), text);
+        QCOMPARE(qt.documentElement().attribute(QStringLiteral("v")), value);
+    }
+}
+
+void tst_ZAVXmlReadable::standInsInTheDocumentAreNotTakenForControls()
+{
+    // The stand-ins are noncharacters; where a document holds one anyway alongside a control
+    // character, it never comes back as a control character.
+    const QByteArray document = QStringLiteral("<r>\ufdd1\x1d\ufdef</r>").toUtf8();
+    QDomDocument dom;
+    QVERIFY(ZAVXmlReader::readDom(dom, document).ok);
+    QCOMPARE(textOf(dom), QStringLiteral("\ufffd\x1d\ufffd"));
+}
+
+void tst_ZAVXmlReadable::plainDocumentsAreLeftAsTheyAre()
+{
+    QByteArray bytes("<r a=\"&#160;\">\xc3\xa4 &amp; &#x20AC;</r>");
+    const QByteArray before = bytes;
+    const char *encoding = "UTF-8";
+    QVERIFY(!ZavXmlInternal::makeReadable(bytes, encoding));
+    QCOMPARE(bytes, before);
+    QCOMPARE(QByteArray(encoding), QByteArray("UTF-8"));
+}
+
+QTEST_GUILESS_MAIN(tst_ZAVXmlReadable)
+#include "tst_zavxmlreadable.moc"
