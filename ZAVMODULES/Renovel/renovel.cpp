@@ -7,6 +7,7 @@
 #include "duravo.h"
 #include "logmodule.h"
 #include "zavconfig.h"
+#include "zavxmlreader.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -1011,7 +1012,7 @@ void Renovel::storeDowngradeData(const QByteArray &package)
     }
     QFile indexFile(indexPath);
     QDomDocument document;
-    if (!indexFile.open(QIODevice::ReadOnly) || !document.setContent(&indexFile)) {
+    if (!indexFile.open(QIODevice::ReadOnly) || !ZAVXmlReader::readDom(document, &indexFile).ok) {
         RENOVELLOG(ERROR) << "Unreadable " + indexPath + ", left as it is; no downgrade data stored";
         return;
     }
@@ -1030,7 +1031,7 @@ void Renovel::storeDowngradeData(const QByteArray &package)
         oldest.parentNode().removeChild(oldest);
     }
     QDomDocument info;
-    if (info.setContent(mOrder->versionInfo))
+    if (ZAVXmlReader::readDom(info, mOrder->versionInfo).ok)
         root.appendChild(document.importNode(info.documentElement(), true));
     else
         RENOVELLOG(ERROR) << "Version information of the order is no XML, not added to " + indexPath;
@@ -1071,7 +1072,7 @@ void Renovel::slotCheckDowngrade(UPDOrder *order)
     QDomDocument document;
     QFile file(indexPath);
     if (file.open(QIODevice::ReadOnly))
-        document.setContent(&file);
+        ZAVXmlReader::readDom(document, &file);
     order->state = 13;
     const QDomNodeList entries = document.documentElement().elementsByTagName(QStringLiteral("VERSIONINFO"));
     for (int i = 0; i < entries.count(); ++i) {
@@ -1154,7 +1155,7 @@ void Renovel::slotStartDowngrade(UPDOrder *order)
     if (QFileInfo::exists(indexPath)) {
         QDomDocument document;
         QFile index(indexPath);
-        if (index.open(QIODevice::ReadOnly) && document.setContent(&index)) {
+        if (index.open(QIODevice::ReadOnly) && ZAVXmlReader::readDom(document, &index).ok) {
             index.close();
             const QDomNodeList entries = document.documentElement().elementsByTagName(QStringLiteral("VERSIONINFO"));
             QList<QDomElement> newer;

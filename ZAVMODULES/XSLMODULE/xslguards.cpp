@@ -3,7 +3,14 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
-#include <QXmlStreamReader>
+
+#include "zavxmlreader.h"
+
+// The SAX interfaces are deprecated in Qt 5.15; the system's reader reports through them.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QXmlDefaultHandler>
+QT_WARNING_POP
 
 #include <memory>
 
@@ -216,72 +223,109 @@ void installDocumentGuard()
     xalanc::XPath::installFunction(xalanc::XalanDOMString("document"), SelfOnlyDocumentFunction());
 }
 
-QString findExtensionElement(const QByteArray &xsl)
-{
-    static const QString xsltNamespace = QStringLiteral("http://www.w3.org/1999/XSL/Transform");
-    static const QString attribute = QStringLiteral("extension-element-prefixes");
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
 
+namespace {
+
+// Follows the namespaces in scope and the extension-element-prefixes declared on the open
+// elements; stops at the first element of an extension namespace.
+class ExtensionElementFinder : public QXmlDefaultHandler
+{
+public:
+    QString found;
+
+    void setDocumentLocator(QXmlLocator *locator) override { mLocator = locator; }
+
+    bool startPrefixMapping(const QString &prefix, const QString &uri) override
+    {
+        mDeclared.insert(prefix, uri);
+        return true;
+    }
+
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override
+    {
+        static const QString xsltNamespace = QStringLiteral("http://www.w3.org/1999/XSL/Transform");
+        static const QString attribute = QStringLiteral("extension-element-prefixes");
+        Scope scope;
+        scope.prefixes = mDeclared;
+        mDeclared.clear();
+        mScopes.append(scope);
+
+        const bool isSheet = namespaceURI == xsltNamespace
+            && (localName == QLatin1String("stylesheet") || localName == QLatin1String("transform"));
+        const QString declared = isSheet ? attributes.value(QString(), attribute)
+                                         : attributes.value(xsltNamespace, attribute);
+        for (const QString &prefix : declared.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString uri = namespaceOf(prefix == QLatin1String("#default") ? QString() : prefix);
+            if (!uri.isEmpty() && uri != xsltNamespace)
+                mScopes.last().extensionNamespaces.insert(uri);
+        }
+        if (!namespaceURI.isEmpty() && namespaceURI != xsltNamespace) {
+            for (const Scope &s : qAsConst(mScopes)) {
+                if (s.extensionNamespaces.contains(namespaceURI)) {
+                    found = QStringLiteral("Extension element refused: %1 (Occurred in entity 'XSL', at line %2, "
+                                           "column %3.)")
+                                .arg(qName)
+                                .arg(mLocator ? mLocator->lineNumber() : 0)
+                                .arg(mLocator ? mLocator->columnNumber() : 0);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool endElement(const QString &, const QString &, const QString &) override
+    {
+        if (!mScopes.isEmpty())
+            mScopes.removeLast();
+        return true;
+    }
+
+private:
     struct Scope
     {
         QHash<QString, QString> prefixes;
         QSet<QString> extensionNamespaces;
     };
-    QVector<Scope> scopes;
 
-    auto namespaceOf = [&scopes](const QString &prefix) -> QString {
-        for (int i = scopes.size() - 1; i >= 0; --i) {
-            const auto it = scopes.at(i).prefixes.constFind(prefix);
-            if (it != scopes.at(i).prefixes.constEnd())
+    QString namespaceOf(const QString &prefix) const
+    {
+        for (int i = mScopes.size() - 1; i >= 0; --i) {
+            const auto it = mScopes.at(i).prefixes.constFind(prefix);
+            if (it != mScopes.at(i).prefixes.constEnd())
                 return it.value();
         }
         return QString();
-    };
+    }
 
-    QXmlStreamReader reader(xsl);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            Scope scope;
-            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
-                scope.prefixes.insert(declaration.prefix().toString(), declaration.namespaceUri().toString());
-            scopes.append(scope);
+    QXmlLocator *mLocator = nullptr;
+    QHash<QString, QString> mDeclared;
+    QVector<Scope> mScopes;
+};
 
-            const QXmlStreamAttributes attributes = reader.attributes();
-            const bool isSheet = reader.namespaceUri() == xsltNamespace
-                && (reader.name() == QLatin1String("stylesheet") || reader.name() == QLatin1String("transform"));
-            const QString declared = isSheet ? attributes.value(QString(), attribute).toString()
-                                             : attributes.value(xsltNamespace, attribute).toString();
-            for (const QString &prefix : declared.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                const QString uri = namespaceOf(prefix == QLatin1String("#default") ? QString() : prefix);
-                if (!uri.isEmpty() && uri != xsltNamespace)
-                    scopes.last().extensionNamespaces.insert(uri);
-            }
+} // namespace
 
-            const QString elementNamespace = reader.namespaceUri().toString();
-            if (!elementNamespace.isEmpty() && elementNamespace != xsltNamespace) {
-                for (const Scope &s : qAsConst(scopes)) {
-                    if (s.extensionNamespaces.contains(elementNamespace)) {
-                        return QStringLiteral("Extension element refused: %1 (Occurred in entity 'XSL', at line %2, "
-                                              "column %3.)")
-                            .arg(reader.qualifiedName().toString())
-                            .arg(reader.lineNumber())
-                            .arg(reader.columnNumber());
-                    }
-                }
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!scopes.isEmpty())
-                scopes.removeLast();
-            break;
-        default:
-            break;
-        }
+QString findExtensionElement(const QByteArray &xsl)
+{
+    ExtensionElementFinder finder;
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&finder, xsl);
+    if (!finder.found.isEmpty())
+        return finder.found;
+    // A sheet beyond the bounds of the system's reader never reaches the XSLT processor.
+    if (result.refused) {
+        return QStringLiteral("Style sheet refused: %1 (Occurred in entity 'XSL', at line %2, column %3.)")
+            .arg(result.errorString)
+            .arg(result.line)
+            .arg(result.column);
     }
     // A sheet this reader cannot read is left to the XSLT processor, which reports it; it cannot
     // run extension elements anyway, this check only turns them into a clear refusal.
     return QString();
 }
+
+QT_WARNING_POP
 
 } // namespace XslInternal

@@ -1,8 +1,11 @@
 #include "comservicerequest.h"
 
+#include "zavxmlreader.h"
+
 namespace {
 
-// Parses a complete reply into its document; a reply that is no well-formed XML becomes an error.
+// Parses a complete reply into its document; a reply that is no well-formed XML, or that breaks
+// the bounds of a document read into a DOM, becomes an error.
 bool parseReply(COMSRVData &reply)
 {
     if (reply.getLargeDataSupport())
@@ -10,7 +13,7 @@ bool parseReply(COMSRVData &reply)
     QString error;
     int line = 0;
     int column = 0;
-    if (reply.getDocument().setContent(reply.getData(), false, &error, &line, &column))
+    if (ZAVXmlReader::readDom(reply.getDocument(), reply.getData(), false, &error, &line, &column))
         return true;
     reply.getDocument() = QDomDocument();
     reply.setMessage(error + QStringLiteral(" Line/Column: %1/%2)").arg(line).arg(column));

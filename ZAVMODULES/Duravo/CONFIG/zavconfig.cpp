@@ -4,6 +4,7 @@
 #include "logmodule.h"
 #include "zavclock.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -432,7 +433,7 @@ QSettings::SettingsMap infoOnDisk(const QString &name)
     QSettings::SettingsMap values;
     QFile file(name);
     QDomDocument doc;
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly) || !ZAVXmlReader::readDom(doc, &file).ok)
         return values;
     const QDomElement info = doc.documentElement().firstChildElement(kInfo);
     for (QDomElement e = info.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -472,7 +473,7 @@ bool readXmlFile(QIODevice &device, QSettings::SettingsMap &map)
     bool parsed = false;
     for (int attempt = 0; attempt < kReadAttempts && !parsed; ++attempt) {
         device.seek(0);
-        parsed = doc.setContent(device.readAll(), false, &error, &line, &column);
+        parsed = ZAVXmlReader::readDom(doc, device.readAll(), false, &error, &line, &column);
         if (!parsed) {
             WaitCursor cursor;
             QThread::msleep(ulong(sReadRetryPauseMs.load()));

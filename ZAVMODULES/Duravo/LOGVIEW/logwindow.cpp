@@ -7,6 +7,7 @@
 #include "ui_logwindow.h"
 #include "zavconfig.h"
 #include "zavsyntaxhighlighter.h"
+#include "zavxmlreader.h"
 
 #include <QCloseEvent>
 #include <QDomDocument>
@@ -230,7 +231,7 @@ void LogWindow::logItemSelected(const QModelIndex &current, const QModelIndex &)
         QString part = Duravo::getTextBetweenSearchText(text, kStartMarker, kEndMarker, from, to, true);
         if (from != -1) {
             QDomDocument document;
-            if (document.setContent(part))
+            if (ZAVXmlReader::readDom(document, part).ok)
                 part = document.toString(4);
             text.insert(from, part);
             text.insert(from, QLatin1Char('\n'));

@@ -11,8 +11,7 @@
 #include "zavcomcontrol.h"
 #include "zavobjectcreateinterface.h"
 #include "zavxml.h"
-#include "zavxmlbounds.h"
-#include "zavxmlplainreader.h"
+#include "zavxmlreader.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -20,8 +19,6 @@
 #include <QPair>
 #include <QPointer>
 #include <QTimer>
-#include <QXmlInputSource>
-#include <QXmlSimpleReader>
 
 #include <memory>
 
@@ -52,48 +49,7 @@ QByteArray requestBytes(QDomDocument &doc)
     return bytes;
 }
 
-// Sits between the reader and the object parser: the parser sees every report as before, and
-// the conversation keeps the text of the error that ended a parse for its answer.
-class ParseErrorRecorder : public QXmlErrorHandler
-{
-public:
-    explicit ParseErrorRecorder(ObjectParser *parser)
-        : mParser(parser)
-    {
-    }
-
-    bool warning(const QXmlParseException &exception) override { return mParser->warning(exception); }
-    bool error(const QXmlParseException &exception) override
-    {
-        record(exception);
-        return mParser->error(exception);
-    }
-    bool fatalError(const QXmlParseException &exception) override
-    {
-        record(exception);
-        return mParser->fatalError(exception);
-    }
-    QString errorString() const override { return mMessage; }
-
-    void clear() { mMessage.clear(); }
-
-private:
-    void record(const QXmlParseException &exception)
-    {
-        if (mMessage.isEmpty())
-            mMessage = QStringLiteral("%1 (line %2, column %3)")
-                           .arg(exception.message())
-                           .arg(exception.lineNumber())
-                           .arg(exception.columnNumber());
-    }
-
-    ObjectParser *mParser;
-    QString mMessage;
-};
-
 } // namespace ScreenProtocolInternal
-
-using ScreenProtocolInternal::ParseErrorRecorder;
 
 class COMUIXMLPrivate
 {
@@ -103,7 +59,6 @@ public:
         , param(p)
         , parser(new ObjectParser(s))
         , settings(s)
-        , errors(parser.get())
     {
     }
 
@@ -223,8 +178,6 @@ public:
     QPointer<QObject> rootObject;
     std::unique_ptr<ObjectParser> parser;
     QPointer<ObjectSettings> settings;
-    QXmlSimpleReader reader;
-    ParseErrorRecorder errors;
     QByteArray dataOut;
     bool customUrl = false;
     bool exitFlag = false;
@@ -249,8 +202,6 @@ COMUIXML::COMUIXML(const COMUIXMLParam &param, ObjectSettings *settings, ZAVObje
     d->requestTimer = new QTimer(this);
     d->requestTimer->setSingleShot(true);
     connect(d->requestTimer, &QTimer::timeout, this, &COMUIXML::slotRequestTimeout);
-    d->reader.setContentHandler(d->parser.get());
-    d->reader.setErrorHandler(&d->errors);
 }
 
 COMUIXML::~COMUIXML()
@@ -518,10 +469,10 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(INFO, d->sessionId) << "New service data received.";
     ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::maskXmlSecrets(QString::fromUtf8(reply)) << "<<END";
 
-    QXmlInputSource source;
+    QByteArray input = reply;
     if (d->param.clientTransformation && reply.contains("<DataOut")) {
         QByteArray xsl;
-        QByteArray input;
+        input.clear();
         if (extractIncomingData(reply, d->dataOut, xsl)) {
             QString error;
             if (!transformIncomingData(d->dataOut, xsl, input, error)) {
@@ -529,41 +480,20 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
                 return;
             }
         }
-        source.setData(input);
-    } else {
-        source.setData(reply);
     }
 
     d->parser->setRootObject(nullptr);
-    d->errors.clear();
-    // The stream reader reads a reply several times faster; what it cannot read exactly as the
-    // simple reader does (malformed replies among them) still goes through the simple reader,
-    // which also words the errors.
-    bool parsed = false;
-    // A reply beyond the bounds reaches neither reader: the simple one would overflow its stack
-    // or hold the thread, and either would build a screen no one can use. The reading that
-    // builds the screen is held to them too.
-    QString parseError = ZAVXmlBounds::check(source.data());
-    if (parseError.isEmpty()) {
-        ZAVXmlBounds::Guard guard(d->parser.get());
-        switch (ZAVXmlPlainReader::read(source.data(), &guard)) {
-        case ZAVXmlPlainReader::Read:
-            parsed = true;
-            break;
-        case ZAVXmlPlainReader::StoppedByHandler:
-            parseError = guard.errorString();
-            break;
-        case ZAVXmlPlainReader::NeedsSaxReader:
-            d->reader.setContentHandler(&guard);
-            parsed = d->reader.parse(&source, false);
-            d->reader.setContentHandler(d->parser.get());
-            parseError = guard.refusal().isEmpty() ? d->errors.errorString() : guard.refusal();
-            break;
-        }
-    }
-    if (!parsed) {
+    // One reading into the object parser, the bounds counted as it reads: a reply beyond them
+    // builds nothing (a screen that deep or that wide is of no use to anyone).
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(d->parser.get(), input);
+    if (!read.ok) {
         // Whatever the parser built before the error is of no use to anyone.
         d->parser->deleteRootObject();
+        const QString parseError = read.line > 0 ? QStringLiteral("%1 (line %2, column %3)")
+                                                       .arg(read.errorString)
+                                                       .arg(read.line)
+                                                       .arg(read.column)
+                                                 : read.errorString;
         const QString text = QStringLiteral("Incoming data could not be parsed. Message: %1").arg(parseError);
         ZAVLOG(ERROR, d->sessionId) << text;
         d->emitControl(ZAVCOMControl::ErrorSignalisation, text);
@@ -588,7 +518,8 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(INFO, d->sessionId) << "Response COMUIXML, program: " << d->currentRequest.getProgramName();
     COMUIXMLData response = d->makeResponse();
     response.setObject(root);
-    response.setRawTelegram(source.data());
+    // The text as the reader decoded it.
+    response.setRawTelegram(ZAVXmlReader::decode(input));
     d->rootObject = nullptr;
     emit responseCOMUIXML(response);
 }

@@ -2,6 +2,7 @@
 
 #include "logmodule.h"
 #include "zavdatafolder.h"
+#include "zavxmlreader.h"
 
 #include <QColor>
 #include <QDir>
@@ -873,7 +874,7 @@ QDomDocument ZAVXml::domToDoc(const QDomElement &element)
     element.save(stream, -1);
     stream.flush();
     QDomDocument doc;
-    if (!doc.setContent(text, false))
+    if (!ZAVXmlReader::readDom(doc, text, false, nullptr))
         return QDomDocument();
     return doc;
 }
@@ -1071,7 +1072,7 @@ QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder, const 
     // load that completes: a broken file must not leave a half-merged cache that every later
     // call would return.
     QDomDocument base;
-    if (!base.setContent(&baseFile)) {
+    if (!ZAVXmlReader::readDom(base, &baseFile).ok) {
         ZAVLOG_GUI(FATAL, QStringLiteral("DURAVO")) << "Couldn't read objects.xml. Not a valid XML file?";
         return QDomDocument();
     }
@@ -1091,7 +1092,7 @@ QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder, const 
             continue;
         }
         QDomDocument ns;
-        if (!ns.setContent(&file)) {
+        if (!ZAVXmlReader::readDom(ns, &file).ok) {
             ZAVLOG_GUI(FATAL, QStringLiteral("DURAVO"))
                 << "Couldn't read " + fileName + ". Not a valid XML file?";
             return QDomDocument();
@@ -1153,7 +1154,7 @@ QDomDocument ZAVXml::readObjectAttributesFromFiles(const QString &folder, const 
         dump.write(text.toUtf8());
 
     QDomDocument cache;
-    cache.setContent(text);
+    ZAVXmlReader::readDom(cache, text);
     sDocObjectAttributes = cache;
     return sDocObjectAttributes;
 }
@@ -1199,7 +1200,7 @@ QDomDocument ZAVXml::getFormatTemplateDocument(const QDomDocument &document, con
     text.replace(QLatin1String("#DisplayXX#"), displayName);
 
     QDomDocument result;
-    if (!result.setContent(text))
+    if (!ZAVXmlReader::readDom(result, text).ok)
         return QDomDocument();
 
     const QDomElement part = getElementByPath(result.documentElement(), QStringLiteral("SUBDISPLAY_FMT_TO_TC"));

@@ -45,6 +45,9 @@ public:
         int entityDeclarations = 1024;
         // Characters one entity reference may expand to, entities within it included.
         qint64 entityCharacters = 64 * 1024;
+        // Characters an entity whose value refers to other entities may expand to: such
+        // entities are how bombs are built, so they get only a small budget.
+        qint64 nestedEntityCharacters = 1024;
         // Characters all entity references of the document expand to together.
         qint64 expandedCharacters = 1024 * 1024;
         // Bytes of the document (after decoding into UTF-8 where the parser does not read the
@@ -109,6 +112,10 @@ public:
     // result carries its errorString().
     static Result read(QXmlContentHandler *handler, const QByteArray &bytes, const Options &options = saxOptions());
     static Result read(QXmlContentHandler *handler, const QString &text, const Options &options = saxOptions());
+
+    // The document's text as the reader decodes it (the same decision of the encoding); a null
+    // string when the bytes cannot be read in the encoding they declare.
+    static QString decode(const QByteArray &bytes, const QByteArray &declaredCharset = QByteArray());
 
     // --- writing a DOM for a later reading ------------------------------------------------
     // The document as UTF-8 bytes whose declaration (if any) says UTF-8, so that reading them

@@ -1,0 +1,1096 @@
+#include "zavxmlreader.h"
+
+#include <QBuffer>
+#include <QDomImplementation>
+#include <QHash>
+#include <QIODevice>
+#include <QTextCodec>
+#include <QVector>
+
+// The library is built with document-type support; its header declares the functions of that
+// support (the entity-bomb guard among them) only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+// The SAX interfaces are deprecated in Qt 5.15; the screens' handlers are built on them.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+#include <QXmlAttributes>
+#include <QXmlContentHandler>
+#include <QXmlLocator>
+
+namespace {
+
+const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+// --- decoding ---------------------------------------------------------------------------------
+
+// What the parser is given: the bytes and the encoding it is told to read them in (it then
+// ignores the declaration's). Empty error when the text can be read.
+struct Prepared
+{
+    QByteArray bytes;
+    const char *encoding = "UTF-8";
+    QString error;
+};
+
+enum class Family { EightBit, Utf16LE, Utf16BE, Ebcdic };
+
+bool isXmlSpace(uint c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The characters of the XML declaration at the start of the text, as far as they are ASCII, up to
+// its closing '>' (however long its white space runs); empty when the text has none.
+QByteArray declarationText(const QByteArray &bytes, int from, Family family)
+{
+    QByteArray text;
+    const int size = bytes.size();
+    if (family == Family::Ebcdic) {
+        // Only the declaration is decoded here; the code page named in it decodes the rest.
+        QTextCodec *codec = QTextCodec::codecForName("IBM037");
+        if (!codec)
+            return text;
+        const int end = bytes.indexOf(char(0x6E), from); // '>' in EBCDIC
+        if (end < 0)
+            return text;
+        return codec->toUnicode(bytes.constData() + from, end + 1 - from).toLatin1();
+    }
+    const int step = family == Family::EightBit ? 1 : 2;
+    for (int i = from; i + step - 1 < size; i += step) {
+        uint c;
+        if (family == Family::EightBit)
+            c = uchar(bytes.at(i));
+        else if (family == Family::Utf16LE)
+            c = uchar(bytes.at(i)) | (uint(uchar(bytes.at(i + 1))) << 8);
+        else
+            c = (uint(uchar(bytes.at(i))) << 8) | uchar(bytes.at(i + 1));
+        if (c >= 0x80 || c == 0)
+            break;
+        text.append(char(c));
+        if (c == '>')
+            break;
+        if (text.size() == 5 && text != "<?xml")
+            return QByteArray();
+    }
+    if (!text.startsWith("<?xml") || text.size() < 6 || !isXmlSpace(uchar(text.at(5))))
+        return QByteArray();
+    return text;
+}
+
+// The value of the declaration's encoding pseudo-attribute; empty when it names none.
+QByteArray declaredEncoding(const QByteArray &declaration)
+{
+    int at = 5;
+    while (true) {
+        at = declaration.indexOf("encoding", at);
+        if (at < 0)
+            return QByteArray();
+        // Only as a name of its own, after white space.
+        if (!isXmlSpace(uchar(declaration.at(at - 1)))) {
+            at += 8;
+            continue;
+        }
+        int i = at + 8;
+        while (i < declaration.size() && isXmlSpace(uchar(declaration.at(i))))
+            ++i;
+        if (i >= declaration.size() || declaration.at(i) != '=') {
+            at += 8;
+            continue;
+        }
+        ++i;
+        while (i < declaration.size() && isXmlSpace(uchar(declaration.at(i))))
+            ++i;
+        if (i >= declaration.size() || (declaration.at(i) != '"' && declaration.at(i) != '\''))
+            return QByteArray();
+        const char quote = declaration.at(i);
+        const int end = declaration.indexOf(quote, i + 1);
+        if (end < 0)
+            return QByteArray();
+        return declaration.mid(i + 1, end - i - 1).trimmed();
+    }
+}
+
+// The parser's own name of an encoding it reads itself; null for the others.
+const char *nativeEncoding(const QByteArray &name)
+{
+    const QByteArray upper = name.toUpper();
+    if (upper == "UTF-8" || upper == "UTF8")
+        return "UTF-8";
+    if (upper == "ISO-8859-1" || upper == "ISO8859-1" || upper == "ISO_8859-1" || upper == "LATIN1"
+        || upper == "LATIN-1" || upper == "L1")
+        return "ISO-8859-1";
+    if (upper == "US-ASCII" || upper == "ASCII")
+        return "US-ASCII";
+    if (QTextCodec *codec = QTextCodec::codecForName(name)) {
+        switch (codec->mibEnum()) {
+        case 106:
+            return "UTF-8";
+        case 4:
+            return "ISO-8859-1";
+        case 3:
+            return "US-ASCII";
+        default:
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool isUtf16Name(const QByteArray &name)
+{
+    const QByteArray upper = name.toUpper();
+    return upper.startsWith("UTF-16") || upper.startsWith("UTF16") || upper == "UCS-2" || upper == "ISO-10646-UCS-2";
+}
+
+// Decides the encoding once: byte-order mark, else the byte pattern of a 16-bit or EBCDIC
+// declaration, else the declaration's encoding, else the transport's charset, else UTF-8.
+Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
+{
+    Prepared p;
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    const int n = bytes.size();
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        p.bytes = bytes.mid(3);
+        p.encoding = "UTF-8";
+        return p;
+    }
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        p.bytes = bytes.mid(2);
+        p.encoding = "UTF-16LE";
+        return p;
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        p.bytes = bytes.mid(2);
+        p.encoding = "UTF-16BE";
+        return p;
+    }
+    if (n >= 4 && b[0] == 0x3C && b[1] == 0 && b[2] == 0x3F && b[3] == 0) {
+        p.bytes = bytes;
+        p.encoding = "UTF-16LE";
+        return p;
+    }
+    if (n >= 4 && b[0] == 0 && b[1] == 0x3C && b[2] == 0 && b[3] == 0x3F) {
+        p.bytes = bytes;
+        p.encoding = "UTF-16BE";
+        return p;
+    }
+    const bool ebcdic = n >= 4 && b[0] == 0x4C && b[1] == 0x6F && b[2] == 0xA7 && b[3] == 0x94;
+    QByteArray name = declaredEncoding(declarationText(bytes, 0, ebcdic ? Family::Ebcdic : Family::EightBit));
+    if (name.isEmpty())
+        name = ebcdic ? QByteArray("IBM037") : declaredCharset.trimmed();
+    if (name.isEmpty()) {
+        p.bytes = bytes;
+        p.encoding = "UTF-8";
+        return p;
+    }
+    if (isUtf16Name(name)) {
+        // A 16-bit text starts with a byte-order mark or a 16-bit '<'; these bytes are not one.
+        p.error = QStringLiteral("the document declares the encoding %1 but is not written in it")
+                      .arg(QString::fromLatin1(name));
+        return p;
+    }
+    if (const char *native = nativeEncoding(name)) {
+        p.bytes = bytes;
+        p.encoding = native;
+        return p;
+    }
+    p.bytes = bytes;
+    p.encoding = "UTF-8";
+    if (QTextCodec *codec = QTextCodec::codecForName(name)) {
+        // Decoded here into UTF-8, which the parser is then told to read.
+        p.bytes = codec->toUnicode(bytes).toUtf8();
+    }
+    // An encoding nobody knows: read as UTF-8, as before.
+    return p;
+}
+
+// --- the reading ------------------------------------------------------------------------------
+
+// The characters of a UTF-8 run (its bytes that do not continue a character).
+qint64 characterCount(const char *s, int len)
+{
+    qint64 count = 0;
+    for (int i = 0; i < len; ++i)
+        count += (uchar(s[i]) & 0xC0) != 0x80;
+    return count;
+}
+
+bool isWhitespaceOnly(const QByteArray &utf8)
+{
+    // As QString::trimmed() sees it (Qt's readers drop such text): any ASCII character that is
+    // not a blank decides at once.
+    bool ascii = true;
+    for (char c : utf8) {
+        const uchar u = uchar(c);
+        if (u < 0x80) {
+            if (!(u == ' ' || (u >= 0x09 && u <= 0x0D)))
+                return false;
+        } else {
+            ascii = false;
+        }
+    }
+    if (ascii)
+        return true;
+    const QString text = QString::fromUtf8(utf8);
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// A name as read, cut once into prefix and local part.
+struct Name
+{
+    QString qName;
+    QString prefix;
+    QString local;
+    // For xmlns and xmlns:p: the prefix the declaration binds (empty for the default namespace).
+    bool declaration = false;
+    QString declaredPrefix;
+};
+
+class Locator : public QXmlLocator
+{
+public:
+    explicit Locator(XML_Parser parser)
+        : mParser(parser)
+    {
+    }
+    int columnNumber() const override { return int(XML_GetCurrentColumnNumber(mParser)) + 1; }
+    int lineNumber() const override { return int(XML_GetCurrentLineNumber(mParser)); }
+
+private:
+    XML_Parser mParser;
+};
+
+class Run
+{
+public:
+    Run(const ZAVXmlReader::Options &options, const char *encoding)
+        : mOptions(options)
+        , mBounds(options.bounds)
+        , mParser(XML_ParserCreate(encoding))
+        , mLocator(mParser)
+    {
+        XML_SetUserData(mParser, this);
+        XML_SetElementHandler(mParser, &Run::onStart, &Run::onEnd);
+        XML_SetCharacterDataHandler(mParser, &Run::onCharacters);
+        XML_SetProcessingInstructionHandler(mParser, &Run::onInstruction);
+        XML_SetCommentHandler(mParser, &Run::onComment);
+        XML_SetCdataSectionHandler(mParser, &Run::onCdataStart, &Run::onCdataEnd);
+        XML_SetXmlDeclHandler(mParser, &Run::onXmlDeclaration);
+        XML_SetStartDoctypeDeclHandler(mParser, &Run::onDoctype);
+        XML_SetEndDoctypeDeclHandler(mParser, &Run::onDoctypeEnd);
+        XML_SetEntityDeclHandler(mParser, &Run::onEntityDeclaration);
+        XML_SetSkippedEntityHandler(mParser, &Run::onSkippedEntity);
+        // Entities nobody declared are skipped, as Qt's readers did ("&nbsp;" in host text),
+        // rather than ending the reading.
+        XML_UseForeignDTD(mParser, XML_TRUE);
+        // The parser's own guard against entity bombs, on top of the bounds counted here: it
+        // counts markup that entities carry, too.
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(
+            mParser, (unsigned long long)std::max<qint64>(mBounds.expandedCharacters, 4096));
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(mParser, 100.0f);
+    }
+    ~Run() { XML_ParserFree(mParser); }
+
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    void setDom() { mDom = true; }
+    void setHandler(QXmlContentHandler *handler) { mHandler = handler; }
+
+    ZAVXmlReader::Result parse(const QByteArray &bytes)
+    {
+        ZAVXmlReader::Result result;
+        if (mHandler) {
+            mHandler->setDocumentLocator(&mLocator);
+            if (!mHandler->startDocument()) {
+                result.errorString = mHandler->errorString();
+                return result;
+            }
+        }
+        const XML_Status status = XML_Parse(mParser, bytes.constData(), bytes.size(), XML_TRUE);
+        if (status != XML_STATUS_OK || !mStop.isEmpty()) {
+            if (mStop.isEmpty()) {
+                const XML_Error code = XML_GetErrorCode(mParser);
+                if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
+                    result.refused = true;
+                    result.errorString = QStringLiteral("entities expand the document more than %1 times").arg(100);
+                } else {
+                    result.errorString = QString::fromUtf8(XML_ErrorString(code));
+                }
+                result.line = qint64(XML_GetErrorLineNumber(mParser));
+                result.column = qint64(XML_GetErrorColumnNumber(mParser)) + 1;
+            } else {
+                result.refused = mRefused;
+                result.errorString = mStop;
+                result.line = mStopLine;
+                result.column = mStopColumn;
+            }
+            return result;
+        }
+        if (mHandler && !mHandler->endDocument()) {
+            result.errorString = mHandler->errorString();
+            return result;
+        }
+        result.ok = true;
+        return result;
+    }
+
+    QDomDocument document() const { return mDocument; }
+
+private:
+    // --- stopping -------------------------------------------------------------------------
+    void stop(const QString &why, bool refused)
+    {
+        if (!mStop.isEmpty())
+            return;
+        mStop = why.isEmpty() ? QStringLiteral("the reading was stopped") : why;
+        mRefused = refused;
+        mStopLine = qint64(XML_GetCurrentLineNumber(mParser));
+        mStopColumn = qint64(XML_GetCurrentColumnNumber(mParser)) + 1;
+        XML_StopParser(mParser, XML_FALSE);
+    }
+    void refuse(const QString &why) { stop(why, true); }
+    bool stopped() const { return !mStop.isEmpty(); }
+    // The handler said no: its own words.
+    void handlerStopped() { stop(mHandler->errorString(), false); }
+
+    // --- names ----------------------------------------------------------------------------
+    // The name, cut once. Documents use a few dozen names over and over; those are kept for the
+    // whole reading. Beyond kNamesKept distinct names (tens of thousands of them are an attack,
+    // not a screen) a name is made for its start tag alone and lives until the next one.
+    const Name *name(const XML_Char *raw)
+    {
+        const QByteArray key = QByteArray::fromRawData(raw, int(std::strlen(raw)));
+        auto it = mNames.constFind(key);
+        if (it != mNames.constEnd())
+            return &it.value();
+        Name *n;
+        if (mNames.size() < kNamesKept) {
+            n = &mNames[QByteArray(raw)];
+        } else {
+            // Reserved for every name of the tag before the first is made: the pointers stay.
+            Q_ASSERT(mScratch.size() < mScratch.capacity());
+            mScratch.append(Name());
+            n = &mScratch.last();
+        }
+        n->qName = QString::fromUtf8(key);
+        const int colon = n->qName.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            n->prefix = n->qName.left(colon);
+            n->local = n->qName.mid(colon + 1);
+        } else {
+            n->local = n->qName;
+        }
+        if (n->qName == QLatin1String("xmlns")) {
+            n->declaration = true;
+        } else if (n->prefix == QLatin1String("xmlns")) {
+            n->declaration = true;
+            n->declaredPrefix = n->local;
+        }
+        return n;
+    }
+
+    // The namespace bound to the prefix at this point; null when none is.
+    QString namespaceOf(const QString &prefix) const
+    {
+        for (int i = mBindings.size() - 1; i >= 0; --i) {
+            if (mBindings.at(i).prefix == prefix)
+                return mBindings.at(i).uri;
+        }
+        if (prefix == QLatin1String("xml"))
+            return kXmlNamespace;
+        return QString();
+    }
+
+    // --- text -----------------------------------------------------------------------------
+    bool countExpansion(const XML_Char *s, int len)
+    {
+        // Without entities the text read is never longer than the bytes read so far: what
+        // lies beyond them, entities expanded to.
+        mCharacters += characterCount(s, len);
+        if (mCharacters > mBounds.expandedCharacters) {
+            const XML_Index index = XML_GetCurrentByteIndex(mParser);
+            const qint64 read = index < 0 ? 0 : qint64(index) + XML_GetCurrentByteCount(mParser);
+            if (mCharacters - read > mBounds.expandedCharacters) {
+                refuse(QStringLiteral("entities expand to more than %1 characters").arg(mBounds.expandedCharacters));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void flushText()
+    {
+        if (mText.isEmpty() && !mCdata)
+            return;
+        if (mDepth == 0) {
+            mText.clear();
+            return;
+        }
+        if (!mCdata && !mOptions.whitespaceOnlyText && isWhitespaceOnly(mText)) {
+            mText.clear();
+            return;
+        }
+        const QString text = QString::fromUtf8(mText);
+        mText.clear();
+        if (mDom) {
+            if (mCdata)
+                mNodes.last().appendChild(mDocument.createCDATASection(text));
+            else
+                mNodes.last().appendChild(mDocument.createTextNode(text));
+        } else if (mHandler && !text.isEmpty()) {
+            if (!mHandler->characters(text))
+                handlerStopped();
+        }
+    }
+
+    // --- the document node ----------------------------------------------------------------
+    void ensureDocument()
+    {
+        if (mDocumentMade || !mDom)
+            return;
+        mDocumentMade = true;
+        mDocument = QDomDocument(QString());
+        mNodes.append(mDocument);
+        addDeclaration();
+    }
+    void addDeclaration()
+    {
+        if (mDeclaration.isEmpty())
+            return;
+        mDocument.appendChild(mDocument.createProcessingInstruction(QStringLiteral("xml"), mDeclaration));
+    }
+
+    // --- callbacks ------------------------------------------------------------------------
+    static void onXmlDeclaration(void *data, const XML_Char *version, const XML_Char *encoding, int standalone)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (!version || self->stopped())
+            return;
+        // Reported as Qt's readers report it: a processing instruction "xml".
+        QString text = QStringLiteral("version='%1'").arg(QString::fromUtf8(version));
+        if (encoding)
+            text += QStringLiteral(" encoding='%1'").arg(QString::fromUtf8(encoding));
+        if (standalone == 1)
+            text += QStringLiteral(" standalone='yes'");
+        else if (standalone == 0)
+            text += QStringLiteral(" standalone='no'");
+        if (self->mDom) {
+            self->mDeclaration = text;
+        } else if (self->mHandler && !self->mHandler->processingInstruction(QStringLiteral("xml"), text)) {
+            self->handlerStopped();
+        }
+    }
+
+    static void onDoctype(void *data, const XML_Char *doctypeName, const XML_Char *sysid, const XML_Char *pubid,
+                          int)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped() || !self->mDom || self->mDocumentMade)
+            return;
+        self->mDocumentMade = true;
+        QDomImplementation implementation;
+        self->mDocument = QDomDocument(implementation.createDocumentType(
+            QString::fromUtf8(doctypeName), pubid ? QString::fromUtf8(pubid) : QString(),
+            sysid ? QString::fromUtf8(sysid) : QString()));
+        self->mNodes.append(self->mDocument);
+        self->addDeclaration();
+    }
+
+    static void onEntityDeclaration(void *data, const XML_Char *entityName, int isParameterEntity,
+                                    const XML_Char *value, int valueLength, const XML_Char *, const XML_Char *,
+                                    const XML_Char *, const XML_Char *)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        if (++self->mEntityDeclarations > self->mBounds.entityDeclarations) {
+            self->refuse(QStringLiteral("more than %1 entity declarations").arg(self->mBounds.entityDeclarations));
+            return;
+        }
+        if (isParameterEntity || !value)
+            return;
+        Entity entity;
+        entity.value = QByteArray(value, valueLength);
+        const QByteArray key(entityName);
+        if (!self->mEntities.contains(key))
+            self->mEntities.insert(key, entity);
+    }
+
+    // The entities are known once the document type ends: what each expands to is counted
+    // before any of them is used in the document.
+    static void onDoctypeEnd(void *data)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (!self->stopped())
+            self->measureEntities();
+    }
+
+    static void onStart(void *data, const XML_Char *rawName, const XML_Char **atts)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (!self->stopped())
+            self->startElement(rawName, atts);
+    }
+    static void onEnd(void *data, const XML_Char *)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (!self->stopped())
+            self->endElement();
+    }
+    static void onCharacters(void *data, const XML_Char *s, int len)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped() || !self->countExpansion(s, len))
+            return;
+        self->mText.append(s, len);
+    }
+    static void onCdataStart(void *data)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        self->flushText();
+        self->mCdata = true;
+    }
+    static void onCdataEnd(void *data)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        self->flushText();
+        self->mCdata = false;
+    }
+    static void onComment(void *data, const XML_Char *text)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        self->flushText();
+        if (!self->mDom || self->stopped())
+            return;
+        self->ensureDocument();
+        self->mNodes.last().appendChild(self->mDocument.createComment(QString::fromUtf8(text)));
+    }
+    static void onInstruction(void *data, const XML_Char *target, const XML_Char *text)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        self->flushText();
+        if (self->stopped())
+            return;
+        const QString t = QString::fromUtf8(target);
+        const QString d = QString::fromUtf8(text);
+        if (self->mDom) {
+            self->ensureDocument();
+            self->mNodes.last().appendChild(self->mDocument.createProcessingInstruction(t, d));
+        } else if (self->mHandler && !self->mHandler->processingInstruction(t, d)) {
+            self->handlerStopped();
+        }
+    }
+    // An entity nobody declared: Qt's DOM kept an empty reference to it in the text, its
+    // simple reader reported it; both are kept.
+    static void onSkippedEntity(void *data, const XML_Char *entityName, int isParameterEntity)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped() || isParameterEntity || self->mDepth == 0)
+            return;
+        self->flushText();
+        if (self->stopped())
+            return;
+        const QString name = QString::fromUtf8(entityName);
+        if (self->mDom)
+            self->mNodes.last().appendChild(self->mDocument.createEntityReference(name));
+        else if (self->mHandler && !self->mHandler->skippedEntity(name))
+            self->handlerStopped();
+    }
+
+    void startElement(const XML_Char *rawName, const XML_Char **atts)
+    {
+        flushText();
+        if (stopped())
+            return;
+        if (mDepth >= mBounds.levels) {
+            refuse(QStringLiteral("elements nested deeper than %1 levels").arg(mBounds.levels));
+            return;
+        }
+        int count = 0;
+        while (atts[2 * count])
+            ++count;
+        if (count > mBounds.attributes) {
+            refuse(QStringLiteral("a start tag carries more than %1 attributes").arg(mBounds.attributes));
+            return;
+        }
+        // The namespace declarations of the tag: counted whether or not names are resolved.
+        const int scopeFrom = mBindings.size();
+        mAttributeNames.resize(count);
+        mScratch.clear();
+        mScratch.reserve(count + 1);
+        bool declares = false;
+        for (int i = 0; i < count; ++i) {
+            const Name &attribute = *name(atts[2 * i]);
+            mAttributeNames[i] = &attribute;
+            if (!countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
+                return;
+            if (!attribute.declaration)
+                continue;
+            declares = true;
+            const QString uri = QString::fromUtf8(atts[2 * i + 1]);
+            bool repeated = false;
+            for (int b = mBindings.size() - 1; b >= 0; --b) {
+                if (mBindings.at(b).prefix == attribute.declaredPrefix) {
+                    // The same binding again (in scope or on this tag) changes nothing; another
+                    // one on the same tag replaces this tag's.
+                    repeated = mBindings.at(b).uri == uri;
+                    if (!repeated && b >= scopeFrom) {
+                        mBindings[b].uri = uri;
+                        repeated = true;
+                    }
+                    break;
+                }
+            }
+            if (repeated)
+                continue;
+            if (mBindings.size() >= mBounds.namespaceBindings) {
+                refuse(QStringLiteral("more than %1 namespace declarations in scope").arg(mBounds.namespaceBindings));
+                return;
+            }
+            mBindings.append({attribute.declaredPrefix, uri});
+        }
+        const Name &element = *name(rawName);
+        Open open;
+        open.qName = element.qName;
+        open.local = element.local;
+        open.scopeFrom = scopeFrom;
+        open.declares = declares;
+        const bool ns = mOptions.namespaceProcessing;
+        if (ns)
+            open.uri = namespaceOf(element.prefix);
+        ++mDepth;
+        if (mDom) {
+            ensureDocument();
+            QDomElement node = ns ? mDocument.createElementNS(open.uri, element.qName)
+                                  : mDocument.createElement(element.qName);
+            for (int i = 0; i < count; ++i) {
+                const Name &attribute = *mAttributeNames.at(i);
+                const QString value = QString::fromUtf8(atts[2 * i + 1]);
+                if (!ns) {
+                    node.setAttribute(attribute.qName, value);
+                } else if (!attribute.declaration) {
+                    node.setAttributeNS(attribute.prefix.isEmpty() ? QString() : namespaceOf(attribute.prefix),
+                                        attribute.qName, value);
+                }
+            }
+            mNodes.last().appendChild(node);
+            mNodes.append(node);
+        } else if (mHandler) {
+            mAttributes.clear();
+            for (int i = 0; i < count; ++i) {
+                const Name &attribute = *mAttributeNames.at(i);
+                const QString value = QString::fromUtf8(atts[2 * i + 1]);
+                if (!ns) {
+                    mAttributes.append(attribute.qName, QString(), QString(), value);
+                } else if (attribute.declaration) {
+                    if (!mHandler->startPrefixMapping(attribute.declaredPrefix, value)) {
+                        handlerStopped();
+                        return;
+                    }
+                } else {
+                    mAttributes.append(attribute.qName,
+                                       attribute.prefix.isEmpty() ? QString() : namespaceOf(attribute.prefix),
+                                       attribute.local, value);
+                }
+            }
+            const bool accepted = ns ? mHandler->startElement(open.uri, element.local, element.qName, mAttributes)
+                                     : mHandler->startElement(QString(), QString(), element.qName, mAttributes);
+            if (!accepted) {
+                mOpen.append(open);
+                handlerStopped();
+                return;
+            }
+        }
+        mOpen.append(open);
+    }
+
+    void endElement()
+    {
+        flushText();
+        if (stopped() || mOpen.isEmpty())
+            return;
+        const Open open = mOpen.takeLast();
+        --mDepth;
+        if (mDom) {
+            mNodes.removeLast();
+        } else if (mHandler) {
+            const bool ns = mOptions.namespaceProcessing;
+            const bool accepted = ns ? mHandler->endElement(open.uri, open.local, open.qName)
+                                     : mHandler->endElement(QString(), QString(), open.qName);
+            if (!accepted) {
+                handlerStopped();
+                return;
+            }
+        }
+        if (open.declares) {
+            QStringList ended;
+            if (mHandler && mOptions.namespaceProcessing) {
+                for (int b = open.scopeFrom; b < mBindings.size(); ++b)
+                    ended.append(mBindings.at(b).prefix);
+            }
+            mBindings.resize(open.scopeFrom);
+            if (!ended.isEmpty()) {
+                // As Qt's reader reports them: prefixes no longer bound at all, in their order.
+                std::sort(ended.begin(), ended.end());
+                for (const QString &prefix : qAsConst(ended)) {
+                    if (prefix.isEmpty() || !namespaceOf(prefix).isNull())
+                        continue;
+                    if (!mHandler->endPrefixMapping(prefix)) {
+                        handlerStopped();
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    // What each entity of the document type expands to, entities within it included; refuses
+    // the document type when one expands too far, or refers to others and expands beyond the
+    // small budget of such entities, or they nest too deep.
+    void measureEntities()
+    {
+        enum { Unseen, Measuring, Measured };
+        const qint64 cap = mBounds.entityCharacters + 1;
+        struct Frame
+        {
+            QByteArray name;
+            int at = 0;
+            qint64 size = 0;
+        };
+        for (auto it = mEntities.begin(); it != mEntities.end() && !stopped(); ++it) {
+            if (it.value().state == Measured)
+                continue;
+            QVector<Frame> stack;
+            stack.append({it.key(), 0, 0});
+            it.value().state = Measuring;
+            while (!stack.isEmpty() && !stopped()) {
+                Frame &frame = stack.last();
+                Entity &entity = mEntities[frame.name];
+                const QByteArray &value = entity.value;
+                bool descended = false;
+                while (frame.at < value.size()) {
+                    const int amp = value.indexOf('&', frame.at);
+                    if (amp < 0) {
+                        frame.size += characterCount(value.constData() + frame.at, value.size() - frame.at);
+                        frame.at = value.size();
+                        break;
+                    }
+                    frame.size += characterCount(value.constData() + frame.at, amp - frame.at);
+                    const int semicolon = value.indexOf(';', amp);
+                    if (semicolon < 0 || value.at(amp + 1) == '#') {
+                        frame.size += 1;
+                        frame.at = amp + 1;
+                        continue;
+                    }
+                    const QByteArray ref = value.mid(amp + 1, semicolon - amp - 1);
+                    auto found = mEntities.find(ref);
+                    if (found == mEntities.end()) {
+                        // A predefined entity is one character; an unknown one is skipped.
+                        frame.size += 1;
+                        frame.at = semicolon + 1;
+                        continue;
+                    }
+                    entity.nested = true;
+                    if (found.value().state == Measured) {
+                        frame.size += found.value().size;
+                        frame.at = semicolon + 1;
+                        continue;
+                    }
+                    if (found.value().state == Measuring) {
+                        // An entity that refers to itself never ends.
+                        refuse(QStringLiteral("an entity refers to itself"));
+                        return;
+                    }
+                    if (stack.size() >= kEntityNesting) {
+                        refuse(QStringLiteral("entities nested deeper than %1 levels").arg(kEntityNesting));
+                        return;
+                    }
+                    found.value().state = Measuring;
+                    frame.at = amp;
+                    stack.append({ref, 0, 0});
+                    descended = true;
+                    break;
+                }
+                if (descended)
+                    continue;
+                // This entity is measured.
+                Frame done = stack.takeLast();
+                Entity &measured = mEntities[done.name];
+                measured.size = std::min(done.size, cap);
+                measured.state = Measured;
+                if (measured.size > mBounds.entityCharacters) {
+                    refuse(QStringLiteral("an entity expands to more than %1 characters").arg(mBounds.entityCharacters));
+                    return;
+                }
+                if (measured.nested && measured.size > mBounds.nestedEntityCharacters) {
+                    refuse(QStringLiteral("an entity that refers to other entities expands to more than %1 characters")
+                               .arg(mBounds.nestedEntityCharacters));
+                    return;
+                }
+                if (!stack.isEmpty()) {
+                    Frame &parent = stack.last();
+                    parent.size += measured.size;
+                    const QByteArray &parentValue = mEntities[parent.name].value;
+                    parent.at = parentValue.indexOf(';', parent.at) + 1;
+                }
+            }
+        }
+    }
+
+    struct Binding
+    {
+        QString prefix;
+        QString uri;
+    };
+    struct Open
+    {
+        QString qName;
+        QString local;
+        QString uri;
+        int scopeFrom = 0;
+        bool declares = false;
+    };
+    struct Entity
+    {
+        QByteArray value;
+        qint64 size = 0;
+        int state = 0;
+        bool nested = false;
+    };
+    static constexpr int kEntityNesting = 32;
+    static constexpr int kNamesKept = 4096;
+
+    const ZAVXmlReader::Options &mOptions;
+    const ZAVXmlReader::Bounds mBounds;
+    XML_Parser mParser;
+    Locator mLocator;
+    bool mDom = false;
+    QXmlContentHandler *mHandler = nullptr;
+
+    QString mStop;
+    bool mRefused = false;
+    qint64 mStopLine = 0;
+    qint64 mStopColumn = 0;
+
+    QHash<QByteArray, Name> mNames;
+    QVector<Name> mScratch;
+    QVector<const Name *> mAttributeNames;
+    QVector<Binding> mBindings;
+    QVector<Open> mOpen;
+    int mDepth = 0;
+    QXmlAttributes mAttributes;
+
+    QByteArray mText;
+    bool mCdata = false;
+    qint64 mCharacters = 0;
+
+    int mEntityDeclarations = 0;
+    QHash<QByteArray, Entity> mEntities;
+
+    QDomDocument mDocument;
+    bool mDocumentMade = false;
+    QVector<QDomNode> mNodes;
+    QString mDeclaration;
+};
+
+ZAVXmlReader::Result tooLarge(const ZAVXmlReader::Bounds &bounds)
+{
+    ZAVXmlReader::Result result;
+    result.refused = true;
+    result.errorString = QStringLiteral("a document of more than %1 bytes").arg(bounds.documentBytes);
+    return result;
+}
+
+ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *handler, const Prepared &prepared,
+                                  const ZAVXmlReader::Options &options)
+{
+    ZAVXmlReader::Result result;
+    if (!prepared.error.isEmpty()) {
+        result.errorString = prepared.error;
+        result.line = 1;
+        result.column = 1;
+        return result;
+    }
+    if (prepared.bytes.size() > options.bounds.documentBytes)
+        return tooLarge(options.bounds);
+    Run run(options, prepared.encoding);
+    if (document)
+        run.setDom();
+    else
+        run.setHandler(handler);
+    result = run.parse(prepared.bytes);
+    if (document)
+        *document = result.ok ? run.document() : QDomDocument();
+    // A document without a single element is no document.
+    if (document && result.ok && document->documentElement().isNull()) {
+        *document = QDomDocument();
+        result.ok = false;
+        result.errorString = QStringLiteral("no element found");
+    }
+    return result;
+}
+
+bool legacy(const ZAVXmlReader::Result &result, QString *errorMessage, int *errorLine, int *errorColumn)
+{
+    if (errorMessage)
+        *errorMessage = result.errorString;
+    if (errorLine)
+        *errorLine = int(result.line);
+    if (errorColumn)
+        *errorColumn = int(result.column);
+    return result.ok;
+}
+
+} // namespace
+
+ZAVXmlReader::Bounds ZAVXmlReader::domBounds()
+{
+    Bounds bounds;
+    bounds.levels = 256;
+    return bounds;
+}
+
+ZAVXmlReader::Bounds ZAVXmlReader::saxBounds()
+{
+    return Bounds();
+}
+
+ZAVXmlReader::Options ZAVXmlReader::domOptions(bool namespaceProcessing)
+{
+    Options options;
+    options.bounds = domBounds();
+    options.namespaceProcessing = namespaceProcessing;
+    options.whitespaceOnlyText = false;
+    return options;
+}
+
+ZAVXmlReader::Options ZAVXmlReader::saxOptions(bool namespaceProcessing)
+{
+    Options options;
+    options.bounds = saxBounds();
+    options.namespaceProcessing = namespaceProcessing;
+    options.whitespaceOnlyText = true;
+    return options;
+}
+
+ZAVXmlReader::Result ZAVXmlReader::readDom(QDomDocument &document, const QByteArray &bytes, const Options &options)
+{
+    if (bytes.size() > options.bounds.documentBytes) {
+        document = QDomDocument();
+        return tooLarge(options.bounds);
+    }
+    return readPrepared(&document, nullptr, prepare(bytes, options.declaredCharset), options);
+}
+
+ZAVXmlReader::Result ZAVXmlReader::readDom(QDomDocument &document, const QString &text, const Options &options)
+{
+    Prepared prepared;
+    prepared.bytes = text.toUtf8();
+    prepared.encoding = "UTF-8";
+    return readPrepared(&document, nullptr, prepared, options);
+}
+
+ZAVXmlReader::Result ZAVXmlReader::readDom(QDomDocument &document, QIODevice *device, const Options &options)
+{
+    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) {
+        document = QDomDocument();
+        Result result;
+        result.errorString = QStringLiteral("the document cannot be opened");
+        return result;
+    }
+    const QByteArray bytes = device->read(options.bounds.documentBytes + 1);
+    return readDom(document, bytes, options);
+}
+
+bool ZAVXmlReader::readDom(QDomDocument &document, const QByteArray &bytes, bool namespaceProcessing,
+                           QString *errorMessage, int *errorLine, int *errorColumn)
+{
+    return legacy(readDom(document, bytes, domOptions(namespaceProcessing)), errorMessage, errorLine, errorColumn);
+}
+
+bool ZAVXmlReader::readDom(QDomDocument &document, const QString &text, bool namespaceProcessing,
+                           QString *errorMessage, int *errorLine, int *errorColumn)
+{
+    return legacy(readDom(document, text, domOptions(namespaceProcessing)), errorMessage, errorLine, errorColumn);
+}
+
+bool ZAVXmlReader::readDom(QDomDocument &document, QIODevice *device, bool namespaceProcessing,
+                           QString *errorMessage, int *errorLine, int *errorColumn)
+{
+    return legacy(readDom(document, device, domOptions(namespaceProcessing)), errorMessage, errorLine, errorColumn);
+}
+
+ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QByteArray &bytes, const Options &options)
+{
+    if (bytes.size() > options.bounds.documentBytes)
+        return tooLarge(options.bounds);
+    return readPrepared(nullptr, handler, prepare(bytes, options.declaredCharset), options);
+}
+
+ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QString &text, const Options &options)
+{
+    Prepared prepared;
+    prepared.bytes = text.toUtf8();
+    prepared.encoding = "UTF-8";
+    return readPrepared(nullptr, handler, prepared, options);
+}
+
+QString ZAVXmlReader::decode(const QByteArray &bytes, const QByteArray &declaredCharset)
+{
+    const Prepared prepared = prepare(bytes, declaredCharset);
+    if (!prepared.error.isEmpty())
+        return QString();
+    const QByteArray encoding(prepared.encoding);
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
+        QTextCodec *codec = QTextCodec::codecForName(encoding);
+        return codec ? codec->toUnicode(prepared.bytes) : QString();
+    }
+    if (encoding == "ISO-8859-1" || encoding == "US-ASCII")
+        return QString::fromLatin1(prepared.bytes);
+    return QString::fromUtf8(prepared.bytes);
+}
+
+QByteArray ZAVXmlReader::toUtf8(const QDomDocument &document, int indent)
+{
+    QString text = document.toString(indent);
+    // The declaration is written as the document holds it: its encoding now says UTF-8.
+    if (text.startsWith(QLatin1String("<?xml"))) {
+        const int end = text.indexOf(QLatin1String("?>"));
+        const int at = text.indexOf(QLatin1String("encoding"));
+        if (at > 0 && end > at) {
+            int i = at + 8;
+            while (i < end && text.at(i) != QLatin1Char('"') && text.at(i) != QLatin1Char('\''))
+                ++i;
+            if (i < end) {
+                const QChar quote = text.at(i);
+                const int close = text.indexOf(quote, i + 1);
+                if (close > i && close < end)
+                    text.replace(i + 1, close - i - 1, QStringLiteral("UTF-8"));
+            }
+        }
+    }
+    return text.toUtf8();
+}
+
+QT_WARNING_POP

@@ -1,0 +1,791 @@
+// The one reader of XML: valid documents give the tree and the events Qt's readers gave (names,
+// attributes, text, namespaces, in every encoding a host or a file uses); every input that once
+// crashed or held a reader is refused in time, with the bound it broke and no partial result;
+// reading time grows with the document, not faster.
+
+#include "zavxmlreader.h"
+
+#include "domdocumentextremes.h"
+#include "hostreplyextremes.h"
+#include "saxrecorder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <zlib.h>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
+namespace {
+
+const QString kFindings = QStringLiteral(FINDINGS_DIR);
+const QString kProject = QStringLiteral(PROJECT_DIR);
+
+QByteArray gunzip(const QByteArray &compressed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, int(sizeof chunk - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// A finding's input as the route reads it: unpacked, without the kind byte of a drop input.
+QByteArray finding(const QString &name)
+{
+    QFile file(kFindings + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (name.endsWith(QLatin1String(".gz")))
+        bytes = gunzip(bytes);
+    if (name.contains(QLatin1String(".bin")))
+        bytes.remove(0, 1);
+    return bytes;
+}
+
+// The tree below the node as lines, written without recursion: kind, name, namespace, local
+// name, attributes (sorted), value. Adjacent text is joined (readers cut it in different
+// places) and empty text left out.
+QStringList describe(const QDomNode &top)
+{
+    QStringList lines;
+    struct Step
+    {
+        QDomNode node;
+        int depth;
+    };
+    QVector<Step> stack;
+    for (QDomNode n = top.lastChild(); !n.isNull(); n = n.previousSibling())
+        stack.append({n, 0});
+    QString pendingText;
+    int pendingDepth = -1;
+    auto flush = [&] {
+        if (!pendingText.isEmpty())
+            lines << QStringLiteral("%1text %2").arg(QString(pendingDepth, QLatin1Char(' ')), pendingText);
+        pendingText.clear();
+        pendingDepth = -1;
+    };
+    while (!stack.isEmpty()) {
+        const Step step = stack.takeLast();
+        const QDomNode &n = step.node;
+        const QString indent(step.depth, QLatin1Char(' '));
+        if (n.nodeType() == QDomNode::TextNode) {
+            if (pendingDepth != step.depth)
+                flush();
+            pendingDepth = step.depth;
+            pendingText += n.nodeValue();
+            continue;
+        }
+        flush();
+        switch (n.nodeType()) {
+        case QDomNode::ElementNode: {
+            QString line = QStringLiteral("%1element %2 {%3} %4 prefix=%5")
+                               .arg(indent, n.nodeName(), n.namespaceURI(), n.localName(), n.prefix());
+            QStringList attributes;
+            const QDomNamedNodeMap map = n.attributes();
+            for (int i = 0; i < map.count(); ++i) {
+                const QDomNode a = map.item(i);
+                attributes << QStringLiteral("%1 {%2} %3=\"%4\"").arg(a.nodeName(), a.namespaceURI(), a.localName(),
+                                                                     a.nodeValue());
+            }
+            attributes.sort();
+            lines << line + QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
+            break;
+        }
+        case QDomNode::CDATASectionNode:
+            lines << indent + QStringLiteral("cdata ") + n.nodeValue();
+            break;
+        case QDomNode::CommentNode:
+            lines << indent + QStringLiteral("comment ") + n.nodeValue();
+            break;
+        case QDomNode::ProcessingInstructionNode:
+            lines << indent + QStringLiteral("pi %1 %2").arg(n.nodeName(), n.nodeValue());
+            break;
+        case QDomNode::EntityReferenceNode:
+            lines << indent + QStringLiteral("entity reference ") + n.nodeName();
+            break;
+        default:
+            lines << indent + QStringLiteral("node %1 %2").arg(n.nodeType()).arg(n.nodeName());
+            break;
+        }
+        for (QDomNode c = n.lastChild(); !c.isNull(); c = c.previousSibling())
+            stack.append({c, step.depth + 1});
+    }
+    flush();
+    return lines;
+}
+
+QStringList describe(const QDomDocument &document)
+{
+    QStringList lines = describe(static_cast<const QDomNode &>(document));
+    lines.prepend(QStringLiteral("doctype %1 %2 %3")
+                      .arg(document.doctype().name(), document.doctype().publicId(), document.doctype().systemId()));
+    return lines;
+}
+
+// Every XML file of the demo host, the language files, the start centre's plug-in list, the
+// screen designer's catalogue and the tests' fixtures.
+QStringList validFiles()
+{
+    QStringList files;
+    for (const QString &folder : {QStringLiteral("tools/hostsim/demo"), QStringLiteral("LANG"),
+                                  QStringLiteral("tests/ZAVVOG/fixtures"), QStringLiteral("tests/Duravo/TRANSLATION"),
+                                  QStringLiteral("tests/Duravo/CONFIG"), QStringLiteral("PLUGINS/Scenor"),
+                                  QStringLiteral("tests/fuzz/corpus")}) {
+        QDirIterator it(kProject + QLatin1Char('/') + folder, {QStringLiteral("*.xml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files << kProject + QStringLiteral("/Marvolt/ZAVPLUGIN_CFG.xml");
+    files.sort();
+    return files;
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QTextCodec *codec = QTextCodec::codecForName(littleEndian ? "UTF-16LE" : "UTF-16BE");
+    return QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF") + codec->fromUnicode(text);
+}
+
+enum class Route { Dom, Sax };
+
+// What the layer makes of the bytes on one route, and how long it took.
+struct Reading
+{
+    ZAVXmlReader::Result result;
+    QDomDocument document;
+    QStringList events;
+    qint64 ms = 0;
+};
+
+Reading readOn(Route route, const QByteArray &bytes)
+{
+    Reading reading;
+    QElapsedTimer timer;
+    timer.start();
+    if (route == Route::Dom) {
+        reading.result = ZAVXmlReader::readDom(reading.document, bytes);
+    } else {
+        ZavTest::SaxRecorder recorder;
+        reading.result = ZAVXmlReader::read(&recorder, bytes);
+        reading.events = recorder.log;
+    }
+    reading.ms = timer.elapsed();
+    return reading;
+}
+
+// The fastest of a few readings (other processes of a loaded machine only ever add time).
+qint64 fastestNs(Route route, const QByteArray &bytes, int repeats = 5)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        readOn(route, bytes);
+        best = qMin(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+
+class TestZavXmlReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameTreeAsQtsDom_data();
+    void sameTreeAsQtsDom();
+    void sameEventsAsQtsSimpleReader_data();
+    void sameEventsAsQtsSimpleReader();
+    void encodings_data();
+    void encodings();
+    void prefixMappings();
+    void refusedInTime_data();
+    void refusedInTime();
+    void boundsAtTheirLimit_data();
+    void boundsAtTheirLimit();
+    void entityBudgets_data();
+    void entityBudgets();
+    void noPartialResult();
+    void handlerStops();
+    void writtenOutAndReadAgain_data();
+    void writtenOutAndReadAgain();
+    void settersAndDevices();
+    void growth_data();
+    void growth();
+};
+
+void TestZavXmlReader::sameTreeAsQtsDom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("namespaceProcessing");
+    for (const QString &file : validFiles()) {
+        QFile f(file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
+        const QByteArray bytes = f.readAll();
+        const QString name = QDir(kProject).relativeFilePath(file);
+        QTest::addRow("%s", qPrintable(name)) << bytes << false;
+        QTest::addRow("%s, namespaces", qPrintable(name)) << bytes << true;
+    }
+    const QByteArray nbsp = "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r><a>x&nbsp;y</a><b t=\"&nbsp;1\">&nbsp;</b></r>";
+    QTest::newRow("&nbsp; declared as a character reference") << nbsp << false;
+    QTest::newRow("&nbsp; declared as a character reference, namespaces") << nbsp << true;
+    const QByteArray sameDefault =
+        "<r xmlns=\"urn:a\"><s xmlns=\"urn:a\"><t xmlns=\"urn:a\" a=\"1\"/></s><u xmlns=\"urn:b\"><v/></u><w/></r>";
+    QTest::newRow("the same default namespace on nested levels") << sameDefault << true;
+    QTest::newRow("the same default namespace on nested levels, no namespaces") << sameDefault << false;
+    QTest::newRow("prefixes, attributes and the xml prefix")
+        << QByteArray("<p:r xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" q:a=\"1\" b=\"2\" xml:lang=\"de\">"
+                      "<q:s p:c=\"3\"/><t xmlns=\"urn:d\"/></p:r>")
+        << true;
+    QTest::newRow("an undeclared &nbsp; is skipped") << QByteArray("<r>a&nbsp;b<c>&nbsp;</c></r>") << false;
+    QTest::newRow("declaration, document type, comments, instructions, CDATA")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!DOCTYPE r>\n<!-- c -->"
+                      "<?pi data?><r><!--in--><![CDATA[ <x> ]]>t<?q d?></r><!--after-->")
+        << false;
+    QTest::newRow("white space only text is dropped, text around it kept")
+        << QByteArray("<r>\n  <a> x </a>\n  <b>\t</b> <c/>y\n</r>") << false;
+    // (Qt's reader cuts a reference beyond the 16-bit plane to 16 bits; the layer does not.)
+    QTest::newRow("character references and predefined entities")
+        << QByteArray("<r a=\"&lt;&#x41;&quot;\">&amp;&#65;&gt;&apos;&#x20AC;</r>") << false;
+    QTest::newRow("entities with text and markup")
+        << QByteArray("<!DOCTYPE r [<!ENTITY t \"text\"><!ENTITY m \"<b>&t;</b>\">]><r>&t;&m;<c>&m;</c></r>") << false;
+}
+
+void TestZavXmlReader::sameTreeAsQtsDom()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, namespaceProcessing);
+    QDomDocument qt;
+    const bool qtRead = qt.setContent(bytes, namespaceProcessing);
+    QDomDocument layer;
+    const ZAVXmlReader::Result result =
+        ZAVXmlReader::readDom(layer, bytes, ZAVXmlReader::domOptions(namespaceProcessing));
+    // A file that is no XML (a fixture of two documents, text after the root) is refused by both.
+    QCOMPARE(result.ok, qtRead);
+    if (!qtRead)
+        return;
+    QCOMPARE(describe(layer), describe(qt));
+    // And from the decoded text, as callers holding a string read it.
+    QDomDocument fromText;
+    QVERIFY(ZAVXmlReader::readDom(fromText, ZAVXmlReader::decode(bytes), ZAVXmlReader::domOptions(namespaceProcessing))
+                .ok);
+    QCOMPARE(describe(fromText), describe(qt));
+}
+
+void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("namespaceProcessing");
+    for (const QString &file : {QStringLiteral("tools/hostsim/demo/main-menu.xml"),
+                                QStringLiteral("tools/hostsim/demo/stock-list.xml"),
+                                QStringLiteral("tools/hostsim/demo/form.xml"),
+                                QStringLiteral("PLUGINS/Scenor/XML/Keyboard_alpha.xml")}) {
+        QFile f(kProject + QLatin1Char('/') + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QTest::addRow("%s", qPrintable(file)) << bytes << true;
+        QTest::addRow("%s, no namespaces", qPrintable(file)) << bytes << false;
+    }
+    const QByteArray names = "<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\" a=\"1\" p:b=\"2\"><s xmlns:p=\"urn:p\"/><p:t/></p:r>";
+    QTest::newRow("namespaces") << names << true;
+    QTest::newRow("namespaces off: declarations are attributes") << names << false;
+    QTest::newRow("an undeclared prefix has no namespace") << QByteArray("<q:r q:a=\"1\"/>") << true;
+    QTest::newRow("white space between elements is reported") << QByteArray("<r>\n <a/> \n</r>") << true;
+}
+
+void TestZavXmlReader::sameEventsAsQtsSimpleReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, namespaceProcessing);
+    ZavTest::SaxRecorder qt;
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), namespaceProcessing);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), !namespaceProcessing);
+    reader.setContentHandler(&qt);
+    QXmlInputSource source;
+    source.setData(bytes);
+    QVERIFY(reader.parse(&source));
+    ZavTest::SaxRecorder layer;
+    const ZAVXmlReader::Result result =
+        ZAVXmlReader::read(&layer, bytes, ZAVXmlReader::saxOptions(namespaceProcessing));
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QCOMPARE(layer.log, qt.log);
+}
+
+void TestZavXmlReader::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("declaredCharset");
+    QTest::addColumn<QString>("text");
+    const QString umlauts = QStringLiteral("Gr\u00fc\u00dfe \u00e4\u00f6 \u20ac");
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"%1\">%1</r>").arg(umlauts);
+    QTest::newRow("UTF-16 little endian") << utf16(doc, true) << QByteArray() << umlauts;
+    QTest::newRow("UTF-16 big endian") << utf16(doc, false) << QByteArray() << umlauts;
+    QTest::newRow("UTF-16 without declaration") << utf16(QStringLiteral("<r a=\"%1\">%1</r>").arg(umlauts), true)
+                                                << QByteArray() << umlauts;
+    const QString latin = QStringLiteral("Gr\u00fc\u00dfe \u00e4\u00f6");
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"" + latin.toLatin1() + "\">"
+        + latin.toLatin1() + "</r>";
+    QTest::newRow("Latin-1") << latin1 << QByteArray() << latin;
+    QTest::newRow("Latin-1 named latin1")
+        << QByteArray(latin1).replace("ISO-8859-1", "latin1") << QByteArray() << latin;
+    QTest::newRow("Latin-1 from the transport") << QByteArray("<r a=\"" + latin.toLatin1() + "\">" + latin.toLatin1()
+                                                              + "</r>")
+                                                << QByteArray("ISO-8859-1") << latin;
+    QTest::newRow("the declaration before the transport")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"" + latin.toUtf8() + "\">" + latin.toUtf8()
+                      + "</r>")
+        << QByteArray("ISO-8859-1") << latin;
+    QTest::newRow("windows-1252 through a codec")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\x80\">\x80</r>") << QByteArray()
+        << QStringLiteral("\u20ac");
+    QTest::newRow("UTF-7") << ZavTest::utf7Markup("<r a=\"+AOQ-\">+AOQ-</r>") << QByteArray()
+                           << QStringLiteral("\u00e4");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<r a=\"" + latin.toUtf8() + "\">" + latin.toUtf8() + "</r>") << QByteArray()
+        << latin;
+    // The declaration is found however much white space it holds.
+    const QString longDeclaration =
+        QStringLiteral("<?xml version=\"1.0\"") + QString(1100, QLatin1Char(' ')) + QStringLiteral(" encoding=\"UTF-16\"?>");
+    QTest::newRow("UTF-16 with a declaration past 1,024 bytes")
+        << utf16(longDeclaration + QStringLiteral("<r a=\"%1\">%1</r>").arg(umlauts), true) << QByteArray() << umlauts;
+    const QByteArray longLatin = "<?xml version=\"1.0\"" + QByteArray(1100, ' ') + "encoding=\"ISO-8859-1\"?><r a=\""
+        + latin.toLatin1() + "\">" + latin.toLatin1() + "</r>";
+    QTest::newRow("Latin-1 with a declaration past 1,024 bytes") << longLatin << QByteArray() << latin;
+    if (QTextCodec *ebcdic = QTextCodec::codecForName("IBM037")) {
+        QTest::newRow("EBCDIC (IBM037)")
+            << ebcdic->fromUnicode(QStringLiteral("<?xml version=\"1.0\" encoding=\"IBM037\"?><r a=\"%1\">%1</r>")
+                                       .arg(latin))
+            << QByteArray() << latin;
+    }
+}
+
+void TestZavXmlReader::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declaredCharset);
+    QFETCH(QString, text);
+    for (const bool dom : {true, false}) {
+        ZAVXmlReader::Options options = dom ? ZAVXmlReader::domOptions() : ZAVXmlReader::saxOptions();
+        options.declaredCharset = declaredCharset;
+        if (dom) {
+            QDomDocument document;
+            const ZAVXmlReader::Result result = ZAVXmlReader::readDom(document, bytes, options);
+            QVERIFY2(result.ok, qPrintable(result.errorString));
+            QCOMPARE(document.documentElement().text(), text);
+            QCOMPARE(document.documentElement().attribute(QStringLiteral("a")), text);
+        } else {
+            ZavTest::SaxRecorder recorder;
+            const ZAVXmlReader::Result result = ZAVXmlReader::read(&recorder, bytes, options);
+            QVERIFY2(result.ok, qPrintable(result.errorString));
+            QVERIFY2(recorder.log.contains(QStringLiteral("text ") + text), qPrintable(recorder.log.join('\n')));
+        }
+    }
+    // The text the layer decodes is the one it reads.
+    if (declaredCharset.isEmpty())
+        QVERIFY(ZAVXmlReader::decode(bytes).contains(text));
+}
+
+void TestZavXmlReader::prefixMappings()
+{
+    class Mappings : public ZavTest::SaxRecorder
+    {
+    public:
+        bool startPrefixMapping(const QString &prefix, const QString &uri) override
+        {
+            log << QStringLiteral("map %1=%2").arg(prefix, uri);
+            return true;
+        }
+        bool endPrefixMapping(const QString &prefix) override
+        {
+            log << QStringLiteral("unmap %1").arg(prefix);
+            return true;
+        }
+    };
+    const QByteArray bytes = "<r xmlns:b=\"urn:b\" xmlns:a=\"urn:a\" xmlns=\"urn:d\"><s xmlns:a=\"urn:a\" "
+                             "xmlns:c=\"urn:c\"/><t xmlns:a=\"urn:x\"/></r>";
+    Mappings qt;
+    QXmlSimpleReader reader;
+    reader.setContentHandler(&qt);
+    QXmlInputSource source;
+    source.setData(bytes);
+    QVERIFY(reader.parse(&source));
+    Mappings layer;
+    QVERIFY(ZAVXmlReader::read(&layer, bytes).ok);
+    QCOMPARE(layer.log, qt.log);
+}
+
+void TestZavXmlReader::refusedInTime_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("bytes");
+    // "refused" (a bound), "error" (not XML in its encoding) or "read".
+    QTest::addColumn<QString>("outcome");
+    const struct
+    {
+        const char *file;
+        const char *dom;
+        const char *sax;
+    } rows[] = {
+        {"keyboard-long-declaration-utf16-30000-levels.xml.gz", "error", "error"},
+        {"keyboard-long-declaration-utf16-small.xml", "error", "error"},
+        {"entity-expansion-declared-backwards-7.xml", "refused", "refused"},
+        {"entity-expansion-declared-backwards-9.xml", "refused", "refused"},
+        {"entity-declarations-16000.xml.gz", "refused", "refused"},
+        {"service-reply-nested-30000.xml.gz", "refused", "refused"},
+        {"user-profile-in-a-comment-30000-levels.xml.gz", "read", "read"},
+        {"keyboard-utf7-text-that-becomes-markup-30000.xml.gz", "read", "read"},
+        {"dynamic-display-load-answer-utf7-text-that-becomes-markup-2000.xml.gz", "read", "read"},
+        {"service-reply-attributes-80000.xml.gz", "refused", "refused"},
+        {"clipboard-xml-spreadsheet-30000-levels.xml.gz", "refused", "refused"},
+        // Earlier looks.
+        {"bounds-comment-hides-10000-nested-panels.xml.gz", "refused", "refused"},
+        {"bounds-comment-hides-30000-levels-with-cr.xml.gz", "refused", "refused"},
+        {"bounds-comment-hides-30000-levels.xml.gz", "refused", "refused"},
+        {"bounds-comment-hides-entity-of-30000-levels.xml.gz", "refused", "refused"},
+        // No blank between attributes is no XML: the parser stops at once.
+        {"bounds-namespace-declarations-without-space-2000.xml.gz", "error", "error"},
+        {"display-subdisplay-attributes-80000.xml.gz", "refused", "refused"},
+        {"nesting-measure-attributes-80000-on-one-element.xml.gz", "refused", "refused"},
+        {"drop-paste-utf7.bin.gz", "refused", "refused"},
+        {"drop-object-utf7.bin.gz", "refused", "refused"},
+        {"test-script-utf7-30000-levels-after-nbsp.xml.gz", "refused", "refused"},
+        {"reply-nested-30000.xml.gz", "refused", "refused"},
+        {"reply-nested-30000-with-cr.xml.gz", "refused", "refused"},
+        {"sax-prefix-declarations-1000-with-cr.xml.gz", "refused", "refused"},
+        {"sax-prefix-declarations-2000-with-cr.xml.gz", "refused", "refused"},
+        {"plainreader-distinct-element-names-80000.xml.gz", "read", "read"},
+        {"plainreader-attributes-20000-on-one-element.xml.gz", "refused", "refused"},
+        {"plainreader-attribute-prefix-declared-later.xml", "read", "read"},
+        {"screen-nested-panels-10000.xml.gz", "refused", "refused"},
+        {"paste-nested-50000.xml.gz", "refused", "refused"},
+        {"object-drop-nested-10000.xml.gz", "refused", "refused"},
+        {"display-description-nested-10000.xml.gz", "refused", "refused"},
+        {"test-script-nested-100000.xml.gz", "refused", "refused"},
+        {"monitor-navigation-nested-groups-3000.xml.gz", "refused", "refused"},
+    };
+    for (const auto &row : rows) {
+        const QByteArray bytes = finding(QString::fromLatin1(row.file));
+        QVERIFY2(!bytes.isEmpty(), row.file);
+        QTest::addRow("%s, DOM", row.file) << Route::Dom << bytes << QString::fromLatin1(row.dom);
+        QTest::addRow("%s, SAX", row.file) << Route::Sax << bytes << QString::fromLatin1(row.sax);
+    }
+    for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes()) {
+        const QByteArray name(extreme.name);
+        // The layer bounds the attributes of a tag too; and attributes without a blank between
+        // them are no XML to it.
+        const char *outcome = name.contains("right after quotes") ? "error"
+            : (extreme.refused || name.contains("attributes"))   ? "refused"
+                                                                  : "read";
+        QTest::addRow("%s, SAX", extreme.name) << Route::Sax << extreme.reply << QString::fromLatin1(outcome);
+    }
+}
+
+void TestZavXmlReader::refusedInTime()
+{
+    QFETCH(Route, route);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, outcome);
+    const Reading reading = readOn(route, bytes);
+    QVERIFY2(reading.ms <= 1000, qPrintable(QStringLiteral("%1 ms").arg(reading.ms)));
+    if (outcome == QLatin1String("read")) {
+        QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
+        return;
+    }
+    QVERIFY(!reading.result.ok);
+    QVERIFY(!reading.result.errorString.isEmpty());
+    QCOMPARE(reading.result.refused, outcome == QLatin1String("refused"));
+    if (route == Route::Dom)
+        QVERIFY(reading.document.isNull());
+}
+
+void TestZavXmlReader::boundsAtTheirLimit_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("within");
+    QTest::addColumn<QByteArray>("beyond");
+    QTest::addColumn<QString>("sentence");
+    auto nested = [](int levels) { return QByteArray("<e>").repeated(levels) + QByteArray("</e>").repeated(levels); };
+    QTest::newRow("levels, DOM") << Route::Dom << nested(256) << nested(257)
+                                 << QStringLiteral("elements nested deeper than 256 levels");
+    QTest::newRow("levels, SAX") << Route::Sax << nested(1024) << nested(1025)
+                                 << QStringLiteral("elements nested deeper than 1024 levels");
+    QTest::newRow("levels in an entity")
+        << Route::Dom << QByteArray("<!DOCTYPE e [<!ENTITY x \"<e><e></e></e>\">]>" + nested(254).insert(254 * 3, "&x;"))
+        << QByteArray("<!DOCTYPE e [<!ENTITY x \"<e><e></e></e>\">]>" + nested(255).insert(255 * 3, "&x;"))
+        << QStringLiteral("elements nested deeper than 256 levels");
+    QTest::newRow("attributes")
+        << Route::Sax << QByteArray("<r" + ZavTest::numberedAttributes(1024) + "/>")
+        << QByteArray("<r" + ZavTest::numberedAttributes(1025) + "/>")
+        << QStringLiteral("a start tag carries more than 1024 attributes");
+    QTest::newRow("namespace declarations on one tag")
+        << Route::Sax << QByteArray("<r" + ZavTest::prefixDeclarations(16) + "/>")
+        << QByteArray("<r" + ZavTest::prefixDeclarations(17) + "/>")
+        << QStringLiteral("more than 16 namespace declarations in scope");
+    QTest::newRow("namespace declarations on nested tags, repeats count once")
+        << Route::Dom
+        << QByteArray("<r" + ZavTest::prefixDeclarations(15) + "><s xmlns=\"urn:d\"" + ZavTest::prefixDeclarations(15)
+                      + "/></r>")
+        << QByteArray("<r" + ZavTest::prefixDeclarations(15) + "><s xmlns=\"urn:d\" xmlns:q=\"urn:q\"/></r>")
+        << QStringLiteral("more than 16 namespace declarations in scope");
+    auto entities = [](int count) {
+        QByteArray text = "<!DOCTYPE r [";
+        for (int i = 0; i < count; ++i)
+            text += "<!ENTITY e" + QByteArray::number(i) + " \"v\">";
+        return text + "]><r>&e0;</r>";
+    };
+    QTest::newRow("entity declarations") << Route::Dom << entities(1024) << entities(1025)
+                                         << QStringLiteral("more than 1024 entity declarations");
+}
+
+void TestZavXmlReader::boundsAtTheirLimit()
+{
+    QFETCH(Route, route);
+    QFETCH(QByteArray, within);
+    QFETCH(QByteArray, beyond);
+    QFETCH(QString, sentence);
+    const Reading in = readOn(route, within);
+    QVERIFY2(in.result.ok, qPrintable(in.result.errorString));
+    const Reading out = readOn(route, beyond);
+    QVERIFY(!out.result.ok);
+    QVERIFY(out.result.refused);
+    QCOMPARE(out.result.errorString, sentence);
+    QVERIFY(out.result.line > 0);
+}
+
+void TestZavXmlReader::entityBudgets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("outcome");
+    auto chain = [](int levels, int fanOut, const QByteArray &leaf) {
+        QByteArray text = "<!DOCTYPE r [<!ENTITY l0 \"" + leaf + "\">";
+        for (int i = 1; i < levels; ++i)
+            text += "<!ENTITY l" + QByteArray::number(i) + " \""
+                + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(fanOut) + "\">";
+        return text + "]><r>&l" + QByteArray::number(levels - 1) + ";</r>";
+    };
+    QTest::newRow("a small entity built of others") << chain(3, 4, "lol") << QString("read");
+    QTest::newRow("an entity built of others beyond the small budget")
+        << chain(4, 10, "lol") << QString("an entity that refers to other entities expands to more than 1024 characters");
+    QTest::newRow("a long entity of plain text")
+        << QByteArray("<!DOCTYPE r [<!ENTITY t \"" + QByteArray(60000, 'x') + "\">]><r>&t;</r>") << QString("read");
+    QTest::newRow("an entity of plain text beyond its bound")
+        << QByteArray("<!DOCTYPE r [<!ENTITY t \"" + QByteArray(70000, 'x') + "\">]><r>&t;</r>")
+        << QString("an entity expands to more than 65536 characters");
+    QTest::newRow("many references to a long entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY t \"" + QByteArray(60000, 'x') + "\">]><r>" + QByteArray("&t;").repeated(20)
+                      + "</r>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("references in attribute values")
+        << QByteArray("<!DOCTYPE r [<!ENTITY t \"" + QByteArray(60000, 'x') + "\">]><r>"
+                      + QByteArray("<a v=\"&t;\"/>").repeated(20) + "</r>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("an entity that refers to itself")
+        << QByteArray("<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r/>")
+        << QString("an entity refers to itself");
+}
+
+void TestZavXmlReader::entityBudgets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, outcome);
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        const Reading reading = readOn(route, bytes);
+        QVERIFY(reading.ms <= 1000);
+        if (outcome == QLatin1String("read")) {
+            QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
+        } else {
+            QVERIFY(!reading.result.ok);
+            QVERIFY(reading.result.refused);
+            QCOMPARE(reading.result.errorString, outcome);
+        }
+    }
+}
+
+void TestZavXmlReader::noPartialResult()
+{
+    // A document read before stays no longer; a refused or broken one leaves a null document.
+    QDomDocument document;
+    QVERIFY(ZAVXmlReader::readDom(document, QByteArray("<a><b/></a>")).ok);
+    QVERIFY(!document.isNull());
+    QVERIFY(!ZAVXmlReader::readDom(document, QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)).ok);
+    QVERIFY(document.isNull());
+    QVERIFY(ZAVXmlReader::readDom(document, QByteArray("<a><b/></a>")).ok);
+    QString message;
+    int line = 0;
+    int column = 0;
+    QVERIFY(!ZAVXmlReader::readDom(document, QByteArray("<a>\n<b></a>"), false, &message, &line, &column));
+    QVERIFY(document.isNull());
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(line, 2);
+    QVERIFY(column > 0);
+    QVERIFY(!ZAVXmlReader::readDom(document, QByteArray()).ok);
+    QVERIFY(!ZAVXmlReader::readDom(document, QByteArray("<?xml version=\"1.0\"?>")).ok);
+}
+
+void TestZavXmlReader::handlerStops()
+{
+    ZavTest::SaxRecorder recorder;
+    recorder.stopAtElement = 2;
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&recorder, QByteArray("<a><b><c/></b></a>"));
+    QVERIFY(!result.ok);
+    QVERIFY(!result.refused);
+    QCOMPARE(recorder.log.last(), QStringLiteral("start {} b b"));
+    // A refusal: the handler heard what came before the bound and nothing after it.
+    ZavTest::SaxRecorder bounded;
+    ZAVXmlReader::Options options = ZAVXmlReader::saxOptions();
+    options.bounds.levels = 2;
+    const ZAVXmlReader::Result refused = ZAVXmlReader::read(&bounded, QByteArray("<a><b><c/></b></a>"), options);
+    QVERIFY(refused.refused);
+    QCOMPARE(bounded.log, QStringList({"startDocument", "start {} a a", "start {} b b"}));
+}
+
+void TestZavXmlReader::writtenOutAndReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("keyboard in UTF-7 whose text looks like markup")
+        << finding(QStringLiteral("keyboard-utf7-text-that-becomes-markup-30000.xml.gz"));
+    QTest::newRow("load answer in UTF-7 whose text looks like markup")
+        << finding(QStringLiteral("dynamic-display-load-answer-utf7-text-that-becomes-markup-2000.xml.gz"));
+    QTest::newRow("Latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe4\">\xfc\xdf</r>");
+}
+
+void TestZavXmlReader::writtenOutAndReadAgain()
+{
+    QFETCH(QByteArray, bytes);
+    QDomDocument first;
+    QVERIFY(ZAVXmlReader::readDom(first, bytes).ok);
+    QDomDocument again = first;
+    // Several load and save rounds change nothing.
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray written = ZAVXmlReader::toUtf8(again);
+        QVERIFY(!written.contains("UTF-7"));
+        QVERIFY(!written.contains("ISO-8859-1"));
+        const ZAVXmlReader::Result result = ZAVXmlReader::readDom(again, written);
+        QVERIFY2(result.ok, qPrintable(result.errorString));
+    }
+    QCOMPARE(describe(again.documentElement()), describe(first.documentElement()));
+}
+
+void TestZavXmlReader::settersAndDevices()
+{
+    QBuffer buffer;
+    buffer.setData("<r><a>1</a></r>");
+    QDomDocument document;
+    QVERIFY(ZAVXmlReader::readDom(document, &buffer).ok);
+    QCOMPARE(document.documentElement().firstChildElement().text(), QStringLiteral("1"));
+    // A device larger than the size bound is read no further than the bound.
+    ZAVXmlReader::Options options = ZAVXmlReader::domOptions();
+    options.bounds.documentBytes = 10;
+    QBuffer large;
+    large.setData("<r><a>1</a><a>2</a></r>");
+    const ZAVXmlReader::Result result = ZAVXmlReader::readDom(document, &large, options);
+    QVERIFY(result.refused);
+    QCOMPARE(result.errorString, QStringLiteral("a document of more than 10 bytes"));
+    QVERIFY(document.isNull());
+}
+
+void TestZavXmlReader::growth_data()
+{
+    QTest::addColumn<Route>("route");
+    // The document of the given size (its repeated part times n).
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("n");
+    const char *names[] = {"distinct element names",
+                           "attributes on one tag, refused",
+                           "nested levels, refused",
+                           "namespace declarations on one tag, refused",
+                           "entity declarations, refused",
+                           "a comment holding nested levels",
+                           "UTF-7 nested levels, refused",
+                           "text and elements",
+                           "a declaration padded with blanks, in UTF-16",
+                           "entity references"};
+    for (int kind = 0; kind < int(sizeof names / sizeof *names); ++kind) {
+        QTest::addRow("%s, DOM", names[kind]) << Route::Dom << kind << 20000;
+        QTest::addRow("%s, SAX", names[kind]) << Route::Sax << kind << 20000;
+    }
+}
+
+static QByteArray grown(int kind, int n)
+{
+    auto numbered = [](const char *before, const char *after, int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += before + QByteArray::number(i) + after;
+        return text;
+    };
+    switch (kind) {
+    case 0:
+        return "<r>" + numbered("<n", "/>", n) + "</r>";
+    case 1:
+        return "<r" + ZavTest::numberedAttributes(n) + "/>";
+    case 2:
+        return QByteArray("<e>").repeated(n) + QByteArray("</e>").repeated(n);
+    case 3:
+        return "<r" + ZavTest::prefixDeclarations(n) + ">" + QByteArray("<e/>").repeated(n) + "</r>";
+    case 4:
+        return "<!DOCTYPE r [" + numbered("<!ENTITY e", " \"v\">", n) + "]><r/>";
+    case 5:
+        return "<r><!--" + QByteArray("<e>").repeated(n) + "--></r>";
+    case 6:
+        return ZavTest::utf7NestedDocument("r", n);
+    case 7:
+        return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
+    case 8:
+        return utf16(QStringLiteral("<?xml version=\"1.0\"") + QString(n, QLatin1Char(' '))
+                         + QStringLiteral("encoding=\"UTF-16\"?><r/>"),
+                     true);
+    default:
+        return "<!DOCTYPE r [<!ENTITY t \"text\">]><r>" + QByteArray("<a>&t;</a>").repeated(n) + "</r>";
+    }
+}
+
+void TestZavXmlReader::growth()
+{
+    QFETCH(Route, route);
+    QFETCH(int, kind);
+    QFETCH(int, n);
+    const QByteArray small = grown(kind, n);
+    const QByteArray large = grown(kind, 4 * n);
+    const qint64 smallNs = fastestNs(route, small);
+    const qint64 largeNs = fastestNs(route, large);
+    // Below a few milliseconds the machine's noise is larger than any growth.
+    const qint64 floorNs = 5 * 1000 * 1000;
+    QVERIFY2(largeNs <= 6 * qMax(smallNs, floorNs / 6),
+             qPrintable(QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us")
+                            .arg(small.size())
+                            .arg(smallNs / 1000)
+                            .arg(large.size())
+                            .arg(largeNs / 1000)));
+}
+
+QTEST_GUILESS_MAIN(TestZavXmlReader)
+#include "tst_zavxmlreader.moc"
+
+QT_WARNING_POP
