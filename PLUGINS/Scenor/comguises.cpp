@@ -1019,6 +1019,7 @@ public:
     {
         mProfile = QDomDocument();
         mCurrent = QDomElement();
+        mText.clear();
         mDepth = 0;
         mDone = false;
         mOverflow = false;
@@ -1034,6 +1035,7 @@ public:
                       const QXmlAttributes &atts) override
     {
         if (mDepth > 0) {
+            takeText();
             ++mDepth;
             if (mDepth > ZAVXmlReader::domBounds().levels)
                 mOverflow = true;
@@ -1041,6 +1043,7 @@ public:
                 mCurrent = mCurrent.appendChild(elementOf(qName, atts)).toElement();
         } else if (!mDone && qName == QLatin1String("USRPRF")) {
             mDepth = 1;
+            mProfile = QDomDocument(QString());
             mCurrent = mProfile.appendChild(elementOf(qName, atts)).toElement();
         }
         return !mNext || mNext->startElement(namespaceURI, localName, qName, atts);
@@ -1048,6 +1051,7 @@ public:
     bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override
     {
         if (mDepth > 0) {
+            takeText();
             if (!mOverflow)
                 mCurrent = mCurrent.parentNode().toElement();
             if (--mDepth == 0)
@@ -1057,14 +1061,10 @@ public:
     }
     bool characters(const QString &text) override
     {
-        if (mDepth > 0 && !mOverflow && !text.trimmed().isEmpty()) {
-            // Adjacent pieces of one text (an entity or a line end between them) make one node.
-            QDomNode last = mCurrent.lastChild();
-            if (last.isText())
-                last.toText().appendData(text);
-            else
-                mCurrent.appendChild(mProfile.createTextNode(text));
-        }
+        // The reader may hand one text over in pieces (at an entity or a line end): it is
+        // taken whole at the next tag.
+        if (mDepth > 0 && !mOverflow)
+            mText += text;
         return !mNext || mNext->characters(text);
     }
     bool ignorableWhitespace(const QString &text) override { return !mNext || mNext->ignorableWhitespace(text); }
@@ -1076,6 +1076,12 @@ public:
     QString errorString() const override { return mNext ? mNext->errorString() : QString(); }
 
 private:
+    void takeText()
+    {
+        if (!mOverflow && !mText.trimmed().isEmpty())
+            mCurrent.appendChild(mProfile.createTextNode(mText));
+        mText.clear();
+    }
     QDomElement elementOf(const QString &qName, const QXmlAttributes &atts)
     {
         QDomElement element = mProfile.createElement(qName);
@@ -1087,6 +1093,7 @@ private:
     QXmlContentHandler *const mNext;
     QDomDocument mProfile;
     QDomElement mCurrent;
+    QString mText;
     int mDepth = 0;
     bool mDone = false;
     bool mOverflow = false;
@@ -1241,6 +1248,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->parseInput.clear();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
+    d->profileFromParsedTelegram = true;
 
     if (d->clientTransformation && payload.contains("<DataOut")) {
         SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
@@ -1271,6 +1279,7 @@ void COMGUISES::handleTelegram(const COMData &data)
                 return;
             }
             d->parseInput = output;
+            d->profileFromParsedTelegram = false;
             if (LogModule::getCurrentLevel() >= DEBUG)
                 SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
             watch->stamp(QStringLiteral("Transformation finshed"));
@@ -1300,7 +1309,6 @@ void COMGUISES::handleTelegram(const COMData &data)
     // the payload itself is read for it.
     d->userProfileData.clear();
     d->userProfileDocument = QDomDocument();
-    d->profileFromParsedTelegram = d->parseInput == payload;
     if (!d->profileFromParsedTelegram && payload.contains("<USRPRF"))
         takeUserProfile(payload);
     updateRunTimeInfo(data);
