@@ -1,26 +1,8 @@
 #include "treexmlbounds.h"
 
-#include "zavxmlnesting.h"
+#include "zavxmlreader.h"
 
 namespace ZavvogInternal {
-
-bool xmlNestingWithin(const QByteArray &xml, int maxLevels, QString *errorString)
-{
-    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(xml, maxLevels);
-    if (nesting.verdict == ZavXmlInternal::XmlNesting::Within)
-        return true;
-    if (errorString) {
-        if (nesting.verdict == ZavXmlInternal::XmlNesting::TooDeep)
-            *errorString =
-                QStringLiteral("elements nest deeper than %1 levels (line %2)").arg(maxLevels).arg(nesting.line);
-        else
-            *errorString = QStringLiteral("%1 (line %2, column %3)")
-                               .arg(nesting.errorString)
-                               .arg(nesting.line)
-                               .arg(nesting.column);
-    }
-    return false;
-}
 
 bool elementNestingWithin(const QDomElement &element, int maxLevels)
 {
@@ -53,15 +35,13 @@ bool parseBoundedXml(const QByteArray &xml, QDomDocument *document, QString *err
 {
     if (!document)
         return false;
-    if (!xmlNestingWithin(xml, kMaxXmlNesting, errorString))
-        return false;
+    ZAVXmlReader::Options options = ZAVXmlReader::domOptions();
+    options.bounds.levels = kMaxXmlNesting;
     QDomDocument parsed;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!parsed.setContent(xml, &message, &line, &column)) {
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(parsed, xml, options);
+    if (!read) {
         if (errorString)
-            *errorString = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+            *errorString = QStringLiteral("%1 (line %2, column %3)").arg(read.errorString).arg(read.line).arg(read.column);
         return false;
     }
     *document = parsed;

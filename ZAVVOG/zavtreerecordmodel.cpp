@@ -12,6 +12,7 @@
 #include "zavtreevaluetypes.h"
 #include "logmodule.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -1726,7 +1727,7 @@ QDomDocument ZAVTreeRecordModel::loadFormatTemplate(RecordType kind, QString for
     QDomDocument document;
     QString message;
     int line = 0;
-    if (!document.setContent(text, false, &message, &line)) {
+    if (!ZAVXmlReader::readDom(document, text, false, &message, &line)) {
         logError(QStringLiteral("Format template %1 does not parse (line %2: %3); no stylesheet parts are added")
                      .arg(file.fileName())
                      .arg(line)
@@ -2523,7 +2524,7 @@ bool ZAVTreeRecordModel::addDefaultSubfileFormat(ZAVTreeItem *item)
     QFile file(QDir(installationFolder()).filePath(QStringLiteral("defaultFormatValues.xml")));
     QDomDocument defaults;
     QString message;
-    if (!file.open(QIODevice::ReadOnly) || !defaults.setContent(&file, false, &message)) {
+    if (!file.open(QIODevice::ReadOnly) || !ZAVXmlReader::readDom(defaults, &file, false, &message)) {
         logError(QStringLiteral("Default subfile format: %1 cannot be read%2; no format is added")
                      .arg(file.fileName(), message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message)));
         return false;

@@ -24,7 +24,7 @@
 #include "zavkeyboardbuffer.h"
 #include "zavtokenhandler.h"
 #include "zavxml.h"
-#include "zavxmlbounds.h"
+#include "zavxmlreader.h"
 #include "xslmodule.h"
 #include "comtelegramdump.h"
 #include "logtime.h"
@@ -49,7 +49,6 @@
 #include <QMetaMethod>
 #include <QTime>
 #include <QToolBar>
-#include <QXmlInputSource>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,9 +59,9 @@
 #include <QRegExpValidator>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QXmlSimpleReader>
+#include <QXmlContentHandler>
 
-// Displays are read with the SAX reader on purpose: screen objects depend on its callbacks.
+// Displays are read as content-handler events on purpose: screen objects depend on their callbacks.
 QT_WARNING_DISABLE_DEPRECATED
 
 #define SESSIONLOG(level) ZAVLOG(level, d->sessionId)
@@ -133,7 +132,6 @@ public:
     ObjectSettings *objectSettings = nullptr;
     ObjectParser *objectParser = nullptr;
     GuiObjectCreator *creator = nullptr;
-    QXmlSimpleReader *reader = nullptr;
     SessionStates state;
     QString lastHostMessage;
     QString lastHostAnswerCode;
@@ -155,6 +153,11 @@ public:
     QByteArray transformationStylesheet;
     QByteArray parseInput;
     QByteArray userProfileData;
+    QDomDocument userProfileDocument;
+    // The profile comes with the telegram the object parser reads; after a client-side
+    // transformation that is the transformation's output, and the profile is read from the
+    // received payload instead.
+    bool profileFromParsedTelegram = true;
     QByteArray dynamicDisplayData;
     QString dynamicDisplayFolder;
     // The "DynDisplay" element of the last display, with its tags, and what the dynamic display
@@ -223,10 +226,6 @@ COMGUISES::COMGUISES(QHash<QString, QVariant> parameters, QObject *parent)
             qOverload<QString, QHash<QString, QString>, QByteArray>(&COMGUISES::sendControlTelegram),
             Qt::DirectConnection);
 
-    d->reader = new QXmlSimpleReader();
-    d->reader->setContentHandler(d->objectParser);
-    d->reader->setErrorHandler(d->objectParser);
-
     createChannel();
 
     auto seconds = [](const QString &key, const QVariant &fallback) {
@@ -279,8 +278,6 @@ COMGUISES::~COMGUISES()
         d->channel->closeChannel(1000, true);
         d->channel = nullptr;
     }
-    delete d->reader;
-    d->reader = nullptr;
     delete d->objectParser;
     d->objectParser = nullptr;
     delete d->userProfile;
@@ -996,6 +993,124 @@ QByteArray rawElement(const QByteArray &data, const QString &tag)
     return offset < 0 ? QByteArray() : part;
 }
 
+// Hands the events of a telegram on to the object parser (when there is one) and keeps the
+// first "USRPRF" element, the user's profile document, as the reading met it: markup inside a
+// comment or a CDATA section is no element and brings no profile. The profile is built as a DOM
+// would be read (no text of white space only) and within the DOM's bounds of levels; a deeper one
+// is dropped.
+class TelegramHandler : public QXmlContentHandler
+{
+public:
+    explicit TelegramHandler(QXmlContentHandler *next)
+        : mNext(next)
+    {
+    }
+
+    // The profile document; null when the telegram carried none (or one beyond the bounds).
+    QDomDocument profile() const { return mOverflow ? QDomDocument() : mProfile; }
+    bool profileTooDeep() const { return mOverflow; }
+
+    void setDocumentLocator(QXmlLocator *locator) override
+    {
+        if (mNext)
+            mNext->setDocumentLocator(locator);
+    }
+    bool startDocument() override
+    {
+        mProfile = QDomDocument();
+        mCurrent = QDomElement();
+        mText.clear();
+        mDepth = 0;
+        mDone = false;
+        mOverflow = false;
+        return !mNext || mNext->startDocument();
+    }
+    bool endDocument() override { return !mNext || mNext->endDocument(); }
+    bool startPrefixMapping(const QString &prefix, const QString &uri) override
+    {
+        return !mNext || mNext->startPrefixMapping(prefix, uri);
+    }
+    bool endPrefixMapping(const QString &prefix) override { return !mNext || mNext->endPrefixMapping(prefix); }
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &atts) override
+    {
+        if (mDepth > 0) {
+            takeText();
+            ++mDepth;
+            if (mDepth > ZAVXmlReader::domBounds().levels)
+                mOverflow = true;
+            if (!mOverflow)
+                mCurrent = mCurrent.appendChild(elementOf(qName, atts)).toElement();
+        } else if (!mDone && qName == QLatin1String("USRPRF")) {
+            mDepth = 1;
+            mProfile = QDomDocument(QString());
+            mCurrent = mProfile.appendChild(elementOf(qName, atts)).toElement();
+        }
+        return !mNext || mNext->startElement(namespaceURI, localName, qName, atts);
+    }
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override
+    {
+        if (mDepth > 0) {
+            takeText();
+            if (!mOverflow)
+                mCurrent = mCurrent.parentNode().toElement();
+            if (--mDepth == 0)
+                mDone = true;
+        }
+        return !mNext || mNext->endElement(namespaceURI, localName, qName);
+    }
+    bool characters(const QString &text) override
+    {
+        // The reader may hand one text over in pieces (at an entity or a line end): it is
+        // taken whole at the next tag.
+        if (mDepth > 0 && !mOverflow)
+            mText += text;
+        return !mNext || mNext->characters(text);
+    }
+    bool ignorableWhitespace(const QString &text) override { return !mNext || mNext->ignorableWhitespace(text); }
+    bool processingInstruction(const QString &target, const QString &data) override
+    {
+        return !mNext || mNext->processingInstruction(target, data);
+    }
+    bool skippedEntity(const QString &name) override { return !mNext || mNext->skippedEntity(name); }
+    QString errorString() const override { return mNext ? mNext->errorString() : QString(); }
+
+private:
+    void takeText()
+    {
+        if (!mOverflow && !mText.trimmed().isEmpty())
+            mCurrent.appendChild(mProfile.createTextNode(mText));
+        mText.clear();
+    }
+    QDomElement elementOf(const QString &qName, const QXmlAttributes &atts)
+    {
+        QDomElement element = mProfile.createElement(qName);
+        for (int i = 0; i < atts.count(); ++i)
+            element.setAttribute(atts.qName(i), atts.value(i));
+        return element;
+    }
+
+    QXmlContentHandler *const mNext;
+    QDomDocument mProfile;
+    QDomElement mCurrent;
+    QString mText;
+    int mDepth = 0;
+    bool mDone = false;
+    bool mOverflow = false;
+};
+
+// The text of a profile document, as the session keeps it beside the document.
+QByteArray textOf(const QDomDocument &profile)
+{
+    if (profile.isNull())
+        return QByteArray();
+    QString text;
+    QTextStream stream(&text);
+    profile.documentElement().save(stream, -1);
+    stream.flush();
+    return text.toUtf8();
+}
+
 // The display's text without its dynamic display: the session lays that over the built display
 // itself, the object parser builds the host's objects only.
 QByteArray withoutDynamicDisplay(const QByteArray &text, const QByteArray &dynamicElement)
@@ -1133,6 +1248,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->parseInput.clear();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
+    d->profileFromParsedTelegram = true;
 
     if (d->clientTransformation && payload.contains("<DataOut")) {
         SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
@@ -1163,6 +1279,7 @@ void COMGUISES::handleTelegram(const COMData &data)
                 return;
             }
             d->parseInput = output;
+            d->profileFromParsedTelegram = false;
             if (LogModule::getCurrentLevel() >= DEBUG)
                 SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
             watch->stamp(QStringLiteral("Transformation finshed"));
@@ -1187,7 +1304,13 @@ void COMGUISES::handleTelegram(const COMData &data)
         d->parseInput = payload;
     }
 
-    d->userProfileData = rawElement(payload, QStringLiteral("USRPRF"));
+    // The user profile is taken from what the reading of the telegram meets (below), never cut
+    // out of the bytes: a text search would take one written in a comment. After a transformation
+    // the payload itself is read for it.
+    d->userProfileData.clear();
+    d->userProfileDocument = QDomDocument();
+    if (!d->profileFromParsedTelegram && payload.contains("<USRPRF"))
+        takeUserProfile(payload);
     updateRunTimeInfo(data);
     SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
 
@@ -1203,6 +1326,26 @@ void COMGUISES::handleTelegram(const COMData &data)
             SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
     }
     parseXmlInputSource();
+}
+
+void COMGUISES::takeUserProfile(const QByteArray &telegram)
+{
+    TelegramHandler handler(nullptr);
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, telegram);
+    if (!result) {
+        SESSIONLOG(WARNING) << "The user profile of the telegram could not be read: " << result.errorString;
+        return;
+    }
+    keepUserProfile(handler.profile(), handler.profileTooDeep());
+}
+
+void COMGUISES::keepUserProfile(const QDomDocument &profile, bool tooDeep)
+{
+    if (tooDeep)
+        SESSIONLOG(WARNING) << "The user profile of the telegram is refused: its elements nest deeper than "
+                            << ZAVXmlReader::domBounds().levels << " levels.";
+    d->userProfileDocument = profile;
+    d->userProfileData = textOf(profile);
 }
 
 void COMGUISES::updateRunTimeInfo(const COMData &data)
@@ -1237,21 +1380,22 @@ void COMGUISES::parseXmlInputSource()
     d->channel->setKeepAliveEnabled(true);
     LogTime *watch = GetLogTime(d->sessionId);
     watch->stamp(QStringLiteral("Widget parser preparation"));
-    QXmlInputSource source;
-    source.setData(withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement));
+    const QByteArray telegram = withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement);
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
     d->objectParser->setRootObject(nullptr);
 
-    // A telegram beyond the bounds never reaches the reader (its stack or the GUI thread would
-    // not survive it); it fails like any other that cannot be parsed.
-    QString refusal;
-    if (!ZAVXmlBounds::parse(d->reader, &source, &refusal)) {
-        QXmlErrorHandler *handler = d->reader->errorHandler();
-        if (!refusal.isEmpty() || handler) {
-            const QString message = refusal.isEmpty() ? handler->errorString() : refusal;
-            SESSIONLOG(ERROR) << "Incoming data could not be parsed. Message: " << message;
+    // The reading is bounded (levels, attributes, namespace bindings, entities, size): a telegram
+    // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
+    // be parsed.
+    TelegramHandler handler(d->objectParser);
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, telegram);
+    if (!result) {
+        if (!result.errorString.isEmpty()) {
+            SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"
+                              << result.column << "). Message: " << result.errorString;
             sendErrorMessage(QStringLiteral("KRT2154"),
-                             QStringLiteral("The Viskor was unable to parse the incoming data; message: ") + message);
+                             QStringLiteral("The Viskor was unable to parse the incoming data; message: ")
+                                 + result.errorString);
         } else {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed for unknown reason.";
             sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("The Viskor was unable to parse the incoming data. "));
@@ -1267,6 +1411,8 @@ void COMGUISES::parseXmlInputSource()
         }
         return;
     }
+    if (d->profileFromParsedTelegram)
+        keepUserProfile(handler.profile(), handler.profileTooDeep());
 
     if (dispatchControlTelegram() || dispatchBreakMessage())
         return;
@@ -1448,9 +1594,9 @@ bool COMGUISES::dispatchDisplay()
     emit changeSessionStates(d->state);
     if (display->testHeaderFlag(ZAVSubDisplay::UnicodeMenuFlag))
         emit signalNewAllowedChars(QString());
-    if (d->userProfile && !d->userProfileData.isEmpty())
+    if (d->userProfile && !d->userProfileDocument.isNull())
         d->userProfile->setUserProfileData(display->getUser(), display->getDisplayFileName(), display->getFormatName(),
-                                           d->userProfileData);
+                                           d->userProfileDocument);
     d->displayInProgress.clear();
     // The object-attribute catalogue is read once per process: a profile may bring its own,
     // otherwise the one the installation ships in the program folder counts. Its merged dump
@@ -1489,11 +1635,12 @@ bool COMGUISES::layDynamicDocument()
     if (d->dynamicDocument.isEmpty() || !d->currentDisplay)
         return false;
     QDomDocument document;
-    QString error;
-    if (!document.setContent(d->dynamicDocument, &error)) {
-        SESSIONLOG(ERROR) << "The dynamic display could not be parsed: " << error;
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, d->dynamicDocument);
+    if (!read) {
+        SESSIONLOG(ERROR) << "The dynamic display could not be parsed: " << read.errorString;
         sendErrorMessage(QStringLiteral("KRT2154"),
-                         QStringLiteral("The Viskor was unable to parse the dynamic display; message: ") + error);
+                         QStringLiteral("The Viskor was unable to parse the dynamic display; message: ")
+                             + read.errorString);
         return false;
     }
     // The stored document wraps the elements that name objects of the display.
@@ -1511,12 +1658,11 @@ bool COMGUISES::layDynamicDocument()
         QString text;
         QTextStream stream(&text);
         part.save(stream, -1);
-        QXmlInputSource source;
-        source.setData(text);
-        QString refusal;
-        if (!ZAVXmlBounds::parse(d->reader, &source, &refusal)) {
+        stream.flush();
+        const ZAVXmlReader::Result laid = ZAVXmlReader::read(d->objectParser, text);
+        if (!laid) {
             ok = false;
-            SESSIONLOG(ERROR) << "The dynamic display could not be laid over the display." << refusal;
+            SESSIONLOG(ERROR) << "The dynamic display could not be laid over the display." << laid.errorString;
         }
     }
     d->objectParser->removeState(ObjectParser::Dynamic);
@@ -1542,10 +1688,8 @@ bool COMGUISES::removeDynamicDisplay()
         return true;
     }
     // The display once more from its text, now without the dynamic display.
-    QXmlInputSource source;
-    source.setData(withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement));
     d->objectParser->setRootObject(nullptr);
-    if (ZAVXmlBounds::parse(d->reader, &source)) {
+    if (ZAVXmlReader::read(d->objectParser, withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement))) {
         if (ZAVSubDisplay *display = subDisplayOf(d->objectParser->getRootObject())) {
             QPointer<QWidget> previous = d->currentDisplay;
             d->currentDisplay = display;
@@ -2051,7 +2195,7 @@ bool COMGUISES::sendControlTelegram(QString type, QHash<QString, QString> attrib
     }
     if (!data.isEmpty()) {
         QDomDocument child;
-        if (child.setContent(data))
+        if (ZAVXmlReader::readDom(child, data))
             root.appendChild(document.importNode(child.documentElement(), true));
     }
     const QString display = root.attribute(QStringLiteral("display"));

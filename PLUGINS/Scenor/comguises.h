@@ -228,6 +228,10 @@ private:
     void handleTelegram(const COMData &data);
     void handleWaitingTelegrams();
     void updateRunTimeInfo(const COMData &data);
+    // The user profile read from a payload that the object parser does not read (after a
+    // client-side transformation), and the one kept for the display of the telegram.
+    void takeUserProfile(const QByteArray &telegram);
+    void keepUserProfile(const QDomDocument &profile, bool tooDeep);
     bool dispatchControlTelegram();
     bool dispatchBreakMessage();
     bool dispatchDisplay();

@@ -36,7 +36,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
 
 #define CONFIGLOG(level) ZAVLOG(level, QStringLiteral("Scenor"))
 
@@ -891,7 +890,7 @@ void ConfigDialog::requestAvailableLanguages(bool forceRequest)
     document.appendValue(requestElement, QStringLiteral("SQLSTMT"), QStringLiteral("SELECT SPABK FROM PSPRACH WHERE SPAKKZ=1"));
     document.appendValue(requestElement, QStringLiteral("HASRESULT"), QStringLiteral("1"));
     document.appendValue(requestElement, QStringLiteral("MAXRESULT"), QStringLiteral("9999"));
-    const COMSRVData answer = request->sendData(document, 5000);
+    COMSRVData answer = request->sendData(document, 5000);
     if (answer.getDataStates() & 0x400) {
         CONFIGLOG(DEBUG) << answer.getMessage();
         // The channel of a failed exchange is closed and released all the same.
@@ -900,15 +899,27 @@ void ConfigDialog::requestAvailableLanguages(bool forceRequest)
     }
     combo->clear();
     QString codes;
-    QXmlStreamReader reader(answer.getData());
-    while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("SPABK")) {
-            const QString code = reader.readElementText();
+    // The service request read the reply into its document (within the bounds of DOM
+    // documents); its "SPABK" elements, whatever their prefix, in document order.
+    const QDomElement top = answer.getDocument().documentElement();
+    QDomElement element = top;
+    while (!element.isNull()) {
+        const QString name = element.tagName();
+        if (name == QLatin1String("SPABK") || name.endsWith(QLatin1String(":SPABK"))) {
+            const QString code = element.text();
             if (!code.isEmpty()) {
                 combo->addItem(code, code);
                 codes += code + QStringLiteral("#SEP#");
             }
         }
+        // The next element in document order, without recursion.
+        QDomElement next = element.firstChildElement();
+        while (next.isNull() && !element.isNull() && element != top) {
+            next = element.nextSiblingElement();
+            if (next.isNull())
+                element = element.parentNode().toElement();
+        }
+        element = next;
     }
     if (config)
         config->setValue(QLatin1String(kLanguageCacheKey), codes);

@@ -4,7 +4,7 @@
 #include "defaultcominstance.h"
 #include "objectparser.h"
 #include "webaccess.h"
-#include "zavxmlbounds.h"
+#include "zavxmlreader.h"
 
 #include <QAction>
 #include <QDomDocument>
@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
-#include <QXmlSimpleReader>
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -151,19 +150,13 @@ void dropForeignElements(QDomElement element, const QString &logModule)
 QByteArray DockKeyboard::restrictToKeyboardElements(const QByteArray &description, const QString &logModule,
                                                     QString *error)
 {
-    // The description comes from the host; what goes beyond the bounds never reaches a reader.
-    const QString refusal = ZAVXmlBounds::check(description);
-    if (!refusal.isEmpty()) {
-        if (error)
-            *error = refusal;
-        return QByteArray();
-    }
+    // The description comes from the host: it is read once, within the bounds of DOM documents,
+    // in the one encoding the reader decides on.
     QDomDocument document;
-    QString message;
-    int line = 0;
-    if (!document.setContent(description, &message, &line)) {
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, description);
+    if (!read) {
         if (error)
-            *error = QStringLiteral("%1 (line %2)").arg(message).arg(line);
+            *error = QStringLiteral("%1 (line %2)").arg(read.errorString).arg(read.line);
         return QByteArray();
     }
     QDomElement root = document.documentElement();
@@ -173,7 +166,8 @@ QByteArray DockKeyboard::restrictToKeyboardElements(const QByteArray &descriptio
         return QByteArray();
     }
     dropForeignElements(root, logModule);
-    return document.toByteArray(0);
+    // Written as UTF-8 under a declaration that says so: the text read is the text built.
+    return ZAVXmlReader::toUtf8(document, 0);
 }
 
 QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettings *settings,
@@ -184,18 +178,13 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
         return nullptr;
     ObjectParser parser(settings);
     parser.setSessionID(sessionId);
-    QXmlSimpleReader reader;
-    reader.setContentHandler(&parser);
-    reader.setErrorHandler(&parser);
-    QXmlInputSource source;
-    source.setData(keyboard);
-    reader.parse(&source, false);
-    auto *widget = qobject_cast<QWidget *>(parser.getRootObject());
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(&parser, keyboard);
+    auto *widget = read ? qobject_cast<QWidget *>(parser.getRootObject()) : nullptr;
     if (!widget) {
         if (QObject *root = parser.getRootObject())
             root->deleteLater();
         if (error)
-            *error = QStringLiteral("the description holds no keyboard widget");
+            *error = read ? QStringLiteral("the description holds no keyboard widget") : read.errorString;
     }
     return widget;
 }

@@ -5,7 +5,6 @@
 #include "multicomuixml.h"
 #include "objectsettings.h"
 #include "scenor.h"
-#include "treexmlbounds.h"
 #include "xslmodule.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
@@ -15,6 +14,7 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,14 +25,11 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-// The first start tag is read with the SAX reader: the stream reader compares every attribute of
-// a tag with all before it, and a tag of a hundred thousand attributes would hold the session for
-// minutes. The SAX interfaces are deprecated in Qt 5.15.
+// The key of a display is read from its first start tag as content-handler events. The SAX
+// interfaces are deprecated in Qt 5.15.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 #include <QXmlDefaultHandler>
-#include <QXmlInputSource>
-#include <QXmlSimpleReader>
 
 #define DYNLOG(level) ZAVLOG(level, d->sessionId)
 
@@ -46,26 +43,25 @@ QString cacheKey(const QString &displayFileName, const QString &formatName)
     return QStringLiteral("%1-%2").arg(displayFileName, formatName);
 }
 
-// A document made from bytes: created with its type, root and encoding, then filled.
+// A document made from bytes (the host's, the cache's), read within the bounds of DOM documents;
+// one that is refused or does not parse gives an empty document.
 QDomDocument documentOf(const QByteArray &bytes)
 {
-    QDomDocument document =
-        ZAVXml::createDomDocument(QStringLiteral("dynDSPXML"), QStringLiteral("ROOT"), QStringLiteral("utf-8"));
-    // The host's document is measured before the DOM parser, which recurses per element level,
-    // takes it; a refused one reads like one that does not parse.
-    QString error;
-    if (!ZavvogInternal::xmlNestingWithin(bytes, ZavvogInternal::kMaxXmlNesting, &error)) {
-        ZAVLOG(WARNING, QStringLiteral("Scenor")) << "Dynamic display document refused: " << error;
-        document.setContent(QByteArray());
-        return document;
+    QDomDocument document;
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, bytes);
+    if (!read) {
+        ZAVLOG(WARNING, QStringLiteral("Scenor")) << "Dynamic display document refused: " << read.errorString;
+        // Empty, yet a document, as one that did not parse always was.
+        return QDomDocument(QString());
     }
-    document.setContent(bytes);
     return document;
 }
 
+// The document as UTF-8 under a declaration that says so (the host's document may have declared
+// another encoding): each reading gives the tree that was written, however often it goes round.
 QByteArray bytesOf(const QDomDocument &document)
 {
-    return document.toByteArray(1);
+    return ZAVXmlReader::toUtf8(document, 1);
 }
 
 // Tag and attribute names that the panel may set: an XML name with at most one prefix, so that
@@ -118,11 +114,8 @@ public:
 QXmlAttributes firstStartTagAttributes(const QByteArray &xml)
 {
     FirstStartTag handler;
-    QXmlSimpleReader reader;
-    reader.setContentHandler(&handler);
-    QXmlInputSource source;
-    source.setData(xml);
-    reader.parse(&source);
+    // The handler stops the reading at the first start tag: what follows is not read.
+    ZAVXmlReader::read(&handler, xml);
     return handler.attributes;
 }
 
@@ -431,7 +424,7 @@ bool DynamicDisplay::sendSave(const QString &folderArgument)
                                              {QStringLiteral("format"), d->formatName.toUpper()}};
     QDomDocument data = ZAVXml::createDomDocument(QString(), QStringLiteral("DynDSP"), QStringLiteral("utf-8"));
     ZAVXml::setValue(data.documentElement(), QString::fromLatin1(bytesOf(copy).toBase64()));
-    const QByteArray dataBytes = data.toByteArray(1);
+    const QByteArray dataBytes = ZAVXmlReader::toUtf8(data, 1);
     DYNLOG(DEBUG) << "Send Save DynamicDisplay: START>>" << dataBytes << "<<END";
     if (!emit sendControlTelegram(QStringLiteral("DynDisplay"), attributes, dataBytes)) {
         DYNLOG(WARNING) << "Dynamic display " << d->displayFileName << "-" << d->formatName

@@ -3,6 +3,7 @@
 #include "logmodule.h"
 #include "tableprofile.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QDomDocument>
 
@@ -56,12 +57,21 @@ void UserProfile::setUserProfileData(QString user, QString displayName, QString 
     if (user.isEmpty() || displayName.isEmpty() || displayFormat.isEmpty())
         return;
     QDomDocument document;
-    QString error;
-    if (!document.setContent(data, &error)) {
-        PROFILELOG(ERROR) << "XML data for userprofile not valid! Error Message: " << error;
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, data);
+    if (!read) {
+        PROFILELOG(ERROR) << "XML data for userprofile not valid! Error Message: " << read.errorString;
         return;
     }
-    QDomElement root = document.documentElement();
+    setUserProfileData(user, displayName, displayFormat, document);
+}
+
+void UserProfile::setUserProfileData(const QString &user, const QString &displayName, const QString &displayFormat,
+                                     const QDomDocument &document)
+{
+    if (user.isEmpty() || displayName.isEmpty() || displayFormat.isEmpty() || document.documentElement().isNull())
+        return;
+    // The elements are renamed below: the caller's document stays as it was.
+    QDomElement root = document.cloneNode(true).toDocument().documentElement();
     QList<QDomElement> elements;
     for (QDomElement child = root.firstChildElement(QStringLiteral("TABLEPROFILE")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("TABLEPROFILE")))

@@ -30,6 +30,10 @@ public:
     static QString profileKey(const QString &user, const QString &displayName, const QString &displayFormat);
     // The document of one key, as it is sent to the host.
     QByteArray profileDocument(const QString &key) const;
+    // The profile document ("USRPRF") as the session read it with its telegram; the text form
+    // below reads its bytes (within the bounds of DOM documents) and comes here.
+    void setUserProfileData(const QString &user, const QString &displayName, const QString &displayFormat,
+                            const QDomDocument &document);
 
 signals:
     void sendControlTelegram(QString type, QHash<QString, QString> attributes, QByteArray data);

@@ -988,6 +988,22 @@ void TstObjectDrops::encodedAndWideDataIsBounded_data()
     QTest::newRow("a paste with an entity defined as a character reference, and a vertical tab")
         << "paste"
         << "<!DOCTYPE Copy [<!ENTITY nbsp \"&#160;\">]>" + paste("<Label Name=\"V\" T=\"a&nbsp;\x0b\"/>") << 1;
+    // Entities declared from the last to the first escaped the parser's own expansion limit
+    // (seconds to minutes); thousands of declarations were read in time growing with their square.
+    // The document type's declarations, then the body under the given root.
+    const auto declaredFor = [](const QByteArray &document, const QByteArray &root, const QByteArray &body) {
+        const QByteArray declarations = document.left(document.indexOf("]>") + 2);
+        return QByteArray(declarations).replace("<!DOCTYPE r", "<!DOCTYPE " + root) + body;
+    };
+    QTest::newRow("a dropped object row whose label expands backwards declared entities")
+        << "drop"
+        << declaredFor(ZavTest::entitiesDeclaredBackwards(9), "ROOT", "<ROOT><Label Name=\"V\" T=\"&l9;\"/></ROOT>") << 0;
+    QTest::newRow("a paste whose label expands backwards declared entities")
+        << "paste" << declaredFor(ZavTest::entitiesDeclaredBackwards(7), "Copy", paste("<Label Name=\"V\" T=\"&l7;\"/>"))
+        << 0;
+    QTest::newRow("a paste with 16,000 entity declarations")
+        << "paste" << declaredFor(ZavTest::entityDeclarations(16000), "Copy", paste("<Label Name=\"V\" T=\"&e1;\"/>"))
+        << 0;
 }
 
 // Drag and paste data are bounded as the DOM parser reads them, whatever their encoding or their

@@ -2,10 +2,13 @@
 // Host replies at the extremes of what the screen readers meet: nesting far beyond any screen,
 // many namespace declarations, tens of thousands of distinct names or of attributes on one tag,
 // a prefix declared after the attribute that uses it, and markup that once talked the bounds
-// round (a comment written <!--> with a quote in it, declarations right after a quote). Made
+// round (a comment written <!--> with a quote in it, declarations right after a quote), entities
+// that expand without end and a part written in a comment. Made
 // here rather than kept as files: most are hundreds of kilobytes of one repeated pattern. Each
 // says whether the readers refuse it (beyond their bounds) or read it, and whether it is a
 // display a session shows.
+
+#include "domdocumentextremes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +61,7 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"10,000 nested panels of a display",
          "<SubDisplay Name=\"d\">" + repeated("<Panel>", 10000) + repeated("</Panel>", 10000) + "</SubDisplay>", true},
         {"80,000 distinct element names", "<r>" + numbered("<n", "/>", 0, 80000) + "</r>", false},
-        // More attributes on one tag than the readers' bound of 1,024.
+        // More attributes on one start tag than the reading allows (1,024).
         {"20,000 attributes on one element", "<r" + numbered(" a", "=\"1\"", 1000000, 20000) + "/>", true},
         {"a prefix declared after the attribute that uses it", "<a p:x=\"1\" xmlns:p=\"urn:u\"/>", false},
         {"30,000 nested elements behind a comment written <!-->", hidden30000, true},
@@ -73,10 +76,23 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"2,000 prefixes declared right after quotes, with as many children",
          "<r a=\"1\"" + withoutSpace(2000) + ">" + repeated("<e/>", 2000) + "</r>",
          true},
+        // More attributes on one start tag than the reading allows (1,024).
         {"a display whose sub-display tag has 80,000 attributes",
          "<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"" + numbered(" a", "=\"1\"", 0, 80000)
              + "><Panel Name=\"p\"/></SubDisplay>",
          true},
+        // Entities that each refer ten times to the next, declared from the last to the first,
+        // escaped Qt's own expansion limit (3 x 10^7 and 3 x 10^9 characters); thousands of
+        // declarations were read in time growing with their square.
+        {"entities declared backwards, 10^7 times their text", ZavTest::entitiesDeclaredBackwards(7), true},
+        {"entities declared backwards, 10^9 times their text", ZavTest::entitiesDeclaredBackwards(9), true},
+        {"16,000 entity declarations", ZavTest::entityDeclarations(16000), true},
+        // A display whose user profile lies in a comment: a display like any other, with no
+        // profile (a text search cut the profile's 30,000 levels out of the comment).
+        {"a display with a user profile of 30,000 levels in a comment",
+         "<SubDisplay Name=\"D\" dds=\"DSPP\" fmt=\"FMTP\" user=\"USER\"><!--<USRPRF>" + ZavTest::nested("a", 30000)
+             + "</USRPRF>--><Label Name=\"L\"/></SubDisplay>",
+         false, true},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "zavproxymodel.h"
 #include "zavtableview.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QDomDocument>
 #include <QDropEvent>
@@ -250,9 +251,12 @@ bool TableDropHandler::dropEvent(QObject *watched, QDropEvent *event)
     }
     // The frozen input row is reported as row 0, as is the first row of the list below it.
     dropOnInputRow = types.testFlag(ZAVDataItemCache::InputRowItem);
+    // Drop data come from outside (another program may have put them there): read within the
+    // bounds of DOM documents.
     QDomDocument document;
-    if (!document.setContent(data->data(getMimeType()))) {
-        ZAVLOG(ERROR, kDropModule) << "Couln't read mimedata type.";
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, data->data(getMimeType()));
+    if (!read) {
+        ZAVLOG(ERROR, kDropModule) << "Couln't read mimedata type. " << read.errorString;
         event->ignore();
         return false;
     }

@@ -13,6 +13,7 @@
 #include "zavdatavalidator.h"
 #include "zavproxymodel.h"
 #include "zavtabletransfer_p.h"
+#include "zavxmlreader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -864,8 +865,9 @@ bool ZAVTableView::importXmlSpreadsheet(QByteArray data, QString *errorMessage)
     };
     while (data.endsWith('\0'))
         data.chop(1);
+    // What another program put on the clipboard is read within the bounds of DOM documents.
     QDomDocument document;
-    if (!document.setContent(data, false))
+    if (!ZAVXmlReader::readDom(document, data, ZAVXmlReader::domOptions(false)))
         return refuse(tr("KRT2235"));
     const QDomElement table = document.elementsByTagName(QStringLiteral("Table")).item(0).toElement();
     if (table.isNull())

@@ -22,7 +22,7 @@
 #include "zavtableview.h"
 #include "zavtreeview.h"
 #include "zavxml.h"
-#include "zavxmlnesting.h"
+#include "zavxmlreader.h"
 
 #include <QAbstractButton>
 #include <QBrush>
@@ -149,38 +149,26 @@ bool isLink(const QString &fileName)
     return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Deepest element nesting a script may have (the root counts as 1). A recorded script nests a
-// few levels below its records; the document is built recursively, so deeper input is refused
-// before it is built, as are start tags with thousands of attributes and scripts declaring
-// more than a few namespace prefixes, which the parser reads in time growing with their square.
-constexpr int kMaxScriptDepth = 256;
-
 } // namespace
 
 namespace TestManagerInternal {
 
 bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column)
 {
-    const QByteArray content = device.readAll();
-    // Only the bounds are decided before the document parser: a script it reads although it is
-    // not strictly well-formed (a recorded value with a control character, say) loads as ever.
-    ZavXmlInternal::XmlDomBounds bounds;
-    bounds.levels = kMaxScriptDepth;
-    bounds.namespaceProcessing = true;
-    const ZavXmlInternal::XmlNesting nesting = ZavXmlInternal::measureXmlNesting(content, bounds);
-    if (nesting.verdict != ZavXmlInternal::XmlNesting::Within) {
+    // A script is read within the bounds of DOM documents (a recorded script nests a few levels
+    // below its records), with namespace processing.
+    const ZAVXmlReader::Result read =
+        ZAVXmlReader::readDom(document, device.readAll(), ZAVXmlReader::domOptions(true));
+    if (!read) {
         if (message)
-            *message = nesting.verdict == ZavXmlInternal::XmlNesting::TooDeep
-                           ? QStringLiteral("elements nested deeper than %1 levels").arg(kMaxScriptDepth)
-                           : nesting.errorString;
+            *message = read.errorString;
         if (line)
-            *line = int(nesting.line);
+            *line = int(read.line);
         if (column)
-            *column = int(nesting.column);
-        document = QDomDocument();
+            *column = int(read.column);
         return false;
     }
-    return document.setContent(content, true, message, line, column);
+    return true;
 }
 
 } // namespace TestManagerInternal

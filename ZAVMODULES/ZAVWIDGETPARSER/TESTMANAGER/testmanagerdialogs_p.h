@@ -17,10 +17,9 @@ QFormLayout *buildDialogFrame(QDialog *dialog);
 QString rowLabel(const char *id);
 QString readValue(const QWidget *root, const QString &objectName, bool withComboBoxes);
 QString xmlFilter();
-// Reads a test script from the device, with namespace processing, as the document parser does,
-// once its nesting, its attributes per start tag and its namespace prefixes keep the bounds of a
-// script; otherwise, as on a parse error, false with the message, line and column, and the
-// document emptied.
+// Reads a test script from the device, with namespace processing, within the bounds of DOM
+// documents (levels, attributes per start tag, namespace bindings, entities); beyond them, as on
+// a parse error, false with the message, line and column, and the document emptied.
 bool parseScript(QIODevice &device, QDomDocument &document, QString *message, int *line, int *column);
 
 } // namespace TestManagerInternal

@@ -4,6 +4,7 @@
 
 #include "barcodeconfigwdg.h"
 #include "configdialog.h"
+#include "domdocumentextremes.h"
 #include "duravo.h"
 #include "hostsimulator.h"
 #include "scenor.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <QGroupBox>
 
@@ -56,6 +58,8 @@ private slots:
     void languagesFromTheHost();
     void languagesFromTheCache();
     void failedLanguageRequestKeepsTheCache();
+    void languageAnswersBeyondTheBounds_data();
+    void languageAnswersBeyondTheBounds();
     void languageRequestConnection();
 
 private:
@@ -402,6 +406,46 @@ void tst_ConfigDialog::failedLanguageRequestKeepsTheCache()
     dialog->requestAvailableLanguages();
     mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost->port()));
     QCOMPARE(dialog->form().comboLanguageTooltip->count(), 2);
+    QCOMPARE(mInstance->value(QStringLiteral("Help/LanguageTooltipComboEntries")).toString(),
+             QStringLiteral("DEU#SEP#ENU#SEP#"));
+    mInstance->remove(QStringLiteral("Help"));
+}
+
+void tst_ConfigDialog::languageAnswersBeyondTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    // The service request's DOM parser overflowed its stack on 30,000 levels; the dialog's
+    // stream reader compared each of 80,000 attributes with all before it (22 s) before it came
+    // to the element it looks for.
+    QTest::newRow("30,000 nested elements")
+        << "<?xml version=\"1.0\"?><KRTSRVRPL>" + ZavTest::nested("e", 30000) + "</KRTSRVRPL>";
+    QTest::newRow("80,000 attributes before the language")
+        << "<Response><Row" + ZavTest::numberedAttributes(80000) + "/><SPABK>1</SPABK></Response>";
+    QTest::newRow("entities declared backwards")
+        << QByteArray(ZavTest::entitiesDeclaredBackwards(9)).replace("<r>&l9;</r>", "<r><SPABK>&l9;</SPABK></r>");
+}
+
+// An answer beyond the bounds is refused at once like one that cannot be read: the cached
+// languages stay, none of it is offered.
+void tst_ConfigDialog::languageAnswersBeyondTheBounds()
+{
+    QFETCH(QByteArray, answer);
+    {
+        QMutexLocker lock(&mMutex);
+        mAnswer = answer;
+    }
+    auto dialog = openDialog();
+    mInstance->setValue(QStringLiteral("Help/LanguageTooltipComboEntries"), QStringLiteral("DEU#SEP#ENU#SEP#"));
+    QElapsedTimer timer;
+    timer.start();
+    dialog->requestAvailableLanguages();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    {
+        QMutexLocker lock(&mMutex);
+        QCOMPARE(mRequests.size(), 1);
+    }
+    QCOMPARE(dialog->form().comboLanguageTooltip->count(), 2);
+    QCOMPARE(dialog->form().comboLanguageTooltip->itemText(0), QStringLiteral("DEU"));
     QCOMPARE(mInstance->value(QStringLiteral("Help/LanguageTooltipComboEntries")).toString(),
              QStringLiteral("DEU#SEP#ENU#SEP#"));
     mInstance->remove(QStringLiteral("Help"));

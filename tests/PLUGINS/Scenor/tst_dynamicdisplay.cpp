@@ -12,6 +12,7 @@
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -192,6 +193,8 @@ private slots:
     void templateSubstitution();
     void loadAnswer_data();
     void loadAnswer();
+    void loadedDocumentIsReadOnce_data();
+    void loadedDocumentIsReadOnce();
     void controlAnswers_data();
     void controlAnswers();
     void edits();
@@ -361,11 +364,16 @@ void TestDynamicDisplay::keyAttributes_data()
     QTest::newRow("a nested element's dds is not the display's")
         << "<SubDisplay fmt=\"F3\"><Field dds=\"NESTED\"/>" << "-F3" << "";
     QTest::newRow("neither dds nor fmt") << "<SubDisplay Name=\"S\"><Field dds=\"N\" fmt=\"M\"/>" << "" << "";
-    // A reader that compares every attribute with all before it takes half a minute here.
+    // A reader that compares every attribute with all before it took half a minute here; a start
+    // tag with more attributes than the reading allows (1,024) names no display.
     QString many = QStringLiteral("<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"");
     for (int i = 0; i < 80000; ++i)
         many += QStringLiteral(" a%1=\"1\"").arg(i);
-    QTest::newRow("80,000 attributes") << many + QLatin1Char('>') << "LGDSP001-F9" << "";
+    QTest::newRow("80,000 attributes") << many + QLatin1Char('>') << "" << "";
+    QString allowed = QStringLiteral("<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"");
+    for (int i = 0; i < 1021; ++i)
+        allowed += QStringLiteral(" a%1=\"1\"").arg(i);
+    QTest::newRow("1,024 attributes") << allowed + QLatin1Char('>') << "LGDSP001-F9" << "";
 }
 
 void TestDynamicDisplay::keyAttributes()
@@ -662,6 +670,115 @@ void TestDynamicDisplay::loadAnswer()
         QVERIFY(!f.dynamic->isCached(QStringLiteral("PGM100"), QStringLiteral("FMT01")));
     }
     QCOMPARE(f.dynamic->slotGetModelModified(), modified);
+}
+
+namespace {
+
+// The host's answer to a load request that holds the document in one row.
+COMUIXMLData loadAnswerOf(const QUuid &id, const QByteArray &document)
+{
+    const QByteArray base64 = document.toBase64();
+    return hostAnswer(id, QString(),
+                      {Chunk{QStringLiteral("/dyn/USER/PGM100-FMT01.xml"), "1", base64, int(base64.size()),
+                             int(document.size())}});
+}
+
+// Elements of the document, counted without recursion.
+int elementCount(const QDomDocument &document)
+{
+    int count = 0;
+    QList<QDomElement> open{document.documentElement()};
+    while (!open.isEmpty()) {
+        const QDomElement element = open.takeLast();
+        if (element.isNull())
+            continue;
+        ++count;
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            open << child;
+    }
+    return count;
+}
+
+} // namespace
+
+void TestDynamicDisplay::loadedDocumentIsReadOnce_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("elements");
+    QTest::addColumn<QString>("text"); // the beginning of the innermost element's text
+    QTest::addColumn<QString>("name"); // the Name of the document element's first child
+    // UTF-7 text that holds markup as literal characters (the host sends the load answer in
+    // Base64): read once, three elements with text; written out as UTF-8 under the old
+    // declaration and read again, the text became 2,000 more levels (the DOM's bound is 256).
+    QTest::newRow("UTF-7 text that becomes markup when read twice")
+        << ZavTest::utf7TextThatLooksLikeMarkup({{"SubDisplay", "d"}, {"Panel", "p"}}, "", "X", 2000) << 2
+        << QStringLiteral("+ADw-X+AD4-+ADw-X+AD4-") << QStringLiteral("p");
+    // Latin-1 letters were read as Latin-1, written as UTF-8 under the Latin-1 declaration and
+    // garbled a little more on each load and save.
+    QTest::newRow("a document in Latin-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DynDisplay folder=\"USER\"><SubDisplay "
+                      "Name=\"D1\"><DynamicPanel Name=\"Gr\xf6\xdf" "e\" insertBefore=\"T1\">\xc4rger</DynamicPanel>"
+                      "</SubDisplay></DynDisplay>")
+        << 3 << QStringLiteral("\u00c4rger") << QStringLiteral("D1");
+    QTest::newRow("a document in UTF-8")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DynDisplay folder=\"USER\"><SubDisplay "
+                      "Name=\"D1\"><DynamicPanel Name=\"P\" insertBefore=\"T1\">\xc3\x84rger</DynamicPanel>"
+                      "</SubDisplay></DynDisplay>")
+        << 3 << QStringLiteral("\u00c4rger") << QStringLiteral("D1");
+}
+
+// A loaded document is read once, in the encoding it declares; what the dynamic display hands on
+// (to the session, which lays it over the display, and to the host, which stores it) reads to the
+// same tree, however often it goes round.
+void TestDynamicDisplay::loadedDocumentIsReadOnce()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, elements);
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    Fixture f;
+    const QByteArray key = display(QStringLiteral("<SubDisplay dds=\"PGM100\" fmt=\"FMT01\" user=\"user01\">"));
+    auto innermostText = [](const QDomDocument &read) {
+        QDomElement element = read.documentElement();
+        while (!element.firstChildElement().isNull())
+            element = element.firstChildElement();
+        return element.text();
+    };
+    QByteArray answer = document;
+    for (int round = 1; round <= 3; ++round) {
+        const QUuid id = QUuid::createUuid();
+        f.dynamic->setLoadRequestId(id);
+        QElapsedTimer timer;
+        timer.start();
+        f.dynamic->slotResponseCOMUIXML(loadAnswerOf(id, answer));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(f.dynamic->getDisplayFileName(), QStringLiteral("PGM100"));
+        QCOMPARE(elementCount(f.dynamic->getDocument()), elements);
+        QVERIFY2(innermostText(f.dynamic->getDocument()).startsWith(text),
+                 qPrintable(innermostText(f.dynamic->getDocument()).left(40)));
+        QCOMPARE(f.dynamic->getDocument().documentElement().firstChildElement().attribute(QStringLiteral("Name")), name);
+
+        // What the session lays over the display reads to the same tree.
+        const QByteArray handedOn = f.dynamic->processIncomingDisplay(key, QByteArray(), QString());
+        QDomDocument laid;
+        const ZAVXmlReader::Result read = ZAVXmlReader::readDom(laid, handedOn);
+        QVERIFY2(read, qPrintable(read.errorString));
+        QCOMPARE(elementCount(laid), elements);
+        QVERIFY(innermostText(laid).startsWith(text));
+
+        // So does what goes to the host, which answers the next load with it.
+        f.dynamic->setModified(true);
+        f.telegrams.clear();
+        QVERIFY(f.dynamic->sendSave(QString()));
+        QCOMPARE(f.telegrams.size(), 1);
+        QDomDocument data;
+        QVERIFY(ZAVXmlReader::readDom(data, f.telegrams.first().data));
+        answer = QByteArray::fromBase64(data.documentElement().text().toLatin1());
+        QDomDocument stored;
+        QVERIFY(ZAVXmlReader::readDom(stored, answer));
+        QCOMPARE(elementCount(stored), elements);
+        QVERIFY(innermostText(stored).startsWith(text));
+    }
 }
 
 void TestDynamicDisplay::controlAnswers_data()

@@ -680,8 +680,10 @@ void tst_HostDialogue::clientTransformation()
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP1\" f=\"XF1\"></DataOut><fileXSLtoTC>") + kSheet
-                         + "</fileXSLtoTC></KRT>");
+                         + "</fileXSLtoTC><!--<USRPRF><T name=\"C\"/></USRPRF>--><USRPRF><T name=\"P\"/></USRPRF></KRT>");
     QTRY_COMPARE(widgets.size(), 1);
+    // The profile of the payload, which the transformation does not pass on, as the payload is read.
+    QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><T name=\"P\"/></USRPRF>"));
     auto *display = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(display);
     QCOMPARE(display->getDisplayFileName(), QStringLiteral("XDSP1"));
@@ -692,6 +694,7 @@ void tst_HostDialogue::clientTransformation()
     QTRY_COMPARE(widgets.size(), 2);
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(widgets.at(1).at(0).value<QWidget *>())->getDisplayFileName(),
              QStringLiteral("XDSP2"));
+    QVERIFY(session->getUserProfileData().isEmpty());
 }
 
 void tst_HostDialogue::failedTransformationReportsAndClears()
@@ -1578,6 +1581,24 @@ void tst_HostDialogue::profileOfAScreenIsCached_data()
     QTest::newRow("bare table profile") << QStringLiteral("<USRPRF name=\"A\" fmt=\"SFLA\"></USRPRF>")
                                         << QStringList{QStringLiteral("A:SFLA")};
     QTest::newRow("no profile") << QString() << QStringList();
+    // A profile is what the reading of the telegram met: one in a comment is no profile (a text
+    // search cut it out of the comment and its 30,000 levels overflowed the DOM parser's stack),
+    // nor is one nested deeper than a DOM document may be.
+    QTest::newRow("a profile of 30,000 levels in a comment")
+        << QStringLiteral("<!--<USRPRF>%1</USRPRF>--><Label Name=\"L\"/>").arg(QString::fromLatin1(ZavTest::nested("a", 30000)))
+        << QStringList();
+    QTest::newRow("a profile in a comment before the real one")
+        << QStringLiteral("<!--<USRPRF><TABLEPROFILE name=\"C\" fmt=\"SFLC\"/></USRPRF>-->"
+                          "<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\"/></USRPRF>")
+        << QStringList{QStringLiteral("A:SFLA")};
+    QTest::newRow("a profile nested deeper than a DOM document")
+        << QStringLiteral("<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\">%1</TABLEPROFILE></USRPRF>")
+               .arg(QString::fromLatin1(ZavTest::nested("a", 300)))
+        << QStringList();
+    QTest::newRow("a profile at the DOM document's depth")
+        << QStringLiteral("<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\">%1</TABLEPROFILE></USRPRF>")
+               .arg(QString::fromLatin1(ZavTest::nested("a", 254)))
+        << QStringList{QStringLiteral("A:SFLA")};
 }
 
 void tst_HostDialogue::profileOfAScreenIsCached()
@@ -1588,8 +1609,11 @@ void tst_HostDialogue::profileOfAScreenIsCached()
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
+    QElapsedTimer timer;
+    timer.start();
     mHost.sendToSessions(displayXml(QStringLiteral("DSPP"), QStringLiteral("FMTP"), QString(), body));
     QTRY_COMPARE(widgets.size(), 1);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("the display after %1 ms").arg(timer.elapsed())));
     // Filed under the display's user, file and format, not under the logon name.
     QCOMPARE(cachedTables(session->getUserProfile(), QStringLiteral("USER"), QStringLiteral("DSPP"), QStringLiteral("FMTP")),
              tables);

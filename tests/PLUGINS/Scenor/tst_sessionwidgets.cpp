@@ -4,6 +4,7 @@
 
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
+#include "domdocumentextremes.h"
 #include "zavcompleter.h"
 #include "zavcompleterlineedit.h"
 #include "zavpixmap.h"
@@ -35,6 +36,8 @@
 #include <QtTest>
 #include <QProgressBar>
 #include <QDomDocument>
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QCompleter>
 #include <QMenu>
 #include <QXmlSimpleReader>
@@ -114,6 +117,8 @@ private slots:
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void keyboardDescriptionKeepsKeyboardElements();
+    void hostileKeyboardDescriptions_data();
+    void hostileKeyboardDescriptions();
     void keyboardLayoutsAreKeptPerInstance();
     void builtInKeyboards_data();
     void builtInKeyboards();
@@ -474,6 +479,75 @@ void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
     ObjectParser::addObjectCreateInterface(nullptr, QString());
     QVERIFY(!none);
     QVERIFY2(error.contains(QStringLiteral("nested deeper")), qPrintable(error));
+}
+
+void TstSessionWidgets::hostileKeyboardDescriptions_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<int>("groupBoxes"); // of the keyboard built; -1: refused
+    QTest::addColumn<QString>("text");   // the keyboard's text, as far as it is given
+    // A declaration of UTF-16 that ends beyond the first kilobyte, over bytes in ASCII: the
+    // bounds' check read UTF-16 garbage and passed it, the DOM read 30,000 levels as UTF-8 (a
+    // stack overflow); the small one it read as UTF-8 too. One reading, in the declared encoding.
+    QTest::newRow("UTF-16 declared past the first kilobyte, 30,000 levels")
+        << ZavTest::longDeclarationDocument("UTF-16", 1100, "Keyboard", "KeyboardButton", 30000) << -1 << QString();
+    QTest::newRow("UTF-16 declared past the first kilobyte, 6 levels")
+        << ZavTest::longDeclarationDocument("UTF-16", 1100, "Keyboard", "KeyboardButton", 5) << -1 << QString();
+    QTest::newRow("the same declaring a group box as its root")
+        << ZavTest::longDeclarationDocument("UTF-16", 1100, "GroupBox", "KeyboardButton", 0) << -1 << QString();
+    // UTF-7 text that holds markup as literal characters: one group box with that text. Written
+    // out as UTF-8 under the old declaration and read again, it became 30,000 nested group boxes.
+    QTest::newRow("UTF-7 text that becomes markup when read twice, 30,000 times")
+        << ZavTest::utf7TextThatLooksLikeMarkup({{"GroupBox", "k"}}, "KeyboardButton ", "GroupBox", 30000) << 1
+        << QStringLiteral("KeyboardButton +ADw-GroupBox+AD4-+ADw-GroupBox+AD4-");
+    QTest::newRow("UTF-7 text that becomes markup when read twice, 2,000 times")
+        << ZavTest::utf7TextThatLooksLikeMarkup({{"GroupBox", "k"}}, "KeyboardButton ", "GroupBox", 2000) << 1
+        << QStringLiteral("KeyboardButton +ADw-GroupBox+AD4-");
+    // Entities that escape Qt's own expansion limit (declared from the last to the first), and
+    // thousands of entity declarations: seconds to minutes on every route.
+    QTest::newRow("entities declared backwards, 10^7") << ZavTest::entitiesDeclaredBackwards(7) << -1 << QString();
+    QTest::newRow("entities declared backwards, 10^9") << ZavTest::entitiesDeclaredBackwards(9) << -1 << QString();
+    QTest::newRow("16,000 entity declarations") << ZavTest::entityDeclarations(16000) << -1 << QString();
+    QTest::newRow("the same around a group box")
+        << QByteArray(ZavTest::entityDeclarations(16000)).replace("<!DOCTYPE r", "<!DOCTYPE GroupBox")
+               .replace("<r>", "<GroupBox><KeyboardButton/>")
+               .replace("</r>", "</GroupBox>")
+        << -1 << QString();
+}
+
+// A keyboard description from the host is read once, in one encoding, within the bounds: beyond
+// them it is refused with the reason at once and builds nothing; text stays text.
+void TstSessionWidgets::hostileKeyboardDescriptions()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(int, groupBoxes);
+    QFETCH(QString, text);
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(description, &settings, QStringLiteral("S0"), &error));
+    const qint64 elapsed = timer.elapsed();
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    if (groupBoxes < 0) {
+        QVERIFY(!keyboard);
+        QVERIFY(!error.isEmpty());
+        // Refused for what it is, not for what a reading in another encoding made of it.
+        QVERIFY2(!error.contains(QStringLiteral("no keyboard element")), qPrintable(error));
+        return;
+    }
+    QVERIFY2(keyboard, qPrintable(error));
+    QCOMPARE(keyboard->findChildren<QGroupBox *>().size() + (qobject_cast<QGroupBox *>(keyboard.get()) ? 1 : 0),
+             groupBoxes);
+    const QDomDocument kept = [&] {
+        QDomDocument document;
+        document.setContent(DockKeyboard::restrictToKeyboardElements(description, QStringLiteral("S0"), &error));
+        return document;
+    }();
+    QVERIFY(kept.documentElement().text().startsWith(text));
 }
 
 void TstSessionWidgets::builtInKeyboards_data()

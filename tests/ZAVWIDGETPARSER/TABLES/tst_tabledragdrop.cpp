@@ -3,6 +3,7 @@
 // into the table and the record it adds to the return data. Drags are never run: the drag runner
 // catches the prepared drag, and drag events are built and sent by the test.
 
+#include "domdocumentextremes.h"
 #include "tablefixture_testsupport.h"
 
 #include "overlay.h"
@@ -13,6 +14,7 @@
 
 #include <QDomDocument>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -132,6 +134,8 @@ private slots:
     void dropReturnData_data();
     void dropReturnData();
     void dropWithoutKnownEntriesOrWellFormedData();
+    void dropDataBeyondTheBounds_data();
+    void dropDataBeyondTheBounds();
     void draggedRowDropsIntoOtherTable();
 
 private:
@@ -652,6 +656,46 @@ void TestTableDragDrop::dropWithoutKnownEntriesOrWellFormedData()
     QCOMPARE(requests.count(), 1);
     QVERIFY(drop->getDroppedData().isEmpty());
     QCOMPARE(returnData(drop), QStringLiteral("<DataIn/>"));
+}
+
+void TestTableDragDrop::dropDataBeyondTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    // Drop data of the table's own kind come from any program: 30,000 nested elements overflowed
+    // the DOM parser's stack; entities declared from the last to the first expanded for seconds
+    // to minutes; thousands of entity declarations were read in time growing with their square.
+    QTest::newRow("30,000 nested elements") << "<ROOT><art>x</art>" + ZavTest::nested("loc", 30000) + "</ROOT>";
+    QTest::newRow("entities declared backwards")
+        << QByteArray(ZavTest::entitiesDeclaredBackwards(9))
+               .replace("<!DOCTYPE r", "<!DOCTYPE ROOT")
+               .replace("<r>&l9;</r>", "<ROOT><art>&l9;</art></ROOT>");
+    QTest::newRow("16,000 entity declarations")
+        << QByteArray(ZavTest::entityDeclarations(16000))
+               .replace("<!DOCTYPE r", "<!DOCTYPE ROOT")
+               .replace("<r>", "<ROOT><art>")
+               .replace("</r>", "</art></ROOT>");
+    QTest::newRow("80,000 attributes") << "<ROOT><art" + ZavTest::numberedAttributes(80000) + ">x</art></ROOT>";
+}
+
+// Drop data beyond the bounds are refused at once like data that are not well-formed: no
+// request goes, nothing is written.
+void TestTableDragDrop::dropDataBeyondTheBounds()
+{
+    QFETCH(QByteArray, data);
+    Table t;
+    QVERIFY(buildDropTarget(t, QString()));
+    showTable(t);
+    auto *drop = handlerOf<TableDropHandler>(t);
+    QSignalSpy requests(drop, &TableDropHandler::triggerDisplayRequest);
+    std::unique_ptr<QMimeData> mime(mimeOf(QString(), QStringLiteral("K1")));
+    mime->setData(kType, data);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!sendDrag(drop, t.table->viewport(), QEvent::Drop, cellCenter(t.table, 0, 0), mime.get()));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(requests.count(), 0);
+    QVERIFY(drop->getDroppedData().isEmpty());
+    QVERIFY(!t.marked(0, 0));
 }
 
 void TestTableDragDrop::draggedRowDropsIntoOtherTable()

@@ -2,12 +2,14 @@
 // pasted all or nothing with every value checked, and spreadsheet data pasted. Runs under a
 // decimal-comma and a decimal-point system locale.
 
+#include "domdocumentextremes.h"
 #include "tablefixture_testsupport.h"
 
 #include "duravo.h"
 #include "zavdatavalidator.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -408,6 +410,18 @@ void TestZAVTableClipboard::spreadsheet_data()
         << doc(1, 1, R"(<Row><Cell><Data ss:Type="Number">12.5</Data></Cell></Row>)")
         << QStringList{"12.5", u, u, u, u, u, u, u} << "10000000" << "";
     QTest::newRow("not well-formed") << QByteArray("<Workbook><Table>") << QStringList{} << "" << "KRT2235";
+    // Pasted data come from any program: 30,000 nested rows overflowed the DOM parser's stack,
+    // entities declared from the last to the first expanded for seconds to minutes.
+    QTest::newRow("30,000 nested rows")
+        << "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table>"
+               + ZavTest::nested("Row", 30000) + "</Table></Worksheet></Workbook>"
+        << QStringList{} << "" << "KRT2235";
+    QTest::newRow("entities declared backwards")
+        << QByteArray(ZavTest::entitiesDeclaredBackwards(9))
+               .replace("<!DOCTYPE r", "<!DOCTYPE Workbook")
+               .replace("<r>&l9;</r>", doc(1, 1, R"(<Row><Cell><Data ss:Type="String">&l9;</Data></Cell></Row>)")
+                                           .replace("<?xml version=\"1.0\"?>", ""))
+        << QStringList{} << "" << "KRT2235";
     QTest::newRow("no table pastes nothing") << QByteArray("<Workbook/>") << QStringList{u, u, u, u, u, u, u, u}
                                              << "00000000" << "";
     QTest::newRow("three rows into two") << doc(1, 3, R"(<Row/>)") << QStringList{} << "" << "KRT2236";
@@ -428,7 +442,10 @@ void TestZAVTableClipboard::spreadsheet()
     QVERIFY(t.build({kText4, kText4, kText4, kNumber0, date}, {row, row}));
     t.setCurrent(0, 0);
     QString error;
+    QElapsedTimer timer;
+    timer.start();
     const bool done = t.table->importXmlSpreadsheet(data, &error);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(error, message);
     QCOMPARE(done, message.isEmpty());
     const QStringList expected = done ? texts : QStringList{"--", "--", "--", "--", "--", "--", "--", "--"};

@@ -754,7 +754,8 @@ void TestTestScript::scriptsBeyondTheOtherBounds_data()
     const QByteArray first = "<UserInput_000001 display=\"D|F\"/>";
     const QString deep = QStringLiteral("elements nested deeper than 256 levels");
     const QString wide = QStringLiteral("a start tag carries more than 1024 attributes");
-    const QString prefixes = QStringLiteral("more than 16 namespace prefixes are declared on the open elements");
+    const QString prefixes = QStringLiteral("more than 16 namespace declarations in scope");
+    const QString bomb = QStringLiteral("an entity that refers to other entities expands to more than 1024 characters");
     // Markup that only the declared encoding makes markup is counted as the parser decodes it.
     QTest::newRow("UTF-7 markup of 30000 levels behind an undeclared &nbsp;")
         << ZavTest::utf7NestedDocument("Root", 30000) << deep;
@@ -769,11 +770,12 @@ void TestTestScript::scriptsBeyondTheOtherBounds_data()
             + ZavTest::numberedAttributes(1024) + "/></Root>" << wide;
     QTest::newRow("1024 attributes on a record") << head + "<Root><UserInput_000001 display=\"D|F\""
             + ZavTest::numberedAttributes(1023) + "/></Root>" << QString();
-    // 2000 prefixes over 2000 children took the loader 18 s.
+    // 2000 prefixes over 2000 children took the loader 18 s. Declarations are attributes of their
+    // start tag too: that bound is the first they exceed.
     QTest::newRow("2000 prefixes on the root over 2000 elements")
         << head + "<Root" + ZavTest::prefixDeclarations(2000) + ">" + first + QByteArray("<X/>").repeated(2000)
             + "</Root>"
-        << prefixes;
+        << wide;
     QTest::newRow("17 prefixes on two elements")
         << head + "<Root" + ZavTest::prefixDeclarations(9) + "><UserInput_000001 display=\"D|F\""
             + ZavTest::prefixDeclarations(8, "q") + "/></Root>"
@@ -794,6 +796,18 @@ void TestTestScript::scriptsBeyondTheOtherBounds_data()
         << QByteArray("<!DOCTYPE Root [<!ENTITY nbsp \"&#160;\">]><Root><UserInput_000001 "
                       "display=\"D&nbsp;\x0b|F\"/></Root>")
         << QString();
+    // Entities declared from the last to the first escaped the parser's own expansion limit
+    // (10^7 times "lol": seconds; 10^9: minutes and gigabytes); 16,000 declarations were read in
+    // time growing with their square.
+    QTest::newRow("entities declared backwards, 10^7") << ZavTest::entitiesDeclaredBackwards(7) << bomb;
+    QTest::newRow("entities declared backwards, 10^9") << ZavTest::entitiesDeclaredBackwards(9) << bomb;
+    QTest::newRow("the same around a record")
+        << QByteArray(ZavTest::entitiesDeclaredBackwards(7))
+               .replace("<!DOCTYPE r", "<!DOCTYPE Root")
+               .replace("<r>&l7;</r>", "<Root><UserInput_000001 display=\"&l7;|F\"/></Root>")
+        << bomb;
+    QTest::newRow("16,000 entity declarations")
+        << ZavTest::entityDeclarations(16000) << QStringLiteral("more than 1024 entity declarations");
 }
 
 // Whatever form a script takes, its nesting, its attributes per start tag and its namespace
