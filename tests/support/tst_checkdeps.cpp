@@ -1,7 +1,7 @@
 // scripts/check-deps.sh against this build's cache: it passes with the packages that
 // scripts/install-deps.sh lists, and fails, naming the package, with any one of the development
 // packages dropped whose files configure finds as links to runtime libraries or in include
-// folders that many packages share.
+// folders that many packages share, or whose include folders only the compile lines name.
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +43,9 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck_data()
     QTest::newRow("libqpdf-dev") << "libqpdf-dev";
     // libcups.so; the header in /usr/include
     QTest::newRow("libcups2-dev") << "libcups2-dev";
+    // the include folders of Qt5::CorePrivate and Qt5::GuiPrivate, which Qt's CMake files name
+    // (no cache entry does)
+    QTest::newRow("qtbase5-private-dev") << "qtbase5-private-dev";
 }
 
 void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
