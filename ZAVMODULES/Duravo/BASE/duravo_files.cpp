@@ -4,6 +4,7 @@
 
 #include "duravo_p.h"
 #include "logmodule.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ bool openWithDesktop(const QUrl &url)
         QMutexLocker locker(&h.mutex);
         opener = h.opener;
     }
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    return opener ? opener(url) : ZAVProgramFolder::openWithDesktopProgram(url);
 }
 
 // Links a user can click in a host screen may only reach the browser, the mail program or a
