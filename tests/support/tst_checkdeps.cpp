@@ -74,5 +74,15 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
     QVERIFY2(error.contains(QStringLiteral(" comes from ") + dropped), qPrintable(error));
 }
 
-QTEST_MAIN(tst_CheckDeps)
+// Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
+// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (900 s) is the one that
+// counts.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
+    QCoreApplication app(argc, argv);
+    tst_CheckDeps test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_checkdeps.moc"
