@@ -126,6 +126,22 @@ while IFS=$'\t' read -r prefix modules; do
   done
 done < <(sed -nE 's/^([^#/][^:]*)_MODULE_NAME:INTERNAL=(.+)$/\1\t\2/p' "$CACHE")
 
+# The include folders of the compile lines (compile_commands.json, which configure writes): those
+# of imported targets come from their packages' CMake files, not from the cache (Qt's private
+# modules: Qt5::CorePrivate, Qt5::GuiPrivate). Each is judged as the folder: it passes when one of
+# the packages that own it is allowed.
+COMMANDS=$BUILD/compile_commands.json
+if [ -f "$COMMANDS" ]; then
+  while IFS= read -r folder; do
+    entries+=$'\n'"include folder of the compile lines"$'\t'"$folder"
+  done < <(grep -oE '(-I|-isystem )/[^ "]+' "$COMMANDS" | sed -E 's/^(-I|-isystem )//; s:/+$::' |
+    awk -v source="$SOURCE" -v build="$BUILD" '
+      function inside(path, folder) { return path == folder || index(path, folder "/") == 1 }
+      !inside($0, source) && !inside($0, build)' | sort -u)
+else
+  fail "no $COMMANDS; configure again"
+fi
+
 SEARCH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 for program in "${PROGRAMS[@]}"; do
   path=$(PATH=$SEARCH command -v "$program" || true)
@@ -141,7 +157,9 @@ while IFS=$'\t' read -r name path; do
   [ -e "$path" ] || continue
   if [ -d "$path" ]; then
     found=""
-    if [ -n "${HEADERS[$name]:-}" ]; then
+    if [ "$name" = "include folder of the compile lines" ]; then
+      found=$path
+    elif [ -n "${HEADERS[$name]:-}" ]; then
       for header in ${HEADERS[$name]}; do
         if [ -e "$path/$header" ]; then found=$path/$header; break; fi
       done

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +90,7 @@ void presentInMessageBox(const QString &dumpPath, const QString &title, const QS
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     box.exec();
     if (box.clickedButton() == showFile)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(dumpPath).absolutePath()));
+        ZAVProgramFolder::openWithDesktopProgram(QUrl::fromLocalFile(QFileInfo(dumpPath).absolutePath()));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -143,8 +144,13 @@ QString TyphorCTRL::getInstanceLabel(QHash<QString, QVariant>)
         detail = QStringLiteral("Port: %1").arg(read("PRTSRVPort"));
     if (startType.isEmpty() && detail.isEmpty())
         return QString();
-    return QStringLiteral("%1 - %2")
-        .arg(QCoreApplication::translate("ConfigDialog", startType.toUtf8().constData()), detail);
+    // A start type is shown by the name its entry has in the settings dialog, as a text id that
+    // whoever shows the label translates (the start centre in its own language); another one as
+    // it is.
+    static const QHash<QString, QString> names{{QStringLiteral("Typhor"), QStringLiteral("#TR#PGM2906##")},
+                                               {QStringLiteral("PRTSESSION"), QStringLiteral("#TR#PGM2913##")},
+                                               {QStringLiteral("KRTPRTSVR"), QStringLiteral("#TR#PGM2914##")}};
+    return QStringLiteral("%1 - %2").arg(names.value(startType, startType), detail);
 }
 
 bool TyphorCTRL::configureInstance(QString instanceKey, QString request)

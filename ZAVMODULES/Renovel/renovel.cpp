@@ -997,10 +997,16 @@ void Renovel::storeDowngradeData(const QByteArray &package)
 {
     const QString folder = downgradeFolder();
     const QString indexPath = folder + QStringLiteral("/RECOVERY.xml");
-    QDir().mkpath(folder);
+    // Kept in the installation like its other new folders and files: as readable as the folder
+    // around them (a shared installation's users may downgrade it too).
+    makeFolders(folder);
     QString error;
-    if (!QFileInfo::exists(indexPath) && !writeAtomically(indexPath, recoveryInitialContent().toUtf8(), &error))
-        RENOVELLOG(ERROR) << "Unable to create " + indexPath + ": " + error;
+    if (!QFileInfo::exists(indexPath)) {
+        if (writeAtomically(indexPath, recoveryInitialContent().toUtf8(), &error))
+            giveModeOfFolder(indexPath);
+        else
+            RENOVELLOG(ERROR) << "Unable to create " + indexPath + ": " + error;
+    }
     if (!QFileInfo::exists(indexPath)) {
         mOrder->state = 9;
         mOrder->statusText = kNoDowngradeInfo;
@@ -1041,10 +1047,12 @@ void Renovel::storeDowngradeData(const QByteArray &package)
         RENOVELLOG(ERROR) << "Unable to keep the package " + packagePath + ": " + error;
         return;
     }
+    giveModeOfFolder(packagePath);
     if (!writeAtomically(indexPath, document.toString(1).toUtf8(), &error)) {
         RENOVELLOG(ERROR) << "Unable to write " + indexPath + ": " + error;
         return;
     }
+    giveModeOfFolder(indexPath);
     if (!removedFile.isEmpty() && removedFile != mOrder->fileName) {
         if (isPlainFileName(removedFile))
             QFile::remove(folder + QLatin1Char('/') + removedFile);

@@ -14,6 +14,7 @@
 #include <QtGui/private/qzipreader_p.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -106,25 +107,6 @@ const QFile::Permissions kEntryPermissionMask = QFile::ReadOwner | QFile::WriteO
                                                 | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser
                                                 | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                 | QFile::ExeOther;
-
-// Makes the folder and its missing parents, each with the permissions of the folder they are
-// made in: the update process keeps its own files private, but a folder it adds to a shared
-// installation is as readable as the installation around it.
-bool makeFolders(const QString &path)
-{
-    QString existing = path;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing))
-        existing = QFileInfo(existing).absolutePath() == existing ? QString() : QFileInfo(existing).absolutePath();
-    if (!QDir().mkpath(path))
-        return false;
-    if (existing.isEmpty() || existing == path)
-        return true;
-    const QFile::Permissions inherited = QFileInfo(existing).permissions() & kEntryPermissionMask;
-    for (QString folder = path; folder != existing && folder.length() > existing.length();
-         folder = QFileInfo(folder).absolutePath())
-        QFile::setPermissions(folder, inherited);
-    return true;
-}
 
 // Pieces handed to a sink: small enough that no entry costs more than this at a time.
 constexpr int kChunk = 256 * 1024;
@@ -292,6 +274,43 @@ DataResult readEntryData(const QByteArray &package, const Entry &e, const DataSi
     }
     inflateEnd(&stream);
     return result;
+}
+
+// The permissions of the folder around path a new folder or file there takes: at most the
+// owner's bits and read/execute for group and others (never writable for others), and for a
+// folder the set-group-id bit, which keeps the group of a shared installation for what is added
+// later.
+mode_t modeAround(const QString &path, bool folder)
+{
+    QString existing = path;
+    struct stat st {};
+    while (!existing.isEmpty() && ::stat(QFile::encodeName(existing).constData(), &st) != 0)
+        existing = QFileInfo(existing).absolutePath() == existing ? QString() : QFileInfo(existing).absolutePath();
+    if (existing.isEmpty())
+        return folder ? 0700 : 0600;
+    const mode_t around = st.st_mode & 0755;
+    return folder ? around | (st.st_mode & S_ISGID) : around & 0644;
+}
+
+bool makeFolders(const QString &path)
+{
+    QString existing = path;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing).absolutePath() == existing ? QString() : QFileInfo(existing).absolutePath();
+    if (!QDir().mkpath(path))
+        return false;
+    if (existing.isEmpty() || existing == path)
+        return true;
+    const mode_t inherited = modeAround(existing, true);
+    for (QString folder = path; folder != existing && folder.length() > existing.length();
+         folder = QFileInfo(folder).absolutePath())
+        ::chmod(QFile::encodeName(folder).constData(), inherited);
+    return true;
+}
+
+bool giveModeOfFolder(const QString &file)
+{
+    return ::chmod(QFile::encodeName(file).constData(), modeAround(QFileInfo(file).absolutePath(), false)) == 0;
 }
 
 QString cleanPath(const QString &path)

@@ -87,6 +87,14 @@ enum class DataResult { Ok, LargerThanAnnounced, Damaged, SinkFailed };
 using DataSink = std::function<bool(const char *data, qint64 size)>;
 DataResult readEntryData(const QByteArray &package, const Entry &entry, const DataSink &sink);
 
+// Makes the folder and its missing parents, each with the permissions of the folder they are
+// made in: the update process keeps its own files private, but a folder it adds to a shared
+// installation is as readable as the installation around it, and keeps its set-group-id bit.
+bool makeFolders(const QString &path);
+// Gives a file the update made (not one of the package's entries) the permissions of the folder
+// it lies in, without the execute bits: readable where the folder is.
+bool giveModeOfFolder(const QString &file);
+
 // "A/B/../c" style paths, separators turned into "/" and cleaned.
 QString cleanPath(const QString &path);
 

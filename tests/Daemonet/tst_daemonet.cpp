@@ -5,6 +5,7 @@
 #include "qtstewardo.h"
 #include "servicebackend.h"
 #include "testsupport.h"
+#include "zavconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QDirIterator>
+
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +43,7 @@ private slots:
     void execStartsAndSigtermStops_data();
     void execStartsAndSigtermStops();
     void missingPluginKeepsRunning();
+    void logsInAUsersProfileAreThatUsers();
     void installRegistersTheParameters_data();
     void installRegistersTheParameters();
     void versionShowsTheInitialName();
@@ -127,6 +133,65 @@ void tst_Daemonet::execStartsAndSigtermStops()
     QCOMPARE(process.exitCode(), 0);
     // Stopped, then deleted with the service before the process ends.
     QCOMPARE(events().mid(3), (QStringList{"servicestop|1", "servicedeleted"}));
+}
+
+// A service plug-in runs its loader as root and logs into the profile's folder in the user's
+// home: what it makes there (folders, log files, the link to the current file) is the user's, as
+// the user's own loader would have made it; the program still keeps its files private.
+void tst_Daemonet::logsInAUsersProfileAreThatUsers()
+{
+    if (::geteuid() != 0)
+        QSKIP("the service must run as root to write into another user's folder");
+    const uid_t user = 65534; // nobody
+    const gid_t group = 65534;
+    const QString profile = mDir->filePath(QStringLiteral("home/profile"));
+    QVERIFY(QDir().mkpath(profile));
+    for (const QString &folder : {mDir->filePath(QStringLiteral("home")), profile}) {
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+    // The instance's settings, the user's own, ask for every line.
+    const QString settings = profile + QStringLiteral("/tstserviceplugin_CFG.xml");
+    {
+        ZAVConfig config(settings);
+        config.setValue(QStringLiteral("Instances/K1/Logging/Level"), 4);
+        config.sync();
+    }
+    QCOMPARE(::chown(QFile::encodeName(settings).constData(), user, group), 0);
+    const QString logs = profile + QStringLiteral("/LOGS");
+    QStringList list = arguments({QStringLiteral("-e")});
+    for (QString &argument : list) {
+        if (argument.startsWith(QLatin1String("-InstanceLogPath=")))
+            argument = QStringLiteral("-InstanceLogPath=") + logs;
+        else if (argument.startsWith(QLatin1String("-InstanceConfigPath=")))
+            argument = QStringLiteral("-InstanceConfigPath=") + profile;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(DAEMONET_BINARY), list);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    int logFiles = 0;
+    QDirIterator it(profile, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(st.st_uid == user && st.st_gid == group,
+                 qPrintable(QStringLiteral("%1 belongs to %2:%3").arg(path).arg(st.st_uid).arg(st.st_gid)));
+        if (S_ISREG(st.st_mode) && path.endsWith(QLatin1String(".log"))) {
+            ++logFiles;
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        } else if (S_ISDIR(st.st_mode)) {
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+    }
+    QVERIFY2(logFiles > 0, "the service logged nothing into the profile");
 }
 
 void tst_Daemonet::missingPluginKeepsRunning()

@@ -2,11 +2,13 @@
 // argument sets, its exit codes, and its IPC vocabulary against a test start centre on a local
 // socket. The test plug-ins report what the loader did to them in an event file.
 
+#include "hostnamespace.h"
 #include "teststartcentre.h"
 #include "testsupport.h"
 #include "zavconfig.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +62,7 @@ private slots:
     void serviceThatDoesNotStartIsDeleted();
     void informationRunAnswersAndExitsZero_data();
     void informationRunAnswersAndExitsZero();
+    void loaderReachesItsCentreAfterARename();
     void outgoingMessages();
     void creationRules();
     void stylesAndClosingAllInstances();
@@ -344,6 +347,54 @@ void tst_Hostlet::informationRunAnswersAndExitsZero()
     const QStringList seen = events();
     QVERIFY2(seen.contains(event), qPrintable(seen.join(QLatin1Char('\n'))));
     QVERIFY(!std::any_of(seen.cbegin(), seen.cend(), [](const QString &line) { return line.startsWith("create|"); }));
+}
+
+// Without XDG_RUNTIME_DIR the sockets lie in a folder of this machine in the user's cache
+// folder. A loader that the start centre starts after the machine got another host name (DHCP,
+// hostnamectl, another network) still finds the start centre's socket there.
+void tst_Hostlet::loaderReachesItsCentreAfterARename()
+{
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    const QString temporary = cache.path() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(temporary));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        if (savedCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    auto centre = startCentre();
+    QVERIFY(centre->isListening());
+
+    QString why;
+    QStringList command = ZavTest::underHostName(
+        QStringLiteral("zav-renamed-host"), QStringLiteral(HOSTLET_BINARY),
+        arguments(QStringLiteral("tstguiplugin"),
+                  {QStringLiteral("-StartMode=PLUGIN"), QStringLiteral("-IPCServerID=") + centre->name(),
+                   QStringLiteral("-IPCClientID=4711"),
+                   QStringLiteral("-IPCComand=REQUEST=PLUGININFORMATION#SEP#EXIT")}),
+        &why);
+    if (command.isEmpty())
+        QSKIP(qPrintable(why));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    // Qt's own stand-in runtime folder then goes here, not into the system's temporary folder.
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(mWork->path());
+    process.start(command.takeFirst(), command);
+    QCOMPARE(finish(process), 0);
+    QTRY_COMPARE(centre->messages(),
+                 QStringList({QStringLiteral("CLIENTID=4711"), kInfoGui.arg(QStringLiteral("noargs"), QStringLiteral("GUI"))}));
 }
 
 void tst_Hostlet::outgoingMessages()

@@ -3,6 +3,7 @@
 // clean-up of replaced update files.
 
 #include "comipcpath.h"
+#include "hostnamespace.h"
 #include "zavconfig.h"
 
 #include <QDir>
@@ -35,9 +36,14 @@ private slots:
     void testModeStartsTheDefaultProfilesSession();
     void ipcSocketsOfEndedStartCentres();
     void ipcSocketsOfAnotherMachineStay();
+    void renamedMachineKeepsItsStartCentre();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
+    // Starts the start centre without XDG_RUNTIME_DIR, with the cache folder given; under another
+    // host name when one is given (empty with *why set where the machine forbids that).
+    std::unique_ptr<QProcess> startWithoutRuntimeFolder(const QString &cache, const QStringList &arguments,
+                                                        const QString &hostName = QString(), QString *why = nullptr);
     static int finish(QProcess &process);
     QString lockHolder() const;
     QTemporaryDir mRuntime;
@@ -84,6 +90,32 @@ std::unique_ptr<QProcess> TestMarvoltProgram::start(const QStringList &arguments
     environment.insert("XDG_RUNTIME_DIR", mRuntime.path());
     process->setProcessEnvironment(environment);
     process->start(mProgram + "/Marvolt", arguments);
+    return process;
+}
+
+std::unique_ptr<QProcess> TestMarvoltProgram::startWithoutRuntimeFolder(const QString &cache,
+                                                                         const QStringList &arguments,
+                                                                         const QString &hostName, QString *why)
+{
+    QStringList command{mProgram + "/Marvolt"};
+    command += arguments;
+    if (!hostName.isEmpty()) {
+        command = ZavTest::underHostName(hostName, command.first(), arguments, why);
+        if (command.isEmpty())
+            return nullptr;
+    }
+    // Without a runtime folder Qt makes a stand-in of its own in the temporary folder: that is the
+    // test's, so that nothing stays in the system's.
+    const QString temporary = cache + QStringLiteral("/tmp");
+    QDir().mkpath(temporary);
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("XDG_CACHE_HOME", cache);
+    environment.insert("TMPDIR", temporary);
+    process->setProcessEnvironment(environment);
+    process->start(command.takeFirst(), command);
     return process;
 }
 
@@ -374,14 +406,7 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
     QVERIFY(leaveSocket(shared + QLatin1Char('/') + gone));
     QVERIFY(leaveSocket(otherMachine + QLatin1Char('/') + gone));
 
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("XDG_CACHE_HOME", cache.path());
-    process->setProcessEnvironment(environment);
-    process->start(mProgram + "/Marvolt", QStringList());
-    mProcesses.push_back(std::move(process));
+    mProcesses.push_back(startWithoutRuntimeFolder(cache.path(), QStringList()));
     QProcess &centre = *mProcesses.back();
     QVERIFY(centre.waitForStarted());
     // Once the start centre listens, it has looked for left-overs.
@@ -398,6 +423,37 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
 
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
     QVERIFY(centre.waitForFinished(30000));
+    QVERIFY(!QFileInfo::exists(own));
+}
+
+// The machine's folder below "zavipc" stays the same while the machine runs: a start centre
+// started before a change of the host name still holds the lock for those started after it.
+void TestMarvoltProgram::renamedMachineKeepsItsStartCentre()
+{
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    QString why;
+    mProcesses.push_back(startWithoutRuntimeFolder(cache.path(), QStringList(), QStringLiteral("zav-before"), &why));
+    if (!mProcesses.back())
+        QSKIP(qPrintable(why));
+    QProcess &first = *mProcesses.back();
+    QVERIFY(first.waitForStarted());
+    const QString machine = cache.path() + QStringLiteral("/zavipc/") + ComInternal::machineKey();
+    const QString own = machine + QStringLiteral("/Marvolt_") + QString::number(first.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own), 30000);
+
+    auto second = startWithoutRuntimeFolder(cache.path(), {"-TestXML=" + mDir->path() + "/none.xml"},
+                                            QStringLiteral("zav-after"), &why);
+    QVERIFY2(second, qPrintable(why));
+    QCOMPARE(finish(*second), 40);
+    QVERIFY(second->readAllStandardOutput().contains("Application is already running. Program abort."));
+    QCOMPARE(first.state(), QProcess::Running);
+    // One folder for the machine, whatever its name was at each start.
+    QCOMPARE(QDir(cache.path() + QStringLiteral("/zavipc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{ComInternal::machineKey()});
+
+    QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+    QVERIFY(first.waitForFinished(30000));
     QVERIFY(!QFileInfo::exists(own));
 }
 

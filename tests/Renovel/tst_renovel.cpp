@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <memory>
 
@@ -615,6 +617,8 @@ void tst_Renovel::updateInstallsAndKeepsDowngradeData()
     QVERIFY(writeFile(install + QStringLiteral("/a.txt"), "old a"));
     QVERIFY(writeFile(install + QStringLiteral("/sub/b.txt"), "old b"));
     QVERIFY(writeFile(install + QStringLiteral("/keep.txt"), "keep"));
+    // A shared installation (readable by every user, its group kept for what is added to it).
+    QCOMPARE(::chmod(QFile::encodeName(install).constData(), 02755), 0);
     const QByteArray package = ZipFixture::zip({{"a.txt", "new a"},
                                                 {"sub/b.txt", "new b"},
                                                 {"new/c.txt", "new c"},
@@ -643,6 +647,18 @@ void tst_Renovel::updateInstallsAndKeepsDowngradeData()
     QVERIFY(QFileInfo(install + QStringLiteral("/logs")).isDir());
     QCOMPARE(readFile(install + QStringLiteral("/RECOVERY/Renovel_1.6.10.25.zip")), package);
     QCOMPARE(recoveryVersions(install + QStringLiteral("/RECOVERY")), QStringList{"1.6.10.25"});
+    // The downgrade data is as readable as the installation around it, as its other new folders
+    // are, though the update process keeps its own files private.
+    const QList<QPair<QString, int>> modes{{"/RECOVERY", 02755},
+                                           {"/new", 02755},
+                                           {"/RECOVERY/RECOVERY.xml", 0644},
+                                           {"/RECOVERY/Renovel_1.6.10.25.zip", 0644}};
+    for (const auto &expected : modes) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(install + expected.first).constData(), &st), 0);
+        QVERIFY2(int(st.st_mode & 07777) == expected.second,
+                 qPrintable(QStringLiteral("%1: %2").arg(expected.first).arg(st.st_mode & 07777, 0, 8)));
+    }
 
     const QList<HostRequest> pgm = host.requests(QStringLiteral("GETPGM"));
     QCOMPARE(pgm.size(), 1);

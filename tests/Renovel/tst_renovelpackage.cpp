@@ -356,6 +356,8 @@ void tst_RenovelPackage::newFoldersTakeThePermissionsOfTheFolderAround_data()
     // installation that every user runs stay readable for them, those in a profile private.
     QTest::newRow("a shared installation") << 0755;
     QTest::newRow("a profile's folder") << 0700;
+    // A shared installation whose group owns what is added to it: the new folders keep the bit.
+    QTest::newRow("a shared installation with set-group-id") << 02755;
 }
 
 void tst_RenovelPackage::newFoldersTakeThePermissionsOfTheFolderAround()

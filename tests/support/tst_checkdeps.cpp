@@ -1,7 +1,7 @@
 // scripts/check-deps.sh against this build's cache: it passes with the packages that
 // scripts/install-deps.sh lists, and fails, naming the package, with any one of the development
 // packages dropped whose files configure finds as links to runtime libraries or in include
-// folders that many packages share.
+// folders that many packages share, or whose include folders only the compile lines name.
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +43,9 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck_data()
     QTest::newRow("libqpdf-dev") << "libqpdf-dev";
     // libcups.so; the header in /usr/include
     QTest::newRow("libcups2-dev") << "libcups2-dev";
+    // the include folders of Qt5::CorePrivate and Qt5::GuiPrivate, which Qt's CMake files name
+    // (no cache entry does)
+    QTest::newRow("qtbase5-private-dev") << "qtbase5-private-dev";
 }
 
 void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
@@ -71,5 +74,15 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
     QVERIFY2(error.contains(QStringLiteral(" comes from ") + dropped), qPrintable(error));
 }
 
-QTEST_MAIN(tst_CheckDeps)
+// Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
+// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (900 s) is the one that
+// counts.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
+    QCoreApplication app(argc, argv);
+    tst_CheckDeps test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_checkdeps.moc"

@@ -2,6 +2,8 @@
 
 #include "desktopopener.h"
 
+#include "zavprogramfolder.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -42,9 +44,12 @@ bool startDesktopOpener(const QString &opener, const QString &file, QObject *con
         return false;
     // No parent: the process is not ended with the window that asked (see the header); it
     // deletes itself when it ends.
+    // Started with the umask this program found at its start: what the user saves from the
+    // program that opens the file is not made private by this program's own umask.
+    QStringList command = ZAVProgramFolder::desktopCommand(opener, {file});
     auto *process = new QProcess;
-    process->setProgram(opener);
-    process->setArguments({file});
+    process->setProgram(command.takeFirst());
+    process->setArguments(command);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), context,

@@ -5,6 +5,7 @@
 #include "desktopopener.h"
 #include "duravo_p.h"
 #include "logmodule.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ Duravo::UrlOpener testOpener()
 bool openWithDesktop(const QUrl &url)
 {
     const Duravo::UrlOpener opener = testOpener();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    return opener ? opener(url) : ZAVProgramFolder::openWithDesktopProgram(url);
 }
 
 // Links a user can click in a host screen may only reach the browser, the mail program or a

@@ -2,18 +2,23 @@
 
 #include "logmodule.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,7 +210,164 @@ QString ZAVProgramFolder::writableFolder(const QString &folder)
     return QString();
 }
 
+namespace {
+
+// Hands the umask a program found at its start on to the programs it starts: a loader, a
+// restarted start centre or a print worker finds the private one of its parent, not the user's.
+const char kStartUmaskVariable[] = "ZAV_START_UMASK";
+
+// -1 until keepFilesPrivate has run.
+std::atomic<int> startUmaskValue{-1};
+
+// A umask in octal digits, as the environment variable holds it; -1 for anything else.
+int parseUmask(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return -1;
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 8);
+    return ok && value <= 0777 ? int(value) : -1;
+}
+
+// The umask of this process, read without changing it (another thread may be making a file).
+int currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:"))
+                return parseUmask(line.mid(6).trimmed());
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+namespace {
+
+// The owner of folder when this process runs as root and writes into a folder of another user
+// (a service that runs as root, logging into a profile's folder in the user's home): what it
+// makes there goes to that user. False otherwise.
+bool foreignOwner(const QString &folder, uid_t *uid, gid_t *gid)
+{
+    if (::geteuid() != 0)
+        return false;
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == 0)
+        return false;
+    *uid = st.st_uid;
+    *gid = st.st_gid;
+    return true;
+}
+
+} // namespace
+
+bool ZAVProgramFolder::makePath(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent == clean || !makePath(parent))
+        return false;
+    const QByteArray path = QFile::encodeName(clean);
+    if (::mkdir(path.constData(), 0777) != 0)
+        return errno == EEXIST && QFileInfo(clean).isDir();
+    // Only a folder this call made (the one just named may have been replaced meanwhile: lchown
+    // never follows a link).
+    uid_t uid;
+    gid_t gid;
+    if (foreignOwner(parent, &uid, &gid))
+        ::lchown(path.constData(), uid, gid);
+    return true;
+}
+
+int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Made here, so it is given to the folder's owner; never a file found there (a link a
+        // user put in place must not give away what it leads to).
+        const int made = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0) {
+            uid_t uid;
+            gid_t gid;
+            if (foreignOwner(QFileInfo(path).absolutePath(), &uid, &gid))
+                ::fchown(made, uid, gid);
+            return made;
+        }
+        if (errno != EEXIST)
+            return -1;
+        const int found = ::open(name.constData(), flags | O_CLOEXEC);
+        if (found >= 0 || errno != ENOENT)
+            return found;
+        // Removed between the two calls: make it anew.
+    }
+    return -1;
+}
+
+void ZAVProgramFolder::giveToFolderOwner(int fd, const QString &path)
+{
+    uid_t uid;
+    gid_t gid;
+    if (fd >= 0 && foreignOwner(QFileInfo(path).absolutePath(), &uid, &gid))
+        ::fchown(fd, uid, gid);
+}
+
+bool ZAVProgramFolder::makeLink(const QString &target, const QString &link)
+{
+    if (!QFile::link(target, link))
+        return false;
+    uid_t uid;
+    gid_t gid;
+    if (foreignOwner(QFileInfo(link).absolutePath(), &uid, &gid))
+        ::lchown(QFile::encodeName(link).constData(), uid, gid);
+    return true;
+}
+
 void ZAVProgramFolder::keepFilesPrivate()
 {
-    ::umask(S_IRWXG | S_IRWXO);
+    const mode_t found = ::umask(S_IRWXG | S_IRWXO);
+    const int handed = parseUmask(qgetenv(kStartUmaskVariable));
+    const int start = handed >= 0 ? handed : int(found);
+    startUmaskValue = start;
+    qputenv(kStartUmaskVariable, QByteArray::number(start, 8).rightJustified(4, '0'));
+}
+
+mode_t ZAVProgramFolder::startUmask()
+{
+    int value = startUmaskValue;
+    if (value < 0)
+        value = parseUmask(qgetenv(kStartUmaskVariable));
+    if (value < 0)
+        value = currentUmask();
+    return value < 0 ? mode_t(022) : mode_t(value);
+}
+
+bool ZAVProgramFolder::openWithDesktopProgram(const QUrl &url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        // Without the desktop's opener Qt's own launcher looks for a program (with this
+        // process's umask).
+        return QDesktopServices::openUrl(url);
+    }
+    QStringList command = desktopCommand(opener, {url.isLocalFile() ? url.toLocalFile()
+                                                                    : QString::fromLatin1(url.toEncoded())});
+    QProcess process;
+    process.setProgram(command.takeFirst());
+    process.setArguments(command);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+QStringList ZAVProgramFolder::desktopCommand(const QString &program, const QStringList &arguments)
+{
+    // The shell sets the umask and becomes the program (exec): its exit code is the program's.
+    return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                       QStringLiteral("umask %1 && exec \"$0\" \"$@\"")
+                           .arg(QString::number(startUmask(), 8).rightJustified(4, QLatin1Char('0'))),
+                       program}
+           + arguments;
 }

@@ -17,6 +17,11 @@
 #include "duravo_export.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+class QUrl;
 
 class DURAVO_EXPORT ZAVProgramFolder
 {
@@ -34,8 +39,35 @@ public:
     // created (user-only) when missing; when that cannot be made, the stand-in in the temporary
     // folder. Empty when none of them can be made (logged at ERROR, with the reasons).
     static QString writableFolder(const QString &folder);
+    // What a process makes in a folder of another user is that user's: a service that runs as
+    // root and logs into a profile's folder in the user's home must not leave files there the
+    // user cannot read. These make folders, files and links as usual; running as root in a
+    // folder that belongs to another user, what they make goes to that folder's owner.
+    // QDir::mkpath, the new folders given so.
+    static bool makePath(const QString &folder);
+    // open(2) with flags (O_CREAT is added), mode 0666 less the umask; a file made by the call is
+    // given so, one that was there keeps its owner. -1 with errno on failure.
+    static int openNewOrExisting(const QString &path, int flags);
+    // Gives a file this process has just made (open as fd; a replacement written beside path
+    // counts for path) so; nothing otherwise.
+    static void giveToFolderOwner(int fd, const QString &path);
+    // QFile::link, the link given so.
+    static bool makeLink(const QString &target, const QString &link);
     // Makes what this process creates the user's own (logs, print results, job files, profiles,
     // caches: folders 0700, files 0600), also in a home that is readable by everyone. The first
     // thing every program does; files meant for others get their permissions where they are made.
+    // Notes the umask the program found (the user's choice) first, for the desktop programs it
+    // starts; a program started by one of ours finds it handed down in its environment.
     static void keepFilesPrivate();
+    // The umask the program found at its start (the one handed down by the program of ours that
+    // started it); where keepFilesPrivate has not run, the process's umask.
+    static mode_t startUmask();
+    // The command line that starts a program of the desktop (the application for a file or a
+    // link, the file manager) with startUmask instead of this program's private one: what the
+    // user saves there is as the user would have it without us. The first entry is the shell
+    // that sets it and then becomes the program; the exit code is the program's.
+    static QStringList desktopCommand(const QString &program, const QStringList &arguments);
+    // Opens a link or a file with the desktop's program for it (xdg-open, started with
+    // desktopCommand; Qt's own launcher where there is none). True once the opener started.
+    static bool openWithDesktopProgram(const QUrl &url);
 };

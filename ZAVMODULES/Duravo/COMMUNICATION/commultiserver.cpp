@@ -1437,6 +1437,11 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
     }
 
     if (s->state() == QAbstractSocket::UnconnectedState) {
+        if (h.isEmpty()) {
+            // Nobody to ask: said so, instead of the resolver's "Host not found" for no name.
+            fail(QStringLiteral("No host is set up for this connection, nothing sent / Host: (%1:%2)").arg(h).arg(p));
+            return;
+        }
         if (!d->autoConnect && !data.isInitialTelegram()) {
             fail(QStringLiteral("Error: Socket not connected, cannot send data. / Host: (%1:%2)").arg(h).arg(p));
             return;

@@ -1,4 +1,5 @@
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 
 #include "duravo.h"
 #include "logmodule.h"
@@ -586,6 +587,10 @@ bool writeXmlFile(QIODevice &device, const QSettings::SettingsMap &settings)
     if (auto *file = qobject_cast<QFileDevice *>(&device)) {
         if (!name.isEmpty() && !QFileInfo::exists(name))
             file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The file is written anew beside the old one: a service that runs as root keeps the
+        // settings in a user's profile that user's.
+        if (!name.isEmpty())
+            ZAVProgramFolder::giveToFolderOwner(file->handle(), name);
     }
 
     {

@@ -92,13 +92,18 @@ QString ipcRuntimeFolder(QString *errorString)
 
 QString machineKey()
 {
-    // The machine's id (systemd's, or D-Bus's) and its host name: a cloned machine with the id of
-    // another still has a name of its own.
-    static const QString key = QString::fromLatin1(
-        QCryptographicHash::hash(QSysInfo::machineUniqueId() + '/' + QSysInfo::machineHostName().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(16));
+    // Every process of the user on this machine must find the same folder for as long as the
+    // machine runs: a loader, a second start centre or a service control started after a change of
+    // the host name (DHCP, hostnamectl, another network) must still meet the processes started
+    // before it. So the key holds nothing that may change meanwhile, such as the host name: the
+    // machine's id (systemd's, or D-Bus's); on a machine without one, the id the kernel draws at
+    // boot, which stays until the machine stops, as do the sockets keyed by it.
+    static const QString key = [] {
+        QByteArray id = QSysInfo::machineUniqueId();
+        if (id.isEmpty())
+            id = QByteArrayLiteral("boot/") + QSysInfo::bootUniqueId();
+        return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(16));
+    }();
     return key;
 }
 

@@ -16,7 +16,8 @@ namespace ComInternal {
 DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
 
 // The name of this machine's folder below "zavipc": 16 hexadecimal digits of a hash of its
-// machine id and host name. A home shared between machines gives each one a folder of its own.
+// machine id (without one, of the id the kernel drew at boot). A home shared between machines
+// gives each one a folder of its own; a change of the host name keeps it.
 DURAVO_EXPORT QString machineKey();
 
 // The socket path for a server name; empty with *errorString set for a name that is empty,

@@ -1,6 +1,7 @@
 #include "logfilethread.h"
 
 #include "zavclock.h"
+#include "zavprogramfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -339,7 +340,7 @@ bool LogFileThread::Private::openFile(OpenFile &file, const QString &path)
     file.close();
     file.path = path;
     file.nativePath = QFile::encodeName(path);
-    file.fd = ::open(file.nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    file.fd = ZAVProgramFolder::openNewOrExisting(path, O_WRONLY | O_APPEND);
     if (file.fd < 0)
         return false;
     struct stat st;
@@ -357,13 +358,13 @@ bool LogFileThread::Private::openFile(OpenFile &file, const QString &path)
 QString LogFileThread::Private::rotateFile(const QString &module)
 {
     const QString folder = q->moduleFolder(module);
-    if (!QDir().mkpath(folder))
+    if (!ZAVProgramFolder::makePath(folder))
         return QString();
     const QString path = logFileName(folder, module);
     const QString link = folder + QLatin1Char('/') + module + kLinkSuffix;
     QFile::remove(link);
     // A relative target keeps the link valid when the whole log folder is moved.
-    QFile::link(QFileInfo(path).fileName(), link);
+    ZAVProgramFolder::makeLink(QFileInfo(path).fileName(), link);
     return path;
 }
 

@@ -25,6 +25,7 @@ public:
     // Without parent on purpose: it must not outlive the queue's private part.
     std::unique_ptr<QTimer> timer;
     ZAVObjectCreateInterface *creator = nullptr;
+    QUrl hostUrl;
     bool shuttingDown = false;
     bool shutdownDone = false;
 };
@@ -36,6 +37,7 @@ MultiCOMUIXML::MultiCOMUIXML(const COMUIXMLParam &param, ObjectSettings *setting
 {
     d->settings = settings;
     d->creator = creator;
+    d->hostUrl = param.hostUrl;
     d->count = count;
     d->timer = std::make_unique<QTimer>();
     d->timer->setSingleShot(true);
@@ -48,6 +50,11 @@ MultiCOMUIXML::MultiCOMUIXML(const COMUIXMLParam &param, ObjectSettings *setting
         conversation->start();
         conversation->setObjectName(QStringLiteral("COMUIXML%1").arg(i));
     }
+}
+
+QUrl MultiCOMUIXML::getHostUrl() const
+{
+    return d->hostUrl;
 }
 
 MultiCOMUIXML::~MultiCOMUIXML()

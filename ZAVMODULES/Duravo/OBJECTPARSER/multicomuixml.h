@@ -56,6 +56,9 @@ public:
 
     ObjectSettings *getObjectSettings() const;
     ZAVObjectCreateInterface *getDefaultCreateObjectInterface() const;
+    // The host the pool's conversations ask (empty host name: none was set up), unless a request
+    // names its own.
+    QUrl getHostUrl() const;
 
     // The pool in creation order (empty after the shutdown) and the requests still waiting.
     QList<COMUIXML *> getConversations() const;

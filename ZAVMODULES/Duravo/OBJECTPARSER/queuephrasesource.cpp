@@ -46,8 +46,14 @@ QueuePhraseSource *QueuePhraseSource::forQueue(MultiCOMUIXML *queue)
 
 void QueuePhraseSource::installAsProvider()
 {
-    Translation::setPhraseSourceProvider(
-        []() -> Translation::PhraseSource * { return forQueue(GetDefaultComInstance()->getMultiCOMUIXML()); });
+    Translation::setPhraseSourceProvider([]() -> Translation::PhraseSource * {
+        // A queue without a host (a plug-in asked for its information only, a profile that has no
+        // host yet) has nobody to ask: the language file is all there is, as without a queue.
+        MultiCOMUIXML *queue = GetDefaultComInstance()->getMultiCOMUIXML();
+        if (!queue || queue->getHostUrl().host().isEmpty())
+            return nullptr;
+        return forQueue(queue);
+    });
 }
 
 QString QueuePhraseSource::requestPhrases(const Translation::PhraseRequest &request)

@@ -2,16 +2,19 @@
 
 #include "duravo.h"
 #include "testsupport.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +49,8 @@ private slots:
 
     void resourcesAreRegisteredOnce();
     void freeTotalSpace();
+    void desktopProgramsGetTheUmaskOfTheStart_data();
+    void desktopProgramsGetTheUmaskOfTheStart();
 
     void openUrl_data();
     void openUrl();
@@ -256,6 +261,68 @@ void TestDuravoFiles::freeTotalSpace()
     QVERIFY(!duravo->getFreeTotalSpace(tmp.filePath("missing/folder"), untouchedTotal, untouchedFree));
     QCOMPARE(untouchedTotal, qint64(7));
     QCOMPARE(untouchedFree, qint64(8));
+}
+
+// Programs of the desktop (the application for an exported or printed file, the browser or mail
+// program of a host's link) are the user's, not ours: they get the umask the program found at
+// its start, not the private one it keeps for its own files, and so does what the user saves
+// there. A program of ours started by another (a loader, a restarted start centre) finds the
+// private umask of its parent; the first one's is handed down to it.
+void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::addColumn<bool>("startedByOurs");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("a file, the usual umask") << 022 << false << "%1/export.csv";
+    QTest::newRow("a file, a group's umask") << 002 << false << "%1/export.csv";
+    QTest::newRow("a link, in a loader of the start centre") << 022 << true << "https://example.com/a?b=c d";
+}
+
+void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
+{
+    QFETCH(int, found);
+    QFETCH(bool, startedByOurs);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The desktop's opener stand-in notes its umask and what it was asked to open.
+    const QString record = dir.filePath(QStringLiteral("opened.txt"));
+    const QString opener = dir.filePath(QStringLiteral("bin/xdg-open"));
+    QVERIFY(ZavTest::writeFile(opener, "#!/bin/sh\n{ umask; printf '%s\\n' \"$@\"; } > \"$ZAV_TEST_RECORD.part\"\n"
+                                       "mv \"$ZAV_TEST_RECORD.part\" \"$ZAV_TEST_RECORD\"\n"));
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(mode_t(found));
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        qputenv("PATH", savedPath);
+        qunsetenv("ZAV_TEST_RECORD");
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + savedPath);
+    qputenv("ZAV_TEST_RECORD", QFile::encodeName(record));
+    qunsetenv("ZAV_START_UMASK");
+
+    // What every program does first.
+    ZAVProgramFolder::keepFilesPrivate();
+    if (startedByOurs) {
+        // The loader the start centre started does it again, with the start centre's umask.
+        QCOMPARE(int(::umask(077)), 077);
+        ZAVProgramFolder::keepFilesPrivate();
+    }
+    QCOMPARE(int(::umask(077)), 077);
+    QCOMPARE(int(ZAVProgramFolder::startUmask()), found);
+
+    const QString target = link.contains(QLatin1String("%1")) ? link.arg(dir.path()) : link;
+    QVERIFY(GetDuravo()->openUrlByDesktopService(target, QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
+    const QStringList lines = QString::fromUtf8(ZavTest::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QString::number(found, 8).rightJustified(4, QLatin1Char('0')));
+    QCOMPARE(lines.value(1), target.startsWith(QLatin1Char('/')) ? target : QString::fromLatin1(QUrl(target).toEncoded()));
 }
 
 void TestDuravoFiles::openUrl_data()

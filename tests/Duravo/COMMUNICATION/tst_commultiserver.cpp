@@ -108,6 +108,7 @@ private slots:
     void synchronousSendReturnsAHalfAnswerOnTimeOut();
     void synchronousSendToAPeerThatHangsUp();
     void synchronousSendToNobody();
+    void synchronousSendWithoutAHost();
     void oneRequestPerConnectionChannelsDisconnect();
     void noAutoConnectNeedsAnInitialTelegram();
     void telegramsAfterTheAnswerReachTheOwner();
@@ -537,6 +538,16 @@ void tst_COMMultiServer::synchronousSendToNobody()
     QTRY_COMPARE(errors.count(), 1);
     // Refused connections are reported with the system's text id for an unreachable host.
     QTRY_COMPARE(channel->getLastErrorMessage(), QStringLiteral("KRT2048 / Host: (127.0.0.1:%1)").arg(port));
+}
+
+// A channel without a host (a profile that has none yet) sends nothing and says so: not the
+// resolver's "Host not found" for a host nobody named.
+void tst_COMMultiServer::synchronousSendWithoutAHost()
+{
+    Channel channel = startChannel(QStringLiteral("PORT=0 MLTUSRTLG"));
+    const COMData answer = channel->sendData(COMData(QByteArray("x"), false), 3000);
+    QCOMPARE(int(answer.getDataStates()), 0x400);
+    QCOMPARE(answer.getMessage(), QStringLiteral("No host is set up for this connection, nothing sent / Host: (:0)"));
 }
 
 void tst_COMMultiServer::oneRequestPerConnectionChannelsDisconnect()

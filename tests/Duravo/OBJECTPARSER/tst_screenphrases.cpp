@@ -41,6 +41,7 @@ private slots:
     void updatesPhrasesThroughTheQueue();
     void answerWithoutPhrasesOnlyEndsTheRequest();
     void unreachableHostFailsTheRequest();
+    void queueWithoutAHostAsksNobody();
 
 private:
     QString languageFile(const QString &language) const
@@ -146,6 +147,31 @@ void TestScreenPhrases::unreachableHostFailsTheRequest()
     QTRY_COMPARE(mQueue->getConversations().at(0)->getUsedState(), COMUIXML::Free);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
+}
+
+// A plug-in asked only for its information (the start centre's wizard, before the profile has a
+// host) makes its queue without a host: the translator then asks nobody for phrases and goes on
+// with its file, as in a process without a queue; no request goes out to fail with an error.
+void TestScreenPhrases::queueWithoutAHostAsksNobody()
+{
+    GetDefaultComInstance()->shutdownMultiCOMUIXML();
+    QSignalSpy shutDown(mQueue.data(), &MultiCOMUIXML::shutdownFinished);
+    QVERIFY(shutDown.wait(5000));
+    delete mQueue;
+    QUrl none;
+    none.setPort(0);
+    COMUIXMLParam param(none, false, true, 10);
+    mQueue = GetDefaultComInstance()->initMultiCOMUIXML(param, nullptr, nullptr, 3);
+    QVERIFY(mQueue);
+    QCOMPARE(Translation::currentPhraseSource(), nullptr);
+
+    QVERIFY(!QFile::exists(languageFile(QStringLiteral("SVE"))));
+    mTranslator->setupLanguage(QStringLiteral("SVE"), QStringLiteral("GUI"));
+    // Queued at once, had it been sent.
+    QCOMPARE(mQueue->getQueueLength(), 0);
+    for (COMUIXML *conversation : mQueue->getConversations())
+        QCOMPARE(conversation->getUsedState(), COMUIXML::Free);
+    QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM7001##")), QStringLiteral("PGM7001"));
 }
 
 QTEST_MAIN(TestScreenPhrases)

@@ -201,10 +201,12 @@ void tst_TyphorPlugin::instanceLabel_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("label");
     QTest::newRow("nothing") << QString() << QString() << QString() << QString();
-    QTest::newRow("print manager") << "Typhor" << "PRTMNGName" << "PM01" << "Typhor - PM01";
-    QTest::newRow("print session") << "PRTSESSION" << "PRTSESSOutq" << "OUTQ7" << "PRTSESSION - OUTQ7";
-    QTest::newRow("print server") << "KRTPRTSVR" << "PRTSRVPort" << "9100" << "KRTPRTSVR - Port: 9100";
-    QTest::newRow("server without port") << "KRTPRTSVR" << QString() << QString() << "KRTPRTSVR - Port: ";
+    // The start type by the name of its entry in the settings dialog (a text id the start centre
+    // translates), not by its internal value.
+    QTest::newRow("print manager") << "Typhor" << "PRTMNGName" << "PM01" << "#TR#PGM2906## - PM01";
+    QTest::newRow("print session") << "PRTSESSION" << "PRTSESSOutq" << "OUTQ7" << "#TR#PGM2913## - OUTQ7";
+    QTest::newRow("print server") << "KRTPRTSVR" << "PRTSRVPort" << "9100" << "#TR#PGM2914## - Port: 9100";
+    QTest::newRow("server without port") << "KRTPRTSVR" << QString() << QString() << "#TR#PGM2914## - Port: ";
     QTest::newRow("unknown type") << "FAX" << "PRTMNGName" << "PM01" << "FAX - ";
 }
 
