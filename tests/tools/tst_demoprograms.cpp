@@ -799,7 +799,7 @@ void tst_DemoPrograms::sessionTypeAhead()
     }
 
     // While no widget has the focus the window's shortcuts fire at once, as without the buffer:
-    // Alt+D puts the focus into the direct line, F3 on the stock list goes back to the menu.
+    // Alt+D puts the focus into the direct line.
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
     auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
     QVERIFY(directLine);
@@ -811,14 +811,14 @@ void tst_DemoPrograms::sessionTypeAhead()
     type(Qt::Key_Return);
     QVERIFY(waitFor(QStringLiteral("STOCK")));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
-    auto *f3 = display(QStringLiteral("STOCK"))->findChild<ZAVAction *>(QStringLiteral("F3"));
-    QVERIFY(f3);
-    QSignalSpy f3Fired(f3, &QAction::triggered);
+    // F3, the stock list's way back, typed while no widget has the focus, goes to the host at
+    // once (no widget gets the focus meanwhile) and the menu shows.
     QApplication::focusWidget()->clearFocus();
     QVERIFY(!QApplication::focusWidget());
+    const int callsBeforeF3 = functionCalls;
     type(Qt::Key_F3);
-    QCOMPARE(f3Fired.count(), 1);
     QVERIFY(waitFor(QStringLiteral("MAIN")));
+    QCOMPARE(functionCalls - callsBeforeF3, 1);
 }
 
 // The first keys typed once the main menu shows after the logon reach the screen: "2" and Enter

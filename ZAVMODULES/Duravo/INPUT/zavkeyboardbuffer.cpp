@@ -96,8 +96,9 @@ QString sessionLabelIn(QWidget *widget)
 }
 
 // The session whose display is the window's current one: in a window of sub-windows or tabs the
-// session of the current sub-window (the others lie behind it), else the one session whose
-// displays the window shows. Empty when that cannot be told (two sessions, none current).
+// session of the current sub-window (the others lie behind it); where none is current (the area
+// forgets it while no widget has the focus) or the window has no such area, the one session
+// whose displays the window shows. Empty when that cannot be told (two sessions, none current).
 QString currentSessionOf(QWidget *window)
 {
     const QVariant own = window->property("SessionLabel");
@@ -106,8 +107,6 @@ QString currentSessionOf(QWidget *window)
     if (auto *area = window->findChild<QMdiArea *>()) {
         if (QMdiSubWindow *current = area->currentSubWindow())
             return sessionLabelIn(current);
-        if (!area->subWindowList().isEmpty())
-            return QString();
     }
     QString found;
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
@@ -530,8 +529,11 @@ bool ZAVKeyboardBuffer::eventFilter(QObject *watched, QEvent *event)
     }
 
     // Qt 5 dispatches shortcut events through sendEvent, never as spontaneous events; what tells
-    // the window system's from the ones our own replay causes is whether we are delivering.
-    if (d->enabled && type == QEvent::Shortcut && (event->spontaneous() || d->delivering == 0)) {
+    // the window system's from the ones our own replay causes is whether we are delivering. A
+    // shortcut that fires while no widget has the focus goes to its action at once: a copy would
+    // wait for a focus widget and then reach that widget instead of the action.
+    if (d->enabled && type == QEvent::Shortcut && (event->spontaneous() || d->delivering == 0)
+        && QApplication::focusWidget()) {
         auto *shortcutEvent = static_cast<QShortcutEvent *>(event);
         const int firstKey = shortcutEvent->key().isEmpty() ? 0 : shortcutEvent->key()[0];
         auto *copyOfOurs = dynamic_cast<ZAVShortcutEvent *>(shortcutEvent);

@@ -479,9 +479,13 @@ void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("action");
-    QTest::newRow("direct line, Alt+D") << int(Qt::Key_D) << int(Qt::AltModifier) << false;
-    QTest::newRow("function key F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << true;
-    QTest::newRow("function key F12") << int(Qt::Key_F12) << int(Qt::NoModifier) << true;
+    // The session installs its buffer on the screen's objects, its function-key actions too.
+    QTest::addColumn<bool>("bufferOnAction");
+    QTest::newRow("direct line, Alt+D") << int(Qt::Key_D) << int(Qt::AltModifier) << false << false;
+    QTest::newRow("function key F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("function key F12") << int(Qt::Key_F12) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("screen's function key F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("screen's shortcut F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << false << true;
 }
 
 void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus()
@@ -489,6 +493,7 @@ void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, action);
+    QFETCH(bool, bufferOnAction);
     buffer->slotDisableKeyboardBufferProcess(true);
     window->setProperty("SessionLabel", QStringLiteral("S1"));
     const QKeySequence sequence(key | modifiers);
@@ -500,9 +505,13 @@ void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus()
         functionKey->setShortcutContext(Qt::WindowShortcut);
         window->addAction(functionKey);
         connect(functionKey, &QAction::triggered, this, [&fired] { ++fired; });
+        if (bufferOnAction)
+            functionKey->installEventFilter(buffer.get());
     } else {
         auto *shortcut = new QShortcut(sequence, window.get());
         connect(shortcut, &QShortcut::activated, this, [&fired] { ++fired; });
+        if (bufferOnAction)
+            shortcut->installEventFilter(buffer.get());
     }
     field->clearFocus();
     QVERIFY(!QApplication::focusWidget());
