@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using ZavTest::readFile;
 
 namespace {
@@ -124,6 +127,38 @@ private slots:
         QCOMPARE(again.value(QStringLiteral("Info/Saved")).toString(), QStringLiteral("2026-04-01T09:30:15"));
         QCOMPARE(back.value(QStringLiteral("Info/Module")), QVariant(QStringLiteral("DURAVO")));
         QCOMPARE(back.childGroups(), (QStringList{QStringLiteral("General"), QStringLiteral("Info")}));
+    }
+
+    // A service that runs as root keeps its settings in the profile's folder in a user's home:
+    // the file it writes there, new or rewritten, is that user's, still private.
+    void settingsInAnotherUsersFolderAreThatUsers()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root writes into another user's folder");
+        const uid_t user = 65534; // nobody
+        const gid_t group = 65534;
+        const QString folder = mDir.filePath(QStringLiteral("profile-of-another-user"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, group), 0);
+        const QString file = folder + QStringLiteral("/tstserviceplugin_CFG.xml");
+        for (int round = 0; round < 2; ++round) {
+            {
+                ZAVConfig cfg(file);
+                cfg.setValue(QStringLiteral("Instances/K1/Round"), round);
+            }
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            QCOMPARE(st.st_uid, user);
+            QCOMPARE(st.st_gid, group);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+        // In a folder of its own, root's file stays root's.
+        const QString own = freshFile();
+        {
+            ZAVConfig cfg(own);
+            cfg.setValue(QStringLiteral("General/Language"), QStringLiteral("DEU"));
+        }
+        QCOMPARE(QFileInfo(own).ownerId(), 0u);
     }
 
     void laterWritesKeepTheCreatedValues()
