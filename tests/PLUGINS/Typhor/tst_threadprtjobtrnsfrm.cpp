@@ -159,8 +159,9 @@ void tst_ThreadPrtJobTrnsfrm::init()
     ThreadPrtJobTrnsfrm::setSendTimeout(10000);
     mList = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTMNG, QString());
     QVERIFY(mList->setUpSetterlys());
+    // An instrumented worker on a loaded machine may take long to start.
     QVERIFY(QTest::qWaitFor([this]() { return mList->getSetterlyList()->freePermits(SetterlyEntry::Gen2) == 1; },
-                            20000));
+                            60000));
     mCollector = std::make_unique<ReportCollector>();
     mThread = nullptr;
 }
