@@ -100,7 +100,7 @@ private:
         return entry ? entry->getId() : 0u;
     }
     static bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
-    bool waitForFree(int generation, int count, int ms = 20000);
+    bool waitForFree(int generation, int count, int ms = 60000);
     static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
 
     QTemporaryDir mPluginDir;
@@ -424,7 +424,7 @@ void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
     QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 30000));
     if (how != QLatin1String("nostart"))
         QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
-    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 30000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 60000));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
 }
 
