@@ -101,7 +101,7 @@ private:
         if (mMode == KeepAliveThenAnswer) {
             // Formats for three waits of the sender, sending keep-alives meanwhile.
             mClient->startKeepAlive(50);
-            QTimer::singleShot(600, this, [this, answer]() {
+            QTimer::singleShot(3000, this, [this, answer]() {
                 mClient->stopKeepAlive();
                 mClient->sendData(*answer);
             });
@@ -218,7 +218,7 @@ void tst_SetterlyList::sendAndReceive_data()
     QTest::newRow("no answer within the time-out") << int(ScriptedWorker::Silent) << 200 << false;
     QTest::newRow("an answer cut short") << int(ScriptedWorker::Truncated) << 2000 << false;
     QTest::newRow("keep-alives stretch the wait until the answer")
-        << int(ScriptedWorker::KeepAliveThenAnswer) << 200 << true;
+        << int(ScriptedWorker::KeepAliveThenAnswer) << 1000 << true;
 }
 
 void tst_SetterlyList::sendAndReceive()

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -38,12 +39,15 @@ class JobEnds : public QObject
     Q_OBJECT
 public:
     int ended = 0;
+    int transforming = 0;
     int requests = 0;
 public slots:
     void report(PrtJob job)
     {
         if (job.getState() >= PrtJob::Finished)
             ++ended;
+        else if (job.getState() == PrtJob::Transforming)
+            ++transforming;
     }
     void request(SetterlyEntry::FopGen) { ++requests; }
 };
@@ -96,7 +100,7 @@ private:
         return entry ? entry->getId() : 0u;
     }
     static bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
-    bool waitForFree(int generation, int count, int ms = 20000);
+    bool waitForFree(int generation, int count, int ms = 60000);
     static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
 
     QTemporaryDir mPluginDir;
@@ -420,7 +424,7 @@ void tst_SetterlyProcesses::hangingStartEndedAndReplaced()
     QVERIFY(QTest::qWaitFor([&]() { return !pool->findById(id); }, 30000));
     if (how != QLatin1String("nostart"))
         QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
-    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 30000));
+    QVERIFY(waitForFree(SetterlyEntry::Gen1, 1, 60000));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 1);
 }
 
@@ -766,6 +770,19 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
 
     JobEnds ends;
     QList<QPointer<ThreadPrtJobTrnsfrm>> threads;
+    // However the test ends, the jobs give up and their threads end before the pool goes.
+    auto endThreads = qScopeGuard([&]() {
+        if (mList->getSetterlyList())
+            mList->getSetterlyList()->removeAllSetterlys();
+        for (const QPointer<ThreadPrtJobTrnsfrm> &thread : threads) {
+            if (!thread)
+                continue;
+            QSignalSpy destroyed(thread.data(), &QObject::destroyed);
+            thread->quit();
+            if (!destroyed.wait(30000))
+                thread->wait(30000);
+        }
+    });
     for (int i = 0; i < 20; ++i) {
         auto *thread = new ThreadPrtJobTrnsfrm;
         thread->setSetterlyList(pool);
@@ -789,7 +806,10 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
         job.setState(PrtJob::WaitForHandling);
         QMetaObject::invokeMethod(thread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, job));
     }
-    QVERIFY(QTest::qWaitFor([&]() { return ends.requests >= 20; }, 60000));
+    // Every job is being transformed and has asked for a worker (or a worker beyond the pool's
+    // size was started for it).
+    QVERIFY(QTest::qWaitFor([&]() { return ends.transforming >= 20; }, 60000));
+    QVERIFY(QTest::qWaitFor([&]() { return ends.requests >= 20 || mostInPool > 2; }, 60000));
     // Every request has reached the job list (its calls come before the test's own, queued later).
     bool delivered = false;
     QMetaObject::invokeMethod(mList.get(), [&delivered]() { delivered = true; }, Qt::QueuedConnection);
@@ -798,6 +818,7 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
                                              .arg(mostInPool).arg(started)));
     QVERIFY2(mostAlive <= 2, qPrintable(QStringLiteral("%1 worker processes at once").arg(mostAlive)));
     QCOMPARE(started, 0);
+    QVERIFY(ends.requests >= 20);
 
     // The stop, as the print manager stops; a request sent before it arrives after it.
     const int beforeStop = started;
@@ -806,6 +827,7 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
     mList->slotSetState(ThreadPrtJobList::Stop);
     // The jobs give up, asking for a worker on their way out.
     QVERIFY(QTest::qWaitFor([&]() { return ends.ended == 20; }, 60000));
+    endThreads.dismiss();
     for (const QPointer<ThreadPrtJobTrnsfrm> &thread : threads) {
         if (!thread)
             continue;

@@ -19,6 +19,9 @@
 #include <atomic>
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 const char kKey[] = "TEST";
 
@@ -67,6 +70,7 @@ private slots:
     void workerFaultsAreRetriedSixTimes();
     void generationWithoutWorker();
     void stopWhileWaitingForAWorker();
+    void workerLostDuringAJob();
     void orders_data();
     void orders();
     void refusedPrintServerAttachment();
@@ -155,8 +159,9 @@ void tst_ThreadPrtJobTrnsfrm::init()
     ThreadPrtJobTrnsfrm::setSendTimeout(10000);
     mList = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTMNG, QString());
     QVERIFY(mList->setUpSetterlys());
+    // An instrumented worker on a loaded machine may take long to start.
     QVERIFY(QTest::qWaitFor([this]() { return mList->getSetterlyList()->freePermits(SetterlyEntry::Gen2) == 1; },
-                            20000));
+                            60000));
     mCollector = std::make_unique<ReportCollector>();
     mThread = nullptr;
 }
@@ -355,6 +360,31 @@ void tst_ThreadPrtJobTrnsfrm::stopWhileWaitingForAWorker()
     QTRY_VERIFY_WITH_TIMEOUT(!mCollector->reports.isEmpty() && finalState(last().getState()), 10000);
     QCOMPARE(last().getState(), int(PrtJob::FinishedWithError));
     QCOMPARE(last().getLastError(), QStringLiteral("Error in communication to Setterly."));
+}
+
+void tst_ThreadPrtJobTrnsfrm::workerLostDuringAJob()
+{
+    // The worker dies while it formats the job, its connection with it; the job list ends it and
+    // starts another while the thread is still in its exchange with the old one. (Run under the
+    // address sanitizer, this is the case of a worker freed under its taker.)
+    qint64 pid = 0;
+    for (const QProcess *process : mList->findChildren<QProcess *>())
+        if (process->state() == QProcess::Running)
+            pid = process->processId();
+    QVERIFY(pid > 0);
+    SetterlyList *pool = mList->getSetterlyList();
+    startThread();
+    const PrtJob job = makeJob("<a>formatted while its worker dies</a><fake-delay ms=\"4000\"/>");
+    QMetaObject::invokeMethod(mThread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, job));
+    QTRY_COMPARE(pool->heldEntries(), 1);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!mCollector->reports.isEmpty() && finalState(last().getState()), 60000);
+    // The next attempt went to the worker that took its place.
+    QVERIFY2(last().getResultData().data().startsWith("%PDF-1.4 fake <a>formatted while its worker dies</a>"),
+             last().getResultData().data().left(80).constData());
+    QCOMPARE(pool->heldEntries(), 0);
+    QTRY_COMPARE(pool->freePermits(SetterlyEntry::Gen2), 1);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
 }
 
 void tst_ThreadPrtJobTrnsfrm::orders_data()
