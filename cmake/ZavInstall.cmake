@@ -108,7 +108,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   "${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux/opt/zavira/${ZAV_INSTALL_DIR}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "default-jre-headless | java11-runtime-headless, libfop-java, fonts-dejavu-core")
+# (The XML parser libexpat1 comes with the shared library's links, as dpkg-shlibdeps finds them;
+# it is named here too, since no document is read without it.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libexpat1, default-jre-headless | java11-runtime-headless, libfop-java, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt5-style-plugins, cups-daemon")
 # The package owns its installation folder and what lies below, not the folders above it: a
 # script after CPack takes their entries out of the data archive (uncompressed here) and compresses

@@ -82,6 +82,7 @@ allowed=$(
 declare -A HEADERS=(
   [CUPS_INCLUDE_DIR]="cups/cups.h"
   [CURL_INCLUDE_DIR]="curl/curl.h"
+  [EXPAT_INCLUDE_DIR]="expat.h"
   [ICU_INCLUDE_DIR]="unicode/utypes.h"
   [JAVA_INCLUDE_PATH]="jni.h"
   [JAVA_INCLUDE_PATH2]="jni_md.h jniport.h"

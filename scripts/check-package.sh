@@ -76,7 +76,7 @@ else
 fi
 
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
-for package in libqt5widgets5 libqt5webkit5 libcups2 libqpdf libxerces-c default-jre-headless libfop-java; do
+for package in libqt5widgets5 libqt5webkit5 libcups2 libqpdf libxerces-c libexpat1 default-jre-headless libfop-java; do
   grep -q "$package" <<<"$DEPENDS" || fail "no dependency on $package (Depends: $DEPENDS)"
 done
 

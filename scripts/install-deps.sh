@@ -14,6 +14,8 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5webkit5-dev
   # XSLT of host replies (ICU: format-number keeps formatters of its own)
   libxalan-c-dev libxerces-c-dev libicu-dev
+  # the parser every XML document of the system is read with
+  libexpat1-dev
   # Kerberos tickets for single sign-on; a KDC on loopback for its tests
   libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   # test certificates for TLS tests
