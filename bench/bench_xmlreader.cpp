@@ -4,9 +4,10 @@
 // - a dynamic display of about 1 MB as the session loads it into a DOM: the same pair;
 // - a display telegram of 3,000 objects read as content-handler events (a handler that keeps
 //   nothing): the reader against Qt's simple reader, which the session read telegrams with;
-// - the parsers alone on the 1 MB document, with handlers that do nothing: expat as the reader
-//   drives it, against Xerces-C's SAX2 reader (the other parser library of the system, which the
-//   XSLT engine reads with), to show what the choice of parser costs.
+// - the parsers alone on the 1 MB document, with handlers that do nothing: expat by itself and as
+//   the reader drives it (names, attributes and text as Qt strings), against Xerces-C's SAX2
+//   reader (the other parser library of the system, which the XSLT engine reads with), to show
+//   what the choice of parser costs.
 // The output ends with the medians and the ratios of each pair.
 
 #include "pairratios.h"
@@ -16,6 +17,8 @@
 #include <QDomDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <expat.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -150,6 +153,17 @@ void BM_Parser1MB_Reader(benchmark::State &state)
         benchmark::DoNotOptimize(ZAVXmlReader::read(&handler, megabyte()).ok);
 }
 
+void BM_Parser1MB_ExpatAlone(benchmark::State &state)
+{
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetElementHandler(parser, [](void *, const XML_Char *, const XML_Char **) {}, [](void *, const XML_Char *) {});
+        XML_SetCharacterDataHandler(parser, [](void *, const XML_Char *, int) {});
+        benchmark::DoNotOptimize(XML_Parse(parser, megabyte().constData(), megabyte().size(), XML_TRUE));
+        XML_ParserFree(parser);
+    }
+}
+
 void BM_Parser1MB_XercesSax2(benchmark::State &state)
 {
     xercesc::XMLPlatformUtils::Initialize();
@@ -176,6 +190,7 @@ BENCHMARK(BM_DynamicDisplay1MB_QtSetContent)->Unit(benchmark::kMillisecond)->Rep
 BENCHMARK(BM_DisplayTelegram_Reader)->Arg(3000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_DisplayTelegram_QtSimpleReader)->Arg(3000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_Parser1MB_Reader)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Parser1MB_ExpatAlone)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Parser1MB_XercesSax2)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
@@ -185,6 +200,7 @@ int main(int argc, char **argv)
                            {{"BM_Dom1MB_Reader", "BM_Dom1MB_QtSetContent", ""},
                             {"BM_DynamicDisplay1MB_Reader", "BM_DynamicDisplay1MB_QtSetContent", ""},
                             {"BM_DisplayTelegram_Reader", "BM_DisplayTelegram_QtSimpleReader", ""},
+                            {"BM_Parser1MB_ExpatAlone", "BM_Parser1MB_XercesSax2", ""},
                             {"BM_Parser1MB_Reader", "BM_Parser1MB_XercesSax2", ""}});
 }
 

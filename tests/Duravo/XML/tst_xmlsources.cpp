@@ -201,6 +201,9 @@ void TestXmlSources::theRuleTellsReadingsApart()
 void TestXmlSources::noProductSourceReadsXmlOutsideTheLayer()
 {
     const QStringList found = readingsOutsideTheLayer(QStringLiteral(PROJECT_DIR));
+    // One line each: the failure message alone would be cut.
+    for (const QString &line : found)
+        qWarning("%s", qPrintable(line));
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("read XML through ZAVXmlReader (zavxmlreader.h):\n")
                                          + found.join(QLatin1Char('\n'))));
 }

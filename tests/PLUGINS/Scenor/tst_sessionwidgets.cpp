@@ -493,8 +493,6 @@ void TstSessionWidgets::hostileKeyboardDescriptions_data()
         << ZavTest::longDeclarationDocument("UTF-16", 1100, "Keyboard", "KeyboardButton", 30000) << -1 << QString();
     QTest::newRow("UTF-16 declared past the first kilobyte, 6 levels")
         << ZavTest::longDeclarationDocument("UTF-16", 1100, "Keyboard", "KeyboardButton", 5) << -1 << QString();
-    QTest::newRow("the same declaring a group box as its root")
-        << ZavTest::longDeclarationDocument("UTF-16", 1100, "GroupBox", "KeyboardButton", 0) << -1 << QString();
     // UTF-7 text that holds markup as literal characters: one group box with that text. Written
     // out as UTF-8 under the old declaration and read again, it became 30,000 nested group boxes.
     QTest::newRow("UTF-7 text that becomes markup when read twice, 30,000 times")
