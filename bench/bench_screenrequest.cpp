@@ -10,9 +10,11 @@
 // - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
 //   conversation busy after 200 ms) counts in the figure;
-// - where the round trip's time goes: the reply read into its object tree alone, and the same
-//   reply read by the SAX reader and by the plain reader with a handler that does nothing, and
-//   by Qt's stream reader alone.
+// - where the round trip's time goes: the reply read into its object tree alone as the
+//   conversation reads it (the system's XML reader, bounds counted as it reads), beside the same
+//   reply read as before the one reader (the plain reader as at f05e1e2, frozen under
+//   bench/reference/, with no bounds) and by Qt's simple reader; and the readers alone with a
+//   handler that does nothing, and Qt's stream reader alone.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 //
 // The cases run in one process in any order: each one delivers what it posted and frees what it
@@ -28,7 +30,8 @@
 #include "screenhost.h"
 #include "objectparser.h"
 #include "zavdatacontainer.h"
-#include "zavxmlplainreader.h"
+#include "reference/plainreader_f05e1e2.h"
+#include "zavxmlreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -314,8 +317,10 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
 }
 
 // Where the round trip's time goes: the reply alone read into its object tree, as a conversation
-// reads it (the same readers and parser, no channel).
-void parseReplies(benchmark::State &state, bool saxOnly)
+// reads it (no channel).
+enum class ReplyReader { Layer, PlainAsBefore, SaxReader };
+
+void parseReplies(benchmark::State &state, ReplyReader how)
 {
     SettleAtEnd settleAtEnd;
     const QByteArray reply = replyScreen(int(state.range(0)));
@@ -327,14 +332,22 @@ void parseReplies(benchmark::State &state, bool saxOnly)
     reader.setContentHandler(&parser);
     reader.setErrorHandler(&parser);
     for (auto _ : state) {
-        QXmlInputSource source;
-        source.setData(reply);
         parser.setRootObject(nullptr);
-        const ZAVXmlPlainReader::Result result =
-            saxOnly ? ZAVXmlPlainReader::NeedsSaxReader : ZAVXmlPlainReader::read(source.data(), &parser);
-        if (result == ZAVXmlPlainReader::NeedsSaxReader)
-            reader.parse(&source, false);
-        if (result == ZAVXmlPlainReader::StoppedByHandler || !parser.getRootObject()) {
+        bool read = true;
+        if (how == ReplyReader::Layer) {
+            read = ZAVXmlReader::read(&parser, reply).ok;
+        } else {
+            QXmlInputSource source;
+            source.setData(reply);
+            const ReferencePlainReader::Result result = how == ReplyReader::SaxReader
+                ? ReferencePlainReader::NeedsSaxReader
+                : ReferencePlainReader::read(source.data(), &parser);
+            if (result == ReferencePlainReader::NeedsSaxReader)
+                read = reader.parse(&source, false);
+            else
+                read = result == ReferencePlainReader::Read;
+        }
+        if (!read || !parser.getRootObject()) {
             state.SkipWithError("reply not parsed");
             break;
         }
@@ -347,18 +360,25 @@ void parseReplies(benchmark::State &state, bool saxOnly)
     QT_WARNING_POP
 }
 
+// As the conversation reads a reply: the system's reader, bounds counted as it reads.
 void BM_ScreenReply_Parse(benchmark::State &state)
 {
-    parseReplies(state, false);
+    parseReplies(state, ReplyReader::Layer);
 }
 
-// The same through the SAX reader alone, as replies were read before the plain reader.
+// As at f05e1e2: the plain reader, the simple reader for what it leaves, no bounds.
+void BM_ScreenReply_ParsePlainReaderAsBefore(benchmark::State &state)
+{
+    parseReplies(state, ReplyReader::PlainAsBefore);
+}
+
+// The same through Qt's simple reader alone.
 void BM_ScreenReply_ParseSaxReader(benchmark::State &state)
 {
-    parseReplies(state, true);
+    parseReplies(state, ReplyReader::SaxReader);
 }
 
-// The reader alone, with a handler that does nothing: the share of the parse that is XML reading.
+// The readers alone, with a handler that does nothing: the share of the parse that is XML reading.
 void BM_ScreenReply_SaxOnly(benchmark::State &state)
 {
     const QByteArray reply = replyScreen(int(state.range(0)));
@@ -375,8 +395,7 @@ void BM_ScreenReply_SaxOnly(benchmark::State &state)
     QT_WARNING_POP
 }
 
-// The plain reader that conversations read replies with, with a handler that does nothing.
-void BM_ScreenReply_PlainOnly(benchmark::State &state)
+void BM_ScreenReply_PlainOnlyAsBefore(benchmark::State &state)
 {
     const QByteArray reply = replyScreen(int(state.range(0)));
     QT_WARNING_PUSH
@@ -385,8 +404,19 @@ void BM_ScreenReply_PlainOnly(benchmark::State &state)
     for (auto _ : state) {
         QXmlInputSource source;
         source.setData(reply);
-        benchmark::DoNotOptimize(ZAVXmlPlainReader::read(source.data(), &handler));
+        benchmark::DoNotOptimize(ReferencePlainReader::read(source.data(), &handler));
     }
+    QT_WARNING_POP
+}
+
+void BM_ScreenReply_LayerOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlDefaultHandler handler;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZAVXmlReader::read(&handler, reply).ok);
     QT_WARNING_POP
 }
 
@@ -409,9 +439,11 @@ void BM_ScreenReply_StreamOnly(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScreenReply_PlainOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_PlainOnlyAsBefore)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_LayerOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ParsePlainReaderAsBefore)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_ParseSaxReader)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
@@ -420,5 +452,8 @@ BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterati
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return BenchPairs::run(argc, argv, {{"BM_ScreenRequest_RoundTrip", "BM_HostChannel_RawRoundTrip", "p50_us"}});
+    return BenchPairs::run(argc, argv,
+                           {{"BM_ScreenRequest_RoundTrip", "BM_HostChannel_RawRoundTrip", "p50_us"},
+                            {"BM_ScreenReply_Parse", "BM_ScreenReply_ParsePlainReaderAsBefore", ""},
+                            {"BM_ScreenReply_Parse", "BM_ScreenReply_ParseSaxReader", ""}});
 }

@@ -254,3 +254,47 @@ write("fuzz_xmlbounds", "entities", bounded(4, 1, '<!DOCTYPE r [<!--> " --><!ENT
 write("fuzz_xmlbounds", "namespaces", bounded(4, 2, '<r xmlns="urn:d" a="1"xmlns:p="urn:p"><a xmlns="urn:d">'
       '<p:b xmlns:p="urn:q"/></a><c xmlns:q="urn:q" xmlns=""/></r>'))
 write("fuzz_xmlbounds", "encoding", bytes([3]) + '<?xml version="1.0" encoding="UTF-16"?><r><a><b/></a></r>'.encode("utf-16"))
+# --- the system's XML reader against Qt's DOM reader: two bytes of scaled-down bounds (levels - 1 in
+# the low four bits, namespace processing 0x10, the content-handler route 0x20; attributes per start
+# tag in the low four bits, bindings in the next two, entity declarations allowed in the top two),
+# then the document; the inputs that once broke the readers, cut down to a few kilobytes -----------------
+def reader(levels, attributes, bindings, entities, document, namespaces=False, sax=False):
+    if isinstance(document, str):
+        document = document.encode("utf-8")
+    first = (levels - 1) | (0x10 if namespaces else 0) | (0x20 if sax else 0)
+    second = attributes | (bindings << 4) | ((3 if entities else 0) << 6)
+    return bytes([first, second]) + document
+
+
+write("fuzz_xmlreader", "nested", reader(4, 3, 1, False, "<r><a x='1'><b/>t</a><c>u &amp; v</c></r>"))
+write("fuzz_xmlreader", "screen", reader(16, 15, 3, False, '<?xml version="1.0" encoding="utf-8"?>\n' + data))
+write("fuzz_xmlreader", "screen-events", reader(16, 15, 3, False, data, namespaces=True, sax=True))
+write("fuzz_xmlreader", "namespaces", reader(6, 6, 3, False, '<r xmlns="urn:d" xmlns:p="urn:p" a="1" p:b="2">'
+      '<p:a xmlns:p="urn:q" p:c="3"/><b xmlns=""><c xml:lang="de"/></b><q:d q:e="1"/></r>', namespaces=True))
+write("fuzz_xmlreader", "markup", reader(8, 4, 1, True, '<?xml version="1.0" standalone="no"?>\n<!DOCTYPE r [\n'
+      '<!ENTITY nbsp "&#160;"><!ENTITY e "<a>&nbsp;t</a>">]>\n<!-- c --><?pi d?>\n<r><![CDATA[<x> & ]]>&e;&nbsp;'
+      '<b>&undeclared;</b>\r\n<c a="&lt;&#65;&nbsp;"/></r><!-- after -->'))
+write("fuzz_xmlreader", "entity-expansion-declared-backwards", reader(4, 2, 1, True, '<!DOCTYPE r [' + "".join(
+      '<!ENTITY l%d "%s">' % (i, "&l%d;" % (i - 1) * 4) for i in range(3, 0, -1)) + '<!ENTITY l0 "lol">]><r>&l3;</r>'))
+write("fuzz_xmlreader", "entity-declarations", reader(4, 2, 1, True, '<!DOCTYPE r [' + "".join(
+      '<!ENTITY e%d "v%d">' % (i, i) for i in range(12)) + ']><r>&e0;&e11;</r>'))
+write("fuzz_xmlreader", "comment-hides-levels", reader(3, 2, 1, False, '<r><!--><x y="-->' + "<e>" * 20 + '"/>'
+      + "</e>" * 20 + '</r>'))
+write("fuzz_xmlreader", "entity-of-levels", reader(3, 2, 1, True, '<!DOCTYPE r [<!--> " --><!ENTITY e "' + "<a>" * 6
+      + "</a>" * 6 + '">]><r>&e;</r>'))
+write("fuzz_xmlreader", "long-declaration-utf16", reader(6, 2, 1, False, b'<?xml version="1.0" encoding="UTF-16"'
+      + b" " * 1100 + b"?>" + b"<e>" * 6 + b"</e>" * 6))
+write("fuzz_xmlreader", "utf16", reader(6, 2, 1, False, ('<?xml version="1.0" encoding="UTF-16"?>'
+      '<r a="Gr\u00fc\u00dfe">\u20ac<b/></r>').encode("utf-16")))
+write("fuzz_xmlreader", "latin1", reader(6, 2, 1, False, '<?xml version="1.0" encoding="ISO-8859-1"?><r a="\u00e4">'
+      '\u00fc\u00df</r>'.encode("latin-1")))
+write("fuzz_xmlreader", "utf7-text-that-looks-like-markup", reader(6, 2, 1, False, b'<?xml version="1.0" '
+      b'encoding="UTF-7"?>+ADw-GroupBox Name=+ACI-k+ACI-+AD4-' + b"+-ADw-GroupBox+-AD4-" * 20 + b"+ADw-/GroupBox+AD4-"))
+write("fuzz_xmlreader", "utf7-levels-after-nbsp", reader(4, 2, 1, False, b'<?xml version="1.0" encoding="UTF-7"?>'
+      b'+ADw-r+AD4-&nbsp;' + b"+ADw-e+AD4-" * 8 + b"+ADw-/e+AD4-" * 8 + b"+ADw-/r+AD4-"))
+write("fuzz_xmlreader", "user-profile-in-a-comment", reader(4, 4, 1, False, '<SubDisplay Name="D" user="U">'
+      '<!--<USRPRF>' + "<a>" * 20 + "</a>" * 20 + '</USRPRF>--><Panel Name="P"/></SubDisplay>'))
+write("fuzz_xmlreader", "declarations-without-space", reader(4, 8, 2, False, '<r a="1"xmlns:p0="urn:0"xmlns:p1="urn:1"'
+      'xmlns:p2="urn:2"><e/></r>', namespaces=True, sax=True))
+write("fuzz_xmlreader", "attributes", reader(4, 4, 1, False, '<r' + "".join(' a%d="1"' % i for i in range(6))
+      + '><s a="1" b="2"/></r>'))

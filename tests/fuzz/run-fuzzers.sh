@@ -16,7 +16,7 @@ BIN=${FUZZ_BIN:-$ROOT/build-fuzz/fuzz}
 OUT=${FUZZ_OUT:-$ROOT/build-fuzz/fuzz-runs}
 PARALLEL=${FUZZ_PARALLEL:-4}
 KEEP_GOING=${FUZZ_KEEP_GOING:-1}
-HARNESSES=${FUZZ_ONLY:-"fuzz_multiserverreceiver fuzz_servicereceiver fuzz_framereader fuzz_zavconfig fuzz_objectparser fuzz_xslmodule fuzz_translator fuzz_vigilornavigation fuzz_dropdata fuzz_domnesting fuzz_testscript fuzz_scalereply fuzz_plainreader fuzz_xmlbounds fuzz_displaytelegram"}
+HARNESSES=${FUZZ_ONLY:-"fuzz_multiserverreceiver fuzz_servicereceiver fuzz_framereader fuzz_zavconfig fuzz_objectparser fuzz_xslmodule fuzz_translator fuzz_vigilornavigation fuzz_dropdata fuzz_domnesting fuzz_testscript fuzz_scalereply fuzz_plainreader fuzz_xmlbounds fuzz_displaytelegram fuzz_xmlreader"}
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-print_stacktrace=1:detect_leaks=1}

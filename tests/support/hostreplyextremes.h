@@ -58,7 +58,8 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"10,000 nested panels of a display",
          "<SubDisplay Name=\"d\">" + repeated("<Panel>", 10000) + repeated("</Panel>", 10000) + "</SubDisplay>", true},
         {"80,000 distinct element names", "<r>" + numbered("<n", "/>", 0, 80000) + "</r>", false},
-        {"20,000 attributes on one element", "<r" + numbered(" a", "=\"1\"", 1000000, 20000) + "/>", false},
+        // More attributes on one tag than the readers' bound of 1,024.
+        {"20,000 attributes on one element", "<r" + numbered(" a", "=\"1\"", 1000000, 20000) + "/>", true},
         {"a prefix declared after the attribute that uses it", "<a p:x=\"1\" xmlns:p=\"urn:u\"/>", false},
         {"30,000 nested elements behind a comment written <!-->", hidden30000, true},
         {"the same after a line ending in a carriage return", crDeclaration + hidden30000, true},
@@ -75,7 +76,7 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"a display whose sub-display tag has 80,000 attributes",
          "<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"" + numbered(" a", "=\"1\"", 0, 80000)
              + "><Panel Name=\"p\"/></SubDisplay>",
-         false, true},
+         true},
     };
 }
 

@@ -384,7 +384,7 @@ void COMUIXML::slotSendXMLRawNodeData(COMUIXMLData request)
     // A text that is not well-formed contributes nothing, not even the part read before the error.
     QDomDocument rawDoc;
     QDomElement imported;
-    if (rawDoc.setContent(raw))
+    if (ZAVXmlReader::readDom(rawDoc, raw).ok)
         imported = target.appendChild(doc.importNode(rawDoc.documentElement(), true)).toElement();
     else
         ZAVLOG(WARNING, d->sessionId) << "Raw request text is not well-formed XML; it contributes nothing.";

@@ -4,6 +4,7 @@
 #include <QDomImplementation>
 #include <QHash>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QTextCodec>
 #include <QVector>
 
@@ -272,16 +273,73 @@ private:
     XML_Parser mParser;
 };
 
+// Parsers made once per thread and reset for each document: making one costs more than reading
+// a short screen reply. A reading within a reading (a handler that reads another document) takes
+// a parser of its own.
+class ParserPool
+{
+public:
+    ~ParserPool()
+    {
+        for (XML_Parser parser : qAsConst(mIdle))
+            XML_ParserFree(parser);
+    }
+    XML_Parser take(const char *encoding)
+    {
+        if (mIdle.isEmpty())
+            return XML_ParserCreate(encoding);
+        XML_Parser parser = mIdle.takeLast();
+        XML_ParserReset(parser, encoding);
+        return parser;
+    }
+    void give(XML_Parser parser)
+    {
+        if (mIdle.size() < 4)
+            mIdle.append(parser);
+        else
+            XML_ParserFree(parser);
+    }
+
+private:
+    QVector<XML_Parser> mIdle;
+};
+
+ParserPool &parserPool()
+{
+    thread_local ParserPool pool;
+    return pool;
+}
+
+// The names of the documents a thread reads, kept from one document to the next: a screen
+// conversation reads the same few dozen names in every reply. Emptied before a reading once it
+// holds more than a document may add.
+QHash<QByteArray, Name> &threadNames()
+{
+    thread_local QHash<QByteArray, Name> names;
+    return names;
+}
+
 class Run
 {
 public:
     Run(const ZAVXmlReader::Options &options, const char *encoding)
         : mOptions(options)
         , mBounds(options.bounds)
-        , mParser(XML_ParserCreate(encoding))
+        , mParser(parserPool().take(encoding))
+        , mNames(&threadNames())
         , mLocator(mParser)
     {
         XML_SetUserData(mParser, this);
+        // The salt of the parser's hash tables from Qt's generator, seeded once from the system:
+        // the parser would ask the system for one on every document.
+        XML_SetHashSalt(mParser, (unsigned long)QRandomGenerator::global()->generate64());
+        // A reading within a reading keeps its names apart; the first one empties a full cache
+        // (nothing else uses it then).
+        if (sDepth > 0)
+            mNames = &mOwnNames;
+        else if (mNames->size() >= kNamesKept)
+            mNames->clear();
+        ++sDepth;
         XML_SetElementHandler(mParser, &Run::onStart, &Run::onEnd);
         XML_SetCharacterDataHandler(mParser, &Run::onCharacters);
         XML_SetProcessingInstructionHandler(mParser, &Run::onInstruction);
@@ -301,7 +359,11 @@ public:
             mParser, (unsigned long long)std::max<qint64>(mBounds.expandedCharacters, 4096));
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(mParser, 100.0f);
     }
-    ~Run() { XML_ParserFree(mParser); }
+    ~Run()
+    {
+        --sDepth;
+        parserPool().give(mParser);
+    }
 
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
@@ -370,15 +432,29 @@ private:
     // The name, cut once. Documents use a few dozen names over and over; those are kept for the
     // whole reading. Beyond kNamesKept distinct names (tens of thousands of them are an attack,
     // not a screen) a name is made for its start tag alone and lives until the next one.
+    // An attribute's name as the parser hands it over is its own copy for the whole reading (one
+    // per distinct name): found by its address before its text.
+    const Name *attributeName(const XML_Char *raw)
+    {
+        auto it = mAttributeNames.constFind(raw);
+        if (it != mAttributeNames.constEnd())
+            return it.value();
+        const int kept = mNames->size();
+        const Name *n = name(raw);
+        if (mNames->size() > kept || mNames->size() < kNamesKept)
+            mAttributeNames.insert(raw, n);
+        return n;
+    }
+
     const Name *name(const XML_Char *raw)
     {
         const QByteArray key = QByteArray::fromRawData(raw, int(std::strlen(raw)));
-        auto it = mNames.constFind(key);
-        if (it != mNames.constEnd())
+        auto it = mNames->constFind(key);
+        if (it != mNames->constEnd())
             return &it.value();
         Name *n;
-        if (mNames.size() < kNamesKept) {
-            n = &mNames[QByteArray(raw)];
+        if (mNames->size() < kNamesKept) {
+            n = &(*mNames)[QByteArray(raw)];
         } else {
             // Reserved for every name of the tag before the first is made: the pointers stay.
             Q_ASSERT(mScratch.size() < mScratch.capacity());
@@ -417,6 +493,9 @@ private:
     // --- text -----------------------------------------------------------------------------
     bool countExpansion(const XML_Char *s, int len)
     {
+        // Without general entities nothing expands.
+        if (mEntities.isEmpty())
+            return true;
         // Without entities the text read is never longer than the bytes read so far: what
         // lies beyond them, entities expanded to.
         mCharacters += characterCount(s, len);
@@ -636,14 +715,16 @@ private:
         }
         // The namespace declarations of the tag: counted whether or not names are resolved.
         const int scopeFrom = mBindings.size();
-        mAttributeNames.resize(count);
-        mScratch.clear();
-        mScratch.reserve(count + 1);
+        mTagAttributes.resize(count);
+        if (mNames->size() >= kNamesKept) {
+            mScratch.clear();
+            mScratch.reserve(count + 1);
+        }
         bool declares = false;
         for (int i = 0; i < count; ++i) {
-            const Name &attribute = *name(atts[2 * i]);
-            mAttributeNames[i] = &attribute;
-            if (!countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
+            const Name &attribute = *attributeName(atts[2 * i]);
+            mTagAttributes[i] = &attribute;
+            if (!mEntities.isEmpty() && !countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
                 return;
             if (!attribute.declaration)
                 continue;
@@ -685,7 +766,7 @@ private:
             QDomElement node = ns ? mDocument.createElementNS(open.uri, element.qName)
                                   : mDocument.createElement(element.qName);
             for (int i = 0; i < count; ++i) {
-                const Name &attribute = *mAttributeNames.at(i);
+                const Name &attribute = *mTagAttributes.at(i);
                 const QString value = QString::fromUtf8(atts[2 * i + 1]);
                 if (!ns) {
                     node.setAttribute(attribute.qName, value);
@@ -699,7 +780,7 @@ private:
         } else if (mHandler) {
             mAttributes.clear();
             for (int i = 0; i < count; ++i) {
-                const Name &attribute = *mAttributeNames.at(i);
+                const Name &attribute = *mTagAttributes.at(i);
                 const QString value = QString::fromUtf8(atts[2 * i + 1]);
                 if (!ns) {
                     mAttributes.append(attribute.qName, QString(), QString(), value);
@@ -880,6 +961,8 @@ private:
     };
     static constexpr int kEntityNesting = 32;
     static constexpr int kNamesKept = 4096;
+    // Readings in progress on this thread (a reading within a reading keeps names of its own).
+    static thread_local int sDepth;
 
     const ZAVXmlReader::Options &mOptions;
     const ZAVXmlReader::Bounds mBounds;
@@ -893,9 +976,11 @@ private:
     qint64 mStopLine = 0;
     qint64 mStopColumn = 0;
 
-    QHash<QByteArray, Name> mNames;
+    QHash<QByteArray, Name> *mNames;
+    QHash<QByteArray, Name> mOwnNames;
     QVector<Name> mScratch;
-    QVector<const Name *> mAttributeNames;
+    QVector<const Name *> mTagAttributes;
+    QHash<const void *, const Name *> mAttributeNames;
     QVector<Binding> mBindings;
     QVector<Open> mOpen;
     int mDepth = 0;
@@ -913,6 +998,8 @@ private:
     QVector<QDomNode> mNodes;
     QString mDeclaration;
 };
+
+thread_local int Run::sDepth = 0;
 
 ZAVXmlReader::Result tooLarge(const ZAVXmlReader::Bounds &bounds)
 {

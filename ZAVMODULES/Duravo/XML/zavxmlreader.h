@@ -110,8 +110,11 @@ public:
     // startElement, characters, processingInstruction, skippedEntity, endElement, endDocument,
     // as Qt's simple reader reports them. A handler that returns false stops the parse: the
     // result carries its errorString().
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     static Result read(QXmlContentHandler *handler, const QByteArray &bytes, const Options &options = saxOptions());
     static Result read(QXmlContentHandler *handler, const QString &text, const Options &options = saxOptions());
+    QT_WARNING_POP
 
     // The document's text as the reader decodes it (the same decision of the encoding); a null
     // string when the bytes cannot be read in the encoding they declare.

@@ -78,6 +78,8 @@ private slots:
     void synchronousRequestAgainstTheHost();
     void jobTypeFollowsTheChannel();
     void brokenReplyIsAnError();
+    void repliesBeyondTheBoundsAreErrorsInTime_data();
+    void repliesBeyondTheBoundsAreErrorsInTime();
     void timeOutAndRefusedConnection();
     void asynchronousReplies();
 };
@@ -252,6 +254,59 @@ void tst_COMServiceRequest::brokenReplyIsAnError()
     QVERIFY2(QRegularExpression(QStringLiteral(" Line/Column: 1/\\d+\\)$")).match(reply.getMessage()).hasMatch(),
              qPrintable(reply.getMessage()));
     QVERIFY(reply.getDocument().documentElement().isNull());
+}
+
+void tst_COMServiceRequest::repliesBeyondTheBoundsAreErrorsInTime_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // Empty when the reply is read.
+    QTest::addColumn<QString>("refusal");
+    // The host wraps the reply in its envelope, which is the document's root.
+    auto nested = [](int levels) {
+        return "<Response>" + QByteArray("<e>").repeated(levels) + QByteArray("</e>").repeated(levels) + "</Response>";
+    };
+    auto attributes = [](int count) {
+        QByteArray row = "<Row";
+        for (int i = 0; i < count; ++i)
+            row += " a" + QByteArray::number(i) + "=\"1\"";
+        return "<Response>" + row + "/><SPABK>1</SPABK></Response>";
+    };
+    // A DOM's copies and its destruction recurse per level: 30,000 levels ended the process.
+    QTest::newRow("30,000 nested elements") << nested(30000) << "elements nested deeper than 256 levels";
+    QTest::newRow("256 levels") << nested(254) << QString();
+    QTest::newRow("257 levels") << nested(255) << "elements nested deeper than 256 levels";
+    QTest::newRow("80,000 attributes on the first row")
+        << attributes(80000) << "a start tag carries more than 1024 attributes";
+    QTest::newRow("1,024 attributes") << attributes(1024) << QString();
+}
+
+// Every service reply becomes a DOM: one beyond the bounds of such documents is an error of the
+// reply, answered at once, with no document.
+void tst_COMServiceRequest::repliesBeyondTheBoundsAreErrorsInTime()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, refusal);
+    Options o;
+    o.family = Family::Envelope;
+    HostSimulator sim(o);
+    sim.setResponder([reply](const Telegram &) { return QList<QByteArray>{reply}; });
+    QVERIFY(sim.start(0, true));
+    Channel channel = startChannel(sim.port());
+
+    QElapsedTimer timer;
+    timer.start();
+    COMSRVData answer = channel->sendData(passwordChange(), 10000);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    if (refusal.isEmpty()) {
+        QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
+        QVERIFY(!answer.getDocument().documentElement().isNull());
+        return;
+    }
+    QVERIFY2(answer.getDocument().documentElement().isNull(),
+             qPrintable(answer.getDocument().toString().left(300)));
+    QCOMPARE(int(answer.getDataStates()), 0x400);
+    QVERIFY2(answer.getMessage().startsWith(refusal), qPrintable(answer.getMessage()));
+    QVERIFY(answer.getDocument().documentElement().isNull());
 }
 
 void tst_COMServiceRequest::timeOutAndRefusedConnection()

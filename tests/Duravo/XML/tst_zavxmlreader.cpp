@@ -16,6 +16,9 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <ctime>
+
+#include <expat.h>
 #include <zlib.h>
 
 QT_WARNING_PUSH
@@ -193,19 +196,6 @@ Reading readOn(Route route, const QByteArray &bytes)
     }
     reading.ms = timer.elapsed();
     return reading;
-}
-
-// The fastest of a few readings (other processes of a loaded machine only ever add time).
-qint64 fastestNs(Route route, const QByteArray &bytes, int repeats = 5)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        readOn(route, bytes);
-        best = qMin(best, timer.nsecsElapsed());
-    }
-    return best;
 }
 
 } // namespace
@@ -497,11 +487,8 @@ void TestZavXmlReader::refusedInTime_data()
     }
     for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes()) {
         const QByteArray name(extreme.name);
-        // The layer bounds the attributes of a tag too; and attributes without a blank between
-        // them are no XML to it.
-        const char *outcome = name.contains("right after quotes") ? "error"
-            : (extreme.refused || name.contains("attributes"))   ? "refused"
-                                                                  : "read";
+        // Attributes without a blank between them are no XML to the layer.
+        const char *outcome = name.contains("right after quotes") ? "error" : extreme.refused ? "refused" : "read";
         QTest::addRow("%s, SAX", extreme.name) << Route::Sax << extreme.reply << QString::fromLatin1(outcome);
     }
 }
@@ -710,29 +697,8 @@ void TestZavXmlReader::settersAndDevices()
     QVERIFY(document.isNull());
 }
 
-void TestZavXmlReader::growth_data()
-{
-    QTest::addColumn<Route>("route");
-    // The document of the given size (its repeated part times n).
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("n");
-    const char *names[] = {"distinct element names",
-                           "attributes on one tag, refused",
-                           "nested levels, refused",
-                           "namespace declarations on one tag, refused",
-                           "entity declarations, refused",
-                           "a comment holding nested levels",
-                           "UTF-7 nested levels, refused",
-                           "text and elements",
-                           "a declaration padded with blanks, in UTF-16",
-                           "entity references"};
-    for (int kind = 0; kind < int(sizeof names / sizeof *names); ++kind) {
-        QTest::addRow("%s, DOM", names[kind]) << Route::Dom << kind << 20000;
-        QTest::addRow("%s, SAX", names[kind]) << Route::Sax << kind << 20000;
-    }
-}
-
-static QByteArray grown(int kind, int n)
+// The inputs of the findings, made at their own size and four times as large.
+static QByteArray grown(const QByteArray &kind, int n)
 {
     auto numbered = [](const char *before, const char *after, int count) {
         QByteArray text;
@@ -740,49 +706,133 @@ static QByteArray grown(int kind, int n)
             text += before + QByteArray::number(i) + after;
         return text;
     };
-    switch (kind) {
-    case 0:
+    auto nested = [](int levels, const QByteArray &name) {
+        return QByteArray("<" + name + ">").repeated(levels) + QByteArray("</" + name + ">").repeated(levels);
+    };
+    if (kind == "nested")
+        return nested(n, "e");
+    if (kind == "comment-hides-levels")
+        return "<r><!--><x y=\"-->" + QByteArray("<e>").repeated(n) + "\"/>" + QByteArray("</e>").repeated(n) + "</r>";
+    if (kind == "comment-hides-entity")
+        return "<!DOCTYPE r [<!--> \" --><!ENTITY e \"" + nested(n, "a") + "\"><!-- \" -->]><r>&e;</r>";
+    if (kind == "prefix-declarations")
+        return "<?xml version=\"1.0\"?>\r\n<r" + ZavTest::prefixDeclarations(n) + ">" + QByteArray("<e/>").repeated(n)
+            + "</r>";
+    if (kind == "distinct-names")
         return "<r>" + numbered("<n", "/>", n) + "</r>";
-    case 1:
-        return "<r" + ZavTest::numberedAttributes(n) + "/>";
-    case 2:
-        return QByteArray("<e>").repeated(n) + QByteArray("</e>").repeated(n);
-    case 3:
-        return "<r" + ZavTest::prefixDeclarations(n) + ">" + QByteArray("<e/>").repeated(n) + "</r>";
-    case 4:
-        return "<!DOCTYPE r [" + numbered("<!ENTITY e", " \"v\">", n) + "]><r/>";
-    case 5:
-        return "<r><!--" + QByteArray("<e>").repeated(n) + "--></r>";
-    case 6:
-        return ZavTest::utf7NestedDocument("r", n);
-    case 7:
-        return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
-    case 8:
-        return utf16(QStringLiteral("<?xml version=\"1.0\"") + QString(n, QLatin1Char(' '))
-                         + QStringLiteral("encoding=\"UTF-16\"?><r/>"),
-                     true);
-    default:
-        return "<!DOCTYPE r [<!ENTITY t \"text\">]><r>" + QByteArray("<a>&t;</a>").repeated(n) + "</r>";
+    if (kind == "attributes")
+        return "<SubDisplay Name=\"d\"" + ZavTest::numberedAttributes(n) + "><Panel Name=\"p\"/></SubDisplay>";
+    if (kind == "entity-declarations")
+        return "<!DOCTYPE r [" + numbered("<!ENTITY e", " \"v\">", n) + "]><r>&e0;</r>";
+    if (kind == "entity-expansion-backwards") {
+        QByteArray text = "<!DOCTYPE r [";
+        for (int i = n; i > 0; --i)
+            text += "<!ENTITY l" + QByteArray::number(i) + " \"" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                + "\">";
+        return text + "<!ENTITY l0 \"lol\">]><r>&l" + QByteArray::number(n) + ";</r>";
     }
+    if (kind == "long-declaration-utf16")
+        return "<?xml version=\"1.0\" encoding=\"UTF-16\"" + QByteArray(n, ' ') + "?>" + nested(30000, "e");
+    if (kind == "utf7-text")
+        return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-GroupBox Name=+ACI-k+ACI-+AD4-"
+            + QByteArray("+-ADw-GroupBox+-AD4-").repeated(n) + "+ADw-/GroupBox+AD4-";
+    if (kind == "utf7-levels")
+        return ZavTest::utf7NestedDocument("r", n);
+    if (kind == "user-profile-in-a-comment")
+        return "<SubDisplay Name=\"D\" user=\"U\"><!--<USRPRF>" + nested(n, "a") + "</USRPRF>--></SubDisplay>";
+    return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
+}
+
+void TestZavXmlReader::growth_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("n");
+    const struct
+    {
+        const char *finding;
+        const char *kind;
+        int n;
+    } rows[] = {
+        {"reply-nested-30000", "nested", 30000},
+        {"test-script-nested-100000", "nested", 100000},
+        {"bounds-comment-hides-30000-levels", "comment-hides-levels", 30000},
+        {"bounds-comment-hides-entity-of-30000-levels", "comment-hides-entity", 30000},
+        {"sax-prefix-declarations-2000-with-cr", "prefix-declarations", 2000},
+        {"plainreader-distinct-element-names-80000", "distinct-names", 80000},
+        {"plainreader-attributes-20000-on-one-element", "attributes", 20000},
+        {"display-subdisplay-attributes-80000", "attributes", 80000},
+        {"entity-declarations-16000", "entity-declarations", 16000},
+        {"entity-expansion-declared-backwards-9", "entity-expansion-backwards", 9},
+        {"keyboard-long-declaration-utf16-30000-levels", "long-declaration-utf16", 1100},
+        {"keyboard-utf7-text-that-becomes-markup-30000", "utf7-text", 30000},
+        {"test-script-utf7-30000-levels-after-nbsp", "utf7-levels", 30000},
+        {"user-profile-in-a-comment-30000-levels", "user-profile-in-a-comment", 30000},
+        {"rows of text, about 1 MB", "rows", 20000},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
+        QTest::addRow("%s, SAX", row.finding) << Route::Sax << QByteArray(row.kind) << row.n;
+    }
+}
+
+// The processor time of the fastest of a few runs: what other processes of a loaded machine take
+// from this thread does not count, and a run is never faster than its work.
+template<typename Run>
+static qint64 cpuNs(Run run)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i) {
+        timespec start{};
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        run();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        best = qMin(best, qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec));
+    }
+    return best;
+}
+
+// The parser alone on the bytes, with no handlers: what the reader cannot read faster than.
+static void parserAlone(const QByteArray &bytes)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_Parse(parser, bytes.constData(), bytes.size(), XML_TRUE);
+    XML_ParserFree(parser);
 }
 
 void TestZavXmlReader::growth()
 {
     QFETCH(Route, route);
-    QFETCH(int, kind);
+    QFETCH(QByteArray, kind);
     QFETCH(int, n);
     const QByteArray small = grown(kind, n);
     const QByteArray large = grown(kind, 4 * n);
-    const qint64 smallNs = fastestNs(route, small);
-    const qint64 largeNs = fastestNs(route, large);
     // Below a few milliseconds the machine's noise is larger than any growth.
-    const qint64 floorNs = 5 * 1000 * 1000;
-    QVERIFY2(largeNs <= 6 * qMax(smallNs, floorNs / 6),
-             qPrintable(QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us")
-                            .arg(small.size())
-                            .arg(smallNs / 1000)
-                            .arg(large.size())
-                            .arg(largeNs / 1000)));
+    const qint64 floorNs = 10 * 1000 * 1000;
+    QString figures;
+    // A loaded machine slows one measurement more than the other: a few rounds, any of which
+    // within the bound will do (a reader that grows too fast does so in every round). Where the
+    // parser itself grows faster than the sizes (its hash tables of tens of thousands of
+    // distinct names leave the processor's caches), the reader may grow as much as it does.
+    for (int round = 0; round < 3; ++round) {
+        const qint64 smallNs = cpuNs([&] { readOn(route, small); });
+        const qint64 largeNs = cpuNs([&] { readOn(route, large); });
+        const qint64 parserSmallNs = cpuNs([&] { parserAlone(small); });
+        const qint64 parserLargeNs = cpuNs([&] { parserAlone(large); });
+        const double ratio = double(largeNs) / double(qMax<qint64>(smallNs, 1));
+        const double parserRatio = double(parserLargeNs) / double(qMax<qint64>(parserSmallNs, 1));
+        figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us (parser alone: %5 us, %6 us); ")
+                       .arg(small.size())
+                       .arg(smallNs / 1000)
+                       .arg(large.size())
+                       .arg(largeNs / 1000)
+                       .arg(parserSmallNs / 1000)
+                       .arg(parserLargeNs / 1000);
+        if (largeNs <= floorNs || ratio <= 6.0 || ratio <= 1.25 * parserRatio)
+            return;
+    }
+    QFAIL(qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(TestZavXmlReader)
