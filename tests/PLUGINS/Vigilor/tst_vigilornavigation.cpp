@@ -560,7 +560,8 @@ void tst_VigilorNavigation::downloadFailures_data()
                                << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:4";
     // Answers beyond the bounds of the system's XML reader, a group behind the extreme part: each
     // refused at once with the reader's reason, nothing of it in the tree.
-    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"),
+                                QStringLiteral("a start tag carries more than 1024 attributes")};
     const QVector<ZavTest::ServiceReplyExtreme> extremes =
         ZavTest::serviceReplyExtremes("Root", "<Group name=\"A\"/>");
     for (int i = 0; i < extremes.size(); ++i)
