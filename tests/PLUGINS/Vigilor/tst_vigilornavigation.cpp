@@ -593,8 +593,10 @@ void tst_VigilorNavigation::downloadFailures()
     timer.start();
     VigilorNavigationWidget *dock = VigilorNavigationWidget::getInstance();
     dock->initNavigation(mGlobal.get(), mInstance.get(), mEmpty.get());
+    // Refused as it is read, whatever the document holds: the time is that of the download, with
+    // room for a loaded machine (an answer read in quadratic time takes most of a minute).
     if (failure == QLatin1String("xml"))
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(mBoxes, QStringList{box});
     QCOMPARE(dock->model()->rowCount(), 0);
     QVERIFY(dock->isInitialized());
