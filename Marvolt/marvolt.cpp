@@ -593,7 +593,8 @@ void Marvolt::readStartParameters(const QStringList &commandLine, QString &error
         QString message;
         int line = 0;
         int column = 0;
-        if (!file.open(QIODevice::ReadOnly) || !ZAVXmlReader::readDom(document, &file, false, &message, &line, &column)) {
+        if (!file.open(QIODevice::ReadOnly)
+            || !ZAVXmlReader::readDom(document, &file, false, &message, &line, &column)) {
             error = QStringLiteral("Error at parsing the parameter_config.xml line(%1) column(%2) Message(%3)")
                         .arg(line)
                         .arg(column)

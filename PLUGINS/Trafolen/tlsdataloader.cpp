@@ -363,8 +363,8 @@ bool TLSDataLoader::readRecords(const QByteArray &data, const QString &recordEle
     };
     const ZAVXmlReader::Result read = events.read(data);
     if (!read) {
-        TLSLOG(ERROR) << "Reply of " << table << " breaks off at line " << int(read.line) << ", column " << int(read.column)
-                      << ": " << read.errorString;
+        TLSLOG(ERROR) << "Reply of " << table << " breaks off at line " << int(read.line) << ", column "
+                      << int(read.column) << ": " << read.errorString;
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
-// A display telegram of the host read the way the GUI session reads it: the bounds of outside
-// XML first, then the simple reader driving an object parser with the session's creator of
-// screen widgets. Up to two telegrams separated by a blank line: the second one is laid over the
+// A display telegram of the host read the way the GUI session reads it: the system's XML reader,
+// its bounds counted as it reads, driving an object parser with the session's creator of screen
+// widgets. Up to two telegrams separated by a blank line: the second one is laid over the
 // display of the first as a dynamic display is. Then the display is deleted, as the session
 // deletes a display it replaces.
 
@@ -8,16 +8,13 @@
 #include "guiobjectcreator.h"
 #include "objectparser.h"
 #include "objectsettings.h"
-#include "zavxmlbounds.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QPointer>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
-
-#include <QXmlInputSource>
-#include <QXmlSimpleReader>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -37,17 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ObjectParser parser(&settings);
         parser.setSessionID(QStringLiteral("FUZZ"));
         settings.setEventFilterHash(&parser.getEventFilterList());
-        QXmlSimpleReader reader;
-        reader.setContentHandler(&parser);
-        reader.setErrorHandler(&parser);
         for (int i = 0; i < telegrams.size(); ++i) {
             if (i == 1)
                 parser.setState(ObjectParser::Dynamic);
             else
                 parser.setRootObject(nullptr);
-            QXmlInputSource source;
-            source.setData(telegrams.at(i));
-            ZAVXmlBounds::parse(&reader, &source);
+            ZAVXmlReader::read(&parser, telegrams.at(i));
             displays << parser.getRootObject() << settings.getRootObject();
         }
         parser.removeState(ObjectParser::Dynamic);

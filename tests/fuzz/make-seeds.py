@@ -206,29 +206,6 @@ write("fuzz_dropdata", "paste-plain", bytes([0x11]) + b'<Copy><ObjectList><Label
 write("fuzz_dropdata", "catalogue-entry", bytes([2]) + b"Name#=#Label#SEP#ATTR:x#=#5#SEP#ATTR:T#=#Text")
 write("fuzz_dropdata", "catalogue-entry-at-row-0", bytes([0x22]) + b"Name#=#Button")
 
-# --- the bounds before a DOM against the DOM built: two bytes of scaled-down bounds (levels - 1 in
-# the low four bits, namespace processing in the top bit; attributes per start tag in the low four
-# bits, prefixes in the next two), then the document -------------------------------------------------
-write("fuzz_domnesting", "nested", b"\x03\x0f" + b"<a><b><c><d/></c></b></a>")
-write("fuzz_domnesting", "utf7-after-nbsp", b"\x04\x0f" + b'<?xml version="1.0" encoding="UTF-7"?>+ADw-r+AD4-&nbsp;'
-      + b"+ADw-e+AD4-" * 6 + b"+ADw-/e+AD4-" * 6 + b"+ADw-/r+AD4-")
-write("fuzz_domnesting", "utf16", b"\x02\x0f" + "<a><b><c/></b></a>".encode("utf-16"))
-write("fuzz_domnesting", "entities", b"\x05\x0f" + b'<!DOCTYPE r [<!ENTITY e "<a><a><a></a></a></a>">'
-      b'<!ENTITY nbsp "&#160;">]><r>&e;&nbsp;<b>&e;</b></r>')
-write("fuzz_domnesting", "namespaces", b"\x85\x2f" + b'<r xmlns="u" xmlns:p="v"><p:a xmlns:q="w" p:x="1">'
-      b'<b xmlns="u"/></p:a><c a="1"xmlns:s="x"/></r>')
-write("fuzz_domnesting", "attributes", b"\x07\x03" + b'<r a="1" b="2" c="3"><s a="1" a="2"/><t xmlns="u" d="4"/></r>')
-write("fuzz_domnesting", "markup-that-is-not", b"\x03\x0f" + b'<r><!--><x y="--><a><b/></a><![CDATA[<c><d>]]>'
-      b'<?p <e>?><f g="<h>"/></r>')
-write("fuzz_domnesting", "subset-and-control", b"\x03\x0f" + b'<!DOCTYPE r [<!ENTITY nbsp "&#160;">]><r>\x0b<a/>&nbsp;</r>')
-# --- the plain XML reader against the simple reader: one text, any encoding the declaration names --
-write("fuzz_plainreader", "screen", '<?xml version="1.0" encoding="utf-8"?>\n' + data)
-write("fuzz_plainreader", "namespaces", '<Root xmlns="urn:d" xmlns:p="urn:p" A="1" p:B="2"><p:X xmlns:p="urn:q" p:C="3"/>'
-      '<p:Y xmlns=""><Z/></p:Y><b p:x="1" xmlns:p="urn:2" p:y="2"/><W xml:lang="de"/></Root>')
-write("fuzz_plainreader", "references", "<T V=\"a&amp;b&lt;&quot;&#65;&#x42;&#x0000004A;\">x &amp; y<!-- c -->z"
-      "<![CDATA[<raw> & ]]>&#x263A;<?pi data?>end</T>")
-write("fuzz_plainreader", "prolog", "<?xml version='1.0' encoding='ISO-8859-1' standalone='yes' ?>\n<!-- head -->\n"
-      "<?pi x?>\n<A b='x\"y' c=\"it's\">1 > 0</A>\n<!-- tail -->\n")
 # --- a display telegram through the GUI session's reader; a second one after a blank line is laid
 # over the first as a dynamic display ---------------------------------------------------------------
 write("fuzz_displaytelegram", "widgets", '<SubDisplay Name="D" dds="LGDSP001" fmt="F9" user="USER">'
@@ -240,20 +217,6 @@ write("fuzz_displaytelegram", "dynamic", '<SubDisplay Name="D"><Panel Name="P" l
       '<Label Name="M" T="b"/></DynamicPanel><Label Name="L" T="c"/></SubDisplay>')
 write("fuzz_displaytelegram", "tables", data)
 write("fuzz_displaytelegram", "tree", tree)
-# --- the bounds check against the readers: a byte that scales the bounds down (1 + b % 8 levels,
-# (b >> 3) % 5 namespace declarations), then the document ------------------------------------------
-def bounded(levels, declarations, document):
-    return bytes([(levels - 1) | (declarations << 3)]) + document.encode("utf-8")
-
-
-write("fuzz_xmlbounds", "nested", bounded(3, 0, "<r><a><b/></a><c>t</c></r>"))
-write("fuzz_xmlbounds", "markup-that-is-no-level", bounded(2, 0, '<?xml version="1.0"?>\r\n<r><!--><x y="-->'
-      '<!-- <a> --><![CDATA[<a><a>]]><?pi <a>?><e a="<" b=\'/>\'/></r>'))
-write("fuzz_xmlbounds", "entities", bounded(4, 1, '<!DOCTYPE r [<!--> " --><!ENTITY e "<a><a/></a>">'
-      '<!ENTITY lt2 "&#60;b/>"><!ENTITY nbsp "&#160;"><!ATTLIST r x CDATA "<">]><r>&e;&lt2;&nbsp;</r>'))
-write("fuzz_xmlbounds", "namespaces", bounded(4, 2, '<r xmlns="urn:d" a="1"xmlns:p="urn:p"><a xmlns="urn:d">'
-      '<p:b xmlns:p="urn:q"/></a><c xmlns:q="urn:q" xmlns=""/></r>'))
-write("fuzz_xmlbounds", "encoding", bytes([3]) + '<?xml version="1.0" encoding="UTF-16"?><r><a><b/></a></r>'.encode("utf-16"))
 # --- the system's XML reader against Qt's DOM reader: two bytes of scaled-down bounds (levels - 1 in
 # the low four bits, namespace processing 0x10, the content-handler route 0x20; attributes per start
 # tag in the low four bits, bindings in the next two, entity declarations allowed in the top two),

@@ -16,7 +16,7 @@ BIN=${FUZZ_BIN:-$ROOT/build-fuzz/fuzz}
 OUT=${FUZZ_OUT:-$ROOT/build-fuzz/fuzz-runs}
 PARALLEL=${FUZZ_PARALLEL:-4}
 KEEP_GOING=${FUZZ_KEEP_GOING:-1}
-HARNESSES=${FUZZ_ONLY:-"fuzz_multiserverreceiver fuzz_servicereceiver fuzz_framereader fuzz_zavconfig fuzz_objectparser fuzz_xslmodule fuzz_translator fuzz_vigilornavigation fuzz_dropdata fuzz_domnesting fuzz_testscript fuzz_scalereply fuzz_plainreader fuzz_xmlbounds fuzz_displaytelegram fuzz_xmlreader"}
+HARNESSES=${FUZZ_ONLY:-"fuzz_multiserverreceiver fuzz_servicereceiver fuzz_framereader fuzz_zavconfig fuzz_objectparser fuzz_xslmodule fuzz_translator fuzz_vigilornavigation fuzz_dropdata fuzz_testscript fuzz_scalereply fuzz_displaytelegram fuzz_xmlreader"}
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-print_stacktrace=1:detect_leaks=1}
@@ -26,7 +26,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp:print_sup
 # Longest input per harness: style sheets and screens need room, a stream reader less.
 max_len() {
   case "$1" in
-    fuzz_xslmodule | fuzz_domnesting) echo 4096 ;;
+    fuzz_xslmodule) echo 4096 ;;
     fuzz_objectparser | fuzz_zavconfig | fuzz_translator | fuzz_vigilornavigation | fuzz_dropdata | fuzz_displaytelegram) echo 16384 ;;
     *) echo 8192 ;;
   esac

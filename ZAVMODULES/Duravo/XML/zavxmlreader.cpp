@@ -121,6 +121,24 @@ QByteArray declaredEncoding(const QByteArray &declaration)
     }
 }
 
+// The text as UTF-8; a surrogate without its partner (what a codec makes of broken input, or a
+// string cut in the middle of a pair) becomes U+FFFD, as the parser's own decoders do, rather than
+// whatever the UTF-8 encoder writes for it.
+QByteArray utf8Of(QString text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar::ReplacementCharacter;
+    }
+    return text.toUtf8();
+}
+
 // The parser's own name of an encoding it reads itself; null for the others.
 const char *nativeEncoding(const QByteArray &name)
 {
@@ -209,7 +227,7 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
     p.encoding = "UTF-8";
     if (QTextCodec *codec = QTextCodec::codecForName(name)) {
         // Decoded here into UTF-8, which the parser is then told to read.
-        p.bytes = codec->toUnicode(bytes).toUtf8();
+        p.bytes = utf8Of(codec->toUnicode(bytes));
     }
     // An encoding nobody knows: read as UTF-8, as before.
     return p;
@@ -1103,7 +1121,7 @@ ZAVXmlReader::Result ZAVXmlReader::readDom(QDomDocument &document, const QByteAr
 ZAVXmlReader::Result ZAVXmlReader::readDom(QDomDocument &document, const QString &text, const Options &options)
 {
     Prepared prepared;
-    prepared.bytes = text.toUtf8();
+    prepared.bytes = utf8Of(text);
     prepared.encoding = "UTF-8";
     return readPrepared(&document, nullptr, prepared, options);
 }
@@ -1148,7 +1166,7 @@ ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QByte
 ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QString &text, const Options &options)
 {
     Prepared prepared;
-    prepared.bytes = text.toUtf8();
+    prepared.bytes = utf8Of(text);
     prepared.encoding = "UTF-8";
     return readPrepared(nullptr, handler, prepared, options);
 }

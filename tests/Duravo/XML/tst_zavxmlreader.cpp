@@ -182,11 +182,19 @@ struct Reading
     qint64 ms = 0;
 };
 
+// The processor time of this thread: what other processes of a loaded machine take from it does
+// not count against the reader.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 Reading readOn(Route route, const QByteArray &bytes)
 {
     Reading reading;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadCpuMs();
     if (route == Route::Dom) {
         reading.result = ZAVXmlReader::readDom(reading.document, bytes);
     } else {
@@ -194,7 +202,7 @@ Reading readOn(Route route, const QByteArray &bytes)
         reading.result = ZAVXmlReader::read(&recorder, bytes);
         reading.events = recorder.log;
     }
-    reading.ms = timer.elapsed();
+    reading.ms = threadCpuMs() - start;
     return reading;
 }
 
@@ -214,6 +222,7 @@ private slots:
     void encodings_data();
     void encodings();
     void prefixMappings();
+    void brokenSurrogatesBecomeReplacementCharacters();
     void refusedInTime_data();
     void refusedInTime();
     void boundsAtTheirLimit_data();
@@ -428,6 +437,23 @@ void TestZavXmlReader::prefixMappings()
     Mappings layer;
     QVERIFY(ZAVXmlReader::read(&layer, bytes).ok);
     QCOMPARE(layer.log, qt.log);
+}
+
+// A codec's text of broken input (UTF-7 whose base64 ends inside a pair) and a string cut inside a
+// pair: each lone surrogate is read as U+FFFD, on every route the same.
+void TestZavXmlReader::brokenSurrogatesBecomeReplacementCharacters()
+{
+    QString text = QStringLiteral("<r a=\"xy\">xy</r>");
+    text[7] = QChar(0xD800);
+    text[10] = QChar(0xDC00);
+    QDomDocument document;
+    QVERIFY(ZAVXmlReader::readDom(document, text).ok);
+    QCOMPARE(document.documentElement().text(), QStringLiteral("\uFFFDy"));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("a")), QStringLiteral("x\uFFFD"));
+    // "+2D8-" is a lone high surrogate in UTF-7.
+    const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r>a+2D8-b</r>";
+    QVERIFY(ZAVXmlReader::readDom(document, utf7).ok);
+    QCOMPARE(document.documentElement().text(), QStringLiteral("a\uFFFDb"));
 }
 
 void TestZavXmlReader::refusedInTime_data()

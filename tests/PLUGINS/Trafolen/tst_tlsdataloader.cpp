@@ -301,7 +301,8 @@ void tst_TLSDataLoader::retryCycle_data()
                                                 << 0 << QByteArray() << QString();
     // Replies beyond the bounds of the system's XML reader, with a quadrant behind the extreme
     // part: each refused at once like an error, nothing of them loaded.
-    const QString refusals[] = {QStringLiteral("elements nested deeper than 256 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 256 levels"),
+                                QStringLiteral("a start tag carries more than 1024 attributes")};
     const QVector<ZavTest::ServiceReplyExtreme> extremes =
         ZavTest::serviceReplyExtremes("Response", "<OUTPUT-RECORD><QUQU>Q001</QUQU></OUTPUT-RECORD>");
     for (int i = 0; i < extremes.size(); ++i)
@@ -379,7 +380,8 @@ void tst_TLSDataLoader::recordReaderBeyondTheBounds_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("refusal");
-    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"),
+                                QStringLiteral("a start tag carries more than 1024 attributes")};
     const QVector<ZavTest::ServiceReplyExtreme> extremes =
         ZavTest::serviceReplyExtremes("Response", "<OUTPUT-RECORD><A>1</A></OUTPUT-RECORD>");
     for (int i = 0; i < extremes.size(); ++i)

@@ -273,8 +273,11 @@ void tst_TLSDataSaver::checkReturnXML_data()
     // part: read as they came from a fake channel, and through the real channel from the host
     // simulator ("@" in front). Each is a failure with the reader's reason, nothing of the reply
     // taken.
-    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
-    const QString channelRefusals[] = {QStringLiteral("elements nested deeper than 256 levels Line/Column: 1/..."), QStringLiteral("a start tag carries more than 1024 attributes Line/Column: 1/...")};
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"),
+                                QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString channelRefusals[] = {
+        QStringLiteral("elements nested deeper than 256 levels Line/Column: 1/..."),
+        QStringLiteral("a start tag carries more than 1024 attributes Line/Column: 1/...")};
     const QVector<ZavTest::ServiceReplyExtreme> extremes =
         ZavTest::serviceReplyExtremes("Response", "<ERROR><TXT-USER>hidden</TXT-USER></ERROR>");
     for (int i = 0; i < extremes.size(); ++i) {
@@ -298,7 +301,9 @@ void tst_TLSDataSaver::checkReturnXML()
     QElapsedTimer timer;
     timer.start();
     for (const QByteArray &data : replies) {
-        COMSRVData r = data == "!" ? reply(QByteArray(), true) : data.startsWith('@') ? hostReply(data.mid(1)) : reply(data);
+        COMSRVData r = data == "!"               ? reply(QByteArray(), true)
+                       : data.startsWith('@') ? hostReply(data.mid(1))
+                                              : reply(data);
         got << saver.checkReturnXML(r);
     }
     QVERIFY2(timer.elapsed() < 1000 * replies.size(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));

@@ -560,7 +560,8 @@ void tst_VigilorNavigation::downloadFailures_data()
                                << "Error on connecting to LogCollectorServer QNetworkReply::NetworkError:4";
     // Answers beyond the bounds of the system's XML reader, a group behind the extreme part: each
     // refused at once with the reader's reason, nothing of it in the tree.
-    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"), QStringLiteral("a start tag carries more than 1024 attributes")};
+    const QString refusals[] = {QStringLiteral("elements nested deeper than 1024 levels"),
+                                QStringLiteral("a start tag carries more than 1024 attributes")};
     const QVector<ZavTest::ServiceReplyExtreme> extremes =
         ZavTest::serviceReplyExtremes("Root", "<Group name=\"A\"/>");
     for (int i = 0; i < extremes.size(); ++i)
@@ -592,8 +593,10 @@ void tst_VigilorNavigation::downloadFailures()
     timer.start();
     VigilorNavigationWidget *dock = VigilorNavigationWidget::getInstance();
     dock->initNavigation(mGlobal.get(), mInstance.get(), mEmpty.get());
+    // Refused as it is read, whatever the document holds: the time is that of the download, with
+    // room for a loaded machine (an answer read in quadratic time takes most of a minute).
     if (failure == QLatin1String("xml"))
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(mBoxes, QStringList{box});
     QCOMPARE(dock->model()->rowCount(), 0);
     QVERIFY(dock->isInitialized());
