@@ -1,11 +1,12 @@
 // A user of the transport control inside the real plug-in loader, for tests that run the loader
 // as a process of its own: preloaded into it (LD_PRELOAD), this library logs on as "carl", starts
-// the calculation from the window's menu once, picks the means listed in TRAFOLEN_USER_MEANS
+// the calculation from the window's menu (again, until its means box comes up), picks the means listed in TRAFOLEN_USER_MEANS
 // (comma-separated), confirms message boxes and cancels every other dialog, as a person at the
 // screen would. It needs nothing of the plug-in but its dialogs' names.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,13 +43,17 @@ void answerDialog(QDialog *dialog, const QStringList &means)
     }
 }
 
-// The window's menu action that starts the calculation, or null while there is none.
+// The menu action that starts the calculation in a window on the screen, or null while there is
+// none that can be used.
 QAction *calculationAction()
 {
-    for (QWidget *window : QApplication::topLevelWidgets())
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
         for (QAction *action : window->findChildren<QAction *>())
-            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
+            if (action->property("PGMTXT").toString() == QLatin1String("PGM2822") && action->isEnabled())
                 return action;
+    }
     return nullptr;
 }
 
@@ -59,17 +64,22 @@ void startUser()
     QTimer::singleShot(0, QCoreApplication::instance(), [means] {
         auto *poll = new QTimer(QCoreApplication::instance());
         poll->setInterval(10);
-        auto started = std::make_shared<bool>(false);
-        QObject::connect(poll, &QTimer::timeout, [means, started] {
+        // The calculation is started until its means box has come up: a start made before the
+        // window has its company does nothing, and a user then clicks again.
+        auto chosen = std::make_shared<bool>(false);
+        auto lastStart = std::make_shared<QElapsedTimer>();
+        QObject::connect(poll, &QTimer::timeout, [means, chosen, lastStart] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                if (dialog->isVisible())
+                if (dialog->isVisible()) {
+                    *chosen = *chosen || dialog->inherits("AddTransportMDialog");
                     answerDialog(dialog, means);
+                }
                 return;
             }
-            if (*started)
+            if (*chosen || (lastStart->isValid() && !lastStart->hasExpired(2000)))
                 return;
             if (QAction *start = calculationAction()) {
-                *started = true;
+                lastStart->start();
                 // From the event loop, not from inside this timer: the run's dialogs need it.
                 QTimer::singleShot(0, start, [start] { start->trigger(); });
             }

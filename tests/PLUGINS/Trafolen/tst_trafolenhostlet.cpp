@@ -649,10 +649,10 @@ void tst_TrafolenHostlet::terminationWhileAMeanIsWritten()
         }
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning, 90000);
     QCOMPARE(loader.state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(loader.processId()), SIGTERM), 0);
-    QVERIFY(loader.waitForFinished(120000));
+    QVERIFY(loader.waitForFinished(90000));
     sim.stop();
 
     QCOMPARE(loader.exitStatus(), QProcess::NormalExit);
