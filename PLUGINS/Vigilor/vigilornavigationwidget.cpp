@@ -18,14 +18,62 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 #define VIGILORLOG(level) ZAVLOG(level, QStringLiteral("Vigilor"))
 
 namespace {
 
 const char kStamp[] = "yyyyMMdd_hhmmss";
+
+// The navigation asks for the width of its widest name (the host's group with its address), up to
+// half of the screen, so that the dock shows the names whole when it comes up.
+class NavigationTree : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QTreeView::sizeHint();
+        const int content = widestName() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        const QScreen *shown = screen();
+        const int bound = shown ? shown->availableGeometry().width() / 2 : content;
+        hint.setWidth(qMax(hint.width(), qMin(content, bound)));
+        return hint;
+    }
+
+private:
+    // Every name of the tree with its indentation, also before the view is shown and laid out
+    // (sizeHintForColumn measures only the rows laid out in the viewport). The navigation
+    // document's depth is bounded when it is read.
+    int widestName() const
+    {
+        int widest = 0;
+        const QAbstractItemModel *items = model();
+        if (!items)
+            return widest;
+        // Indentation, the icon, the text and the margins the style puts around them.
+        const int margins = 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const int rootIndent = rootIsDecorated() ? indentation() : 0;
+        std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+            for (int row = 0; row < items->rowCount(parent); ++row) {
+                const QModelIndex index = items->index(row, 0, parent);
+                const int text = fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString());
+                widest = qMax(widest, rootIndent + indentation() * depth + iconSize().width() + text + margins);
+                walk(index, depth + 1);
+            }
+        };
+        walk(rootIndex(), 0);
+        return widest;
+    }
+};
 
 QPointer<VigilorNavigationWidget> &dockInstance()
 {
@@ -48,7 +96,7 @@ VigilorNavigationWidget::VigilorNavigationWidget(QWidget *parent) : QDockWidget(
     auto *layout = new QHBoxLayout(container);
     layout->setMargin(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    mTreeView = new QTreeView(container);
+    mTreeView = new NavigationTree(container);
     mTreeView->setIconSize(QSize(24, 24));
     layout->addWidget(mTreeView);
     mModel = new VigilorTreeModel(this);
@@ -117,6 +165,7 @@ void VigilorNavigationWidget::initNavigation(ZAVConfig *globalConfig, ZAVConfig 
         // The server's pages and traces show at once, ready for a double-click, rather than
         // behind the collapsed groups.
         mTreeView->expandAll();
+        mTreeView->updateGeometry();
     } else {
         VigilorDialogs::showCritical(this, tr("KRT2053"), errorText);
     }

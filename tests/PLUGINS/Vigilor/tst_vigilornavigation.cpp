@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScreen>
 #include <QTreeView>
 #include <QtTest>
 
@@ -145,6 +146,7 @@ private slots:
     void documents();
     void placeholdersAtLoad();
     void groupsOpenExpanded();
+    void widestNameShowsWhole();
     void rolesAndIcons();
     void itemIdsAndSearch();
     void addresses_data();
@@ -324,6 +326,21 @@ void tst_VigilorNavigation::groupsOpenExpanded()
         QVERIFY2(index.isValid(), qPrintable(group));
         QVERIFY2(view->isExpanded(index), qPrintable(group));
     }
+}
+
+// The dock comes up as wide as its widest name, the host's group with its address (within half
+// of the screen): the name shows whole, not cut to "Demo warehouse (127.0.0.1:…".
+void tst_VigilorNavigation::widestNameShowsWhole()
+{
+    const QString name = QStringLiteral("Demo warehouse of the north (127.0.0.1:54321)");
+    loadTree("<Root><Group name=\"" + name.toUtf8() + "\"><Group name=\"Host\">"
+             "<StandardView name=\"Overview\" link=\"/o\"/></Group></Group></Root>");
+    QTreeView *view = VigilorNavigationWidget::getInstance()->treeView();
+    const int content = view->indentation() + view->iconSize().width() + view->fontMetrics().horizontalAdvance(name);
+    QVERIFY2(content > 300, qPrintable(QString::number(content)));
+    const int bound = view->screen()->availableGeometry().width() / 2;
+    QVERIFY2(view->sizeHint().width() >= qMin(content, bound),
+             qPrintable(QStringLiteral("%1 for %2").arg(view->sizeHint().width()).arg(content)));
 }
 
 void tst_VigilorNavigation::rolesAndIcons()
