@@ -138,10 +138,12 @@ public:
     void play(int type) override { played << type; }
 };
 
+// The display's user is "USER" unless the extra attributes name one (an attribute appears once).
 QByteArray withBody(const QString &dds, const QString &fmt, const QString &body, const QString &extra = QString())
 {
-    return ScreenHost::document(QStringLiteral("<SubDisplay Name=\"D\" dds=\"%1\" fmt=\"%2\" user=\"USER\"%3>%4</SubDisplay>")
-                                    .arg(dds, fmt, extra, body)
+    const QString user = extra.contains(QLatin1String(" user=")) ? QString() : QStringLiteral(" user=\"USER\"");
+    return ScreenHost::document(QStringLiteral("<SubDisplay Name=\"D\" dds=\"%1\" fmt=\"%2\"%3%4>%5</SubDisplay>")
+                                    .arg(dds, fmt, user, extra, body)
                                     .toUtf8());
 }
 
