@@ -5,6 +5,7 @@
 #include "comdatachannel.h"
 #include "comframereader.h"
 #include "framepeer.h"
+#include "queuedspy.h"
 #include "reservedport.h"
 
 #include <QElapsedTimer>
@@ -57,7 +58,7 @@ struct Inbox
             out << data.getData();
         return out;
     }
-    QSignalSpy spy;
+    ZavTest::QueuedSpy spy;
 };
 
 QByteArray pattern(int size)
@@ -142,7 +143,7 @@ void tst_COMDataChannel::framesTravelWhole()
     ChannelPtr channel = worker(port);
     QCOMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState); // the first send connects
     Inbox inbox(channel.get());
-    QSignalSpy info(channel.get(), &COMDataChannel::signalInfo);
+    ZavTest::QueuedSpy info(channel.get(), &COMDataChannel::signalInfo);
 
     const QByteArray payload = pattern(size);
     COMData data(payload);
@@ -161,7 +162,7 @@ void tst_COMDataChannel::framesTravelWhole()
     QCOMPARE(inbox.complete().first(), payload);
     QCOMPARE(peer.frames().first(), payload);
     QCOMPARE(inbox.withState(0x200).first().getTotalLength(), size);
-    QVERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
+    QTRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
         return args.at(1).toString() == QStringLiteral("Connection established. Host: (127.0.0.1:%1) (Nr. %2)")
                                             .arg(port)
                                             .arg(channel->getInternalNumber());
@@ -179,7 +180,7 @@ void tst_COMDataChannel::firstFrameAfterASlowStart()
     ChannelPtr channel(new COMDataChannel(COMChannel::COMOptions(COMChannel::DataChannel),
                                           QStringLiteral("HOST=127.0.0.1#SEP#PORT=%1#SEP#DisableProcessEvents").arg(port)),
                        &closeAndDelete);
-    QSignalSpy refusals(channel.get(), &COMDataChannel::signalInfo);
+    ZavTest::QueuedSpy refusals(channel.get(), &COMDataChannel::signalInfo);
     // The set-up's first information line comes from the channel thread before it takes sends:
     // holding it there plays a thread that the scheduler lets run late.
     connect(
@@ -193,6 +194,7 @@ void tst_COMDataChannel::firstFrameAfterASlowStart()
     channel->sendData(COMData(QByteArray("token of the worker")));
     QTRY_COMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().first(), QByteArray("token of the worker"));
+    QCoreApplication::processEvents(); // what the channel reported before the frame went out
     for (const QList<QVariant> &args : refusals)
         QVERIFY2(!args.at(1).toString().contains(QLatin1String("initialisation")), qPrintable(args.at(1).toString()));
 }
@@ -454,7 +456,7 @@ void tst_COMDataChannel::closingAndDisconnecting()
     const quint16 port = peer.listenTcp();
     peer.setHandler([](FramePeer &p, const QByteArray &payload) { p.write(FramePeer::frame(payload)); });
     ChannelPtr channel = worker(port);
-    QSignalSpy info(channel.get(), &COMDataChannel::signalInfo);
+    ZavTest::QueuedSpy info(channel.get(), &COMDataChannel::signalInfo);
     QCOMPARE(channel->sendData(COMData(QByteArray("one")), 5000).getData(), QByteArray("one"));
 
     // A time-out of 0 hands the request over and leaves the channel idle; the next send reconnects.
@@ -465,7 +467,7 @@ void tst_COMDataChannel::closingAndDisconnecting()
 
     QCOMPARE(channel->disconnectChannel(1000), 0);
     QCOMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
-    QVERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
+    QTRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
         return args.at(1).toString().startsWith(QLatin1String("Disconnected Host/Port: <127.0.0.1:"));
     }));
 

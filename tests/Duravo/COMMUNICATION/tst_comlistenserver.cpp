@@ -2,6 +2,7 @@
 // accepted connections (host channels receiving multi-server telegrams, data channels talking
 // to a worker's outgoing data channel).
 
+#include "queuedspy.h"
 #include "comdatachannel.h"
 #include "comlistenserver.h"
 #include "commultiserver.h"
@@ -170,10 +171,10 @@ void tst_COMListenServer::hostChannelsReceiveTelegrams()
     QVERIFY(server.isListening());
 
     COMMultiServer *channel = nullptr;
-    std::unique_ptr<QSignalSpy> received;
+    std::unique_ptr<ZavTest::QueuedSpy> received;
     connect(&server, &COMListenServer::signalIncomingMultiserverChannel, this, [&](COMMultiServer *accepted) {
         channel = accepted;
-        received = std::make_unique<QSignalSpy>(accepted, &COMMultiServer::signalReceiveData);
+        received = std::make_unique<ZavTest::QueuedSpy>(accepted, &COMMultiServer::signalReceiveData);
         accepted->start();
     });
 

@@ -1,6 +1,7 @@
 // The host channel against the host simulator on loopback: connection strings, the bytes of every
 // telegram form, synchronous and asynchronous sends, receiving, keep-alive and the life cycle.
 
+#include "queuedspy.h"
 #include "commultiserver.h"
 #include "hostsimulator.h"
 #include "reservedport.h"
@@ -56,7 +57,7 @@ QString at(const HostSimulator &sim)
     return QStringLiteral("HOST=127.0.0.1 PORT=%1 ").arg(sim.port());
 }
 
-QStringList texts(const QSignalSpy &spy)
+QStringList texts(const QList<QList<QVariant>> &spy)
 {
     QStringList out;
     for (const QList<QVariant> &args : spy)
@@ -531,7 +532,7 @@ void tst_COMMultiServer::synchronousSendToNobody()
     const quint16 port = closed.port();
     QVERIFY(port);
     Channel channel = startChannel(QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTUSRTLG").arg(port));
-    QSignalSpy errors(channel.get(), &COMMultiServer::signalSocketError);
+    ZavTest::QueuedSpy errors(channel.get(), &COMMultiServer::signalSocketError);
     const COMData answer = channel->sendData(COMData(QByteArray("x"), false), 3000);
     QCOMPARE(int(answer.getDataStates()), 0x400);
     QVERIFY2(answer.getMessage().endsWith(QStringLiteral(" / Host: (127.0.0.1:%1)").arg(port)), qPrintable(answer.getMessage()));
@@ -653,8 +654,8 @@ void tst_COMMultiServer::asynchronousReceiveInPieces()
     sim.setResponder([](const Telegram &t) { return QList<QByteArray>{"A:" + t.payload, "B:" + t.payload}; });
     QVERIFY(sim.start());
     Channel channel = startChannel(at(sim) + QStringLiteral("MLTUSRTLG TLGLEN=%1%2").arg(telegramLength).arg(stxEtx ? " STXETX" : ""));
-    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
-    QSignalSpy progress(channel.get(), &COMMultiServer::signalProgress);
+    ZavTest::QueuedSpy received(channel.get(), &COMMultiServer::signalReceiveData);
+    ZavTest::QueuedSpy progress(channel.get(), &COMMultiServer::signalProgress);
     QVERIFY(channel->sendData(COMData(QByteArray("ping"), false)));
 
     QList<QByteArray> complete;
@@ -703,7 +704,7 @@ void tst_COMMultiServer::envelopeWithReceiptSizeAndZip()
     sim.setResponder([response](const Telegram &) { return QList<QByteArray>{response}; });
     QVERIFY(sim.start(0, true));
     Channel channel = startChannel(at(sim) + QStringLiteral("SRVUSRJOB DELZIPFLAG"));
-    QSignalSpy progress(channel.get(), &COMMultiServer::signalProgress);
+    ZavTest::QueuedSpy progress(channel.get(), &COMMultiServer::signalProgress);
     const COMData answer = channel->sendData(COMData(QByteArray("<Request/>"), false), 5000);
     QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
     QVERIFY(answer.getReceipt());
@@ -723,7 +724,7 @@ void tst_COMMultiServer::keepAliveIsSentAndItsAnswerDropped()
     Channel channel = makeChannel(at(sim) + QStringLiteral("SRVUSRJOB KEEPALIVETIMEOUT=30"));
     channel->setKeepAliveTelegram(QByteArray("<Control type=\"KeepAlive\" time=\"%DATETIME%\" direction=\"CLI2SRV\"/>"));
     channel->start();
-    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
+    ZavTest::QueuedSpy received(channel.get(), &COMMultiServer::signalReceiveData);
     QVERIFY(channel->sendData(COMData(QByteArray("<Hello/>"), false)));
     QTRY_COMPARE(sim.telegramCount(), 1);
     channel->setKeepAliveEnabled(true);
@@ -778,7 +779,7 @@ void tst_COMMultiServer::dumpsMaskSecrets()
     HostSimulator sim(o);
     QVERIFY(sim.start());
     Channel channel = startChannel(at(sim) + QStringLiteral("MLTUSRTLG TLGLEN=-1"));
-    QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
+    ZavTest::QueuedSpy info(channel.get(), &COMMultiServer::signalInfo);
     QVERIFY(channel->sendData(COMData(loginRecord("SECRET-PW"), false)));
     QVERIFY(channel->sendData(COMData(QByteArray("<ROOT><OLDPASS>old-one</OLDPASS><USER pwd=\"p2\">ANNA</USER></ROOT>"), false)));
     QTRY_COMPARE(sim.telegramCount(), 2);
@@ -821,7 +822,7 @@ void tst_COMMultiServer::closeChannelLifeCycle()
     // A thread that never started: the close gives up after the thread-start time-out.
     {
         COMMultiServer idle(COMChannel::MultiServer, QStringLiteral("HOST=127.0.0.1 PORT=1 INITTHREADTIMEOUT=100"));
-        QSignalSpy info(&idle, &COMMultiServer::signalInfo);
+        ZavTest::QueuedSpy info(&idle, &COMMultiServer::signalInfo);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!idle.closeChannel(1000, false));
@@ -838,7 +839,7 @@ void tst_COMMultiServer::closeChannelLifeCycle()
     COMMultiServer *channel = makeChannel(at(sim) + QStringLiteral("MLTUSRTLG")).release();
     channel->start();
     QVERIFY(channel->sendData(COMData(QByteArray("one"), false), 5000).testDataState(COMDataContainer::DataComplete));
-    QSignalSpy info(channel, &COMMultiServer::signalInfo);
+    ZavTest::QueuedSpy info(channel, &COMMultiServer::signalInfo);
     QPointer<COMMultiServer> watch(channel);
     QElapsedTimer timer;
     timer.start();
@@ -878,8 +879,8 @@ void tst_COMMultiServer::acceptedChannelTalksOnTheGivenSocket()
     QCOMPARE(int(channel->getInfoLevel()), 4);
     QCOMPARE(channel->getConnectionTimeout(), 5000);
     QCOMPARE(channel->getTransferTimeout(), 10000);
-    QSignalSpy info(channel.get(), &COMMultiServer::signalInfo);
-    QSignalSpy received(channel.get(), &COMMultiServer::signalReceiveData);
+    ZavTest::QueuedSpy info(channel.get(), &COMMultiServer::signalInfo);
+    ZavTest::QueuedSpy received(channel.get(), &COMMultiServer::signalReceiveData);
     channel->start();
     QTRY_VERIFY(anyContains(texts(info), QStringLiteral("Connection created Host/Port: <127.0.0.1:%1>").arg(client.localPort())));
     QCOMPARE(channel->getUrl().port(), int(client.localPort()));

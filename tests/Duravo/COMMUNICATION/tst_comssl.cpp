@@ -2,6 +2,7 @@
 // authority or a certificate for another host is refused. The authorities are made for the test
 // in its temporary folder.
 
+#include "queuedspy.h"
 #include "commultiserver.h"
 #include "hostsimulator.h"
 
@@ -123,7 +124,7 @@ void tst_COMSsl::hostCertificateIsVerified()
     auto *channel = new COMMultiServer(COMChannel::MultiServer,
                                        QStringLiteral("HOST=127.0.0.1 PORT=%1 MLTRAWTLG TLGLEN=-1 SSL").arg(sim.port()));
     channel->setInfoLevel(COMDataContainer::InfoDetail);
-    QSignalSpy info(channel, &COMMultiServer::signalInfo);
+    ZavTest::QueuedSpy info(channel, &COMMultiServer::signalInfo);
     channel->start();
     const COMData answer = channel->sendData(COMData(QByteArray("over TLS"), false), 10000);
     if (connects) {
@@ -134,6 +135,7 @@ void tst_COMSsl::hostCertificateIsVerified()
         QCOMPARE(int(answer.getDataStates()), 0x400);
         QVERIFY(answer.getMessage().endsWith(QStringLiteral(" / Host: (127.0.0.1:%1)").arg(sim.port())));
         bool sslErrorText = false;
+        QCoreApplication::processEvents(); // what the channel thread reported on the way
         for (const QList<QVariant> &args : qAsConst(info)) {
             if (args.at(1).toString().startsWith(QLatin1String("SSLError ")) && args.at(0).toInt() == 1)
                 sslErrorText = true;
