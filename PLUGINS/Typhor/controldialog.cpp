@@ -194,8 +194,10 @@ void ControlDialog::showInfo()
     if (mLastJobError.isEmpty()) {
         label->setText(mInfo);
     } else {
-        label->setText(mInfo + QString::fromLatin1(kInfoParagraph) +
-                       tr("The last print job failed: %1").arg(mLastJobError.toHtmlEscaped()) + QStringLiteral("</p>"));
+        QString error = mLastJobError.toHtmlEscaped();
+        error.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+        label->setText(mInfo + QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(error) +
+                       QStringLiteral("</p>"));
     }
     if (!isVisible())
         return;

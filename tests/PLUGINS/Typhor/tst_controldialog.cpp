@@ -377,12 +377,16 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
     CupsPdfPrintKit kit;
     PrintToPrinter access(nullptr, &kit);
     QVERIFY(!access.printPLang(printed, QStringLiteral("LABELPRINTER")));
+    // The transformation thread adds its own summary behind the printer access's cause.
+    const QString summary = QStringLiteral("Sending print job to printer failed.");
+    printed.setError(PrtJob::PrintError, summary);
     printed.setState(PrtJob::FinishedWithError);
     list->setCurrentPrtJobStatus(printed);
     const QString error = QStringLiteral("No printer is set up on this computer: LABELPRINTER");
     const QString failed = QStringLiteral(" - The last print job failed");
     QTRY_VERIFY2(f.labelInfo->text().contains(error), qPrintable(f.labelInfo->text()));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("LABEL-OUTQ1-ID1")));
+    QVERIFY(f.labelInfo->text().contains(summary));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("PGM2745: ")));
     QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
     QVERIFY(f.statusbar->toolTip().contains(error));
