@@ -129,6 +129,9 @@ ControlDialog::ControlDialog(const QString &instanceKey, ThreadPrtJobList *jobLi
       mInstanceKey(instanceKey)
 {
     mForm->setupUi(this);
+    // The info text takes the width the state icon leaves (the spacer only fills in behind it), so
+    // that a long text, such as a failed job's error, wraps over the window's width.
+    mForm->horizontalLayout->setStretchFactor(mForm->labelInfo, 1);
     mForm->mConfigAction->setIcon(GetDuravo()->createIcon(QStringLiteral("editconfig.png"), QString()));
     mForm->mExitAction->setIcon(GetDuravo()->createIcon(QStringLiteral("fileexit.png"), QString()));
     mForm->mAboutAction->setIcon(GetDuravo()->createIcon(QStringLiteral("log_info.png"), QString()));
@@ -167,16 +170,44 @@ void ControlDialog::updateState(ThreadPrtJobList::State state, QString lastJobEr
     QString text = tr("Vovevovivaru") + QStringLiteral(" - ") + tr(look.textId);
     QString image = QString::fromLatin1(look.image);
     // A job that could not be printed stays in sight until the next one succeeds: never green.
+    // The status bar has one short line; the error itself, often longer than the window is wide,
+    // is shown whole in the info area.
     if (!lastJobError.isEmpty()) {
-        text += QStringLiteral(" - ") + tr("The last print job failed: %1").arg(lastJobError);
+        text += QStringLiteral(" - ") + tr("The last print job failed");
         if (image == QLatin1String("status_green.png"))
             image = QStringLiteral("status_yellow.png");
     }
     mForm->statusbar->showMessage(text);
     mForm->statusbar->setToolTip(lastJobError);
     mForm->pixmapState->setPixmap(GetDuravo()->createPixmap(image, QString()));
+    const bool errorChanged = lastJobError != mLastJobError;
+    mLastJobError = lastJobError;
     if (look.refresh)
         updateText();
+    else if (errorChanged)
+        showInfo();
+}
+
+void ControlDialog::showInfo()
+{
+    QLabel *label = mForm->labelInfo;
+    if (mLastJobError.isEmpty()) {
+        label->setText(mInfo);
+    } else {
+        QString error = mLastJobError.toHtmlEscaped();
+        error.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+        label->setText(mInfo + QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(error) +
+                       QStringLiteral("</p>"));
+    }
+    if (!isVisible())
+        return;
+    if (layout())
+        layout()->activate();
+    if (mForm->centralwidget->layout())
+        mForm->centralwidget->layout()->activate();
+    const int needed = label->heightForWidth(label->width());
+    if (needed > label->height())
+        resize(width(), height() + needed - label->height());
 }
 
 void ControlDialog::updateText()
@@ -210,7 +241,8 @@ void ControlDialog::updateText()
     default:
         break;
     }
-    mForm->labelInfo->setText(info);
+    mInfo = info;
+    showInfo();
     if (kindId)
         setWindowTitle(tr("Vovevovivaru") + QLatin1Char(' ') + mVersionProfile + QLatin1Char(' ') + name +
                        QStringLiteral(" - ") + tr(kindId));
@@ -218,6 +250,7 @@ void ControlDialog::updateText()
 
 void ControlDialog::setInfo(QString text)
 {
+    mInfo = text;
     mForm->labelInfo->setText(text);
 }
 

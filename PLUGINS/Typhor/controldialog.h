@@ -58,7 +58,8 @@ signals:
     void exit();
 
 public slots:
-    // Shows the state, and beside it the error of the last print job that failed (none: empty).
+    // Shows the state; the error of the last print job that failed (none: empty) is named in the
+    // status bar and shown whole below the info text, the window growing to hold it.
     void updateState(ThreadPrtJobList::State state, QString lastJobError = QString());
     void updateText();
     void setInfo(QString text);
@@ -70,8 +71,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The info text with the last job's error below it; the window grows until the label holds it.
+    void showInfo();
+
     ControlDialogForm *mForm;
     QPointer<ThreadPrtJobList> mJobList;
     QString mInstanceKey;
     QString mVersionProfile;
+    QString mInfo;
+    QString mLastJobError;
 };

@@ -375,6 +375,7 @@ PrtJob::PrtJob(const PrtJob &other)
       mState(other.mState),
       mErrorTypes(other.mErrorTypes),
       mLastError(other.mLastError),
+      mErrors(other.mErrors),
       mLogMessages(other.mLogMessages),
       mLogFile(other.mLogFile),
       mXmlLogged(other.mXmlLogged),
@@ -631,8 +632,10 @@ void PrtJob::setError(ErrorType type, const QString &message)
 {
     mErrorTypes |= type;
     mLastError = message;
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
+        mErrors.append(message);
         addFeedbackEntry(1, message);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -165,6 +165,9 @@ public:
     int getState() const { return mState; }
     int getErrorTypes() const { return mErrorTypes; }
     QString getLastError() const { return mLastError; }
+    // Every error text set on the job, in order: the cause a step found before the step's own
+    // summary ("Cannot open the printer: …", then "Sending print job to printer failed.").
+    QStringList getErrors() const { return mErrors; }
     QStringList getLogMessages() const { return mLogMessages; }
     bool hasLogFile() const { return !mLogFile.isNull(); }
     QString getLogFileName() const;
@@ -321,6 +324,7 @@ private:
     int mState = Undefined;
     int mErrorTypes = NoError;
     QString mLastError;
+    QStringList mErrors;
     QStringList mLogMessages;
     QSharedPointer<LogFile> mLogFile;
     bool mXmlLogged = false;

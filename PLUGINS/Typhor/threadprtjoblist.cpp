@@ -693,9 +693,12 @@ void ThreadPrtJobList::setCurrentPrtJobStatus(PrtJob job)
         return;
     }
     listed->setState(PrtJob::State(job.getState()));
-    // The window shows a failed job until the next one succeeds.
+    // The window shows a failed job until the next one succeeds: every error the job met, one a
+    // line, so that the cause a step found shows with the step's own summary.
     if (listed->getState() == PrtJob::FinishedWithError) {
-        QString error = job.getLastError();
+        QStringList errors = job.getErrors();
+        errors.removeDuplicates();
+        QString error = errors.join(QLatin1Char('\n'));
         if (error.isEmpty())
             error = job.getErrorTypesText();
         setLastJobError(job.getIdText().trimmed() + QStringLiteral(": ") + error);

@@ -335,11 +335,24 @@ QTEST_MAIN(tst_ControlDialog)
 void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
 {
     // A job that orders printing on a computer without a printer (no printing system answers
-    // here), then one that only stores its copy; the window follows the job list's state signal.
+    // here), then one that only stores its copy; the window, shown at its own size as the print
+    // manager shows it, follows the job list's state signal. The status bar's one line names the
+    // failure and fits the window; the error itself, longer than the window is wide, shows whole
+    // in the info area.
     auto list = makeThread(0, false);
     ControlDialog window(QStringLiteral("A"), list.get());
     connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
     const ControlDialogForm &f = window.form();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto statusFits = [&f]() {
+        return f.statusbar->fontMetrics().horizontalAdvance(f.statusbar->currentMessage()) < f.statusbar->width();
+    };
+    auto infoWhole = [&f, &window]() {
+        const QLabel *label = f.labelInfo;
+        const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
+        return label->height() >= label->heightForWidth(label->width()) && window.rect().contains(inWindow);
+    };
     auto job = [](qint64 id) {
         PrtJob job(true);
         job.setOutq("OUTQ1");
@@ -364,29 +377,45 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
     CupsPdfPrintKit kit;
     PrintToPrinter access(nullptr, &kit);
     QVERIFY(!access.printPLang(printed, QStringLiteral("LABELPRINTER")));
+    // The transformation thread adds its own summary behind the printer access's cause.
+    const QString summary = QStringLiteral("Sending print job to printer failed.");
+    printed.setError(PrtJob::PrintError, summary);
     printed.setState(PrtJob::FinishedWithError);
     list->setCurrentPrtJobStatus(printed);
     const QString error = QStringLiteral("No printer is set up on this computer: LABELPRINTER");
-    QTRY_VERIFY2(f.statusbar->currentMessage().contains(error), qPrintable(f.statusbar->currentMessage()));
-    QVERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM3038 - ")));
-    QVERIFY(f.statusbar->currentMessage().contains(QStringLiteral("LABEL-OUTQ1-ID1")));
+    const QString failed = QStringLiteral(" - The last print job failed");
+    QTRY_VERIFY2(f.labelInfo->text().contains(error), qPrintable(f.labelInfo->text()));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("LABEL-OUTQ1-ID1")));
+    QVERIFY(f.labelInfo->text().contains(summary));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("PGM2745: ")));
+    QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
+    QVERIFY(f.statusbar->toolTip().contains(error));
+    QVERIFY2(statusFits(), qPrintable(f.statusbar->currentMessage()));
+    QTRY_VERIFY2(infoWhole(), qPrintable(QStringLiteral("label %1 x %2, needs %3; window %4 x %5")
+                                             .arg(f.labelInfo->width()).arg(f.labelInfo->height())
+                                             .arg(f.labelInfo->heightForWidth(f.labelInfo->width()))
+                                             .arg(window.width()).arg(window.height())));
     // The print run is over: ready, but not green, and the error stays.
     list->mainRoutine();
     QCOMPARE(list->getCurrentState(), ThreadPrtJobList::Running);
-    QTRY_VERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM0616 - ")));
-    QVERIFY(f.statusbar->currentMessage().contains(error));
+    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616") + failed);
+    QVERIFY(f.labelInfo->text().contains(error));
+    QVERIFY(statusFits());
+    QTRY_VERIFY(infoWhole());
     QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
              GetDuravo()->createPixmap(QStringLiteral("status_yellow.png"), QString()).toImage());
     // The next job comes: still shown while it runs...
     list->prepareIncomingPrtJob(job(2));
-    QTRY_VERIFY(f.statusbar->currentMessage().startsWith(QStringLiteral("Vovevovivaru - PGM3038 - ")));
-    QVERIFY(f.statusbar->currentMessage().contains(error));
+    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
+    QVERIFY(f.labelInfo->text().contains(error));
     // ...until it succeeds.
     PrtJob stored = job(2);
     stored.setState(PrtJob::Finished);
     list->setCurrentPrtJobStatus(stored);
     list->mainRoutine();
     QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
+    QVERIFY(!f.labelInfo->text().contains(error));
+    QVERIFY(f.statusbar->toolTip().isEmpty());
     QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
              GetDuravo()->createPixmap(QStringLiteral("status_green.png"), QString()).toImage());
 }
