@@ -201,10 +201,11 @@ QSize ZAVDiagrel::minimumSizeHint() const
 QSize ZAVDiagrel::sizeHint() const
 {
     // Where there is room: a plot area whose category labels read whole, beside the value axis
-    // and the chart's margins (some ten characters).
+    // and the chart's margins (some ten characters); for very many categories no more than a
+    // hundred characters, which would not make them readable either.
     const QFontMetrics metrics(font());
-    const int width = qMax(metrics.averageCharWidth() * 46, categoryLabelsWidth() + metrics.averageCharWidth() * 10);
-    return QSize(width, metrics.height() * 16);
+    const int labels = qMin(categoryLabelsWidth() + metrics.averageCharWidth() * 10, metrics.averageCharWidth() * 100);
+    return QSize(qMax(metrics.averageCharWidth() * 46, labels), metrics.height() * 16);
 }
 
 int ZAVDiagrel::categoryLabelsWidth() const
