@@ -200,9 +200,32 @@ QSize ZAVDiagrel::minimumSizeHint() const
 
 QSize ZAVDiagrel::sizeHint() const
 {
-    // Where there is room: a plot area that shows the labels of a dozen categories.
+    // Where there is room: a plot area whose category labels read whole, beside the value axis
+    // and the chart's margins (some ten characters); for very many categories no more than a
+    // hundred characters, which would not make them readable either.
     const QFontMetrics metrics(font());
-    return QSize(metrics.averageCharWidth() * 46, metrics.height() * 16);
+    const int labels = qMin(categoryLabelsWidth() + metrics.averageCharWidth() * 10, metrics.averageCharWidth() * 100);
+    return QSize(qMax(metrics.averageCharWidth() * 46, labels), metrics.height() * 16);
+}
+
+int ZAVDiagrel::categoryLabelsWidth() const
+{
+    // The chart kit divides the axis into one part more than it has categories and shortens a
+    // label ("...") that does not fit its part less a padding of 5 on either side.
+    const int padding = 5;
+    int width = 0;
+    const QList<QAbstractAxis *> axes = getChart()->axes(Qt::Horizontal);
+    for (QAbstractAxis *axis : axes) {
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!categories || !categories->isVisible() || !categories->labelsVisible() || categories->count() == 0)
+            continue;
+        const QFontMetrics metrics(categories->labelsFont());
+        int widest = 0;
+        for (const QString &label : categories->categories())
+            widest = qMax(widest, metrics.horizontalAdvance(label));
+        width = qMax(width, (categories->count() + 1) * (widest + 2 * padding + 1));
+    }
+    return width;
 }
 
 void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
@@ -450,6 +473,7 @@ void ZAVDiagrel::showAllSeries()
     legend->setAlignment(legend->alignment());
     legend->detachFromChart();
     legend->attachToChart();
+    updateGeometry();
 }
 
 void ZAVDiagrel::registerSeries()
@@ -613,6 +637,8 @@ void ZAVDiagrel::createAxesAndResize(ZAVAbstractSeries *series)
         d->recordedX = recordedRange(seriesAxis(kit, Qt::Horizontal));
         d->recordedY = recordedRange(seriesAxis(kit, Qt::Vertical));
     }
+    // The room the category labels need follows the new axes.
+    updateGeometry();
 }
 
 void ZAVDiagrel::createValueAxis(ZAVAbstractSeries *series)

@@ -113,6 +113,9 @@ public slots:
     void fitAxesToMinMax();
 
 private:
+    // The width at which the labels of the chart's category axis along the bottom read whole; 0
+    // without such an axis.
+    int categoryLabelsWidth() const;
     void registerSeries();
     const std::unique_ptr<ZAVDiagrelPrivate> d;
 };

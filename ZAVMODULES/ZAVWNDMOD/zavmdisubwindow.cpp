@@ -509,8 +509,7 @@ void ZAVMdiSubWindow::updateTitle(QWidget *widget)
             title += QStringLiteral(" - ");
         emit subWindowTitleChanged(title);
     }
-    // In the tabbed view the tab names the window: the label bar under it would say it twice.
-    mMainLabel->setText(tabbed ? QString() : widget->windowTitle());
+    mMainLabel->setText(widget->windowTitle());
     mSessionLabel->setText(widget->property("SessionLabel").toString());
     GetDuravo()->setCSSAttribute(mLabelWidget, QStringLiteral("background-color: "),
                                  widget->property("SessionColor").toString(), QStringLiteral("#ffffff"));

@@ -20,6 +20,8 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QValueAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QtTest>
 
 QT_WARNING_PUSH
@@ -113,6 +115,8 @@ private slots:
     void horizontalKindsOnOtherAxis();
     void fittingClampsToRecordedRange();
     void categoryAxisUnchangedByZooms();
+    void categoryLabelsWholeAtThePreferredWidth_data();
+    void categoryLabelsWholeAtThePreferredWidth();
 };
 
 void TestZAVDiagrel::attributes_data()
@@ -485,4 +489,57 @@ void TestZAVDiagrel::categoryAxisUnchangedByZooms()
 }
 
 QTEST_MAIN(TestZAVDiagrel)
+void TestZAVDiagrel::categoryLabelsWholeAtThePreferredWidth_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("labels");
+    QStringList dozen;
+    for (int i = 1; i <= 12; ++i)
+        dozen << QString::number(i);
+    const QStringList places{"Hall", "Yard", "Dock", "Gate", "Ramp", "Shed", "Bay1", "Bay2", "Bay3", "Bay4", "Rack", "Bulk"};
+    // All series at once get the chart kit's default axes, which number the categories.
+    QTest::newRow("all series, three") << "Overlay" << QStringList{"x", "y", "z"} << QStringList{"1", "2", "3"};
+    QTest::newRow("all series, a dozen") << "Overlay" << places << dozen;
+    QTest::newRow("one series, a dozen of four characters") << "Combobox" << places << places;
+}
+
+// Given its preferred width, a bar chart shows every label of its category axis whole: the chart
+// kit shortens a label that lacks room to "...".
+void TestZAVDiagrel::categoryLabelsWholeAtThePreferredWidth()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, labels);
+    QList<QStringList> rows;
+    for (int i = 0; i < categories.size(); ++i)
+        rows << QStringList{categories.at(i), QString::number(100 * (i + 1)), QStringLiteral("1")};
+    ChartScreen screen;
+    QVERIFY(screen.build(table(rows), chartXml(QStringLiteral("seriesDisplayMode=\"%1\"").arg(mode),
+                                               barXml(QStringLiteral("S0"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QVERIFY(chart);
+    QBarCategoryAxis *axis = nullptr;
+    for (QAbstractAxis *each : chart->getChart()->axes(Qt::Horizontal))
+        axis = axis ? axis : qobject_cast<QBarCategoryAxis *>(each);
+    QVERIFY(axis);
+    QCOMPARE(axis->categories(), labels);
+    chart->setFixedSize(chart->sizeHint());
+    QWidget *window = chart->window();
+    window->resize(window->sizeHint().expandedTo(chart->sizeHint() + QSize(40, 40)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto shortened = [chart] {
+        QStringList texts;
+        for (QGraphicsItem *item : chart->getChartView()->scene()->items()) {
+            auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+            if (text && text->isVisible() && text->toPlainText().contains(QLatin1String("...")))
+                texts << text->toPlainText();
+        }
+        return texts;
+    };
+    QTRY_VERIFY2(chart->width() == chart->sizeHint().width() && shortened().isEmpty(),
+                 qPrintable(QStringLiteral("%1 wide: ").arg(chart->width()) + shortened().join(QLatin1Char(' '))));
+}
+
 #include "tst_zavdiagrel.moc"

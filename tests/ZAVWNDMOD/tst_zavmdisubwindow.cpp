@@ -195,7 +195,7 @@ void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive_data()
     QTest::addColumn<QString>("announced");
     QTest::newRow("an empty title is announced empty") << QString() << false << QString();
     QTest::newRow("a title is announced with a dash") << QStringLiteral("Orders") << false << QStringLiteral("Orders - ");
-    QTest::newRow("in the tabbed view the tab carries the title")
+    QTest::newRow("in the tabbed view tab and label bar carry the title")
         << QStringLiteral("No view open: double-click a page in the navigation") << true
         << QStringLiteral("No view open: double-click a page in the navigation - ");
 }
@@ -215,9 +215,9 @@ void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive()
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.at(0).at(0).toString(), announced);
     QCOMPARE(subWindow->getWindowAction()->text(), title);
-    // The title shows once: on the tab in the tabbed view, else in the label bar (outside the
-    // tabbed view the sub-window itself carries no title).
-    QCOMPARE(subWindow->findChild<QLabel *>(QStringLiteral("MainLabel"))->text(), tabbed ? QString() : title);
+    // The label bar names the window in every view; in the tabbed view the tab names it as well
+    // (outside the tabbed view the sub-window itself carries no title).
+    QCOMPARE(subWindow->findChild<QLabel *>(QStringLiteral("MainLabel"))->text(), title);
     QCOMPARE(subWindow->windowTitle(), tabbed ? title : QString());
     if (tabbed) {
         auto *tabs = mArea->findChild<QTabBar *>();

@@ -64,6 +64,8 @@
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QtTest>
 
 #include <algorithm>
@@ -183,6 +185,19 @@ QString notWhole(QWidget *screen, QWidget *part)
     return QString();
 }
 
+// The texts of a chart (title, legend, axis labels) that the chart kit had to shorten ("...") for
+// lack of room.
+QStringList shortenedTexts(QtCharts::QChartView *view)
+{
+    QStringList shortened;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (text && text->isVisible() && text->toPlainText().contains(QLatin1String("...")))
+            shortened << text->toPlainText();
+    }
+    return shortened;
+}
+
 // Answers modal dialogs from a timer: the test's handler first, else they are closed.
 class ModalHandler : public QObject
 {
@@ -218,6 +233,7 @@ class tst_DemoPrograms : public QObject
 private slots:
     void initTestCase();
     void session();
+    void sessionOnThePictureRunsDisplay();
     void sessionTypeAhead();
     void sessionFirstKey_data();
     void sessionFirstKey();
@@ -345,7 +361,7 @@ void tst_DemoPrograms::session()
     QCOMPARE(bars->barSets().first()->count(), 12);
     QCOMPARE(bars->barSets().first()->sum(), 4886.0);
     // Table and chart side by side, each at least at the size where it can be read: the chart
-    // no smaller than its least readable size, the table with all six columns and most of its
+    // no smaller than its least readable size, the table with all four columns and most of its
     // rows in sight.
     QWidget *chartWidget = chartView->parentWidget();
     QTRY_VERIFY2(chartWidget->width() >= chartWidget->minimumSizeHint().width()
@@ -354,15 +370,19 @@ void tst_DemoPrograms::session()
     auto *stockTable = stock->findChild<QTableView *>(QStringLiteral("Stock"));
     QVERIFY(stockTable);
     QHeaderView *columns = stockTable->horizontalHeader();
-    QCOMPARE(columns->count() - columns->hiddenSectionCount(), 6);
-    QTRY_VERIFY2(columns->sectionViewportPosition(columns->logicalIndex(5)) + columns->sectionSize(columns->logicalIndex(5))
+    QCOMPARE(columns->count() - columns->hiddenSectionCount(), 4);
+    QTRY_VERIFY2(columns->sectionViewportPosition(columns->logicalIndex(3)) + columns->sectionSize(columns->logicalIndex(3))
                      <= stockTable->viewport()->width(),
                  qPrintable(QStringLiteral("columns %1 wide, viewport %2").arg(columns->length()).arg(stockTable->viewport()->width())));
     QVERIFY2(stockTable->rowAt(stockTable->viewport()->height() - 1) < 0 || stockTable->rowAt(stockTable->viewport()->height() - 1) >= 6,
              qPrintable(QString::number(stockTable->viewport()->height())));
-    // At the session's own window size the chart lies whole in sight (no sideways scrolling),
-    // and so does the footer, which shows the file's total under its columns.
+    // At the session's own window size the chart lies whole in sight (no sideways scrolling) and
+    // every label of it reads whole, the twelve categories too; so does the footer, which shows
+    // the file's total under its columns.
     QTRY_VERIFY2(notWhole(stock, chartWidget).isEmpty(), qPrintable(notWhole(stock, chartWidget)));
+    QTRY_VERIFY2(shortenedTexts(chartView).isEmpty(),
+                 qPrintable(QStringLiteral("chart %1 wide: ").arg(chartWidget->width())
+                            + shortenedTexts(chartView).join(QLatin1Char(' '))));
     auto *stockFooter = qobject_cast<ZAVFooterView *>(qobject_cast<ZAVTableView *>(stockTable)->getFooterView());
     QVERIFY(stockFooter && stockFooter->isVisible());
     QVERIFY2(notWhole(stock, stockFooter).isEmpty(), qPrintable(notWhole(stock, stockFooter)));
@@ -372,7 +392,7 @@ void tst_DemoPrograms::session()
         return item ? item->itemData(item->getColumn(), Qt::DisplayRole).toString().trimmed() : QString();
     };
     QCOMPARE(footerText(stockFooter, 1), QStringLiteral("Total"));
-    QCOMPARE(footerText(stockFooter, 4), QStringLiteral("4886"));
+    QCOMPARE(footerText(stockFooter, 3), QStringLiteral("4886"));
     // The header's context menu offers the table's exports, as the screen file says.
     auto *header = qobject_cast<ZAVHeaderView *>(columns);
     QVERIFY(header && header->isUserFunctionsEnabled());
@@ -652,6 +672,49 @@ void tst_DemoPrograms::session()
 // whether the keys come while the host answers, as the window goes, once the menu shows, or while
 // no widget of the menu's window has the focus yet. Shortcuts typed while no widget has the focus
 // fire at once.
+// The session once more, as the run script's pictures and a user see it: on an X display of the
+// run script's size (1280 x 800, no window manager), whose fonts measure otherwise than the
+// headless platform's. The test runs its session function in a process of its own there.
+void tst_DemoPrograms::sessionOnThePictureRunsDisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    display.setStandardErrorFile(dir.filePath(QStringLiteral("xvfb.log")));
+    // The display's number comes on the standard output once it takes connections.
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    QVERIFY(display.waitForStarted());
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).endsWith('\n'), 30000);
+    QProcess session;
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    session.setProcessEnvironment(environment);
+    session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("session")});
+    QVERIFY(session.waitForStarted());
+    const bool ended = session.waitForFinished(500000);
+    const QByteArray output = session.readAll();
+    if (!ended) {
+        session.kill();
+        session.waitForFinished(30000);
+    }
+    display.terminate();
+    QVERIFY(display.waitForFinished(30000));
+    QStringList said;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP") || line.startsWith("Totals"))
+            said << QString::fromUtf8(line);
+    QVERIFY2(ended && session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0,
+             qPrintable(said.join(QLatin1Char('\n'))));
+}
+
 void tst_DemoPrograms::sessionTypeAhead()
 {
     Installation demo;

@@ -168,6 +168,11 @@ void ZAVTableFrame::applyXMLAttributes(const QString &nodeName, const QXmlAttrib
     if (nodeName != getNodeName())
         return;
     ZAVPanel::applyXMLAttributes(nodeName, attributes, settings, sessionId);
+    // The least size the host gives ("minW", "minH") is the table's, which got it above. The frame
+    // keeps none of its own: its least size is what its bars and its content need, the table or a
+    // dynamic panel that holds the table and a chart beside it. An own least width of the table's
+    // would let a splitter squeeze such a panel and cut off the chart.
+    setMinimumSize(0, 0);
     // A grid would be painted under the bars; the frame never shows one.
     setGridShown(false);
     setObjectName(objectName() + QStringLiteral("frame"));

@@ -62,6 +62,8 @@ private slots:
     void bars_data();
     void bars();
     void panelInsideTableGoesUnderTheView();
+    void leastWidthHoldsTheContent_data();
+    void leastWidthHoldsTheContent();
     void rowCountMessage_data();
     void rowCountMessage();
     void loadingStoppedNoticeStays();
@@ -176,6 +178,45 @@ void TestZAVTableFrame::panelInsideTableGoesUnderTheView()
     QCOMPARE(panel->parentWidget(), static_cast<QWidget *>(frame->getTableView()));
     QCOMPARE(frame->layout()->indexOf(panel), -1);
     QCOMPARE(frame->layout()->count(), 3);
+}
+
+void TestZAVTableFrame::leastWidthHoldsTheContent_data()
+{
+    QTest::addColumn<int>("content");
+    QTest::addColumn<int>("least");
+    QTest::newRow("the table's own least width") << 0 << 300;
+    QTest::newRow("a wider panel in the frame (table and chart)") << 600 << 600;
+}
+
+// Beside another pane of a splitter narrower than both need, the frame keeps the least width its
+// content needs: the host's "minW" for the table, and more where the frame holds a wider panel
+// (a dynamic panel with the table and a chart), which would otherwise stick out of it.
+void TestZAVTableFrame::leastWidthHoldsTheContent()
+{
+    QFETCH(int, content);
+    QFETCH(int, least);
+    Screen screen;
+    QVERIFY(screen.parse(QStringLiteral(R"(<SubDisplay><Panel Name="S" layout="hs"><Panel Name="L"/>)"
+                                        R"(<Table Name="T" rows="3" cols="2" minW="300"/></Panel></SubDisplay>)")));
+    ZAVTableFrame *frame = frameOf(screen);
+    QVERIFY(frame);
+    QCOMPARE(frame->getTableView()->minimumWidth(), 300);
+    QWidget *inside = frame->getTableView();
+    if (content > 0) {
+        inside = new QWidget(frame);
+        inside->setMinimumWidth(content);
+        auto *box = qobject_cast<QBoxLayout *>(frame->layout());
+        QVERIFY(box);
+        box->insertWidget(box->indexOf(frame->getTableView()), inside);
+    }
+    QWidget *root = screen.rootWidget();
+    QVERIFY(root);
+    root->resize(200, 300);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root));
+    QTRY_VERIFY2(frame->width() >= least && frame->rect().contains(inside->geometry()),
+                 qPrintable(QStringLiteral("frame %1 wide, content %2 at %3").arg(frame->width())
+                                .arg(inside->width()).arg(inside->x())));
 }
 
 void TestZAVTableFrame::rowCountMessage_data()
