@@ -35,6 +35,7 @@
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QValidator>
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
@@ -133,6 +134,7 @@ private slots:
     void displayTelegramParts();
     void partsInCommentsAndCdataAreNone_data();
     void partsInCommentsAndCdataAreNone();
+    void runTimeInformationBehindTheObjects();
     void dynamicDisplayOfASuperUser();
     void dynamicDisplayRefusedByTheHost_data();
     void dynamicDisplayRefusedByTheHost();
@@ -522,6 +524,28 @@ void tst_HostDialogue::partsInCommentsAndCdataAreNone()
     QCOMPARE(session->getDynamicDisplayFolder(), folder);
     QCOMPARE(session->getDynamicDisplayData(), dynamic);
     QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
+}
+
+// The objects of a display are built with its runtime information, wherever it stands: an input
+// field before it checks the allowed characters it brings.
+void tst_HostDialogue::runTimeInformationBehindTheObjects()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    QVERIFY(session->getAllowedChars().isEmpty());
+    mHost.sendToSessions(displayXml(QStringLiteral("RT3"), QStringLiteral("F"), QString(),
+                                    QStringLiteral("<LineEdit Name=\"E\" ft=\"10\" sz=\"8\"/>"
+                                                   "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>")));
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *edit = widgets.at(0).at(0).value<QWidget *>()->findChild<QLineEdit *>(QStringLiteral("E"));
+    QVERIFY(edit);
+    QVERIFY(edit->validator());
+    QString typed = QStringLiteral("C");
+    int position = 1;
+    QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
+    QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
 }
 
 void tst_HostDialogue::dynamicDisplayOfASuperUser()
