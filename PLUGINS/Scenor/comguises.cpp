@@ -1152,6 +1152,7 @@ void COMGUISES::handleTelegram(const COMData &data)
         };
         try {
             // Declarations stay attributes in their places: the parts are written out as they stand.
+            parts.setNamespaceProcessing(false);
             const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, payload, ZAVXmlReader::saxOptions(false));
             if (!read) {
                 SESSIONLOG(DEBUG) << "New incoming data will be transformed.";

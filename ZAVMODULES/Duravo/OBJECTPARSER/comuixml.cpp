@@ -547,6 +547,7 @@ bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut,
     parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
     parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
     // Declarations stay attributes in their places: the parts are written out as they stand.
+    parts.setNamespaceProcessing(false);
     const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, reply, ZAVXmlReader::saxOptions(false));
     if (!read) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << read.errorString;

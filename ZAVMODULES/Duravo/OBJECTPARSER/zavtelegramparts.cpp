@@ -84,6 +84,7 @@ struct ZAVTelegramParts::Private
     QVector<Binding> pending;
     // Open element levels of the whole reading.
     int level = 0;
+    bool namespaceProcessing = true;
     // Levels of a hidden part still open; the end mappings of its element still to be dropped.
     int hiddenDepth = 0;
     int hiddenRootMappings = 0;
@@ -286,6 +287,11 @@ void ZAVTelegramParts::holdUntil(const QString &name, std::function<void()> take
     d->holdTaken = std::move(taken);
 }
 
+void ZAVTelegramParts::setNamespaceProcessing(bool on)
+{
+    d->namespaceProcessing = on;
+}
+
 bool ZAVTelegramParts::has(const QString &name) const
 {
     const TelegramPart *part = d->find(name);
@@ -404,10 +410,12 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
         hide = hide || part.forms.testFlag(Hidden);
     }
     // Without namespace processing the declarations are attributes: they are in scope below.
-    for (int i = 0; i < atts.count(); ++i) {
-        const QString &attribute = atts.qName(i);
-        if (attribute.startsWith(QLatin1String("xmlns:")))
-            d->scope.append(Binding{attribute.mid(6), atts.value(i), d->level});
+    if (!d->namespaceProcessing) {
+        for (int i = 0; i < atts.count(); ++i) {
+            const QString attribute = atts.qName(i);
+            if (attribute.startsWith(QLatin1String("xmlns:")))
+                d->scope.append(Binding{attribute.mid(6), atts.value(i), d->level});
+        }
     }
     ++d->level;
 

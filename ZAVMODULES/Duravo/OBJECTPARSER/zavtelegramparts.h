@@ -56,6 +56,10 @@ public:
     // known before the next handler builds anything, wherever it stands in the telegram.
     void holdUntil(const QString &name, std::function<void()> taken);
 
+    // Without namespace processing the reader reports declarations as attributes (xmlns:p):
+    // say so, and they count as the bindings in scope for the parts written out.
+    void setNamespaceProcessing(bool on);
+
     // The part was read to its end tag.
     bool has(const QString &name) const;
     // An element of that name was met, whether it became the part or not (see take's after).

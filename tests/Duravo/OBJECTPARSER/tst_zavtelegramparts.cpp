@@ -172,6 +172,7 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
             parts.take(name, ZAVTelegramParts::Element | ZAVTelegramParts::Content
                                  | (name == QLatin1String("DynDisplay") ? ZAVTelegramParts::Hidden : ZAVTelegramParts::Form(0)));
         parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.setNamespaceProcessing(namespaces);
         QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
 
         for (const QString &name : kParts) {
@@ -247,6 +248,7 @@ void TestZAVTelegramParts::writtenPartsDeclareTheirPrefixes()
         ZAVTelegramParts parts;
         parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
         parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.setNamespaceProcessing(namespaces);
         QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
         QDomDocument sheet;
         QVERIFY(ZAVXmlReader::readDom(sheet, parts.content(QStringLiteral("fileXSLtoTC")), ZAVXmlReader::domOptions(true)));
