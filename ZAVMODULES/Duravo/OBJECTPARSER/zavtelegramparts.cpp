@@ -3,7 +3,6 @@
 #include "zavxmlreader.h"
 
 #include <QVector>
-#include <QXmlStreamWriter>
 
 #include <vector>
 
@@ -19,6 +18,92 @@ struct Binding
     // The level of the element whose attribute declared it; -1 for one the reader announced
     // (namespace processing), which ends with its end mapping.
     int level = -1;
+};
+
+// A part written out as text while it is read: escaped as XML needs it, an element without
+// content closed as an empty-element tag.
+class PartWriter
+{
+public:
+    void start(const QString &qName)
+    {
+        closeTag();
+        mText += QLatin1Char('<');
+        mText += qName;
+        mOpenTag = true;
+    }
+    void attribute(const QString &qName, const QString &value)
+    {
+        mText += QLatin1Char(' ');
+        mText += qName;
+        mText += QLatin1String("=\"");
+        escape(value, true);
+        mText += QLatin1Char('"');
+    }
+    void end(const QString &qName)
+    {
+        if (mOpenTag) {
+            mText += QLatin1String("/>");
+            mOpenTag = false;
+            return;
+        }
+        mText += QLatin1String("</");
+        mText += qName;
+        mText += QLatin1Char('>');
+    }
+    void characters(const QString &text)
+    {
+        closeTag();
+        escape(text, false);
+    }
+    void instruction(const QString &target, const QString &data)
+    {
+        closeTag();
+        mText += QLatin1String("<?") + target;
+        if (!data.isEmpty())
+            mText += QLatin1Char(' ') + data;
+        mText += QLatin1String("?>");
+    }
+    QByteArray utf8() const { return mText.toUtf8(); }
+
+private:
+    void closeTag()
+    {
+        if (mOpenTag) {
+            mText += QLatin1Char('>');
+            mOpenTag = false;
+        }
+    }
+    void escape(const QString &text, bool inAttribute)
+    {
+        const QChar *data = text.constData();
+        const int size = text.size();
+        int from = 0;
+        for (int i = 0; i < size; ++i) {
+            const ushort c = data[i].unicode();
+            const char *entity = nullptr;
+            switch (c) {
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '"': entity = inAttribute ? "&quot;" : nullptr; break;
+            // Kept as they are: a value's line ends and tabs would read as blanks.
+            case '\n': entity = inAttribute ? "&#10;" : nullptr; break;
+            case '\r': entity = "&#13;"; break;
+            case '\t': entity = inAttribute ? "&#9;" : nullptr; break;
+            default: break;
+            }
+            if (!entity)
+                continue;
+            mText.append(data + from, i - from);
+            mText += QLatin1String(entity);
+            from = i + 1;
+        }
+        mText.append(data + from, size - from);
+    }
+
+    QString mText;
+    bool mOpenTag = false;
 };
 
 // One part as it is read: its DOM and its written forms grow with the events inside it.
@@ -40,8 +125,8 @@ struct TelegramPart
     QString text;
     QByteArray element;
     QByteArray content;
-    std::unique_ptr<QXmlStreamWriter> elementWriter;
-    std::unique_ptr<QXmlStreamWriter> contentWriter;
+    std::unique_ptr<PartWriter> elementWriter;
+    std::unique_ptr<PartWriter> contentWriter;
 
     void reset()
     {
@@ -153,9 +238,9 @@ struct ZAVTelegramParts::Private
 
     // The start tag as the written form of a part gives it: with the bindings the tag itself
     // declares and, at the top of what is written, the prefixed ones it has from around it.
-    void writeStart(QXmlStreamWriter &writer, const QString &qName, const QXmlAttributes &atts, bool top) const
+    void writeStart(PartWriter &writer, const QString &qName, const QXmlAttributes &atts, bool top) const
     {
-        writer.writeStartElement(qName);
+        writer.start(qName);
         if (top) {
             const int outer = scope.size() - pending.size();
             QVector<Binding> inherited;
@@ -172,14 +257,14 @@ struct ZAVTelegramParts::Private
                     inherited.prepend(binding);
             }
             for (const Binding &binding : qAsConst(inherited))
-                writer.writeAttribute(QLatin1String("xmlns:") + binding.prefix, binding.uri);
+                writer.attribute(QLatin1String("xmlns:") + binding.prefix, binding.uri);
         }
         for (const Binding &binding : pending) {
-            writer.writeAttribute(binding.prefix.isEmpty() ? QStringLiteral("xmlns") : QLatin1String("xmlns:") + binding.prefix,
+            writer.attribute(binding.prefix.isEmpty() ? QStringLiteral("xmlns") : QLatin1String("xmlns:") + binding.prefix,
                                   binding.uri);
         }
         for (int i = 0; i < atts.count(); ++i)
-            writer.writeAttribute(atts.qName(i), atts.value(i));
+            writer.attribute(atts.qName(i), atts.value(i));
     }
 
     static void takeText(TelegramPart &part)
@@ -208,11 +293,11 @@ struct ZAVTelegramParts::Private
             part.current = part.document.appendChild(elementOf(part.document, qName, atts)).toElement();
         }
         if (part.forms.testFlag(ZAVTelegramParts::Element)) {
-            part.elementWriter.reset(new QXmlStreamWriter(&part.element));
+            part.elementWriter.reset(new PartWriter);
             writeStart(*part.elementWriter, qName, atts, true);
         }
         if (part.forms.testFlag(ZAVTelegramParts::Content))
-            part.contentWriter.reset(new QXmlStreamWriter(&part.content));
+            part.contentWriter.reset(new PartWriter);
         if (part.forms & (ZAVTelegramParts::Document | ZAVTelegramParts::Element | ZAVTelegramParts::Content))
             open.append(&part);
         else
@@ -236,7 +321,7 @@ struct ZAVTelegramParts::Private
     }
 
     // True when the part ended with this end tag.
-    bool close(TelegramPart &part)
+    bool close(TelegramPart &part, const QString &qName)
     {
         if (part.forms.testFlag(ZAVTelegramParts::Document)) {
             takeText(part);
@@ -244,14 +329,18 @@ struct ZAVTelegramParts::Private
                 part.current = part.current.parentNode().toElement();
         }
         if (part.elementWriter)
-            part.elementWriter->writeEndElement();
+            part.elementWriter->end(qName);
         if (--part.depth > 0) {
             if (part.contentWriter)
-                part.contentWriter->writeEndElement();
+                part.contentWriter->end(qName);
             return false;
         }
         part.done = true;
         part.current = QDomElement();
+        if (part.elementWriter)
+            part.element = part.elementWriter->utf8();
+        if (part.contentWriter)
+            part.content = part.contentWriter->utf8();
         part.elementWriter.reset();
         part.contentWriter.reset();
         if (part.overflow)
@@ -449,7 +538,7 @@ bool ZAVTelegramParts::endElement(const QString &namespaceURI, const QString &lo
     }
     for (int i = d->open.size() - 1; i >= 0; --i) {
         TelegramPart *part = d->open.at(i);
-        if (!d->close(*part))
+        if (!d->close(*part, qName))
             continue;
         d->open.remove(i);
         if (d->holding && part->name == d->holdName) {
@@ -468,9 +557,9 @@ bool ZAVTelegramParts::characters(const QString &text)
         if (part->forms.testFlag(Document) && !part->overflow)
             part->text += text;
         if (part->elementWriter)
-            part->elementWriter->writeCharacters(text);
+            part->elementWriter->characters(text);
         if (part->contentWriter)
-            part->contentWriter->writeCharacters(text);
+            part->contentWriter->characters(text);
     }
     if (d->hiddenDepth > 0)
         return true;
@@ -488,9 +577,9 @@ bool ZAVTelegramParts::processingInstruction(const QString &target, const QStrin
 {
     for (TelegramPart *part : qAsConst(d->open)) {
         if (part->elementWriter)
-            part->elementWriter->writeProcessingInstruction(target, data);
+            part->elementWriter->instruction(target, data);
         if (part->contentWriter)
-            part->contentWriter->writeProcessingInstruction(target, data);
+            part->contentWriter->instruction(target, data);
     }
     if (d->hiddenDepth > 0)
         return true;
