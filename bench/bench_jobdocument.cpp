@@ -196,12 +196,35 @@ void BM_JobDocument_StreamReader(benchmark::State &state)
     });
 }
 
+// The images section of the large document written to its files: as it stands (IMAGE elements of
+// base64 text only, which the intake cuts up without the XML reader), and with an empty comment
+// behind it, which sends the same images through the reader (one pass of its events).
+const QByteArray &imagesSection(bool throughReader)
+{
+    static const QByteArray plain = [] {
+        int from = 0;
+        return slice(document(1), "IMAGES", from);
+    }();
+    static const QByteArray commented = plain + "<!---->";
+    return throughReader ? commented : plain;
+}
+
+void BM_JobImages(benchmark::State &state)
+{
+    const QByteArray &images = imagesSection(state.range(0) != 0);
+    for (auto _ : state)
+        HandlingJobData::parseImages(images);
+    state.SetBytesProcessed(int64_t(state.iterations()) * images.size());
+}
+
 } // namespace
 
 #define JOBDOC(f) BENCHMARK(f)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(5)
 JOBDOC(BM_JobDocument_Intake);
 JOBDOC(BM_JobDocument_Floor);
 JOBDOC(BM_JobDocument_StreamReader);
+// 0: the plain section cut up directly, 1: the same images through the XML reader.
+BENCHMARK(BM_JobImages)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
 
 int main(int argc, char **argv)
 {

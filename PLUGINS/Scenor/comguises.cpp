@@ -24,6 +24,7 @@
 #include "zavkeyboardbuffer.h"
 #include "zavtokenhandler.h"
 #include "zavxml.h"
+#include "zavtelegramparts.h"
 #include "zavxmlreader.h"
 #include "xslmodule.h"
 #include "comtelegramdump.h"
@@ -154,10 +155,10 @@ public:
     QByteArray parseInput;
     QByteArray userProfileData;
     QDomDocument userProfileDocument;
-    // The profile comes with the telegram the object parser reads; after a client-side
-    // transformation that is the transformation's output, and the profile is read from the
+    // The parts beside the display come with the telegram the object parser reads; after a
+    // client-side transformation that is the transformation's output, and they are taken from the
     // received payload instead.
-    bool profileFromParsedTelegram = true;
+    bool partsFromParsedTelegram = true;
     QByteArray dynamicDisplayData;
     QString dynamicDisplayFolder;
     // The "DynDisplay" element of the last display, with its tags, and what the dynamic display
@@ -969,135 +970,23 @@ QString convertDateFormat(QString text)
     return text;
 }
 
-QString resolveEntities(QString text)
+// The parts a display telegram may carry besides the display, taken as the one reading of the
+// telegram meets them: markup in a comment or a CDATA section is no part. The dynamic display is
+// not handed to the object parser: the session lays it over the built display itself.
+void takeDisplayParts(ZAVTelegramParts &parts)
 {
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
+    parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
+    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
+    parts.take(QStringLiteral("DynDisplay"),
+               ZAVTelegramParts::Element | ZAVTelegramParts::Content | ZAVTelegramParts::Hidden);
 }
 
-QByteArray rawContent(const QByteArray &data, const QString &tag)
+// The text of the first element of that name below the runtime information (any depth).
+QString runTimeText(const QDomDocument &info, const char *name)
 {
-    int offset = 0;
-    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, false, false);
-    return offset < 0 ? QByteArray() : part;
+    const QDomNodeList found = info.documentElement().elementsByTagName(QLatin1String(name));
+    return found.isEmpty() ? QString() : found.at(0).toElement().text();
 }
-
-QByteArray rawElement(const QByteArray &data, const QString &tag)
-{
-    int offset = 0;
-    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, true, false);
-    return offset < 0 ? QByteArray() : part;
-}
-
-// Hands the events of a telegram on to the object parser (when there is one) and keeps the
-// first "USRPRF" element, the user's profile document, as the reading met it: markup inside a
-// comment or a CDATA section is no element and brings no profile. The profile is built as a DOM
-// would be read (no text of white space only) and within the DOM's bounds of levels; a deeper one
-// is dropped.
-class TelegramHandler : public QXmlContentHandler
-{
-public:
-    explicit TelegramHandler(QXmlContentHandler *next)
-        : mNext(next)
-    {
-    }
-
-    // The profile document; null when the telegram carried none (or one beyond the bounds).
-    QDomDocument profile() const { return mOverflow ? QDomDocument() : mProfile; }
-    bool profileTooDeep() const { return mOverflow; }
-
-    void setDocumentLocator(QXmlLocator *locator) override
-    {
-        if (mNext)
-            mNext->setDocumentLocator(locator);
-    }
-    bool startDocument() override
-    {
-        mProfile = QDomDocument();
-        mCurrent = QDomElement();
-        mText.clear();
-        mDepth = 0;
-        mDone = false;
-        mOverflow = false;
-        return !mNext || mNext->startDocument();
-    }
-    bool endDocument() override { return !mNext || mNext->endDocument(); }
-    bool startPrefixMapping(const QString &prefix, const QString &uri) override
-    {
-        return !mNext || mNext->startPrefixMapping(prefix, uri);
-    }
-    bool endPrefixMapping(const QString &prefix) override { return !mNext || mNext->endPrefixMapping(prefix); }
-    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
-                      const QXmlAttributes &atts) override
-    {
-        if (mDepth > 0) {
-            takeText();
-            ++mDepth;
-            if (mDepth > ZAVXmlReader::domBounds().levels)
-                mOverflow = true;
-            if (!mOverflow)
-                mCurrent = mCurrent.appendChild(elementOf(qName, atts)).toElement();
-        } else if (!mDone && qName == QLatin1String("USRPRF")) {
-            mDepth = 1;
-            mProfile = QDomDocument(QString());
-            mCurrent = mProfile.appendChild(elementOf(qName, atts)).toElement();
-        }
-        return !mNext || mNext->startElement(namespaceURI, localName, qName, atts);
-    }
-    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override
-    {
-        if (mDepth > 0) {
-            takeText();
-            if (!mOverflow)
-                mCurrent = mCurrent.parentNode().toElement();
-            if (--mDepth == 0)
-                mDone = true;
-        }
-        return !mNext || mNext->endElement(namespaceURI, localName, qName);
-    }
-    bool characters(const QString &text) override
-    {
-        // The reader may hand one text over in pieces (at an entity or a line end): it is
-        // taken whole at the next tag.
-        if (mDepth > 0 && !mOverflow)
-            mText += text;
-        return !mNext || mNext->characters(text);
-    }
-    bool ignorableWhitespace(const QString &text) override { return !mNext || mNext->ignorableWhitespace(text); }
-    bool processingInstruction(const QString &target, const QString &data) override
-    {
-        return !mNext || mNext->processingInstruction(target, data);
-    }
-    bool skippedEntity(const QString &name) override { return !mNext || mNext->skippedEntity(name); }
-    QString errorString() const override { return mNext ? mNext->errorString() : QString(); }
-
-private:
-    void takeText()
-    {
-        if (!mOverflow && !mText.trimmed().isEmpty())
-            mCurrent.appendChild(mProfile.createTextNode(mText));
-        mText.clear();
-    }
-    QDomElement elementOf(const QString &qName, const QXmlAttributes &atts)
-    {
-        QDomElement element = mProfile.createElement(qName);
-        for (int i = 0; i < atts.count(); ++i)
-            element.setAttribute(atts.qName(i), atts.value(i));
-        return element;
-    }
-
-    QXmlContentHandler *const mNext;
-    QDomDocument mProfile;
-    QDomElement mCurrent;
-    QString mText;
-    int mDepth = 0;
-    bool mDone = false;
-    bool mOverflow = false;
-};
 
 // The text of a profile document, as the session keeps it beside the document.
 QByteArray textOf(const QDomDocument &profile)
@@ -1109,18 +998,6 @@ QByteArray textOf(const QDomDocument &profile)
     profile.documentElement().save(stream, -1);
     stream.flush();
     return text.toUtf8();
-}
-
-// The display's text without its dynamic display: the session lays that over the built display
-// itself, the object parser builds the host's objects only.
-QByteArray withoutDynamicDisplay(const QByteArray &text, const QByteArray &dynamicElement)
-{
-    const int at = dynamicElement.isEmpty() ? -1 : text.indexOf(dynamicElement);
-    if (at < 0)
-        return text;
-    QByteArray display = text;
-    display.remove(at, dynamicElement.size());
-    return display;
 }
 
 ZAVSubDisplay *subDisplayOf(QObject *object)
@@ -1248,41 +1125,65 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->parseInput.clear();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
-    d->profileFromParsedTelegram = true;
+    d->dynamicDisplayFolder.clear();
+    d->userProfileData.clear();
+    d->userProfileDocument = QDomDocument();
+    d->partsFromParsedTelegram = true;
 
     if (d->clientTransformation && payload.contains("<DataOut")) {
-        SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
-        QByteArray dataOut;
+        // The payload is read once for its parts: the data and the style sheet of the
+        // transformation, and the parts beside them that the transformation's output does not
+        // carry. A "DataOut" in a comment is none: then the payload is the display itself.
+        ZAVTelegramParts parts;
+        parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
+        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        takeDisplayParts(parts);
+        auto failed = [this](const QString &error, const QByteArray &xml) {
+            sendErrorMessage(QStringLiteral("KRT2154"),
+                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")
+                                 + error);
+            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
+            SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
+            SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
+                              << d->transformationStylesheet << "<<END";
+            // Nothing is parsed: the session does not stay busy waiting for a display.
+            d->state &= ~SessionStates(Transmitting);
+            emit changeSessionStates(d->state);
+        };
         try {
-            dataOut = rawElement(payload, QStringLiteral("DataOut"));
-            const int endOfDataOut = payload.indexOf("</DataOut");
-            if (payload.contains("<fileXSLtoTC>")) {
-                int position = endOfDataOut < 0 ? 0 : endOfDataOut;
-                const QByteArray sheet =
-                    XSLModule::getXmlElementPart(payload, QStringLiteral("fileXSLtoTC"), position, false, false);
-                d->transformationStylesheet = position < 0 ? QByteArray() : sheet;
-            }
-            watch->stamp(QStringLiteral("Display for transformation prepared"));
-            QString error;
-            QByteArray output;
-            if (!d->xsl.transform(dataOut, d->transformationStylesheet, output, error, 0, 0)) {
-                sendErrorMessage(QStringLiteral("KRT2154"),
-                                 QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")
-                                     + error);
-                SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
-                SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(dataOut) << "<<END";
-                SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
-                                  << d->transformationStylesheet << "<<END";
-                // Nothing is parsed: the session does not stay busy waiting for a display.
-                d->state &= ~SessionStates(Transmitting);
-                emit changeSessionStates(d->state);
+            // Declarations stay attributes in their places: the parts are written out as they stand.
+            parts.setNamespaceProcessing(false);
+            const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, payload, ZAVXmlReader::saxOptions(false));
+            if (!read) {
+                SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+                failed(read.errorString, payload);
                 return;
             }
-            d->parseInput = output;
-            d->profileFromParsedTelegram = false;
-            if (LogModule::getCurrentLevel() >= DEBUG)
-                SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
-            watch->stamp(QStringLiteral("Transformation finshed"));
+            if (parts.has(QStringLiteral("DataOut"))) {
+                SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+                const QByteArray dataOut = parts.element(QStringLiteral("DataOut"));
+                // A style sheet only in front of the data leaves none; a telegram without one
+                // keeps the sheet of an earlier one.
+                if (parts.met(QStringLiteral("fileXSLtoTC")))
+                    d->transformationStylesheet = parts.content(QStringLiteral("fileXSLtoTC"));
+                watch->stamp(QStringLiteral("Display for transformation prepared"));
+                QString error;
+                QByteArray output;
+                if (!d->xsl.transform(dataOut, d->transformationStylesheet, output, error, 0, 0)) {
+                    failed(error, dataOut);
+                    return;
+                }
+                d->parseInput = output;
+                d->partsFromParsedTelegram = false;
+                if (LogModule::getCurrentLevel() >= DEBUG)
+                    SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
+                watch->stamp(QStringLiteral("Transformation finshed"));
+                keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
+                updateRunTimeInfo(parts);
+                keepDynamicDisplay(parts);
+            } else {
+                d->parseInput = payload;
+            }
         } catch (const std::bad_alloc &) {
             sendErrorMessage(QStringLiteral("KRT2154"),
                              QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
@@ -1303,40 +1204,10 @@ void COMGUISES::handleTelegram(const COMData &data)
     } else {
         d->parseInput = payload;
     }
-
-    // The user profile is taken from what the reading of the telegram meets (below), never cut
-    // out of the bytes: a text search would take one written in a comment. After a transformation
-    // the payload itself is read for it.
-    d->userProfileData.clear();
-    d->userProfileDocument = QDomDocument();
-    if (!d->profileFromParsedTelegram && payload.contains("<USRPRF"))
-        takeUserProfile(payload);
-    updateRunTimeInfo(data);
+    // Otherwise the user profile, the runtime information and the dynamic display are taken
+    // from what the reading of the display meets (parseXmlInputSource).
     SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
-
-    d->dynamicDisplayFolder.clear();
-    if (payload.contains("<DynDisplay")) {
-        QByteArray element = rawElement(payload, QStringLiteral("DynDisplay"));
-        int position = 0;
-        const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
-        d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
-        d->dynamicDisplayData = rawContent(payload, QStringLiteral("DynDisplay"));
-        d->dynamicDisplayElement = element;
-        if (!d->dynamicDisplayData.isEmpty())
-            SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
-    }
     parseXmlInputSource();
-}
-
-void COMGUISES::takeUserProfile(const QByteArray &telegram)
-{
-    TelegramHandler handler(nullptr);
-    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, telegram);
-    if (!result) {
-        SESSIONLOG(WARNING) << "The user profile of the telegram could not be read: " << result.errorString;
-        return;
-    }
-    keepUserProfile(handler.profile(), handler.profileTooDeep());
 }
 
 void COMGUISES::keepUserProfile(const QDomDocument &profile, bool tooDeep)
@@ -1348,22 +1219,32 @@ void COMGUISES::keepUserProfile(const QDomDocument &profile, bool tooDeep)
     d->userProfileData = textOf(profile);
 }
 
-void COMGUISES::updateRunTimeInfo(const COMData &data)
+void COMGUISES::keepDynamicDisplay(const ZAVTelegramParts &parts)
 {
-    const QByteArray payload = data.getData();
-    const QByteArray info = rawElement(payload, QStringLiteral("RUNTIMEINFO"));
-    if (!info.isEmpty()) {
-        auto child = [&info](const char *name) {
-            return resolveEntities(QString::fromUtf8(rawContent(info, QLatin1String(name))));
-        };
-        const QString longFormat = child("dateFormatLong");
-        const QString shortFormat = child("dateFormatShort");
-        int offset = 0;
-        QByteArray chars = ZAVXml::getRawXmlElementPart(info, QStringLiteral("jobCharSet"), offset, false, true);
-        if (offset < 0)
-            chars.clear();
-        chars.append('\n');
-        d->objectSettings->setAllowedChars(QString::fromUtf8(chars));
+    const QString name = QStringLiteral("DynDisplay");
+    if (!parts.has(name))
+        return;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    d->dynamicDisplayFolder = parts.attributes(name).value(QStringLiteral("folder"));
+    QT_WARNING_POP
+    d->dynamicDisplayElement = parts.element(name);
+    d->dynamicDisplayData = parts.content(name);
+    if (!d->dynamicDisplayData.isEmpty())
+        SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
+}
+
+void COMGUISES::updateRunTimeInfo(const ZAVTelegramParts &parts)
+{
+    const QString name = QStringLiteral("RUNTIMEINFO");
+    if (parts.tooDeep(name))
+        SESSIONLOG(WARNING) << "The runtime information of the telegram is refused: its elements nest deeper than "
+                            << ZAVXmlReader::domBounds().levels << " levels.";
+    const QDomDocument info = parts.document(name);
+    if (!info.isNull()) {
+        const QString longFormat = runTimeText(info, "dateFormatLong");
+        const QString shortFormat = runTimeText(info, "dateFormatShort");
+        d->objectSettings->setAllowedChars(runTimeText(info, "jobCharSet") + QLatin1Char('\n'));
         d->objectSettings->setRunTimeDateFormatLong(convertDateFormat(longFormat));
         d->objectSettings->setRunTimeDateFormatShort(convertDateFormat(shortFormat));
         emit signalNewAllowedChars(d->objectSettings->getAllowedChars());
@@ -1380,15 +1261,32 @@ void COMGUISES::parseXmlInputSource()
     d->channel->setKeepAliveEnabled(true);
     LogTime *watch = GetLogTime(d->sessionId);
     watch->stamp(QStringLiteral("Widget parser preparation"));
-    const QByteArray telegram = withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement);
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
     d->objectParser->setRootObject(nullptr);
+
+    // One reading: the object parser builds the display while the parts beside it are taken. The
+    // runtime information sets the formats and characters the objects are built with, so the
+    // object parser hears nothing before it has been read, wherever it stands.
+    ZAVTelegramParts parts(d->objectParser);
+    bool runTimeTaken = false;
+    if (d->partsFromParsedTelegram) {
+        takeDisplayParts(parts);
+        if (d->parseInput.contains("<RUNTIMEINFO")) {
+            parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [this, &parts, &runTimeTaken] {
+                updateRunTimeInfo(parts);
+                runTimeTaken = true;
+            });
+        }
+    } else {
+        parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
+    }
 
     // The reading is bounded (levels, attributes, namespace bindings, entities, size): a telegram
     // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
     // be parsed.
-    TelegramHandler handler(d->objectParser);
-    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, telegram);
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
+    if (d->partsFromParsedTelegram && !runTimeTaken)
+        updateRunTimeInfo(parts);
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"
@@ -1411,8 +1309,10 @@ void COMGUISES::parseXmlInputSource()
         }
         return;
     }
-    if (d->profileFromParsedTelegram)
-        keepUserProfile(handler.profile(), handler.profileTooDeep());
+    if (d->partsFromParsedTelegram) {
+        keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
+        keepDynamicDisplay(parts);
+    }
 
     if (dispatchControlTelegram() || dispatchBreakMessage())
         return;
@@ -1689,7 +1589,9 @@ bool COMGUISES::removeDynamicDisplay()
     }
     // The display once more from its text, now without the dynamic display.
     d->objectParser->setRootObject(nullptr);
-    if (ZAVXmlReader::read(d->objectParser, withoutDynamicDisplay(d->parseInput, d->dynamicDisplayElement))) {
+    ZAVTelegramParts display(d->objectParser);
+    display.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
+    if (ZAVXmlReader::read(&display, d->parseInput)) {
         if (ZAVSubDisplay *display = subDisplayOf(d->objectParser->getRootObject())) {
             QPointer<QWidget> previous = d->currentDisplay;
             d->currentDisplay = display;

@@ -35,6 +35,7 @@ class LogonDialog;
 class ObjectParser;
 class ObjectSettings;
 class QDomDocument;
+class ZAVTelegramParts;
 class QTimer;
 class TestManager;
 class UserProfile;
@@ -227,11 +228,11 @@ private:
     void addLogonKeyboard();
     void handleTelegram(const COMData &data);
     void handleWaitingTelegrams();
-    void updateRunTimeInfo(const COMData &data);
-    // The user profile read from a payload that the object parser does not read (after a
-    // client-side transformation), and the one kept for the display of the telegram.
-    void takeUserProfile(const QByteArray &telegram);
+    // The parts of a telegram as its reading took them: the runtime information (applied to the
+    // object settings), the user profile, the and the dynamic display.
+    void updateRunTimeInfo(const ZAVTelegramParts &parts);
     void keepUserProfile(const QDomDocument &profile, bool tooDeep);
+    void keepDynamicDisplay(const ZAVTelegramParts &parts);
     bool dispatchControlTelegram();
     bool dispatchBreakMessage();
     bool dispatchDisplay();

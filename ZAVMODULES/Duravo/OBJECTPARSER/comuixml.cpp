@@ -10,6 +10,7 @@
 #include "zavclock.h"
 #include "zavcomcontrol.h"
 #include "zavobjectcreateinterface.h"
+#include "zavtelegramparts.h"
 #include "zavxml.h"
 #include "zavxmlreader.h"
 
@@ -472,13 +473,24 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     QByteArray input = reply;
     if (d->param.clientTransformation && reply.contains("<DataOut")) {
         QByteArray xsl;
+        QString unreadable;
         input.clear();
-        if (extractIncomingData(reply, d->dataOut, xsl)) {
+        if (extractIncomingData(reply, d->dataOut, xsl, &unreadable)) {
             QString error;
             if (!transformIncomingData(d->dataOut, xsl, input, error)) {
                 d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
                 return;
             }
+        } else if (!unreadable.isEmpty()) {
+            // Nothing of a reply that cannot be read is transformed.
+            const QString error =
+                QStringLiteral("The Viskor was unable to transform the incoming data; message: ") + unreadable;
+            ZAVLOG(ERROR, d->sessionId) << "The XSL transformation failed with the following error:" << error;
+            d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
+            return;
+        } else if (d->dataOut.isEmpty()) {
+            // "DataOut" only in a comment or a text: the reply is the screen itself.
+            input = reply;
         }
     }
 
@@ -524,25 +536,37 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     emit responseCOMUIXML(response);
 }
 
-bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl)
+bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl, QString *error)
 {
-    if (!reply.contains("<DataOut")) {
+    dataOut.clear();
+    xsl.clear();
+    // Taken as the reading meets them, never cut out of the text: one in a comment or a CDATA
+    // section is none. The style sheet is the first one behind the data: one in front of it is
+    // not the one for this reply.
+    ZAVTelegramParts parts;
+    parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
+    parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+    // Declarations stay attributes in their places: the parts are written out as they stand.
+    parts.setNamespaceProcessing(false);
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, reply, ZAVXmlReader::saxOptions(false));
+    if (!read) {
+        ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << read.errorString;
+        if (error)
+            *error = read.errorString;
+        return false;
+    }
+    if (!parts.has(QStringLiteral("DataOut"))) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
         return false;
     }
-    if (!reply.contains("<fileXSLtoTC>")) {
+    dataOut = parts.element(QStringLiteral("DataOut"));
+    if (!parts.met(QStringLiteral("fileXSLtoTC"))) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<fileXSLtoTC>\""
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
         return false;
     }
-    int position = 0;
-    dataOut = XSLModule::getXmlElementPart(reply, QStringLiteral("DataOut"), position, true, false);
-    // Searched behind DataOut only: a sheet in front of it is not the one for this reply.
-    if (position < 0)
-        xsl.clear();
-    else
-        xsl = XSLModule::getXmlElementPart(reply, QStringLiteral("fileXSLtoTC"), position, false, false);
+    xsl = parts.content(QStringLiteral("fileXSLtoTC"));
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of DataOut >>"
                                 << ComInternal::maskXmlSecrets(QString::fromUtf8(dataOut)) << "<<END";
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of fileXSLtoTC (KRT to Viskor): START>>"

@@ -88,7 +88,9 @@ private:
     void createChannel();
     bool sendData(const QByteArray &data, int timeoutMs, bool logData);
     void readyReadData(COMDataContainer::DataStates states, COMData &data);
-    bool extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl);
+    // The reply read once for its "DataOut" element and the style sheet behind it; false when it
+    // has no such element (dataOut stays empty), no style sheet, or cannot be read (error).
+    bool extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl, QString *error = nullptr);
     bool transformIncomingData(const QByteArray &dataOut, const QByteArray &xsl, QByteArray &output,
                                QString &errorText);
 

@@ -82,6 +82,8 @@ private slots:
     void insertsRawXml();
     void sendsRawTelegramsWithTheirHeader();
     void transformsRepliesOnTheClient();
+    void transformationPartsInCommentsAreNone_data();
+    void transformationPartsInCommentsAreNone();
     void reportsReplyFailures_data();
     void reportsReplyFailures();
     void readsOrRefusesExtremeRepliesInTime_data();
@@ -423,6 +425,45 @@ void TestCOMUIXML::transformsRepliesOnTheClient()
             QCOMPARE(stockItem(answer), QStringLiteral("by host"));
         }
     }
+}
+
+// Markup in a comment or a CDATA section is no element: data or a style sheet written there is
+// none, and the real one counts.
+void TestCOMUIXML::transformationPartsInCommentsAreNone_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("item");
+    const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    QByteArray fakeSheet = kSheet;
+    fakeSheet.replace("{Row/@item}", "FAKE");
+    QTest::newRow("DataOut in a comment before the real one")
+        << QByteArray(doc + "<ROOT><!--<DataOut><Row item=\"FAKE\"/></DataOut>-->" + kDataOut + "<fileXSLtoTC>"
+                      + kSheet + "</fileXSLtoTC></ROOT>")
+        << "4711";
+    QTest::newRow("style sheet in a CDATA section behind DataOut, the real one after it")
+        << QByteArray(doc + "<ROOT>" + kDataOut + "<Note><![CDATA[<fileXSLtoTC>" + fakeSheet
+                      + "</fileXSLtoTC>]]></Note><fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>")
+        << "4711";
+    QTest::newRow("DataOut only in a comment of a screen")
+        << QByteArray(stockScreen(QStringLiteral("by host")) + "<!--<DataOut><Row item=\"FAKE\"/></DataOut>-->")
+        << "by host";
+}
+
+void TestCOMUIXML::transformationPartsInCommentsAreNone()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, item);
+    mHost->setAnswer(QStringLiteral("STOCKPGM"), ScreenAnswer::screen(reply));
+    auto conversation = startConversation(param(true));
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
+                         requestContainer(QStringLiteral("STOCK_CTL"), {{"ITEM", "4711"}}), QStringLiteral("GUI"),
+                         QString());
+    conversation->slotSendRequest(request);
+    QTRY_VERIFY(!log.of(request.getUuid()).isEmpty());
+    const Answer answer = log.of(request.getUuid()).first();
+    QVERIFY2(answer.controlType < 0, qPrintable(answer.message));
+    QCOMPARE(stockItem(answer), item);
 }
 
 void TestCOMUIXML::reportsReplyFailures_data()

@@ -35,6 +35,7 @@
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QValidator>
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
@@ -131,6 +132,9 @@ private slots:
     void sessionControllerAnswers();
     void statusCodeAfterTheLoginIsADisplay();
     void displayTelegramParts();
+    void partsInCommentsAndCdataAreNone_data();
+    void partsInCommentsAndCdataAreNone();
+    void runTimeInformationBehindTheObjects();
     void dynamicDisplayOfASuperUser();
     void dynamicDisplayRefusedByTheHost_data();
     void dynamicDisplayRefusedByTheHost();
@@ -448,6 +452,100 @@ void tst_HostDialogue::displayTelegramParts()
     QVERIFY(session->getUserProfileData().isEmpty());
     QVERIFY(session->getDynamicDisplayData().isEmpty());
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
+}
+
+// Markup in a comment or a CDATA section is no element: a part written there is none, and the
+// real one behind it counts.
+void tst_HostDialogue::partsInCommentsAndCdataAreNone_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("display");      // display file name of the display shown
+    QTest::addColumn<QString>("longFormat");   // runtime long date format; null: unchanged
+    QTest::addColumn<QString>("folder");       // dynamic-display folder
+    QTest::addColumn<QByteArray>("dynamic");   // dynamic-display data
+
+    const QByteArray sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/DataOut\"><SubDisplay Name=\"X\" dds=\"{@d}\" fmt=\"{@f}\"/></xsl:template>"
+        "</xsl:stylesheet>";
+    const QByteArray fakeSheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/DataOut\"><SubDisplay Name=\"X\" dds=\"FAKE\" fmt=\"F\"/></xsl:template>"
+        "</xsl:stylesheet>";
+    auto display = [](const char *dds, const QByteArray &body) {
+        return "<SubDisplay Name=\"D\" dds=\"" + QByteArray(dds) + "\" fmt=\"F\" user=\"USER\">" + body + "</SubDisplay>";
+    };
+    const QByteArray fakeInfo = "<RUNTIMEINFO><dateFormatLong>JJJJ</dateFormatLong></RUNTIMEINFO>";
+    const QByteArray fakeDynamic = "<DynDisplay folder=\"FAKE\"><Panel Name=\"F\"/></DynDisplay>";
+
+    QTest::newRow("runtime information in a comment before the real one")
+        << display("RT1", "<!--" + fakeInfo + "--><RUNTIMEINFO><dateFormatLong>TT.MM.JJJJ</dateFormatLong></RUNTIMEINFO>")
+        << "RT1" << "dd.MM.yyyy" << "" << QByteArray();
+    QTest::newRow("runtime information in a CDATA section only")
+        << display("RT2", "<Label Name=\"L\"><![CDATA[" + fakeInfo + "]]></Label>") << "RT2" << QString() << ""
+        << QByteArray();
+    QTest::newRow("dynamic display in a comment before the real one")
+        << display("DD1", "<!--" + fakeDynamic + "--><DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay>")
+        << "DD1" << QString() << "USER" << QByteArray("<Panel Name=\"P\"/>");
+    QTest::newRow("dynamic display in a CDATA section only")
+        << display("DD2", "<Label Name=\"L\"><![CDATA[" + fakeDynamic + "]]></Label>") << "DD2" << QString() << ""
+        << QByteArray();
+    QTest::newRow("DataOut in a comment before the real one")
+        << QByteArray("<KRT><!--<DataOut d=\"FAKE\" f=\"F\"></DataOut>--><DataOut d=\"XDSP5\" f=\"XF\"></DataOut>"
+                      "<fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>")
+        << "XDSP5" << QString() << "" << QByteArray();
+    QTest::newRow("style sheet in a comment behind DataOut, the real one after it")
+        << QByteArray("<KRT><DataOut d=\"XDSP6\" f=\"XF\"></DataOut><!--<fileXSLtoTC>" + fakeSheet
+                      + "</fileXSLtoTC>--><fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>")
+        << "XDSP6" << QString() << "" << QByteArray();
+    QTest::newRow("DataOut in a CDATA section of a display")
+        << display("CD7", "<Label Name=\"L\"><![CDATA[<DataOut d=\"FAKE\" f=\"F\"></DataOut>]]></Label>") << "CD7"
+        << QString() << "" << QByteArray();
+}
+
+void tst_HostDialogue::partsInCommentsAndCdataAreNone()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, display);
+    QFETCH(QString, longFormat);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, dynamic);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    const QString formatBefore = session->getObjectSettings()->getRunTimeDateFormatLong();
+    mHost.sendToSessions(ScreenHost::document(telegram));
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
+    QVERIFY(shown);
+    QCOMPARE(shown->getDisplayFileName(), display);
+    QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), longFormat.isNull() ? formatBefore : longFormat);
+    QCOMPARE(session->getDynamicDisplayFolder(), folder);
+    QCOMPARE(session->getDynamicDisplayData(), dynamic);
+    QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
+}
+
+// The objects of a display are built with its runtime information, wherever it stands: an input
+// field before it checks the allowed characters it brings.
+void tst_HostDialogue::runTimeInformationBehindTheObjects()
+{
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    QVERIFY(session->getAllowedChars().isEmpty());
+    mHost.sendToSessions(displayXml(QStringLiteral("RT3"), QStringLiteral("F"), QString(),
+                                    QStringLiteral("<LineEdit Name=\"E\" ft=\"10\" sz=\"8\"/>"
+                                                   "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>")));
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *edit = widgets.at(0).at(0).value<QWidget *>()->findChild<QLineEdit *>(QStringLiteral("E"));
+    QVERIFY(edit);
+    QVERIFY(edit->validator());
+    QString typed = QStringLiteral("C");
+    int position = 1;
+    QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
+    QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
 }
 
 void tst_HostDialogue::dynamicDisplayOfASuperUser()

@@ -67,6 +67,8 @@ private slots:
     void imagesBeyondTheReadersBoundsAreRefused();
     void plainImagesWrittenAsParsed_data();
     void plainImagesWrittenAsParsed();
+    void imagesInCommentsAndCdataAreNone_data();
+    void imagesInCommentsAndCdataAreNone();
     void refusedImageNames_data();
     void refusedImageNames();
     void imagesNeverReplaceWhatThePluginFolderHolds_data();
@@ -607,6 +609,30 @@ void tst_HandlingJobData::plainImagesWrittenAsParsed()
     HandlingJobData::parseImages("<!-- -->" + images);
     const QMap<QString, QByteArray> parsed = written();
     QCOMPARE(direct, parsed);
+}
+
+// An IMAGE element written in a comment or a CDATA section is no image: the section is not of
+// the plain form then, and the reader passes it over.
+void tst_HandlingJobData::imagesInCommentsAndCdataAreNone_data()
+{
+    QTest::addColumn<QByteArray>("images");
+    const QByteArray fake = "<IMAGE name=\"fake.png\">QUJD</IMAGE>";
+    const QByteArray real = "<IMAGE name=\"real.png\">REVG</IMAGE>";
+    QTest::newRow("in a comment before the real one") << "<!--" + fake + "-->" + real;
+    QTest::newRow("in a comment behind the real one") << real + "<!--" + fake + "-->";
+    QTest::newRow("in a CDATA section of another element") << "<NOTE><![CDATA[" + fake + "]]></NOTE>" + real;
+    QTest::newRow("as the real one's text, in a CDATA section")
+        << QByteArray("<IMAGE name=\"real.png\"><![CDATA[REVG]]></IMAGE><!--" + fake + "-->");
+}
+
+void tst_HandlingJobData::imagesInCommentsAndCdataAreNone()
+{
+    QFETCH(QByteArray, images);
+    const QString folder = mPlugin + QStringLiteral("/images");
+    HandlingJobData::parseImages(images);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/fake.png")));
+    QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/real.png")), QByteArray("DEF"));
+    QDir(folder).removeRecursively();
 }
 
 void tst_HandlingJobData::refusedImageNames_data()

@@ -1,0 +1,301 @@
+// The parts of a telegram taken as its one reading meets them: for the valid telegrams of the demo
+// host and the session's tests the same parts as the text search took (compared as documents),
+// and the same events for the handler behind; a part in a comment, a CDATA section or a
+// processing instruction is none; a part written out declares the prefixes it uses; the handler
+// behind hears nothing before a held part has been read.
+
+#include "zavtelegramparts.h"
+#include "zavxml.h"
+#include "zavxmlreader.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+namespace {
+
+const QString kProject = QStringLiteral(PROJECT_DIR);
+const QStringList kParts = {QStringLiteral("USRPRF"), QStringLiteral("RUNTIMEINFO"), QStringLiteral("DynDisplay"),
+                            QStringLiteral("DataOut")};
+
+// Every event as a line of text.
+class Recorder : public QXmlDefaultHandler
+{
+public:
+    QStringList events;
+    std::function<void()> onFirstEvent;
+
+    bool startDocument() override { return note(QStringLiteral("document")); }
+    bool startPrefixMapping(const QString &prefix, const QString &uri) override
+    {
+        return note(QStringLiteral("map %1=%2").arg(prefix, uri));
+    }
+    bool endPrefixMapping(const QString &prefix) override { return note(QStringLiteral("unmap ") + prefix); }
+    bool startElement(const QString &uri, const QString &, const QString &qName, const QXmlAttributes &atts) override
+    {
+        QString line = QStringLiteral("<%1 {%2}").arg(qName, uri);
+        for (int i = 0; i < atts.count(); ++i)
+            line += QStringLiteral(" %1=%2").arg(atts.qName(i), atts.value(i));
+        return note(line);
+    }
+    bool endElement(const QString &, const QString &, const QString &qName) override
+    {
+        return note(QStringLiteral("</") + qName);
+    }
+    bool characters(const QString &text) override
+    {
+        // Pieces of one text are one text.
+        if (!events.isEmpty() && events.last().startsWith(QLatin1String("text "))) {
+            events.last() += text;
+            return true;
+        }
+        return note(QStringLiteral("text ") + text);
+    }
+    bool processingInstruction(const QString &target, const QString &data) override
+    {
+        return note(QStringLiteral("pi %1 %2").arg(target, data));
+    }
+
+private:
+    bool note(const QString &line)
+    {
+        if (events.isEmpty() && onFirstEvent)
+            onFirstEvent();
+        events << line;
+        return true;
+    }
+};
+
+// A part as a document reads it (null when there is none or it does not read).
+QString asRead(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QDomDocument document;
+    if (!ZAVXmlReader::readDom(document, "<part>" + text + "</part>"))
+        return QStringLiteral("unreadable");
+    // Attributes sorted: their order carries no meaning.
+    QString out;
+    std::function<void(const QDomNode &)> walk = [&](const QDomNode &node) {
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (child.isElement()) {
+                QStringList attributes;
+                const QDomNamedNodeMap map = child.attributes();
+                for (int i = 0; i < map.count(); ++i)
+                    attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+                attributes.sort();
+                out += QLatin1Char('<') + child.nodeName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
+                walk(child);
+                out += QLatin1String("</>");
+            } else if (child.isText()) {
+                out += QLatin1String("text:") + child.nodeValue();
+            } else if (child.isProcessingInstruction()) {
+                out += QLatin1String("pi:") + child.nodeName();
+            }
+        }
+    };
+    walk(document.documentElement());
+    return out;
+}
+
+QByteArray rawElement(const QByteArray &text, const QString &name, int &offset)
+{
+    const QByteArray part = ZAVXml::getRawXmlElementPart(text, name, offset, true, false);
+    return offset < 0 ? QByteArray() : part;
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kSheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+                          "  <xsl:template match=\"/DataOut\"><SubDisplay dds=\"{@d}\"><xsl:text> </xsl:text>"
+                          "</SubDisplay></xsl:template>\n</xsl:stylesheet>";
+
+} // namespace
+
+class TestZAVTelegramParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsTheTextSearchForValidTelegrams_data();
+    void sameAsTheTextSearchForValidTelegrams();
+    void markupThatIsNoElementIsNoPart_data();
+    void markupThatIsNoElementIsNoPart();
+    void writtenPartsDeclareTheirPrefixes();
+    void heldUntilThePartIsRead_data();
+    void heldUntilThePartIsRead();
+};
+
+void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QDirIterator it(kProject + QStringLiteral("/tools/hostsim/demo"), {QStringLiteral("*.xml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) {
+        // Print jobs are text with XML and XSL documents inside, no telegram of one document.
+        const QString file = it.next();
+        if (!file.contains(QLatin1String("/demo/print/")))
+            files << file;
+    }
+    files.sort();
+    QVERIFY(files.size() >= 10);
+    for (const QString &file : qAsConst(files))
+        QTest::newRow(qPrintable(file.mid(kProject.size() + 1))) << fileText(file);
+    QTest::newRow("display with every part")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><SubDisplay Name=\"D\" dds=\"LGDSP200\" fmt=\"F2\">"
+                      "<USRPRF><Table name=\"T1\"/></USRPRF>\n"
+                      "<RUNTIMEINFO><dateFormatLong>TT.MM.JJJJ</dateFormatLong><dateFormatShort>DD.MM.YY</dateFormatShort>"
+                      "<jobCharSet>AB&amp;c&lt; </jobCharSet></RUNTIMEINFO>\n"
+                      "<Label Name=\"L\" T=\"a &amp; b\"/>"
+                      "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"P\" insertBefore=\"L\"/>"
+                      "</SubDisplay></DynDisplay></SubDisplay>");
+    QTest::newRow("transformation data and its style sheet")
+        << QByteArray("<ROOT program=\"P\"><DataOut d=\"X1\" f=\"F\"><Row item=\"4711\">text &lt;b&gt;</Row></DataOut>"
+                      "<fileXSLtoTC>" + kSheet + "</fileXSLtoTC><USRPRF><T name=\"P\"/></USRPRF></ROOT>");
+}
+
+void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
+{
+    QFETCH(QByteArray, telegram);
+    for (bool namespaces : {true, false}) {
+        Recorder taken;
+        ZAVTelegramParts parts(&taken);
+        for (const QString &name : kParts)
+            parts.take(name, ZAVTelegramParts::Element | ZAVTelegramParts::Content
+                                 | (name == QLatin1String("DynDisplay") ? ZAVTelegramParts::Hidden : ZAVTelegramParts::Form(0)));
+        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.setNamespaceProcessing(namespaces);
+        QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
+
+        for (const QString &name : kParts) {
+            int offset = 0;
+            const QByteArray raw = rawElement(telegram, name, offset);
+            QCOMPARE(asRead(parts.element(name)), asRead(raw));
+            offset = 0;
+            const QByteArray rawContent = ZAVXml::getRawXmlElementPart(telegram, name, offset, false, false);
+            QCOMPARE(asRead(parts.content(name)), asRead(offset < 0 ? QByteArray() : rawContent));
+        }
+        int position = telegram.indexOf("</DataOut");
+        const QByteArray rawSheet = position < 0 ? QByteArray()
+                                                 : ZAVXml::getRawXmlElementPart(telegram, QStringLiteral("fileXSLtoTC"),
+                                                                                position, false, false);
+        QCOMPARE(asRead(parts.content(QStringLiteral("fileXSLtoTC"))), asRead(position < 0 ? QByteArray() : rawSheet));
+        // Read without namespace processing (as the transformation's callers do), the sheet is written
+        // as it stood: blanks kept, declarations where they were.
+        if (!rawSheet.isEmpty() && !namespaces)
+            QCOMPARE(parts.content(QStringLiteral("fileXSLtoTC")), rawSheet);
+
+        // The handler behind hears what it heard of the text without the dynamic display.
+        int offset = 0;
+        QByteArray without = telegram;
+        const QByteArray dynamic = rawElement(telegram, QStringLiteral("DynDisplay"), offset);
+        if (!dynamic.isEmpty())
+            without.remove(telegram.indexOf(dynamic), dynamic.size());
+        Recorder direct;
+        QVERIFY(ZAVXmlReader::read(&direct, without, ZAVXmlReader::saxOptions(namespaces)));
+        QCOMPARE(taken.events, direct.events);
+    }
+}
+
+void TestZAVTelegramParts::markupThatIsNoElementIsNoPart_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("folder"); // of the part taken; empty: none
+    const QByteArray fake = "<DynDisplay folder=\"FAKE\"><Panel Name=\"F\"/></DynDisplay>";
+    const QByteArray real = "<DynDisplay folder=\"REAL\"><Panel Name=\"R\"/></DynDisplay>";
+    QTest::newRow("in a comment") << QByteArray("<D><!--" + fake + "--></D>") << "";
+    QTest::newRow("in a comment, the real one behind it") << QByteArray("<D><!--" + fake + "-->" + real + "</D>")
+                                                          << "REAL";
+    QTest::newRow("in a CDATA section") << QByteArray("<D><L><![CDATA[" + fake + "]]></L>" + real + "</D>") << "REAL";
+    QTest::newRow("in a processing instruction") << QByteArray("<D><?note " + fake + "?></D>") << "";
+    QTest::newRow("as escaped text") << QByteArray("<D><L T=\"&lt;DynDisplay folder=&quot;FAKE&quot;&gt;\">"
+                                                   "&lt;DynDisplay folder=\"FAKE\"&gt;&lt;/DynDisplay&gt;</L></D>")
+                                     << "";
+    QTest::newRow("a longer name that begins with it") << QByteArray("<D><DynDisplayX folder=\"FAKE\"/>" + real + "</D>")
+                                                       << "REAL";
+}
+
+void TestZAVTelegramParts::markupThatIsNoElementIsNoPart()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, folder);
+    Recorder next;
+    ZAVTelegramParts parts(&next);
+    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
+    QVERIFY(ZAVXmlReader::read(&parts, telegram));
+    QCOMPARE(parts.has(QStringLiteral("DynDisplay")), !folder.isEmpty());
+    QCOMPARE(parts.attributes(QStringLiteral("DynDisplay")).value(QStringLiteral("folder")), folder);
+    QVERIFY(!parts.element(QStringLiteral("DynDisplay")).contains("FAKE"));
+    // Only the part itself is kept from the handler behind.
+    QVERIFY(!next.events.join(QLatin1Char('\n')).contains(QLatin1String("REAL")));
+}
+
+void TestZAVTelegramParts::writtenPartsDeclareTheirPrefixes()
+{
+    // The prefix is declared on the telegram's root: the sheet written out declares it itself.
+    const QByteArray telegram =
+        "<ROOT xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns:p=\"urn:p\" xmlns=\"urn:d\"><DataOut d=\"1\"/>"
+        "<fileXSLtoTC><xsl:stylesheet version=\"1.0\"><xsl:template match=\"/\"/></xsl:stylesheet></fileXSLtoTC></ROOT>";
+    for (bool namespaces : {true, false}) {
+        ZAVTelegramParts parts;
+        parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
+        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.setNamespaceProcessing(namespaces);
+        QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
+        QDomDocument sheet;
+        QVERIFY(ZAVXmlReader::readDom(sheet, parts.content(QStringLiteral("fileXSLtoTC")), ZAVXmlReader::domOptions(true)));
+        QCOMPARE(sheet.documentElement().namespaceURI(), QStringLiteral("http://www.w3.org/1999/XSL/Transform"));
+        // The default namespace around it stays where it was, as the text cut left it.
+        QVERIFY(!parts.element(QStringLiteral("DataOut")).contains("urn:d"));
+    }
+}
+
+void TestZAVTelegramParts::heldUntilThePartIsRead_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("taken");
+    const QByteArray info = "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>";
+    QTest::newRow("first") << QByteArray("<D>" + info + "<L/></D>") << true << true;
+    QTest::newRow("behind the objects") << QByteArray("<D><L><M/></L>" + info + "<N/></D>") << true << true;
+    QTest::newRow("only in a comment") << QByteArray("<D><L/><!--" + info + "--></D>") << true << false;
+    QTest::newRow("a telegram that breaks off before it") << QByteArray("<D><L/><X></D>" + info) << false << false;
+}
+
+void TestZAVTelegramParts::heldUntilThePartIsRead()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(bool, read);
+    QFETCH(bool, taken);
+    Recorder next;
+    ZAVTelegramParts parts(&next);
+    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
+    int calls = 0;
+    parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] { ++calls; });
+    next.onFirstEvent = [&] { QCOMPARE(calls, taken ? 1 : 0); };
+    QCOMPARE(bool(ZAVXmlReader::read(&parts, telegram)), read);
+    QCOMPARE(calls, taken ? 1 : 0);
+    if (read) {
+        Recorder direct;
+        QVERIFY(ZAVXmlReader::read(&direct, telegram));
+        QCOMPARE(next.events, direct.events);
+    } else {
+        // Nothing of a telegram that does not read reaches the handler behind.
+        QVERIFY(next.events.isEmpty());
+    }
+    if (taken)
+        QCOMPARE(parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text(), QStringLiteral("AB"));
+}
+
+QT_WARNING_POP
+
+QTEST_GUILESS_MAIN(TestZAVTelegramParts)
+#include "tst_zavtelegramparts.moc"
