@@ -38,7 +38,6 @@
 using ZavHostSim::TransportHost;
 using Row = TransportHost::Row;
 
-
 namespace {
 
 // Rows of the network tables carry the company's "LT" codes.
