@@ -119,10 +119,19 @@ struct Fixture
     }
 };
 
+// Made on first use and ended by main: its temporary folder goes with it.
+std::unique_ptr<Fixture> &fixtureSlot()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
 Fixture *fixture()
 {
-    static Fixture *f = new Fixture;
-    return f;
+    std::unique_ptr<Fixture> &f = fixtureSlot();
+    if (!f)
+        f = std::make_unique<Fixture>();
+    return f.get();
 }
 
 void BM_Calculate(benchmark::State &state)
@@ -287,6 +296,7 @@ int main(int argc, char **argv)
                                        {{"BM_Calculate", "BM_FloydWarshall", ""},
                                         {"BM_CalculateSideBySide", "BM_CalculateOneMean", ""},
                                         {"BM_FormatRecords", "BM_SnprintfRecords", ""}});
+    fixtureSlot().reset();
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n'))

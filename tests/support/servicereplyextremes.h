@@ -10,6 +10,19 @@
 
 namespace ZavTest {
 
+// How long a reply that is refused "at once" may take to read, in milliseconds. In a build with
+// the address sanitizer every allocation records its stack (the slow unwinder the sanitizer
+// tests run with), which makes reading such a reply about ten times slower; a reader that fails
+// to stop early takes far longer still.
+constexpr int atOnceMs()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 10000;
+#else
+    return 1000;
+#endif
+}
+
 struct ServiceReplyExtreme
 {
     const char *name;

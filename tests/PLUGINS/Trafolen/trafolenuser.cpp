@@ -1,8 +1,8 @@
 // A user of the transport control inside the real plug-in loader, for tests that run the loader
 // as a process of its own: preloaded into it (LD_PRELOAD), this library logs on as "carl", starts
-// the calculation from the window's menu (again, until its means box comes up), picks the means listed in TRAFOLEN_USER_MEANS
-// (comma-separated), confirms message boxes and cancels every other dialog, as a person at the
-// screen would. It needs nothing of the plug-in but its dialogs' names.
+// the calculation from the window's menu (again, until its means box comes up), clicks the means
+// listed in TRAFOLEN_USER_MEANS (comma-separated), confirms message boxes and cancels every other
+// dialog, as a person at the screen would. It needs nothing of the plug-in but its dialogs' names.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -30,11 +30,16 @@ void answerDialog(QDialog *dialog, const QStringList &means)
         password->setText(QStringLiteral("right"));
         QMetaObject::invokeMethod(dialog, "prepareAccept");
     } else if (name == QLatin1String("AddTransportMDialog") && table) {
-        table->clearSelection();
+        // Each mean clicked, the later ones with Ctrl held: a click makes its row the current one
+        // as well. The box takes OK only with a current row, and a selection alone has none
+        // while the table has not had the focus yet (on a busy machine this answer can come first).
+        QItemSelectionModel::SelectionFlags click = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
         for (const QString &key : means)
             for (QTableWidgetItem *item : table->findItems(key, Qt::MatchExactly))
-                if (item->column() == 0)
-                    table->setRangeSelected(QTableWidgetSelectionRange(item->row(), 0, item->row(), 0), true);
+                if (item->column() == 0) {
+                    table->setCurrentItem(item, click);
+                    click = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+                }
         dialog->accept();
     } else if (qobject_cast<QMessageBox *>(dialog)) {
         dialog->accept();

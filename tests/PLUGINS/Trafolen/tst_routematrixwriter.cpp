@@ -261,7 +261,7 @@ void tst_RouteMatrixWriter::failures()
     timer.start();
     QVERIFY(!fill.fillDatabase());
     if (!reply.isEmpty())
-        QVERIFY2(timer.elapsed() < 1000 * requests, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < ZavTest::atOnceMs() * requests, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(mHost->requestCount(), requests);
     QCOMPARE(fill.rowsSent(), rows);
     QCOMPARE(meanRows(QStringLiteral("STAP")).size(), rows);

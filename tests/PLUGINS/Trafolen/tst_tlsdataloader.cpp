@@ -335,7 +335,10 @@ void tst_TLSDataLoader::retryCycle()
             return ZavHostSim::Reply{{reply}, false};
         });
     }
-    TLSDataLoader::setTimeoutOverride(150);
+    // Short, for the rows that wait out the time-out; a reply of its own is long and needs its
+    // time to arrive on a busy machine: one that came late would be a time-out, not the refusal
+    // the row is about.
+    TLSDataLoader::setTimeoutOverride(reply.isEmpty() ? 150 : 10000);
     mPauses = 0;
     QElapsedTimer timer;
     timer.start();
@@ -345,7 +348,7 @@ void tst_TLSDataLoader::retryCycle()
     QCOMPARE(mPauses, sends - 1);
     QCOMPARE(company()->quadrants().size(), quadrants);
     if (!logged.isEmpty()) {
-        QVERIFY2(elapsed < 1000 * sends, qPrintable(QStringLiteral("%1 ms for %2 replies").arg(elapsed).arg(sends)));
+        QVERIFY2(elapsed < ZavTest::atOnceMs() * sends, qPrintable(QStringLiteral("%1 ms for %2 replies").arg(elapsed).arg(sends)));
         QVERIFY2(logText().contains(logged), qPrintable(logged));
     }
 }
@@ -406,7 +409,7 @@ void tst_TLSDataLoader::recordReaderBeyondTheBounds()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!TLSDataLoader::readRecords(data, QStringLiteral("OUTPUT-RECORD"), handler, QStringLiteral("PQUSTAM")));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(seen, QStringList());
     const QRegularExpression line(QStringLiteral("Reply of PQUSTAM breaks off at line 1, column \\d+: ")
                                   + QRegularExpression::escape(refusal));

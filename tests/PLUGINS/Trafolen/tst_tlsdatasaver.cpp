@@ -306,7 +306,7 @@ void tst_TLSDataSaver::checkReturnXML()
                                               : reply(data);
         got << saver.checkReturnXML(r);
     }
-    QVERIFY2(timer.elapsed() < 1000 * replies.size(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs() * replies.size(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(got, results);
     QCOMPARE(saver.hasError(), flag);
     // A text ending in "..." is the beginning of the message (the channel adds the position).

@@ -38,16 +38,6 @@
 using ZavHostSim::TransportHost;
 using Row = TransportHost::Row;
 
-
-// The preloaded user drives the loader's window; on some runs its calculation never starts (the
-// means box does not come), and then there is no writing to end: the run says so and tests nothing.
-#define QTRY_VERIFY_WITH_TIMEOUT_OR_SKIP(expr, timeout)                                                  \
-    do {                                                                                               \
-        QTRY_IMPL((expr), timeout);                                                                    \
-        if (!(expr))                                                                                   \
-            QSKIP("the preloaded user's calculation did not start within the wait; nothing was tested"); \
-    } while (false)
-
 namespace {
 
 // Rows of the network tables carry the company's "LT" codes.
@@ -659,7 +649,9 @@ void tst_TrafolenHostlet::terminationWhileAMeanIsWritten()
         }
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT_OR_SKIP(routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning, 90000);
+    // The delete comes once the preloaded user has logged on and started the calculation.
+    QVERIFY2(QTest::qWaitFor([&] { return routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning; }, 120000),
+             "the route matrix was not deleted on the host: the calculation did not start");
     QCOMPARE(loader.state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(loader.processId()), SIGTERM), 0);
     QVERIFY(loader.waitForFinished(90000));

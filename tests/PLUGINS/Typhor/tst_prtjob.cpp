@@ -20,7 +20,61 @@
 #include <memory>
 #include <QDomDocument>
 
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <QtEndian>
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+// One entry of a POSIX ACL as the kernel keeps it in the extended attributes
+// "system.posix_acl_access" and "system.posix_acl_default".
+struct AclEntry
+{
+    quint16 tag;
+    quint16 perm;
+    quint32 id;
+    bool operator==(const AclEntry &other) const { return tag == other.tag && perm == other.perm && id == other.id; }
+};
+
+constexpr quint32 kNoId = quint32(ACL_UNDEFINED_ID);
+
+// Sets an ACL attribute of path in the kernel's format (a version header, then the entries, little
+// endian, in the order owner, named users, group, named groups, mask, others); errno tells a refusal.
+bool writeAcl(const QString &path, const char *attribute, const QList<AclEntry> &entries)
+{
+    QByteArray value(int(sizeof(posix_acl_xattr_header) + entries.size() * sizeof(posix_acl_xattr_entry)), '\0');
+    auto *header = reinterpret_cast<posix_acl_xattr_header *>(value.data());
+    header->a_version = qToLittleEndian<quint32>(POSIX_ACL_XATTR_VERSION);
+    auto *entry = reinterpret_cast<posix_acl_xattr_entry *>(header + 1);
+    for (const AclEntry &e : entries) {
+        entry->e_tag = qToLittleEndian(e.tag);
+        entry->e_perm = qToLittleEndian(e.perm);
+        entry->e_id = qToLittleEndian(e.id);
+        ++entry;
+    }
+    return ::setxattr(QFile::encodeName(path).constData(), attribute, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+// The entries of an ACL attribute of path; empty when it has none.
+QList<AclEntry> readAcl(const QString &path, const char *attribute)
+{
+    QByteArray value(1024, '\0');
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), attribute, value.data(), size_t(value.size()));
+    QList<AclEntry> entries;
+    if (size < ssize_t(sizeof(posix_acl_xattr_header)))
+        return entries;
+    const auto *entry = reinterpret_cast<const posix_acl_xattr_entry *>(value.constData() + sizeof(posix_acl_xattr_header));
+    const int count = int((size_t(size) - sizeof(posix_acl_xattr_header)) / sizeof(posix_acl_xattr_entry));
+    for (int i = 0; i < count; ++i, ++entry)
+        entries << AclEntry{qFromLittleEndian(entry->e_tag), qFromLittleEndian(entry->e_perm), qFromLittleEndian(entry->e_id)};
+    return entries;
+}
+
+} // namespace
 
 class tst_PrtJob : public QObject
 {
@@ -804,19 +858,40 @@ void tst_PrtJob::copyToFileMode_data()
 {
     QTest::addColumn<int>("mask");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("defaultAcl");
     QTest::addColumn<int>("mode");
     // The copy-to folder is a hand-over place: its files get what new files there get.
-    QTest::newRow("umask 022") << 022 << false << 0644;
-    QTest::newRow("umask 002, under a numbered name") << 002 << true << 0664;
+    QTest::newRow("umask 022") << 022 << false << false << 0644;
+    QTest::newRow("umask 002, under a numbered name") << 002 << true << false << 0664;
     // The print manager's own umask keeps the user's output private.
-    QTest::newRow("umask 077") << 077 << false << 0600;
+    QTest::newRow("umask 077") << 077 << false << false << 0600;
+    // A folder whose default ACL gives another group read and write: its files get that entry
+    // (the umask does not count then), also under the print manager's own umask.
+    QTest::newRow("default ACL: another group reads and writes, umask 077") << 077 << false << true << 0660;
 }
 
 void tst_PrtJob::copyToFileMode()
 {
     QFETCH(int, mask);
     QFETCH(bool, taken);
+    QFETCH(bool, defaultAcl);
     QFETCH(int, mode);
+    const QString folder = mPlugin + QStringLiteral("/handover");
+    const quint32 otherGroup = quint32(::getgid()) + 1;
+    const AclEntry groupEntry{ACL_GROUP, ACL_READ | ACL_WRITE, otherGroup};
+    if (defaultAcl) {
+        QVERIFY(QDir().mkpath(folder));
+        const QList<AclEntry> acl{{ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE, kNoId},
+                                  {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE, kNoId},
+                                  groupEntry,
+                                  {ACL_MASK, ACL_READ | ACL_WRITE | ACL_EXECUTE, kNoId},
+                                  {ACL_OTHER, 0, kNoId}};
+        if (!writeAcl(folder, "system.posix_acl_default", acl)) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP)
+                QSKIP("the file system of the test's folder takes no ACLs");
+            QFAIL(qPrintable(QStringLiteral("setting the folder's default ACL failed: ") + QString::fromLocal8Bit(strerror(errno))));
+        }
+    }
     struct Umask
     {
         mode_t old;
@@ -835,8 +910,16 @@ void tst_PrtJob::copyToFileMode()
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(QString::number(info.st_mode & 0777, 8), QString::number(mode, 8));
+    if (defaultAcl) {
+        // The file's own ACL: the group's entry taken over, and a mask (the group bits of the
+        // mode asked for, within the folder's mask) that lets it through.
+        const QList<AclEntry> access = readAcl(path, "system.posix_acl_access");
+        QVERIFY2(access.contains(groupEntry), "the other group's entry is not in the file's ACL");
+        QVERIFY2(access.contains(AclEntry{ACL_MASK, ACL_READ | ACL_WRITE, kNoId}),
+                 "the file's ACL mask does not let the other group read and write");
+    }
     // No temporary file is left beside it.
-    QCOMPARE(QDir(mPlugin + QStringLiteral("/handover")).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -131,7 +131,7 @@ void tst_SelectionDialog::answers()
     QElapsedTimer timer;
     timer.start();
     SelectionDialog dialog(kind, answer, message);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     const SelectionDialogForm &f = dialog.form();
     QCOMPARE(mBoxes, boxes);
     QStringList seen;

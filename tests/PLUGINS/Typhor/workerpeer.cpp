@@ -29,7 +29,10 @@ void WorkerPeer::incoming(COMDataChannel *channel)
 {
     ++mConnections;
     if (mChannel) {
-        channel->deleteLater();
+        // Deleted here, not later: a channel that was never started lives in its own thread, which
+        // never runs, so a deferred deletion would never come (the channel and its connection
+        // would stay for good). Nothing touches it after this signal.
+        delete channel;
         return;
     }
     mChannel = channel;
