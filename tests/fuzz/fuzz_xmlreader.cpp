@@ -172,17 +172,42 @@ private:
     bool mNamespaces;
 };
 
-// Counts the levels the handler hears.
+// One tag's attributes, names and values, in an order of their own.
+QString attributesOf(const QXmlAttributes &attributes)
+{
+    QStringList list;
+    for (int i = 0; i < attributes.count(); ++i)
+        list << attributes.qName(i) + QLatin1Char('=') + attributes.value(i);
+    list.sort();
+    return list.join(QLatin1Char('\x01'));
+}
+
+QString attributesOf(const QDomElement &element)
+{
+    QStringList list;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        list << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+    list.sort();
+    return list.join(QLatin1Char('\x01'));
+}
+
+// Counts the levels the handler hears, and keeps the attributes of each tag as heard and as
+// given (a handler may keep them).
 class LevelCount : public QXmlDefaultHandler
 {
 public:
     int open = 0;
     int deepest = 0;
     int widest = 0;
+    QStringList heard;
+    QVector<QXmlAttributes> kept;
     bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
     {
         deepest = std::max(deepest, ++open);
         widest = std::max(widest, attributes.count());
+        heard << attributesOf(attributes);
+        kept << attributes;
         return true;
     }
     bool endElement(const QString &, const QString &, const QString &) override
@@ -221,6 +246,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (result.refused && result.errorString.isEmpty())
             abort();
+        if (!result.ok)
+            return 0;
+        // What the handler kept is what it heard; and it heard the attributes of the DOM read
+        // with the same options, tag by tag.
+        for (int i = 0; i < count.kept.size(); ++i) {
+            if (attributesOf(count.kept.at(i)) != count.heard.at(i))
+                abort();
+        }
+        QDomDocument tree;
+        if (!ZAVXmlReader::readDom(tree, document, options).ok)
+            return 0;
+        QStringList built;
+        QVector<QDomElement> pending{tree.documentElement()};
+        while (!pending.isEmpty()) {
+            const QDomElement element = pending.takeLast();
+            built << attributesOf(element);
+            QVector<QDomElement> children;
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                children.prepend(child);
+            pending += children;
+        }
+        if (built != count.heard) {
+            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')), qPrintable(built.join('\n')));
+            abort();
+        }
         return 0;
     }
 
