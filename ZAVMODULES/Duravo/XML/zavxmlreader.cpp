@@ -556,14 +556,20 @@ private:
     {
         const size_t length = std::strlen(raw);
         // A value holds no NUL: its bytes padded with zeros are its key.
-        if (length - 1 < sizeof(quint64) && !mStandIns) {
+        if (length - 1 < sizeof(quint64) && !mStandIns && mLookUpValues) {
             quint64 key = 0;
             std::memcpy(&key, raw, length);
             auto it = mValues->constFind(key);
-            if (it != mValues->constEnd())
+            if (it != mValues->constEnd()) {
+                ++mValuesFound;
                 return it.value();
+            }
             if (mValues->size() < kValuesKept)
                 return mValues->insert(key, QString::fromUtf8(raw, int(length))).value();
+            // The values kept are full: a document of thousands of distinct short values (the
+            // names of a large display) stops asking once it finds far fewer than it misses.
+            if (++mValuesMissed > mValuesFound + 1024)
+                mLookUpValues = false;
         }
         mValue = ZavXmlInternal::readableText(raw, int(length), mStandIns);
         return mValue;
@@ -1094,6 +1100,9 @@ private:
     QHash<QByteArray, Name> *mNames;
     QHash<quint64, QString> *mValues;
     QString mValue;
+    bool mLookUpValues = true;
+    qint64 mValuesFound = 0;
+    qint64 mValuesMissed = 0;
     QHash<QByteArray, Name> mOwnNames;
     QVector<Name> mScratch;
     QVector<const Name *> mTagAttributes;

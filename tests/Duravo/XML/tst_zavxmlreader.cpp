@@ -324,6 +324,13 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
         "<v xmlns:p=\"urn:q\" p:q=\"\u00e4\u20ac\" w=\"\u20ac\u20ac\u20ac\"/><t x=\"\" y=\"12345678\" "
         "z=\"123456789\"/><s/><v xmlns:p=\"urn:q\" p:q=\"\u00e4\u20ac\" w=\"\u20ac\u20ac\u20ac\"/></r>").toUtf8();
     QTest::newRow("attributes of one tag after another") << shapes << true;
+    // More distinct short values than the reader keeps, then the first of them again.
+    QByteArray many = "<r>";
+    for (int i = 0; i < 6000; ++i)
+        many += "<v a=\"" + QByteArray::number(i, 36) + "\" b=\"" + QByteArray::number(i) + "\"/>";
+    for (int i = 0; i < 50; ++i)
+        many += "<v a=\"" + QByteArray::number(i, 36) + "\" b=\"" + QByteArray::number(i) + "\"/>";
+    QTest::newRow("thousands of distinct short values") << many + "</r>" << false;
     QTest::newRow("attributes of one tag after another, no namespaces") << shapes << false;
 }
 
