@@ -53,6 +53,7 @@ private slots:
     void readAsQtsDomReadThem();
     void wherever8ByteStepsFall_data();
     void wherever8ByteStepsFall();
+    void referencesInCommentsSectionsAndInstructions();
     void standInsInTheDocumentAreNotTakenForControls();
     void plainDocumentsAreLeftAsTheyAre();
 };
@@ -156,6 +157,21 @@ void tst_ZAVXmlReadable::wherever8ByteStepsFall()
         QCOMPARE(collector.text, text);
         QCOMPARE(collector.values, QStringList{read});
     }
+}
+
+void tst_ZAVXmlReadable::referencesInCommentsSectionsAndInstructions()
+{
+    // Kept as it is: the reference to a control character is read as the character there too
+    // (Qt's DOM kept its five characters). The differential fuzz target found it in a comment
+    // of a UTF-7 document.
+    const QByteArray document = "<r><!--a&#30;b--><![CDATA[c&#x1e;d]]><?p e&#30;f?></r>";
+    QDomDocument dom;
+    QVERIFY(ZAVXmlReader::readDom(dom, document).ok);
+    const QDomNodeList nodes = dom.documentElement().childNodes();
+    QCOMPARE(nodes.count(), 3);
+    QCOMPARE(nodes.at(0).nodeValue(), QStringLiteral("a\x1e" "b"));
+    QCOMPARE(nodes.at(1).nodeValue(), QStringLiteral("c\x1e" "d"));
+    QCOMPARE(nodes.at(2).nodeValue(), QStringLiteral("e\x1e" "f"));
 }
 
 void tst_ZAVXmlReadable::standInsInTheDocumentAreNotTakenForControls()
