@@ -97,7 +97,8 @@ QString attributeValue(QString text)
 
 // The reader reads a reference to a control character (other than tab, line feed, carriage
 // return) as that character in comments, CDATA sections and instructions too, where Qt keeps the
-// reference's characters: the same there.
+// reference's characters: the same there. (On valid UTF-16: the expression matches nothing in
+// text with a lone surrogate.)
 QString controlReferences(QString text)
 {
     static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-fA-F]{1,8}|[0-9]{1,8});"));
@@ -163,7 +164,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         } else if (n.isProcessingInstruction() && n.nodeName() == QLatin1String("xml")) {
             // Qt's reader keeps the declaration as it stood; its text is the reader's own.
         } else {
-            line += QLatin1Char(' ') + lineEnds(controlReferences(n.nodeValue()));
+            line += QLatin1Char(' ') + lineEnds(controlReferences(validUtf16(n.nodeValue())));
         }
         lines << line;
         for (QDomNode c = n.lastChild(); !c.isNull(); c = c.previousSibling())
