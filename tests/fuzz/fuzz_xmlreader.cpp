@@ -291,7 +291,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             pending += children;
         }
         if (built != count.heard) {
-            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')), qPrintable(built.join('\n')));
+            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')),
+                    qPrintable(built.join('\n')));
             abort();
         }
         return 0;
