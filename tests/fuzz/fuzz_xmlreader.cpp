@@ -64,7 +64,9 @@ Shape shapeOf(const QDomDocument &document)
 }
 
 // Characters a codec could not decode into valid UTF-16 (a surrogate without its partner): Qt's
-// reader keeps them, the layer's UTF-8 has a replacement character for each.
+// reader keeps them, the layer's UTF-8 has a replacement character for each. The same for the
+// noncharacters U+FDD0-U+FDEF, which the layer reads as U+FFFD (it stands in with them for control
+// characters).
 QString validUtf16(QString text)
 {
     for (int i = 0; i < text.size(); ++i) {
@@ -73,7 +75,7 @@ QString validUtf16(QString text)
             ++i;
             continue;
         }
-        if (c.isSurrogate())
+        if (c.isSurrogate() || (c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF))
             text[i] = QChar::ReplacementCharacter;
     }
     return text;
@@ -152,7 +154,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         QString line = QStringLiteral("%1 %2 %3").arg(step.depth).arg(n.nodeType()).arg(validUtf16(n.nodeName()));
         if (n.isElement()) {
             if (namespaces)
-                line += QStringLiteral(" {%1} %2").arg(n.namespaceURI(), n.localName());
+                line += QStringLiteral(" {%1} %2").arg(validUtf16(n.namespaceURI()), validUtf16(n.localName()));
             QStringList attributes;
             const QDomNamedNodeMap map = n.attributes();
             for (int i = 0; i < map.count(); ++i) {
