@@ -64,7 +64,9 @@ Shape shapeOf(const QDomDocument &document)
 }
 
 // Characters a codec could not decode into valid UTF-16 (a surrogate without its partner): Qt's
-// reader keeps them, the layer's UTF-8 has a replacement character for each.
+// reader keeps them, the layer's UTF-8 has a replacement character for each. The same for the
+// noncharacters U+FDD0-U+FDEF, which the layer reads as U+FFFD (it stands in with them for control
+// characters).
 QString validUtf16(QString text)
 {
     for (int i = 0; i < text.size(); ++i) {
@@ -73,7 +75,7 @@ QString validUtf16(QString text)
             ++i;
             continue;
         }
-        if (c.isSurrogate())
+        if (c.isSurrogate() || (c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF))
             text[i] = QChar::ReplacementCharacter;
     }
     return text;
@@ -92,6 +94,29 @@ QString attributeValue(QString text)
     text = lineEnds(text);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+// The reader reads a reference to a control character (other than tab, line feed, carriage
+// return) as that character in comments, CDATA sections and instructions too, where Qt keeps the
+// reference's characters: the same there. (On valid UTF-16: the expression matches nothing in
+// text with a lone surrogate.)
+QString controlReferences(QString text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-fA-F]{1,8}|[0-9]{1,8});"));
+    QRegularExpressionMatch match;
+    int from = 0;
+    while ((match = reference.match(text, from)).hasMatch()) {
+        const QString digits = match.captured(1);
+        bool ok = false;
+        const uint value = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+        if (ok && value >= 0x01 && value <= 0x1F && value != 0x09 && value != 0x0A && value != 0x0D) {
+            text.replace(match.capturedStart(), match.capturedLength(), QChar(ushort(value)));
+            from = match.capturedStart() + 1;
+        } else {
+            from = match.capturedStart() + 1;
+        }
+    }
     return text;
 }
 
@@ -129,7 +154,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         QString line = QStringLiteral("%1 %2 %3").arg(step.depth).arg(n.nodeType()).arg(validUtf16(n.nodeName()));
         if (n.isElement()) {
             if (namespaces)
-                line += QStringLiteral(" {%1} %2").arg(n.namespaceURI(), n.localName());
+                line += QStringLiteral(" {%1} %2").arg(validUtf16(n.namespaceURI()), validUtf16(n.localName()));
             QStringList attributes;
             const QDomNamedNodeMap map = n.attributes();
             for (int i = 0; i < map.count(); ++i) {
@@ -141,7 +166,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         } else if (n.isProcessingInstruction() && n.nodeName() == QLatin1String("xml")) {
             // Qt's reader keeps the declaration as it stood; its text is the reader's own.
         } else {
-            line += QLatin1Char(' ') + lineEnds(n.nodeValue());
+            line += QLatin1Char(' ') + lineEnds(controlReferences(validUtf16(n.nodeValue())));
         }
         lines << line;
         for (QDomNode c = n.lastChild(); !c.isNull(); c = c.previousSibling())
@@ -172,17 +197,42 @@ private:
     bool mNamespaces;
 };
 
-// Counts the levels the handler hears.
+// One tag's attributes, names and values, in an order of their own.
+QString attributesOf(const QXmlAttributes &attributes)
+{
+    QStringList list;
+    for (int i = 0; i < attributes.count(); ++i)
+        list << attributes.qName(i) + QLatin1Char('=') + attributes.value(i);
+    list.sort();
+    return list.join(QLatin1Char('\x01'));
+}
+
+QString attributesOf(const QDomElement &element)
+{
+    QStringList list;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        list << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+    list.sort();
+    return list.join(QLatin1Char('\x01'));
+}
+
+// Counts the levels the handler hears, and keeps the attributes of each tag as heard and as
+// given (a handler may keep them).
 class LevelCount : public QXmlDefaultHandler
 {
 public:
     int open = 0;
     int deepest = 0;
     int widest = 0;
+    QStringList heard;
+    QVector<QXmlAttributes> kept;
     bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
     {
         deepest = std::max(deepest, ++open);
         widest = std::max(widest, attributes.count());
+        heard << attributesOf(attributes);
+        kept << attributes;
         return true;
     }
     bool endElement(const QString &, const QString &, const QString &) override
@@ -221,6 +271,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (result.refused && result.errorString.isEmpty())
             abort();
+        if (!result.ok)
+            return 0;
+        // What the handler kept is what it heard; and it heard the attributes of the DOM read
+        // with the same options, tag by tag.
+        for (int i = 0; i < count.kept.size(); ++i) {
+            if (attributesOf(count.kept.at(i)) != count.heard.at(i))
+                abort();
+        }
+        QDomDocument tree;
+        if (!ZAVXmlReader::readDom(tree, document, options).ok)
+            return 0;
+        QStringList built;
+        QVector<QDomElement> pending{tree.documentElement()};
+        while (!pending.isEmpty()) {
+            const QDomElement element = pending.takeLast();
+            built << attributesOf(element);
+            QVector<QDomElement> children;
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                children.prepend(child);
+            pending += children;
+        }
+        if (built != count.heard) {
+            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')),
+                    qPrintable(built.join('\n')));
+            abort();
+        }
         return 0;
     }
 

@@ -74,10 +74,31 @@ uint controlReference(const uchar *b, int i, int n, int &length)
     return value;
 }
 
+// Past the 8-byte words from b[i] on that hold nothing but printable ASCII other than '&': what
+// a host's reply mostly is. Stops at the word that holds anything else.
+int skipPlainWords(const uchar *b, int i, int n)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, b + i, sizeof w);
+        const quint64 amp = w ^ (ones * '&');
+        // A byte with its high bit set, one below 0x20, one equal to '&'. (The borrow of a byte
+        // found may mark the bytes above it too: the word is looked at byte by byte then.)
+        if ((w | ((w - ones * 0x20) & ~w) | ((amp - ones) & ~amp)) & highs)
+            break;
+    }
+    return i;
+}
+
 // Where the first thing to stand in for lies in UTF-8 bytes; -1 when nothing does.
 int firstToReplace(const uchar *b, int n)
 {
     for (int i = 0; i < n;) {
+        i = skipPlainWords(b, i, n);
+        if (i >= n)
+            break;
         const uchar c = b[i];
         if (c >= 0x20 && c < 0x80) {
             if (c == '&') {

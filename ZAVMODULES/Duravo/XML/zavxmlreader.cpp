@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 // The SAX interfaces are deprecated in Qt 5.15; the screens' handlers are built on them.
 QT_WARNING_PUSH
@@ -279,6 +281,39 @@ struct Name
     QString declaredPrefix;
 };
 
+// The attributes handed to a content handler are one QXmlAttributes per reading, rewritten in
+// place for each start tag: its own clear() and append() free and allocate every attribute of
+// every tag, which costs more than reading the tag. Its list is reached through the one door C++
+// leaves to a private member (an explicit instantiation names it without access checks); the
+// list's own copy-on-write keeps a copy that a handler took intact.
+struct AttributeListTag
+{
+};
+auto attributeListOf(AttributeListTag);
+template <auto Member>
+struct AttributeListAccess
+{
+    friend auto attributeListOf(AttributeListTag) { return Member; }
+};
+template struct AttributeListAccess<&QXmlAttributes::attList>;
+
+void assignShared(QString &to, const QString &from)
+{
+    if (!to.isSharedWith(from))
+        to = from;
+}
+
+// Short attribute values ("1", "true", field names, counts) come again and again, in a reading
+// and from one reply to the next: those of up to eight bytes are made once per thread and shared.
+// Emptied before a reading once it holds kValuesKept of them.
+constexpr int kValuesKept = 4096;
+
+QHash<quint64, QString> &threadValues()
+{
+    thread_local QHash<quint64, QString> values;
+    return values;
+}
+
 class Locator : public QXmlLocator
 {
 public:
@@ -346,8 +381,9 @@ public:
         : mOptions(options)
         , mBounds(options.bounds)
         , mParser(parserPool().take(encoding))
-        , mNames(&threadNames())
         , mLocator(mParser)
+        , mNames(&threadNames())
+        , mValues(&threadValues())
     {
         XML_SetUserData(mParser, this);
         // The salt of the parser's hash tables from Qt's generator, seeded once from the system:
@@ -359,6 +395,8 @@ public:
             mNames = &mOwnNames;
         else if (mNames->size() >= kNamesKept)
             mNames->clear();
+        if (sDepth == 0 && mValues->size() >= kValuesKept)
+            mValues->clear();
         ++sDepth;
         XML_SetElementHandler(mParser, &Run::onStart, &Run::onEnd);
         XML_SetCharacterDataHandler(mParser, &Run::onCharacters);
@@ -510,6 +548,55 @@ private:
         if (prefix == QLatin1String("xml"))
             return kXmlNamespace;
         return QString();
+    }
+
+    // --- attributes -----------------------------------------------------------------------
+    // The value as text; valid until the next call.
+    const QString &attributeValue(const XML_Char *raw)
+    {
+        const size_t length = std::strlen(raw);
+        // A value holds no NUL: its bytes padded with zeros are its key.
+        if (length - 1 < sizeof(quint64) && !mStandIns && mLookUpValues) {
+            quint64 key = 0;
+            std::memcpy(&key, raw, length);
+            auto it = mValues->constFind(key);
+            if (it != mValues->constEnd()) {
+                ++mValuesFound;
+                return it.value();
+            }
+            if (mValues->size() < kValuesKept)
+                return mValues->insert(key, QString::fromUtf8(raw, int(length))).value();
+            // The values kept are full: a document of thousands of distinct short values (the
+            // names of a large display) stops asking once it finds far fewer than it misses.
+            if (++mValuesMissed > mValuesFound + 1024)
+                mLookUpValues = false;
+        }
+        mValue = ZavXmlInternal::readableText(raw, int(length), mStandIns);
+        return mValue;
+    }
+
+    // The index-th attribute handed to the handler for this tag.
+    void setAttribute(int index, const QString &qName, const QString &uri, const QString &local,
+                      const QString &value)
+    {
+        auto &list = mAttributes.*attributeListOf(AttributeListTag());
+        if (index >= list.size()) {
+            mAttributes.append(qName, uri, local, value);
+            return;
+        }
+        auto &attribute = list[index];
+        assignShared(attribute.qname, qName);
+        assignShared(attribute.uri, uri);
+        assignShared(attribute.localname, local);
+        assignShared(attribute.value, value);
+    }
+
+    // The tag has count attributes: those left from a longer tag before go.
+    void endAttributes(int count)
+    {
+        auto &list = mAttributes.*attributeListOf(AttributeListTag());
+        if (list.size() > count)
+            list.erase(list.begin() + count, list.end());
     }
 
     // --- text -----------------------------------------------------------------------------
@@ -773,10 +860,16 @@ private:
             }
             mBindings.append({attribute.declaredPrefix, uri});
         }
-        const Name &element = *name(rawName);
+        const Name *elementName = name(rawName);
         Open open;
-        open.qName = element.qName;
-        open.local = element.local;
+        if (mScratch.isEmpty() || !(std::greater_equal<const Name *>()(elementName, mScratch.constBegin())
+                                    && std::less<const Name *>()(elementName, mScratch.constEnd()))) {
+            open.name = elementName;
+        } else {
+            // A name made for this tag alone: the end tag needs it after the next start tag.
+            open.own = *elementName;
+        }
+        const Name &element = open.element();
         open.scopeFrom = scopeFrom;
         open.declares = declares;
         const bool ns = mOptions.namespaceProcessing;
@@ -789,7 +882,7 @@ private:
                                   : mDocument.createElement(element.qName);
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
-                const QString value = ZavXmlInternal::readableText(atts[2 * i + 1], -1, mStandIns);
+                const QString &value = attributeValue(atts[2 * i + 1]);
                 if (!ns) {
                     node.setAttribute(attribute.qName, value);
                 } else if (!attribute.declaration) {
@@ -800,47 +893,50 @@ private:
             mNodes.last().appendChild(node);
             mNodes.append(node);
         } else if (mHandler) {
-            mAttributes.clear();
+            int reported = 0;
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
-                const QString value = ZavXmlInternal::readableText(atts[2 * i + 1], -1, mStandIns);
+                const QString &value = attributeValue(atts[2 * i + 1]);
                 if (!ns) {
-                    mAttributes.append(attribute.qName, QString(), QString(), value);
+                    setAttribute(reported++, attribute.qName, QString(), QString(), value);
                 } else if (attribute.declaration) {
                     if (!mHandler->startPrefixMapping(attribute.declaredPrefix, value)) {
                         handlerStopped();
                         return;
                     }
                 } else {
-                    mAttributes.append(attribute.qName,
-                                       attribute.prefix.isEmpty() ? QString() : namespaceOf(attribute.prefix),
-                                       attribute.local, value);
+                    setAttribute(reported++, attribute.qName,
+                                 attribute.prefix.isEmpty() ? QString() : namespaceOf(attribute.prefix),
+                                 attribute.local, value);
                 }
             }
+            endAttributes(reported);
             const bool accepted = ns ? mHandler->startElement(open.uri, element.local, element.qName, mAttributes)
                                      : mHandler->startElement(QString(), QString(), element.qName, mAttributes);
             if (!accepted) {
-                mOpen.append(open);
+                mOpen.push_back(std::move(open));
                 handlerStopped();
                 return;
             }
         }
-        mOpen.append(open);
+        mOpen.push_back(std::move(open));
     }
 
     void endElement()
     {
         flushText();
-        if (stopped() || mOpen.isEmpty())
+        if (stopped() || mOpen.empty())
             return;
-        const Open open = mOpen.takeLast();
+        const Open open = std::move(mOpen.back());
+        mOpen.pop_back();
         --mDepth;
         if (mDom) {
             mNodes.removeLast();
         } else if (mHandler) {
             const bool ns = mOptions.namespaceProcessing;
-            const bool accepted = ns ? mHandler->endElement(open.uri, open.local, open.qName)
-                                     : mHandler->endElement(QString(), QString(), open.qName);
+            const Name &element = open.element();
+            const bool accepted = ns ? mHandler->endElement(open.uri, element.local, element.qName)
+                                     : mHandler->endElement(QString(), QString(), element.qName);
             if (!accepted) {
                 handlerStopped();
                 return;
@@ -968,8 +1064,10 @@ private:
     };
     struct Open
     {
-        QString qName;
-        QString local;
+        // The element's name: one kept for the reading, or its own copy.
+        const Name *name = nullptr;
+        Name own;
+        const Name &element() const { return name ? *name : own; }
         QString uri;
         int scopeFrom = 0;
         bool declares = false;
@@ -1000,12 +1098,17 @@ private:
     qint64 mStopColumn = 0;
 
     QHash<QByteArray, Name> *mNames;
+    QHash<quint64, QString> *mValues;
+    QString mValue;
+    bool mLookUpValues = true;
+    qint64 mValuesFound = 0;
+    qint64 mValuesMissed = 0;
     QHash<QByteArray, Name> mOwnNames;
     QVector<Name> mScratch;
     QVector<const Name *> mTagAttributes;
     QHash<const void *, const Name *> mAttributeNames;
     QVector<Binding> mBindings;
-    QVector<Open> mOpen;
+    std::vector<Open> mOpen;
     int mDepth = 0;
     QXmlAttributes mAttributes;
 

@@ -51,6 +51,9 @@ class tst_ZAVXmlReadable : public QObject
 private slots:
     void readAsQtsDomReadThem_data();
     void readAsQtsDomReadThem();
+    void wherever8ByteStepsFall_data();
+    void wherever8ByteStepsFall();
+    void referencesInCommentsSectionsAndInstructions();
     void standInsInTheDocumentAreNotTakenForControls();
     void plainDocumentsAreLeftAsTheyAre();
 };
@@ -109,6 +112,66 @@ void tst_ZAVXmlReadable::readAsQtsDomReadThem()
         QCOMPARE(textOf(qt), text);
         QCOMPARE(qt.documentElement().attribute(QStringLiteral("v")), value);
     }
+}
+
+void tst_ZAVXmlReadable::wherever8ByteStepsFall_data()
+{
+    // Plain ASCII is passed over eight bytes at a time: what needs a look is found at any offset
+    // within those steps, after a run of them, and in the last bytes that make no full step.
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QString>("read");
+    const struct
+    {
+        const char *name;
+        QByteArray piece;
+        QString read;
+    } pieces[] = {
+        {"group separator", QByteArray("\x1d"), QStringLiteral("\x1d")},
+        {"reference to a control character", QByteArray("&#29;"), QStringLiteral("\x1d")},
+        {"Latin-1 byte", QByteArray("\xfc"), QStringLiteral("\ufffd")},
+        {"noncharacter", QByteArray("\xef\xb7\x91"), QStringLiteral("\ufffd")},
+    };
+    for (const auto &piece : pieces) {
+        for (int at : {0, 1, 5, 7, 8, 9, 15, 16, 17, 23, 40}) {
+            QTest::addRow("%s after %d bytes", piece.name, at) << QByteArray(at, 'x') + piece.piece
+                                                               << QString(at, QLatin1Char('x')) + piece.read;
+        }
+    }
+}
+
+void tst_ZAVXmlReadable::wherever8ByteStepsFall()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(QString, read);
+    for (int after : {0, 3, 8, 21}) {
+        // "<r v=\"" is five bytes: the value's piece falls elsewhere in the steps than the text's.
+        const QByteArray document = "<r v=\"" + piece + "\">" + piece + QByteArray(after, 'y') + "</r>";
+        const QString text = read + QString(after, QLatin1Char('y'));
+        QDomDocument dom;
+        const ZAVXmlReader::Result result = ZAVXmlReader::readDom(dom, document);
+        QVERIFY2(result.ok, qPrintable(result.errorString));
+        QCOMPARE(textOf(dom), text);
+        QCOMPARE(dom.documentElement().attribute(QStringLiteral("v")), read);
+        Collector collector;
+        QVERIFY(ZAVXmlReader::read(&collector, document).ok);
+        QCOMPARE(collector.text, text);
+        QCOMPARE(collector.values, QStringList{read});
+    }
+}
+
+void tst_ZAVXmlReadable::referencesInCommentsSectionsAndInstructions()
+{
+    // Kept as it is: the reference to a control character is read as the character there too
+    // (Qt's DOM kept its five characters). The differential fuzz target found it in a comment
+    // of a UTF-7 document.
+    const QByteArray document = "<r><!--a&#30;b--><![CDATA[c&#x1e;d]]><?p e&#30;f?></r>";
+    QDomDocument dom;
+    QVERIFY(ZAVXmlReader::readDom(dom, document).ok);
+    const QDomNodeList nodes = dom.documentElement().childNodes();
+    QCOMPARE(nodes.count(), 3);
+    QCOMPARE(nodes.at(0).nodeValue(), QStringLiteral("a\x1e" "b"));
+    QCOMPARE(nodes.at(1).nodeValue(), QStringLiteral("c\x1e" "d"));
+    QCOMPARE(nodes.at(2).nodeValue(), QStringLiteral("e\x1e" "f"));
 }
 
 void tst_ZAVXmlReadable::standInsInTheDocumentAreNotTakenForControls()

@@ -221,6 +221,7 @@ private slots:
     void sameEventsAsQtsSimpleReader();
     void encodings_data();
     void encodings();
+    void attributesKeptByAHandlerStayAsTheyWere();
     void prefixMappings();
     void brokenSurrogatesBecomeReplacementCharacters();
     void refusedInTime_data();
@@ -315,6 +316,59 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
     QTest::newRow("namespaces off: declarations are attributes") << names << false;
     QTest::newRow("an undeclared prefix has no namespace") << QByteArray("<q:r q:a=\"1\"/>") << true;
     QTest::newRow("white space between elements is reported") << QByteArray("<r>\n <a/> \n</r>") << true;
+    // One tag after another with more, fewer, none and other attributes; values of every length
+    // around eight bytes, empty, and with characters of two and three bytes, read twice.
+    const QByteArray shapes = QStringLiteral(
+        "<r a=\"1\" b=\"22\" c=\"\u00e4\"><s/><t x=\"\" y=\"12345678\" z=\"123456789\"/>"
+        "<u xmlns:p=\"urn:p\" p:a=\"1\" a=\"Gr\u00f6\u00df\"/><t x=\"\" y=\"1234567\"/><t y=\"12345678\"/>"
+        "<v xmlns:p=\"urn:q\" p:q=\"\u00e4\u20ac\" w=\"\u20ac\u20ac\u20ac\"/><t x=\"\" y=\"12345678\" "
+        "z=\"123456789\"/><s/><v xmlns:p=\"urn:q\" p:q=\"\u00e4\u20ac\" w=\"\u20ac\u20ac\u20ac\"/></r>").toUtf8();
+    QTest::newRow("attributes of one tag after another") << shapes << true;
+    // More distinct short values than the reader keeps, then the first of them again.
+    QByteArray many = "<r>";
+    for (int i = 0; i < 6000; ++i)
+        many += "<v a=\"" + QByteArray::number(i, 36) + "\" b=\"" + QByteArray::number(i) + "\"/>";
+    for (int i = 0; i < 50; ++i)
+        many += "<v a=\"" + QByteArray::number(i, 36) + "\" b=\"" + QByteArray::number(i) + "\"/>";
+    QTest::newRow("thousands of distinct short values") << many + "</r>" << false;
+    QTest::newRow("attributes of one tag after another, no namespaces") << shapes << false;
+}
+
+void TestZavXmlReader::attributesKeptByAHandlerStayAsTheyWere()
+{
+    // A handler may keep the attributes it was given (the object parser hands them on); later
+    // tags do not change what it kept.
+    class Keeper : public QXmlDefaultHandler
+    {
+    public:
+        static QString describe(const QXmlAttributes &attributes)
+        {
+            QString text;
+            for (int i = 0; i < attributes.count(); ++i)
+                text += QStringLiteral("[{%1} %2 %3 = \"%4\"]")
+                            .arg(attributes.uri(i), attributes.localName(i), attributes.qName(i), attributes.value(i));
+            return text;
+        }
+        bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
+        {
+            heard.append(describe(attributes));
+            kept.append(attributes);
+            return true;
+        }
+        QStringList heard;
+        QVector<QXmlAttributes> kept;
+    };
+    const QByteArray bytes = "<r a=\"1\" b=\"2\"><s a=\"3\" b=\"4\" c=\"5\"/><s a=\"6\"/><s/>"
+                             "<s xmlns:p=\"urn:p\" p:a=\"7\" b=\"8\"/><s a=\"9\" b=\"10\"/></r>";
+    for (bool namespaceProcessing : {true, false}) {
+        Keeper keeper;
+        QVERIFY(ZAVXmlReader::read(&keeper, bytes, ZAVXmlReader::saxOptions(namespaceProcessing)).ok);
+        QStringList keptNow;
+        for (const QXmlAttributes &attributes : qAsConst(keeper.kept))
+            keptNow << Keeper::describe(attributes);
+        QCOMPARE(keptNow, keeper.heard);
+        QCOMPARE(keeper.heard.at(2), QStringLiteral("[{} %1 a = \"6\"]").arg(namespaceProcessing ? "a" : ""));
+    }
 }
 
 void TestZavXmlReader::sameEventsAsQtsSimpleReader()
