@@ -97,29 +97,6 @@ QString attributeValue(QString text)
     return text;
 }
 
-// The reader reads a reference to a control character (other than tab, line feed, carriage
-// return) as that character in comments, CDATA sections and instructions too, where Qt keeps the
-// reference's characters: the same there. (On valid UTF-16: the expression matches nothing in
-// text with a lone surrogate.)
-QString controlReferences(QString text)
-{
-    static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-fA-F]{1,8}|[0-9]{1,8});"));
-    QRegularExpressionMatch match;
-    int from = 0;
-    while ((match = reference.match(text, from)).hasMatch()) {
-        const QString digits = match.captured(1);
-        bool ok = false;
-        const uint value = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
-        if (ok && value >= 0x01 && value <= 0x1F && value != 0x09 && value != 0x0A && value != 0x0D) {
-            text.replace(match.capturedStart(), match.capturedLength(), QChar(ushort(value)));
-            from = match.capturedStart() + 1;
-        } else {
-            from = match.capturedStart() + 1;
-        }
-    }
-    return text;
-}
-
 // The tree as lines, without recursion; adjacent text joined, empty text left out.
 QStringList describe(const QDomDocument &document, bool namespaces)
 {
@@ -166,7 +143,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         } else if (n.isProcessingInstruction() && n.nodeName() == QLatin1String("xml")) {
             // Qt's reader keeps the declaration as it stood; its text is the reader's own.
         } else {
-            line += QLatin1Char(' ') + lineEnds(controlReferences(validUtf16(n.nodeValue())));
+            line += QLatin1Char(' ') + lineEnds(validUtf16(n.nodeValue()));
         }
         lines << line;
         for (QDomNode c = n.lastChild(); !c.isNull(); c = c.previousSibling())

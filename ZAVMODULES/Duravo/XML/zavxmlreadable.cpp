@@ -183,14 +183,47 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
         encoding = "UTF-8";
         return false;
     }
+    // Inside a comment, a CDATA section or a processing instruction a reference is no reference,
+    // only characters: it stays as it is there (raw control characters still stand in). Whether a
+    // reference lies in such a stretch depends on everything before it, so the document is gone
+    // through from its start.
+    from = 0;
     QByteArray out;
     out.reserve(n + 16);
-    out.append(utf8.constData(), from);
+    const char *literalEnd = nullptr; // the end of the comment, section or instruction we are in
+    int literalEndLength = 0;
+    auto startsWith = [&](int i, const char *text, int length) {
+        return i + length <= n && std::memcmp(b + i, text, size_t(length)) == 0;
+    };
     for (int i = from; i < n;) {
         const uchar c = b[i];
         if (c < 0x80) {
             int length = 0;
-            if (c == '&') {
+            if (literalEnd) {
+                if (startsWith(i, literalEnd, literalEndLength)) {
+                    out.append(literalEnd, literalEndLength);
+                    i += literalEndLength;
+                    literalEnd = nullptr;
+                    continue;
+                }
+            } else if (c == '<') {
+                static const struct { const char *start; int startLength; const char *end; int endLength; } literals[] = {
+                    {"<!--", 4, "-->", 3}, {"<![CDATA[", 9, "]]>", 3}, {"<?", 2, "?>", 2}};
+                bool opened = false;
+                for (const auto &literal : literals) {
+                    if (startsWith(i, literal.start, literal.startLength)) {
+                        out.append(literal.start, literal.startLength);
+                        i += literal.startLength;
+                        literalEnd = literal.end;
+                        literalEndLength = literal.endLength;
+                        opened = true;
+                        break;
+                    }
+                }
+                if (opened)
+                    continue;
+            }
+            if (c == '&' && !literalEnd) {
                 if (const uint value = controlReference(b, i, n, length)) {
                     appendUtf8(out, kStandInBase + value);
                     i += length;

@@ -53,6 +53,7 @@ private slots:
     void readAsQtsDomReadThem();
     void wherever8ByteStepsFall_data();
     void wherever8ByteStepsFall();
+    void referencesInCommentsSectionsAndInstructions_data();
     void referencesInCommentsSectionsAndInstructions();
     void standInsInTheDocumentAreNotTakenForControls();
     void plainDocumentsAreLeftAsTheyAre();
@@ -159,19 +160,36 @@ void tst_ZAVXmlReadable::wherever8ByteStepsFall()
     }
 }
 
+void tst_ZAVXmlReadable::referencesInCommentsSectionsAndInstructions_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("values");
+    // In a comment, a CDATA section or an instruction a reference is only characters (as Qt's DOM
+    // reads it); raw control characters there still read as themselves, and a reference in the
+    // text around them is still a reference.
+    QTest::newRow("each alone") << QByteArray("<r><!--a&#30;b--><![CDATA[c&#x1e;d]]><?p e&#30;f?></r>")
+                                << QStringList{"a&#30;b", "c&#x1e;d", "e&#30;f"};
+    QTest::newRow("a raw control character before, a reference after")
+        << QByteArray("<r><![CDATA[\x1d c&#30;]]>&#30;<!-- &#x1d; --></r>")
+        << QStringList{"\x1d c&#30;", "\x1e", " &#x1d; "};
+    QTest::newRow("the end's look-alikes inside") << QByteArray("<r><![CDATA[]] ]>&#30;]]><?p ? >&#30;?>&#30;</r>")
+                                                  << QStringList{"]] ]>&#30;", "? >&#30;", "\x1e"};
+    QTest::newRow("in a comment of the prolog") << QByteArray("<?xml version=\"1.0\"?><!--&#30;--><r>&#30;</r>")
+                                                << QStringList{"\x1e"};
+}
+
 void tst_ZAVXmlReadable::referencesInCommentsSectionsAndInstructions()
 {
-    // Kept as it is: the reference to a control character is read as the character there too
-    // (Qt's DOM kept its five characters). The differential fuzz target found it in a comment
-    // of a UTF-7 document.
-    const QByteArray document = "<r><!--a&#30;b--><![CDATA[c&#x1e;d]]><?p e&#30;f?></r>";
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, values);
     QDomDocument dom;
-    QVERIFY(ZAVXmlReader::readDom(dom, document).ok);
+    const ZAVXmlReader::Result result = ZAVXmlReader::readDom(dom, document);
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QStringList read;
     const QDomNodeList nodes = dom.documentElement().childNodes();
-    QCOMPARE(nodes.count(), 3);
-    QCOMPARE(nodes.at(0).nodeValue(), QStringLiteral("a\x1e" "b"));
-    QCOMPARE(nodes.at(1).nodeValue(), QStringLiteral("c\x1e" "d"));
-    QCOMPARE(nodes.at(2).nodeValue(), QStringLiteral("e\x1e" "f"));
+    for (int i = 0; i < nodes.count(); ++i)
+        read << nodes.at(i).nodeValue();
+    QCOMPARE(read, values);
 }
 
 void tst_ZAVXmlReadable::standInsInTheDocumentAreNotTakenForControls()
