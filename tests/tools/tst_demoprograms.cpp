@@ -118,6 +118,18 @@ private:
     const QStringList mBefore;
 };
 
+// The formatting workers a print manager in this process has running.
+QList<qint64> workersOf(qint64 pid)
+{
+    QList<qint64> workers;
+    for (qint64 child : ZavTest::processChildren(pid)) {
+        const QStringList command = ZavTest::processCommandLine(child);
+        if (!command.isEmpty() && QFileInfo(command.first()).fileName() == QLatin1String("Setterly"))
+            workers << child;
+    }
+    return workers;
+}
+
 QVector<char *> argvOf(QByteArrayList &arguments)
 {
     QVector<char *> argv;
@@ -975,6 +987,14 @@ void tst_DemoPrograms::printManager()
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
     ModalHandler modals([](QDialog *) { return false; });
+    // The print manager is ended as its loader ends it, whatever the test found: it ends its
+    // workers, and none is left to lose its connection when this process ends.
+    auto endPrintManager = qScopeGuard([&loader] {
+        const QPointer<ZAVInstanceInterface> instance = loader.getInstances().value(0);
+        if (instance)
+            instance->shutdown(ZAVInstanceInterface::Immediate);
+        QTRY_VERIFY_WITH_TIMEOUT(workersOf(QCoreApplication::applicationPid()).isEmpty(), 60000);
+    });
     QVERIFY(loader.start());
     const QString pdf = demo.filePath(QStringLiteral("PRINTED/delivery-note.pdf"));
     const QString raw = demo.filePath(QStringLiteral("PRINTED/shipping-label.txt"));

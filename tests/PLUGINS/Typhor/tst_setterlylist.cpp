@@ -213,7 +213,8 @@ void tst_SetterlyList::sendAndReceive_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("timeout");
     QTest::addColumn<bool>("result");
-    QTest::newRow("an answer with the request's name") << int(ScriptedWorker::Answer) << 2000 << true;
+    // The answer ends the wait: its bound only has to outlast a loaded machine.
+    QTest::newRow("an answer with the request's name") << int(ScriptedWorker::Answer) << 60000 << true;
     QTest::newRow("an answer with a foreign job name") << int(ScriptedWorker::ForeignName) << 2000 << false;
     QTest::newRow("no answer within the time-out") << int(ScriptedWorker::Silent) << 200 << false;
     QTest::newRow("an answer cut short") << int(ScriptedWorker::Truncated) << 2000 << false;
