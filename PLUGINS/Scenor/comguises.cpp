@@ -51,6 +51,7 @@
 #include <QTime>
 #include <QToolBar>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -59,6 +60,7 @@
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QXmlContentHandler>
 
@@ -68,6 +70,43 @@ QT_WARNING_DISABLE_DEPRECATED
 #define SESSIONLOG(level) ZAVLOG(level, d->sessionId)
 
 namespace {
+
+// What a user types while the logon dialog waits for the host belongs to the first screen: a user
+// types the logon and the first screen's input in one go. The dialog takes no input then (its
+// fields are disabled), so its keys go to the session's keyboard buffer, which keeps them until a
+// field of the first screen has the focus. Escape still reaches the dialog and cancels the logon;
+// a shortcut takes its key before the key reaches the dialog, as everywhere.
+class LogonTypeAhead : public QObject
+{
+public:
+    LogonTypeAhead(ZAVKeyboardBuffer *buffer, QObject *parent) : QObject(parent), mBuffer(buffer) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !mBuffer || !mBuffer->isEnabled())
+            return false;
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (type == QEvent::KeyPress) {
+            if (key == Qt::Key_Escape)
+                return false;
+            mPressed.insert(key);
+        } else {
+            // Only the release of a press the buffer kept.
+            if (!mPressed.contains(key))
+                return false;
+            if (!keyEvent->isAutoRepeat())
+                mPressed.remove(key);
+        }
+        return mBuffer->eventFilter(watched, event);
+    }
+
+private:
+    QPointer<ZAVKeyboardBuffer> mBuffer;
+    QSet<int> mPressed;
+};
 
 const char kHeaderApplication[] = "KRTUI";
 const char kHeaderLogin[] = "VK";
@@ -194,6 +233,37 @@ public:
     }
     QString userName() const { return parameters.value(QStringLiteral("UserName")).toString(); }
     QString password() const { return parameters.value(QStringLiteral("Password")).toString(); }
+
+    // Keys typed while the logon dialog shows its progress (see LogonTypeAhead). The buffer
+    // replays nothing meanwhile: the dialog's focus widget, if any, is no field for them.
+    QPointer<LogonTypeAhead> logonTypeAhead;
+    bool processingBeforeLogon = true;
+    void keepLogonTypeAhead()
+    {
+        if (!logonDialog || !keyboardBuffer || logonTypeAhead)
+            return;
+        logonTypeAhead = new LogonTypeAhead(keyboardBuffer, logonDialog);
+        logonDialog->installEventFilter(logonTypeAhead);
+        for (QWidget *widget : logonDialog->findChildren<QWidget *>())
+            widget->installEventFilter(logonTypeAhead);
+        processingBeforeLogon = keyboardBuffer->isProcessingEnabled();
+        keyboardBuffer->slotDisableKeyboardBufferProcess(true);
+    }
+    // forScreen: the logon went through and the kept keys go to the first screen; otherwise the
+    // dialog asks again and they go.
+    void endLogonTypeAhead(bool forScreen)
+    {
+        if (!logonTypeAhead)
+            return;
+        delete logonTypeAhead;
+        if (!keyboardBuffer)
+            return;
+        if (!forScreen)
+            keyboardBuffer->clearKeyBoardBuffer();
+        if (processingBeforeLogon)
+            keyboardBuffer->slotEnableKeyboardBufferProcess(true);
+    }
+
     static QString defaultLanguage()
     {
         return QLocale::system().language() == QLocale::German ? QStringLiteral("DEU") : QStringLiteral("ENU");
@@ -894,10 +964,12 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
     if (!g_lastLogonUserName.isEmpty() && !g_lastLogonPassword.isEmpty() && message.isEmpty()) {
         d->parameters.insert(QStringLiteral("UserName"), g_lastLogonUserName);
         d->parameters.insert(QStringLiteral("Password"), g_lastLogonPassword);
+        d->endLogonTypeAhead(true);
         d->logonDialog->stopLogonProgress(true);
         return true;
     }
 
+    d->endLogonTypeAhead(false);
     d->logonDialog->stopLogonProgress(false);
     d->logonDialog->setLabelProfileName(globalValue(QStringLiteral("Version"), QString()).toString() + QLatin1Char('@')
                                         + globalValue(QStringLiteral("Profilname"), QString()).toString());
@@ -952,6 +1024,7 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
     d->objectParser->setSessionID(sessionId);
     d->channel->setSessionID(sessionId);
     d->logonDialog->startLogonProgress();
+    d->keepLogonTypeAhead();
     connect(d->logonDialog, &QDialog::rejected, this, &COMGUISES::slotTerminateSession);
     return true;
 }
@@ -1321,6 +1394,7 @@ void COMGUISES::parseXmlInputSource()
             disconnect(d->logonDialog, &QDialog::rejected, nullptr, nullptr);
             d->logonDialog->stopLogonProgress(true);
         }
+        d->endLogonTypeAhead(true);
         d->channel->setKeepAliveEnabled(true);
     }
 }

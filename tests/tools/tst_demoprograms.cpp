@@ -70,6 +70,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -896,20 +897,47 @@ void tst_DemoPrograms::sessionTypeAhead()
     QCOMPARE(functionCalls - callsBeforeF3, 1);
 }
 
-// The first keys typed once the main menu shows after the logon reach the screen: "2" and Enter
-// open the stock list, whether the user logged on in the session's logon dialog (as an installed
-// package does) or the start centre handed the logon over.
+// The first keys typed after the logon reach the first screens: "2" and Enter open the stock
+// list, whether the user logged on in the session's logon dialog (as an installed package does)
+// or the start centre handed the logon over, and whether they are typed once the main menu shows
+// or already while the logon dialog waits for the host (typed ahead in one go with the logon).
+// Escape typed while the logon dialog waits still cancels the logon and ends the session.
+namespace {
+enum FirstKeys { AfterTheMenu, WhileTheLogonRuns, EscapeWhileTheLogonRuns };
+
+// Where the typed keys go: each key press from the keyboard (the test's own, not a replay) by
+// its receiver.
+class KeyPressSpy : public QObject
+{
+public:
+    KeyPressSpy() { qApp->installEventFilter(this); }
+    QStringList receivers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && event->spontaneous())
+            receivers << QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char('/') + watched->objectName();
+        return false;
+    }
+};
+}
+
 void tst_DemoPrograms::sessionFirstKey_data()
 {
     QTest::addColumn<bool>("logonDialog");
+    QTest::addColumn<int>("keys");
     // One process each, as the installation starts the session.
-    QTest::newRow("logonDialog") << true;
-    QTest::newRow("logonFromStartCentre") << false;
+    QTest::newRow("logonDialog") << true << int(AfterTheMenu);
+    QTest::newRow("logonFromStartCentre") << false << int(AfterTheMenu);
+    QTest::newRow("logonProgress") << true << int(WhileTheLogonRuns);
+    QTest::newRow("logonProgressEscape") << true << int(EscapeWhileTheLogonRuns);
 }
 
 void tst_DemoPrograms::sessionFirstKey()
 {
     QFETCH(bool, logonDialog);
+    QFETCH(int, keys);
     Installation demo;
     QString error;
     QVERIFY2(demo.setUp(&error), qPrintable(error));
@@ -920,6 +948,18 @@ void tst_DemoPrograms::sessionFirstKey()
         qputenv("ZAV_USERNAME", "demo");
         qputenv("ZAV_PASSWORD", "demo");
     }
+    // The host holds its answer to the login until the test has typed what it types meanwhile.
+    auto answerLogin = std::make_shared<QSemaphore>();
+    auto loginWaits = std::make_shared<std::atomic<bool>>(false);
+    if (keys != AfterTheMenu) {
+        demo.services()->sessionHost()->setLoginGate([answerLogin, loginWaits](const ZavHostSim::LoginRecord &) {
+            *loginWaits = true;
+            answerLogin->tryAcquire(1, 120000);
+        });
+    }
+    // However the test ends, the host answers (and can stop).
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> releaseHost(answerLogin.get(),
+                                                                           [](QSemaphore *s) { s->release(); });
     // A key as the user types it: into the widget that has the focus, or the active window.
     auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget *target = QApplication::focusWidget();
@@ -930,6 +970,7 @@ void tst_DemoPrograms::sessionFirstKey()
     };
     // The logon dialog, filled in as a user does: the name, Tab, the password, Enter.
     bool loggedOn = false;
+    QPointer<QDialog> logon;
     ModalHandler modals([&](QDialog *dialog) {
         if (!dialog->inherits("LogonDialog"))
             return false;
@@ -937,26 +978,74 @@ void tst_DemoPrograms::sessionFirstKey()
             || !dialog->isAncestorOf(QApplication::focusWidget()))
             return true;
         loggedOn = true;
+        logon = dialog;
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
         type(Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
         type(Qt::Key_Return);
         return true;
     });
+    // Typed ahead: while the logon dialog shows its progress (the host has the login and holds
+    // its answer), in whichever event loop runs then.
+    bool typedAhead = false;
+    QString focusAtStart;
+    QStringList keysWentTo;
+    bool windowBeforeAnswer = false;
+    QTimer ahead;
+    ahead.setInterval(20);
+    connect(&ahead, &QTimer::timeout, this, [&] {
+        if (typedAhead || !*loginWaits || !logon || !logon->isVisible())
+            return;
+        auto *progress = logon->findChild<QWidget *>(QStringLiteral("progressBar"));
+        if (!progress || !progress->isVisible())
+            return;
+        typedAhead = true;
+        windowBeforeAnswer = sessionWindow();
+        // The keys reach the dialog's window, as the window system delivers them to it: its
+        // focus widget, else the window itself (a window manager may have activated it or not).
+        QWidget *focus = logon->focusWidget();
+        focusAtStart = focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') + focus->objectName()
+                             : QStringLiteral("no widget");
+        KeyPressSpy spy;
+        for (Qt::Key key : keys == EscapeWhileTheLogonRuns ? QList<Qt::Key>{Qt::Key_Escape}
+                                                             : QList<Qt::Key>{Qt::Key_2, Qt::Key_Return}) {
+            if (logon)
+                QTest::keyClick(logon->focusWidget() ? logon->focusWidget() : logon.data(), key);
+        }
+        keysWentTo = spy.receivers;
+        answerLogin->release();
+    });
+    if (keys != AfterTheMenu)
+        ahead.start();
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
     QVector<char *> argv = argvOf(arguments);
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
-    QVERIFY(loader.start());
-    // The main menu shows in the active window: the user types at once.
-    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) && sessionWindow()
-                                 && QApplication::activeWindow() == sessionWindow(),
-                             20000);
-    QCOMPARE(loggedOn, logonDialog);
-    const QString focusAtStart = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                             : QStringLiteral("no widget");
-    type(Qt::Key_2);
-    type(Qt::Key_Return);
+    const bool started = loader.start();
+    if (keys == EscapeWhileTheLogonRuns) {
+        // The logon is cancelled: the session ends without a window.
+        QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
+        QVERIFY(!logon || !logon->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(loader.getInstances().isEmpty(), 20000);
+        QVERIFY(!sessionWindow());
+        return;
+    }
+    QVERIFY(started);
+    if (keys == AfterTheMenu) {
+        // The main menu shows in the active window: the user types at once.
+        QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) && sessionWindow()
+                                     && QApplication::activeWindow() == sessionWindow(),
+                                 20000);
+        QCOMPARE(loggedOn, logonDialog);
+        focusAtStart = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                   : QStringLiteral("no widget");
+        type(Qt::Key_2);
+        type(Qt::Key_Return);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
+        QVERIFY(!windowBeforeAnswer);
+        focusAtStart += QStringLiteral(", the keys went to ") + keysWentTo.join(QStringLiteral(", "));
+    }
     QElapsedTimer timer;
     timer.start();
     while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 20000)

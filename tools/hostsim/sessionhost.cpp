@@ -118,6 +118,7 @@ struct SessionHost::Shared
     int nextLoginAnswer = 0;
     std::function<SessionReply(const LoginRecord &)> loginResponder;
     std::function<SessionReply(const SessionTelegram &)> telegramResponder;
+    std::function<void(const LoginRecord &)> loginGate;
     SessionHost *owner = nullptr;
     QHash<QString, bool> superUsers; // upper-case user name -> profile says super user
     QList<StoredDynDisplay> dynDisplays;
@@ -237,6 +238,13 @@ SessionHost::SessionHost(QObject *parent)
             return false;
         if (telegram.initial && telegram.header.startsWith("KRTUI")) {
             const LoginRecord record = LoginRecord::parse(telegram.header, telegram.payload);
+            std::function<void(const LoginRecord &)> gate;
+            {
+                QMutexLocker locker(&shared->mutex);
+                gate = shared->loginGate;
+            }
+            if (gate)
+                gate(record);
             SessionReply answer = SessionReply::display();
             {
                 QMutexLocker locker(&shared->mutex);
@@ -336,6 +344,12 @@ void SessionHost::setLoginResponder(std::function<SessionReply(const LoginRecord
 {
     QMutexLocker locker(&mShared->mutex);
     mShared->loginResponder = std::move(responder);
+}
+
+void SessionHost::setLoginGate(std::function<void(const LoginRecord &)> gate)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->loginGate = std::move(gate);
 }
 
 void SessionHost::setTelegramResponder(std::function<SessionReply(const SessionTelegram &)> responder)

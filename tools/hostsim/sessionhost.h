@@ -100,6 +100,9 @@ public:
     void setLoginAnswers(const QList<SessionReply> &answers);
     void setLoginResponder(std::function<SessionReply(const LoginRecord &)> responder);
     void setTelegramResponder(std::function<SessionReply(const SessionTelegram &)> responder);
+    // Runs in the host's thread when a login comes, before it is answered: a test holds the
+    // answer back until it has done what it wants to do while the session waits.
+    void setLoginGate(std::function<void(const LoginRecord &)> gate);
 
     QList<LoginRecord> logins() const;
     int loginCount() const;
