@@ -50,12 +50,13 @@ struct World
     COMGUISES *session = nullptr;
 };
 
+World *theWorld = nullptr;
+
 World *world()
 {
-    static World *w = nullptr;
-    if (w)
-        return w;
-    w = new World;
+    if (theWorld)
+        return theWorld;
+    World *w = theWorld = new World;
     w->host.start(0, true);
     w->host.setTelegramResponder([](const SessionTelegram &t) {
         // Return data are answered with "no new data", which ends the transmission.
@@ -193,5 +194,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The session and its host stay as they are until the process ends; only the folder of their
+    // files goes, which would otherwise stay behind after every run.
+    if (theWorld)
+        theWorld->dir.remove();
     return 0;
 }
