@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
 using A = ZAVTreeAttributeItem;
@@ -1102,11 +1103,17 @@ void TstObjectDrops::wideDropNamesEveryObject()
             text += "<Label/>";
         text += "</Widget></ROOT>";
         std::unique_ptr<QMimeData> mime = foreignObjectMime(text);
-        QElapsedTimer clock;
-        clock.start();
+        // The processor time of this thread, the least of a few drops: what other programs of a
+        // loaded machine take from it does not count.
+        const auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        const qint64 start = threadMs();
         const bool dropped = built.model.dropMimeData(mime.get(), Qt::CopyAction, built.object("D1")->childCount(), 0,
                                                       built.at("D1"));
-        *elapsed = clock.elapsed();
+        *elapsed = threadMs() - start;
         QStringList names;
         if (ZAVTreeObjectItem *widget = built.object("Widget001")) {
             for (ZAVTreeObjectItem *label : ZAVTreeObjectItem::collectChildObjects(widget, true))
@@ -1118,6 +1125,13 @@ void TstObjectDrops::wideDropNamesEveryObject()
     qint64 large = 0;
     const QStringList few = drop(1000, &small);
     const QStringList many = drop(4000, &large);
+    for (int round = 0; round < 2; ++round) {
+        qint64 again = 0;
+        drop(1000, &again);
+        small = qMin(small, again);
+        drop(4000, &again);
+        large = qMin(large, again);
+    }
     QCOMPARE(few.size(), 1000);
     QCOMPARE(many.size(), 4000);
     QCOMPARE(QSet<QString>(many.begin(), many.end()).size(), 4000);

@@ -174,8 +174,7 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
     }
     const auto *b = reinterpret_cast<const uchar *>(utf8.constData());
     const int n = utf8.size();
-    int from = firstToReplace(b, n);
-    if (from < 0) {
+    if (firstToReplace(b, n) < 0) {
         if (name == "UTF-8")
             return false;
         // Nothing to stand in for, but the text is UTF-8 now: the parser reads it so.
@@ -187,7 +186,6 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
     // only characters: it stays as it is there (raw control characters still stand in). Whether a
     // reference lies in such a stretch depends on everything before it, so the document is gone
     // through from its start.
-    from = 0;
     QByteArray out;
     out.reserve(n + 16);
     const char *literalEnd = nullptr; // the end of the comment, section or instruction we are in
@@ -195,7 +193,7 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
     auto startsWith = [&](int i, const char *text, int length) {
         return i + length <= n && std::memcmp(b + i, text, size_t(length)) == 0;
     };
-    for (int i = from; i < n;) {
+    for (int i = 0; i < n;) {
         const uchar c = b[i];
         if (c < 0x80) {
             int length = 0;
