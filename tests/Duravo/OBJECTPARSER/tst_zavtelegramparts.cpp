@@ -108,6 +108,33 @@ QByteArray rawElement(const QByteArray &text, const QString &name, int &offset)
     return offset < 0 ? QByteArray() : part;
 }
 
+// The display's key as "dds/fmt/user" of the first sub-display: taken by the reading, and as the
+// text search took it (the text from "<SubDisplay" to the first "</SubDisplay>", its first start
+// tag read).
+QString keyTaken(const ZAVTelegramParts &parts, const QByteArray &text)
+{
+    const QString name = QStringLiteral("SubDisplay");
+    if (!parts.has(name) || parts.emptyElementTag(name, text))
+        return QString();
+    const QXmlAttributes atts = parts.attributes(name);
+    return atts.value(QStringLiteral("dds")) + QLatin1Char('/') + atts.value(QStringLiteral("fmt")) + QLatin1Char('/')
+           + atts.value(QStringLiteral("user"));
+}
+
+QString keySearched(const QByteArray &text)
+{
+    int offset = 0;
+    const QByteArray cut = ZAVXml::getRawXmlElementPart(text, QStringLiteral("SubDisplay"), offset, true, false);
+    if (offset < 0)
+        return QString();
+    ZAVTelegramParts first;
+    first.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag);
+    ZAVXmlReader::read(&first, cut);
+    const QXmlAttributes atts = first.attributes(QStringLiteral("SubDisplay"));
+    return atts.value(QStringLiteral("dds")) + QLatin1Char('/') + atts.value(QStringLiteral("fmt")) + QLatin1Char('/')
+           + atts.value(QStringLiteral("user"));
+}
+
 QByteArray fileText(const QString &path)
 {
     QFile file(path);
@@ -175,8 +202,10 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
             parts.take(name, ZAVTelegramParts::Element | ZAVTelegramParts::Content
                                  | (name == QLatin1String("DynDisplay") ? ZAVTelegramParts::Hidden : ZAVTelegramParts::Form(0)));
         parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
         parts.setNamespaceProcessing(namespaces);
         QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
+        QCOMPARE(keyTaken(parts, telegram), keySearched(telegram));
 
         for (const QString &name : kParts) {
             int offset = 0;
