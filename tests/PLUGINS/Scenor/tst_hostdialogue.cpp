@@ -650,6 +650,14 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     QTest::newRow("a sub-display inside the display")
         << QByteArray("<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\">" + fake + "</SubDisplay>")
         << "REAL-F/REAL";
+    // The display a client-side transformation makes is read for its key as it is read for its objects.
+    QTest::newRow("a sub-display in a comment before the transformed display")
+        << QByteArray("<KRT><DataOut d=\"REAL\" f=\"F\"></DataOut><fileXSLtoTC>"
+                      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:template match=\"/DataOut\"><xsl:comment>&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;"
+                      "&lt;/SubDisplay&gt;</xsl:comment><SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
+                      "<Label Name=\"L1\" T=\"x\"/></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>")
+        << "REAL-F/REAL";
 }
 
 void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay()
