@@ -1,7 +1,8 @@
 // The dynamic display of a session beside plain Qt references: taking the dynamic display of an
 // incoming display (100 KB, 1 MB, 5 MB of display text) against a QDomDocument parse of the same
-// text; the session's reading of a display with its key taken and without; switching among 100 cached displays; the cache's memory; and a 1 MB document loaded from
-// Base64 rows of 32 KB of the host's answer against the same work in plain Qt: the row texts
+// text; the session's reading of a display with its key taken and without; switching among 100
+// cached displays; the cache's memory; and a 1 MB document loaded from Base64 rows of 32 KB of the
+// host's answer against the same work in plain Qt: the row texts
 // decoded with QByteArray::fromBase64, the document parsed with QDomDocument and walked into a
 // QStandardItemModel (one row per element, one per attribute), the previous model destroyed.
 #include "dynamicdisplay.h"

@@ -1653,7 +1653,8 @@ void COMGUISES::slotRefreshDynDSP()
     if (!d->currentDisplay)
         return;
     // The same display again: the dynamic display hands out its current, edited document.
-    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->displayKey, QByteArray(), d->dynamicDisplayFolder);
+    d->dynamicDocument =
+        d->dynamicDisplay->processIncomingDisplay(d->displayKey, QByteArray(), d->dynamicDisplayFolder);
     layDynamicDocument();
 }
 

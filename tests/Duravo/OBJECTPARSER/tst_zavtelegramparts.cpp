@@ -361,10 +361,12 @@ void TestZAVTelegramParts::emptyElementTagsAreToldApart_data()
         << QByteArray("<r>\r\n<P\r\n x=\"1\"\r\n/></r>") << true;
     QTest::newRow("empty-element tag over lines ended by CR") << QByteArray("<r>\r<P\r x=\"1\"\r/></r>") << true;
     QTest::newRow("empty-element tag behind characters of several bytes")
-        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music + QStringLiteral("\"><P x=\"\u20ac\"/></r>")).toUtf8()
+        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music
+                   + QStringLiteral("\"><P x=\"\u20ac\"/></r>")).toUtf8()
         << true;
     QTest::newRow("start and end tag behind characters of several bytes")
-        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music + QStringLiteral("\"><P x=\"\u20ac\"></P></r>")).toUtf8()
+        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music
+                   + QStringLiteral("\"><P x=\"\u20ac\"></P></r>")).toUtf8()
         << false;
     // The reader puts one character in for such a reference before it parses.
     QTest::newRow("empty-element tag behind control-character references")

@@ -633,7 +633,8 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     QTest::addColumn<QByteArray>("telegram");
     QTest::addColumn<QString>("key"); // display file-format/user of the dynamic display taken; "-/": none
     const QByteArray fake = "<SubDisplay Name=\"X\" dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"></SubDisplay>";
-    const QByteArray real = "<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\"><Label Name=\"L1\" T=\"x\"/></SubDisplay>";
+    const QByteArray real =
+        "<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\"><Label Name=\"L1\" T=\"x\"/></SubDisplay>";
     const QByteArray self = "<SubDisplay Name=\"D\" dds=\"SELF\" fmt=\"F\" user=\"SELF\"/>";
 
     QTest::newRow("a sub-display in a comment before the display") << QByteArray("<!--" + fake + "-->" + real)
@@ -654,8 +655,9 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     QTest::newRow("a sub-display in a comment before the transformed display")
         << QByteArray("<KRT><DataOut d=\"REAL\" f=\"F\"></DataOut><fileXSLtoTC>"
                       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                      "<xsl:template match=\"/DataOut\"><xsl:comment>&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;"
-                      "&lt;/SubDisplay&gt;</xsl:comment><SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
+                      "<xsl:template match=\"/DataOut\"><xsl:comment>"
+                      "&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;&lt;/SubDisplay&gt;</xsl:comment>"
+                      "<SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
                       "<Label Name=\"L1\" T=\"x\"/></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>")
         << "REAL-F/REAL";
 }
