@@ -1,7 +1,8 @@
 // The dynamic display of a session beside plain Qt references: taking the dynamic display of an
 // incoming display (100 KB, 1 MB, 5 MB of display text) against a QDomDocument parse of the same
-// text; switching among 100 cached displays; the cache's memory; and a 1 MB document loaded from
-// Base64 rows of 32 KB of the host's answer against the same work in plain Qt: the row texts
+// text; the session's reading of a display with its key taken and without; switching among 100
+// cached displays; the cache's memory; and a 1 MB document loaded from Base64 rows of 32 KB of the
+// host's answer against the same work in plain Qt: the row texts
 // decoded with QByteArray::fromBase64, the document parsed with QDomDocument and walked into a
 // QStandardItemModel (one row per element, one per attribute), the previous model destroyed.
 #include "dynamicdisplay.h"
@@ -9,6 +10,8 @@
 #include "pairratios.h"
 #include "objectsettings.h"
 #include "zavdatacontainer.h"
+#include "zavtelegramparts.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QDomDocument>
@@ -59,6 +62,23 @@ void BM_ProcessIncomingDisplay(benchmark::State &state)
     const QByteArray text = displayText(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(dynamic.processIncomingDisplay(text, kDynamic, QStringLiteral("USER")));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+// The session takes the key from its one reading of the display: that reading with the key taken
+// and without it (the object parser behind it left out).
+void BM_DisplayReading(benchmark::State &state)
+{
+    const QByteArray text = displayText(int(state.range(0)));
+    const bool key = state.range(1) != 0;
+    for (auto _ : state) {
+        ZAVTelegramParts parts;
+        if (key)
+            DynamicDisplay::takeDisplayKey(parts);
+        benchmark::DoNotOptimize(ZAVXmlReader::read(&parts, text).ok);
+        if (key)
+            benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts, text).displayFileName);
+    }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
@@ -193,6 +213,10 @@ void BM_PlainLoadReference(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ProcessIncomingDisplay)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayReading)
+    ->ArgsProduct({{1024 * 1024}, {0, 1}})
+    ->ArgNames({"bytes", "key"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DomParseReference)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchAmong100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAnswer1MB)->Unit(benchmark::kMicrosecond);

@@ -204,6 +204,8 @@ public:
     // gave to lay over it.
     QByteArray dynamicDisplayElement;
     QByteArray dynamicDocument;
+    // The key of the display in the parse input, as its reading met it.
+    DynamicDisplay::DisplayKey displayKey;
     DynamicDisplay *dynamicDisplay = nullptr;
     int sessionControllerState = 0;
     QString sessionControllerMessage;
@@ -1196,6 +1198,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     if (LogModule::getCurrentLevel() >= DEBUG)
         SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
     d->parseInput.clear();
+    d->displayKey = DynamicDisplay::DisplayKey();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
     d->dynamicDisplayFolder.clear();
@@ -1353,11 +1356,13 @@ void COMGUISES::parseXmlInputSource()
     } else {
         parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
     }
+    DynamicDisplay::takeDisplayKey(parts);
 
     // The reading is bounded (levels, attributes, namespace bindings, entities, size): a telegram
     // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
     // be parsed.
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
+    d->displayKey = DynamicDisplay::displayKeyOf(parts, d->parseInput);
     if (d->partsFromParsedTelegram && !runTimeTaken)
         updateRunTimeInfo(parts);
     if (!result) {
@@ -1596,7 +1601,7 @@ bool COMGUISES::dispatchDisplay()
         && !isSignalConnected(QMetaMethod::fromSignal(&COMGUISES::changeWidget)))
         previous->deleteLater();
     collectPasswordFields(display);
-    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->parseInput, d->dynamicDisplayElement,
+    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->displayKey, d->dynamicDisplayElement,
                                                                    d->dynamicDisplayFolder);
     layDynamicDocument();
     watch->stamp(QStringLiteral("Data receiving finished"));
@@ -1648,7 +1653,8 @@ void COMGUISES::slotRefreshDynDSP()
     if (!d->currentDisplay)
         return;
     // The same display again: the dynamic display hands out its current, edited document.
-    d->dynamicDocument = d->dynamicDisplay->processIncomingDisplay(d->parseInput, QByteArray(), d->dynamicDisplayFolder);
+    d->dynamicDocument =
+        d->dynamicDisplay->processIncomingDisplay(d->displayKey, QByteArray(), d->dynamicDisplayFolder);
     layDynamicDocument();
 }
 

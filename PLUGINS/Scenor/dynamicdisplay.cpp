@@ -5,11 +5,11 @@
 #include "multicomuixml.h"
 #include "objectsettings.h"
 #include "scenor.h"
-#include "xslmodule.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
 #include "zavdatacontainer.h"
 #include "zavsubdisplay.h"
+#include "zavtelegramparts.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
@@ -25,7 +25,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-// The key of a display is read from its first start tag as content-handler events. The SAX
+// The key of a display is read from its first sub-display as content-handler events. The SAX
 // interfaces are deprecated in Qt 5.15.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -98,26 +98,27 @@ DynamicDisplay::QuestionRunner &questionRunner()
     return runner;
 }
 
-// Keeps the attributes of the first start tag and ends the reading there.
-class FirstStartTag : public QXmlDefaultHandler
+const char *const kSubDisplay = "SubDisplay";
+
+// Stands behind the reading of a display's key and ends it at the first event after the first
+// sub-display has been read: what follows is not read.
+class KeyRead : public QXmlDefaultHandler
 {
 public:
-    QXmlAttributes attributes;
+    const ZAVTelegramParts *parts = nullptr;
 
-    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &atts) override
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &) override
     {
-        attributes = atts;
-        return false;
+        return goOn();
     }
-};
+    bool endElement(const QString &, const QString &, const QString &) override { return goOn(); }
+    bool characters(const QString &) override { return goOn(); }
+    bool processingInstruction(const QString &, const QString &) override { return goOn(); }
+    bool skippedEntity(const QString &) override { return goOn(); }
 
-QXmlAttributes firstStartTagAttributes(const QByteArray &xml)
-{
-    FirstStartTag handler;
-    // The handler stops the reading at the first start tag: what follows is not read.
-    ZAVXmlReader::read(&handler, xml);
-    return handler.attributes;
-}
+private:
+    bool goOn() const { return !parts->has(QLatin1String(kSubDisplay)); }
+};
 
 } // namespace
 
@@ -320,26 +321,52 @@ void DynamicDisplay::clearDynDSP()
     d->model = nullptr;
 }
 
+void DynamicDisplay::takeDisplayKey(ZAVTelegramParts &parts)
+{
+    parts.take(QLatin1String(kSubDisplay), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
+}
+
+DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const ZAVTelegramParts &parts, const QByteArray &displayText)
+{
+    // The first sub-display element as the reading met it (one in a comment or a CDATA section
+    // is none), from its start tag to its end tag; its own start tag names the key, nested
+    // elements never do.
+    const QString name = QLatin1String(kSubDisplay);
+    if (!parts.has(name) || parts.emptyElementTag(name, displayText))
+        return DisplayKey();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QXmlAttributes attributes = parts.attributes(name);
+    return DisplayKey{attributes.value(QStringLiteral("dds")), attributes.value(QStringLiteral("fmt")),
+                      attributes.value(QStringLiteral("user"))};
+    QT_WARNING_POP
+}
+
+DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const QByteArray &displayText)
+{
+    KeyRead stop;
+    ZAVTelegramParts parts(&stop);
+    stop.parts = &parts;
+    takeDisplayKey(parts);
+    ZAVXmlReader::read(&parts, displayText);
+    return displayKeyOf(parts, displayText);
+}
+
 QByteArray DynamicDisplay::processIncomingDisplay(const QByteArray &displayText, const QByteArray &dynamicDocument,
                                                   const QString &folder)
 {
-    // The key comes from the first sub-display's own start tag, read as XML: attribute names are
-    // whole, and nested elements never supply them.
-    int pos = 0;
-    const QByteArray subDisplay = XSLModule::getXmlElementPart(displayText, QStringLiteral("SubDisplay"), pos, true);
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    const QXmlAttributes attributes = firstStartTagAttributes(subDisplay);
-    const QString displayFileName = attributes.value(QStringLiteral("dds"));
-    const QString formatName = attributes.value(QStringLiteral("fmt"));
-    const QString user = attributes.value(QStringLiteral("user"));
-    QT_WARNING_POP
-    if (displayFileName.isEmpty() && formatName.isEmpty())
+    return processIncomingDisplay(displayKeyOf(displayText), dynamicDocument, folder);
+}
+
+QByteArray DynamicDisplay::processIncomingDisplay(const DisplayKey &key, const QByteArray &dynamicDocument,
+                                                  const QString &folder)
+{
+    if (key.displayFileName.isEmpty() && key.formatName.isEmpty())
         return QByteArray();
     // A document that comes with a display never replaces one cached for the same key.
     if (!dynamicDocument.isEmpty())
-        insertDynDSPDocument(dynamicDocument, displayFileName, formatName, folder, false);
-    return loadDynDSP(displayFileName, formatName, user);
+        insertDynDSPDocument(dynamicDocument, key.displayFileName, key.formatName, folder, false);
+    return loadDynDSP(key.displayFileName, key.formatName, key.user);
 }
 
 QByteArray DynamicDisplay::loadDynDSP(const QString &displayFileName, const QString &formatName, const QString &user)

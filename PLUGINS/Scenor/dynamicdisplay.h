@@ -26,6 +26,7 @@ class MultiCOMUIXML;
 class ObjectSettings;
 class QMessageBox;
 class ZAVSubDisplay;
+class ZAVTelegramParts;
 class ZAVTreeObjectModel;
 
 // A cached document: its text compressed, and the folder it is stored under on the host.
@@ -63,8 +64,25 @@ public:
     // The bytes the cache holds (compressed texts and folders).
     qint64 cacheBytes() const;
 
+    // The key of a display: the attributes "dds", "fmt" and "user" of its first "SubDisplay"
+    // element, when that element is written with a start and an end tag (one written as an
+    // empty-element tag gives none).
+    struct DisplayKey
+    {
+        QString displayFileName;
+        QString formatName;
+        QString user;
+    };
+    // A reading of a display takes what its key needs (before the reading) and gives the key it
+    // met (after it; the display text is the bytes it read).
+    static void takeDisplayKey(ZAVTelegramParts &parts);
+    static DisplayKey displayKeyOf(const ZAVTelegramParts &parts, const QByteArray &displayText);
+    // The key of a display text, read up to the end of its first "SubDisplay" element.
+    static DisplayKey displayKeyOf(const QByteArray &displayText);
+
     // Takes the dynamic display that came with a host display (the "DynDisplay" element and its
     // folder) and returns the document to lay over the display, empty when there is none.
+    QByteArray processIncomingDisplay(const DisplayKey &key, const QByteArray &dynamicDocument, const QString &folder);
     QByteArray processIncomingDisplay(const QByteArray &displayText, const QByteArray &dynamicDocument,
                                       const QString &folder);
     // Switches to the dynamic display of that display file and format.

@@ -1,5 +1,6 @@
 #include "zavtelegramparts.h"
 
+#include "zavxmlreadable.h"
 #include "zavxmlreader.h"
 
 #include <QVector>
@@ -117,6 +118,12 @@ struct TelegramPart
     bool started = false;
     bool done = false;
     bool overflow = false;
+    // Something was met between the part's tags (an element, text, an instruction).
+    bool inner = false;
+    // Where the reader said the part ended, when nothing lay between its tags (1-based; 0: not
+    // known).
+    int endLine = 0;
+    int endColumn = 0;
     // Open levels inside the part, its own element being 1.
     int depth = 0;
     QXmlAttributes attributes;
@@ -132,8 +139,9 @@ struct TelegramPart
     {
         elementWriter.reset();
         contentWriter.reset();
-        met = started = done = overflow = false;
+        met = started = done = overflow = inner = false;
         depth = 0;
+        endLine = endColumn = 0;
         attributes = QXmlAttributes();
         document = QDomDocument();
         current = QDomElement();
@@ -161,6 +169,7 @@ using namespace ZAVTelegramPartsInternal;
 struct ZAVTelegramParts::Private
 {
     QXmlContentHandler *next = nullptr;
+    QXmlLocator *locator = nullptr;
     std::vector<std::unique_ptr<TelegramPart>> parts;
     // The parts open at this point of the reading.
     QVector<TelegramPart *> open;
@@ -298,7 +307,8 @@ struct ZAVTelegramParts::Private
         }
         if (part.forms.testFlag(ZAVTelegramParts::Content))
             part.contentWriter.reset(new PartWriter);
-        if (part.forms & (ZAVTelegramParts::Document | ZAVTelegramParts::Element | ZAVTelegramParts::Content))
+        if (part.forms & (ZAVTelegramParts::Document | ZAVTelegramParts::Element | ZAVTelegramParts::Content
+                          | ZAVTelegramParts::TagForm))
             open.append(&part);
         else
             part.done = true;
@@ -307,6 +317,7 @@ struct ZAVTelegramParts::Private
     void nest(TelegramPart &part, const QString &qName, const QXmlAttributes &atts)
     {
         ++part.depth;
+        part.inner = true;
         if (part.forms.testFlag(ZAVTelegramParts::Document)) {
             takeText(part);
             if (part.depth > ZAVXmlReader::domBounds().levels)
@@ -336,6 +347,10 @@ struct ZAVTelegramParts::Private
             return false;
         }
         part.done = true;
+        if (part.forms.testFlag(ZAVTelegramParts::TagForm) && !part.inner && locator) {
+            part.endLine = locator->lineNumber();
+            part.endColumn = locator->columnNumber();
+        }
         part.current = QDomElement();
         if (part.elementWriter)
             part.element = part.elementWriter->utf8();
@@ -423,8 +438,63 @@ QByteArray ZAVTelegramParts::content(const QString &name) const
     return part && part->done ? part->content : QByteArray();
 }
 
+namespace {
+
+// The text the reader parsed from these bytes: decoded as it decodes them, with the stand-ins it
+// puts in before the parse (a control-character reference is one character to the parser).
+QString parsedText(const QByteArray &document)
+{
+    QByteArray utf8 = ZAVXmlReader::decode(document).toUtf8();
+    const char *encoding = "UTF-8";
+    ZavXmlInternal::makeReadable(utf8, encoding);
+    return QString::fromUtf8(utf8);
+}
+
+// The index in the text of a position as the parser counts it: lines from 1, ended by a line
+// feed, a carriage return or both; columns from 1, in characters (a surrogate pair is one).
+// -1 when the text has no such position.
+int indexOfPosition(const QString &text, int line, int column)
+{
+    const int size = text.size();
+    int atLine = 1;
+    int atColumn = 1;
+    for (int i = 0; i <= size;) {
+        if (atLine == line && atColumn == column)
+            return i;
+        if (i == size || atLine > line)
+            break;
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            ++i;
+            if (c == QLatin1Char('\r') && i < size && text.at(i) == QLatin1Char('\n'))
+                ++i;
+            ++atLine;
+            atColumn = 1;
+            continue;
+        }
+        i += c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        ++atColumn;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool ZAVTelegramParts::emptyElementTag(const QString &name, const QByteArray &document) const
+{
+    const TelegramPart *part = d->find(name);
+    if (!part || !part->done || part->inner || part->endLine <= 0)
+        return false;
+    // At the end of an element the reader stands behind an empty-element tag, or at the "</" of
+    // an end tag: the two characters before that place tell which.
+    const QString text = parsedText(document);
+    const int at = indexOfPosition(text, part->endLine, part->endColumn);
+    return at >= 2 && text.at(at - 2) == QLatin1Char('/') && text.at(at - 1) == QLatin1Char('>');
+}
+
 void ZAVTelegramParts::setDocumentLocator(QXmlLocator *locator)
 {
+    d->locator = locator;
     if (d->next)
         d->next->setDocumentLocator(locator);
 }
@@ -553,6 +623,7 @@ bool ZAVTelegramParts::endElement(const QString &namespaceURI, const QString &lo
 bool ZAVTelegramParts::characters(const QString &text)
 {
     for (TelegramPart *part : qAsConst(d->open)) {
+        part->inner = true;
         // The reader may hand one text over in pieces: the DOM takes it whole at the next tag.
         if (part->forms.testFlag(Document) && !part->overflow)
             part->text += text;
@@ -568,6 +639,8 @@ bool ZAVTelegramParts::characters(const QString &text)
 
 bool ZAVTelegramParts::ignorableWhitespace(const QString &text)
 {
+    for (TelegramPart *part : qAsConst(d->open))
+        part->inner = true;
     if (d->hiddenDepth > 0)
         return true;
     return d->deliver(HeldEvent::Blanks, text);
@@ -576,6 +649,7 @@ bool ZAVTelegramParts::ignorableWhitespace(const QString &text)
 bool ZAVTelegramParts::processingInstruction(const QString &target, const QString &data)
 {
     for (TelegramPart *part : qAsConst(d->open)) {
+        part->inner = true;
         if (part->elementWriter)
             part->elementWriter->instruction(target, data);
         if (part->contentWriter)
@@ -588,6 +662,8 @@ bool ZAVTelegramParts::processingInstruction(const QString &target, const QStrin
 
 bool ZAVTelegramParts::skippedEntity(const QString &name)
 {
+    for (TelegramPart *part : qAsConst(d->open))
+        part->inner = true;
     if (d->hiddenDepth > 0)
         return true;
     return d->deliver(HeldEvent::Skipped, name);

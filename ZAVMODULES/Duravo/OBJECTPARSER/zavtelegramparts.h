@@ -42,6 +42,9 @@ public:
         Content = 0x8,
         // The part's events are not handed on to the next handler.
         Hidden = 0x10,
+        // Whether the element was written as one empty-element tag ("<a/>") rather than with a
+        // start and an end tag is told (emptyElementTag()).
+        TagForm = 0x20,
     };
     Q_DECLARE_FLAGS(Forms, Form)
 
@@ -69,6 +72,10 @@ public:
     QDomDocument document(const QString &name) const;
     QByteArray element(const QString &name) const;
     QByteArray content(const QString &name) const;
+    // The part (taken with TagForm) was read and written as one empty-element tag. The reading
+    // tells where an element ends, not how: the document is the bytes it read, which are looked
+    // at there only when nothing at all lay between the element's tags.
+    bool emptyElementTag(const QString &name, const QByteArray &document) const;
 
     void setDocumentLocator(QXmlLocator *locator) override;
     bool startDocument() override;

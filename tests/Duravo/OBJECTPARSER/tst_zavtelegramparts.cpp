@@ -2,7 +2,8 @@
 // host and the session's tests the same parts as the text search took (compared as documents),
 // and the same events for the handler behind; a part in a comment, a CDATA section or a
 // processing instruction is none; a part written out declares the prefixes it uses; the handler
-// behind hears nothing before a held part has been read.
+// behind hears nothing before a held part has been read; an element written as an empty-element
+// tag is told from one written with a start and an end tag.
 
 #include "zavtelegramparts.h"
 #include "zavxml.h"
@@ -107,6 +108,33 @@ QByteArray rawElement(const QByteArray &text, const QString &name, int &offset)
     return offset < 0 ? QByteArray() : part;
 }
 
+// The display's key as "dds/fmt/user" of the first sub-display: taken by the reading, and as the
+// text search took it (the text from "<SubDisplay" to the first "</SubDisplay>", its first start
+// tag read).
+QString keyTaken(const ZAVTelegramParts &parts, const QByteArray &text)
+{
+    const QString name = QStringLiteral("SubDisplay");
+    if (!parts.has(name) || parts.emptyElementTag(name, text))
+        return QString();
+    const QXmlAttributes atts = parts.attributes(name);
+    return atts.value(QStringLiteral("dds")) + QLatin1Char('/') + atts.value(QStringLiteral("fmt")) + QLatin1Char('/')
+           + atts.value(QStringLiteral("user"));
+}
+
+QString keySearched(const QByteArray &text)
+{
+    int offset = 0;
+    const QByteArray cut = ZAVXml::getRawXmlElementPart(text, QStringLiteral("SubDisplay"), offset, true, false);
+    if (offset < 0)
+        return QString();
+    ZAVTelegramParts first;
+    first.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag);
+    ZAVXmlReader::read(&first, cut);
+    const QXmlAttributes atts = first.attributes(QStringLiteral("SubDisplay"));
+    return atts.value(QStringLiteral("dds")) + QLatin1Char('/') + atts.value(QStringLiteral("fmt")) + QLatin1Char('/')
+           + atts.value(QStringLiteral("user"));
+}
+
 QByteArray fileText(const QString &path)
 {
     QFile file(path);
@@ -131,6 +159,8 @@ private slots:
     void writtenPartsDeclareTheirPrefixes();
     void heldUntilThePartIsRead_data();
     void heldUntilThePartIsRead();
+    void emptyElementTagsAreToldApart_data();
+    void emptyElementTagsAreToldApart();
 };
 
 void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams_data()
@@ -172,8 +202,10 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
             parts.take(name, ZAVTelegramParts::Element | ZAVTelegramParts::Content
                                  | (name == QLatin1String("DynDisplay") ? ZAVTelegramParts::Hidden : ZAVTelegramParts::Form(0)));
         parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
+        parts.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
         parts.setNamespaceProcessing(namespaces);
         QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
+        QCOMPARE(keyTaken(parts, telegram), keySearched(telegram));
 
         for (const QString &name : kParts) {
             int offset = 0;
@@ -293,6 +325,80 @@ void TestZAVTelegramParts::heldUntilThePartIsRead()
     }
     if (taken)
         QCOMPARE(parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text(), QStringLiteral("AB"));
+}
+
+// An element written as "<P/>" and one written as "<P></P>" read alike: where the reader says the
+// element ended tells them apart, in whatever the document is written.
+void TestZAVTelegramParts::emptyElementTagsAreToldApart_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("empty");
+    auto utf16 = [](const QString &text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            bytes += little ? QByteArray(1, low) + high : QByteArray(1, high) + low;
+        }
+        return bytes;
+    };
+    const QString music = QString::fromUcs4(U"\U0001D11E");
+
+    QTest::newRow("empty-element tag") << QByteArray("<r><P x=\"1\"/></r>") << true;
+    QTest::newRow("start and end tag") << QByteArray("<r><P x=\"1\"></P></r>") << false;
+    QTest::newRow("empty-element tag as the document element") << QByteArray("<P x=\"1\" />") << true;
+    QTest::newRow("empty-element tag, text behind it") << QByteArray("<r><P/>/></r>") << true;
+    QTest::newRow("start and end tag, a comment between") << QByteArray("<r><P><!--/>--></P></r>") << false;
+    QTest::newRow("start and end tag, an empty CDATA section between")
+        << QByteArray("<r><P><![CDATA[]]></P></r>") << false;
+    QTest::newRow("start and end tag, text between") << QByteArray("<r><P>/></P></r>") << false;
+    QTest::newRow("start and end tag, an element between") << QByteArray("<r><P><P/></P></r>") << false;
+    QTest::newRow("empty-element tag over lines ended by line feeds")
+        << QByteArray("<r>\n<P\n x=\"1\"\n/>\n</r>") << true;
+    QTest::newRow("start and end tag over lines ended by CR LF")
+        << QByteArray("<r>\r\n<P\r\n x=\"1\"\r\n></P\r\n></r>") << false;
+    QTest::newRow("empty-element tag over lines ended by CR LF")
+        << QByteArray("<r>\r\n<P\r\n x=\"1\"\r\n/></r>") << true;
+    QTest::newRow("empty-element tag over lines ended by CR") << QByteArray("<r>\r<P\r x=\"1\"\r/></r>") << true;
+    QTest::newRow("empty-element tag behind characters of several bytes")
+        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music
+                   + QStringLiteral("\"><P x=\"\u20ac\"/></r>")).toUtf8()
+        << true;
+    QTest::newRow("start and end tag behind characters of several bytes")
+        << QString(QStringLiteral("<r t=\"\u00e4\u20ac") + music
+                   + QStringLiteral("\"><P x=\"\u20ac\"></P></r>")).toUtf8()
+        << false;
+    // The reader puts one character in for such a reference before it parses.
+    QTest::newRow("empty-element tag behind control-character references")
+        << QByteArray("<r t=\"&#29;&#x1D;&#29;&#29;\"><P x=\"&#29;\"/></r>") << true;
+    QTest::newRow("start and end tag behind control-character references")
+        << QByteArray("<r t=\"&#29;&#x1D;&#29;&#29;\"><P x=\"&#29;\"></P></r>") << false;
+    QTest::newRow("empty-element tag, UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF<r><P/></r>") << true;
+    QTest::newRow("empty-element tag, UTF-16LE")
+        << utf16(QStringLiteral("<r t=\"\u20ac") + music + QStringLiteral("\"><P/></r>"), true) << true;
+    QTest::newRow("start and end tag, UTF-16BE")
+        << utf16(QStringLiteral("<r t=\"\u20ac") + music + QStringLiteral("\"><P></P></r>"), false) << false;
+    QTest::newRow("empty-element tag, Latin-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"\xE4\xF6\xFC\"><P/></r>") << true;
+    QTest::newRow("start and end tag, Latin-1 with a control character")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"\xE4&#29;\x1D\"><P></P></r>") << false;
+}
+
+void TestZAVTelegramParts::emptyElementTagsAreToldApart()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, empty);
+    Recorder next;
+    ZAVTelegramParts parts(&next);
+    parts.take(QStringLiteral("P"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, document);
+    QVERIFY2(read, qPrintable(read.errorString));
+    QVERIFY(parts.has(QStringLiteral("P")));
+    QCOMPARE(parts.emptyElementTag(QStringLiteral("P"), document), empty);
+    // The handler behind hears the document as it is.
+    Recorder direct;
+    QVERIFY(ZAVXmlReader::read(&direct, document));
+    QCOMPARE(next.events, direct.events);
 }
 
 QT_WARNING_POP

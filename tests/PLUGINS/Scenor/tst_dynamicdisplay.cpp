@@ -180,6 +180,8 @@ private slots:
     void encodedAndWideDocumentsAreBounded();
     void keyAttributes_data();
     void keyAttributes();
+    void keyOfTheFirstSubDisplayElement_data();
+    void keyOfTheFirstSubDisplayElement();
     void displayWithoutDynamicDisplay();
     void clearKeepsModified();
     void saveTelegram();
@@ -390,6 +392,55 @@ void TestDynamicDisplay::keyAttributes()
     QCOMPARE(result.isEmpty(), key.isEmpty());
     if (!key.isEmpty())
         QCOMPARE(f.dynamic->getDisplayFileName() + QLatin1Char('-') + f.dynamic->getFormatName(), key);
+    QCOMPARE(f.dynamic->getUser(), user);
+}
+
+// The key comes from the first sub-display element of the display, from its start tag to its end
+// tag: markup in a comment, a CDATA section or a processing instruction is no element, and one
+// written as an empty-element tag names no display.
+void TestDynamicDisplay::keyOfTheFirstSubDisplayElement_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("user");
+    const QByteArray fake = "<SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"fake\"></SubDisplay>";
+    const QByteArray real = "<SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"><Text Name=\"X\"/></SubDisplay>";
+    const QByteArray self = "<SubDisplay dds=\"SELF\" fmt=\"F\" user=\"self\"/>";
+
+    QTest::newRow("in a comment before the display") << QByteArray("<Display><!--" + fake + "-->" + real + "</Display>")
+                                                     << "REAL-F" << "real";
+    QTest::newRow("in a CDATA section before the display")
+        << QByteArray("<Display><Text Name=\"C\"><![CDATA[" + fake + "]]></Text>" + real + "</Display>") << "REAL-F"
+        << "real";
+    QTest::newRow("in a processing instruction before the display")
+        << QByteArray("<?note " + fake + "?><Display>" + real + "</Display>") << "REAL-F" << "real";
+    QTest::newRow("empty-element tag") << QByteArray("<Display>" + self + "</Display>") << "" << "";
+    QTest::newRow("empty-element tag, an end tag in a comment behind it")
+        << QByteArray("<Display>" + self + "<!--</SubDisplay>--></Display>") << "" << "";
+    QTest::newRow("empty-element tag, a display with tags behind it")
+        << QByteArray("<Display>" + self + real + "</Display>") << "" << "";
+    QTest::newRow("start and end tag with nothing between")
+        << QByteArray("<Display><SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"></SubDisplay></Display>") << "REAL-F"
+        << "real";
+    QTest::newRow("a sub-display inside the display")
+        << QByteArray("<Display><SubDisplay dds=\"OUTER\" fmt=\"F\" user=\"outer\">" + fake + self
+                      + "</SubDisplay></Display>")
+        << "OUTER-F" << "outer";
+    QTest::newRow("a display that breaks off inside its sub-display")
+        << QByteArray("<Display><SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"><Text Name=\"X\"/>") << "" << "";
+}
+
+void TestDynamicDisplay::keyOfTheFirstSubDisplayElement()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(QString, user);
+    Fixture f;
+    const QByteArray result = f.dynamic->processIncomingDisplay(text, dynamicDocument("DP"), QString());
+    QCOMPARE(result.isEmpty(), key.isEmpty());
+    QCOMPARE(f.dynamic->cacheSize(), key.isEmpty() ? 0 : 1);
+    QCOMPARE(f.dynamic->getDisplayFileName() + QLatin1Char('-') + f.dynamic->getFormatName(),
+             key.isEmpty() ? QStringLiteral("-") : key);
     QCOMPARE(f.dynamic->getUser(), user);
 }
 

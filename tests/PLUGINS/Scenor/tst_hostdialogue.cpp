@@ -136,6 +136,8 @@ private slots:
     void partsInCommentsAndCdataAreNone();
     void runTimeInformationBehindTheObjects();
     void dynamicDisplayOfASuperUser();
+    void dynamicDisplayKeyOfTheDisplay_data();
+    void dynamicDisplayKeyOfTheDisplay();
     void dynamicDisplayRefusedByTheHost_data();
     void dynamicDisplayRefusedByTheHost();
     void dynamicDisplayLoadedFromTheHost();
@@ -621,6 +623,71 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QVERIFY(!kept->sendSave(QString()));
     QVERIFY(kept->slotGetModelModified());
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
+}
+
+// The dynamic display of a display is the one of its first sub-display element as the reading of
+// the telegram meets it, from its start tag to its end tag: one in a comment or a processing
+// instruction is none, and one written as an empty-element tag (the host's menus) names none.
+void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("key"); // display file-format/user of the dynamic display taken; "-/": none
+    const QByteArray fake = "<SubDisplay Name=\"X\" dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"></SubDisplay>";
+    const QByteArray real =
+        "<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\"><Label Name=\"L1\" T=\"x\"/></SubDisplay>";
+    const QByteArray self = "<SubDisplay Name=\"D\" dds=\"SELF\" fmt=\"F\" user=\"SELF\"/>";
+
+    QTest::newRow("a sub-display in a comment before the display") << QByteArray("<!--" + fake + "-->" + real)
+                                                                   << "REAL-F/REAL";
+    QTest::newRow("a sub-display in a processing instruction before the display")
+        << QByteArray("<?note " + fake + "?>" + real) << "REAL-F/REAL";
+    QTest::newRow("empty-element tag") << self << "-/";
+    QTest::newRow("empty-element tag, an end tag in a comment behind it") << QByteArray(self + "<!--</SubDisplay>-->")
+                                                                          << "-/";
+    QTest::newRow("empty-element tag over lines, behind a control-character reference")
+        << QByteArray("<SubDisplay Name=\"D\" T=\"a&#29;b\"\r\n dds=\"SELF\" fmt=\"F\" user=\"SELF\"\r\n/>") << "-/";
+    QTest::newRow("start and end tag with nothing between")
+        << QByteArray("<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\"></SubDisplay>") << "REAL-F/REAL";
+    QTest::newRow("a sub-display inside the display")
+        << QByteArray("<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\">" + fake + "</SubDisplay>")
+        << "REAL-F/REAL";
+    // The display a client-side transformation makes is read for its key as it is read for its objects.
+    QTest::newRow("a sub-display in a comment before the transformed display")
+        << QByteArray("<KRT><DataOut d=\"REAL\" f=\"F\"></DataOut><fileXSLtoTC>"
+                      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:template match=\"/DataOut\"><xsl:comment>"
+                      "&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;&lt;/SubDisplay&gt;</xsl:comment>"
+                      "<SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
+                      "<Label Name=\"L1\" T=\"x\"/></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>")
+        << "REAL-F/REAL";
+}
+
+void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, key);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    DynamicDisplay *dynamic = session->getDynamicDisplay();
+    // The host's menu named no dynamic display; one is kept for every key the telegram holds.
+    QCOMPARE(dynamic->getUser(), QString());
+    for (const char *dds : {"REAL", "FAKE", "SELF"})
+        QVERIFY(dynamic->insertDynDSPDocument("<DynDisplay><SubDisplay Name=\"D\"/></DynDisplay>", QLatin1String(dds),
+                                              QStringLiteral("F"), QStringLiteral("USER")));
+    auto taken = [dynamic] {
+        return dynamic->getDisplayFileName() + QLatin1Char('-') + dynamic->getFormatName() + QLatin1Char('/')
+               + dynamic->getUser();
+    };
+    mHost.sendToSessions(ScreenHost::document(telegram));
+    QTRY_COMPARE(widgets.size(), 1);
+    QCOMPARE(taken(), key);
+    QCOMPARE(session->getDynamicDocument().isEmpty(), key == QLatin1String("-/"));
+    // The refresh of the dynamic display goes by the same key.
+    session->slotRefreshDynDSP();
+    QCOMPARE(taken(), key);
+    QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
 }
 
 // The host decides by the profile of the user who logged on, not by what the client believes
