@@ -129,7 +129,8 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
         clearModel();
     mFieldNames.clear();
     mFormats.clear();
-    mCurrentIndex = QPersistentModelIndex();
+    mPlainFormat = QVariant();
+    mCurrentIndex = QModelIndex();
     insertColumns(0, columns);
     insertRows(0, rows - 1);
 }
@@ -150,19 +151,18 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     QString formatKey;
     const int count = attributes.count();
     for (int i = 0; i < count; ++i) {
-        const QString name = attributes.qName(i);
+        const QString &name = attributes.qName(i);
         int *slot = nullptr;
-        if (name == QLatin1String("R"))
-            slot = &rowAt;
-        else if (name == QLatin1String("C"))
-            slot = &columnAt;
-        else if (name == QLatin1String("fld"))
-            slot = &fieldAt;
-        else if (name == QLatin1String("T"))
-            slot = &textAt;
-        else if (name == QLatin1String("MDT"))
-            slot = &mdtAt;
-        else {
+        if (name.size() == 1) {
+            const ushort c = name.at(0).unicode();
+            slot = c == 'R' ? &rowAt : c == 'C' ? &columnAt : c == 'T' ? &textAt : nullptr;
+        } else if (name.size() == 3) {
+            if (name == QLatin1String("fld"))
+                slot = &fieldAt;
+            else if (name == QLatin1String("MDT"))
+                slot = &mdtAt;
+        }
+        if (!slot) {
             formatAttributes = true;
             formatKey += name;
             formatKey += QChar(0);
@@ -177,7 +177,7 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     int column = 0;
     // A cell without row has no place in the table.
     if (rowAt < 0 || !ZAVXml::readAttributeInt(attributes.value(rowAt), row)) {
-        mCurrentIndex = QPersistentModelIndex();
+        mCurrentIndex = QModelIndex();
         return;
     }
     const bool hasColumn = columnAt >= 0 && ZAVXml::readAttributeInt(attributes.value(columnAt), column);
@@ -186,11 +186,11 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         if (row < 1 || hasColumn)
             ZAVLOG(WARNING, logModule()) << QStringLiteral("DataContainer %1: cell at row %2, column %3 ignored.")
                                                 .arg(objectName(), QString::number(row), QString::number(column));
-        mCurrentIndex = QPersistentModelIndex();
+        mCurrentIndex = QModelIndex();
         return;
     }
     const QModelIndex cell = index(row - 1, column - 1);
-    mCurrentIndex = QPersistentModelIndex(cell);
+    mCurrentIndex = cell;
 
     QString fieldName;
     if (fieldAt >= 0)
@@ -209,14 +209,20 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     }();
     // The formatter depends on the format attributes alone; cells that repeat them share one
     // stored copy (a host table repeats a handful of formats over thousands of cells).
-    QVariant format = mFormats.value(formatKey);
-    if (!format.isValid()) {
-        ZAVDataFormater formater = plainFormater;
-        if (formatAttributes)
+    QVariant format;
+    if (!formatAttributes) {
+        if (!mPlainFormat.isValid())
+            mPlainFormat = QVariant::fromValue(plainFormater);
+        format = mPlainFormat;
+    } else {
+        format = mFormats.value(formatKey);
+        if (!format.isValid()) {
+            ZAVDataFormater formater = plainFormater;
             formater.applyFormatAttribute(attributes, settings, getNamespace());
-        format = QVariant::fromValue(formater);
-        if (mFormats.size() < kSharedFormats)
-            mFormats.insert(formatKey, format);
+            format = QVariant::fromValue(formater);
+            if (mFormats.size() < kSharedFormats)
+                mFormats.insert(formatKey, format);
+        }
     }
 
     if (!cell.isValid())
@@ -406,5 +412,9 @@ void ZAVDataContainer::slotEditFieldDataHash(const QVariantHash &values)
 
 QModelIndex ZAVDataContainer::getCurrentIndex() const
 {
-    return mCurrentIndex;
+    // The cell is asked for right after its element; should the model have shrunk meanwhile, a
+    // place it no longer has is no cell.
+    if (!mCurrentIndex.isValid())
+        return QModelIndex();
+    return index(mCurrentIndex.row(), mCurrentIndex.column());
 }

@@ -15,7 +15,6 @@
 #include "zavdataformater.h"
 #include "zavgenerictablemodel.h"
 
-#include <QPersistentModelIndex>
 #include <QHash>
 #include <QSet>
 #include <QVariantHash>
@@ -86,11 +85,13 @@ private:
     int mRows = 0;
     QString mFormat;
     int mSerializeLevel = 20;
-    QPersistentModelIndex mCurrentIndex;
+    QModelIndex mCurrentIndex;
     bool mForceRecordElement = false;
     // Every row names the same fields: the cells share one copy of each name.
     QSet<QString> mFieldNames;
     // The formatters made so far, by their format attributes (at most kSharedFormats).
     static constexpr int kSharedFormats = 256;
     QHash<QString, QVariant> mFormats;
+    // The formatter of the cells without format attributes (most of them), once made.
+    QVariant mPlainFormat;
 };
