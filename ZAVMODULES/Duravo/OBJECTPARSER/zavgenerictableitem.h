@@ -56,6 +56,6 @@ private:
     // A host table holds many thousand cells of a handful of values each: one place per role
     // and a mark of the places that hold a value (an empty place reads as no value at all).
     mutable QVariant mValues[SlotCount];
-    mutable unsigned mStored = 0;
+    unsigned mStored = 0;
     mutable bool mDisplayPending = false;
 };
