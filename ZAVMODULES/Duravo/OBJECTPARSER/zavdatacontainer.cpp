@@ -128,6 +128,7 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
     if (rowCount() > 0)
         clearModel();
     mFieldNames.clear();
+    mColumnNames = QVector<QString>(columns);
     mFormats.clear();
     mPlainFormat = QVariant();
     mCurrentIndex = QModelIndex();
@@ -157,9 +158,10 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
             const ushort c = name.at(0).unicode();
             slot = c == 'R' ? &rowAt : c == 'C' ? &columnAt : c == 'T' ? &textAt : nullptr;
         } else if (name.size() == 3) {
-            if (name == QLatin1String("fld"))
+            const QChar *c = name.constData();
+            if (c[0] == QLatin1Char('f') && c[1] == QLatin1Char('l') && c[2] == QLatin1Char('d'))
                 slot = &fieldAt;
-            else if (name == QLatin1String("MDT"))
+            else if (c[0] == QLatin1Char('M') && c[1] == QLatin1Char('D') && c[2] == QLatin1Char('T'))
                 slot = &mdtAt;
         }
         if (!slot) {
@@ -193,8 +195,18 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     mCurrentIndex = cell;
 
     QString fieldName;
-    if (fieldAt >= 0)
-        fieldName = *mFieldNames.insert(attributes.value(fieldAt));
+    if (fieldAt >= 0) {
+        const QString &given = attributes.value(fieldAt);
+        // Most of the time the column's name is the one the row before gave it.
+        QString *last = cell.isValid() && cell.column() < mColumnNames.size() ? &mColumnNames[cell.column()] : nullptr;
+        if (last && *last == given) {
+            fieldName = *last;
+        } else {
+            fieldName = *mFieldNames.insert(given);
+            if (last)
+                *last = fieldName;
+        }
+    }
     const QString text = textAt >= 0 ? attributes.value(textAt) : QString();
     const bool mdt = mdtAt >= 0 && ZAVXml::readAttributeBool(attributes.value(mdtAt));
     // Most cells carry no format of their own: they share the formatter of no attributes.

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVariantHash>
+#include <QVector>
 
 class DURAVO_EXPORT ZAVDataContainer : public ZAVGenericTableModel, public ZAVCommonObject
 {
@@ -89,6 +90,8 @@ private:
     bool mForceRecordElement = false;
     // Every row names the same fields: the cells share one copy of each name.
     QSet<QString> mFieldNames;
+    // The name each column got last, one of those copies.
+    QVector<QString> mColumnNames;
     // The formatters made so far, by their format attributes (at most kSharedFormats).
     static constexpr int kSharedFormats = 256;
     QHash<QString, QVariant> mFormats;
