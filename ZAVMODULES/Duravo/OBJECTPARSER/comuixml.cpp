@@ -530,8 +530,8 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(INFO, d->sessionId) << "Response COMUIXML, program: " << d->currentRequest.getProgramName();
     COMUIXMLData response = d->makeResponse();
     response.setObject(root);
-    // The text as the reader decoded it.
-    response.setRawTelegram(ZAVXmlReader::decode(input));
+    // The text as the reader decoded it, decoded when a listener asks for it.
+    response.setRawDocument(input);
     d->rootObject = nullptr;
     emit responseCOMUIXML(response);
 }

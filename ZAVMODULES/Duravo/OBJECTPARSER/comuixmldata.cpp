@@ -1,6 +1,7 @@
 #include "comuixmldata.h"
 
 #include "objectsettings.h"
+#include "zavxmlreader.h"
 
 #include <QObject>
 
@@ -151,12 +152,26 @@ void COMUIXMLData::setUserName(const QString &userName)
 
 QString COMUIXMLData::getRawTelegram() const
 {
+    if (d->rawPending) {
+        d->rawTelegram = ZAVXmlReader::decode(d->rawDocument);
+        d->rawDocument.clear();
+        d->rawPending = false;
+    }
     return d->rawTelegram;
 }
 
 void COMUIXMLData::setRawTelegram(const QString &telegram)
 {
+    d->rawDocument.clear();
+    d->rawPending = false;
     d->rawTelegram = telegram;
+}
+
+void COMUIXMLData::setRawDocument(const QByteArray &document)
+{
+    d->rawTelegram.clear();
+    d->rawDocument = document;
+    d->rawPending = true;
 }
 
 COMUIXMLDataContainer::InputDataType COMUIXMLData::getDataTelegramType() const
@@ -209,7 +224,9 @@ void COMUIXMLData::copyInternalInformation(const COMUIXMLData &other)
     d->controlFormat = o->controlFormat;
     d->userName = o->userName;
     d->sessionID = o->sessionID;
-    d->rawTelegram = o->rawTelegram;
+    d->rawTelegram = other.getRawTelegram();
+    d->rawDocument.clear();
+    d->rawPending = false;
     d->inputDataType = o->inputDataType;
     d->serviceType = o->serviceType;
     d->objectSettings = o->objectSettings;

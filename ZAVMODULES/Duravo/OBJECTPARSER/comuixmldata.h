@@ -14,6 +14,7 @@
 #include "duravo_export.h"
 
 #include <QAtomicInt>
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -53,6 +54,10 @@ private:
     QString sessionID;
     QString userName;
     QString rawTelegram;
+    // An answer's document, decoded into rawTelegram when the text is first asked for: most
+    // listeners only want the object tree.
+    QByteArray rawDocument;
+    bool rawPending = false;
     InputDataType inputDataType = ReturnData;
     ServiceType serviceType = DefaultService;
     QUrl customUrl;
@@ -115,6 +120,9 @@ public:
     bool sharesContainerWith(const COMUIXMLData &other) const;
 
 private:
+    friend class COMUIXML;
+    // The raw telegram is the document's text as the XML reader decodes it.
+    void setRawDocument(const QByteArray &document);
     void release();
 
     COMUIXMLDataContainer *d;

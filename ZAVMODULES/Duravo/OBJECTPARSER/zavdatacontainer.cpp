@@ -128,8 +128,10 @@ void ZAVDataContainer::sizeModel(int rows, int columns)
     if (rowCount() > 0)
         clearModel();
     mFieldNames.clear();
+    mColumnNames = QVector<QString>(columns);
     mFormats.clear();
-    mCurrentIndex = QPersistentModelIndex();
+    mPlainFormat = QVariant();
+    mCurrentIndex = QModelIndex();
     insertColumns(0, columns);
     insertRows(0, rows - 1);
 }
@@ -150,19 +152,19 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     QString formatKey;
     const int count = attributes.count();
     for (int i = 0; i < count; ++i) {
-        const QString name = attributes.qName(i);
+        const QString &name = attributes.qName(i);
         int *slot = nullptr;
-        if (name == QLatin1String("R"))
-            slot = &rowAt;
-        else if (name == QLatin1String("C"))
-            slot = &columnAt;
-        else if (name == QLatin1String("fld"))
-            slot = &fieldAt;
-        else if (name == QLatin1String("T"))
-            slot = &textAt;
-        else if (name == QLatin1String("MDT"))
-            slot = &mdtAt;
-        else {
+        if (name.size() == 1) {
+            const ushort c = name.at(0).unicode();
+            slot = c == 'R' ? &rowAt : c == 'C' ? &columnAt : c == 'T' ? &textAt : nullptr;
+        } else if (name.size() == 3) {
+            const QChar *c = name.constData();
+            if (c[0] == QLatin1Char('f') && c[1] == QLatin1Char('l') && c[2] == QLatin1Char('d'))
+                slot = &fieldAt;
+            else if (c[0] == QLatin1Char('M') && c[1] == QLatin1Char('D') && c[2] == QLatin1Char('T'))
+                slot = &mdtAt;
+        }
+        if (!slot) {
             formatAttributes = true;
             formatKey += name;
             formatKey += QChar(0);
@@ -177,7 +179,7 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     int column = 0;
     // A cell without row has no place in the table.
     if (rowAt < 0 || !ZAVXml::readAttributeInt(attributes.value(rowAt), row)) {
-        mCurrentIndex = QPersistentModelIndex();
+        mCurrentIndex = QModelIndex();
         return;
     }
     const bool hasColumn = columnAt >= 0 && ZAVXml::readAttributeInt(attributes.value(columnAt), column);
@@ -186,15 +188,25 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
         if (row < 1 || hasColumn)
             ZAVLOG(WARNING, logModule()) << QStringLiteral("DataContainer %1: cell at row %2, column %3 ignored.")
                                                 .arg(objectName(), QString::number(row), QString::number(column));
-        mCurrentIndex = QPersistentModelIndex();
+        mCurrentIndex = QModelIndex();
         return;
     }
     const QModelIndex cell = index(row - 1, column - 1);
-    mCurrentIndex = QPersistentModelIndex(cell);
+    mCurrentIndex = cell;
 
     QString fieldName;
-    if (fieldAt >= 0)
-        fieldName = *mFieldNames.insert(attributes.value(fieldAt));
+    if (fieldAt >= 0) {
+        const QString &given = attributes.value(fieldAt);
+        // Most of the time the column's name is the one the row before gave it.
+        QString *last = cell.isValid() && cell.column() < mColumnNames.size() ? &mColumnNames[cell.column()] : nullptr;
+        if (last && *last == given) {
+            fieldName = *last;
+        } else {
+            fieldName = *mFieldNames.insert(given);
+            if (last)
+                *last = fieldName;
+        }
+    }
     const QString text = textAt >= 0 ? attributes.value(textAt) : QString();
     const bool mdt = mdtAt >= 0 && ZAVXml::readAttributeBool(attributes.value(mdtAt));
     // Most cells carry no format of their own: they share the formatter of no attributes.
@@ -209,14 +221,20 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     }();
     // The formatter depends on the format attributes alone; cells that repeat them share one
     // stored copy (a host table repeats a handful of formats over thousands of cells).
-    QVariant format = mFormats.value(formatKey);
-    if (!format.isValid()) {
-        ZAVDataFormater formater = plainFormater;
-        if (formatAttributes)
+    QVariant format;
+    if (!formatAttributes) {
+        if (!mPlainFormat.isValid())
+            mPlainFormat = QVariant::fromValue(plainFormater);
+        format = mPlainFormat;
+    } else {
+        format = mFormats.value(formatKey);
+        if (!format.isValid()) {
+            ZAVDataFormater formater = plainFormater;
             formater.applyFormatAttribute(attributes, settings, getNamespace());
-        format = QVariant::fromValue(formater);
-        if (mFormats.size() < kSharedFormats)
-            mFormats.insert(formatKey, format);
+            format = QVariant::fromValue(formater);
+            if (mFormats.size() < kSharedFormats)
+                mFormats.insert(formatKey, format);
+        }
     }
 
     if (!cell.isValid())
@@ -406,5 +424,9 @@ void ZAVDataContainer::slotEditFieldDataHash(const QVariantHash &values)
 
 QModelIndex ZAVDataContainer::getCurrentIndex() const
 {
-    return mCurrentIndex;
+    // The cell is asked for right after its element; should the model have shrunk meanwhile, a
+    // place it no longer has is no cell.
+    if (!mCurrentIndex.isValid())
+        return QModelIndex();
+    return index(mCurrentIndex.row(), mCurrentIndex.column());
 }

@@ -15,10 +15,10 @@
 #include "zavdataformater.h"
 #include "zavgenerictablemodel.h"
 
-#include <QPersistentModelIndex>
 #include <QHash>
 #include <QSet>
 #include <QVariantHash>
+#include <QVector>
 
 class DURAVO_EXPORT ZAVDataContainer : public ZAVGenericTableModel, public ZAVCommonObject
 {
@@ -86,11 +86,15 @@ private:
     int mRows = 0;
     QString mFormat;
     int mSerializeLevel = 20;
-    QPersistentModelIndex mCurrentIndex;
+    QModelIndex mCurrentIndex;
     bool mForceRecordElement = false;
     // Every row names the same fields: the cells share one copy of each name.
     QSet<QString> mFieldNames;
+    // The name each column got last, one of those copies.
+    QVector<QString> mColumnNames;
     // The formatters made so far, by their format attributes (at most kSharedFormats).
     static constexpr int kSharedFormats = 256;
     QHash<QString, QVariant> mFormats;
+    // The formatter of the cells without format attributes (most of them), once made.
+    QVariant mPlainFormat;
 };

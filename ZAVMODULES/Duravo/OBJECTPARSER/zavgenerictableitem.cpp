@@ -21,6 +21,32 @@ ZAVGenericTableItem::ZAVGenericTableItem(QObject *parent)
 
 ZAVGenericTableItem::~ZAVGenericTableItem() = default;
 
+int ZAVGenericTableItem::slotOf(int role)
+{
+    switch (role) {
+    case DisplayTextRole:
+        return DisplaySlot;
+    case FormatRole:
+        return FormatSlot;
+    case ColumnRole:
+        return ColumnSlot;
+    case RowRole:
+        return RowSlot;
+    case FieldNameRole:
+        return FieldNameSlot;
+    case ModifiedRole:
+        return ModifiedSlot;
+    case MappedFieldNameRole:
+        return MappedFieldNameSlot;
+    case TriggerConditionRole:
+        return TriggerConditionSlot;
+    case RawTextRole:
+        return RawTextSlot;
+    default:
+        return -1;
+    }
+}
+
 QVariant ZAVGenericTableItem::data(int role) const
 {
     switch (role) {
@@ -32,23 +58,16 @@ QVariant ZAVGenericTableItem::data(int role) const
         ZAVDataFormater formater = format.value<ZAVDataFormater>();
         return formater.unFormatText(display.toString(), QLocale::system());
     }
-    case DisplayTextRole:
-    case FormatRole:
-    case ColumnRole:
-    case RowRole:
-    case FieldNameRole:
-    case ModifiedRole:
-    case MappedFieldNameRole:
-    case TriggerConditionRole:
-    case RawTextRole:
-        return stored(role);
     default:
-        return QVariant();
+        // Every stored role reads as stored; any other role as no value.
+        return stored(role);
     }
 }
 
 bool ZAVGenericTableItem::setData(int role, const QVariant &value)
 {
+    // A write may change the format or the text the pending display text comes from.
+    formatPendingText();
     insert(ModifiedRole, true);
     switch (role) {
     case EditTextRole:
@@ -81,7 +100,7 @@ bool ZAVGenericTableItem::setData(int role, const QVariant &value)
 void ZAVGenericTableItem::setHostCell(int row, int column, const QString &fieldName, const QVariant &format,
                                       const QString &text, bool modified)
 {
-    if (!mValues.isEmpty() || !holdsFormater(format)) {
+    if (mStored != 0 || !holdsFormater(format)) {
         // A cell that holds values already: the format may format its old text on the way.
         setData(RowRole, row);
         setData(ColumnRole, column);
@@ -92,53 +111,69 @@ void ZAVGenericTableItem::setHostCell(int row, int column, const QString &fieldN
             insert(ModifiedRole, false);
         return;
     }
-    // A new cell: the same roles in the same order, each written once.
-    ZAVDataFormater formater = format.value<ZAVDataFormater>();
+    // A new cell: the same roles with the same values, each written once.
+    put(ModifiedSlot, QVariant(modified));
+    put(RowSlot, QVariant(row));
+    put(ColumnSlot, QVariant(column));
+    put(FieldNameSlot, QVariant(fieldName));
+    put(RawTextSlot, QVariant(text));
+    const auto *shared = static_cast<const ZAVDataFormater *>(format.constData());
+    if (!shared->getFieldTypes().testFlag(ZAVDataFormater::NumericField)) {
+        // Formatting a text leaves its formatter as it was: the cell keeps the caller's copy,
+        // which the host's other cells of the same format share, and formats when asked.
+        put(FormatSlot, QVariant(format));
+        mStored |= 1u << DisplaySlot;
+        mDisplayPending = true;
+        return;
+    }
+    // A number is remembered by the formatter that formats it: the cell keeps that copy.
+    ZAVDataFormater formater = *shared;
     const QString display = formater.formatText(text, true, false, QLocale::c());
-    mValues.reserve(7);
-    mValues.append(qMakePair(int(ModifiedRole), QVariant(modified)));
-    mValues.append(qMakePair(int(RowRole), QVariant(row)));
-    mValues.append(qMakePair(int(ColumnRole), QVariant(column)));
-    mValues.append(qMakePair(int(FieldNameRole), QVariant(fieldName)));
-    // Formatting a text leaves its formatter as it was: the cell then keeps the caller's copy,
-    // which the host's other cells of the same format share. A number is remembered by it.
-    const bool remembers = formater.getFieldTypes().testFlag(ZAVDataFormater::NumericField);
-    mValues.append(qMakePair(int(FormatRole), remembers ? QVariant::fromValue(formater) : format));
-    mValues.append(qMakePair(int(DisplayTextRole), QVariant(display)));
-    mValues.append(qMakePair(int(RawTextRole), QVariant(text)));
+    put(FormatSlot, QVariant::fromValue(formater));
+    put(DisplaySlot, QVariant(display));
+}
+
+void ZAVGenericTableItem::formatPendingText() const
+{
+    if (!mDisplayPending)
+        return;
+    mDisplayPending = false;
+    ZAVDataFormater formater = mValues[FormatSlot].value<ZAVDataFormater>();
+    mValues[DisplaySlot] = formater.formatText(mValues[RawTextSlot].toString(), true, false, QLocale::c());
 }
 
 QVariant ZAVGenericTableItem::stored(int role) const
 {
-    for (const auto &entry : mValues) {
-        if (entry.first == role)
-            return entry.second;
-    }
-    return QVariant();
+    const int slot = slotOf(role);
+    if (slot < 0)
+        return QVariant();
+    if (slot == DisplaySlot)
+        formatPendingText();
+    // An empty place holds no value.
+    return mValues[slot];
 }
 
 bool ZAVGenericTableItem::contains(int role) const
 {
-    for (const auto &entry : mValues) {
-        if (entry.first == role)
-            return true;
-    }
-    return false;
+    const int slot = slotOf(role);
+    return slot >= 0 && (mStored & (1u << slot));
 }
 
 void ZAVGenericTableItem::insert(int role, const QVariant &value)
 {
-    for (auto &entry : mValues) {
-        if (entry.first == role) {
-            entry.second = value;
-            return;
-        }
-    }
-    // A host cell ends up with seven roles (a parameter cell with nine); growing step by step
-    // would overshoot.
-    if (mValues.isEmpty())
-        mValues.reserve(7);
-    mValues.append(qMakePair(role, value));
+    const int slot = slotOf(role);
+    if (slot < 0)
+        return;
+    if (slot == DisplaySlot)
+        mDisplayPending = false;
+    mValues[slot] = value;
+    mStored |= 1u << slot;
+}
+
+void ZAVGenericTableItem::put(int slot, QVariant &&value)
+{
+    mValues[slot] = std::move(value);
+    mStored |= 1u << slot;
 }
 
 void ZAVGenericTableItem::setRawText(const QString &text)

@@ -8,10 +8,8 @@
 #include "zavitemroles.h"
 
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QVariant>
-#include <QVector>
 
 // The item roles (ZAVGenericTableItem::Role) are the generic table set of zavitemroles.h.
 class DURAVO_EXPORT ZAVGenericTableItem : public QObject, public ZAVGenericTableRoles
@@ -31,12 +29,33 @@ public:
                      bool modified);
 
 private:
+    // The roles a cell stores, one place each.
+    enum Slot {
+        DisplaySlot,
+        FormatSlot,
+        ColumnSlot,
+        RowSlot,
+        FieldNameSlot,
+        ModifiedSlot,
+        MappedFieldNameSlot,
+        TriggerConditionSlot,
+        RawTextSlot,
+        SlotCount
+    };
+    static int slotOf(int role);
+
     void setRawText(const QString &text);
     QVariant stored(int role) const;
     bool contains(int role) const;
     void insert(int role, const QVariant &value);
+    void put(int slot, QVariant &&value);
+    // A host text whose format does not change by formatting is formatted when its display text
+    // is first read (or before the cell is next written): most host cells are never shown.
+    void formatPendingText() const;
 
-    // Values by role. A cell holds a handful of roles and a table many thousand cells: a flat
-    // list costs far less than a hash per cell.
-    QVector<QPair<int, QVariant>> mValues;
+    // A host table holds many thousand cells of a handful of values each: one place per role
+    // and a mark of the places that hold a value (an empty place reads as no value at all).
+    mutable QVariant mValues[SlotCount];
+    unsigned mStored = 0;
+    mutable bool mDisplayPending = false;
 };

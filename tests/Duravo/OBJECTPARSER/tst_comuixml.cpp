@@ -77,6 +77,8 @@ private slots:
     void requestBytesAreThoseOfTheDocumentsOwnWriter_data();
     void requestBytesAreThoseOfTheDocumentsOwnWriter();
     void answerCarriesTheTreeAndTheParsedText();
+    void answerTextIsTheDecodedReplyForEveryListener_data();
+    void answerTextIsTheDecodedReplyForEveryListener();
     void sessionIdIsStickyButRawTelegramsReplaceIt();
     void insertsRawXml_data();
     void insertsRawXml();
@@ -281,6 +283,49 @@ void TestCOMUIXML::answerCarriesTheTreeAndTheParsedText()
     QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
     QCOMPARE(log.answers.at(1).message, QStringLiteral("A host error occurred. Remote host seems to be closed."));
     QCOMPARE(log.answers.at(1).uuid, request.getUuid());
+    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+}
+
+// The parsed text is the reply as the reader decodes it, whichever listener reads it first and
+// whatever an earlier listener did to the record before anybody read it.
+void TestCOMUIXML::answerTextIsTheDecodedReplyForEveryListener_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("copied by the first listener") << false;
+    QTest::newRow("replaced by the first listener") << true;
+}
+
+void TestCOMUIXML::answerTextIsTheDecodedReplyForEveryListener()
+{
+    QFETCH(bool, replace);
+    const QByteArray reply = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+        + ScreenHost::subServiceXml(QStringLiteral("STOCK"),
+                                    ScreenHost::dataContainerXml(QStringLiteral("STOCK_SFL"), {QStringLiteral("ITEM")},
+                                                                 {{QStringLiteral("M\u00fchle")}}))
+              .replace("M\xc3\xbchle", "M\xfchle");
+    const QString text = QString::fromLatin1(reply);
+    QVERIFY(text.contains(QStringLiteral("M\u00fchle")));
+    mHost->setAnswer(QStringLiteral("STOCKPGM"), ScreenAnswer::screen(reply));
+    auto conversation = startConversation(param(false));
+    COMUIXMLData copied;
+    connect(conversation.get(), &COMUIXML::responseCOMUIXML, this, [&](COMUIXMLData response) {
+        if (!qobject_cast<ZAVSubService *>(response.getObject()))
+            return;
+        if (replace)
+            response.setRawTelegram(QStringLiteral("replaced"));
+        else
+            copied.copyInternalInformation(response);
+    });
+    AnswerLog log(conversation.get());
+    COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
+                         requestContainer(QStringLiteral("STOCK_CTL"), {{QStringLiteral("ITEM"), QStringLiteral("1")}}),
+                         QStringLiteral("GUI"), QString());
+    conversation->slotSendRequest(request);
+
+    QTRY_COMPARE(log.count(), 2);
+    QCOMPARE(stockItem(log.answers.at(0)), QStringLiteral("M\u00fchle"));
+    QCOMPARE(log.answers.at(0).rawTelegram, replace ? QStringLiteral("replaced") : text);
+    QCOMPARE(copied.getRawTelegram(), replace ? QString() : text);
     QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
 }
 

@@ -537,6 +537,13 @@ void TestZAVDataContainer::cellAsWritingItsRolesInTurn_data()
     QTest::newRow("same cell twice, numeric then text")
         << QStringList{QStringLiteral("<I R='1' C='1' fld='Q' T='5' sz='5' ft='4' d='1'/>"),
                        QStringLiteral("<I R='1' C='1' fld='A' T='abc' MDT='true'/>")};
+    QTest::newRow("no-format mark and blanks")
+        << QStringList{QStringLiteral("<I R='1' C='1' fld='N' T='#NOP#A  B #NOP#  ' maxLen='20'/>")};
+    QTest::newRow("same cell twice, text then number")
+        << QStringList{QStringLiteral("<I R='1' C='2' fld='A' T='abc  '/>"),
+                       QStringLiteral("<I R='1' C='2' fld='Q' T='7' sz='5' ft='4' d='1'/>")};
+    QTest::newRow("same cell twice, texts") << QStringList{QStringLiteral("<I R='2' C='1' fld='A' T='abc  '/>"),
+                                                          QStringLiteral("<I R='2' C='1' fld='B' T=' d  ' sz='4'/>")};
     QTest::newRow("same cell twice, numbers") << QStringList{
         QStringLiteral("<I R='2' C='2' fld='Q' T='5' sz='5' ft='4' d='1'/>"),
         QStringLiteral("<I R='2' C='2' fld='Q' T='6' sz='5' ft='4' d='1' ec='J'/>")};
