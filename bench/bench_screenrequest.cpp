@@ -7,6 +7,14 @@
 // - the host channel's raw round trip for the same bytes: the same request document sent by a
 //   synchronous send on a channel with the same connection string, the same reply read back,
 //   a fresh connection each time; p50 and p99;
+// - both round trips once back to back (second argument 0) and once with each request sent
+//   1,000 µs after the previous answer reached the caller (second argument 1000; the caller
+//   spins in between). Back to back the two sides rest for different times between round trips:
+//   the conversation drops the answer's object tree outside the measured time, for 60 rows
+//   about 200 µs, the raw case has nothing to drop. How long the channel's and the host's
+//   threads have been idle decides how fast they wake for the next request (tens of µs on a
+//   virtual machine), so back to back the raw case starts with threads that have just worked.
+//   With the pause both sides start from the same rest, the one a user's next request meets;
 // - the requests per second when 200 requests are queued at once, with 1 and 3 conversations:
 //   here the queue's own pacing (an answer re-arms it after 10 ms, a pass that finds every
 //   conversation busy after 200 ms) counts in the figure;
@@ -128,6 +136,11 @@ int cpuOf(QObject *object)
     return cpu;
 }
 
+std::string caseArgs(const benchmark::State &state)
+{
+    return std::to_string(state.range(0)) + "/" + std::to_string(state.range(1));
+}
+
 // Where the caller and the conversations' channel threads ran (the host runs in a thread of its
 // own as well).
 void reportPlacement(benchmark::State &state, const std::string &caseName, MultiCOMUIXML &queue)
@@ -135,7 +148,7 @@ void reportPlacement(benchmark::State &state, const std::string &caseName, Multi
     std::vector<std::pair<std::string, int>> threads{{"caller", BenchPairs::currentCpu()}};
     for (COMUIXML *conversation : queue.getConversations())
         threads.emplace_back("channel", cpuOf(conversation->getChannel()));
-    BenchPairs::reportPlacement(state, caseName + "/" + std::to_string(state.range(0)), threads);
+    BenchPairs::reportPlacement(state, caseName + "/" + caseArgs(state), threads);
 }
 
 bool waitFor(const std::function<bool()> &done, int ms)
@@ -148,6 +161,17 @@ bool waitFor(const std::function<bool()> &done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// The pause between round trips (second argument): the next request goes this long after the
+// previous answer reached the caller, whatever the caller did in between, so that the channel's
+// and the host's threads have rested equally long on both sides of the pair. The caller spins,
+// so that its own core does not rest. 0: at once.
+void pauseAfter(std::chrono::steady_clock::time_point answered, int pauseUs)
+{
+    const auto until = answered + std::chrono::microseconds(pauseUs);
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 bool poolIdle(MultiCOMUIXML &queue)
@@ -170,6 +194,7 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
     SettleAtEnd settleAtEnd;
     Host host;
     const int rows = int(state.range(0));
+    const int pause = int(state.range(1));
     const int conversations = 1;
     MultiCOMUIXML queue(COMUIXMLParam(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(host.host.port())), false, true,
                                       30),
@@ -209,6 +234,7 @@ void BM_ScreenRequest_RoundTrip(benchmark::State &state)
             break;
         }
         settle();
+        pauseAfter(answered, pause);
     }
     reportPercentiles(state, us);
     reportPlacement(state, "BM_ScreenRequest_RoundTrip", queue);
@@ -264,6 +290,7 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
     SettleAtEnd settleAtEnd;
     Host host;
     const int rows = int(state.range(0));
+    const int pause = int(state.range(1));
     // The request document exactly as a conversation writes it.
     QByteArray document;
     {
@@ -308,9 +335,10 @@ void BM_HostChannel_RawRoundTrip(benchmark::State &state)
         // The host hangs up; the next send opens a new connection, as a conversation's does.
         waitFor([&] { return channel->getSocketState() == QAbstractSocket::UnconnectedState; }, 5000);
         settle();
+        pauseAfter(t1, pause);
     }
     reportPercentiles(state, us);
-    BenchPairs::reportPlacement(state, "BM_HostChannel_RawRoundTrip/" + std::to_string(state.range(0)),
+    BenchPairs::reportPlacement(state, "BM_HostChannel_RawRoundTrip/" + caseArgs(state),
                                 {{"caller", BenchPairs::currentCpu()}, {"channel", cpuOf(channel)}});
     channel->closeChannel(2000, false);
     delete channel;
@@ -445,8 +473,8 @@ BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_ParsePlainReaderAsBefore)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_ParseSaxReader)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScreenRequest_RoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HostChannel_RawRoundTrip)->Arg(6)->Arg(60)->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenRequest_RoundTrip)->ArgsProduct({{6, 60}, {0, 1000}})->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostChannel_RawRoundTrip)->ArgsProduct({{6, 60}, {0, 1000}})->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

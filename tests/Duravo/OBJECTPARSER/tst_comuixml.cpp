@@ -218,18 +218,31 @@ void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter_data()
 {
     QTest::addColumn<QString>("encoding"); // empty: no declaration
     QTest::addColumn<QString>("text");     // text and attribute values
+    QTest::addColumn<QString>("extra");    // a further node in the data: comment, cdata, namespace
 
-    QTest::newRow("a plain request") << "utf-8" << "4711";
-    QTest::newRow("umlauts, the euro sign and CJK") << "utf-8" << QStringLiteral("Gr\u00f6\u00dfe \u20ac \u5009\u5eab");
-    QTest::newRow("characters that need escaping") << "utf-8" << "a < b & \"c\" > 'd'";
-    QTest::newRow("another declared encoding") << "ISO-8859-1" << QStringLiteral("Gr\u00f6\u00dfe");
-    QTest::newRow("no declaration") << "" << QStringLiteral("Gr\u00f6\u00dfe \u20ac");
+    QTest::newRow("a plain request") << "utf-8" << "4711" << "";
+    QTest::newRow("umlauts, the euro sign and CJK") << "utf-8" << QStringLiteral("Gr\u00f6\u00dfe \u20ac \u5009\u5eab") << "";
+    QTest::newRow("characters that need escaping") << "utf-8" << "a < b & \"c\" > 'd'" << "";
+    QTest::newRow("line feeds, tabs and carriage returns") << "utf-8" << "a\nb\tc\rd\r\n" << "";
+    QTest::newRow("the end of a CDATA section in a text") << "utf-8" << "x]]>y]>z>]]]>" << "";
+    QTest::newRow("empty values") << "utf-8" << "" << "";
+    QTest::newRow("a character beyond the BMP") << "utf-8" << QStringLiteral("a\U0001F600b") << "";
+    QTest::newRow("a lone surrogate") << "utf-8" << QString(QChar(0xd83d)) + QStringLiteral("b") << "";
+    // Two texts side by side: the high surrogate that ends the first and the low one that starts
+    // the second.
+    QTest::newRow("a surrogate pair across two texts") << "utf-8" << QString(QChar(0xdc00)) + QChar('a') + QChar(0xdbff) << "";
+    QTest::newRow("a comment") << "utf-8" << "4711" << "comment";
+    QTest::newRow("a CDATA section") << "utf-8" << "4711" << "cdata";
+    QTest::newRow("an element with a namespace") << "utf-8" << "4711" << "namespace";
+    QTest::newRow("another declared encoding") << "ISO-8859-1" << QStringLiteral("Gr\u00f6\u00dfe") << "";
+    QTest::newRow("no declaration") << "" << QStringLiteral("Gr\u00f6\u00dfe \u20ac") << "";
 }
 
 void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter()
 {
     QFETCH(QString, encoding);
     QFETCH(QString, text);
+    QFETCH(QString, extra);
     // Two documents made alike, so that even the order of their attributes is the same.
     auto make = [&] {
         QDomDocument doc = encoding.isEmpty() ? QDomDocument() : ZAVXml::createDomDocument(QString(), QStringLiteral("ROOT"), encoding);
@@ -243,9 +256,20 @@ void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter()
         ZAVXml::createElement(dataIn, QStringLiteral("EMPTY"));
         QDomElement field = ZAVXml::createElement(dataIn, QStringLiteral("ITEM"));
         field.appendChild(doc.createTextNode(text));
+        field.appendChild(doc.createTextNode(text));
         QDomElement mixed = ZAVXml::createElement(dataIn, QStringLiteral("MIXED"));
         mixed.appendChild(doc.createTextNode(text));
-        ZAVXml::createElement(mixed, QStringLiteral("INNER")).setAttribute(QStringLiteral("v"), text);
+        QDomElement inner = ZAVXml::createElement(mixed, QStringLiteral("INNER"));
+        inner.setAttribute(QStringLiteral("v"), text);
+        ZAVXml::createElement(inner, QStringLiteral("DEEP")).appendChild(doc.createTextNode(text));
+        mixed.appendChild(doc.createTextNode(text));
+        ZAVXml::createElement(mixed, QStringLiteral("LAST"));
+        if (extra == QLatin1String("comment"))
+            field.appendChild(doc.createComment(text));
+        else if (extra == QLatin1String("cdata"))
+            field.appendChild(doc.createCDATASection(text));
+        else if (extra == QLatin1String("namespace"))
+            dataIn.appendChild(doc.createElementNS(QStringLiteral("urn:stock"), QStringLiteral("s:ITEM")));
         return doc;
     };
     QDomDocument ours = make();
