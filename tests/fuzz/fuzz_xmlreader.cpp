@@ -9,9 +9,17 @@
 // on a thread with a large stack) and the layer's are the same tree: names, namespaces of the
 // elements, attributes, text, comments, instructions, CDATA sections. Known differences are
 // left out of the comparison: line ends (the layer normalises them as XML says, Qt's reader
-// keeps carriage returns), character references beyond 16 bits (Qt's reader cuts them) and the
+// keeps carriage returns), character references beyond 16 bits (Qt's reader cuts them), the
 // namespaces of attributes (Qt's reader resolves an attribute before the declarations that
-// follow it on the same tag).
+// follow it on the same tag), and documents whose first instruction has a target beginning with
+// "xml" other than the declaration and names an encoding before its first '>' (Qt's reader takes
+// the encoding from it; only the declaration names it).
+//
+// On the content-handler route, the attributes a handler kept are those it heard, and they are
+// those of the tree read with the same options, tag by tag, once set on an element as the tree
+// sets them: with namespaces, QDom takes attributes that share a local name and no namespace (an
+// undeclared or empty prefix, so not namespace-well-formed) for one attribute, as under Qt's own
+// DOM reader, while the events report each.
 
 #include "fuzzsupport.h"
 #include "zavxmlreader.h"
@@ -194,6 +202,33 @@ QString attributesOf(const QDomElement &element)
     return list.join(QLatin1Char('\x01'));
 }
 
+// The attributes heard, set on an element as the tree is built from the same events (QDom's
+// setAttributeNS with namespaces: attributes sharing a local name and no namespace become one).
+QString asTheTreeSetsThem(const QXmlAttributes &attributes, bool namespaces)
+{
+    if (!namespaces)
+        return attributesOf(attributes);
+    static QDomDocument scratch;
+    QDomElement element = scratch.createElement(QStringLiteral("e"));
+    for (int i = 0; i < attributes.count(); ++i)
+        element.setAttributeNS(attributes.uri(i), attributes.qName(i), attributes.value(i));
+    return attributesOf(element);
+}
+
+// Qt's reader takes the encoding from the document's first instruction when its target begins
+// with "xml", declaration or not: the part up to the first '>' naming "encoding".
+bool encodingNamedByAnotherInstruction(const QByteArray &document)
+{
+    if (!document.startsWith("<?xml") || document.size() < 6)
+        return false;
+    const char c = document.at(5);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        return false;
+    const int end = document.indexOf('>');
+    const int encoding = document.indexOf("encoding");
+    return end >= 0 && encoding >= 0 && encoding < end;
+}
+
 // Counts the levels the handler hears, and keeps the attributes of each tag as heard and as
 // given (a handler may keep them).
 class LevelCount : public QXmlDefaultHandler
@@ -204,11 +239,14 @@ public:
     int widest = 0;
     QStringList heard;
     QVector<QXmlAttributes> kept;
+    bool namespaces = false;
+    QStringList asSet;
     bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
     {
         deepest = std::max(deepest, ++open);
         widest = std::max(widest, attributes.count());
         heard << attributesOf(attributes);
+        asSet << asTheTreeSetsThem(attributes, namespaces);
         kept << attributes;
         return true;
     }
@@ -243,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (!dom) {
         LevelCount count;
+        count.namespaces = namespaces;
         const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
         if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
             abort();
@@ -250,8 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (!result.ok)
             return 0;
-        // What the handler kept is what it heard; and it heard the attributes of the DOM read
-        // with the same options, tag by tag.
+        // What the handler kept is what it heard; and what it heard, set on an element as the
+        // tree sets it, is the attributes of the DOM read with the same options, tag by tag.
         for (int i = 0; i < count.kept.size(); ++i) {
             if (attributesOf(count.kept.at(i)) != count.heard.at(i))
                 abort();
@@ -269,8 +308,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 children.prepend(child);
             pending += children;
         }
-        if (built != count.heard) {
-            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')),
+        if (built != count.asSet) {
+            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.asSet.join('\n')),
                     qPrintable(built.join('\n')));
             abort();
         }
@@ -291,6 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Within the bounds: the same tree as Qt's DOM, where both read the document.
     static const QRegularExpression wideReference(QStringLiteral("&#(x0*[1-9a-fA-F][0-9a-fA-F]{4,}|0*[1-9][0-9]{5,})"));
     if (wideReference.match(QString::fromLatin1(document)).hasMatch())
+        return 0;
+    if (encodingNamedByAnotherInstruction(document))
         return 0;
     QtReading qt(document, namespaces);
     qt.start();
