@@ -303,10 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (!pending.isEmpty()) {
             const QDomElement element = pending.takeLast();
             built << attributesOf(element);
-            QVector<QDomElement> children;
-            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-                children.prepend(child);
-            pending += children;
+            // Last child first onto the stack: the first is taken next (linear in wide trees).
+            for (QDomElement child = element.lastChildElement(); !child.isNull();
+                 child = child.previousSiblingElement())
+                pending.append(child);
         }
         if (built != count.asSet) {
             fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.asSet.join('\n')),
