@@ -886,6 +886,13 @@ private:
             ensureDocument();
             QDomElement node = ns ? mDocument.createElementNS(open.uri, element.qName)
                                   : mDocument.createElement(element.qName);
+            if (node.isNull()) {
+                // QDom makes no element of a name whose local part is empty ("p:"): the element
+                // and all it holds would be lost from a tree read as whole. Not read, as by Qt's
+                // DOM reader.
+                stop(QStringLiteral("the element name \"%1\" has no local part").arg(element.qName), false);
+                return;
+            }
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
                 const QString &value = attributeValue(atts[2 * i + 1]);

@@ -281,6 +281,12 @@ void TestZavXmlReader::sameTreeAsQtsDom_data()
     // tree keeps one (the first one's place, the last one's value and prefix).
     QTest::newRow("attributes sharing a local name under an undeclared or empty prefix")
         << QByteArray("<r p:a=\"1\" a=\"2\"><s :b=\"3\" b=\"4\"/><t :c=\"5\"/></r>") << true;
+    // Not namespace-well-formed either: QDom makes no element of a name with an empty local part,
+    // so the tree cannot hold it and what it contains; the document is not read.
+    QTest::newRow("an element name with an empty local part, namespaces")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
+    QTest::newRow("an element name with an empty local part, no namespaces")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << false;
     QTest::newRow("an encoding nobody knows is read as UTF-8")
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"x-unknown-8\"?><r a=\"Gr\u00fc\u00dfe\">\u00e4</r>").toUtf8()
         << false;
@@ -335,6 +341,8 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
         << QByteArray("<r xmlns:p=\"u\x1dv\" xmlns=\"d&#7;\"><p:a p:b=\"1\"/><c/></r>") << true;
     QTest::newRow("attributes sharing a local name under an undeclared or empty prefix")
         << QByteArray("<r p:a=\"1\" a=\"2\"><s :b=\"3\" b=\"4\"/><t :c=\"5\"/></r>") << true;
+    QTest::newRow("an element name with an empty local part")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
     // One tag after another with more, fewer, none and other attributes; values of every length
     // around eight bytes, empty, and with characters of two and three bytes, read twice.
     const QByteArray shapes = QStringLiteral(
