@@ -9,7 +9,7 @@
 // on a thread with a large stack) and the layer's are the same tree: names, namespaces of the
 // elements, attributes, text, comments, instructions, CDATA sections. Known differences are
 // left out of the comparison: line ends (the layer normalises them as XML says, Qt's reader
-// keeps carriage returns), character references beyond 16 bits (Qt's reader cuts them), the
+// keeps carriage returns; in values, and so in namespace names, they become spaces), character references beyond 16 bits (Qt's reader cuts them), the
 // namespaces of attributes (Qt's reader resolves an attribute before the declarations that
 // follow it on the same tag), and documents whose first instruction has a target beginning with
 // "xml" other than the declaration and names an encoding before its first '>' (Qt's reader takes
@@ -139,7 +139,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         QString line = QStringLiteral("%1 %2 %3").arg(step.depth).arg(n.nodeType()).arg(validUtf16(n.nodeName()));
         if (n.isElement()) {
             if (namespaces)
-                line += QStringLiteral(" {%1} %2").arg(validUtf16(n.namespaceURI()), validUtf16(n.localName()));
+                line += QStringLiteral(" {%1} %2").arg(attributeValue(n.namespaceURI()), validUtf16(n.localName()));
             QStringList attributes;
             const QDomNamedNodeMap map = n.attributes();
             for (int i = 0; i < map.count(); ++i) {
