@@ -13,7 +13,9 @@
 // namespaces of attributes (Qt's reader resolves an attribute before the declarations that
 // follow it on the same tag), and documents whose first instruction has a target beginning with
 // "xml" other than the declaration and names an encoding before its first '>' (Qt's reader takes
-// the encoding from it; only the declaration names it).
+// the encoding from it; only the declaration names it), and documents whose ill-formed UTF-8 stands
+// where two of the 1,024-byte pieces Qt's reader decodes meet (Qt gives fewer replacement
+// characters there than for the same bytes elsewhere).
 //
 // On the content-handler route, the attributes a handler kept are those it heard, and they are
 // those of the tree read with the same options, tag by tag, once set on an element as the tree
@@ -27,10 +29,13 @@
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
+#include <QTextDecoder>
 #include <QThread>
 #include <QVector>
 
 #include <cstdlib>
+#include <memory>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -229,6 +234,22 @@ bool encodingNamedByAnotherInstruction(const QByteArray &document)
     return end >= 0 && encoding >= 0 && encoding < end;
 }
 
+// Qt's reader decodes its input in pieces of 1,024 bytes and carries a cut sequence from one piece
+// to the next: UTF-8 that is ill-formed where two pieces meet decodes to fewer replacement
+// characters than the same bytes decoded whole, which is what the layer gives wherever they stand.
+bool illFormedWhereQtsPiecesMeet(const QByteArray &document)
+{
+    if (document.size() <= 1024)
+        return false;
+    QTextCodec *utf8 = QTextCodec::codecForMib(106);
+    std::unique_ptr<QTextDecoder> whole(utf8->makeDecoder());
+    std::unique_ptr<QTextDecoder> inPieces(utf8->makeDecoder());
+    QString pieces;
+    for (int i = 0; i < document.size(); i += 1024)
+        pieces += inPieces->toUnicode(document.constData() + i, std::min(1024, document.size() - i));
+    return pieces != whole->toUnicode(document);
+}
+
 // Counts the levels the handler hears, and keeps the attributes of each tag as heard and as
 // given (a handler may keep them).
 class LevelCount : public QXmlDefaultHandler
@@ -331,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression wideReference(QStringLiteral("&#(x0*[1-9a-fA-F][0-9a-fA-F]{4,}|0*[1-9][0-9]{5,})"));
     if (wideReference.match(QString::fromLatin1(document)).hasMatch())
         return 0;
-    if (encodingNamedByAnotherInstruction(document))
+    if (encodingNamedByAnotherInstruction(document) || illFormedWhereQtsPiecesMeet(document))
         return 0;
     QtReading qt(document, namespaces);
     qt.start();
