@@ -15,7 +15,8 @@
 // "xml" other than the declaration and names an encoding before its first '>' (Qt's reader takes
 // the encoding from it; only the declaration names it), and documents whose ill-formed UTF-8 stands
 // where two of the 1,024-byte pieces Qt's reader decodes meet (Qt gives fewer replacement
-// characters there than for the same bytes elsewhere).
+// characters there than for the same bytes elsewhere); and the declaration itself when its version
+// is empty (Qt's reader reports it as an instruction named after its last pseudo-attribute).
 //
 // On the content-handler route, the attributes a handler kept are those it heard, and they are
 // those of the tree read with the same options, tag by tag, once set on an element as the tree
@@ -359,9 +360,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qt.wait();
     if (!qt.ok)
         return 0;
-    if (describe(layer, namespaces) != describe(qt.document, namespaces)) {
-        fprintf(stderr, "layer:\n%s\nQt:\n%s\n", qPrintable(describe(layer, namespaces).join('\n')),
-                qPrintable(describe(qt.document, namespaces).join('\n')));
+    QStringList layerLines = describe(layer, namespaces);
+    QStringList qtLines = describe(qt.document, namespaces);
+    // A declaration with an empty version: Qt's reader reports it as an instruction named after
+    // its last pseudo-attribute ("encoding UTF-8"), the layer as the declaration it is.
+    static const QRegularExpression emptyVersion(QStringLiteral("^<\\?xml[ \t\r\n]+version[ \t\r\n]*=[ \t\r\n]*(\"\"|'')"));
+    if (emptyVersion.match(QString::fromLatin1(document.left(64))).hasMatch() && !layerLines.isEmpty()
+        && !qtLines.isEmpty() && layerLines.first() == QLatin1String("0 7 xml") && qtLines.first().startsWith(QLatin1String("0 7 "))) {
+        layerLines.removeFirst();
+        qtLines.removeFirst();
+    }
+    if (layerLines != qtLines) {
+        fprintf(stderr, "layer:\n%s\nQt:\n%s\n", qPrintable(layerLines.join('\n')), qPrintable(qtLines.join('\n')));
         abort();
     }
     return 0;
