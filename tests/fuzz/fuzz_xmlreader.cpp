@@ -8,15 +8,19 @@
 // level beyond them. Within the bounds: whenever both readers read a document, Qt's DOM (built
 // on a thread with a large stack) and the layer's are the same tree: names, namespaces of the
 // elements, attributes, text, comments, instructions, CDATA sections. Known differences are
-// left out of the comparison: line ends (the layer normalises them as XML says, Qt's reader
-// keeps carriage returns; in values, and so in namespace names, they become spaces), character references beyond 16 bits (Qt's reader cuts them), the
-// namespaces of attributes (Qt's reader resolves an attribute before the declarations that
-// follow it on the same tag), and documents whose first instruction has a target beginning with
-// "xml" other than the declaration and names an encoding before its first '>' (Qt's reader takes
-// the encoding from it; only the declaration names it), and documents whose ill-formed UTF-8 stands
-// where two of the 1,024-byte pieces Qt's reader decodes meet (Qt gives fewer replacement
-// characters there than for the same bytes elsewhere); and the declaration itself when its version
-// is empty (Qt's reader reports it as an instruction named after its last pseudo-attribute).
+// left out of the comparison:
+// - line ends: the layer normalises them as XML says, Qt's reader keeps carriage returns; in
+//   values, and so in namespace names, they become spaces;
+// - character references beyond 16 bits: Qt's reader cuts them;
+// - the namespaces of attributes: Qt's reader resolves an attribute before the declarations that
+//   follow it on the same tag;
+// - documents whose first instruction has a target beginning with "xml" but is not the
+//   declaration and names an encoding before its first '>': Qt's reader takes the encoding from
+//   it, the layer only from the declaration;
+// - documents whose ill-formed UTF-8 stands where two of the 1,024-byte pieces meet in which Qt's
+//   reader decodes: Qt gives fewer replacement characters there than for the same bytes elsewhere;
+// - the declaration itself when its version is empty: Qt's reader reports it as an instruction
+//   named after its last pseudo-attribute.
 //
 // On the content-handler route, the attributes a handler kept are those it heard, and they are
 // those of the tree read with the same options, tag by tag, once set on an element as the tree
