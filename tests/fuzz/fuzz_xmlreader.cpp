@@ -8,10 +8,25 @@
 // level beyond them. Within the bounds: whenever both readers read a document, Qt's DOM (built
 // on a thread with a large stack) and the layer's are the same tree: names, namespaces of the
 // elements, attributes, text, comments, instructions, CDATA sections. Known differences are
-// left out of the comparison: line ends (the layer normalises them as XML says, Qt's reader
-// keeps carriage returns), character references beyond 16 bits (Qt's reader cuts them) and the
-// namespaces of attributes (Qt's reader resolves an attribute before the declarations that
-// follow it on the same tag).
+// left out of the comparison:
+// - line ends: the layer normalises them as XML says, Qt's reader keeps carriage returns; in
+//   values, and so in namespace names, they become spaces;
+// - character references beyond 16 bits: Qt's reader cuts them;
+// - the namespaces of attributes: Qt's reader resolves an attribute before the declarations that
+//   follow it on the same tag;
+// - documents whose first instruction has a target beginning with "xml" but is not the
+//   declaration and names an encoding before its first '>': Qt's reader takes the encoding from
+//   it, the layer only from the declaration;
+// - documents whose ill-formed UTF-8 stands where two of the 1,024-byte pieces meet in which Qt's
+//   reader decodes: Qt gives fewer replacement characters there than for the same bytes elsewhere;
+// - the declaration itself when its version is empty: Qt's reader reports it as an instruction
+//   named after its last pseudo-attribute.
+//
+// On the content-handler route, the attributes a handler kept are those it heard, and they are
+// those of the tree read with the same options, tag by tag, once set on an element as the tree
+// sets them: with namespaces, QDom takes attributes that share a local name and no namespace (an
+// undeclared or empty prefix, so not namespace-well-formed) for one attribute, as under Qt's own
+// DOM reader, while the events report each.
 
 #include "fuzzsupport.h"
 #include "zavxmlreader.h"
@@ -19,10 +34,13 @@
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
+#include <QTextDecoder>
 #include <QThread>
 #include <QVector>
 
 #include <cstdlib>
+#include <memory>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -131,7 +149,7 @@ QStringList describe(const QDomDocument &document, bool namespaces)
         QString line = QStringLiteral("%1 %2 %3").arg(step.depth).arg(n.nodeType()).arg(validUtf16(n.nodeName()));
         if (n.isElement()) {
             if (namespaces)
-                line += QStringLiteral(" {%1} %2").arg(validUtf16(n.namespaceURI()), validUtf16(n.localName()));
+                line += QStringLiteral(" {%1} %2").arg(attributeValue(n.namespaceURI()), validUtf16(n.localName()));
             QStringList attributes;
             const QDomNamedNodeMap map = n.attributes();
             for (int i = 0; i < map.count(); ++i) {
@@ -194,6 +212,49 @@ QString attributesOf(const QDomElement &element)
     return list.join(QLatin1Char('\x01'));
 }
 
+// The attributes heard, set on an element as the tree is built from the same events (QDom's
+// setAttributeNS with namespaces: attributes sharing a local name and no namespace become one).
+QString asTheTreeSetsThem(const QXmlAttributes &attributes, bool namespaces)
+{
+    if (!namespaces)
+        return attributesOf(attributes);
+    static QDomDocument scratch;
+    QDomElement element = scratch.createElement(QStringLiteral("e"));
+    for (int i = 0; i < attributes.count(); ++i)
+        element.setAttributeNS(attributes.uri(i), attributes.qName(i), attributes.value(i));
+    return attributesOf(element);
+}
+
+// Qt's reader takes the encoding from the document's first instruction when its target begins
+// with "xml", declaration or not: the part up to the first '>' naming "encoding".
+bool encodingNamedByAnotherInstruction(const QByteArray &document)
+{
+    if (!document.startsWith("<?xml") || document.size() < 6)
+        return false;
+    const char c = document.at(5);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        return false;
+    const int end = document.indexOf('>');
+    const int encoding = document.indexOf("encoding");
+    return end >= 0 && encoding >= 0 && encoding < end;
+}
+
+// Qt's reader decodes its input in pieces of 1,024 bytes and carries a cut sequence from one piece
+// to the next: UTF-8 that is ill-formed where two pieces meet decodes to fewer replacement
+// characters than the same bytes decoded whole, which is what the layer gives wherever they stand.
+bool illFormedWhereQtsPiecesMeet(const QByteArray &document)
+{
+    if (document.size() <= 1024)
+        return false;
+    QTextCodec *utf8 = QTextCodec::codecForMib(106);
+    std::unique_ptr<QTextDecoder> whole(utf8->makeDecoder());
+    std::unique_ptr<QTextDecoder> inPieces(utf8->makeDecoder());
+    QString pieces;
+    for (int i = 0; i < document.size(); i += 1024)
+        pieces += inPieces->toUnicode(document.constData() + i, std::min(1024, document.size() - i));
+    return pieces != whole->toUnicode(document);
+}
+
 // Counts the levels the handler hears, and keeps the attributes of each tag as heard and as
 // given (a handler may keep them).
 class LevelCount : public QXmlDefaultHandler
@@ -204,11 +265,14 @@ public:
     int widest = 0;
     QStringList heard;
     QVector<QXmlAttributes> kept;
+    bool namespaces = false;
+    QStringList asSet;
     bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
     {
         deepest = std::max(deepest, ++open);
         widest = std::max(widest, attributes.count());
         heard << attributesOf(attributes);
+        asSet << asTheTreeSetsThem(attributes, namespaces);
         kept << attributes;
         return true;
     }
@@ -243,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (!dom) {
         LevelCount count;
+        count.namespaces = namespaces;
         const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
         if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
             abort();
@@ -250,8 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (!result.ok)
             return 0;
-        // What the handler kept is what it heard; and it heard the attributes of the DOM read
-        // with the same options, tag by tag.
+        // What the handler kept is what it heard; and what it heard, set on an element as the
+        // tree sets it, is the attributes of the DOM read with the same options, tag by tag.
         for (int i = 0; i < count.kept.size(); ++i) {
             if (attributesOf(count.kept.at(i)) != count.heard.at(i))
                 abort();
@@ -264,13 +329,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (!pending.isEmpty()) {
             const QDomElement element = pending.takeLast();
             built << attributesOf(element);
-            QVector<QDomElement> children;
-            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-                children.prepend(child);
-            pending += children;
+            // Last child first onto the stack: the first is taken next (linear in wide trees).
+            for (QDomElement child = element.lastChildElement(); !child.isNull();
+                 child = child.previousSiblingElement())
+                pending.append(child);
         }
-        if (built != count.heard) {
-            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.heard.join('\n')),
+        if (built != count.asSet) {
+            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.asSet.join('\n')),
                     qPrintable(built.join('\n')));
             abort();
         }
@@ -292,14 +357,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression wideReference(QStringLiteral("&#(x0*[1-9a-fA-F][0-9a-fA-F]{4,}|0*[1-9][0-9]{5,})"));
     if (wideReference.match(QString::fromLatin1(document)).hasMatch())
         return 0;
+    if (encodingNamedByAnotherInstruction(document) || illFormedWhereQtsPiecesMeet(document))
+        return 0;
     QtReading qt(document, namespaces);
     qt.start();
     qt.wait();
     if (!qt.ok)
         return 0;
-    if (describe(layer, namespaces) != describe(qt.document, namespaces)) {
-        fprintf(stderr, "layer:\n%s\nQt:\n%s\n", qPrintable(describe(layer, namespaces).join('\n')),
-                qPrintable(describe(qt.document, namespaces).join('\n')));
+    QStringList layerLines = describe(layer, namespaces);
+    QStringList qtLines = describe(qt.document, namespaces);
+    // A declaration with an empty version: Qt's reader reports it as an instruction named after
+    // its last pseudo-attribute ("encoding UTF-8"), the layer as the declaration it is.
+    static const QRegularExpression emptyVersion(QStringLiteral("^<\\?xml[ \t\r\n]+version[ \t\r\n]*=[ \t\r\n]*(\"\"|'')"));
+    if (emptyVersion.match(QString::fromLatin1(document.left(64))).hasMatch() && !layerLines.isEmpty()
+        && !qtLines.isEmpty() && layerLines.first() == QLatin1String("0 7 xml") && qtLines.first().startsWith(QLatin1String("0 7 "))) {
+        layerLines.removeFirst();
+        qtLines.removeFirst();
+    }
+    if (layerLines != qtLines) {
+        fprintf(stderr, "layer:\n%s\nQt:\n%s\n", qPrintable(layerLines.join('\n')), qPrintable(qtLines.join('\n')));
         abort();
     }
     return 0;

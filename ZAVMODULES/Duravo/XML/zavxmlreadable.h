@@ -8,7 +8,9 @@
 // Before the parse, each such character is replaced by a stand-in: control character c
 // (0x01-0x1F other than tab, line feed and carriage return), written or referenced, becomes the
 // noncharacter U+FDD0 + c; a byte that does not continue or start a UTF-8 character becomes
-// U+FFFD. After the parse, the text and attribute values map the stand-ins back. Noncharacters
+// U+FFFD. After the parse, the text, attribute values, namespace names, comments, instructions and
+// the document type's system identifier map the stand-ins back; text that is white space once mapped
+// back (vertical tabs, form feeds) is dropped where Qt's readers drop white space. Noncharacters
 // U+FDD0-U+FDEF that the document itself holds are never interchanged text: they read as U+FFFD, so
 // no stand-in is ever taken for one.
 //

@@ -246,10 +246,11 @@ qint64 characterCount(const char *s, int len)
     return count;
 }
 
-bool isWhitespaceOnly(const QByteArray &utf8)
+bool isWhitespaceOnly(const QByteArray &utf8, bool standIns)
 {
     // As QString::trimmed() sees it (Qt's readers drop such text): any ASCII character that is
-    // not a blank decides at once.
+    // not a blank decides at once. A vertical tab or form feed is a blank there, also when it
+    // stands in as a noncharacter.
     bool ascii = true;
     for (char c : utf8) {
         const uchar u = uchar(c);
@@ -264,8 +265,12 @@ bool isWhitespaceOnly(const QByteArray &utf8)
         return true;
     const QString text = QString::fromUtf8(utf8);
     for (QChar c : text) {
-        if (!c.isSpace())
-            return false;
+        if (c.isSpace())
+            continue;
+        const ushort u = c.unicode();
+        if (standIns && (u == ZavXmlInternal::kStandInBase + 0x0B || u == ZavXmlInternal::kStandInBase + 0x0C))
+            continue;
+        return false;
     }
     return true;
 }
@@ -627,7 +632,7 @@ private:
             mText.clear();
             return;
         }
-        if (!mCdata && !mOptions.whitespaceOnlyText && isWhitespaceOnly(mText)) {
+        if (!mCdata && !mOptions.whitespaceOnlyText && isWhitespaceOnly(mText, mStandIns)) {
             mText.clear();
             return;
         }
@@ -692,7 +697,7 @@ private:
         QDomImplementation implementation;
         self->mDocument = QDomDocument(implementation.createDocumentType(
             QString::fromUtf8(doctypeName), pubid ? QString::fromUtf8(pubid) : QString(),
-            sysid ? QString::fromUtf8(sysid) : QString()));
+            sysid ? ZavXmlInternal::readableText(sysid, -1, self->mStandIns) : QString()));
         self->mNodes.append(self->mDocument);
         self->addDeclaration();
     }
@@ -838,7 +843,8 @@ private:
             if (!attribute.declaration)
                 continue;
             declares = true;
-            const QString uri = QString::fromUtf8(atts[2 * i + 1]);
+            // The bound name as the value reads (control characters mapped back).
+            const QString uri = ZavXmlInternal::readableText(atts[2 * i + 1], -1, mStandIns);
             bool repeated = false;
             for (int b = mBindings.size() - 1; b >= 0; --b) {
                 if (mBindings.at(b).prefix == attribute.declaredPrefix) {
@@ -880,6 +886,13 @@ private:
             ensureDocument();
             QDomElement node = ns ? mDocument.createElementNS(open.uri, element.qName)
                                   : mDocument.createElement(element.qName);
+            if (node.isNull()) {
+                // QDom makes no element of a name whose local part is empty ("p:"): the element
+                // and all it holds would be lost from a tree read as whole. Not read, as by Qt's
+                // DOM reader.
+                stop(QStringLiteral("the element name \"%1\" has no local part").arg(element.qName), false);
+                return;
+            }
             for (int i = 0; i < count; ++i) {
                 const Name &attribute = *mTagAttributes.at(i);
                 const QString &value = attributeValue(atts[2 * i + 1]);

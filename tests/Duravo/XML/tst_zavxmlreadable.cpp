@@ -131,12 +131,20 @@ void tst_ZAVXmlReadable::wherever8ByteStepsFall_data()
         {"reference to a control character", QByteArray("&#29;"), QStringLiteral("\x1d")},
         {"Latin-1 byte", QByteArray("\xfc"), QStringLiteral("\ufffd")},
         {"noncharacter", QByteArray("\xef\xb7\x91"), QStringLiteral("\ufffd")},
+        {"cut sequence after a lone lead byte", QByteArray("\xf1\xf1\x89"), QStringLiteral("\ufffd\ufffd\ufffd")},
     };
     for (const auto &piece : pieces) {
         for (int at : {0, 1, 5, 7, 8, 9, 15, 16, 17, 23, 40}) {
             QTest::addRow("%s after %d bytes", piece.name, at) << QByteArray(at, 'x') + piece.piece
                                                                << QString(at, QLatin1Char('x')) + piece.read;
         }
+    }
+    // The same where the 1,024-byte pieces in which Qt's reader decodes meet (the value's sequence
+    // after 1,015 bytes, the text's after 1,017): Qt's reader gave one replacement character fewer.
+    for (int at : {1015, 1016, 1017}) {
+        QTest::addRow("cut sequence where the pieces of Qt's reader meet, after %d bytes", at)
+            << QByteArray(at, 'x') + QByteArray("\xf1\xf1\x89")
+            << QString(at, QLatin1Char('x')) + QStringLiteral("\ufffd\ufffd\ufffd");
     }
 }
 

@@ -269,6 +269,27 @@ void TestZavXmlReader::sameTreeAsQtsDom_data()
         << false;
     QTest::newRow("white space only text is dropped, text around it kept")
         << QByteArray("<r>\n  <a> x </a>\n  <b>\t</b> <c/>y\n</r>") << false;
+    // Vertical tabs and form feeds are white space to Qt's readers; read through stand-ins, such
+    // text is dropped all the same, beside an undeclared entity too.
+    QTest::newRow("white space of vertical tabs and form feeds is dropped")
+        << QByteArray("<r><a/>\x0b<b/>\x0c&#11; <c/>x\x0by<d>\x0c&e;\x0b</d></r>") << false;
+    QTest::newRow("control characters in namespace names")
+        << QByteArray("<r xmlns:p=\"u\x1dv\" xmlns=\"d&#7;\"><p:a p:b=\"1\"/><c/></r>") << true;
+    QTest::newRow("control characters in a system identifier")
+        << QByteArray("<!DOCTYPE r SYSTEM \"a\x1d" "b\"><r/>") << false;
+    // Not namespace-well-formed: of the attributes that share a local name and no namespace, the
+    // tree keeps one (the first one's place, the last one's value and prefix).
+    QTest::newRow("attributes sharing a local name under an undeclared or empty prefix")
+        << QByteArray("<r p:a=\"1\" a=\"2\"><s :b=\"3\" b=\"4\"/><t :c=\"5\"/></r>") << true;
+    // Not namespace-well-formed either: QDom makes no element of a name with an empty local part,
+    // so the tree cannot hold it and what it contains; the document is not read.
+    QTest::newRow("an element name with an empty local part, namespaces")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
+    QTest::newRow("an element name with an empty local part, no namespaces")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << false;
+    QTest::newRow("an encoding nobody knows is read as UTF-8")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"x-unknown-8\"?><r a=\"Gr\u00fc\u00dfe\">\u00e4</r>").toUtf8()
+        << false;
     // (Qt's reader cuts a reference beyond the 16-bit plane to 16 bits; the layer does not.)
     QTest::newRow("character references and predefined entities")
         << QByteArray("<r a=\"&lt;&#x41;&quot;\">&amp;&#65;&gt;&apos;&#x20AC;</r>") << false;
@@ -316,6 +337,12 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
     QTest::newRow("namespaces off: declarations are attributes") << names << false;
     QTest::newRow("an undeclared prefix has no namespace") << QByteArray("<q:r q:a=\"1\"/>") << true;
     QTest::newRow("white space between elements is reported") << QByteArray("<r>\n <a/> \n</r>") << true;
+    QTest::newRow("control characters in namespace names")
+        << QByteArray("<r xmlns:p=\"u\x1dv\" xmlns=\"d&#7;\"><p:a p:b=\"1\"/><c/></r>") << true;
+    QTest::newRow("attributes sharing a local name under an undeclared or empty prefix")
+        << QByteArray("<r p:a=\"1\" a=\"2\"><s :b=\"3\" b=\"4\"/><t :c=\"5\"/></r>") << true;
+    QTest::newRow("an element name with an empty local part")
+        << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
     // One tag after another with more, fewer, none and other attributes; values of every length
     // around eight bytes, empty, and with characters of two and three bytes, read twice.
     const QByteArray shapes = QStringLiteral(
@@ -414,6 +441,12 @@ void TestZavXmlReader::encodings_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"" + latin.toUtf8() + "\">" + latin.toUtf8()
                       + "</r>")
         << QByteArray("ISO-8859-1") << latin;
+    // Only the declaration names the encoding (Qt's reader took it from any first instruction
+    // whose target begins with "xml").
+    QTest::newRow("an instruction named like the declaration does not choose the encoding")
+        << QByteArray("<?xml-stylesheet href=\"s.xsl\" encoding=\"ISO-8859-1\"?><r a=\"" + latin.toUtf8() + "\">"
+                      + latin.toUtf8() + "</r>")
+        << QByteArray() << latin;
     QTest::newRow("windows-1252 through a codec")
         << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\x80\">\x80</r>") << QByteArray()
         << QStringLiteral("\u20ac");
