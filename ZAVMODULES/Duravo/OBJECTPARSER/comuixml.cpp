@@ -30,207 +30,23 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace ScreenProtocolInternal {
 
-namespace {
-
-constexpr int kIndent = 2;
-
-bool hasSurrogate(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-// UTF-8 of characters without surrogates: ASCII byte by byte, the rest through Qt's encoder.
-void appendUtf8(QByteArray &out, const QChar *chars, int size)
-{
-    int i = 0;
-    while (i < size) {
-        int end = i;
-        while (end < size && chars[end].unicode() < 0x80)
-            ++end;
-        if (end > i) {
-            const int at = out.size();
-            out.resize(at + end - i);
-            char *to = out.data() + at;
-            for (int k = i; k < end; ++k)
-                *to++ = char(chars[k].unicode());
-        }
-        i = end;
-        while (end < size && chars[end].unicode() >= 0x80)
-            ++end;
-        if (end > i)
-            out.append(QString::fromRawData(chars + i, end - i).toUtf8());
-        i = end;
-    }
-}
-
-void appendUtf8(QByteArray &out, const QString &text)
-{
-    appendUtf8(out, text.constData(), text.size());
-}
-
-void appendIndent(QByteArray &out, int depth)
-{
-    out.append(depth * kIndent, ' ');
-}
-
-// A text or attribute value escaped as QDomDocument::save escapes it: "<" and "&" always, ">"
-// behind "]]", a carriage return as a character reference, in attribute values also the quote,
-// the line feed and the tab.
-void appendEscaped(QByteArray &out, const QString &value, bool attribute)
-{
-    const QChar *chars = value.constData();
-    const int size = value.size();
-    int plain = 0; // start of the characters not yet written
-    for (int i = 0; i < size; ++i) {
-        const char16_t c = chars[i].unicode();
-        const char *reference = nullptr;
-        switch (c) {
-        case u'<':
-            reference = "&lt;";
-            break;
-        case u'&':
-            reference = "&amp;";
-            break;
-        case u'>':
-            if (i >= 2 && chars[i - 1] == QLatin1Char(']') && chars[i - 2] == QLatin1Char(']'))
-                reference = "&gt;";
-            break;
-        case u'\r':
-            reference = "&#xd;";
-            break;
-        case u'"':
-            if (attribute)
-                reference = "&quot;";
-            break;
-        case u'\n':
-            if (attribute)
-                reference = "&#xa;";
-            break;
-        case u'\t':
-            if (attribute)
-                reference = "&#x9;";
-            break;
-        default:
-            break;
-        }
-        if (!reference)
-            continue;
-        appendUtf8(out, chars + plain, i - plain);
-        out.append(reference);
-        plain = i + 1;
-    }
-    appendUtf8(out, chars + plain, size - plain);
-}
-
-// Writes an element the way QDomDocument::save does: indented by its depth unless it follows a
-// text, a line break after it unless a text follows. False for what it leaves to the document's
-// own writer: namespaces, nodes other than elements and texts, and surrogates (that writer
-// encodes the whole document as one stream, in which a pair may even span two texts).
-bool appendElement(QByteArray &out, const QDomElement &element, int depth, bool afterText, bool beforeText)
-{
-    if (!element.namespaceURI().isNull())
-        return false;
-    if (!afterText)
-        appendIndent(out, depth);
-    const QString name = element.tagName();
-    if (hasSurrogate(name))
-        return false;
-    out.append('<');
-    appendUtf8(out, name);
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0, n = attributes.length(); i < n; ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        if (attribute.isNull() || !attribute.namespaceURI().isNull())
-            return false;
-        const QString attributeName = attribute.name();
-        const QString value = attribute.value();
-        if (hasSurrogate(attributeName) || hasSurrogate(value))
-            return false;
-        out.append(' ');
-        appendUtf8(out, attributeName);
-        out.append("=\"");
-        appendEscaped(out, value, true);
-        out.append('"');
-    }
-    QDomNode child = element.firstChild();
-    if (child.isNull()) {
-        out.append("/>");
-    } else {
-        out.append('>');
-        if (!child.isText())
-            out.append('\n');
-        bool lastIsText = false;
-        bool previousIsText = false;
-        for (; !child.isNull(); child = child.nextSibling()) {
-            const QDomNode::NodeType type = child.nodeType();
-            if (type == QDomNode::TextNode) {
-                const QString text = child.nodeValue();
-                if (hasSurrogate(text))
-                    return false;
-                appendEscaped(out, text, false);
-                lastIsText = true;
-            } else if (type == QDomNode::ElementNode) {
-                if (!appendElement(out, child.toElement(), depth + 1, previousIsText, child.nextSibling().isText()))
-                    return false;
-                lastIsText = false;
-            } else {
-                return false;
-            }
-            previousIsText = lastIsText;
-        }
-        if (!lastIsText)
-            appendIndent(out, depth);
-        out.append("</");
-        appendUtf8(out, name);
-        out.append('>');
-    }
-    if (!beforeText)
-        out.append('\n');
-    return true;
-}
-
-// The elements of a document behind its declaration, written as QDomDocument::save writes them
-// in UTF-8; false when the document holds anything else.
-bool appendBody(QByteArray &out, const QDomDocument &doc, const QDomNode &declaration)
-{
-    if (!doc.doctype().name().isEmpty())
-        return false;
-    for (QDomNode node = declaration.nextSibling(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement() || !appendElement(out, node.toElement(), 0, false, false))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-// A document that declares UTF-8 is written here, as QDomDocument::save would write it: that
-// writer compiles a regular expression on every request to find the encoding in the declaration,
-// asks the codec about every single character of every value and flushes its stream at every
-// line. What this writer does not know goes to the document's own writer.
+// A document that declares UTF-8 gets its declaration written here: saved with it, QDomDocument
+// would compile a regular expression on every request only to find the encoding in it.
 QByteArray requestBytes(QDomDocument &doc)
 {
     QByteArray bytes;
-    const QDomNode declaration = doc.firstChild();
+    QDomNode declaration = doc.firstChild();
     static const QString kUtf8Declaration = QStringLiteral("version=\"1.0\" encoding=\"utf-8\"");
     if (!declaration.isProcessingInstruction() || declaration.nodeName() != QLatin1String("xml")
         || declaration.nodeValue() != kUtf8Declaration) {
         ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
         return bytes;
     }
-    const QByteArray head = "<?xml " + kUtf8Declaration.toLatin1() + "?>\n";
-    bytes = head;
-    if (appendBody(bytes, doc, declaration))
-        return bytes;
-    // Without a declaration the document's own writer writes UTF-8 as well.
-    QDomNode removed = doc.removeChild(declaration);
+    doc.removeChild(declaration);
+    // Without a declaration the document is written in UTF-8.
     ZAVXml::writeXML(bytes, doc, 2, QDomNode::EncodingFromDocument);
-    doc.insertBefore(removed, doc.firstChild());
-    bytes.prepend(head);
+    doc.insertBefore(declaration, doc.firstChild());
+    bytes.prepend("<?xml " + kUtf8Declaration.toLatin1() + "?>\n");
     return bytes;
 }
 
