@@ -22,7 +22,8 @@
 //   conversation reads it (the system's XML reader, bounds counted as it reads), beside the same
 //   reply read as before the one reader (the plain reader as at f05e1e2, frozen under
 //   bench/reference/, with no bounds) and by Qt's simple reader; and the readers alone with a
-//   handler that does nothing, and Qt's stream reader alone.
+//   handler that does nothing, the parser under the system's reader alone, and Qt's stream
+//   reader alone.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 //
 // The cases run in one process in any order: each one delivers what it posted and frees what it
@@ -51,6 +52,7 @@
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -448,6 +450,29 @@ void BM_ScreenReply_LayerOnly(benchmark::State &state)
     QT_WARNING_POP
 }
 
+// The parser under the system's reader alone, its handlers doing nothing: the least any reading
+// of the reply on it costs (the parser's own tokenizing, attribute storing and hashing).
+void BM_ScreenReply_ExpatOnly(benchmark::State &state)
+{
+    const QByteArray reply = replyScreen(int(state.range(0)));
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    int elements = 0;
+    for (auto _ : state) {
+        XML_ParserReset(parser, nullptr);
+        XML_SetUserData(parser, &elements);
+        XML_SetElementHandler(
+            parser, [](void *data, const XML_Char *, const XML_Char **) { ++*static_cast<int *>(data); },
+            [](void *, const XML_Char *) {});
+        XML_SetCharacterDataHandler(parser, [](void *, const XML_Char *, int) {});
+        if (XML_Parse(parser, reply.constData(), reply.size(), XML_TRUE) != XML_STATUS_OK) {
+            state.SkipWithError("reply not parsed");
+            break;
+        }
+    }
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(elements);
+}
+
 // The same text through Qt's stream reader, its attributes read: what reading without the SAX
 // reader would cost at best.
 void BM_ScreenReply_StreamOnly(benchmark::State &state)
@@ -468,6 +493,7 @@ void BM_ScreenReply_StreamOnly(benchmark::State &state)
 
 BENCHMARK(BM_ScreenReply_SaxOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_PlainOnlyAsBefore)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ExpatOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_LayerOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
