@@ -618,7 +618,7 @@ private:
 
     // --- attributes -----------------------------------------------------------------------
     // The value as text; valid until the next call.
-    const QString &attributeValue(const XML_Char *raw)
+    inline const QString &attributeValue(const XML_Char *raw)
     {
         // The key is gathered while the length is counted: most values are a few bytes long.
         ValueKey key;
@@ -637,8 +637,17 @@ private:
                 ++mValuesFound;
                 return it.value();
             }
+            return newValue(raw, length, &key);
+        }
+        return newValue(raw, length, nullptr);
+    }
+
+    // A value not found among those kept (key: where it may be kept).
+    Q_NEVER_INLINE const QString &newValue(const XML_Char *raw, size_t length, const ValueKey *key)
+    {
+        if (key) {
             if (mValues->size() < kValuesKept)
-                return mValues->insert(key, QString::fromUtf8(raw, int(length))).value();
+                return mValues->insert(*key, QString::fromUtf8(raw, int(length))).value();
             // The values kept are full: a document of thousands of distinct short values (the
             // names of a large display) stops asking once it finds far fewer than it misses.
             if (++mValuesMissed > mValuesFound + 1024)
@@ -951,7 +960,7 @@ private:
         open.scopeFrom = scopeFrom;
         open.declares = declares;
         const bool ns = mOptions.namespaceProcessing;
-        if (ns)
+        if (ns && !(element.prefix.isEmpty() && mBindings.isEmpty()))
             open.uri = namespaceOf(element.prefix);
         ++mDepth;
         if (mDom) {
