@@ -618,7 +618,7 @@ private:
 
     // --- attributes -----------------------------------------------------------------------
     // The value as text; valid until the next call.
-    inline const QString &attributeValue(const XML_Char *raw)
+    const QString &attributeValue(const XML_Char *raw)
     {
         // The key is gathered while the length is counted: most values are a few bytes long.
         ValueKey key;
