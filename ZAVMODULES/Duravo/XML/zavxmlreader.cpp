@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The SAX interfaces are deprecated in Qt 5.15; the screens' handlers are built on them.
@@ -304,18 +305,49 @@ template struct AttributeListAccess<&QXmlAttributes::attList>;
 
 void assignShared(QString &to, const QString &from)
 {
-    if (!to.isSharedWith(from))
-        to = from;
+    if (!to.isSharedWith(from)) {
+        QString copy(from);
+        to.swap(copy);
+    }
 }
 
-// Short attribute values ("1", "true", field names, counts) come again and again, in a reading
-// and from one reply to the next: those of up to eight bytes are made once per thread and shared.
-// Emptied before a reading once it holds kValuesKept of them.
+// Short attribute values ("1", "true", field names, counts, places) come again and again, in a
+// reading and from one reply to the next: those of up to sixteen bytes are made once per thread
+// and shared. A value holds no NUL: its bytes padded with zeros are its key. Emptied before a
+// reading once it holds kValuesKept of them.
 constexpr int kValuesKept = 4096;
+constexpr size_t kValueKeyBytes = 16;
 
-QHash<quint64, QString> &threadValues()
+struct ValueKey
 {
-    thread_local QHash<quint64, QString> values;
+    quint64 low = 0;
+    quint64 high = 0;
+    // Of the bytes, with the multipliers of the thread's values.
+    uint hash = 0;
+    bool operator==(const ValueKey &other) const { return low == other.low && high == other.high; }
+};
+
+uint qHash(const ValueKey &key, uint seed)
+{
+    return key.hash ^ seed;
+}
+
+// Multipliers drawn once per thread: keys a document chose to collide in a plain hash spread here.
+struct ValueHashing
+{
+    quint64 low = QRandomGenerator::global()->generate64() | 1;
+    quint64 high = QRandomGenerator::global()->generate64() | 1;
+};
+
+ValueHashing threadValueHashing()
+{
+    thread_local ValueHashing hashing;
+    return hashing;
+}
+
+QHash<ValueKey, QString> &threadValues()
+{
+    thread_local QHash<ValueKey, QString> values;
     return values;
 }
 
@@ -389,6 +421,7 @@ public:
         , mLocator(mParser)
         , mNames(&threadNames())
         , mValues(&threadValues())
+        , mValueHashing(threadValueHashing())
     {
         XML_SetUserData(mParser, this);
         // The salt of the parser's hash tables from Qt's generator, seeded once from the system:
@@ -498,28 +531,54 @@ private:
     // whole reading. Beyond kNamesKept distinct names (tens of thousands of them are an attack,
     // not a screen) a name is made for its start tag alone and lives until the next one.
     // An attribute's name as the parser hands it over is its own copy for the whole reading (one
-    // per distinct name): found by its address before its text.
+    // per distinct name): found by its address before its text. An element's name is found by its
+    // text among the last ones met before it is looked up among all. Both are looked for in a
+    // fixed number of places: a document of many names only makes them miss.
     const Name *attributeName(const XML_Char *raw)
     {
-        auto it = mAttributeNames.constFind(raw);
-        if (it != mAttributeNames.constEnd())
-            return it.value();
-        const int kept = mNames->size();
-        const Name *n = name(raw);
-        if (mNames->size() > kept || mNames->size() < kNamesKept)
-            mAttributeNames.insert(raw, n);
+        // The parser keeps the names side by side, a few bytes apart: the low bits tell them apart.
+        const quintptr address = quintptr(raw);
+        AttributeSlot &slot = mAttributeSlots[(address ^ (address >> 6) ^ (address >> 12)) % kSlots];
+        if (slot.raw == raw)
+            return slot.name;
+        const QByteArray *kept = nullptr;
+        const Name *n = name(raw, std::strlen(raw), &kept);
+        if (kept)
+            slot = {raw, n};
         return n;
     }
 
-    const Name *name(const XML_Char *raw)
+    const Name *elementName(const XML_Char *raw)
     {
-        const QByteArray key = QByteArray::fromRawData(raw, int(std::strlen(raw)));
+        uint hash = 0;
+        size_t length = 0;
+        for (; raw[length]; ++length)
+            hash = hash * 31 + uchar(raw[length]);
+        ElementSlot &slot = mElementSlots[(hash ^ (hash >> 8)) % kSlots];
+        if (slot.key && size_t(slot.key->size()) == length && std::memcmp(slot.key->constData(), raw, length) == 0)
+            return slot.name;
+        const QByteArray *kept = nullptr;
+        const Name *n = name(raw, length, &kept);
+        if (kept)
+            slot = {kept, n};
+        return n;
+    }
+
+    // kept: the name's text where the name is kept for the whole reading; null for a name made
+    // for its start tag alone.
+    const Name *name(const XML_Char *raw, size_t length, const QByteArray **kept)
+    {
+        const QByteArray key = QByteArray::fromRawData(raw, int(length));
         auto it = mNames->constFind(key);
-        if (it != mNames->constEnd())
+        if (it != mNames->constEnd()) {
+            *kept = &it.key();
             return &it.value();
+        }
         Name *n;
         if (mNames->size() < kNamesKept) {
-            n = &(*mNames)[QByteArray(raw)];
+            auto made = mNames->insert(QByteArray(raw, int(length)), Name());
+            *kept = &made.key();
+            n = &made.value();
         } else {
             // Reserved for every name of the tag before the first is made: the pointers stay.
             Q_ASSERT(mScratch.size() < mScratch.capacity());
@@ -546,6 +605,8 @@ private:
     // The namespace bound to the prefix at this point; null when none is.
     QString namespaceOf(const QString &prefix) const
     {
+        if (mBindings.isEmpty() && prefix.isEmpty())
+            return QString();
         for (int i = mBindings.size() - 1; i >= 0; --i) {
             if (mBindings.at(i).prefix == prefix)
                 return mBindings.at(i).uri;
@@ -559,18 +620,34 @@ private:
     // The value as text; valid until the next call.
     const QString &attributeValue(const XML_Char *raw)
     {
-        const size_t length = std::strlen(raw);
-        // A value holds no NUL: its bytes padded with zeros are its key.
-        if (length - 1 < sizeof(quint64) && !mStandIns && mLookUpValues) {
-            quint64 key = 0;
-            std::memcpy(&key, raw, length);
+        // The key is gathered while the length is counted: most values are a few bytes long.
+        ValueKey key;
+        char *const keyBytes = reinterpret_cast<char *>(&key);
+        size_t length = 0;
+        while (length < kValueKeyBytes && raw[length]) {
+            keyBytes[length] = raw[length];
+            ++length;
+        }
+        if (length == kValueKeyBytes && raw[length])
+            length += std::strlen(raw + length);
+        if (length - 1 < kValueKeyBytes && !mStandIns && mLookUpValues) {
+            key.hash = uint((key.low * mValueHashing.low + key.high * mValueHashing.high) >> 32);
             auto it = mValues->constFind(key);
             if (it != mValues->constEnd()) {
                 ++mValuesFound;
                 return it.value();
             }
+            return newValue(raw, length, &key);
+        }
+        return newValue(raw, length, nullptr);
+    }
+
+    // A value not found among those kept (key: where it may be kept).
+    Q_NEVER_INLINE const QString &newValue(const XML_Char *raw, size_t length, const ValueKey *key)
+    {
+        if (key) {
             if (mValues->size() < kValuesKept)
-                return mValues->insert(key, QString::fromUtf8(raw, int(length))).value();
+                return mValues->insert(*key, QString::fromUtf8(raw, int(length))).value();
             // The values kept are full: a document of thousands of distinct short values (the
             // names of a large display) stops asking once it finds far fewer than it misses.
             if (++mValuesMissed > mValuesFound + 1024)
@@ -626,8 +703,11 @@ private:
 
     void flushText()
     {
-        if (mText.isEmpty() && !mCdata)
-            return;
+        if (!mText.isEmpty() || mCdata)
+            flushTextNow();
+    }
+    void flushTextNow()
+    {
         if (mDepth == 0) {
             mText.clear();
             return;
@@ -866,20 +946,21 @@ private:
             }
             mBindings.append({attribute.declaredPrefix, uri});
         }
-        const Name *elementName = name(rawName);
-        Open open;
-        if (mScratch.isEmpty() || !(std::greater_equal<const Name *>()(elementName, mScratch.constBegin())
-                                    && std::less<const Name *>()(elementName, mScratch.constEnd()))) {
-            open.name = elementName;
+        const Name *found = elementName(rawName);
+        mOpen.emplace_back();
+        Open &open = mOpen.back();
+        if (mScratch.isEmpty() || !(std::greater_equal<const Name *>()(found, mScratch.constBegin())
+                                    && std::less<const Name *>()(found, mScratch.constEnd()))) {
+            open.name = found;
         } else {
             // A name made for this tag alone: the end tag needs it after the next start tag.
-            open.own = *elementName;
+            open.own.reset(new Name(*found));
         }
         const Name &element = open.element();
         open.scopeFrom = scopeFrom;
         open.declares = declares;
         const bool ns = mOptions.namespaceProcessing;
-        if (ns)
+        if (ns && !(element.prefix.isEmpty() && mBindings.isEmpty()))
             open.uri = namespaceOf(element.prefix);
         ++mDepth;
         if (mDom) {
@@ -891,6 +972,7 @@ private:
                 // and all it holds would be lost from a tree read as whole. Not read, as by Qt's
                 // DOM reader.
                 stop(QStringLiteral("the element name \"%1\" has no local part").arg(element.qName), false);
+                mOpen.pop_back();
                 return;
             }
             for (int i = 0; i < count; ++i) {
@@ -911,28 +993,26 @@ private:
                 const Name &attribute = *mTagAttributes.at(i);
                 const QString &value = attributeValue(atts[2 * i + 1]);
                 if (!ns) {
-                    setAttribute(reported++, attribute.qName, QString(), QString(), value);
+                    setAttribute(reported++, attribute.qName, mNoUri, mNoUri, value);
                 } else if (attribute.declaration) {
                     if (!mHandler->startPrefixMapping(attribute.declaredPrefix, value)) {
                         handlerStopped();
+                        mOpen.pop_back();
                         return;
                     }
                 } else {
-                    setAttribute(reported++, attribute.qName,
-                                 attribute.prefix.isEmpty() ? QString() : namespaceOf(attribute.prefix),
-                                 attribute.local, value);
+                    if (attribute.prefix.isEmpty())
+                        setAttribute(reported++, attribute.qName, mNoUri, attribute.local, value);
+                    else
+                        setAttribute(reported++, attribute.qName, namespaceOf(attribute.prefix), attribute.local, value);
                 }
             }
             endAttributes(reported);
             const bool accepted = ns ? mHandler->startElement(open.uri, element.local, element.qName, mAttributes)
                                      : mHandler->startElement(QString(), QString(), element.qName, mAttributes);
-            if (!accepted) {
-                mOpen.push_back(std::move(open));
+            if (!accepted)
                 handlerStopped();
-                return;
-            }
         }
-        mOpen.push_back(std::move(open));
     }
 
     void endElement()
@@ -940,8 +1020,10 @@ private:
         flushText();
         if (stopped() || mOpen.empty())
             return;
-        const Open open = std::move(mOpen.back());
-        mOpen.pop_back();
+        // Taken off once the handler has heard it (nothing else is pushed meanwhile).
+        const Open &open = mOpen.back();
+        const int scopeFrom = open.scopeFrom;
+        const bool declares = open.declares;
         --mDepth;
         if (mDom) {
             mNodes.removeLast();
@@ -951,17 +1033,19 @@ private:
             const bool accepted = ns ? mHandler->endElement(open.uri, element.local, element.qName)
                                      : mHandler->endElement(QString(), QString(), element.qName);
             if (!accepted) {
+                mOpen.pop_back();
                 handlerStopped();
                 return;
             }
         }
-        if (open.declares) {
+        mOpen.pop_back();
+        if (declares) {
             QStringList ended;
             if (mHandler && mOptions.namespaceProcessing) {
-                for (int b = open.scopeFrom; b < mBindings.size(); ++b)
+                for (int b = scopeFrom; b < mBindings.size(); ++b)
                     ended.append(mBindings.at(b).prefix);
             }
-            mBindings.resize(open.scopeFrom);
+            mBindings.resize(scopeFrom);
             if (!ended.isEmpty()) {
                 // As Qt's reader reports them: prefixes no longer bound at all, in their order.
                 std::sort(ended.begin(), ended.end());
@@ -1079,8 +1163,8 @@ private:
     {
         // The element's name: one kept for the reading, or its own copy.
         const Name *name = nullptr;
-        Name own;
-        const Name &element() const { return name ? *name : own; }
+        std::unique_ptr<Name> own;
+        const Name &element() const { return name ? *name : *own; }
         QString uri;
         int scopeFrom = 0;
         bool declares = false;
@@ -1111,7 +1195,8 @@ private:
     qint64 mStopColumn = 0;
 
     QHash<QByteArray, Name> *mNames;
-    QHash<quint64, QString> *mValues;
+    QHash<ValueKey, QString> *mValues;
+    const ValueHashing mValueHashing;
     QString mValue;
     bool mLookUpValues = true;
     qint64 mValuesFound = 0;
@@ -1119,11 +1204,24 @@ private:
     QHash<QByteArray, Name> mOwnNames;
     QVector<Name> mScratch;
     QVector<const Name *> mTagAttributes;
-    QHash<const void *, const Name *> mAttributeNames;
+    struct AttributeSlot
+    {
+        const XML_Char *raw = nullptr;
+        const Name *name = nullptr;
+    };
+    struct ElementSlot
+    {
+        const QByteArray *key = nullptr;
+        const Name *name = nullptr;
+    };
+    static constexpr int kSlots = 64;
+    AttributeSlot mAttributeSlots[kSlots];
+    ElementSlot mElementSlots[kSlots];
     QVector<Binding> mBindings;
     std::vector<Open> mOpen;
     int mDepth = 0;
     QXmlAttributes mAttributes;
+    const QString mNoUri;
 
     QByteArray mText;
     bool mCdata = false;

@@ -359,6 +359,36 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
         many += "<v a=\"" + QByteArray::number(i, 36) + "\" b=\"" + QByteArray::number(i) + "\"/>";
     QTest::newRow("thousands of distinct short values") << many + "</r>" << false;
     QTest::newRow("attributes of one tag after another, no namespaces") << shapes << false;
+    // Values alike in their first eight or sixteen bytes, each after the other, and values of
+    // fifteen to seventeen bytes: none is taken for another.
+    const QByteArray alike = "<r><v a=\"A-01-02-01\" b=\"A-01-02-01x\"/><v a=\"A-01-02-02\" b=\"A-01-02-01\"/>"
+                             "<v a=\"0123456789abcdef\" b=\"0123456789abcdeg\" c=\"0123456789abcde\"/>"
+                             "<v a=\"0123456789abcdef0\" b=\"0123456789abcdef\" c=\"0123456789abcdef1\"/>"
+                             "<v a=\"12345678\" b=\"123456789\" c=\"12345678\"/></r>";
+    QTest::newRow("values alike in their first bytes") << alike << true;
+    QTest::newRow("values alike in their first bytes, no namespaces") << alike << false;
+    // The same short values with and without control characters, written and referenced, in a
+    // document that needs stand-ins: the values read before are not taken for them.
+    QTest::newRow("short values with control characters")
+        << QByteArray("<r><v a=\"ab\" b=\"a&#29;b\" c=\"A-01\x1d" "02-01\"/><v a=\"a&#29;b\" b=\"ab\" c=\"A-01-02-01\"/>"
+                      "<v a=\"\x0b\" b=\"&#12;\"/></r>")
+        << true;
+    // Tags of the same names under other bindings of their prefix, and unprefixed ones under
+    // another default namespace.
+    QTest::newRow("the same names under other bindings")
+        << QByteArray("<r xmlns:p=\"urn:1\"><p:e p:a=\"1\" a=\"1\"/><s xmlns:p=\"urn:2\" xmlns=\"urn:3\">"
+                      "<p:e p:a=\"1\" a=\"1\"/><e a=\"1\"/></s><p:e p:a=\"1\" a=\"1\"/><e a=\"1\"/></r>")
+        << true;
+    // More distinct element and attribute names than the reader looks among first, in turns and
+    // nested: each is found as itself.
+    QByteArray crowd = "<r>";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray n = QByteArray::number(i * 7 % 300);
+            crowd += "<e" + n + " a" + n + "=\"1\" b" + QByteArray::number(i) + "=\"2\"><f" + n + "/></e" + n + ">";
+        }
+    }
+    QTest::newRow("hundreds of element and attribute names") << crowd + "</r>" << true;
 }
 
 void TestZavXmlReader::attributesKeptByAHandlerStayAsTheyWere()
@@ -833,6 +863,8 @@ static QByteArray grown(const QByteArray &kind, int n)
             + "</r>";
     if (kind == "distinct-names")
         return "<r>" + numbered("<n", "/>", n) + "</r>";
+    if (kind == "distinct-values")
+        return "<r>" + numbered("<v a=\"A-01-", "\" b=\"1\"/>", n) + "</r>";
     if (kind == "attributes")
         return "<SubDisplay Name=\"d\"" + ZavTest::numberedAttributes(n) + "><Panel Name=\"p\"/></SubDisplay>";
     if (kind == "entity-declarations")
@@ -882,6 +914,7 @@ void TestZavXmlReader::growth_data()
         {"test-script-utf7-30000-levels-after-nbsp", "utf7-levels", 30000},
         {"user-profile-in-a-comment-30000-levels", "user-profile-in-a-comment", 30000},
         {"rows of text, about 1 MB", "rows", 20000},
+        {"distinct values of ten to sixteen bytes", "distinct-values", 80000},
     };
     for (const auto &row : rows) {
         QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
