@@ -1,6 +1,7 @@
 #include "zavgenerictableitem.h"
 
 #include "zavdataformater.h"
+#include "zavgenerictablemodel.h"
 
 #include <QLocale>
 
@@ -19,7 +20,11 @@ ZAVGenericTableItem::ZAVGenericTableItem(QObject *parent)
 {
 }
 
-ZAVGenericTableItem::~ZAVGenericTableItem() = default;
+ZAVGenericTableItem::~ZAVGenericTableItem()
+{
+    if (mHolder)
+        mHolder->forgetItem(this);
+}
 
 int ZAVGenericTableItem::slotOf(int role)
 {

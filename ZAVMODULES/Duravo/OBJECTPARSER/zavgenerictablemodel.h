@@ -51,8 +51,20 @@ protected:
     ZAVGenericTableItem *cellItem(int row, int column);
 
 private:
-    ZAVGenericTableItem *itemAt(int row, int column) const;
+    friend class ZAVGenericTableItem;
 
-    // Rows of guarded cells; a null pointer is an empty cell.
-    QVector<QVector<QPointer<ZAVGenericTableItem>>> mRows;
+    ZAVGenericTableItem *itemAt(int row, int column) const;
+    // A new item for the empty cell at place (counted row after row), the model its parent.
+    ZAVGenericTableItem *makeItem(int place);
+    // Called by a cell item that goes: its place becomes an empty cell.
+    void forgetItem(ZAVGenericTableItem *item);
+    // Tells the items from place on where they are after cells were inserted before them.
+    void renumber(int place);
+
+    // The cells row after row, every row as long as the first; a null pointer is an empty cell.
+    // A cell item guards its place itself: deleted, whoever its parent is by then, it leaves an
+    // empty cell behind.
+    QVector<ZAVGenericTableItem *> mCells;
+    int mRowCount = 0;
+    int mColumnCount = 0;
 };
