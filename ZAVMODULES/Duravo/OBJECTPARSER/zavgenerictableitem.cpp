@@ -175,12 +175,6 @@ void ZAVGenericTableItem::insert(int role, const QVariant &value)
     mStored |= 1u << slot;
 }
 
-void ZAVGenericTableItem::put(int slot, QVariant &&value)
-{
-    mValues[slot] = std::move(value);
-    mStored |= 1u << slot;
-}
-
 void ZAVGenericTableItem::setRawText(const QString &text)
 {
     insert(RawTextRole, text);

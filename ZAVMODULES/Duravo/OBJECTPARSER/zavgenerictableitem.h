@@ -52,7 +52,11 @@ private:
     QVariant stored(int role) const;
     bool contains(int role) const;
     void insert(int role, const QVariant &value);
-    void put(int slot, QVariant &&value);
+    void put(int slot, QVariant &&value)
+    {
+        mValues[slot] = std::move(value);
+        mStored |= 1u << slot;
+    }
     // A host text whose format does not change by formatting is formatted when its display text
     // is first read (or before the cell is next written): most host cells are never shown.
     void formatPendingText() const;

@@ -83,15 +83,6 @@ void ZAVGenericTableModel::renumber(int place)
     }
 }
 
-ZAVGenericTableItem *ZAVGenericTableModel::cellItem(int row, int column)
-{
-    if (row < 0 || row >= mRowCount || column < 0 || column >= mColumnCount)
-        return nullptr;
-    const int place = row * mColumnCount + column;
-    ZAVGenericTableItem *item = mCells.at(place);
-    return item ? item : makeItem(place);
-}
-
 QVariant ZAVGenericTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.model() != this)

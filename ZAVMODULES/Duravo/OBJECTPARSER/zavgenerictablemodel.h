@@ -48,7 +48,14 @@ protected:
     void clearModel();
     // The cell at row and column, created when empty; null outside the table. Nothing is
     // signalled: the caller reports the change.
-    ZAVGenericTableItem *cellItem(int row, int column);
+    ZAVGenericTableItem *cellItem(int row, int column)
+    {
+        if (row < 0 || row >= mRowCount || column < 0 || column >= mColumnCount)
+            return nullptr;
+        const int place = row * mColumnCount + column;
+        ZAVGenericTableItem *item = mCells.at(place);
+        return item ? item : makeItem(place);
+    }
 
 private:
     friend class ZAVGenericTableItem;
