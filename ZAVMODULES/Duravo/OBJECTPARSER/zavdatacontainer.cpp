@@ -77,7 +77,8 @@ void ZAVDataContainer::applyXMLAttributes(const QString &nodeName, const QXmlAtt
                                           ObjectSettings *settings, const QString &sessionId)
 {
     Q_UNUSED(sessionId)
-    if (nodeName == QLatin1String("I"))
+    // A cell ("I") comes thousands of times per host table.
+    if (nodeName.size() == 1 && nodeName.at(0) == QLatin1Char('I'))
         applyItemAttributes(attributes, settings);
     else if (isOwnElement(nodeName))
         applyOwnAttributes(attributes, settings);
