@@ -160,7 +160,10 @@ using namespace ObjectParserInternal;
 class ObjectParserPrivate
 {
 public:
+    // The child elements the current object reads itself, and the one of them met last: a
+    // table's cells come one after the other, all of one name.
     QSet<QString> consumedNames;
+    QString lastConsumed;
     QString buffer;
     ObjectSettings *settings = nullptr;
     ObjectParser::States states;
@@ -183,6 +186,22 @@ public:
     IncrementalLoader *loader = nullptr;
     // An incremental document for a display that is gone is logged once, not per element.
     bool unknownDisplayReported = false;
+
+    void setConsumedNames(QSet<QString> names)
+    {
+        consumedNames = std::move(names);
+        lastConsumed = QString();
+    }
+
+    bool consumes(const QString &localName)
+    {
+        if (!lastConsumed.isNull() && localName == lastConsumed)
+            return true;
+        if (!consumedNames.contains(localName))
+            return false;
+        lastConsumed = localName;
+        return true;
+    }
 
     void skip(const QString &localName)
     {
@@ -452,7 +471,7 @@ ZAVObjectCreateInterface *ObjectParser::getObjectCreateInterface(const QString &
 
 bool ObjectParser::startDocument()
 {
-    d->consumedNames = standardConsumedNames();
+    d->setConsumedNames(standardConsumedNames());
     d->incrementalTarget = nullptr;
     d->unknownDisplayReported = false;
     d->skipStack.clear();
@@ -510,9 +529,11 @@ bool ObjectParser::avoidToCreateObject(const QString &localName, const QString &
     if (d->states.testFlag(Incremental))
         return false;
 
-    if (d->currentObject && d->consumedNames.contains(localName)) {
-        d->currentObject->applyXMLAttributes(qName, attributes, d->settings, d->sessionId);
-        return true;
+    if (ZAVCommonObject *current = d->currentObject) {
+        if (d->consumes(localName)) {
+            current->applyXMLAttributes(qName, attributes, d->settings, d->sessionId);
+            return true;
+        }
     }
 
     int inactive = 0;
@@ -557,7 +578,7 @@ bool ObjectParser::startDefaultElement(const QString &namespaceURI, const QStrin
     object->setNodeName(qName);
     if (!namespaceURI.isEmpty())
         object->setNamespace(namespacePrefix(qName));
-    d->consumedNames = consumedNamesOf(object);
+    d->setConsumedNames(consumedNamesOf(object));
     object->applyXMLAttributes(qName, attributes, d->settings, d->sessionId);
 
     QObject *previousParent = d->currentParent;
@@ -682,7 +703,7 @@ bool ObjectParser::startDynamicElement(const QString &namespaceURI, const QStrin
     }
 
     object->setNodeName(qName);
-    d->consumedNames = consumedNamesOf(object);
+    d->setConsumedNames(consumedNamesOf(object));
     object->applyXMLAttributes(qName, attributes, d->settings, d->sessionId);
 
     auto *widget = qobject_cast<QWidget *>(qobject);
@@ -764,7 +785,7 @@ bool ObjectParser::endElement(const QString &, const QString &localName, const Q
         }
         if (d->incrementalTarget->getNodeName() == qName) {
             emit d->loader->signalFinishElement(d->incrementalTarget, localName, d->settings, d->sessionId);
-            d->consumedNames.clear();
+            d->setConsumedNames(QSet<QString>());
             d->incrementalTarget = nullptr;
             return true;
         }
@@ -772,7 +793,7 @@ bool ObjectParser::endElement(const QString &, const QString &localName, const Q
             return true;
         // The sub-display is over although no element closed the target: its own end tag and
         // the elements after it must not be swallowed by the target.
-        d->consumedNames.clear();
+        d->setConsumedNames(QSet<QString>());
         d->incrementalTarget = nullptr;
     }
 
@@ -789,9 +810,9 @@ bool ObjectParser::endElement(const QString &, const QString &localName, const Q
         d->currentParent = parentPassingLayouts(d->currentParent);
         d->currentObject = dynamic_cast<ZAVCommonObject *>(d->currentParent.data());
         if (d->currentObject)
-            d->consumedNames = consumedNamesOf(d->currentObject);
+            d->setConsumedNames(consumedNamesOf(d->currentObject));
         else
-            d->consumedNames.clear();
+            d->setConsumedNames(QSet<QString>());
     }
     return true;
 }

@@ -77,7 +77,8 @@ void ZAVDataContainer::applyXMLAttributes(const QString &nodeName, const QXmlAtt
                                           ObjectSettings *settings, const QString &sessionId)
 {
     Q_UNUSED(sessionId)
-    if (nodeName == QLatin1String("I"))
+    // A cell ("I") comes thousands of times per host table.
+    if (nodeName.size() == 1 && nodeName.at(0) == QLatin1Char('I'))
         applyItemAttributes(attributes, settings);
     else if (isOwnElement(nodeName))
         applyOwnAttributes(attributes, settings);
@@ -193,18 +194,22 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     }
     const QModelIndex cell = index(row - 1, column - 1);
     mCurrentIndex = cell;
+    // Made first: the names and the format below are used where they are kept.
+    ZAVGenericTableItem *item = cell.isValid() ? cellItem(cell.row(), cell.column()) : nullptr;
 
-    QString fieldName;
+    // The cells share one copy of each name (empty without "fld").
+    static const QString noName;
+    const QString *fieldName = &noName;
     if (fieldAt >= 0) {
-        const QString &given = attributes.value(fieldAt);
+        const QString given = attributes.value(fieldAt);
         // Most of the time the column's name is the one the row before gave it.
         QString *last = cell.isValid() && cell.column() < mColumnNames.size() ? &mColumnNames[cell.column()] : nullptr;
         if (last && *last == given) {
-            fieldName = *last;
+            fieldName = last;
         } else {
-            fieldName = *mFieldNames.insert(given);
+            fieldName = &*mFieldNames.insert(given);
             if (last)
-                *last = fieldName;
+                *last = *fieldName;
         }
     }
     const QString text = textAt >= 0 ? attributes.value(textAt) : QString();
@@ -221,28 +226,26 @@ void ZAVDataContainer::applyItemAttributes(const QXmlAttributes &attributes, Obj
     }();
     // The formatter depends on the format attributes alone; cells that repeat them share one
     // stored copy (a host table repeats a handful of formats over thousands of cells).
-    QVariant format;
+    QVariant ownFormat;
+    const QVariant *format = &mPlainFormat;
     if (!formatAttributes) {
         if (!mPlainFormat.isValid())
             mPlainFormat = QVariant::fromValue(plainFormater);
-        format = mPlainFormat;
     } else {
-        format = mFormats.value(formatKey);
-        if (!format.isValid()) {
+        ownFormat = mFormats.value(formatKey);
+        if (!ownFormat.isValid()) {
             ZAVDataFormater formater = plainFormater;
             formater.applyFormatAttribute(attributes, settings, getNamespace());
-            format = QVariant::fromValue(formater);
+            ownFormat = QVariant::fromValue(formater);
             if (mFormats.size() < kSharedFormats)
-                mFormats.insert(formatKey, format);
+                mFormats.insert(formatKey, ownFormat);
         }
+        format = &ownFormat;
     }
 
-    if (!cell.isValid())
-        return;
-    ZAVGenericTableItem *item = cellItem(cell.row(), cell.column());
     if (!item)
         return;
-    item->setHostCell(row, column, fieldName, format, text, mdt);
+    item->setHostCell(row, column, *fieldName, *format, text, mdt);
     emit dataChanged(cell, cell);
 }
 

@@ -1,6 +1,7 @@
 #include "zavgenerictableitem.h"
 
 #include "zavdataformater.h"
+#include "zavgenerictablemodel.h"
 
 #include <QLocale>
 
@@ -19,7 +20,11 @@ ZAVGenericTableItem::ZAVGenericTableItem(QObject *parent)
 {
 }
 
-ZAVGenericTableItem::~ZAVGenericTableItem() = default;
+ZAVGenericTableItem::~ZAVGenericTableItem()
+{
+    if (mHolder)
+        mHolder->forgetItem(this);
+}
 
 int ZAVGenericTableItem::slotOf(int role)
 {
@@ -167,12 +172,6 @@ void ZAVGenericTableItem::insert(int role, const QVariant &value)
     if (slot == DisplaySlot)
         mDisplayPending = false;
     mValues[slot] = value;
-    mStored |= 1u << slot;
-}
-
-void ZAVGenericTableItem::put(int slot, QVariant &&value)
-{
-    mValues[slot] = std::move(value);
     mStored |= 1u << slot;
 }
 

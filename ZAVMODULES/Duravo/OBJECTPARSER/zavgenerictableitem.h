@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+class ZAVGenericTableModel;
+
 // The item roles (ZAVGenericTableItem::Role) are the generic table set of zavitemroles.h.
 class DURAVO_EXPORT ZAVGenericTableItem : public QObject, public ZAVGenericTableRoles
 {
@@ -29,6 +31,8 @@ public:
                      bool modified);
 
 private:
+    friend class ZAVGenericTableModel;
+
     // The roles a cell stores, one place each.
     enum Slot {
         DisplaySlot,
@@ -48,7 +52,11 @@ private:
     QVariant stored(int role) const;
     bool contains(int role) const;
     void insert(int role, const QVariant &value);
-    void put(int slot, QVariant &&value);
+    void put(int slot, QVariant &&value)
+    {
+        mValues[slot] = std::move(value);
+        mStored |= 1u << slot;
+    }
     // A host text whose format does not change by formatting is formatted when its display text
     // is first read (or before the cell is next written): most host cells are never shown.
     void formatPendingText() const;
@@ -58,4 +66,8 @@ private:
     mutable QVariant mValues[SlotCount];
     unsigned mStored = 0;
     mutable bool mDisplayPending = false;
+    // The model whose table holds the cell, and where: the item tells it when it goes, so that
+    // the cell reads as empty afterwards (also when somebody else has become its parent).
+    ZAVGenericTableModel *mHolder = nullptr;
+    int mPlace = -1;
 };

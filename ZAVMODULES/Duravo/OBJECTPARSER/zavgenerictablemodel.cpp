@@ -1,5 +1,7 @@
 #include "zavgenerictablemodel.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 ZAVGenericTableModel::ZAVGenericTableModel(QObject *parent)
@@ -7,7 +9,22 @@ ZAVGenericTableModel::ZAVGenericTableModel(QObject *parent)
 {
 }
 
-ZAVGenericTableModel::~ZAVGenericTableModel() = default;
+namespace {
+
+// The most cells one list of the table holds (Qt's containers take at most 2 GiB).
+constexpr qint64 kMostCells = (qint64(std::numeric_limits<int>::max()) - 1024) / qint64(sizeof(void *));
+
+} // namespace
+
+ZAVGenericTableModel::~ZAVGenericTableModel()
+{
+    // The items that are still the model's children go with it; those that somebody else took
+    // over stay and must not tell a model that is gone.
+    for (ZAVGenericTableItem *item : qAsConst(mCells)) {
+        if (item)
+            item->mHolder = nullptr;
+    }
+}
 
 QModelIndex ZAVGenericTableModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -25,34 +42,45 @@ QModelIndex ZAVGenericTableModel::parent(const QModelIndex &child) const
 int ZAVGenericTableModel::rowCount(const QModelIndex &parent) const
 {
     Q_UNUSED(parent)
-    return mRows.size();
+    return mRowCount;
 }
 
 int ZAVGenericTableModel::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || mRows.isEmpty())
+    if (parent.isValid() || mRowCount == 0)
         return 0;
-    return mRows.first().size();
+    return mColumnCount;
 }
 
 ZAVGenericTableItem *ZAVGenericTableModel::itemAt(int row, int column) const
 {
-    if (row < 0 || row >= mRows.size())
+    if (row < 0 || row >= mRowCount || column < 0 || column >= mColumnCount)
         return nullptr;
-    const auto &cells = mRows.at(row);
-    if (column < 0 || column >= cells.size())
-        return nullptr;
-    return cells.at(column).data();
+    return mCells.at(row * mColumnCount + column);
 }
 
-ZAVGenericTableItem *ZAVGenericTableModel::cellItem(int row, int column)
+ZAVGenericTableItem *ZAVGenericTableModel::makeItem(int place)
 {
-    if (row < 0 || row >= mRows.size() || column < 0 || column >= mRows.at(row).size())
-        return nullptr;
-    QPointer<ZAVGenericTableItem> &cell = mRows[row][column];
-    if (cell.isNull())
-        cell = new ZAVGenericTableItem(this);
-    return cell.data();
+    auto *item = new ZAVGenericTableItem(this);
+    item->mHolder = this;
+    item->mPlace = place;
+    mCells[place] = item;
+    return item;
+}
+
+void ZAVGenericTableModel::forgetItem(ZAVGenericTableItem *item)
+{
+    const int place = item->mPlace;
+    if (place >= 0 && place < mCells.size() && mCells.at(place) == item)
+        mCells[place] = nullptr;
+}
+
+void ZAVGenericTableModel::renumber(int place)
+{
+    for (int size = mCells.size(); place < size; ++place) {
+        if (ZAVGenericTableItem *item = mCells.at(place))
+            item->mPlace = place;
+    }
 }
 
 QVariant ZAVGenericTableModel::data(const QModelIndex &index, int role) const
@@ -65,13 +93,10 @@ QVariant ZAVGenericTableModel::data(const QModelIndex &index, int role) const
 
 bool ZAVGenericTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.model() != this || index.row() >= mRows.size()
-        || index.column() >= mRows.at(index.row()).size())
+    if (!index.isValid() || index.model() != this || index.row() >= mRowCount || index.column() >= mColumnCount)
         return false;
-    QPointer<ZAVGenericTableItem> &cell = mRows[index.row()][index.column()];
-    if (cell.isNull())
-        cell = new ZAVGenericTableItem(this);
-    if (!cell->setData(role, value))
+    ZAVGenericTableItem *item = cellItem(index.row(), index.column());
+    if (!item->setData(role, value))
         return false;
     emit dataChanged(index, index);
     return true;
@@ -83,16 +108,19 @@ bool ZAVGenericTableModel::insertRows(int row, int count, const QModelIndex &par
     if (count < 1)
         return false;
     int columns = columnCount();
-    if (mRows.isEmpty()) {
+    if (mRowCount == 0) {
         row = 0;
         columns = 1;
     }
-    // The last new row must still have an int number.
-    if (row < 0 || row > mRows.size() || count > std::numeric_limits<int>::max() - row)
+    // The last new row must still have an int number, and the table must hold its cells.
+    if (row < 0 || row > mRowCount || count > std::numeric_limits<int>::max() - row
+        || qint64(mRowCount + qint64(count)) * columns > kMostCells)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    const QVector<QPointer<ZAVGenericTableItem>> emptyRow(columns);
-    mRows.insert(row, count, emptyRow);
+    mColumnCount = columns;
+    mCells.insert(row * columns, count * columns, nullptr);
+    mRowCount += count;
+    renumber((row + count) * columns);
     endInsertRows();
     return true;
 }
@@ -102,21 +130,32 @@ bool ZAVGenericTableModel::insertColumns(int column, int count, const QModelInde
     Q_UNUSED(parent)
     if (count < 1)
         return false;
-    if (mRows.isEmpty())
+    if (mRowCount == 0)
         column = 0;
-    // The last new column must still have an int number; checked before an empty model gets
-    // its row.
-    if (column < 0 || column > columnCount() || count > std::numeric_limits<int>::max() - column)
+    // The last new column must still have an int number, and the table must hold its cells;
+    // checked before an empty model gets its row.
+    if (column < 0 || column > columnCount() || count > std::numeric_limits<int>::max() - column
+        || qMax(mRowCount, 1) * (qint64(columnCount()) + count) > kMostCells)
         return false;
-    if (mRows.isEmpty()) {
+    if (mRowCount == 0) {
         beginInsertRows(QModelIndex(), 0, 0);
-        mRows.append(QVector<QPointer<ZAVGenericTableItem>>());
+        mRowCount = 1;
+        mColumnCount = 0;
         endInsertRows();
     }
     beginInsertColumns(QModelIndex(), column, column + count - 1);
-    for (auto &cells : mRows) {
-        cells.insert(qMin(column, cells.size()), count, QPointer<ZAVGenericTableItem>());
+    const int columns = mColumnCount + count;
+    QVector<ZAVGenericTableItem *> cells;
+    cells.reserve(mRowCount * columns);
+    for (int row = 0; row < mRowCount; ++row) {
+        const auto first = mCells.cbegin() + row * mColumnCount;
+        std::copy(first, first + column, std::back_inserter(cells));
+        cells.insert(cells.size(), count, nullptr);
+        std::copy(first + column, first + mColumnCount, std::back_inserter(cells));
     }
+    mCells.swap(cells);
+    mColumnCount = columns;
+    renumber(0);
     endInsertColumns();
     return true;
 }
@@ -124,11 +163,18 @@ bool ZAVGenericTableModel::insertColumns(int column, int count, const QModelInde
 void ZAVGenericTableModel::clearModel()
 {
     beginResetModel();
-    for (const auto &cells : qAsConst(mRows)) {
-        for (const auto &cell : cells)
-            delete cell.data();
+    for (int place = 0; place < mCells.size(); ++place) {
+        ZAVGenericTableItem *item = mCells.at(place);
+        if (!item)
+            continue;
+        // Empty before the item goes: whoever hears of its going finds no dangling cell.
+        mCells[place] = nullptr;
+        item->mHolder = nullptr;
+        delete item;
     }
-    mRows.clear();
+    mCells.clear();
+    mRowCount = 0;
+    mColumnCount = 0;
     endResetModel();
 }
 
@@ -152,7 +198,7 @@ QPointer<ZAVGenericTableItem> ZAVGenericTableModel::getItemByFieldName(const QSt
     const int column = mapFieldNameToColumnIndex(fieldName, row);
     if (column < 0)
         return QPointer<ZAVGenericTableItem>();
-    return mRows.at(row).at(column);
+    return itemAt(row, column);
 }
 
 bool ZAVGenericTableModel::checkFieldName(const QString &fieldName, int row) const
@@ -168,11 +214,10 @@ QVariant ZAVGenericTableModel::getTextValueByFieldName(const QString &fieldName,
 
 int ZAVGenericTableModel::mapFieldNameToColumnIndex(const QString &fieldName, int row) const
 {
-    if (row < 0 || row >= mRows.size())
+    if (row < 0 || row >= mRowCount)
         return -1;
-    const auto &cells = mRows.at(row);
-    for (int column = 0; column < cells.size(); ++column) {
-        const ZAVGenericTableItem *item = cells.at(column).data();
+    for (int column = 0; column < mColumnCount; ++column) {
+        const ZAVGenericTableItem *item = mCells.at(row * mColumnCount + column);
         if (item && item->data(ZAVGenericTableItem::FieldNameRole).toString() == fieldName)
             return column;
     }

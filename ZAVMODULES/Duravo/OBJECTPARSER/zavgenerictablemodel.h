@@ -48,11 +48,30 @@ protected:
     void clearModel();
     // The cell at row and column, created when empty; null outside the table. Nothing is
     // signalled: the caller reports the change.
-    ZAVGenericTableItem *cellItem(int row, int column);
+    ZAVGenericTableItem *cellItem(int row, int column)
+    {
+        if (row < 0 || row >= mRowCount || column < 0 || column >= mColumnCount)
+            return nullptr;
+        const int place = row * mColumnCount + column;
+        ZAVGenericTableItem *item = mCells.at(place);
+        return item ? item : makeItem(place);
+    }
 
 private:
-    ZAVGenericTableItem *itemAt(int row, int column) const;
+    friend class ZAVGenericTableItem;
 
-    // Rows of guarded cells; a null pointer is an empty cell.
-    QVector<QVector<QPointer<ZAVGenericTableItem>>> mRows;
+    ZAVGenericTableItem *itemAt(int row, int column) const;
+    // A new item for the empty cell at place (counted row after row), the model its parent.
+    ZAVGenericTableItem *makeItem(int place);
+    // Called by a cell item that goes: its place becomes an empty cell.
+    void forgetItem(ZAVGenericTableItem *item);
+    // Tells the items from place on where they are after cells were inserted before them.
+    void renumber(int place);
+
+    // The cells row after row, every row as long as the first; a null pointer is an empty cell.
+    // A cell item guards its place itself: deleted, whoever its parent is by then, it leaves an
+    // empty cell behind.
+    QVector<ZAVGenericTableItem *> mCells;
+    int mRowCount = 0;
+    int mColumnCount = 0;
 };

@@ -53,6 +53,7 @@ private slots:
 
     void defaultTree();
     void consumedChildrenReachTheirObject();
+    void consumedNamesEndWithTheirObject();
     void characterData();
     void skipRules_data();
     void skipRules();
@@ -173,6 +174,25 @@ void TestObjectParser::consumedChildrenReachTheirObject()
                                                "finish Container"}));
     QCOMPARE(mCreator->created, 3);
     QCOMPARE(object<QObject>(root, "f")->parent(), root);
+}
+
+// An object reads its children of a name only while it is the current object: after it, the
+// same name makes objects again, under whichever object is current then.
+void TestObjectParser::consumedNamesEndWithTheirObject()
+{
+    mCreator->consumedBy.insert(QStringLiteral("Container"), {QStringLiteral("I")});
+    QObject *root = buildDisplay(QStringLiteral("<SubDisplay Name=\"root\"><Container Name=\"dc\">"
+                                                "<I R=\"1\" C=\"1\"/><I R=\"1\" C=\"2\"/></Container>"
+                                                "<I Name=\"own\"/><Field Name=\"f\"><I Name=\"inner\"/></Field>"
+                                                "</SubDisplay>"));
+    QVERIFY(root);
+    QCOMPARE(callsOf(root, "dc"),
+             (QStringList{"attr Container Name=dc", "attr I R=1 C=1", "attr I R=1 C=2", "finish Container"}));
+    QCOMPARE(callsOf(root, "root"), (QStringList{"attr SubDisplay Name=root", "finish SubDisplay"}));
+    QVERIFY(object<QObject>(root, "own"));
+    QCOMPARE(object<QObject>(root, "own")->parent(), root);
+    QVERIFY(object<QObject>(root, "inner"));
+    QCOMPARE(object<QObject>(root, "inner")->parent(), object<QObject>(root, "f"));
 }
 
 void TestObjectParser::characterData()

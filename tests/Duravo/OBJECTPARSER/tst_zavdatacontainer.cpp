@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlAttributes>
@@ -95,6 +96,7 @@ private slots:
     void editSlots();
     void hostSizeIsBounded();
     void appliedAgainReplacesCells();
+    void cellsEmptyBeforeTheirItemsGo();
     void ignoredItems();
     void hostNumbersOutOfRange_data();
     void hostNumbersOutOfRange();
@@ -383,6 +385,26 @@ void TestZAVDataContainer::appliedAgainReplacesCells()
     // Without a new size the cells stay.
     feed(container, QStringLiteral("<DataContainer Name='LIST' fmt='PRT02'/>"));
     QCOMPARE(serialize(container), QStringLiteral("<DataIn><PRT02><ART>new</ART></PRT02></DataIn>"));
+}
+
+// Applied anew with a size, the container lets its old cells go one by one: whoever hears of
+// an item going finds its cell, and those gone before, empty, and the later ones still there.
+void TestZAVDataContainer::cellsEmptyBeforeTheirItemsGo()
+{
+    ZAVDataContainer container;
+    feed(container, twoRows.arg(30).arg(1).arg(QStringLiteral("J")));
+    const QPointer<Item> second = container.getItemByFieldName(QStringLiteral("QTY"), 0);
+    QVERIFY(second);
+    QStringList seen;
+    connect(second.data(), &QObject::destroyed, this, [&] {
+        for (int cell = 0; cell < 3; ++cell) {
+            const QVariant text = container.data(cell / 2, cell % 2, Item::RawTextRole);
+            seen << (text.isValid() ? text.toString() : QStringLiteral("empty"));
+        }
+    });
+    feed(container, QStringLiteral("<DataContainer Name='LIST' cols='1' rows='1' fmt='PRT01'/>"));
+    QCOMPARE(seen, (QStringList{"empty", "empty", "B-2"}));
+    QCOMPARE(container.findChildren<Item *>().size(), 0);
 }
 
 // Rows and columns count from 1: an "I" with a number below points at no cell (as found by

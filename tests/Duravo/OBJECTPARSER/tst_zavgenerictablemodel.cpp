@@ -2,6 +2,7 @@
 #include "zavgenerictablemodel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,6 +45,9 @@ private slots:
     void insertionPastTheLastIntNumber();
     void cellsMadeOnFirstWrite();
     void fieldNameLookup();
+    void cellItemGoes_data();
+    void cellItemGoes();
+    void itemOutlivesItsModel();
 };
 
 void TestZAVGenericTableModel::roleNumbersOfQt4()
@@ -194,8 +198,9 @@ void TestZAVGenericTableModel::insertsInTheMiddle()
     QVERIFY(!model.insertRows(9, 1));
 }
 
-// A count from the host that would number the last new row or column beyond the int range is
-// refused, model untouched, before anything is announced.
+// A count from the host that would number the last new row or column beyond the int range, or
+// ask for more cells than the table can hold, is refused, model untouched, before anything is
+// announced.
 void TestZAVGenericTableModel::insertionPastTheLastIntNumber_data()
 {
     QTest::addColumn<bool>("rows");
@@ -207,6 +212,8 @@ void TestZAVGenericTableModel::insertionPastTheLastIntNumber_data()
     QTest::newRow("rows after the second, one short of the maximum") << true << 2 << most - 1;
     QTest::newRow("columns after the first") << false << 1 << most;
     QTest::newRow("columns after the second, one short of the maximum") << false << 2 << most - 1;
+    QTest::newRow("rows of more cells than the table holds") << true << 1 << most / 2;
+    QTest::newRow("columns of more cells than the table holds") << false << 1 << most / 2;
 }
 
 void TestZAVGenericTableModel::insertionPastTheLastIntNumber()
@@ -266,6 +273,84 @@ void TestZAVGenericTableModel::fieldNameLookup()
         QCOMPARE(model.mapFieldNameToColumnIndex(QStringLiteral("QTY"), row), -1);
         QVERIFY(!model.checkFieldName(QStringLiteral("QTY"), row));
     }
+}
+
+// A cell whose item goes reads as empty, wherever the cell has moved meanwhile and whoever has
+// taken the item over; the other cells keep theirs, and the next write makes a new item.
+void TestZAVGenericTableModel::cellItemGoes_data()
+{
+    QTest::addColumn<int>("rowsAbove");
+    QTest::addColumn<int>("columnsLeft");
+    QTest::addColumn<bool>("takenOver");
+
+    QTest::newRow("deleted") << 0 << 0 << false;
+    QTest::newRow("deleted after rows were inserted above it") << 2 << 0 << false;
+    QTest::newRow("deleted after columns were inserted left of it") << 0 << 2 << false;
+    QTest::newRow("taken over, deleted with its new parent") << 0 << 0 << true;
+    QTest::newRow("taken over after rows and columns were inserted") << 1 << 1 << true;
+}
+
+void TestZAVGenericTableModel::cellItemGoes()
+{
+    QFETCH(int, rowsAbove);
+    QFETCH(int, columnsLeft);
+    QFETCH(bool, takenOver);
+
+    ZAVGenericTableModel model;
+    model.insertColumns(0, 2);
+    model.addRow();
+    model.setData(0, 0, QStringLiteral("kept"), Qt::EditRole);
+    model.setData(1, 1, QStringLiteral("goes"), Qt::EditRole);
+    model.setData(1, 1, QStringLiteral("GOES"), Item::FieldNameRole);
+    const QPointer<Item> item = model.getItemByFieldName(QStringLiteral("GOES"), 1);
+    QVERIFY(item);
+    if (rowsAbove > 0)
+        QVERIFY(model.insertRows(0, rowsAbove));
+    if (columnsLeft > 0)
+        QVERIFY(model.insertColumns(0, columnsLeft));
+    const int row = 1 + rowsAbove;
+    const int column = 1 + columnsLeft;
+    QCOMPARE(model.data(row, column, Item::RawTextRole).toString(), QStringLiteral("goes"));
+
+    if (takenOver) {
+        auto *owner = new QObject;
+        item->setParent(owner);
+        // Another parent does not take the item out of its cell.
+        QCOMPARE(model.findChildren<Item *>().size(), 1);
+        QCOMPARE(model.data(row, column, Item::RawTextRole).toString(), QStringLiteral("goes"));
+        delete owner;
+    } else {
+        delete item.data();
+    }
+    QVERIFY(item.isNull());
+    QVERIFY(!model.data(row, column, Item::RawTextRole).isValid());
+    QCOMPARE(model.mapFieldNameToColumnIndex(QStringLiteral("GOES"), row), -1);
+    QVERIFY(model.getItemByFieldName(QStringLiteral("GOES"), row).isNull());
+    QCOMPARE(model.data(rowsAbove, columnsLeft, Item::RawTextRole).toString(), QStringLiteral("kept"));
+    QCOMPARE(model.findChildren<Item *>().size(), 1);
+
+    QVERIFY(model.setData(row, column, QStringLiteral("again"), Qt::EditRole));
+    QCOMPARE(model.data(row, column, Item::RawTextRole).toString(), QStringLiteral("again"));
+    QCOMPARE(model.findChildren<Item *>().size(), 2);
+}
+
+// An item taken over by another parent stays with it when the model goes.
+void TestZAVGenericTableModel::itemOutlivesItsModel()
+{
+    QObject owner;
+    QPointer<Item> item;
+    {
+        ZAVGenericTableModel model;
+        model.insertColumns(0, 2);
+        model.setData(0, 1, QStringLiteral("F"), Item::FieldNameRole);
+        model.setData(0, 1, QStringLiteral("stays"), Qt::EditRole);
+        item = model.getItemByFieldName(QStringLiteral("F"), 0);
+        item->setParent(&owner);
+    }
+    QVERIFY(item);
+    QCOMPARE(item->data(Item::RawTextRole).toString(), QStringLiteral("stays"));
+    delete item.data();
+    QVERIFY(owner.children().isEmpty());
 }
 
 int main(int argc, char *argv[])
