@@ -217,7 +217,11 @@ void TestZAVTableExport::useOpenerStandIn(int exitCode)
     mOpenerAsked = folder + QStringLiteral("/asked");
     QFile script(folder + QStringLiteral("/xdg-open"));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\nexit %2\n").arg(mOpenerAsked).arg(exitCode).toUtf8());
+    // The file asked for appears whole or not at all: the test reads it as soon as it is there.
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >'%1.part' && mv '%1.part' '%1'\nexit %2\n")
+                     .arg(mOpenerAsked)
+                     .arg(exitCode)
+                     .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("PATH", QFile::encodeName(folder) + ':' + mSearchPath);
