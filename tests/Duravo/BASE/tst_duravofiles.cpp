@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ private slots:
     void desktopProgramsGetTheUmaskOfTheStart_data();
     void desktopProgramsGetTheUmaskOfTheStart();
 
+    void rootNeverWritesThroughAUsersNames_data();
+    void rootNeverWritesThroughAUsersNames();
     void openUrl_data();
     void openUrl();
     void openUrlReportsTheOpenersAnswer();
@@ -323,6 +326,83 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     const QStringList lines = QString::fromUtf8(ZavTest::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QString::number(found, 8).rightJustified(4, QLatin1Char('0')));
     QCOMPARE(lines.value(1), target.startsWith(QLatin1Char('/')) ? target : QString::fromLatin1(QUrl(target).toEncoded()));
+}
+
+// A service running as root logs into a folder of the user's: a name the user put there (a
+// link, a named pipe, a second name of a file of root's, a link in place of a module folder)
+// never makes root write elsewhere. The user's own log file and a new one are written as before.
+void TestDuravoFiles::rootNeverWritesThroughAUsersNames_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing: a new log file") << "none" << true;
+    QTest::newRow("the user's own log file") << "file" << true;
+    QTest::newRow("a link to a file of root's") << "link" << false;
+    QTest::newRow("a second name of a file of root's") << "hardlink" << false;
+    QTest::newRow("a named pipe") << "fifo" << false;
+    QTest::newRow("a link in place of the module folder") << "folderlink" << false;
+}
+
+void TestDuravoFiles::rootNeverWritesThroughAUsersNames()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, written);
+    if (::geteuid() != 0)
+        QSKIP("only a process running as root writes into another user's folder");
+    const uid_t user = 65534; // nobody
+    const gid_t group = 65534;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Root's own file and folder, which no user may change.
+    const QString rootOnly = dir.filePath(QStringLiteral("root"));
+    QVERIFY(QDir().mkpath(rootOnly));
+    QCOMPARE(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+    const QString secret = rootOnly + QStringLiteral("/secret");
+    QVERIFY(ZavTest::writeFile(secret, "root's"));
+    // The user's log folder.
+    const QString logs = dir.filePath(QStringLiteral("home/LOGS"));
+    QVERIFY(QDir().mkpath(logs + QStringLiteral("/MODULE")));
+    for (const QString &folder : {dir.filePath(QStringLiteral("home")), logs, logs + QStringLiteral("/MODULE")})
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, group), 0);
+    const QString module = logs + QStringLiteral("/MODULE");
+    const QString log = module + QStringLiteral("/MODULE_261216_1104.log");
+    const QByteArray name = QFile::encodeName(log);
+    if (planted == QLatin1String("file")) {
+        QVERIFY(ZavTest::writeFile(log, "user's\n"));
+        QCOMPARE(::chown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("link")) {
+        QCOMPARE(::symlink(QFile::encodeName(secret).constData(), name.constData()), 0);
+        QCOMPARE(::lchown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(secret).constData(), name.constData()), 0);
+    } else if (planted == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        QCOMPARE(::chown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("folderlink")) {
+        QVERIFY(QDir(module).removeRecursively());
+        QCOMPARE(::symlink(QFile::encodeName(rootOnly).constData(), QFile::encodeName(module).constData()), 0);
+        QCOMPARE(::lchown(QFile::encodeName(module).constData(), user, group), 0);
+        QVERIFY(!ZAVProgramFolder::makePath(module + QStringLiteral("/SUB")));
+        QVERIFY(!ZAVProgramFolder::makeLink(QStringLiteral("secret"), module + QStringLiteral("/MODULE_current")));
+    }
+
+    const int fd = ZAVProgramFolder::openNewOrExisting(log, O_WRONLY | O_APPEND);
+    auto closing = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QCOMPARE(fd >= 0, written);
+    if (written) {
+        QCOMPARE(::write(fd, "root's line\n", 12), ssize_t(12));
+        struct stat info;
+        QCOMPARE(::lstat(name.constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(info.st_uid, user);
+        QVERIFY(ZavTest::readFile(log).endsWith("root's line\n"));
+    }
+    // Root's folder and file are as they were.
+    QCOMPARE(ZavTest::readFile(secret), QByteArray("root's"));
+    QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{"secret"});
 }
 
 void TestDuravoFiles::openUrl_data()
