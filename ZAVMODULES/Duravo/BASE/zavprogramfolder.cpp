@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -449,7 +451,10 @@ bool ZAVProgramFolder::makeLink(const QString &target, const QString &link)
 void ZAVProgramFolder::keepFilesPrivate()
 {
     const mode_t found = ::umask(S_IRWXG | S_IRWXO);
-    const int handed = parseUmask(qgetenv(kStartUmaskVariable));
+    // Handed down only by a program of ours, which runs with the private umask: found with any
+    // other, the variable came from elsewhere (a desktop program of an older version, a shell
+    // that kept it) and is not the user's choice now.
+    const int handed = found == (S_IRWXG | S_IRWXO) ? parseUmask(qgetenv(kStartUmaskVariable)) : -1;
     const int start = handed >= 0 ? handed : int(found);
     startUmaskValue = start;
     qputenv(kStartUmaskVariable, QByteArray::number(start, 8).rightJustified(4, '0'));
@@ -484,10 +489,25 @@ bool ZAVProgramFolder::openWithDesktopProgram(const QUrl &url)
 
 QStringList ZAVProgramFolder::desktopCommand(const QString &program, const QStringList &arguments)
 {
-    // The shell sets the umask and becomes the program (exec): its exit code is the program's.
+    // The shell sets the umask, drops what only our own programs read and becomes the program
+    // (exec): its exit code is the program's.
     return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                       QStringLiteral("umask %1 && exec \"$0\" \"$@\"")
-                           .arg(QString::number(startUmask(), 8).rightJustified(4, QLatin1Char('0'))),
+                       QStringLiteral("umask %1 && unset %2 && exec \"$0\" \"$@\"")
+                           .arg(QString::number(startUmask(), 8).rightJustified(4, QLatin1Char('0')),
+                                QLatin1String(kStartUmaskVariable)),
                        program}
            + arguments;
+}
+
+void ZAVProgramFolder::saveWithStartUmask(QSaveFile &file)
+{
+    // A file that is there keeps its permissions (QSaveFile gives them to the replacement); a
+    // folder with default permissions of its own (an ACL) gives them to new files itself.
+    const QFileInfo target(file.fileName());
+    if (!file.isOpen() || file.handle() < 0 || target.exists())
+        return;
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    if (::getxattr(folder.constData(), "system.posix_acl_default", nullptr, 0) > 0)
+        return;
+    ::fchmod(file.handle(), 0666 & ~startUmask());
 }

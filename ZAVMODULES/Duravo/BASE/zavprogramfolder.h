@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+class QSaveFile;
 class QUrl;
 
 class DURAVO_EXPORT ZAVProgramFolder
@@ -71,7 +72,12 @@ public:
     // link, the file manager) with startUmask instead of this program's private one: what the
     // user saves there is as the user would have it without us. The first entry is the shell
     // that sets it and then becomes the program; the exit code is the program's.
+    // The variable that hands startUmask down to programs of ours never reaches the program.
     static QStringList desktopCommand(const QString &program, const QStringList &arguments);
+    // A file the user saves where they chose (an export, a picture, a script) is made as the
+    // user's umask would make it, not private: called on the open file before it is committed.
+    // A file that is replaced keeps its permissions; a folder with a default ACL decides itself.
+    static void saveWithStartUmask(QSaveFile &file);
     // Opens a link or a file with the desktop's program for it (xdg-open, started with
     // desktopCommand; Qt's own launcher where there is none). True once the opener started.
     static bool openWithDesktopProgram(const QUrl &url);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -53,6 +54,8 @@ private slots:
     void desktopProgramsGetTheUmaskOfTheStart_data();
     void desktopProgramsGetTheUmaskOfTheStart();
 
+    void savedFilesGetTheUmaskOfTheStart_data();
+    void savedFilesGetTheUmaskOfTheStart();
     void rootNeverWritesThroughAUsersNames_data();
     void rootNeverWritesThroughAUsersNames();
     void openUrl_data();
@@ -276,9 +279,12 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<bool>("startedByOurs");
     QTest::addColumn<QString>("link");
-    QTest::newRow("a file, the usual umask") << 022 << false << "%1/export.csv";
-    QTest::newRow("a file, a group's umask") << 002 << false << "%1/export.csv";
-    QTest::newRow("a link, in a loader of the start centre") << 022 << true << "https://example.com/a?b=c d";
+    QTest::addColumn<QByteArray>("inherited");
+    QTest::newRow("a file, the usual umask") << 022 << false << "%1/export.csv" << QByteArray();
+    QTest::newRow("a file, a group's umask") << 002 << false << "%1/export.csv" << QByteArray();
+    QTest::newRow("a link, in a loader of the start centre") << 022 << true << "https://example.com/a?b=c d" << QByteArray();
+    // Started from a desktop program that kept the variable of an earlier start of ours.
+    QTest::newRow("a file, a stale variable from a desktop program") << 022 << false << "%1/export.csv" << QByteArray("0002");
 }
 
 void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
@@ -286,12 +292,15 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     QFETCH(int, found);
     QFETCH(bool, startedByOurs);
     QFETCH(QString, link);
+    QFETCH(QByteArray, inherited);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The desktop's opener stand-in notes its umask and what it was asked to open.
+    // The desktop's opener stand-in notes its umask, what it was asked to open and what it was
+    // handed of the variable only our own programs read.
     const QString record = dir.filePath(QStringLiteral("opened.txt"));
     const QString opener = dir.filePath(QStringLiteral("bin/xdg-open"));
-    QVERIFY(ZavTest::writeFile(opener, "#!/bin/sh\n{ umask; printf '%s\\n' \"$@\"; } > \"$ZAV_TEST_RECORD.part\"\n"
+    QVERIFY(ZavTest::writeFile(opener, "#!/bin/sh\n{ umask; printf '%s\\n' \"$@\"; echo \"handed:${ZAV_START_UMASK-none}\"; } "
+                                       "> \"$ZAV_TEST_RECORD.part\"\n"
                                        "mv \"$ZAV_TEST_RECORD.part\" \"$ZAV_TEST_RECORD\"\n"));
     QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray savedPath = qgetenv("PATH");
@@ -308,7 +317,10 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     });
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + savedPath);
     qputenv("ZAV_TEST_RECORD", QFile::encodeName(record));
-    qunsetenv("ZAV_START_UMASK");
+    if (inherited.isEmpty())
+        qunsetenv("ZAV_START_UMASK");
+    else
+        qputenv("ZAV_START_UMASK", inherited);
 
     // What every program does first.
     ZAVProgramFolder::keepFilesPrivate();
@@ -326,6 +338,57 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     const QStringList lines = QString::fromUtf8(ZavTest::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QString::number(found, 8).rightJustified(4, QLatin1Char('0')));
     QCOMPARE(lines.value(1), target.startsWith(QLatin1Char('/')) ? target : QString::fromLatin1(QUrl(target).toEncoded()));
+    // A program of ours that the desktop program starts notes the user's umask afresh.
+    QCOMPARE(lines.value(2), QStringLiteral("handed:none"));
+}
+
+// What the user saves where they chose is made as the user's umask makes files, not with the
+// program's private one; a file that is replaced keeps its permissions.
+void TestDuravoFiles::savedFilesGetTheUmaskOfTheStart_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a new file, the usual umask") << 022 << -1 << 0644;
+    QTest::newRow("a new file, a group's umask") << 002 << -1 << 0664;
+    QTest::newRow("a new file, a private umask") << 077 << -1 << 0600;
+    QTest::newRow("a file that was there keeps its mode") << 022 << 0640 << 0640;
+}
+
+void TestDuravoFiles::savedFilesGetTheUmaskOfTheStart()
+{
+    QFETCH(int, found);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.csv"));
+    if (existing >= 0) {
+        QVERIFY(ZavTest::writeFile(path, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+    }
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(mode_t(found));
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qunsetenv("ZAV_START_UMASK");
+    ZAVProgramFolder::keepFilesPrivate();
+
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    ZAVProgramFolder::saveWithStartUmask(file);
+    QVERIFY(file.write("new") == 3);
+    QVERIFY(file.commit());
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+    // The program's own files stay private.
+    QCOMPARE(int(::umask(077)), 077);
 }
 
 // A service running as root logs into a folder of the user's: a name the user put there (a
