@@ -83,12 +83,13 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
 }
 
 // Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
-// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (900 s) is the one that
+// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (1500 s: seven rows; one
+// check took two minutes under a load of 38 on 8 cores) is the one that
 // counts.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
     QCoreApplication app(argc, argv);
     tst_CheckDeps test;
     return QTest::qExec(&test, argc, argv);
