@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks, after configure, that everything the build found comes from the packages that
 # scripts/install-deps.sh installs: every library, header, CMake package file, pkg-config file and
-# program named in the build folder's CMakeCache.txt, and the programs that the scripts, tests and
-# benchmarks run, must belong to a listed package or to a package one of them depends on (Depends
+# program named in the build folder's CMakeCache.txt, the programs that the scripts, tests and
+# benchmarks run, and the Python modules and system files that their Python code uses, must belong to a listed package or to a package one of them depends on (Depends
 # and Pre-Depends, followed through the installed packages; the essential and required packages
 # of every Debian count as well). A development machine with more installed than a fresh one
 # cannot hide a missing install step: a file of any other package fails the check with its name
@@ -142,6 +142,77 @@ else
   fail "no $COMMANDS; configure again"
 fi
 
+# The Python the tests run: the modules that their scripts (tests/, tools/, bench/, scripts/) and
+# the Python code that C++ sources hand to python3 ("-c", "-m") import, each judged by the file
+# Python finds for it, and the files of the system those scripts name by their absolute path (the
+# smart-card sandbox's reader driver and card library). A module that is not installed fails.
+PYTHON=/usr/bin/python3
+# Modules a script imports only when they are there, with the one it takes in their place (the
+# smart-card sandbox gives the card library python3-pycryptodome's "Cryptodome" as "Crypto").
+declare -A PYTHON_FALLBACK=([Crypto]=Cryptodome)
+python_files=$(find tests tools bench scripts -name '*.py' -type f 2>/dev/null | sort)
+python_sources=$(grep -rlE --include='*.cpp' --include='*.h' 'python3' tests tools bench 2>/dev/null | sort || true)
+python_modules=$(
+  {
+    for f in $python_files; do
+      sed -nE 's/^[[:space:]]*import[[:space:]]+([A-Za-z_][A-Za-z0-9_., ]*).*$/\1/p;
+               s/^[[:space:]]*from[[:space:]]+([A-Za-z_][A-Za-z0-9_.]*)[[:space:]]+import.*$/\1/p' "$f"
+    done
+    for f in $python_sources; do
+      grep -oE '(^|"|\\n)[[:space:]]*import[[:space:]]+[A-Za-z_][A-Za-z0-9_., ]*' "$f" | sed -E 's/^.*import[[:space:]]+//'
+      grep -oE '(^|"|\\n)[[:space:]]*from[[:space:]]+[A-Za-z_][A-Za-z0-9_.]*[[:space:]]+import' "$f" |
+        sed -E 's/^.*from[[:space:]]+//; s/[[:space:]]+import$//'
+      grep -oE '"-m"\)?,[[:space:]]*(QStringLiteral\()?"[A-Za-z_][A-Za-z0-9_.]*"' "$f" | sed -E 's/^.*"([^"]+)"$/\1/'
+    done
+  } | tr ',' '\n' | sed -E 's/[[:space:]]+as[[:space:]].*$//; s/[[:space:]]//g; s/\..*$//' | grep -v '^$' | sort -u)
+python_paths=$(grep -ohE "[\"'](/usr/[^\"' ]+)[\"']" $python_files /dev/null 2>/dev/null | tr -d "\"'" | sort -u || true)
+if [ -x "$PYTHON" ] && [ -n "$python_modules" ]; then
+  # name, then the module's file, "built-in" or "missing"; the folders the scripts name join the
+  # search path as they do.
+  resolver='
+import importlib.util, os, sys
+source = sys.argv[1]
+sys.path = [p for p in sys.path if p and not (os.path.abspath(p) + "/").startswith(source + "/")]
+sys.path += [p for p in sys.argv[2:] if os.path.isdir(p)]
+for name in sys.stdin.read().split():
+    try:
+        spec = importlib.util.find_spec(name)
+    except (ImportError, ValueError):
+        spec = None
+    if spec is None:
+        print(name + "\tmissing")
+    elif spec.origin in ("built-in", "frozen") or (spec.origin is None and not spec.submodule_search_locations):
+        print(name + "\tbuilt-in")
+    else:
+        print(name + "\t" + (spec.origin or list(spec.submodule_search_locations)[0]))
+'
+  resolved_modules=$(printf '%s\n' $python_modules "${PYTHON_FALLBACK[@]}" |
+    (cd / && "$PYTHON" -c "$resolver" "$SOURCE" $python_paths) || true)
+  declare -A MODULE_FILE=()
+  while IFS=$'\t' read -r module where; do
+    [ -n "$module" ] && MODULE_FILE[$module]=$where
+  done <<<"$resolved_modules"
+  for module in $python_modules; do
+    where=${MODULE_FILE[$module]:-missing}
+    # A module of this source tree (a script beside the one that imports it) is no package's.
+    [ -e "$SOURCE/tests/$module.py" ] || [ -e "$SOURCE/tools/$module.py" ] && continue
+    if [ "$where" = missing ] && [ -n "${PYTHON_FALLBACK[$module]:-}" ]; then
+      module=${PYTHON_FALLBACK[$module]}
+      where=${MODULE_FILE[$module]:-missing}
+    fi
+    case $where in
+      built-in) ;;
+      missing) fail "the Python module $module that the tests import is not installed" ;;
+      *) entries+=$'\n'"Python module $module"$'\t'"$where" ;;
+    esac
+  done
+  for path in $python_paths; do
+    [ -e "$path" ] || { fail "$path, which the tests' Python scripts use, is not there"; continue; }
+    [ -d "$path" ] && name="folder of the tests' Python scripts" || name="file of the tests' Python scripts"
+    entries+=$'\n'"$name"$'\t'"$path"
+  done
+fi
+
 SEARCH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 for program in "${PROGRAMS[@]}"; do
   path=$(PATH=$SEARCH command -v "$program" || true)
@@ -157,7 +228,7 @@ while IFS=$'\t' read -r name path; do
   [ -e "$path" ] || continue
   if [ -d "$path" ]; then
     found=""
-    if [ "$name" = "include folder of the compile lines" ]; then
+    if [ "$name" = "include folder of the compile lines" ] || [ "$name" = "folder of the tests' Python scripts" ]; then
       found=$path
     elif [ -n "${HEADERS[$name]:-}" ]; then
       for header in ${HEADERS[$name]}; do

@@ -37,6 +37,7 @@
 #include "zavpixmap.h"
 #include "zavmenuview.h"
 #include "zavpopup.h"
+#include "zavprogramfolder.h"
 #include "zavstatusbar.h"
 #include "zavserviceobject.h"
 #include "zavsubdisplay.h"
@@ -50,6 +51,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 #include <QClipboard>
@@ -60,6 +62,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -1327,7 +1330,19 @@ void ZAVGUIInstance::startHelp(WidgetStorage *widgetStorage)
     if (!display)
         return;
     // The browser is a program with its own argument list: host values never become a command
-    // line. The process frees itself when it has ended or could not start.
+    // line. It is a desktop program: it starts with the user's umask, not this program's private
+    // one (what the user saves from it is theirs as they would have it), through a shell that
+    // only sets that and becomes the browser; so a browser that is not there is found here.
+    const QFileInfo named(browserPath);
+    const QString program = browserPath.contains(QLatin1Char('/'))
+                                ? (named.isFile() && named.isExecutable() ? named.absoluteFilePath() : QString())
+                                : QStandardPaths::findExecutable(browserPath);
+    if (program.isEmpty()) {
+        WINDOWLOG(ERROR) << "The help browser cannot be started: " << browserPath;
+        showHelpBrowserError(QProcess::FailedToStart);
+        return;
+    }
+    // The process frees itself when it has ended or could not start.
     auto *browser = new QProcess(this);
     connect(browser, &QProcess::errorOccurred, this, &ZAVGUIInstance::showHelpBrowserError);
     connect(browser, &QProcess::errorOccurred, browser, [browser](QProcess::ProcessError error) {
@@ -1339,8 +1354,9 @@ void ZAVGUIInstance::startHelp(WidgetStorage *widgetStorage)
         helpBrowserArguments(helpPath, display, d->session ? d->session->getLastMenuNumber() : QString());
     WINDOWLOG(DEBUG) << "Opening help browser with URL: \"" << browserPath << "\" \"" << arguments.join(QLatin1Char(' '))
                      << "\"";
-    browser->setProgram(browserPath);
-    browser->setArguments(arguments);
+    QStringList command = ZAVProgramFolder::desktopCommand(program, arguments);
+    browser->setProgram(command.takeFirst());
+    browser->setArguments(command);
     browser->start(QIODevice::ReadWrite);
 }
 

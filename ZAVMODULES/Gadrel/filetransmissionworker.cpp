@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -225,6 +226,11 @@ public:
     int currentCommand = 0;
 
     int archiveSerial = 0;
+    // The user's folder the temporary folders are made in, and whether the element has cleaned
+    // up: the folders made there go as soon as they are empty.
+    QString base;
+    QString deviceID;
+    bool cleanedUp = false;
 };
 
 FileTransmissionWorker::FileTransmissionWorker(QObject *parent)
@@ -452,35 +458,61 @@ void FileTransmissionWorker::slotCreateTempPath(const FileTransmissionWorkerPara
 {
     storeParam(param);
     d->tempPath.clear();
+    d->base.clear();
+    d->cleanedUp = false;
     if (refuseName("slotCreateTempPath", QStringLiteral("device ID"), param.deviceID))
         return;
     QString error;
-    QString folder = userTempBase(&error);
-    if (!folder.isEmpty()) {
-        for (const QString &part : {QStringLiteral("Vodeveverer"), QStringLiteral("GADREL"), param.deviceID,
-                                    QStringLiteral("filestozip")}) {
-            folder += QLatin1Char('/') + part;
-            if (!ensureOwnFolder(folder, &error)) {
-                folder.clear();
-                break;
-            }
-        }
-    }
-    if (folder.isEmpty()) {
+    const QString base = userTempBase(&error);
+    if (base.isEmpty() || !makeTempFolders(base, param.deviceID, &error)) {
         log(ERROR, __LINE__, QStringLiteral("slotCreateTempPath | No safe temporary folder: %1").arg(error));
         return;
     }
-    d->tempPath = folder.left(folder.size() - int(qstrlen("filestozip")));
-    slotCleanupTempPath();
+    d->base = base;
+    d->deviceID = param.deviceID;
+    d->tempPath = base + QStringLiteral("/Vodeveverer/GADREL/") + param.deviceID + QLatin1Char('/');
+    removeCollectedFiles();
 }
 
-void FileTransmissionWorker::slotCleanupTempPath()
+bool FileTransmissionWorker::makeTempFolders(const QString &base, const QString &deviceID, QString *error)
+{
+    QString folder = base;
+    for (const QString &part : {QStringLiteral("Vodeveverer"), QStringLiteral("GADREL"), deviceID,
+                                QStringLiteral("filestozip")}) {
+        folder += QLatin1Char('/') + part;
+        if (!ensureOwnFolder(folder, error))
+            return false;
+    }
+    return true;
+}
+
+void FileTransmissionWorker::removeCollectedFiles()
 {
     if (d->tempPath.isEmpty())
         return;
     QDir collection(d->tempPath + QStringLiteral("filestozip"));
     for (const QString &name : collection.entryList(QDir::Files | QDir::Hidden | QDir::System))
         collection.remove(name);
+}
+
+void FileTransmissionWorker::slotCleanupTempPath()
+{
+    removeCollectedFiles();
+    d->cleanedUp = true;
+    removeEmptyTempFolders();
+}
+
+void FileTransmissionWorker::removeEmptyTempFolders()
+{
+    if (!d->cleanedUp || d->tempPath.isEmpty() || d->base.isEmpty())
+        return;
+    // Deepest first (one that has gone already is passed over); a folder still holding something
+    // (an archive whose upload runs, another device's folder) stays with everything above it.
+    // The user's own folder stays.
+    QString folder = d->tempPath + QStringLiteral("filestozip");
+    while (folder.size() > d->base.size()
+           && (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT))
+        folder = QFileInfo(folder).path();
 }
 
 void FileTransmissionWorker::slotCreatePath(const FileTransmissionWorkerParam &param)
@@ -616,6 +648,13 @@ void FileTransmissionWorker::slotAddToZip(const FileTransmissionWorkerParam &par
         return;
     emit signalGadrelLogFile(DEBUG, fileName, content);
     const QString path = d->tempPath + QStringLiteral("filestozip/") + fileName;
+    if (d->cleanedUp && !d->tempPath.isEmpty()) {
+        // Collecting again after the element cleaned up: the folders it removed come back.
+        QString error;
+        d->cleanedUp = false;
+        if (!makeTempFolders(d->base, d->deviceID, &error))
+            log(ERROR, __LINE__, QStringLiteral("slotAddToZip | No safe temporary folder: %1").arg(error));
+    }
     QFile file(path);
     if (d->tempPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(content) != content.size()) {
@@ -834,6 +873,7 @@ void FileTransmissionWorker::finishReply(QNetworkReply *reply)
                         .arg(QDir::toNativeSeparators(file->fileName())));
             } else if (file->exists()) {
                 file->remove();
+                removeEmptyTempFolders();
             }
         }
     }

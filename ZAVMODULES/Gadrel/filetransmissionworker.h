@@ -106,6 +106,11 @@ private:
     // command line should carry.
     bool refuseOverlongPath(const char *operation, const QString &path);
     void scheduleQueue();
+    // The folders below base down to the device's collection folder, each the user's own.
+    bool makeTempFolders(const QString &base, const QString &deviceID, QString *error);
+    void removeCollectedFiles();
+    // After the element's cleanup: the temporary folders made for the device, once empty.
+    void removeEmptyTempFolders();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);
     // Whether Qt has begun the transfer of a running upload (true for a reply it does not know).

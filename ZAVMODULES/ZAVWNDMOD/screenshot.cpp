@@ -4,6 +4,7 @@
 #include "logmodule.h"
 #include "wndmoddialogs.h"
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,7 +201,14 @@ void Screenshot::saveScreenshot()
     const QString format = filter.right(3);
     if (!fileName.contains(QLatin1Char('.')))
         fileName += QLatin1Char('.') + format;
-    if (!mPicture.save(fileName, format.toLatin1().constData())) {
+    // Where the user chose, as the user's umask makes files, not this program's private one.
+    QSaveFile file(fileName);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        ZAVProgramFolder::saveWithStartUmask(file);
+        saved = mPicture.save(&file, format.toLatin1().constData()) && file.commit();
+    }
+    if (!saved) {
         ZAVLOG(WARNING, QStringLiteral("Hostlet")) << "Could not save the screenshot as " << fileName;
         WndModInternal::showWarning(this, windowTitle(), tr("The screenshot could not be saved as %1.").arg(fileName));
         return;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <private/qzipreader_p.h>
@@ -112,6 +113,8 @@ private slots:
     void refusedNames_data();
     void refusedNames();
     void unsafeTemporaryFolderIsRefused();
+    void temporaryFoldersGoWhenDone_data();
+    void temporaryFoldersGoWhenDone();
     void targetWithControlCharactersFromTheScreen_data();
     void targetWithControlCharactersFromTheScreen();
     void targetWithControlCharactersInTheWorker_data();
@@ -538,6 +541,74 @@ void TestFileTransmission::unsafeTemporaryFolderIsRefused()
     QCOMPARE(log.count(QStringLiteral("slotCreateTempPath | No safe temporary folder: Folder ")), 1);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(log.messages.size(), 1);
+}
+
+// What the worker makes in the user's runtime folder goes when the element has cleaned up and
+// nothing is left in it: at once, or when the last upload of an archive has ended. Another
+// device's folder stays, and collecting again after a cleanup makes the folders anew.
+void TestFileTransmission::temporaryFoldersGoWhenDone_data()
+{
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<bool>("cleanupBeforeTheUploadEnds");
+    QTest::addColumn<bool>("otherDevice");
+    QTest::newRow("collected, never packed") << false << false << false;
+    QTest::newRow("packed and sent, then cleaned up") << true << false << false;
+    QTest::newRow("cleaned up while the archive is sent") << true << true << false;
+    QTest::newRow("another device still collects") << false << false << true;
+}
+
+void TestFileTransmission::temporaryFoldersGoWhenDone()
+{
+    QFETCH(bool, zip);
+    QFETCH(bool, cleanupBeforeTheUploadEnds);
+    QFETCH(bool, otherDevice);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto restore = qScopeGuard([this] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path())); });
+    const QString everything = runtime.filePath(QStringLiteral("Vodeveverer"));
+
+    FileTransmissionWorker other;
+    const FileTransmissionWorkerParam otherParam =
+        paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-Other"));
+    if (otherDevice)
+        other.slotCreateTempPath(otherParam);
+
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/done/"), QStringLiteral("FILETRANSMISSION-D"));
+    worker.slotCreatePath(param);
+    worker.slotCreateTempPath(param);
+    const QString device = worker.tempPath();
+    QVERIFY(QFileInfo(device + QStringLiteral("filestozip")).isDir());
+    worker.slotAddToZip(param, "x", QStringLiteral("x.txt"));
+    const QString finished = QStringLiteral("slotNetworkRequestFinished | Upload finished. URL");
+    if (zip) {
+        worker.slotZipAndUpload(param, QStringLiteral("done.zip"));
+        if (cleanupBeforeTheUploadEnds) {
+            // The upload starts on a later turn of the event loop: its archive keeps the folder.
+            worker.slotCleanupTempPath();
+            QVERIFY(!QFileInfo::exists(device + QStringLiteral("filestozip")));
+            QCOMPARE(QDir(device).entryList(QDir::Files).size(), 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(finished) == 1, 20000);
+    }
+    if (!cleanupBeforeTheUploadEnds)
+        worker.slotCleanupTempPath();
+    QVERIFY2(!QFileInfo::exists(device), qPrintable(device));
+    if (otherDevice) {
+        QCOMPARE(QDir(everything + QStringLiteral("/GADREL")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{otherParam.deviceID});
+        other.slotCleanupTempPath();
+    }
+    QVERIFY2(QDir(runtime.path()).isEmpty(), qPrintable(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ')));
+
+    // Collecting again after the cleanup.
+    worker.slotAddToZip(param, "y", QStringLiteral("y.txt"));
+    QVERIFY(QFileInfo(device + QStringLiteral("filestozip/y.txt")).isFile());
+    QVERIFY(log.messages.isEmpty());
+    worker.slotCleanupTempPath();
+    QVERIFY(QDir(runtime.path()).isEmpty());
 }
 
 void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()

@@ -6,6 +6,7 @@
 #include "wndmoddialogs.h"
 #include "wndmodfixtures.h"
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 
 #include <QClipboard>
 #include <QImageReader>
@@ -14,11 +15,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,9 +156,26 @@ void tst_Screenshot::saveUsesTheChosenFilter()
     QFETCH(QString, written);
     QFETCH(QByteArray, format);
 
+    // Saved where the user chose, as the user's umask (022 at the start) makes files, not with
+    // the program's private one.
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(022);
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qunsetenv("ZAV_START_UMASK");
+    ZAVProgramFolder::keepFilesPrivate();
+
     mAnswerName = mDir.filePath(name);
     mAnswerFilter = filter;
     mDialog->saveScreenshot();
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(mDir.filePath(written)).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0644);
     QImageReader reader(mDir.filePath(written));
     reader.setDecideFormatFromContent(true);
     QCOMPARE(reader.format(), format);

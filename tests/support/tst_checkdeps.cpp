@@ -1,7 +1,8 @@
 // scripts/check-deps.sh against this build's cache: it passes with the packages that
 // scripts/install-deps.sh lists, and fails, naming the package, with any one of the development
 // packages dropped whose files configure finds as links to runtime libraries or in include
-// folders that many packages share, or whose include folders only the compile lines name.
+// folders that many packages share, or whose include folders only the compile lines name, and
+// with the packages dropped that only the tests' Python code uses.
 
 #include <QDir>
 #include <QFile>
@@ -46,14 +47,20 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck_data()
     // the include folders of Qt5::CorePrivate and Qt5::GuiPrivate, which Qt's CMake files name
     // (no cache entry does)
     QTest::newRow("qtbase5-private-dev") << "qtbase5-private-dev";
+    // Only the tests need these (the FTP, mail and smart-card tests): the Python modules their
+    // scripts import and the reader driver the smart-card sandbox loads. None needs another, so
+    // one run without all of them must name each.
+    QTest::newRow("the tests' Python modules and the virtual reader")
+        << "python3-pyftpdlib python3-aiosmtpd python3-pycryptodome python3-virtualsmartcard vsmartcard-vpcd";
 }
 
 void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
 {
     QFETCH(QString, dropped);
     QStringList packages = m_packages;
-    if (!dropped.isEmpty())
-        QVERIFY2(packages.removeAll(dropped) == 1, qPrintable(dropped));
+    const QStringList droppedPackages = dropped.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &package : droppedPackages)
+        QVERIFY2(packages.removeAll(package) == 1, qPrintable(package));
     QFile list(QDir::current().filePath(QStringLiteral("packages.txt")));
     QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
     list.write(packages.join(QLatin1Char('\n')).toUtf8() + '\n');
@@ -71,16 +78,18 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
         return;
     }
     QVERIFY2(check.exitCode() == 1, qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral(" comes from ") + dropped), qPrintable(error));
+    for (const QString &package : droppedPackages)
+        QVERIFY2(error.contains(QStringLiteral(" comes from ") + package + QLatin1Char(',')), qPrintable(package + QLatin1Char('\n') + error));
 }
 
 // Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
-// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (900 s) is the one that
+// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (1500 s: seven rows; one
+// check took two minutes under a load of 38 on 8 cores) is the one that
 // counts.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
     QCoreApplication app(argc, argv);
     tst_CheckDeps test;
     return QTest::qExec(&test, argc, argv);

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -261,11 +263,78 @@ bool foreignOwner(const QString &folder, uid_t *uid, gid_t *gid)
     return true;
 }
 
+// A folder in which root may follow a link: one that nobody but root can change.
+bool onlyRootChanges(const struct stat &info)
+{
+    return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void closeKeepingErrno(int fd)
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
+// For a process running as root: opens the folder (O_DIRECTORY) one step at a time from the
+// root of the file system, so that what another user can change never leads it elsewhere. A
+// link is followed only inside a folder that nobody but root can change; inside any other folder
+// (a user's home, a folder open to a group or to everyone) each step is opened without following
+// a link, and a link in place of a folder refuses the whole path (ELOOP). With make, a missing
+// folder is made (0777 less the umask) and given to the owner of the folder it is made in when
+// that is another user. The folder's status goes to *info. -1 with errno on failure.
+int openFolderAsRoot(const QString &folder, bool make, struct stat *info)
+{
+    const QStringList parts =
+        QDir::cleanPath(QDir(folder).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, info) != 0) {
+        closeKeepingErrno(fd);
+        return -1;
+    }
+    for (const QString &part : parts) {
+        const QByteArray name = QFile::encodeName(part);
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (onlyRootChanges(*info) ? 0 : O_NOFOLLOW);
+        int next = ::openat(fd, name.constData(), flags);
+        if (next < 0 && errno == ENOENT && make) {
+            const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
+            if (!made && errno != EEXIST) {
+                closeKeepingErrno(fd);
+                return -1;
+            }
+            next = ::openat(fd, name.constData(), flags | O_NOFOLLOW);
+            // Only a folder this call made, by its descriptor.
+            if (next >= 0 && made && info->st_uid != 0 && ::fchown(next, info->st_uid, info->st_gid) != 0) {
+                // Left as it was made: the user may not be able to read it, nothing worse.
+            }
+        }
+        closeKeepingErrno(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+        if (::fstat(fd, info) != 0) {
+            closeKeepingErrno(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
 } // namespace
 
 bool ZAVProgramFolder::makePath(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (::geteuid() == 0) {
+        struct stat info;
+        const int fd = openFolderAsRoot(clean, true, &info);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
     if (QFileInfo(clean).isDir())
         return true;
     const QString parent = QFileInfo(clean).absolutePath();
@@ -274,36 +343,75 @@ bool ZAVProgramFolder::makePath(const QString &folder)
     const QByteArray path = QFile::encodeName(clean);
     if (::mkdir(path.constData(), 0777) != 0)
         return errno == EEXIST && QFileInfo(clean).isDir();
-    // Only a folder this call made (the one just named may have been replaced meanwhile: lchown
-    // never follows a link).
-    uid_t uid;
-    gid_t gid;
-    if (foreignOwner(parent, &uid, &gid))
-        ::lchown(path.constData(), uid, gid);
     return true;
 }
 
 int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
+    if (::geteuid() != 0) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int made = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (made >= 0 || errno != EEXIST)
+                return made;
+            const int found = ::open(name.constData(), flags | O_CLOEXEC);
+            if (found >= 0 || errno != ENOENT)
+                return found;
+            // Removed between the two calls: make it anew.
+        }
+        return -1;
+    }
+
+    // Root: the folder by a descriptor that no link of another user led to, the file in it by
+    // its name only.
+    const QFileInfo file(QDir::cleanPath(QDir(path).absolutePath()));
+    struct stat folderInfo;
+    const int folder = openFolderAsRoot(file.absolutePath(), false, &folderInfo);
+    if (folder < 0)
+        return -1;
+    const QByteArray base = QFile::encodeName(file.fileName());
+    // In a folder another user can change, a name found there is theirs to point anywhere.
+    const bool guarded = !onlyRootChanges(folderInfo);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // Made here, so it is given to the folder's owner; never a file found there (a link a
-        // user put in place must not give away what it leads to).
-        const int made = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Made here, so it is given to the folder's owner.
+        const int made = ::openat(folder, base.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (made >= 0) {
-            uid_t uid;
-            gid_t gid;
-            if (foreignOwner(QFileInfo(path).absolutePath(), &uid, &gid))
-                ::fchown(made, uid, gid);
+            if (folderInfo.st_uid != 0 && ::fchown(made, folderInfo.st_uid, folderInfo.st_gid) != 0) {
+                // Left as made: the user may not be able to read it, nothing worse.
+            }
+            ::close(folder);
             return made;
         }
         if (errno != EEXIST)
-            return -1;
-        const int found = ::open(name.constData(), flags | O_CLOEXEC);
-        if (found >= 0 || errno != ENOENT)
-            return found;
-        // Removed between the two calls: make it anew.
+            break;
+        // A named pipe put in its place must not hold the open: O_NONBLOCK until it is known to
+        // be a plain file.
+        const int found =
+            ::openat(folder, base.constData(), flags | O_CLOEXEC | (guarded ? O_NOFOLLOW | O_NONBLOCK : 0));
+        if (found < 0) {
+            if (errno == ENOENT)
+                continue; // Removed between the two calls: make it anew.
+            break;
+        }
+        struct stat info;
+        if (::fstat(found, &info) != 0) {
+            closeKeepingErrno(found);
+            break;
+        }
+        if (guarded) {
+            // Only a plain file of the folder's owner with no second name (a hard link to a file
+            // of someone else's): anything else is not this program's log.
+            if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != folderInfo.st_uid) {
+                ::close(found);
+                errno = EPERM;
+                break;
+            }
+            ::fcntl(found, F_SETFL, ::fcntl(found, F_GETFL) & ~O_NONBLOCK);
+        }
+        ::close(folder);
+        return found;
     }
+    closeKeepingErrno(folder);
     return -1;
 }
 
@@ -317,19 +425,36 @@ void ZAVProgramFolder::giveToFolderOwner(int fd, const QString &path)
 
 bool ZAVProgramFolder::makeLink(const QString &target, const QString &link)
 {
-    if (!QFile::link(target, link))
+    if (::geteuid() != 0) {
+        QFile::remove(link);
+        return QFile::link(target, link);
+    }
+    const QFileInfo where(QDir::cleanPath(QDir(link).absolutePath()));
+    struct stat folderInfo;
+    const int folder = openFolderAsRoot(where.absolutePath(), false, &folderInfo);
+    if (folder < 0)
         return false;
-    uid_t uid;
-    gid_t gid;
-    if (foreignOwner(QFileInfo(link).absolutePath(), &uid, &gid))
-        ::lchown(QFile::encodeName(link).constData(), uid, gid);
-    return true;
+    const QByteArray name = QFile::encodeName(where.fileName());
+    struct stat info;
+    // Only a link of that name is replaced.
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        ::unlinkat(folder, name.constData(), 0);
+    const bool made = ::symlinkat(QFile::encodeName(target).constData(), folder, name.constData()) == 0;
+    if (made && folderInfo.st_uid != 0
+        && ::fchownat(folder, name.constData(), folderInfo.st_uid, folderInfo.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Left as made.
+    }
+    ::close(folder);
+    return made;
 }
 
 void ZAVProgramFolder::keepFilesPrivate()
 {
     const mode_t found = ::umask(S_IRWXG | S_IRWXO);
-    const int handed = parseUmask(qgetenv(kStartUmaskVariable));
+    // Handed down only by a program of ours, which runs with the private umask: found with any
+    // other, the variable came from elsewhere (a desktop program of an older version, a shell
+    // that kept it) and is not the user's choice now.
+    const int handed = found == (S_IRWXG | S_IRWXO) ? parseUmask(qgetenv(kStartUmaskVariable)) : -1;
     const int start = handed >= 0 ? handed : int(found);
     startUmaskValue = start;
     qputenv(kStartUmaskVariable, QByteArray::number(start, 8).rightJustified(4, '0'));
@@ -364,10 +489,25 @@ bool ZAVProgramFolder::openWithDesktopProgram(const QUrl &url)
 
 QStringList ZAVProgramFolder::desktopCommand(const QString &program, const QStringList &arguments)
 {
-    // The shell sets the umask and becomes the program (exec): its exit code is the program's.
+    // The shell sets the umask, drops what only our own programs read and becomes the program
+    // (exec): its exit code is the program's.
     return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                       QStringLiteral("umask %1 && exec \"$0\" \"$@\"")
-                           .arg(QString::number(startUmask(), 8).rightJustified(4, QLatin1Char('0'))),
+                       QStringLiteral("umask %1 && unset %2 && exec \"$0\" \"$@\"")
+                           .arg(QString::number(startUmask(), 8).rightJustified(4, QLatin1Char('0')),
+                                QLatin1String(kStartUmaskVariable)),
                        program}
            + arguments;
+}
+
+void ZAVProgramFolder::saveWithStartUmask(QSaveFile &file)
+{
+    // A file that is there keeps its permissions (QSaveFile gives them to the replacement); a
+    // folder with default permissions of its own (an ACL) gives them to new files itself.
+    const QFileInfo target(file.fileName());
+    if (!file.isOpen() || file.handle() < 0 || target.exists())
+        return;
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    if (::getxattr(folder.constData(), "system.posix_acl_default", nullptr, 0) > 0)
+        return;
+    ::fchmod(file.handle(), 0666 & ~startUmask());
 }

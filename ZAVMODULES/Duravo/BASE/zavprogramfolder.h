@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+class QSaveFile;
 class QUrl;
 
 class DURAVO_EXPORT ZAVProgramFolder
@@ -43,15 +44,20 @@ public:
     // root and logs into a profile's folder in the user's home must not leave files there the
     // user cannot read. These make folders, files and links as usual; running as root in a
     // folder that belongs to another user, what they make goes to that folder's owner.
-    // QDir::mkpath, the new folders given so.
+    // Running as root, a path is walked one folder at a time by descriptor: a link is followed
+    // only inside a folder nobody but root can change, so a link a user puts in place of a folder
+    // or a file never leads root's writes elsewhere.
+    // QDir::mkpath, the new folders given so (as root: false for a link on the way).
     static bool makePath(const QString &folder);
     // open(2) with flags (O_CREAT is added), mode 0666 less the umask; a file made by the call is
-    // given so, one that was there keeps its owner. -1 with errno on failure.
+    // given so, one that was there keeps its owner. As root in a folder another user can change,
+    // a file found there is opened only when it is a plain file of the folder's owner with one
+    // name (not a link, a named pipe or a second name of another file). -1 with errno on failure.
     static int openNewOrExisting(const QString &path, int flags);
     // Gives a file this process has just made (open as fd; a replacement written beside path
     // counts for path) so; nothing otherwise.
     static void giveToFolderOwner(int fd, const QString &path);
-    // QFile::link, the link given so.
+    // QFile::link, replacing a link of that name; the link given so.
     static bool makeLink(const QString &target, const QString &link);
     // Makes what this process creates the user's own (logs, print results, job files, profiles,
     // caches: folders 0700, files 0600), also in a home that is readable by everyone. The first
@@ -66,7 +72,12 @@ public:
     // link, the file manager) with startUmask instead of this program's private one: what the
     // user saves there is as the user would have it without us. The first entry is the shell
     // that sets it and then becomes the program; the exit code is the program's.
+    // The variable that hands startUmask down to programs of ours never reaches the program.
     static QStringList desktopCommand(const QString &program, const QStringList &arguments);
+    // A file the user saves where they chose (an export, a picture, a script) is made as the
+    // user's umask would make it, not private: called on the open file before it is committed.
+    // A file that is replaced keeps its permissions; a folder with a default ACL decides itself.
+    static void saveWithStartUmask(QSaveFile &file);
     // Opens a link or a file with the desktop's program for it (xdg-open, started with
     // desktopCommand; Qt's own launcher where there is none). True once the opener started.
     static bool openWithDesktopProgram(const QUrl &url);

@@ -362,7 +362,6 @@ QString LogFileThread::Private::rotateFile(const QString &module)
         return QString();
     const QString path = logFileName(folder, module);
     const QString link = folder + QLatin1Char('/') + module + kLinkSuffix;
-    QFile::remove(link);
     // A relative target keeps the link valid when the whole log folder is moved.
     ZAVProgramFolder::makeLink(QFileInfo(path).fileName(), link);
     return path;

@@ -14,6 +14,7 @@
 #include "zavdatamodel.h"
 #include "zavexcelfiledialog.h"
 #include "zavexportfolder.h"
+#include "zavprogramfolder.h"
 #include "zavproxymodel.h"
 #include "zavtabletransfer_p.h"
 #include "zavxlsxautomation.h"
@@ -257,6 +258,7 @@ bool ZAVTableView::writeSubfileToFile(QString filePath)
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
         return false;
     }
+    ZAVProgramFolder::saveWithStartUmask(file);
     if (!writeSubfile(file, filePath) || !file.commit()) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
         return false;

@@ -18,6 +18,7 @@
 #include "zavdataitem.h"
 #include "zavdataitemcache.h"
 #include "zavdatamodel.h"
+#include "zavprogramfolder.h"
 #include "zavsubdisplay.h"
 #include "zavtableview.h"
 #include "zavtreeview.h"
@@ -472,6 +473,7 @@ bool TestManager::writeScript(const QString &fileName, const QDomDocument &docum
             *errorString = file.errorString();
         return false;
     }
+    ZAVProgramFolder::saveWithStartUmask(file);
     ZAVXml::writeXML(file, document, 2, QDomNode::EncodingFromDocument);
     if (!file.commit()) {
         if (errorString)

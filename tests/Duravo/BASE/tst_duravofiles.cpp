@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,10 @@ private slots:
     void desktopProgramsGetTheUmaskOfTheStart_data();
     void desktopProgramsGetTheUmaskOfTheStart();
 
+    void savedFilesGetTheUmaskOfTheStart_data();
+    void savedFilesGetTheUmaskOfTheStart();
+    void rootNeverWritesThroughAUsersNames_data();
+    void rootNeverWritesThroughAUsersNames();
     void openUrl_data();
     void openUrl();
     void openUrlReportsTheOpenersAnswer();
@@ -273,9 +279,12 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<bool>("startedByOurs");
     QTest::addColumn<QString>("link");
-    QTest::newRow("a file, the usual umask") << 022 << false << "%1/export.csv";
-    QTest::newRow("a file, a group's umask") << 002 << false << "%1/export.csv";
-    QTest::newRow("a link, in a loader of the start centre") << 022 << true << "https://example.com/a?b=c d";
+    QTest::addColumn<QByteArray>("inherited");
+    QTest::newRow("a file, the usual umask") << 022 << false << "%1/export.csv" << QByteArray();
+    QTest::newRow("a file, a group's umask") << 002 << false << "%1/export.csv" << QByteArray();
+    QTest::newRow("a link, in a loader of the start centre") << 022 << true << "https://example.com/a?b=c d" << QByteArray();
+    // Started from a desktop program that kept the variable of an earlier start of ours.
+    QTest::newRow("a file, a stale variable from a desktop program") << 022 << false << "%1/export.csv" << QByteArray("0002");
 }
 
 void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
@@ -283,12 +292,15 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     QFETCH(int, found);
     QFETCH(bool, startedByOurs);
     QFETCH(QString, link);
+    QFETCH(QByteArray, inherited);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The desktop's opener stand-in notes its umask and what it was asked to open.
+    // The desktop's opener stand-in notes its umask, what it was asked to open and what it was
+    // handed of the variable only our own programs read.
     const QString record = dir.filePath(QStringLiteral("opened.txt"));
     const QString opener = dir.filePath(QStringLiteral("bin/xdg-open"));
-    QVERIFY(ZavTest::writeFile(opener, "#!/bin/sh\n{ umask; printf '%s\\n' \"$@\"; } > \"$ZAV_TEST_RECORD.part\"\n"
+    QVERIFY(ZavTest::writeFile(opener, "#!/bin/sh\n{ umask; printf '%s\\n' \"$@\"; echo \"handed:${ZAV_START_UMASK-none}\"; } "
+                                       "> \"$ZAV_TEST_RECORD.part\"\n"
                                        "mv \"$ZAV_TEST_RECORD.part\" \"$ZAV_TEST_RECORD\"\n"));
     QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray savedPath = qgetenv("PATH");
@@ -305,7 +317,10 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     });
     qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + savedPath);
     qputenv("ZAV_TEST_RECORD", QFile::encodeName(record));
-    qunsetenv("ZAV_START_UMASK");
+    if (inherited.isEmpty())
+        qunsetenv("ZAV_START_UMASK");
+    else
+        qputenv("ZAV_START_UMASK", inherited);
 
     // What every program does first.
     ZAVProgramFolder::keepFilesPrivate();
@@ -323,6 +338,134 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
     const QStringList lines = QString::fromUtf8(ZavTest::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QString::number(found, 8).rightJustified(4, QLatin1Char('0')));
     QCOMPARE(lines.value(1), target.startsWith(QLatin1Char('/')) ? target : QString::fromLatin1(QUrl(target).toEncoded()));
+    // A program of ours that the desktop program starts notes the user's umask afresh.
+    QCOMPARE(lines.value(2), QStringLiteral("handed:none"));
+}
+
+// What the user saves where they chose is made as the user's umask makes files, not with the
+// program's private one; a file that is replaced keeps its permissions.
+void TestDuravoFiles::savedFilesGetTheUmaskOfTheStart_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a new file, the usual umask") << 022 << -1 << 0644;
+    QTest::newRow("a new file, a group's umask") << 002 << -1 << 0664;
+    QTest::newRow("a new file, a private umask") << 077 << -1 << 0600;
+    QTest::newRow("a file that was there keeps its mode") << 022 << 0640 << 0640;
+}
+
+void TestDuravoFiles::savedFilesGetTheUmaskOfTheStart()
+{
+    QFETCH(int, found);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("saved.csv"));
+    if (existing >= 0) {
+        QVERIFY(ZavTest::writeFile(path, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+    }
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(mode_t(found));
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qunsetenv("ZAV_START_UMASK");
+    ZAVProgramFolder::keepFilesPrivate();
+
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    ZAVProgramFolder::saveWithStartUmask(file);
+    QVERIFY(file.write("new") == 3);
+    QVERIFY(file.commit());
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+    // The program's own files stay private.
+    QCOMPARE(int(::umask(077)), 077);
+}
+
+// A service running as root logs into a folder of the user's: a name the user put there (a
+// link, a named pipe, a second name of a file of root's, a link in place of a module folder)
+// never makes root write elsewhere. The user's own log file and a new one are written as before.
+void TestDuravoFiles::rootNeverWritesThroughAUsersNames_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing: a new log file") << "none" << true;
+    QTest::newRow("the user's own log file") << "file" << true;
+    QTest::newRow("a link to a file of root's") << "link" << false;
+    QTest::newRow("a second name of a file of root's") << "hardlink" << false;
+    QTest::newRow("a named pipe") << "fifo" << false;
+    QTest::newRow("a link in place of the module folder") << "folderlink" << false;
+}
+
+void TestDuravoFiles::rootNeverWritesThroughAUsersNames()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, written);
+    if (::geteuid() != 0)
+        QSKIP("only a process running as root writes into another user's folder");
+    const uid_t user = 65534; // nobody
+    const gid_t group = 65534;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Root's own file and folder, which no user may change.
+    const QString rootOnly = dir.filePath(QStringLiteral("root"));
+    QVERIFY(QDir().mkpath(rootOnly));
+    QCOMPARE(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+    const QString secret = rootOnly + QStringLiteral("/secret");
+    QVERIFY(ZavTest::writeFile(secret, "root's"));
+    // The user's log folder.
+    const QString logs = dir.filePath(QStringLiteral("home/LOGS"));
+    QVERIFY(QDir().mkpath(logs + QStringLiteral("/MODULE")));
+    for (const QString &folder : {dir.filePath(QStringLiteral("home")), logs, logs + QStringLiteral("/MODULE")})
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, group), 0);
+    const QString module = logs + QStringLiteral("/MODULE");
+    const QString log = module + QStringLiteral("/MODULE_261216_1104.log");
+    const QByteArray name = QFile::encodeName(log);
+    if (planted == QLatin1String("file")) {
+        QVERIFY(ZavTest::writeFile(log, "user's\n"));
+        QCOMPARE(::chown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("link")) {
+        QCOMPARE(::symlink(QFile::encodeName(secret).constData(), name.constData()), 0);
+        QCOMPARE(::lchown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(secret).constData(), name.constData()), 0);
+    } else if (planted == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        QCOMPARE(::chown(name.constData(), user, group), 0);
+    } else if (planted == QLatin1String("folderlink")) {
+        QVERIFY(QDir(module).removeRecursively());
+        QCOMPARE(::symlink(QFile::encodeName(rootOnly).constData(), QFile::encodeName(module).constData()), 0);
+        QCOMPARE(::lchown(QFile::encodeName(module).constData(), user, group), 0);
+        QVERIFY(!ZAVProgramFolder::makePath(module + QStringLiteral("/SUB")));
+        QVERIFY(!ZAVProgramFolder::makeLink(QStringLiteral("secret"), module + QStringLiteral("/MODULE_current")));
+    }
+
+    const int fd = ZAVProgramFolder::openNewOrExisting(log, O_WRONLY | O_APPEND);
+    auto closing = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QCOMPARE(fd >= 0, written);
+    if (written) {
+        QCOMPARE(::write(fd, "root's line\n", 12), ssize_t(12));
+        struct stat info;
+        QCOMPARE(::lstat(name.constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(info.st_uid, user);
+        QVERIFY(ZavTest::readFile(log).endsWith("root's line\n"));
+    }
+    // Root's folder and file are as they were.
+    QCOMPARE(ZavTest::readFile(secret), QByteArray("root's"));
+    QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{"secret"});
 }
 
 void TestDuravoFiles::openUrl_data()

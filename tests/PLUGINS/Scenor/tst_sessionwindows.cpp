@@ -33,6 +33,7 @@
 #include "zavbuttonarea.h"
 #include "zavlabel.h"
 #include "zavmenuview.h"
+#include "zavprogramfolder.h"
 #include "zavstatusbar.h"
 #include "zavsubdisplay.h"
 #include "zavcontextmenu.h"
@@ -73,6 +74,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <QCompleter>
 #include <QVBoxLayout>
 
@@ -1403,15 +1405,32 @@ void tst_SessionWindows::helpBrowserArguments()
 
 void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
 {
+    // The program started with the user's umask 022 and keeps its own files private; the browser
+    // is the user's desktop program and gets 022 again, without what only our programs read.
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(022);
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qunsetenv("ZAV_START_UMASK");
+    ZAVProgramFolder::keepFilesPrivate();
+
     ZAVGUIInstance *instance = startInstance();
-    // A stand-in browser that writes down what it was given, one argument a line.
+    // A stand-in browser that writes down what it was given, one argument a line, and beside it
+    // its umask and the variable.
     const QString record = mDir.filePath(QStringLiteral("browser-arguments.txt"));
+    const QString started = mDir.filePath(QStringLiteral("browser-start.txt"));
     const QString script = mDir.filePath(QStringLiteral("browser.sh"));
     {
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
-                       .arg(record)
+        file.write(QStringLiteral("#!/bin/sh\n{ umask; echo \"handed:${ZAV_START_UMASK-none}\"; } > \"%2\"\n"
+                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+                       .arg(record, started)
                        .toUtf8());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -1424,6 +1443,9 @@ void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
     QVERIFY(file.open(QIODevice::ReadOnly));
     // One argument, taken as it stands: nothing of it reaches a shell.
     QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("file:////srv/help; rm -rf /tmp/x?,LGDSP835_MENU\n"));
+    QFile start(started);
+    QVERIFY(start.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(start.readAll()), QStringLiteral("0022\nhanded:none\n"));
     // The process object goes when the browser has ended.
     QTRY_VERIFY(instance->findChildren<QProcess *>().isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "zavconfig.h"
 #include "zavexcelfiledialog.h"
 #include "zavexportfolder.h"
+#include "zavprogramfolder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QMap>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -138,6 +140,7 @@ private slots:
     void csvLongListWrittenWhole();
     void csvColumnsAndFooter();
     void csvWriteFailureReported();
+    void csvSavedAsTheUserMakesFiles();
     void openCsvInPrivateFolder();
     void openCsvRefusesPlantedLink();
     void exportFileStaysInTheCheckedFolder();
@@ -431,6 +434,31 @@ void TestZAVTableExport::csvWriteFailureReported()
     file.close();
     QVERIFY(!t.table->writeSubfileToFile(blocker + QStringLiteral("/out.csv")));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A CSV file saved where the user chose is made as the user's umask (002 at the start, a group's
+// shared folder) makes files, not with the program's private one.
+void TestZAVTableExport::csvSavedAsTheUserMakesFiles()
+{
+    Table t;
+    QVERIFY(t.build({kText5}, {{"a"}}));
+    QTemporaryDir dir;
+    const QByteArray savedStart = qgetenv("ZAV_START_UMASK");
+    const mode_t savedUmask = ::umask(002);
+    auto restore = qScopeGuard([&] {
+        ::umask(savedUmask);
+        if (savedStart.isEmpty())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", savedStart);
+    });
+    qunsetenv("ZAV_START_UMASK");
+    ZAVProgramFolder::keepFilesPrivate();
+    const QString path = dir.filePath(QStringLiteral("shared.csv"));
+    QVERIFY(t.table->writeSubfileToFile(path));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0664);
 }
 
 void TestZAVTableExport::openCsvInPrivateFolder()
