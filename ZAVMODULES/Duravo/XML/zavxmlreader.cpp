@@ -321,11 +321,13 @@ void assignShared(QString &to, const QString &from)
 constexpr int kValuesKept = 4096;
 
 // What a thread keeps between readings, in bytes as estimated from what each entry holds: names,
-// short values, idle parsers. Together within ZAVXmlReader::keptBytesBound.
-constexpr qint64 kNameBytesKept = 512 * 1024;
-constexpr qint64 kValueBytesKept = 192 * 1024;
+// short values, idle parsers. Together, with the tables' bucket arrays, within
+// ZAVXmlReader::keptBytesBound.
+constexpr qint64 kNameBytesKept = 480 * 1024;
+constexpr qint64 kValueBytesKept = 160 * 1024;
 constexpr qint64 kParserBytesKept = 256 * 1024;
-static_assert(kNameBytesKept + kValueBytesKept + kParserBytesKept <= ZAVXmlReader::keptBytesBound,
+constexpr qint64 kBucketBytes = 2 * (ZAVXmlReader::keptNamesBound + 4096) * 8;
+static_assert(kNameBytesKept + kValueBytesKept + kParserBytesKept + kBucketBytes <= ZAVXmlReader::keptBytesBound,
               "what a thread keeps stays within its bound");
 // What the allocator adds to a block, and the header of a string's or array's data.
 constexpr qint64 kBlockOverhead = 16;

@@ -1117,13 +1117,20 @@ void TestZavXmlReader::keptBetweenReadingsIsBounded()
     for (int i = 0; i < 20000; ++i)
         distinctValues += "<v a=\"" + QByteArray::number(i) + "\" b=\"A-" + QByteArray::number(i * 7) + "\"/>";
     distinctValues += "</r>";
-    // Sixteen megabytes of text: the parser's buffer grows to hold it.
-    const QByteArray large = "<r>" + QByteArray("<row a=\"1\">some text &amp; more</row>\n").repeated(400000) + "</r>";
+    // Names, values and a parser kept up to their bounds at once.
+    QByteArray everything = "<r>";
+    for (int i = 0; i < 2100; ++i)
+        everything += "<name" + QByteArray::number(i) + " v=\"" + QByteArray::number(i * 7) + "\">"
+            + QByteArray(100, 't') + "</name" + QByteArray::number(i) + ">";
+    everything += "</r>";
+    // Four megabytes of text: the parser's buffers grow to hold it.
+    const QByteArray large = "<r>" + QByteArray("some text &amp; more\n").repeated(200000) + "</r>";
     const QVector<QPair<const char *, QByteArray>> documents = {
         {"a test script of 10,000 records", testScript},
         {"600 names of 2,000 and 1,000 bytes", longNames},
         {"20,000 distinct short values", distinctValues},
-        {"16 MB of rows", large},
+        {"4 MB of text", large},
+        {"names, values and a parser at their bounds", everything},
     };
     for (const Route route : {Route::Dom, Route::Sax}) {
         for (const auto &document : documents) {
