@@ -389,7 +389,6 @@ struct KeptTable
     void clear()
     {
         table.clear();
-        table.squeeze();
         bytes = 0;
         full = false;
     }
