@@ -23,7 +23,10 @@
 //   reply read as before the one reader (the plain reader as at f05e1e2, frozen under
 //   bench/reference/, with no bounds) and by Qt's simple reader; and the readers alone with a
 //   handler that does nothing, the parser under the system's reader alone, and Qt's stream
-//   reader alone.
+//   reader alone;
+// - the same readings of the reply on a thread that read a test script of 10,000 records first
+//   (a replay reads its script on the GUI thread, then the replies of the screens it drives):
+//   what one large document leaves behind on the thread must not make the later replies dearer.
 // The output ends with the medians of p50 and the ratios of the screen round trip to the raw one.
 //
 // The cases run in one process in any order: each one delivers what it posted and frees what it
@@ -43,6 +46,7 @@
 #include "zavxmlreader.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
@@ -390,6 +394,34 @@ void parseReplies(benchmark::State &state, ReplyReader how)
     QT_WARNING_POP
 }
 
+// A test script of 10,000 records, each under an element name of its own, as the test manager
+// writes them.
+QByteArray testScript()
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n<Root>\n"
+                      "  <SessionID>S1</SessionID>\n  <Description>bench</Description>\n";
+    for (int n = 1; n <= 10000; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray name = "UserInput_" + number.rightJustified(6, '0');
+        text += "  <" + name + " display=\"LGDSP100|FMT01\">\n    <ART check=\"2\">A" + number
+            + "</ART>\n    <LOC check=\"1\"/>\n    <DataIn><FMT01><ART>A" + number + "</ART><QTY>" + number
+            + "</QTY></FMT01></DataIn>\n  </" + name + ">\n";
+    }
+    return text + "</Root>\n";
+}
+
+// The thread reads the test script into a tree, as a replay starts, before the replies.
+bool readTestScriptFirst(benchmark::State &state)
+{
+    static const QByteArray script = testScript();
+    QDomDocument document;
+    if (!ZAVXmlReader::readDom(document, script).ok) {
+        state.SkipWithError("test script not read");
+        return false;
+    }
+    return true;
+}
+
 // As the conversation reads a reply: the system's reader, bounds counted as it reads.
 void BM_ScreenReply_Parse(benchmark::State &state)
 {
@@ -400,6 +432,19 @@ void BM_ScreenReply_Parse(benchmark::State &state)
 void BM_ScreenReply_ParsePlainReaderAsBefore(benchmark::State &state)
 {
     parseReplies(state, ReplyReader::PlainAsBefore);
+}
+
+// The same two on a thread that read a test script of 10,000 records first.
+void BM_ScreenReply_ParseAfterTestScript(benchmark::State &state)
+{
+    if (readTestScriptFirst(state))
+        parseReplies(state, ReplyReader::Layer);
+}
+
+void BM_ScreenReply_ParsePlainReaderAsBeforeAfterTestScript(benchmark::State &state)
+{
+    if (readTestScriptFirst(state))
+        parseReplies(state, ReplyReader::PlainAsBefore);
 }
 
 // The same through Qt's simple reader alone.
@@ -499,6 +544,8 @@ BENCHMARK(BM_ScreenReply_StreamOnly)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_ScreenReply_Parse)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_ParsePlainReaderAsBefore)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenReply_ParseSaxReader)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ParseAfterTestScript)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenReply_ParsePlainReaderAsBeforeAfterTestScript)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_RoundTrip)->ArgsProduct({{6, 60}, {0, 1000}})->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostChannel_RawRoundTrip)->ArgsProduct({{6, 60}, {0, 1000}})->UseManualTime()->Iterations(kRoundTrips)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenRequest_Throughput)->Arg(1)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -509,5 +556,7 @@ int main(int argc, char **argv)
     return BenchPairs::run(argc, argv,
                            {{"BM_ScreenRequest_RoundTrip", "BM_HostChannel_RawRoundTrip", "p50_us"},
                             {"BM_ScreenReply_Parse", "BM_ScreenReply_ParsePlainReaderAsBefore", ""},
-                            {"BM_ScreenReply_Parse", "BM_ScreenReply_ParseSaxReader", ""}});
+                            {"BM_ScreenReply_Parse", "BM_ScreenReply_ParseSaxReader", ""},
+                            {"BM_ScreenReply_ParseAfterTestScript", "BM_ScreenReply_ParsePlainReaderAsBeforeAfterTestScript", ""},
+                            {"BM_ScreenReply_ParseAfterTestScript", "BM_ScreenReply_Parse", ""}});
 }

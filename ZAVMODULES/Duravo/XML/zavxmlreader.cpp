@@ -18,10 +18,13 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <malloc.h>
 
 // The SAX interfaces are deprecated in Qt 5.15; the screens' handlers are built on them.
 QT_WARNING_PUSH
@@ -314,8 +317,38 @@ void assignShared(QString &to, const QString &from)
 // Short attribute values ("1", "true", field names, counts, places) come again and again, in a
 // reading and from one reply to the next: those of up to sixteen bytes are made once per thread
 // and shared. A value holds no NUL: its bytes padded with zeros are its key. Emptied before a
-// reading once it holds kValuesKept of them.
+// reading once one did not fit (kValuesKept of them or kValueBytesKept).
 constexpr int kValuesKept = 4096;
+
+// What a thread keeps between readings, in bytes as estimated from what each entry holds: names,
+// short values, idle parsers. Together, with the tables' bucket arrays, within
+// ZAVXmlReader::keptBytesBound.
+constexpr qint64 kNameBytesKept = 480 * 1024;
+constexpr qint64 kValueBytesKept = 160 * 1024;
+constexpr qint64 kParserBytesKept = 256 * 1024;
+constexpr qint64 kBucketBytes = 2 * (ZAVXmlReader::keptNamesBound + 4096) * 8;
+static_assert(kNameBytesKept + kValueBytesKept + kParserBytesKept + kBucketBytes <= ZAVXmlReader::keptBytesBound,
+              "what a thread keeps stays within its bound");
+// What the allocator adds to a block, and the header of a string's or array's data.
+constexpr qint64 kBlockOverhead = 16;
+constexpr qint64 kArrayHeader = 24;
+
+qint64 heapBytes(const QString &text)
+{
+    return text.capacity() == 0 ? 0 : kBlockOverhead + kArrayHeader + 2 * (qint64(text.capacity()) + 1);
+}
+
+qint64 heapBytes(const QByteArray &bytes)
+{
+    return bytes.capacity() == 0 ? 0 : kBlockOverhead + kArrayHeader + qint64(bytes.capacity()) + 1;
+}
+
+// The bucket array of a hash.
+template <typename Hash>
+qint64 bucketBytes(const Hash &hash)
+{
+    return hash.capacity() == 0 ? 0 : kBlockOverhead + qint64(hash.capacity()) * qint64(sizeof(void *));
+}
 constexpr size_t kValueKeyBytes = 16;
 
 struct ValueKey
@@ -345,11 +378,65 @@ ValueHashing threadValueHashing()
     return hashing;
 }
 
-QHash<ValueKey, QString> &threadValues()
+// A kept table and what it holds; full once an entry did not fit (emptied before the next
+// reading then).
+template <typename Key, typename Value>
+struct KeptTable
 {
-    thread_local QHash<ValueKey, QString> values;
+    QHash<Key, Value> table;
+    qint64 bytes = 0;
+    bool full = false;
+    void clear()
+    {
+        table.clear();
+        bytes = 0;
+        full = false;
+    }
+};
+
+KeptTable<ValueKey, QString> &threadValues()
+{
+    thread_local KeptTable<ValueKey, QString> values;
     return values;
 }
+
+qint64 keptValueBytes(const QString &value)
+{
+    return kBlockOverhead + 2 * qint64(sizeof(void *)) + qint64(sizeof(ValueKey)) + qint64(sizeof(QString))
+        + heapBytes(value);
+}
+
+// --- the parser's memory ----------------------------------------------------------------------
+
+// What the parsers of this thread hold (they are made, used and freed on one thread): a parser
+// that read a large document keeps its largest buffers and tables through a reset.
+thread_local qint64 tParserBytes = 0;
+
+void *countedMalloc(size_t size)
+{
+    void *block = std::malloc(size);
+    if (block)
+        tParserBytes += qint64(malloc_usable_size(block));
+    return block;
+}
+
+void *countedRealloc(void *block, size_t size)
+{
+    const qint64 before = block ? qint64(malloc_usable_size(block)) : 0;
+    void *moved = std::realloc(block, size);
+    if (moved)
+        tParserBytes += qint64(malloc_usable_size(moved)) - before;
+    return moved;
+}
+
+void countedFree(void *block)
+{
+    if (block)
+        tParserBytes -= qint64(malloc_usable_size(block));
+    std::free(block);
+}
+
+const XML_Memory_Handling_Suite kCountedMemory = {countedMalloc, countedRealloc, countedFree};
 
 class Locator : public QXmlLocator
 {
@@ -365,9 +452,10 @@ private:
     XML_Parser mParser;
 };
 
-// Parsers made once per thread and reset for each document: making one costs more than reading
-// a short screen reply. A reading within a reading (a handler that reads another document) takes
-// a parser of its own.
+// Parsers made once per thread and reset for each document. A reading within a reading (a
+// handler that reads another document) takes a parser of its own. A parser is kept only while the
+// parsers of the thread hold no more than kParserBytesKept: one that read a large document is let
+// go, and the next reading makes a small one.
 class ParserPool
 {
 public:
@@ -379,20 +467,24 @@ public:
     XML_Parser take(const char *encoding)
     {
         if (mIdle.isEmpty())
-            return XML_ParserCreate(encoding);
+            return XML_ParserCreate_MM(encoding, &kCountedMemory, nullptr);
         XML_Parser parser = mIdle.takeLast();
         XML_ParserReset(parser, encoding);
         return parser;
     }
     void give(XML_Parser parser)
     {
-        if (mIdle.size() < 4)
+        // The bytes counted are those of every parser of the thread: the idle ones, this one and
+        // any a reading around this one still uses.
+        if (mIdle.size() < kParsersKept && tParserBytes <= kParserBytesKept)
             mIdle.append(parser);
         else
             XML_ParserFree(parser);
     }
+    int idle() const { return mIdle.size(); }
 
 private:
+    static constexpr int kParsersKept = 4;
     QVector<XML_Parser> mIdle;
 };
 
@@ -405,10 +497,17 @@ ParserPool &parserPool()
 // The names of the documents a thread reads, kept from one document to the next: a screen
 // conversation reads the same few dozen names in every reply. Emptied before a reading once it
 // holds more than a document may add.
-QHash<QByteArray, Name> &threadNames()
+KeptTable<QByteArray, Name> &threadNames()
 {
-    thread_local QHash<QByteArray, Name> names;
+    thread_local KeptTable<QByteArray, Name> names;
     return names;
+}
+
+qint64 keptNameBytes(const QByteArray &key, const Name &name)
+{
+    return kBlockOverhead + 2 * qint64(sizeof(void *)) + qint64(sizeof(QByteArray)) + qint64(sizeof(Name))
+        + heapBytes(key) + heapBytes(name.qName) + heapBytes(name.prefix) + heapBytes(name.local)
+        + heapBytes(name.declaredPrefix);
 }
 
 class Run
@@ -431,9 +530,9 @@ public:
         // (nothing else uses it then).
         if (sDepth > 0)
             mNames = &mOwnNames;
-        else if (mNames->size() >= kNamesKept)
+        else if (mNames->full)
             mNames->clear();
-        if (sDepth == 0 && mValues->size() >= kValuesKept)
+        if (sDepth == 0 && mValues->full)
             mValues->clear();
         ++sDepth;
         XML_SetElementHandler(mParser, &Run::onStart, &Run::onEnd);
@@ -569,21 +668,22 @@ private:
     const Name *name(const XML_Char *raw, size_t length, const QByteArray **kept)
     {
         const QByteArray key = QByteArray::fromRawData(raw, int(length));
-        auto it = mNames->constFind(key);
-        if (it != mNames->constEnd()) {
+        auto it = mNames->table.constFind(key);
+        if (it != mNames->table.constEnd()) {
             *kept = &it.key();
             return &it.value();
         }
         Name *n;
-        if (mNames->size() < kNamesKept) {
-            auto made = mNames->insert(QByteArray(raw, int(length)), Name());
+        // A name of a few hundred bytes is cut into texts of six times that.
+        if (mNames->table.size() < kNamesKept && mNames->bytes + 8 * qint64(length) + 512 <= kNameBytesKept) {
+            auto made = mNames->table.insert(QByteArray(raw, int(length)), Name());
             *kept = &made.key();
             n = &made.value();
         } else {
-            // Reserved for every name of the tag before the first is made: the pointers stay.
-            Q_ASSERT(mScratch.size() < mScratch.capacity());
-            mScratch.append(Name());
-            n = &mScratch.last();
+            // Each on its own: the tag's earlier names stay where they are however many follow.
+            mNames->full = true;
+            mScratch.emplace_back(new Name);
+            n = mScratch.back().get();
         }
         n->qName = QString::fromUtf8(key);
         const int colon = n->qName.indexOf(QLatin1Char(':'));
@@ -599,6 +699,8 @@ private:
             n->declaration = true;
             n->declaredPrefix = n->local;
         }
+        if (*kept)
+            mNames->bytes += keptNameBytes(**kept, *n);
         return n;
     }
 
@@ -632,8 +734,8 @@ private:
             length += std::strlen(raw + length);
         if (length - 1 < kValueKeyBytes && !mStandIns && mLookUpValues) {
             key.hash = uint((key.low * mValueHashing.low + key.high * mValueHashing.high) >> 32);
-            auto it = mValues->constFind(key);
-            if (it != mValues->constEnd()) {
+            auto it = mValues->table.constFind(key);
+            if (it != mValues->table.constEnd()) {
                 ++mValuesFound;
                 return it.value();
             }
@@ -646,8 +748,12 @@ private:
     Q_NEVER_INLINE const QString &newValue(const XML_Char *raw, size_t length, const ValueKey *key)
     {
         if (key) {
-            if (mValues->size() < kValuesKept)
-                return mValues->insert(*key, QString::fromUtf8(raw, int(length))).value();
+            if (mValues->table.size() < kValuesKept && mValues->bytes < kValueBytesKept - 256) {
+                const QString &value = mValues->table.insert(*key, QString::fromUtf8(raw, int(length))).value();
+                mValues->bytes += keptValueBytes(value);
+                return value;
+            }
+            mValues->full = true;
             // The values kept are full: a document of thousands of distinct short values (the
             // names of a large display) stops asking once it finds far fewer than it misses.
             if (++mValuesMissed > mValuesFound + 1024)
@@ -910,10 +1016,8 @@ private:
         // The namespace declarations of the tag: counted whether or not names are resolved.
         const int scopeFrom = mBindings.size();
         mTagAttributes.resize(count);
-        if (mNames->size() >= kNamesKept) {
+        if (!mScratch.empty())
             mScratch.clear();
-            mScratch.reserve(count + 1);
-        }
         bool declares = false;
         for (int i = 0; i < count; ++i) {
             const Name &attribute = *attributeName(atts[2 * i]);
@@ -949,12 +1053,13 @@ private:
         const Name *found = elementName(rawName);
         mOpen.emplace_back();
         Open &open = mOpen.back();
-        if (mScratch.isEmpty() || !(std::greater_equal<const Name *>()(found, mScratch.constBegin())
-                                    && std::less<const Name *>()(found, mScratch.constEnd()))) {
+        if (mScratch.empty() || mScratch.back().get() != found) {
             open.name = found;
         } else {
-            // A name made for this tag alone: the end tag needs it after the next start tag.
-            open.own.reset(new Name(*found));
+            // A name made for this tag alone (the last one made): the end tag needs it after the
+            // next start tag.
+            open.own = std::move(mScratch.back());
+            mScratch.pop_back();
         }
         const Name &element = open.element();
         open.scopeFrom = scopeFrom;
@@ -1073,6 +1178,9 @@ private:
             QByteArray name;
             int at = 0;
             qint64 size = 0;
+            // The ';' last found in the value (at or after an '&'), or -1 once none is left: each
+            // stretch of the value is searched once, however many '&' it holds.
+            int semicolon = -2;
         };
         for (auto it = mEntities.begin(); it != mEntities.end() && !stopped(); ++it) {
             if (it.value().state == Measured)
@@ -1093,7 +1201,13 @@ private:
                         break;
                     }
                     frame.size += characterCount(value.constData() + frame.at, amp - frame.at);
-                    const int semicolon = value.indexOf(';', amp);
+                    if (frame.size > mBounds.entityCharacters) {
+                        refuse(QStringLiteral("an entity expands to more than %1 characters").arg(mBounds.entityCharacters));
+                        return;
+                    }
+                    if (frame.semicolon != -1 && frame.semicolon < amp)
+                        frame.semicolon = value.indexOf(';', amp);
+                    const int semicolon = frame.semicolon;
                     if (semicolon < 0 || value.at(amp + 1) == '#') {
                         frame.size += 1;
                         frame.at = amp + 1;
@@ -1177,7 +1291,7 @@ private:
         bool nested = false;
     };
     static constexpr int kEntityNesting = 32;
-    static constexpr int kNamesKept = 4096;
+    static constexpr int kNamesKept = ZAVXmlReader::keptNamesBound;
     // Readings in progress on this thread (a reading within a reading keeps names of its own).
     static thread_local int sDepth;
 
@@ -1194,15 +1308,16 @@ private:
     qint64 mStopLine = 0;
     qint64 mStopColumn = 0;
 
-    QHash<QByteArray, Name> *mNames;
-    QHash<ValueKey, QString> *mValues;
+    KeptTable<QByteArray, Name> *mNames;
+    KeptTable<ValueKey, QString> *mValues;
     const ValueHashing mValueHashing;
     QString mValue;
     bool mLookUpValues = true;
     qint64 mValuesFound = 0;
     qint64 mValuesMissed = 0;
-    QHash<QByteArray, Name> mOwnNames;
-    QVector<Name> mScratch;
+    KeptTable<QByteArray, Name> mOwnNames;
+    // Names made for the current start tag alone, once the names kept are full.
+    std::vector<std::unique_ptr<Name>> mScratch;
     QVector<const Name *> mTagAttributes;
     struct AttributeSlot
     {
@@ -1383,6 +1498,18 @@ ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QStri
     prepared.bytes = utf8Of(text);
     prepared.encoding = "UTF-8";
     return readPrepared(nullptr, handler, prepared, options);
+}
+
+ZAVXmlReader::Kept ZAVXmlReader::keptByThisThread()
+{
+    Kept kept;
+    const auto &names = threadNames();
+    const auto &values = threadValues();
+    kept.names = names.table.size();
+    kept.values = values.table.size();
+    kept.parsers = parserPool().idle();
+    kept.bytes = names.bytes + bucketBytes(names.table) + values.bytes + bucketBytes(values.table) + tParserBytes;
+    return kept;
 }
 
 QString ZAVXmlReader::decode(const QByteArray &bytes, const QByteArray &declaredCharset)

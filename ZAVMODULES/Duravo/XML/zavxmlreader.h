@@ -116,6 +116,22 @@ public:
     static Result read(QXmlContentHandler *handler, const QString &text, const Options &options = saxOptions());
     QT_WARNING_POP
 
+    // What the calling thread keeps from one reading to the next: the names and short attribute
+    // values met (a screen conversation reads the same few dozen in every reply) and parsers
+    // ready for the next document. Bounded whatever the documents were: a name beyond the bounds
+    // is made for its start tag alone, a parser that grew beyond them is let go.
+    struct Kept
+    {
+        int names = 0;
+        int values = 0;
+        int parsers = 0;
+        // Estimated from what each holds, allocation overhead included.
+        qint64 bytes = 0;
+    };
+    static Kept keptByThisThread();
+    static constexpr int keptNamesBound = 2048;
+    static constexpr qint64 keptBytesBound = 1024 * 1024;
+
     // The document's text as the reader decodes it (the same decision of the encoding); a null
     // string when the bytes cannot be read in the encoding they declare.
     static QString decode(const QByteArray &bytes, const QByteArray &declaredCharset = QByteArray());

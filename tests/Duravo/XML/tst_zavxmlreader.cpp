@@ -16,6 +16,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <algorithm>
 #include <ctime>
 
 #include <expat.h>
@@ -237,6 +238,9 @@ private slots:
     void settersAndDevices();
     void growth_data();
     void growth();
+    void namesKeptFillUpInsideATag_data();
+    void namesKeptFillUpInsideATag();
+    void keptBetweenReadingsIsBounded();
 };
 
 void TestZavXmlReader::sameTreeAsQtsDom_data()
@@ -621,6 +625,11 @@ void TestZavXmlReader::refusedInTime_data()
         {"display-description-nested-10000.xml.gz", "refused", "refused"},
         {"test-script-nested-100000.xml.gz", "refused", "refused"},
         {"monitor-navigation-nested-groups-3000.xml.gz", "refused", "refused"},
+        // Fourth look.
+        {"names-kept-fill-up-inside-one-tag.xml.gz", "read", "read"},
+        {"names-kept-fill-up-inside-a-tag-of-3-attributes.xml.gz", "read", "read"},
+        {"entity-value-of-400000-ampersand-references.xml.gz", "refused", "refused"},
+        {"entity-value-of-200000-ampersands-one-semicolon.xml.gz", "refused", "refused"},
     };
     for (const auto &row : rows) {
         const QByteArray bytes = finding(QString::fromLatin1(row.file));
@@ -867,6 +876,10 @@ static QByteArray grown(const QByteArray &kind, int n)
         return "<r>" + numbered("<v a=\"A-01-", "\" b=\"1\"/>", n) + "</r>";
     if (kind == "attributes")
         return "<SubDisplay Name=\"d\"" + ZavTest::numberedAttributes(n) + "><Panel Name=\"p\"/></SubDisplay>";
+    if (kind == "entity-value-of-references")
+        return "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("&#38;").repeated(n) + "\">]><r/>";
+    if (kind == "entity-value-of-ampersands-one-semicolon")
+        return "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("&#38;#").repeated(n) + ";\">]><r/>";
     if (kind == "entity-declarations")
         return "<!DOCTYPE r [" + numbered("<!ENTITY e", " \"v\">", n) + "]><r>&e0;</r>";
     if (kind == "entity-expansion-backwards") {
@@ -915,6 +928,9 @@ void TestZavXmlReader::growth_data()
         {"user-profile-in-a-comment-30000-levels", "user-profile-in-a-comment", 30000},
         {"rows of text, about 1 MB", "rows", 20000},
         {"distinct values of ten to sixteen bytes", "distinct-values", 80000},
+        {"entity-value-of-400000-ampersand-references", "entity-value-of-references", 100000},
+        {"entity-value-of-200000-ampersands-one-semicolon", "entity-value-of-ampersands-one-semicolon", 50000},
+        {"an entity value of references within its bound", "entity-value-of-references", 15000},
     };
     for (const auto &row : rows) {
         QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
@@ -979,6 +995,180 @@ void TestZavXmlReader::growth()
             return;
     }
     QFAIL(qPrintable(figures));
+}
+
+// The start tags with attributes as the route reports them: the tree's elements, or the handler's
+// start events.
+static QStringList tagsWithAttributes(Route route, const Reading &reading)
+{
+    QStringList lines = route == Route::Dom ? describe(reading.document) : reading.events;
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) { return !line.contains(QLatin1String("attribute0")); }),
+                lines.end());
+    return lines;
+}
+
+static Reading readByQt(Route route, const QByteArray &bytes)
+{
+    Reading reading;
+    if (route == Route::Dom) {
+        reading.result.ok = reading.document.setContent(bytes);
+    } else {
+        ZavTest::SaxRecorder recorder;
+        QXmlSimpleReader reader;
+        reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), true);
+        reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), false);
+        reader.setContentHandler(&recorder);
+        QXmlInputSource source;
+        source.setData(bytes);
+        reading.result.ok = reader.parse(&source);
+        reading.events = recorder.log;
+    }
+    return reading;
+}
+
+void TestZavXmlReader::namesKeptFillUpInsideATag_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<bool>("twoReadings");
+    QTest::addColumn<int>("attributes");
+    // Where the names kept fill up: before the tag's name, at it, after its first attribute, in
+    // the middle of its attributes.
+    QTest::addColumn<int>("namesBefore");
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        for (const bool twoReadings : {false, true}) {
+            for (const int attributes : {3, 10, 40}) {
+                for (const int left : {0, 1, 2, 5}) {
+                    QTest::addRow("%s, %s, %d attributes, %d names left", route == Route::Dom ? "DOM" : "SAX",
+                                  twoReadings ? "two readings" : "one reading", attributes, left)
+                        << route << twoReadings << attributes << ZAVXmlReader::keptNamesBound - left;
+                }
+            }
+        }
+    }
+}
+
+// The names a thread keeps fill up in the middle of a start tag: the tag's names made before and
+// after stay intact, whether the names before came in the same reading or in one before it.
+void TestZavXmlReader::namesKeptFillUpInsideATag()
+{
+    QFETCH(Route, route);
+    QFETCH(bool, twoReadings);
+    QFETCH(int, attributes);
+    QFETCH(int, namesBefore);
+    auto distinctElements = [](const char *prefix, int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "<" + QByteArray(prefix) + QByteArray::number(i) + "/>";
+        return text;
+    };
+    QByteArray tag = "<field";
+    for (int i = 0; i < attributes; ++i)
+        tag += " attribute" + QByteArray::number(i) + "=\"value " + QByteArray::number(i) + "\"";
+    tag += "/>";
+    // More names than are kept: the next reading starts with none.
+    QVERIFY(readOn(route, "<r>" + distinctElements("x", ZAVXmlReader::keptNamesBound + 8) + "</r>").result.ok);
+    // The root's name and those of the empty elements.
+    const QByteArray before = "<r>" + distinctElements("e", namesBefore - 1);
+    QByteArray last;
+    if (twoReadings) {
+        QVERIFY(readOn(route, before + "</r>").result.ok);
+        QCOMPARE(ZAVXmlReader::keptByThisThread().names, namesBefore);
+        last = tag;
+    } else {
+        last = before + tag + "</r>";
+    }
+    const Reading reading = readOn(route, last);
+    QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
+    const Reading qt = readByQt(route, last);
+    QVERIFY(qt.result.ok);
+    const QStringList tags = tagsWithAttributes(route, reading);
+    QCOMPARE(tags.size(), 1);
+    QCOMPARE(tags, tagsWithAttributes(route, qt));
+    QCOMPARE(tags.first().count(QStringLiteral("value ")), attributes);
+    QCOMPARE(ZAVXmlReader::keptByThisThread().names, qMin(ZAVXmlReader::keptNamesBound, namesBefore + 1 + attributes));
+    // Read once more: the same.
+    const Reading again = readOn(route, last);
+    QVERIFY(again.result.ok);
+    QCOMPARE(tagsWithAttributes(route, again), tags);
+}
+
+// What a thread keeps after readings of large documents, of long or many distinct names and of
+// many distinct short values stays within its bound; the readings after them read as before.
+void TestZavXmlReader::keptBetweenReadingsIsBounded()
+{
+    const QByteArray small = "<r a=\"1\"><row b=\"two\">text</row></r>";
+    const QStringList smallEvents = readOn(Route::Sax, small).events;
+    QVERIFY(!smallEvents.isEmpty());
+    QByteArray testScript = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Test-Manager-Document>\n<Root>\n";
+    for (int n = 1; n <= 10000; ++n) {
+        const QByteArray name = "UserInput_" + QByteArray::number(n).rightJustified(6, '0');
+        testScript += "  <" + name + " display=\"LGDSP100|FMT01\">\n    <ART check=\"2\">A" + QByteArray::number(n)
+            + "</ART>\n    <LOC check=\"1\"/>\n    <DataIn><FMT01><QTY>" + QByteArray::number(n)
+            + "</QTY></FMT01></DataIn>\n  </" + name + ">\n";
+    }
+    testScript += "</Root>\n";
+    QByteArray longNames = "<r>";
+    for (int i = 0; i < 600; ++i)
+        longNames += "<n" + QByteArray::number(i) + QByteArray(2000, 'x') + " a" + QByteArray::number(i)
+            + QByteArray(1000, 'y') + "=\"1\"/>";
+    longNames += "</r>";
+    QByteArray distinctValues = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        distinctValues += "<v a=\"" + QByteArray::number(i) + "\" b=\"A-" + QByteArray::number(i * 7) + "\"/>";
+    distinctValues += "</r>";
+    // Names, values and a parser kept up to their bounds at once.
+    QByteArray everything = "<r>";
+    for (int i = 0; i < 2100; ++i)
+        everything += "<name" + QByteArray::number(i) + " v=\"" + QByteArray::number(i * 7) + "\">"
+            + QByteArray(100, 't') + "</name" + QByteArray::number(i) + ">";
+    everything += "</r>";
+    // Four megabytes of text: the parser's buffers grow to hold it.
+    const QByteArray large = "<r>" + QByteArray("some text &amp; more\n").repeated(200000) + "</r>";
+    const QVector<QPair<const char *, QByteArray>> documents = {
+        {"a test script of 10,000 records", testScript},
+        {"600 names of 2,000 and 1,000 bytes", longNames},
+        {"20,000 distinct short values", distinctValues},
+        {"4 MB of text", large},
+        {"names, values and a parser at their bounds", everything},
+    };
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        for (const auto &document : documents) {
+            const Reading reading = readOn(route, document.second);
+            QVERIFY2(reading.result.ok, document.first);
+            const ZAVXmlReader::Kept kept = ZAVXmlReader::keptByThisThread();
+            QVERIFY2(kept.bytes <= ZAVXmlReader::keptBytesBound,
+                     qPrintable(QStringLiteral("%1: %2 bytes kept").arg(QLatin1String(document.first)).arg(kept.bytes)));
+            QVERIFY(kept.names <= ZAVXmlReader::keptNamesBound);
+            // The next reading reads as before, and its parser is kept for the one after.
+            QCOMPARE(readOn(Route::Sax, small).events, smallEvents);
+            const ZAVXmlReader::Kept after = ZAVXmlReader::keptByThisThread();
+            QVERIFY(after.bytes <= ZAVXmlReader::keptBytesBound);
+            QVERIFY(after.parsers >= 1);
+            qDebug("%s: %lld bytes kept, then %lld", document.first, kept.bytes, after.bytes);
+        }
+    }
+    // A reading within a reading (a handler that reads another document) keeps its own names; what
+    // both leave behind stays within the bound.
+    struct Nesting : ZavTest::SaxRecorder
+    {
+        QByteArray inner;
+        bool startElement(const QString &uri, const QString &local, const QString &qName,
+                          const QXmlAttributes &attributes) override
+        {
+            if (!inner.isEmpty()) {
+                const QByteArray text = inner;
+                inner.clear();
+                ZavTest::SaxRecorder nested;
+                if (!ZAVXmlReader::read(&nested, text).ok)
+                    return false;
+            }
+            return ZavTest::SaxRecorder::startElement(uri, local, qName, attributes);
+        }
+    } nesting;
+    nesting.inner = large;
+    QVERIFY(ZAVXmlReader::read(&nesting, longNames).ok);
+    QVERIFY(ZAVXmlReader::keptByThisThread().bytes <= ZAVXmlReader::keptBytesBound);
 }
 
 QTEST_GUILESS_MAIN(TestZavXmlReader)
