@@ -92,7 +92,7 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"16,000 parameters whose value defaults to 262,144 characters",
          "<!DOCTYPE SubDisplay [<!ATTLIST Param value CDATA \"" + QByteArray(262144, 'a') + "\">]>\n<SubDisplay Name=\"root\">"
              + numbered("<Param Name=\"p", "\"/>", 0, 16000) + "</SubDisplay>",
-         false},
+         false, true},
         // The elements an entity brings count against a bound of their own (10,000).
         {"an entity of 8,000 parameters used 100 times",
          "<!DOCTYPE SubDisplay [<!ENTITY a \"" + repeated("<Param/>", 8000) + "\">]><SubDisplay Name=\"root\">"
