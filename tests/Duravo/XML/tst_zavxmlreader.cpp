@@ -680,6 +680,21 @@ void TestZavXmlReader::refusedInTime_data()
         QTest::addRow("%s, DOM", row.file) << Route::Dom << bytes << QString::fromLatin1(row.dom);
         QTest::addRow("%s, SAX", row.file) << Route::Sax << bytes << QString::fromLatin1(row.sax);
     }
+    // A standalone document may not take its entities from parameter entities: the parser says
+    // so, where Qt's readers read it. An external parameter entity is never fetched: what it would
+    // declare stays unknown.
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        const char *suffix = route == Route::Dom ? "DOM" : "SAX";
+        QTest::addRow("a parameter entity declares an entity of a standalone document, %s", suffix)
+            << route
+            << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?>"
+                          + finding(QStringLiteral("parameter-entity-declares-entity.xml")))
+            << QString("error");
+        QTest::addRow("an external parameter entity, %s", suffix)
+            << route
+            << QByteArray("<!DOCTYPE r [<!ENTITY % x SYSTEM \"file:///etc/hostname\"> %x;]><r>&y;</r>")
+            << QString("read");
+    }
     for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes()) {
         const QByteArray name(extreme.name);
         // Attributes without a blank between them are no XML to the layer.
