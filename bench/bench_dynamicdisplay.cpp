@@ -77,7 +77,7 @@ void BM_DisplayReading(benchmark::State &state)
             DynamicDisplay::takeDisplayKey(parts);
         benchmark::DoNotOptimize(ZAVXmlReader::read(&parts, text).ok);
         if (key)
-            benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts, text).displayFileName);
+            benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts).displayFileName);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }

@@ -1362,7 +1362,7 @@ void COMGUISES::parseXmlInputSource()
     // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
     // be parsed.
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
-    d->displayKey = DynamicDisplay::displayKeyOf(parts, d->parseInput);
+    d->displayKey = DynamicDisplay::displayKeyOf(parts);
     if (d->partsFromParsedTelegram && !runTimeTaken)
         updateRunTimeInfo(parts);
     if (!result) {

@@ -326,13 +326,13 @@ void DynamicDisplay::takeDisplayKey(ZAVTelegramParts &parts)
     parts.take(QLatin1String(kSubDisplay), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
 }
 
-DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const ZAVTelegramParts &parts, const QByteArray &displayText)
+DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const ZAVTelegramParts &parts)
 {
     // The first sub-display element as the reading met it (one in a comment or a CDATA section
     // is none), from its start tag to its end tag; its own start tag names the key, nested
     // elements never do.
     const QString name = QLatin1String(kSubDisplay);
-    if (!parts.has(name) || parts.emptyElementTag(name, displayText))
+    if (!parts.has(name) || parts.emptyElementTag(name))
         return DisplayKey();
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
@@ -349,7 +349,7 @@ DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const QByteArray &displa
     stop.parts = &parts;
     takeDisplayKey(parts);
     ZAVXmlReader::read(&parts, displayText);
-    return displayKeyOf(parts, displayText);
+    return displayKeyOf(parts);
 }
 
 QByteArray DynamicDisplay::processIncomingDisplay(const QByteArray &displayText, const QByteArray &dynamicDocument,

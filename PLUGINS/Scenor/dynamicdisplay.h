@@ -74,9 +74,9 @@ public:
         QString user;
     };
     // A reading of a display takes what its key needs (before the reading) and gives the key it
-    // met (after it; the display text is the bytes it read).
+    // met (after it).
     static void takeDisplayKey(ZAVTelegramParts &parts);
-    static DisplayKey displayKeyOf(const ZAVTelegramParts &parts, const QByteArray &displayText);
+    static DisplayKey displayKeyOf(const ZAVTelegramParts &parts);
     // The key of a display text, read up to the end of its first "SubDisplay" element.
     static DisplayKey displayKeyOf(const QByteArray &displayText);
 

@@ -87,6 +87,21 @@ inline QVector<HostReplyExtreme> hostReplyExtremes()
         {"entities declared backwards, 10^7 times their text", ZavTest::entitiesDeclaredBackwards(7), true},
         {"entities declared backwards, 10^9 times their text", ZavTest::entitiesDeclaredBackwards(9), true},
         {"16,000 entity declarations", ZavTest::entityDeclarations(16000), true},
+        // Attribute defaults of the document type are never reported: the parameters are read as
+        // written, without the 262,144 characters their value defaults to.
+        {"16,000 parameters whose value defaults to 262,144 characters",
+         "<!DOCTYPE SubDisplay [<!ATTLIST Param value CDATA \"" + QByteArray(262144, 'a') + "\">]>\n<SubDisplay Name=\"root\">"
+             + numbered("<Param Name=\"p", "\"/>", 0, 16000) + "</SubDisplay>",
+         false, true},
+        // The elements an entity brings count against a bound of their own (10,000).
+        {"an entity of 8,000 parameters used 100 times",
+         "<!DOCTYPE SubDisplay [<!ENTITY a \"" + repeated("<Param/>", 8000) + "\">]><SubDisplay Name=\"root\">"
+             + repeated("&a;", 100) + "</SubDisplay>",
+         true},
+        {"an entity of 8,000 parameters used 25 times",
+         "<!DOCTYPE SubDisplay [<!ENTITY a \"" + repeated("<Param/>", 8000) + "\">]><SubDisplay Name=\"root\">"
+             + repeated("&a;", 25) + "</SubDisplay>",
+         true},
         // A display whose user profile lies in a comment: a display like any other, with no
         // profile (a text search cut the profile's 30,000 levels out of the comment).
         {"a display with a user profile of 30,000 levels in a comment",

@@ -1,6 +1,5 @@
 #include "zavtelegramparts.h"
 
-#include "zavxmlreadable.h"
 #include "zavxmlreader.h"
 
 #include <QVector>
@@ -120,10 +119,8 @@ struct TelegramPart
     bool overflow = false;
     // Something was met between the part's tags (an element, text, an instruction).
     bool inner = false;
-    // Where the reader said the part ended, when nothing lay between its tags (1-based; 0: not
-    // known).
-    int endLine = 0;
-    int endColumn = 0;
+    // How the reader said the part's element was written, when nothing lay between its tags.
+    ZAVXmlLocator::TagForm tagForm = ZAVXmlLocator::StartAndEndTag;
     // Open levels inside the part, its own element being 1.
     int depth = 0;
     QXmlAttributes attributes;
@@ -141,7 +138,7 @@ struct TelegramPart
         contentWriter.reset();
         met = started = done = overflow = inner = false;
         depth = 0;
-        endLine = endColumn = 0;
+        tagForm = ZAVXmlLocator::StartAndEndTag;
         attributes = QXmlAttributes();
         document = QDomDocument();
         current = QDomElement();
@@ -347,9 +344,9 @@ struct ZAVTelegramParts::Private
             return false;
         }
         part.done = true;
-        if (part.forms.testFlag(ZAVTelegramParts::TagForm) && !part.inner && locator) {
-            part.endLine = locator->lineNumber();
-            part.endColumn = locator->columnNumber();
+        if (part.forms.testFlag(ZAVTelegramParts::TagForm) && !part.inner) {
+            if (const auto *reader = dynamic_cast<const ZAVXmlLocator *>(locator))
+                part.tagForm = reader->tagForm();
         }
         part.current = QDomElement();
         if (part.elementWriter)
@@ -438,58 +435,12 @@ QByteArray ZAVTelegramParts::content(const QString &name) const
     return part && part->done ? part->content : QByteArray();
 }
 
-namespace {
-
-// The text the reader parsed from these bytes: decoded as it decodes them, with the stand-ins it
-// puts in before the parse (a control-character reference is one character to the parser).
-QString parsedText(const QByteArray &document)
-{
-    QByteArray utf8 = ZAVXmlReader::decode(document).toUtf8();
-    const char *encoding = "UTF-8";
-    ZavXmlInternal::makeReadable(utf8, encoding);
-    return QString::fromUtf8(utf8);
-}
-
-// The index in the text of a position as the parser counts it: lines from 1, ended by a line
-// feed, a carriage return or both; columns from 1, in characters (a surrogate pair is one).
-// -1 when the text has no such position.
-int indexOfPosition(const QString &text, int line, int column)
-{
-    const int size = text.size();
-    int atLine = 1;
-    int atColumn = 1;
-    for (int i = 0; i <= size;) {
-        if (atLine == line && atColumn == column)
-            return i;
-        if (i == size || atLine > line)
-            break;
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            ++i;
-            if (c == QLatin1Char('\r') && i < size && text.at(i) == QLatin1Char('\n'))
-                ++i;
-            ++atLine;
-            atColumn = 1;
-            continue;
-        }
-        i += c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-        ++atColumn;
-    }
-    return -1;
-}
-
-} // namespace
-
-bool ZAVTelegramParts::emptyElementTag(const QString &name, const QByteArray &document) const
+bool ZAVTelegramParts::emptyElementTag(const QString &name) const
 {
     const TelegramPart *part = d->find(name);
-    if (!part || !part->done || part->inner || part->endLine <= 0)
-        return false;
-    // At the end of an element the reader stands behind an empty-element tag, or at the "</" of
-    // an end tag: the two characters before that place tell which.
-    const QString text = parsedText(document);
-    const int at = indexOfPosition(text, part->endLine, part->endColumn);
-    return at >= 2 && text.at(at - 2) == QLatin1Char('/') && text.at(at - 1) == QLatin1Char('>');
+    // An element out of an entity may have been either: it is never taken for one written with
+    // both tags.
+    return part && part->done && !part->inner && part->tagForm != ZAVXmlLocator::StartAndEndTag;
 }
 
 void ZAVTelegramParts::setDocumentLocator(QXmlLocator *locator)

@@ -72,10 +72,10 @@ public:
     QDomDocument document(const QString &name) const;
     QByteArray element(const QString &name) const;
     QByteArray content(const QString &name) const;
-    // The part (taken with TagForm) was read and written as one empty-element tag. The reading
-    // tells where an element ends, not how: the document is the bytes it read, which are looked
-    // at there only when nothing at all lay between the element's tags.
-    bool emptyElementTag(const QString &name, const QByteArray &document) const;
+    // The part (taken with TagForm) was read and written as one empty-element tag, as the parser
+    // tells it; also true for an element with nothing between its tags that came out of an entity,
+    // whose form the parser cannot tell.
+    bool emptyElementTag(const QString &name) const;
 
     void setDocumentLocator(QXmlLocator *locator) override;
     bool startDocument() override;

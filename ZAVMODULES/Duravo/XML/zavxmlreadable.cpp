@@ -41,9 +41,9 @@ int utf8Length(const uchar *b, int i, int n)
     return 0;
 }
 
-// A character reference at b[i] ('&') to a control character that stands in: its value, and its
-// length in bytes; 0 when there is none.
-uint controlReference(const uchar *b, int i, int n, int &length)
+// A character reference at b[i] ('&'): its value, and its length in bytes; 0 when there is none
+// (or its value is beyond what a few digits write; only the small values matter here).
+uint characterReference(const uchar *b, int i, int n, int &length)
 {
     if (i + 3 >= n || b[i + 1] != '#')
         return 0;
@@ -53,7 +53,7 @@ uint controlReference(const uchar *b, int i, int n, int &length)
         ++k;
     uint value = 0;
     const int first = k;
-    // A control character needs two digits at most; leading zeros are allowed, a few of them.
+    // Leading zeros are allowed, a few of them.
     while (k < n && k - first < 8) {
         const uchar d = b[k];
         uint digit;
@@ -68,10 +68,23 @@ uint controlReference(const uchar *b, int i, int n, int &length)
         value = value * (hex ? 16 : 10) + digit;
         ++k;
     }
-    if (k == first || k >= n || b[k] != ';' || !isStandInFor(value))
+    if (k == first || k >= n || b[k] != ';')
         return 0;
     length = k + 1 - i;
     return value;
+}
+
+// A character reference at b[i] to a control character that stands in: its value and length;
+// 0 when there is none.
+uint controlReference(const uchar *b, int i, int n, int &length)
+{
+    const uint value = characterReference(b, i, n, length);
+    return isStandInFor(value) ? value : 0;
+}
+
+bool isNoncharacterOfStandIns(uint c)
+{
+    return c >= kStandInBase && c <= kStandInBase + 0x1F;
 }
 
 // Past the 8-byte words from b[i] on that hold nothing but printable ASCII other than '&': what
@@ -185,11 +198,15 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
     // Inside a comment, a CDATA section or a processing instruction a reference is no reference,
     // only characters: it stays as it is there (raw control characters still stand in). Whether a
     // reference lies in such a stretch depends on everything before it, so the document is gone
-    // through from its start.
+    // through from its start, as the parser goes through it: in the document type, a quoted
+    // literal (an entity's value, an identifier) is read to its closing quote whatever it holds.
     QByteArray out;
     out.reserve(n + 16);
     const char *literalEnd = nullptr; // the end of the comment, section or instruction we are in
     int literalEndLength = 0;
+    bool inDoctype = false;
+    bool inSubset = false;
+    uchar quote = 0; // the quote of the document type's literal we are in
     auto startsWith = [&](int i, const char *text, int length) {
         return i + length <= n && std::memcmp(b + i, text, size_t(length)) == 0;
     };
@@ -204,6 +221,9 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
                     literalEnd = nullptr;
                     continue;
                 }
+            } else if (quote) {
+                if (c == quote)
+                    quote = 0;
             } else if (c == '<') {
                 static const struct { const char *start; int startLength; const char *end; int endLength; } literals[] = {
                     {"<!--", 4, "-->", 3}, {"<![CDATA[", 9, "]]>", 3}, {"<?", 2, "?>", 2}};
@@ -220,10 +240,29 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
                 }
                 if (opened)
                     continue;
+                if (!inDoctype && startsWith(i, "<!DOCTYPE", 9))
+                    inDoctype = true;
+            } else if (inDoctype) {
+                if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '[')
+                    inSubset = true;
+                else if (c == ']')
+                    inSubset = false;
+                else if (c == '>' && !inSubset)
+                    inDoctype = false;
             }
             if (c == '&' && !literalEnd) {
-                if (const uint value = controlReference(b, i, n, length)) {
+                const uint value = characterReference(b, i, n, length);
+                if (isStandInFor(value)) {
                     appendUtf8(out, kStandInBase + value);
+                    i += length;
+                    continue;
+                }
+                if (isNoncharacterOfStandIns(value)) {
+                    // Behind the one noncharacter that stands in for nothing: read as itself.
+                    appendUtf8(out, kStandInBase);
+                    appendUtf8(out, value);
                     i += length;
                     continue;
                 }
@@ -251,18 +290,39 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
     return true;
 }
 
+QString utf8Text(const char *utf8, int size)
+{
+    if (size < 0)
+        size = int(std::strlen(utf8));
+    // Each call of the conversion drops one mark at the start: those there are given back.
+    int marks = 0;
+    while (size - 3 * marks >= 3 && std::memcmp(utf8 + 3 * marks, "\xEF\xBB\xBF", 3) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(utf8, size);
+    QString text(marks, QChar(0xFEFF));
+    text += QString::fromUtf8(utf8 + 3 * marks, size - 3 * marks);
+    return text;
+}
+
 QString readableText(const char *utf8, int size, bool standIns)
 {
-    QString text = QString::fromUtf8(utf8, size);
+    QString text = utf8Text(utf8, size);
     if (!standIns)
         return text;
-    QChar *c = text.data();
-    QChar *const end = c + text.size();
-    for (; c != end; ++c) {
+    QChar *const begin = text.data();
+    QChar *const end = begin + text.size();
+    QChar *to = begin;
+    for (const QChar *c = begin; c != end; ++c) {
         const ushort u = c->unicode();
-        if (u > kStandInBase && u <= kStandInBase + 0x1F)
-            *c = QChar(ushort(u - kStandInBase));
+        if (u == kStandInBase && c + 1 != end) {
+            // A noncharacter the document referred to follows.
+            *to++ = *++c;
+            continue;
+        }
+        *to++ = u > kStandInBase && u <= kStandInBase + 0x1F ? QChar(ushort(u - kStandInBase)) : *c;
     }
+    text.truncate(int(to - begin));
     return text;
 }
 

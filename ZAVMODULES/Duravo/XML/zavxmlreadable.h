@@ -12,10 +12,12 @@
 // the document type's system identifier map the stand-ins back; text that is white space once mapped
 // back (vertical tabs, form feeds) is dropped where Qt's readers drop white space. Noncharacters
 // U+FDD0-U+FDEF that the document itself holds are never interchanged text: they read as U+FFFD, so
-// no stand-in is ever taken for one.
+// no stand-in is ever taken for one. One it refers to ("&#xFDD1;") reads as itself: it goes through
+// the parse behind U+FDD0, which never stands in for anything (NUL is no XML character).
 //
-// A reference in a comment or a CDATA section is replaced as well (a comment's or a CDATA section's
-// "&#29;" reads as the character, not as the five characters).
+// A reference in a comment, a CDATA section or an instruction is only characters and stays as it
+// is (raw control characters there still stand in). The literals of the document type (entity
+// values, identifiers) are read as literals: a "<!--" in an entity's value opens no comment.
 
 #include "duravo_export.h"
 
@@ -32,7 +34,12 @@ constexpr ushort kStandInBase = 0xFDD0;
 // (bytes and encoding untouched) when the document needs none: the reading then maps nothing back.
 DURAVO_EXPORT bool makeReadable(QByteArray &bytes, const char *&encoding);
 
-// The parser's UTF-8 as text, stand-ins mapped back when the reading made any.
+// The parser's UTF-8 as text, stand-ins mapped back when the reading made any. A U+FEFF at its
+// start is a character of the text, not a byte-order mark (size -1: up to the NUL).
 DURAVO_EXPORT QString readableText(const char *utf8, int size, bool standIns);
+
+// UTF-8 as text, every character kept: QString::fromUtf8 takes a U+FEFF at the start for a
+// byte-order mark and drops it.
+DURAVO_EXPORT QString utf8Text(const char *utf8, int size);
 
 } // namespace ZavXmlInternal

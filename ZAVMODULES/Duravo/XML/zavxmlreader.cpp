@@ -267,7 +267,7 @@ bool isWhitespaceOnly(const QByteArray &utf8, bool standIns)
     }
     if (ascii)
         return true;
-    const QString text = QString::fromUtf8(utf8);
+    const QString text = ZavXmlInternal::utf8Text(utf8.constData(), utf8.size());
     for (QChar c : text) {
         if (c.isSpace())
             continue;
@@ -438,7 +438,25 @@ void countedFree(void *block)
 
 const XML_Memory_Handling_Suite kCountedMemory = {countedMalloc, countedRealloc, countedFree};
 
-class Locator : public QXmlLocator
+
+// Whether the parser's current event comes out of an entity: the parser then stands at the
+// reference ('&', or '%' in the document type) in the document's own bytes, which it reads in
+// one or two bytes a character.
+bool fromEntity(XML_Parser parser)
+{
+    int offset = 0;
+    int size = 0;
+    const char *context = XML_GetInputContext(parser, &offset, &size);
+    if (!context || offset < 0 || offset >= size)
+        return false;
+    const char c = context[offset];
+    if (c == '&' || c == '%')
+        return true;
+    // UTF-16 big endian.
+    return c == 0 && offset + 1 < size && (context[offset + 1] == '&' || context[offset + 1] == '%');
+}
+
+class Locator : public ZAVXmlLocator
 {
 public:
     explicit Locator(XML_Parser parser)
@@ -447,6 +465,14 @@ public:
     }
     int columnNumber() const override { return int(XML_GetCurrentColumnNumber(mParser)) + 1; }
     int lineNumber() const override { return int(XML_GetCurrentLineNumber(mParser)); }
+    // At the end of an empty-element tag the parser's event is empty, and it stands behind the
+    // tag; at an end tag it stands at the tag; out of an entity, at the reference.
+    TagForm tagForm() const override
+    {
+        if (XML_GetCurrentByteCount(mParser) == 0)
+            return EmptyElementTag;
+        return fromEntity(mParser) ? FromEntity : StartAndEndTag;
+    }
 
 private:
     XML_Parser mParser;
@@ -544,6 +570,11 @@ public:
         XML_SetStartDoctypeDeclHandler(mParser, &Run::onDoctype);
         XML_SetEndDoctypeDeclHandler(mParser, &Run::onDoctypeEnd);
         XML_SetEntityDeclHandler(mParser, &Run::onEntityDeclaration);
+        XML_SetAttlistDeclHandler(mParser, &Run::onAttributeDeclaration);
+        // Parameter entities of the internal subset are read, as Qt's readers read them (what
+        // they declare, bring and expand to counts against the same bounds); external ones are
+        // never fetched.
+        XML_SetParamEntityParsing(mParser, XML_PARAM_ENTITY_PARSING_ALWAYS);
         XML_SetSkippedEntityHandler(mParser, &Run::onSkippedEntity);
         // Entities nobody declared are skipped, as Qt's readers did ("&nbsp;" in host text),
         // rather than ending the reading.
@@ -749,7 +780,7 @@ private:
     {
         if (key) {
             if (mValues->table.size() < kValuesKept && mValues->bytes < kValueBytesKept - 256) {
-                const QString &value = mValues->table.insert(*key, QString::fromUtf8(raw, int(length))).value();
+                const QString &value = mValues->table.insert(*key, ZavXmlInternal::utf8Text(raw, int(length))).value();
                 mValues->bytes += keptValueBytes(value);
                 return value;
             }
@@ -790,8 +821,8 @@ private:
     // --- text -----------------------------------------------------------------------------
     bool countExpansion(const XML_Char *s, int len)
     {
-        // Without general entities nothing expands.
-        if (mEntities.isEmpty())
+        // Without entities nothing expands.
+        if (mEntityDeclarations == 0)
             return true;
         // Without entities the text read is never longer than the bytes read so far: what
         // lies beyond them, entities expanded to.
@@ -910,6 +941,33 @@ private:
 
     // The entities are known once the document type ends: what each expands to is counted
     // before any of them is used in the document.
+    // Defaults are never reported; the declarations are counted.
+    static void onAttributeDeclaration(void *data, const XML_Char *, const XML_Char *, const XML_Char *,
+                                       const XML_Char *, int)
+    {
+        auto *self = static_cast<Run *>(data);
+        if (self->stopped())
+            return;
+        if (++self->mAttributeDeclarations > self->mBounds.attributeDeclarations)
+            self->refuse(
+                QStringLiteral("more than %1 attribute declarations").arg(self->mBounds.attributeDeclarations));
+    }
+
+    // Whether the event comes out of an entity.
+    bool fromEntity() const { return mEntityDeclarations > 0 && ::fromEntity(mParser); }
+
+    // Markup an entity brings: its elements and attributes, and the characters of their names,
+    // its comments and instructions, count against the bounds of what entities expand to.
+    bool countEntityMarkup(int nodes, const XML_Char *text)
+    {
+        mEntityMarkup += nodes;
+        if (mEntityMarkup > mBounds.entityMarkup) {
+            refuse(QStringLiteral("entities bring more than %1 elements and attributes").arg(mBounds.entityMarkup));
+            return false;
+        }
+        return !text || countExpansion(text, int(std::strlen(text)));
+    }
+
     static void onDoctypeEnd(void *data)
     {
         auto *self = static_cast<Run *>(data);
@@ -958,7 +1016,7 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (!self->mDom || self->stopped())
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || !self->mDom)
             return;
         self->ensureDocument();
         self->mNodes.last().appendChild(self->mDocument.createComment(ZavXmlInternal::readableText(text, -1, self->mStandIns)));
@@ -969,7 +1027,7 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (self->stopped())
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)))
             return;
         const QString t = QString::fromUtf8(target);
         const QString d = ZavXmlInternal::readableText(text, -1, self->mStandIns);
@@ -1006,12 +1064,20 @@ private:
             refuse(QStringLiteral("elements nested deeper than %1 levels").arg(mBounds.levels));
             return;
         }
-        int count = 0;
-        while (atts[2 * count])
-            ++count;
+        // The attributes the tag writes; those the document type gives a default follow them and
+        // are not reported, as Qt's readers never reported them.
+        const int count = XML_GetSpecifiedAttributeCount(mParser) / 2;
         if (count > mBounds.attributes) {
             refuse(QStringLiteral("a start tag carries more than %1 attributes").arg(mBounds.attributes));
             return;
+        }
+        if (fromEntity()) {
+            if (!countEntityMarkup(1 + count, rawName))
+                return;
+            for (int i = 0; i < count; ++i) {
+                if (!countExpansion(atts[2 * i], int(std::strlen(atts[2 * i]))))
+                    return;
+            }
         }
         // The namespace declarations of the tag: counted whether or not names are resolved.
         const int scopeFrom = mBindings.size();
@@ -1343,6 +1409,8 @@ private:
     qint64 mCharacters = 0;
 
     int mEntityDeclarations = 0;
+    int mAttributeDeclarations = 0;
+    qint64 mEntityMarkup = 0;
     QHash<QByteArray, Entity> mEntities;
 
     QDomDocument mDocument;
@@ -1407,6 +1475,8 @@ bool legacy(const ZAVXmlReader::Result &result, QString *errorMessage, int *erro
 }
 
 } // namespace
+
+ZAVXmlLocator::~ZAVXmlLocator() = default;
 
 ZAVXmlReader::Bounds ZAVXmlReader::domBounds()
 {

@@ -26,8 +26,26 @@ class QIODevice;
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
+#include <QXmlLocator>
 class QXmlContentHandler;
-QT_WARNING_POP
+
+// The locator the reader hands to a content handler: where the parse stands and, in
+// endElement(), how the element was written.
+class DURAVO_EXPORT ZAVXmlLocator : public QXmlLocator
+{
+public:
+    enum TagForm {
+        // A start tag and an end tag ("<a></a>").
+        StartAndEndTag,
+        // One empty-element tag ("<a/>").
+        EmptyElementTag,
+        // Out of an entity: the reading cannot tell how the entity's text wrote it.
+        FromEntity,
+    };
+    ~ZAVXmlLocator() override;
+    // Only meaningful within endElement().
+    virtual TagForm tagForm() const = 0;
+};
 
 class DURAVO_EXPORT ZAVXmlReader
 {
@@ -48,8 +66,15 @@ public:
         // Characters an entity whose value refers to other entities may expand to: such
         // entities are how bombs are built, so they get only a small budget.
         qint64 nestedEntityCharacters = 1024;
-        // Characters all entity references of the document expand to together.
+        // Characters all entity references of the document expand to together: text, values,
+        // and the names, comments and instructions of the markup entities bring.
         qint64 expandedCharacters = 1024 * 1024;
+        // Elements and attributes that entity references bring, all together: a document builds
+        // its tree from its own tags; entities of markup by the thousand are an attack.
+        int entityMarkup = 10000;
+        // Attributes the document type declares (ATTLIST). Their defaults are never reported:
+        // only the attributes a tag writes are, as Qt's readers did.
+        int attributeDeclarations = 256;
         // Bytes of the document (after decoding into UTF-8 where the parser does not read the
         // encoding itself).
         qint64 documentBytes = qint64(256) * 1024 * 1024;
@@ -142,3 +167,5 @@ public:
     // UTF-8 bytes.
     static QByteArray toUtf8(const QDomDocument &document, int indent = 1);
 };
+
+QT_WARNING_POP

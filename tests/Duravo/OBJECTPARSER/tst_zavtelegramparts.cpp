@@ -111,10 +111,10 @@ QByteArray rawElement(const QByteArray &text, const QString &name, int &offset)
 // The display's key as "dds/fmt/user" of the first sub-display: taken by the reading, and as the
 // text search took it (the text from "<SubDisplay" to the first "</SubDisplay>", its first start
 // tag read).
-QString keyTaken(const ZAVTelegramParts &parts, const QByteArray &text)
+QString keyTaken(const ZAVTelegramParts &parts)
 {
     const QString name = QStringLiteral("SubDisplay");
-    if (!parts.has(name) || parts.emptyElementTag(name, text))
+    if (!parts.has(name) || parts.emptyElementTag(name))
         return QString();
     const QXmlAttributes atts = parts.attributes(name);
     return atts.value(QStringLiteral("dds")) + QLatin1Char('/') + atts.value(QStringLiteral("fmt")) + QLatin1Char('/')
@@ -205,7 +205,7 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
         parts.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
         parts.setNamespaceProcessing(namespaces);
         QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
-        QCOMPARE(keyTaken(parts, telegram), keySearched(telegram));
+        QCOMPARE(keyTaken(parts), keySearched(telegram));
 
         for (const QString &name : kParts) {
             int offset = 0;
@@ -382,6 +382,21 @@ void TestZAVTelegramParts::emptyElementTagsAreToldApart_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"\xE4\xF6\xFC\"><P/></r>") << true;
     QTest::newRow("start and end tag, Latin-1 with a control character")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"\xE4&#29;\x1D\"><P></P></r>") << false;
+    // Out of an entity the parser cannot tell the forms of an element with nothing inside apart:
+    // such an element is never taken for one written with both tags. One with something inside
+    // was written with both.
+    QTest::newRow("empty-element tag out of an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY p \"<P x='1'/>\">]><r>&p;</r>") << true;
+    QTest::newRow("start and end tag out of an entity, nothing between")
+        << QByteArray("<!DOCTYPE r [<!ENTITY p \"<P x='1'></P>\">]><r>&p;</r>") << true;
+    QTest::newRow("start and end tag out of an entity, an element between")
+        << QByteArray("<!DOCTYPE r [<!ENTITY p \"<P x='1'><q/></P>\">]><r>&p;</r>") << false;
+    QTest::newRow("start and end tag, an entity reference behind it")
+        << QByteArray("<!DOCTYPE r [<!ENTITY p \"<P/>\">]><r><P></P>&p;</r>") << false;
+    QTest::newRow("empty-element tag, an entity reference right behind it")
+        << QByteArray("<!DOCTYPE r [<!ENTITY p \"x\">]><r><P/>&p;</r>") << true;
+    QTest::newRow("start and end tag, UTF-16BE, out of an entity")
+        << utf16(QStringLiteral("<!DOCTYPE r [<!ENTITY p \"<P></P>\">]><r>&p;</r>"), false) << true;
 }
 
 void TestZAVTelegramParts::emptyElementTagsAreToldApart()
@@ -394,7 +409,7 @@ void TestZAVTelegramParts::emptyElementTagsAreToldApart()
     const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, document);
     QVERIFY2(read, qPrintable(read.errorString));
     QVERIFY(parts.has(QStringLiteral("P")));
-    QCOMPARE(parts.emptyElementTag(QStringLiteral("P"), document), empty);
+    QCOMPARE(parts.emptyElementTag(QStringLiteral("P")), empty);
     // The handler behind hears the document as it is.
     Recorder direct;
     QVERIFY(ZAVXmlReader::read(&direct, document));

@@ -84,6 +84,22 @@ void tst_ZAVXmlReadable::readAsQtsDomReadThem_data()
     QTest::newRow("control characters in a Latin-1 document")
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"\xe4\x1d\">\xfc\x1e</r>")
         << QStringLiteral("\u00fc\x1e") << QStringLiteral("\u00e4\x1d");
+    // A noncharacter the document refers to is read as itself beside the stand-ins, in text, in a
+    // value and out of an entity.
+    QTest::newRow("referenced noncharacters beside control characters")
+        << QByteArray("<!DOCTYPE r [<!ENTITY n \"&#xFDD1;\">]><r v=\"&#29;&#xFDD1;&#64976;\">&#29;&#xFDD1;&n;\x1d&#xFDEF;</r>")
+        << QStringLiteral("\x1d\ufdd1\ufdd1\x1d\ufdef") << QStringLiteral("\x1d\ufdd1\ufdd0");
+    QTest::newRow("U+FEFF at the start of a text and a value beside a control character")
+        << QByteArray("<r v=\"\xEF\xBB\xBF\xEF\xBB\xBF\x1d\">\xEF\xBB\xBF&#29;</r>") << QStringLiteral("\ufeff\x1d")
+        << QStringLiteral("\ufeff\ufeff\x1d");
+    QTest::newRow("U+FEFF alone in a text and a value")
+        << QByteArray("<r v=\"\xEF\xBB\xBF\">\xEF\xBB\xBF</r>") << QStringLiteral("\ufeff") << QStringLiteral("\ufeff");
+    // The document type's literals are read as literals: what looks like the start of a comment,
+    // a section or an instruction there starts none.
+    QTest::newRow("a control-character reference behind literals of the document type")
+        << QByteArray("<!DOCTYPE r SYSTEM \"<!--\" [<!ENTITY a \"<!--\"><!ENTITY b '<?'><!-- ' --><!ENTITY c \"<![CDATA[\">]>"
+                      "<r v=\"&#29;\">&#29;</r>")
+        << QStringLiteral("\x1d") << QStringLiteral("\x1d");
     QTest::newRow("control characters in a UTF-16 document")
         << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("\ufeff<r v=\"\x1d\">a\x1e\u00e4</r>"))
         << QStringLiteral("a\x1e\u00e4") << QStringLiteral("\x1d");

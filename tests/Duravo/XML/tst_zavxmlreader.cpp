@@ -299,6 +299,41 @@ void TestZavXmlReader::sameTreeAsQtsDom_data()
         << QByteArray("<r a=\"&lt;&#x41;&quot;\">&amp;&#65;&gt;&apos;&#x20AC;</r>") << false;
     QTest::newRow("entities with text and markup")
         << QByteArray("<!DOCTYPE r [<!ENTITY t \"text\"><!ENTITY m \"<b>&t;</b>\">]><r>&t;&m;<c>&m;</c></r>") << false;
+    // The attribute lists' defaults are no attributes of the document: Qt's readers never gave
+    // them, nor bound a namespace declared by default.
+    const QByteArray defaults = "<!DOCTYPE r [<!ATTLIST e x CDATA \"d\" y CDATA #IMPLIED z ID #IMPLIED>"
+                                "<!ATTLIST r xmlns:p CDATA \"urn:p\" xmlns CDATA \"urn:d\">]>"
+                                "<r><e/><e x=\"w\" y=\"v\"/><p:a/><e y=\"1\"/></r>";
+    QTest::newRow("attribute defaults of the document type") << defaults << false;
+    QTest::newRow("attribute defaults of the document type, namespaces") << defaults << true;
+    QTest::newRow("attribute defaults of 64,000 characters on 4,000 elements")
+        << finding(QStringLiteral("attribute-default-64k-4000-elements.xml.gz")) << false;
+    // Parameter entities of the internal subset are read.
+    QTest::newRow("a parameter entity declares an entity")
+        << finding(QStringLiteral("parameter-entity-declares-entity.xml")) << false;
+    QTest::newRow("a parameter entity declares an attribute list and brings a comment")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % a \"<!ATTLIST r q CDATA 'x'><!ENTITY t 'T'>\"><!ENTITY % c '<!--c-->'>"
+                      "%a;%c;]><r a=\"&t;\">&t;</r>")
+        << false;
+    // A character is read as written, also where it looks like a byte-order mark.
+    QTest::newRow("U+FEFF at the start of a value and a text")
+        << finding(QStringLiteral("zero-width-no-break-space-at-value-start.xml")) << false;
+    QTest::newRow("U+FEFF at the start of values, texts and namespace names")
+        << QByteArray("<r xmlns:p=\"\xEF\xBB\xBFu\" xmlns=\"\xEF\xBB\xBF\"><p:a p:b=\"\xEF\xBB\xBF\xEF\xBB\xBF\">"
+                      "\xEF\xBB\xBF</p:a><b c=\"\xEF\xBB\xBF&#29;\">\xEF\xBB\xBF&#29;<!--\xEF\xBB\xBF--></b></r>")
+        << true;
+    QTest::newRow("an entity value that opens a comment, a control-character reference behind")
+        << finding(QStringLiteral("entity-value-opens-a-comment-then-control-reference.xml")) << false;
+    QTest::newRow("literals of the document type that look like comments, sections and instructions")
+        << QByteArray("<!DOCTYPE r SYSTEM \"<?\" [<!ENTITY a \"it's <![CDATA[\"><!-- \" --><!ENTITY b '\"<?'>]>"
+                      "<r v=\"&#29;\">&#29;<!--&#29;-->&#30;</r>")
+        << false;
+    QTest::newRow("a referenced noncharacter beside a control-character reference")
+        << finding(QStringLiteral("noncharacter-reference-beside-control-reference.xml")) << false;
+    QTest::newRow("referenced noncharacters of every kind beside a control character")
+        << QByteArray("<!DOCTYPE r [<!ENTITY n \"&#xFDD0;&#xFDDD;\">]>"
+                      "<r v=\"&#xFDD0;&#64977;&#xFDEF;\x1d\">&#xFDD0;&#xfdd1;\x1d&#xFDEF;&n;&#xFDF0;</r>")
+        << false;
 }
 
 void TestZavXmlReader::sameTreeAsQtsDom()
@@ -347,6 +382,12 @@ void TestZavXmlReader::sameEventsAsQtsSimpleReader_data()
         << QByteArray("<r p:a=\"1\" a=\"2\"><s :b=\"3\" b=\"4\"/><t :c=\"5\"/></r>") << true;
     QTest::newRow("an element name with an empty local part")
         << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
+    const QByteArray defaults = "<!DOCTYPE r [<!ATTLIST e x CDATA \"d\"><!ATTLIST r xmlns:p CDATA \"urn:p\">]>"
+                                "<r><e/><e x=\"w\"/><p:a/></r>";
+    QTest::newRow("attribute defaults of the document type") << defaults << true;
+    QTest::newRow("attribute defaults of the document type, no namespaces") << defaults << false;
+    QTest::newRow("U+FEFF at the start of values and texts")
+        << QByteArray("<r a=\"\xEF\xBB\xBFx\" xmlns:p=\"\xEF\xBB\xBF\">\xEF\xBB\xBFy<p:s/>\xEF\xBB\xBF</r>") << true;
     // One tag after another with more, fewer, none and other attributes; values of every length
     // around eight bytes, empty, and with characters of two and three bytes, read twice.
     const QByteArray shapes = QStringLiteral(
@@ -630,12 +671,37 @@ void TestZavXmlReader::refusedInTime_data()
         {"names-kept-fill-up-inside-a-tag-of-3-attributes.xml.gz", "read", "read"},
         {"entity-value-of-400000-ampersand-references.xml.gz", "refused", "refused"},
         {"entity-value-of-200000-ampersands-one-semicolon.xml.gz", "refused", "refused"},
+        {"attribute-default-64k-4000-elements.xml.gz", "read", "read"},
+        {"screen-attribute-default-256k-16000-params.xml.gz", "read", "read"},
+        {"subdisplay-attribute-defaults.xml", "read", "read"},
+        {"zero-width-no-break-space-at-value-start.xml", "read", "read"},
+        {"parameter-entity-declares-entity.xml", "read", "read"},
+        {"subdisplay-self-closing-from-entity.xml", "read", "read"},
+        {"screen-entity-of-8000-params-referenced-100-times.xml.gz", "refused", "refused"},
+        {"entity-of-16000-elements-referenced-25-times.xml.gz", "refused", "refused"},
+        {"entity-value-opens-a-comment-then-control-reference.xml", "read", "read"},
+        {"noncharacter-reference-beside-control-reference.xml", "read", "read"},
     };
     for (const auto &row : rows) {
         const QByteArray bytes = finding(QString::fromLatin1(row.file));
         QVERIFY2(!bytes.isEmpty(), row.file);
         QTest::addRow("%s, DOM", row.file) << Route::Dom << bytes << QString::fromLatin1(row.dom);
         QTest::addRow("%s, SAX", row.file) << Route::Sax << bytes << QString::fromLatin1(row.sax);
+    }
+    // A standalone document may not take its entities from parameter entities: the parser says
+    // so, where Qt's readers read it. An external parameter entity is never fetched: what it would
+    // declare stays unknown.
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        const char *suffix = route == Route::Dom ? "DOM" : "SAX";
+        QTest::addRow("a parameter entity declares an entity of a standalone document, %s", suffix)
+            << route
+            << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?>"
+                          + finding(QStringLiteral("parameter-entity-declares-entity.xml")))
+            << QString("error");
+        QTest::addRow("an external parameter entity, %s", suffix)
+            << route
+            << QByteArray("<!DOCTYPE r [<!ENTITY % x SYSTEM \"file:///etc/hostname\"> %x;]><r>&y;</r>")
+            << QString("read");
     }
     for (const ZavTest::HostReplyExtreme &extreme : ZavTest::hostReplyExtremes()) {
         const QByteArray name(extreme.name);
@@ -700,6 +766,25 @@ void TestZavXmlReader::boundsAtTheirLimit_data()
     };
     QTest::newRow("entity declarations") << Route::Dom << entities(1024) << entities(1025)
                                          << QStringLiteral("more than 1024 entity declarations");
+    // 50 elements of one attribute each, used 100 and 101 times.
+    auto markup = [](int uses) {
+        return "<!DOCTYPE r [<!ENTITY a \"" + QByteArray("<e x='1'/>").repeated(50) + "\">]><r>"
+            + QByteArray("&a;").repeated(uses) + "</r>";
+    };
+    QTest::newRow("elements and attributes that entities bring, DOM")
+        << Route::Dom << markup(100) << markup(101)
+        << QStringLiteral("entities bring more than 10000 elements and attributes");
+    QTest::newRow("elements and attributes that entities bring, SAX")
+        << Route::Sax << markup(100) << markup(101)
+        << QStringLiteral("entities bring more than 10000 elements and attributes");
+    auto attributeLists = [](int count) {
+        QByteArray text = "<!DOCTYPE r [<!ATTLIST r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + " CDATA \"v\"";
+        return text + ">]><r/>";
+    };
+    QTest::newRow("attribute declarations") << Route::Dom << attributeLists(256) << attributeLists(257)
+                                            << QStringLiteral("more than 256 attribute declarations");
 }
 
 void TestZavXmlReader::boundsAtTheirLimit()
@@ -744,6 +829,28 @@ void TestZavXmlReader::entityBudgets_data()
         << QByteArray("<!DOCTYPE r [<!ENTITY t \"" + QByteArray(60000, 'x') + "\">]><r>"
                       + QByteArray("<a v=\"&t;\"/>").repeated(20) + "</r>")
         << QString("entities expand to more than 1048576 characters");
+    // What entities bring besides text counts as well: names, comments and instructions, out of
+    // general and of parameter entities.
+    QTest::newRow("comments out of an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY c \"<!--" + QByteArray(60000, 'x') + "-->\">]><r>" + QByteArray("&c;").repeated(20)
+                      + "</r>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("instructions out of an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY c \"<?p " + QByteArray(60000, 'x') + "?>\">]><r>" + QByteArray("&c;").repeated(20)
+                      + "</r>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("element names out of an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY c \"<" + QByteArray(60000, 'n') + "/>\">]><r>" + QByteArray("&c;").repeated(20)
+                      + "</r>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("comments out of a parameter entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % c \"<!--" + QByteArray(60000, 'x') + "-->\">" + QByteArray("%c;").repeated(20)
+                      + "]><r/>")
+        << QString("entities expand to more than 1048576 characters");
+    QTest::newRow("a few comments out of a parameter entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY % c \"<!--" + QByteArray(60000, 'x') + "-->\">" + QByteArray("%c;").repeated(10)
+                      + "]><r/>")
+        << QString("read");
     QTest::newRow("an entity that refers to itself")
         << QByteArray("<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r/>")
         << QString("an entity refers to itself");
@@ -896,6 +1003,12 @@ static QByteArray grown(const QByteArray &kind, int n)
             + QByteArray("+-ADw-GroupBox+-AD4-").repeated(n) + "+ADw-/GroupBox+AD4-";
     if (kind == "utf7-levels")
         return ZavTest::utf7NestedDocument("r", n);
+    if (kind == "attribute-defaults")
+        return "<!DOCTYPE r [<!ATTLIST e x CDATA \"" + QByteArray(64000, 'a') + "\">]><r>" + QByteArray("<e/>").repeated(n)
+            + "</r>";
+    if (kind == "entity-markup")
+        return "<!DOCTYPE r [<!ENTITY a \"" + QByteArray("<e/>").repeated(1000) + "\">]><r>"
+            + QByteArray("&a;").repeated(n / 1000) + "</r>";
     if (kind == "user-profile-in-a-comment")
         return "<SubDisplay Name=\"D\" user=\"U\"><!--<USRPRF>" + nested(n, "a") + "</USRPRF>--></SubDisplay>";
     return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
@@ -931,6 +1044,10 @@ void TestZavXmlReader::growth_data()
         {"entity-value-of-400000-ampersand-references", "entity-value-of-references", 100000},
         {"entity-value-of-200000-ampersands-one-semicolon", "entity-value-of-ampersands-one-semicolon", 50000},
         {"an entity value of references within its bound", "entity-value-of-references", 15000},
+        {"attribute-default-64k-4000-elements", "attribute-defaults", 4000},
+        {"screen-attribute-default-256k-16000-params", "attribute-defaults", 16000},
+        {"screen-entity-of-8000-params-referenced-100-times", "entity-markup", 800000},
+        {"entity-of-16000-elements-referenced-25-times", "entity-markup", 400000},
     };
     for (const auto &row : rows) {
         QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;

@@ -426,6 +426,20 @@ void TestDynamicDisplay::keyOfTheFirstSubDisplayElement_data()
         << QByteArray("<Display><SubDisplay dds=\"OUTER\" fmt=\"F\" user=\"outer\">" + fake + self
                       + "</SubDisplay></Display>")
         << "OUTER-F" << "outer";
+    // The parser tells the tag's form; one out of an entity, whose form it cannot tell, names no
+    // display.
+    QTest::newRow("empty-element tag out of an entity")
+        << QByteArray("<!DOCTYPE Display [<!ENTITY s \"<SubDisplay dds='ENT' fmt='F2'/>\">]><Display>&s;</Display>") << ""
+        << "";
+    QTest::newRow("start and end tag out of an entity, an element between")
+        << QByteArray("<!DOCTYPE Display [<!ENTITY s \"<SubDisplay dds='ENT' fmt='F2'><Text Name='X'/></SubDisplay>\">]>"
+                      "<Display>&s;</Display>")
+        << "ENT-F2" << "";
+    // The document type's defaults are no attributes of the tag.
+    QTest::newRow("dds and fmt only as defaults of the document type")
+        << QByteArray("<!DOCTYPE Display [<!ATTLIST SubDisplay dds CDATA \"DEFAULTED\" fmt CDATA \"FD\">]>"
+                      "<Display><SubDisplay><Text Name=\"X\"/></SubDisplay></Display>")
+        << "" << "";
     QTest::newRow("a display that breaks off inside its sub-display")
         << QByteArray("<Display><SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"><Text Name=\"X\"/>") << "" << "";
 }
