@@ -304,8 +304,10 @@ void ThreadPrtJobList::noteJobEnd(const PrtJob &job)
         error = job.getIdText().trimmed() + QStringLiteral(": ") + error;
     }
     const QString document = job.getWrittenDocument();
+    bool changed = failed;
     {
         QMutexLocker lock(&mMutex);
+        changed = changed || mLastJobError != error || (!document.isEmpty() && document != mLastDocument);
         if (!document.isEmpty())
             mLastDocument = document;
         if (failed) {
@@ -319,7 +321,9 @@ void ThreadPrtJobList::noteJobEnd(const PrtJob &job)
         }
         mLastJobError = error;
     }
-    emit signState(getCurrentState(), error);
+    // The window reads what it shows anew at each state signal.
+    if (changed)
+        emit signState(getCurrentState(), error);
 }
 
 void ThreadPrtJobList::slotConnectionChanged()
