@@ -215,12 +215,22 @@ void ControlDialog::showInfo()
     const int failed = mJobList ? mJobList->getFailedJobCount() : 0;
     if (!failures.isEmpty()) {
         text += QString::fromLatin1(kInfoParagraph) + QString::fromLatin1(kInfoBold) +
-                tr("Print jobs that failed since the start: %1").arg(failed) + QStringLiteral("</span>");
-        for (int i = failures.size() - 1; i >= 0; --i)
-            text += QStringLiteral("<br/>") + paragraph(failures.at(i));
+                tr("Print jobs that failed since the start: %1").arg(failed) + QStringLiteral("</span></p>");
+        // Each job on its own: its time and name, then its errors.
+        for (int i = failures.size() - 1; i >= 0; --i) {
+            const QString &entry = failures.at(i);
+            const int split = entry.indexOf(QStringLiteral(": "));
+            text += QStringLiteral("<p style=\" margin-top:4px; margin-bottom:0px; margin-left:8px;\">");
+            if (split > 0)
+                text += QString::fromLatin1(kInfoBold) + paragraph(entry.left(split)) + QStringLiteral("</span><br/>") +
+                        paragraph(entry.mid(split + 2));
+            else
+                text += paragraph(entry);
+            text += QStringLiteral("</p>");
+        }
         if (failed > failures.size())
-            text += QStringLiteral("<br/>") + tr("(%1 earlier ones in the log)").arg(failed - failures.size());
-        text += QStringLiteral("</p>");
+            text += QStringLiteral("<p style=\" margin-top:4px; margin-bottom:0px; margin-left:8px;\">") +
+                    tr("(%1 earlier ones in the log)").arg(failed - failures.size()) + QStringLiteral("</p>");
     } else if (!mLastJobError.isEmpty()) {
         text += QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(paragraph(mLastJobError)) +
                 QStringLiteral("</p>");

@@ -84,7 +84,7 @@ public:
     QString getLastJobError() const;
     // The print jobs of this run that failed, newest last: the latest kRecentJobErrors of them,
     // each "hh:mm:ss <job>: <error>" cut to kJobErrorLength characters; and how many failed in all.
-    static const int kRecentJobErrors = 10;
+    static const int kRecentJobErrors = 5;
     static const int kJobErrorLength = 1000;
     QStringList getRecentJobErrors() const;
     int getFailedJobCount() const;

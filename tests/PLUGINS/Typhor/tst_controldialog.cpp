@@ -466,8 +466,8 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
     const QString refused = QStringLiteral("the folder lies in the system folder /usr");
     QTRY_VERIFY2(f.labelInfo->text().contains(refused), qPrintable(f.labelInfo->text()));
     QVERIFY2(f.labelInfo->text().contains(noPrinter), qPrintable(f.labelInfo->text()));
-    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID1: ")));
-    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID2: ")));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID1</span>")));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID2</span>")));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: 2")));
     // The newest first.
     QVERIFY(f.labelInfo->text().indexOf(refused) < f.labelInfo->text().indexOf(noPrinter));
