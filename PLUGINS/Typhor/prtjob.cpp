@@ -812,9 +812,14 @@ QString PrtJob::writeCopyToOutput()
         // A file name with folders of its own stays out of those places too.
         const QString target = QFileInfo(QDir::cleanPath(folder + QLatin1Char('/') + name)).path();
         const QString root = QDir::cleanPath(QDir(copyToRoot()).absolutePath());
-        const QString why = isInside(QDir::cleanPath(folder), root) ? QString() : copyToPlaceRefusal(target);
+        const bool handOver = !isInside(QDir::cleanPath(folder), root);
+        const QString why = handOver ? copyToPlaceRefusal(target) : QString();
         if (!why.isEmpty())
             reason = why + QStringLiteral(": ") + mCpyToFile;
+        // A hand-over folder made here is made as the user makes folders: others may be meant
+        // to take the documents from it.
+        else if (handOver && !QFileInfo(folder).isDir() && !TyphorCTRL::makeFolderAsUser(folder))
+            reason = QStringLiteral("the folder cannot be made: ") + folder;
         else
             path = writeToFileInside(folder, name, mResultData.data(), QString(), kCopyToKind, &reason);
     }

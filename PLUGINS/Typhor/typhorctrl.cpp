@@ -420,6 +420,11 @@ QString TyphorCTRL::copyToBase()
     return workPath();
 }
 
+bool TyphorCTRL::makeFolderAsUser(const QString &path)
+{
+    return makeUserFolder(QDir::cleanPath(path));
+}
+
 QString TyphorCTRL::defaultCopyToFolder()
 {
     const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();

@@ -903,7 +903,16 @@ void tst_PrtJob::copyToAbsoluteFolder()
     job.setOutputFormat(QStringLiteral("PDF"));
     job.setCpyToDir(folder);
     job.getResultData().setData("%PDF-1.4");
+    // The programs' private umask, and the user's own that they noted at their start.
+    const QByteArray startUmask = qgetenv("ZAV_START_UMASK");
+    qputenv("ZAV_START_UMASK", "0022");
+    const mode_t oldMask = ::umask(077);
     const QString path = job.writeCopyToOutput();
+    ::umask(oldMask);
+    if (startUmask.isNull())
+        qunsetenv("ZAV_START_UMASK");
+    else
+        qputenv("ZAV_START_UMASK", startUmask);
     job.addFeedbackEntry(0, QStringLiteral("end"));
     const QByteArray doc = job.getStatusFeedbackData();
     if (refusal.isEmpty()) {
@@ -911,6 +920,11 @@ void tst_PrtJob::copyToAbsoluteFolder()
         QCOMPARE(ZavTest::readFile(path), QByteArray("%PDF-1.4"));
         QCOMPARE(job.getErrorTypes(), 0);
         QCOMPARE(job.getWrittenDocument(), path);
+        // A hand-over folder made for the document is made as the user makes folders.
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &info), 0);
+        if (folder.contains(QLatin1String("/new/")))
+            QCOMPARE(QString::number(info.st_mode & 0777, 8), QStringLiteral("755"));
         return;
     }
     QCOMPARE(path, QString());
