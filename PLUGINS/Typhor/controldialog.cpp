@@ -180,25 +180,62 @@ void ControlDialog::updateState(ThreadPrtJobList::State state, QString lastJobEr
     mForm->statusbar->showMessage(text);
     mForm->statusbar->setToolTip(lastJobError);
     mForm->pixmapState->setPixmap(GetDuravo()->createPixmap(image, QString()));
-    const bool errorChanged = lastJobError != mLastJobError;
     mLastJobError = lastJobError;
+    // The list of failed jobs and the last document may have changed with it.
     if (look.refresh)
         updateText();
-    else if (errorChanged)
+    else
         showInfo();
 }
 
 void ControlDialog::showInfo()
 {
     QLabel *label = mForm->labelInfo;
-    if (mLastJobError.isEmpty()) {
-        label->setText(mInfo);
-    } else {
-        QString error = mLastJobError.toHtmlEscaped();
-        error.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-        label->setText(mInfo + QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(error) +
-                       QStringLiteral("</p>"));
+    auto paragraph = [](const QString &text) {
+        QString html = text.toHtmlEscaped();
+        html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+        return html;
+    };
+    QString text = mInfo;
+    // Where printed documents go, and the one written last.
+    const QString folder = TyphorCTRL::copyToFolderText();
+    const QString document = mJobList ? mJobList->getLastDocument() : QString();
+    if (!folder.isEmpty() || !document.isEmpty()) {
+        text += QString::fromLatin1(kInfoParagraph);
+        if (!folder.isEmpty())
+            text += tr("Printed documents go to: %1").arg(paragraph(folder));
+        if (!document.isEmpty())
+            text += (folder.isEmpty() ? QString() : QStringLiteral("<br/>")) +
+                    tr("Last document: %1").arg(paragraph(document));
+        text += QStringLiteral("</p>");
     }
+    // Every failed job of the run stays in sight (the latest ones, newest first), not only the
+    // last: an earlier failure of another kind is not hidden by a later one.
+    const QStringList failures = mJobList ? mJobList->getRecentJobErrors() : QStringList();
+    const int failed = mJobList ? mJobList->getFailedJobCount() : 0;
+    if (!failures.isEmpty()) {
+        text += QString::fromLatin1(kInfoParagraph) + QString::fromLatin1(kInfoBold) +
+                tr("Print jobs that failed since the start: %1").arg(failed) + QStringLiteral("</span></p>");
+        // Each job on its own: its time and name, then its errors.
+        for (int i = failures.size() - 1; i >= 0; --i) {
+            const QString &entry = failures.at(i);
+            const int split = entry.indexOf(QStringLiteral(": "));
+            text += QStringLiteral("<p style=\" margin-top:4px; margin-bottom:0px; margin-left:8px;\">");
+            if (split > 0)
+                text += QString::fromLatin1(kInfoBold) + paragraph(entry.left(split)) + QStringLiteral("</span><br/>") +
+                        paragraph(entry.mid(split + 2));
+            else
+                text += paragraph(entry);
+            text += QStringLiteral("</p>");
+        }
+        if (failed > failures.size())
+            text += QStringLiteral("<p style=\" margin-top:4px; margin-bottom:0px; margin-left:8px;\">") +
+                    tr("(%1 earlier ones in the log)").arg(failed - failures.size()) + QStringLiteral("</p>");
+    } else if (!mLastJobError.isEmpty()) {
+        text += QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(paragraph(mLastJobError)) +
+                QStringLiteral("</p>");
+    }
+    label->setText(text);
     if (!isVisible())
         return;
     if (layout())

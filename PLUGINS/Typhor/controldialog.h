@@ -59,7 +59,9 @@ signals:
 
 public slots:
     // Shows the state; the error of the last print job that failed (none: empty) is named in the
-    // status bar and shown whole below the info text, the window growing to hold it.
+    // status bar. Below the info text: where printed documents go and the one written last, and
+    // the print jobs of the run that failed (the latest ones, each with its errors), the window
+    // growing to hold them.
     void updateState(ThreadPrtJobList::State state, QString lastJobError = QString());
     void updateText();
     void setInfo(QString text);
@@ -71,7 +73,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The info text with the last job's error below it; the window grows until the label holds it.
+    // The info text with the documents and the failed jobs below it; the window grows until the
+    // label holds it.
     void showInfo();
 
     ControlDialogForm *mForm;

@@ -7,6 +7,7 @@
 #include "zavconfig.h"
 #include "zavxml.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -248,6 +249,38 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+// The path with its links resolved as far as it exists; empty when a link leads nowhere.
+QString realPath(const QString &path)
+{
+    QString existing = path;
+    QStringList rest;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink() && existing != QLatin1String("/")) {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty())
+        return QString();
+    return QDir::cleanPath(rest.isEmpty() ? real : real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
+// The folders of the system: what the operating system, its packages and their state live in.
+// A copy-to folder never lies in one of them, whoever runs the print manager.
+QString systemTreeOf(const QString &path)
+{
+    static const char *const trees[] = {"/bin",  "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
+                                        "/opt",  "/proc", "/run", "/sbin", "/snap", "/sys",  "/usr",  "/var"};
+    if (path == QLatin1String("/"))
+        return path;
+    // Beside the system's state, the folder for temporary files kept across restarts.
+    if (isInside(path, QStringLiteral("/var/tmp")))
+        return QString();
+    for (const char *tree : trees)
+        if (isInside(path, QLatin1String(tree)))
+            return QLatin1String(tree);
+    return QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -396,6 +429,7 @@ PrtJob::PrtJob(const PrtJob &other)
       mMergeAttachedPdfs(other.mMergeAttachedPdfs),
       mCpyToDir(other.mCpyToDir),
       mCpyToFile(other.mCpyToFile),
+      mWrittenDocument(other.mWrittenDocument),
       mOrientation(other.mOrientation),
       mPaperSize(other.mPaperSize),
       mRotate(other.mRotate),
@@ -709,11 +743,62 @@ QString PrtJob::copyToRoot()
     return QDir::cleanPath(base + QLatin1Char('/') + configured);
 }
 
+QString PrtJob::resolveCopyToFolder(const QString &root, const QString &folder, QString *reason)
+{
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    QString p = folder;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString rootAbs = QDir::cleanPath(QDir(root).absolutePath());
+    // A relative folder stays below the copy-to root, as one inside it does.
+    if (!QDir::isAbsolutePath(p) || isInside(QDir::cleanPath(p), rootAbs))
+        return resolveInside(root, folder, reason);
+    // An absolute folder elsewhere, a hand-over place the host names: honoured where this user
+    // may write, never in the system's folders nor in the program's own. Links count where they
+    // lead.
+    const QString candidate = QDir::cleanPath(p);
+    const QString why = copyToPlaceRefusal(candidate);
+    if (!why.isEmpty())
+        return refuse(why + QStringLiteral(": ") + folder);
+    // The folder, or where it is to be made, must take this user's files.
+    QString existing = realPath(candidate);
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    if (!QFileInfo(existing).isDir())
+        return refuse(QStringLiteral("the path names a file, not a folder: ") + folder);
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
+        return refuse(QStringLiteral("this user may not write in %1: %2").arg(existing, folder));
+    return candidate;
+}
+
+QString PrtJob::copyToPlaceRefusal(const QString &path)
+{
+    const QString real = realPath(path);
+    if (real.isEmpty())
+        return QStringLiteral("a link in the path leads nowhere");
+    for (const QString &p : {path, real}) {
+        const QString tree = systemTreeOf(p);
+        if (!tree.isEmpty())
+            return QStringLiteral("the folder lies in the system folder ") + tree;
+    }
+    for (const QString &own : {QCoreApplication::applicationDirPath(), TyphorCTRL::pluginPath()}) {
+        if (own.isEmpty())
+            continue;
+        const QString ownReal = realPath(QDir::cleanPath(QDir(own).absolutePath()));
+        if (!ownReal.isEmpty() && isInside(real, ownReal))
+            return QStringLiteral("the folder lies in the program's installation ") + ownReal;
+    }
+    return QString();
+}
+
 QString PrtJob::writeCopyToOutput()
 {
-    const QString id = getIdText();
+    const QString id = getIdText().trimmed();
     if (mCpyToDir.isEmpty()) {
-        TYPHORLOG(INFO) << id << "CopyTo Order skipped, no path was given";
+        TYPHORLOG(INFO) << id << " CopyTo Order skipped, no path was given";
         return QString();
     }
     QString name = mCpyToFile.trimmed();
@@ -721,17 +806,37 @@ QString PrtJob::writeCopyToOutput()
         name = getFileSafeIdText();
     name += (mOutputFormat == Pdf || mOutputFormat == ExtPdf) ? QStringLiteral(".pdf") : QStringLiteral(".txt");
     QString reason;
-    const QString path = writeToFileInside(copyToRoot(), name, mResultData.data(), mCpyToDir, kCopyToKind, &reason);
+    const QString folder = resolveCopyToFolder(copyToRoot(), mCpyToDir, &reason);
+    QString path;
+    if (!folder.isEmpty()) {
+        // A file name with folders of its own stays out of those places too.
+        const QString target = QFileInfo(QDir::cleanPath(folder + QLatin1Char('/') + name)).path();
+        const QString root = QDir::cleanPath(QDir(copyToRoot()).absolutePath());
+        const bool handOver = !isInside(QDir::cleanPath(folder), root);
+        const QString why = handOver ? copyToPlaceRefusal(target) : QString();
+        if (!why.isEmpty())
+            reason = why + QStringLiteral(": ") + mCpyToFile;
+        // A hand-over folder made here is made as the user makes folders: others may be meant
+        // to take the documents from it.
+        else if (handOver && !QFileInfo(folder).isDir() && !TyphorCTRL::makeFolderAsUser(folder))
+            reason = QStringLiteral("the folder cannot be made: ") + folder;
+        else
+            path = writeToFileInside(folder, name, mResultData.data(), QString(), kCopyToKind, &reason);
+    }
     if (path.isEmpty()) {
-        if (!reason.isEmpty())
-            TYPHORLOG(ERROR) << id << "CopyTo target refused: " << reason;
-        TYPHORLOG(INFO) << id << "CopyTo Order failed";
+        // The cause goes with the summary: into the job's log and the window.
+        if (!reason.isEmpty()) {
+            TYPHORLOG(ERROR) << id << " CopyTo target refused: " << reason;
+            setError(CopyToOrderError, QStringLiteral("CopyTo target refused: ") + reason);
+        }
+        TYPHORLOG(INFO) << id << " CopyTo Order failed";
         setError(CopyToOrderError, QStringLiteral("Saving PDF (CopyTo order) for print job %1 failed.").arg(id));
         return QString();
     }
     addFeedbackEntry(2, QStringLiteral("Successfully saved print job to file %1.").arg(path));
+    mWrittenDocument = path;
     // Where the document went, at every log level: the user looks for it.
-    TYPHORLOG(NOTICE) << id << "CopyTo: the document was written to " << path;
+    TYPHORLOG(NOTICE) << id << " CopyTo: the document was written to " << path;
     return path;
 }
 

@@ -202,6 +202,8 @@ public:
     void setMergeAttachedPdfs(int v) { mMergeAttachedPdfs = (v == 1); }
     QString getCpyToDir() const { return mCpyToDir; }
     void setCpyToDir(const QString &v) { mCpyToDir = v; }
+    // The path of the document the copy-to output wrote last; empty before.
+    QString getWrittenDocument() const { return mWrittenDocument; }
     QString getCpyToFile() const { return mCpyToFile; }
     void setCpyToFile(const QString &v) { mCpyToFile = v; }
     int getOrientation() const { return mOrientation; }
@@ -262,6 +264,15 @@ public:
                                      QString kind, QString *reason);
     // The folder a peer's path names, inside root; empty with a reason when it leaves root.
     static QString resolveInside(const QString &root, const QString &path, QString *reason);
+    // The folder a job's copy-to folder names: a relative one (or an absolute one inside it)
+    // inside root, as resolveInside; an absolute one elsewhere, a hand-over place, where this
+    // user may write it, and never in the system's folders (/bin, /boot, /dev, /etc, /lib*,
+    // /opt, /proc, /run, /sbin, /snap, /sys, /usr, /var but /var/tmp, the root itself) nor in
+    // the program's own installation, also not through a link. Empty with a reason when refused.
+    static QString resolveCopyToFolder(const QString &root, const QString &folder, QString *reason);
+    // Why copy-to output may not go to the folder (the system's folders, the program's own, a
+    // link that leads nowhere); empty when it may.
+    static QString copyToPlaceRefusal(const QString &path);
     // The copy-to output of a processed job: the result data into the job's copy-to folder
     // inside the copy-to root. Records the outcome on the job; returns the written path.
     QString writeCopyToOutput();
@@ -345,6 +356,7 @@ private:
     bool mMergeAttachedPdfs = false;
     QString mCpyToDir;
     QString mCpyToFile;
+    QString mWrittenDocument;
     int mOrientation = -2;
     int mPaperSize = -1;
     int mRotate = 0;

@@ -16,6 +16,7 @@
 #include <QMetaEnum>
 #include <QMetaMethod>
 #include <QMutexLocker>
+#include <QTime>
 #include <QTimer>
 
 #include <limits>
@@ -270,15 +271,59 @@ QString ThreadPrtJobList::getLastJobError() const
     return mLastJobError;
 }
 
-void ThreadPrtJobList::setLastJobError(const QString &text)
+QStringList ThreadPrtJobList::getRecentJobErrors() const
 {
+    QMutexLocker lock(&mMutex);
+    return mRecentJobErrors;
+}
+
+int ThreadPrtJobList::getFailedJobCount() const
+{
+    QMutexLocker lock(&mMutex);
+    return mFailedJobCount;
+}
+
+QString ThreadPrtJobList::getLastDocument() const
+{
+    QMutexLocker lock(&mMutex);
+    return mLastDocument;
+}
+
+void ThreadPrtJobList::noteJobEnd(const PrtJob &job)
+{
+    const bool failed = job.getState() == PrtJob::FinishedWithError;
+    QString error;
+    if (failed) {
+        // Every error the job met, one a line, so that the cause a step found shows with the
+        // step's own summary.
+        QStringList errors = job.getErrors();
+        errors.removeDuplicates();
+        error = errors.join(QLatin1Char('\n'));
+        if (error.isEmpty())
+            error = job.getErrorTypesText();
+        error = job.getIdText().trimmed() + QStringLiteral(": ") + error;
+    }
+    const QString document = job.getWrittenDocument();
+    bool changed = failed;
     {
         QMutexLocker lock(&mMutex);
-        if (mLastJobError == text)
-            return;
-        mLastJobError = text;
+        changed = changed || mLastJobError != error || (!document.isEmpty() && document != mLastDocument);
+        if (!document.isEmpty())
+            mLastDocument = document;
+        if (failed) {
+            ++mFailedJobCount;
+            QString entry = QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + error;
+            if (entry.size() > kJobErrorLength)
+                entry = entry.left(kJobErrorLength - 3) + QStringLiteral("...");
+            mRecentJobErrors.append(entry);
+            while (mRecentJobErrors.size() > kRecentJobErrors)
+                mRecentJobErrors.removeFirst();
+        }
+        mLastJobError = error;
     }
-    emit signState(getCurrentState(), text);
+    // The window reads what it shows anew at each state signal.
+    if (changed)
+        emit signState(getCurrentState(), error);
 }
 
 void ThreadPrtJobList::slotConnectionChanged()
@@ -693,18 +738,10 @@ void ThreadPrtJobList::setCurrentPrtJobStatus(PrtJob job)
         return;
     }
     listed->setState(PrtJob::State(job.getState()));
-    // The window shows a failed job until the next one succeeds: every error the job met, one a
-    // line, so that the cause a step found shows with the step's own summary.
-    if (listed->getState() == PrtJob::FinishedWithError) {
-        QStringList errors = job.getErrors();
-        errors.removeDuplicates();
-        QString error = errors.join(QLatin1Char('\n'));
-        if (error.isEmpty())
-            error = job.getErrorTypesText();
-        setLastJobError(job.getIdText().trimmed() + QStringLiteral(": ") + error);
-    } else if (listed->getState() == PrtJob::Finished) {
-        setLastJobError(QString());
-    }
+    // The window shows the failed jobs of the run, the last one's error until the next job
+    // succeeds, and where documents went.
+    if (listed->getState() == PrtJob::FinishedWithError || listed->getState() == PrtJob::Finished)
+        noteJobEnd(job);
     if (listed->getState() == PrtJob::Downloading || listed->getState() == PrtJob::Ready)
         lowerHandOverMark(job.getOutq(), qint64(job.getJobNumber()));
     if (listed->getState() >= PrtJob::Finished)

@@ -82,6 +82,14 @@ public:
     int getPort() const;
     // The error of the last print job that failed, until a job finishes without one.
     QString getLastJobError() const;
+    // The print jobs of this run that failed, newest last: the latest kRecentJobErrors of them,
+    // each "hh:mm:ss <job>: <error>" cut to kJobErrorLength characters; and how many failed in all.
+    static const int kRecentJobErrors = 5;
+    static const int kJobErrorLength = 1000;
+    QStringList getRecentJobErrors() const;
+    int getFailedJobCount() const;
+    // The document a print job of this run wrote last (its copy-to output); empty before.
+    QString getLastDocument() const;
 
     // The list as this thread sees it (read from the thread that owns the object).
     QList<qint64> getPrtJobIds(const QByteArray &outq) const;
@@ -204,7 +212,12 @@ private:
     int mTicks = 0;
     int mErroneousSinceSummary = 0;
     QString mLastJobError;
-    void setLastJobError(const QString &text);
+    QStringList mRecentJobErrors;
+    int mFailedJobCount = 0;
+    QString mLastDocument;
+    // A job's end as the window shows it: a failure joins the recent ones, a success clears the
+    // last error; a written document is named.
+    void noteJobEnd(const PrtJob &job);
 
     // Worker side.
     // The initialisation of a worker whose channel showed its token: the command goes out and

@@ -384,7 +384,7 @@ void ThreadPrtJobTrnsfrm::handleNextPrtJob()
             job->setState(PrtJob::CopyingTo);
             // Without a folder of its own the job writes into the copy-to root itself.
             const QString ownFolder = job->getCpyToDir();
-            if (ownFolder.isEmpty() && !TyphorSettings::value(TyphorSettings::CpyToDir).toString().isEmpty())
+            if (ownFolder.isEmpty() && !TyphorCTRL::defaultCopyToFolder().isEmpty())
                 job->setCpyToDir(QStringLiteral("."));
             const bool wanted = !job->getCpyToDir().isEmpty();
             const QString path = job->writeCopyToOutput();

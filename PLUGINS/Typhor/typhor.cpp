@@ -160,16 +160,9 @@ bool Typhor::start()
         startType = setting(QStringLiteral("StartType")).toString();
     }
     TYPHORLOG(INFO) << "Start Typhor. Start type is: " << startType;
-    // An installed print manager without a copy-to folder of its own puts documents where the
-    // user finds them, and its settings name the folder.
-    if (TyphorSettings::value(TyphorSettings::CpyToDir).toString().isEmpty()) {
-        const QString documents = TyphorCTRL::profileDocumentsFolder();
-        if (!documents.isEmpty()) {
-            TyphorSettings::setValue(mInstanceKey, TyphorSettings::CpyToDir, documents);
-            TYPHORLOG(NOTICE) << "Copy-to output goes to the profile's documents folder " << documents
-                              << " (setting CpyToDir)";
-        }
-    }
+    // An installed print manager puts copy-to output without a folder of its own where the user
+    // finds it: the profile's documents folder of the running version, worked out at each start.
+    TyphorCTRL::settleCopyToFolder(mInstanceKey);
 
     ThreadPrtJobList::CoreType type;
     if (startType == QLatin1String("Typhor"))

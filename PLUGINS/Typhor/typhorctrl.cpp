@@ -20,6 +20,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
 namespace {
@@ -32,6 +35,8 @@ struct PluginState
     QMutex mutex;
     QString path;
     QString announcedWorkPath;
+    // Instances whose earlier copy-to output has been named in the log.
+    QStringList announcedEarlierOutput;
     QHash<QString, QVariant> properties;
 };
 
@@ -292,6 +297,50 @@ bool makePrivateFolder(const QString &path)
     return ZAVProgramFolder::isWritable(path);
 }
 
+// Makes a standard folder of the user's (the documents folder) and its missing parents as the
+// user's own programs would: with the mode the user's umask gives, not this program's private one.
+bool makeUserFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    QStringList missing;
+    for (QString part = path; !part.isEmpty() && !QFileInfo::exists(part) && part != QLatin1String("/");
+         part = QFileInfo(part).path())
+        missing.prepend(part);
+    const mode_t mode = 0777 & ~ZAVProgramFolder::startUmask();
+    for (const QString &folder : missing) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (!QFileInfo(folder).isDir())
+                return false;
+            continue;
+        }
+        ::chmod(name.constData(), mode);
+    }
+    return QFileInfo(path).isDir();
+}
+
+// The user's documents folder; empty where there is none of the user's own.
+QString userDocumentsFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home) || QDir::cleanPath(home) == QLatin1String("/"))
+        return QString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir::isAbsolutePath(documents) || QDir::cleanPath(documents) == QLatin1String("/"))
+        return QString();
+    return QDir::cleanPath(documents);
+}
+
+QString safeFolderName(QString name)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("_");
+    return name;
+}
+
 bool pluginFolderWritable(const QString &plugin)
 {
     return plugin.isEmpty() || !QFileInfo(plugin).isDir() || ZAVProgramFolder::isWritable(plugin);
@@ -336,35 +385,111 @@ QString TyphorCTRL::profileDocumentsFolder()
     if (pluginFolderWritable(pluginPath()))
         return QString();
     // The user's documents folder, where a user looks for documents; never one at the root.
-    const QString home = qEnvironmentVariable("HOME");
-    if (!QDir::isAbsolutePath(home) || QDir::cleanPath(home) == QLatin1String("/"))
-        return QString();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QDir::isAbsolutePath(documents) || QDir::cleanPath(documents) == QLatin1String("/"))
+    const QString documents = userDocumentsFolder();
+    if (documents.isEmpty())
         return QString();
     // The profile as the start centre and the print manager's window name it.
     const QString version = TyphorSettings::globalValue(TyphorSettings::GlobalVersion).toString();
+    const QString name = profileLabelName();
+    if (name.isEmpty())
+        return QString();
+    const QString label = version.isEmpty() ? name : version + QLatin1Char('@') + name;
+    return QDir::cleanPath(documents + QStringLiteral("/Zavira/") + safeFolderName(label));
+}
+
+QString TyphorCTRL::profileLabelName()
+{
     QString name = TyphorSettings::globalValue(TyphorSettings::GlobalProfilname).toString();
     if (name.isEmpty())
         name = pluginProperties().value(QStringLiteral("ProfileName")).toString();
     if (name.isEmpty())
         name = QFileInfo(profileFolder()).fileName();
-    if (name.isEmpty())
-        return QString();
-    QString label = version.isEmpty() ? name : version + QLatin1Char('@') + name;
-    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
-    label.replace(unsafe, QStringLiteral("_"));
-    if (label == QLatin1String(".") || label == QLatin1String(".."))
-        label = QStringLiteral("_");
-    return QDir::cleanPath(documents + QStringLiteral("/Zavira/") + label);
+    return name;
 }
 
 QString TyphorCTRL::copyToBase()
 {
     const QString documents = profileDocumentsFolder();
-    if (!documents.isEmpty() && makePrivateFolder(documents))
-        return documents;
+    if (!documents.isEmpty()) {
+        // The documents folder is the user's, made as the user's own programs make it; what is
+        // made below it for the print manager stays the user's alone.
+        const QString standard = userDocumentsFolder();
+        if (makeUserFolder(standard) && makePrivateFolder(documents))
+            return documents;
+    }
     return workPath();
+}
+
+bool TyphorCTRL::makeFolderAsUser(const QString &path)
+{
+    return makeUserFolder(QDir::cleanPath(path));
+}
+
+QString TyphorCTRL::defaultCopyToFolder()
+{
+    const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
+    if (!configured.isEmpty())
+        return configured;
+    return profileDocumentsFolder();
+}
+
+QString TyphorCTRL::copyToFolderText()
+{
+    const QString configured = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
+    const QString documents = profileDocumentsFolder();
+    if (configured.isEmpty())
+        return documents;
+    if (QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    const QString base = documents.isEmpty() ? workPath() : documents;
+    return base.isEmpty() ? QString() : QDir::cleanPath(base + QLatin1Char('/') + configured);
+}
+
+void TyphorCTRL::settleCopyToFolder(const QString &instanceKey)
+{
+    const QString documents = profileDocumentsFolder();
+    const QString userDocuments = userDocumentsFolder();
+    const QString ours = userDocuments.isEmpty() ? QString() : userDocuments + QStringLiteral("/Zavira");
+    QStringList earlier;
+    auto note = [&earlier, &documents](const QString &folder) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean != documents && !earlier.contains(clean) && QFileInfo(clean).isDir())
+            earlier << clean;
+    };
+    // A documents folder an earlier start stored as its own ("<documents>/Zavira/<version>@<profile>"):
+    // it names an old version's or another profile's folder. The folder is worked out at every
+    // start instead.
+    const QString stored = TyphorSettings::value(TyphorSettings::CpyToDir).toString();
+    if (!stored.isEmpty() && !ours.isEmpty() && QDir::isAbsolutePath(stored)
+        && QFileInfo(QDir::cleanPath(stored)).path() == ours && QFileInfo(stored).fileName().contains(QLatin1Char('@'))) {
+        TyphorSettings::remove(instanceKey, TyphorSettings::CpyToDir);
+        TYPHORLOG(NOTICE) << "The stored copy-to folder " << stored
+                          << " was made for an earlier start; the folder is worked out at every start now";
+        note(stored);
+    }
+    if (documents.isEmpty())
+        return;
+    TYPHORLOG(NOTICE) << "Copy-to output without a folder of its own goes to the profile's documents folder "
+                      << documents;
+    // Where earlier output of this profile lies: the folders of its other versions, and the
+    // stand-in folder an older installation wrote into.
+    const QString name = safeFolderName(profileLabelName());
+    const QDir zavira(ours);
+    for (const QString &folder : zavira.entryList({QStringLiteral("*@") + name}, QDir::Dirs | QDir::NoDotAndDotDot))
+        note(zavira.filePath(folder));
+    const QString standIn = ZAVProgramFolder::standIn(pluginPath());
+    if (!standIn.isEmpty())
+        for (const char *kind : {"COPYTO", "PDF"})
+            note(standIn + QLatin1Char('/') + QLatin1String(kind));
+    if (earlier.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&state().mutex);
+        if (state().announcedEarlierOutput.contains(instanceKey))
+            return;
+        state().announcedEarlierOutput << instanceKey;
+    }
+    TYPHORLOG(NOTICE) << "Documents of earlier versions or installations lie in: " << earlier.join(QStringLiteral(", "));
 }
 
 QString TyphorCTRL::imagePath()

@@ -59,8 +59,25 @@ public:
     // relative one is taken below: the work folder, or, for a read-only program folder, the
     // profile's documents folder "<documents>/Zavira/<version>@<profile>", made when missing.
     static QString copyToBase();
-    // The profile's documents folder when copy-to output goes there, else empty.
+    // The profile's documents folder when copy-to output goes there, else empty. Worked out
+    // from the running version and profile at every call, never stored.
     static QString profileDocumentsFolder();
+    // Where copy-to output of a job that names no folder goes: the settings' "CpyToDir" (a
+    // relative one below the copy-to base), else the profile's documents folder; empty: such
+    // output is skipped.
+    static QString defaultCopyToFolder();
+    // That folder as the window names it (absolute; not made); empty when there is none.
+    static QString copyToFolderText();
+    // At the start of an instance: forgets a documents folder an earlier start stored as the
+    // instance's "CpyToDir", logs where copy-to output goes and, once, where earlier output of
+    // the profile lies (other versions' documents folders, an older installation's folders).
+    static void settleCopyToFolder(const QString &instanceKey);
+    // Makes the folder and its missing parents with the mode the user's own umask gives (see
+    // ZAVProgramFolder::startUmask), not the programs' private one: folders others may be meant to
+    // use (the documents folder, a hand-over folder).
+    static bool makeFolderAsUser(const QString &path);
+    // The profile's name as the folder names use it.
+    static QString profileLabelName();
     // The folder print jobs write their images into ("images" below the work folder); it holds
     // nothing else, and the formatting workers resolve image names against it.
     static QString imagePath();

@@ -54,6 +54,8 @@ private slots:
     void scannerFindsIdsInLiteralsOnly();
     void scannerFindsFormStrings();
     void programsAndPluginsHaveEnglish();
+    void wordsFitTheirPlaces_data();
+    void wordsFitTheirPlaces();
     void sessionTextsComeFromTheHost();
 
 private:
@@ -129,6 +131,26 @@ void tst_TextIds::programsAndPluginsHaveEnglish()
     }
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(listed(missing, mUses)));
+}
+
+void tst_TextIds::wordsFitTheirPlaces_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("words");
+    // The heading of the print manager's start-type group, and the label of every start-type
+    // list (logon, start centre, test manager, service controller).
+    QTest::newRow("start type") << "PGM2980" << "Start type";
+    // The service controller's start types.
+    QTest::newRow("automatic") << "PGM2927" << "Automatic";
+    QTest::newRow("manual") << "PGM2989" << "Manual";
+}
+
+void tst_TextIds::wordsFitTheirPlaces()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, words);
+    QVERIFY(mUses.contains(id));
+    QCOMPARE(ZAVTranslator::getInstance()->translate(id), words);
 }
 
 void tst_TextIds::sessionTextsComeFromTheHost()

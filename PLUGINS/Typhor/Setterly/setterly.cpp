@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <csignal>
+
+#include <unistd.h>
+
 #define WORKERLOG(level) ZAVLOG(level, moduleName)
 
 namespace {
@@ -27,6 +31,31 @@ QHash<QString, QVariant> &loggingParameters()
 }
 
 const char kTokenVariable[] = "ZAV_WORKER_TOKEN";
+
+// The code the worker ends with, once it has decided to end. Going may take a while (the channel
+// closes, the Java VM goes); a request to terminate that comes meanwhile, as the print manager's
+// when the worker's connection is gone, ends the worker at once with that code instead of the
+// signal's, so the print manager still learns why it ended.
+volatile std::sig_atomic_t decidedExitCode = 0;
+bool exitCodeDecided = false;
+
+extern "C" void endWithDecidedCode(int)
+{
+    ::_exit(int(decidedExitCode) & 0xff);
+}
+
+void answerTerminateWith(int exitCode)
+{
+    if (exitCodeDecided)
+        return;
+    exitCodeDecided = true;
+    decidedExitCode = exitCode;
+    struct sigaction action = {};
+    action.sa_handler = endWithDecidedCode;
+    sigemptyset(&action.sa_mask);
+    // Set after the Java VM's own handlers: from now on the worker only ends.
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 } // namespace
 
@@ -151,6 +180,8 @@ void Setterly::parseParameters(int argc, char **argv)
 
 void Setterly::stop(int exitCode)
 {
+    // Before anything that takes time: the first reason to end is the one reported.
+    answerTerminateWith(exitCode);
     if (channel)
         channel->closeChannel(ulong(waits.reconnectDelay));
     if (watchdog)

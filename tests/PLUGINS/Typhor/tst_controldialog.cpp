@@ -46,6 +46,7 @@ private slots:
     void aboutBox();
     void languageChange();
     void failedPrintShownUntilAJobSucceeds();
+    void everyFailedJobOfTheRunShown();
 
 private:
     // A job-list thread of the kind on fake connections; started when asked, so that it takes
@@ -414,10 +415,94 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
     list->setCurrentPrtJobStatus(stored);
     list->mainRoutine();
     QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
-    QVERIFY(!f.labelInfo->text().contains(error));
     QVERIFY(f.statusbar->toolTip().isEmpty());
+    // The failure is no longer the last job's, but stays among the run's failed jobs.
+    QVERIFY(!f.labelInfo->text().contains(QStringLiteral("The last print job failed")));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: 1")));
+    QVERIFY(f.labelInfo->text().contains(error));
     QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
              GetDuravo()->createPixmap(QStringLiteral("status_green.png"), QString()).toImage());
+}
+
+void tst_ControlDialog::everyFailedJobOfTheRunShown()
+{
+    // A job that finds no printer, one whose copy-to folder is refused, then one that stores its
+    // document in a hand-over folder: the window names both failures, and where the document
+    // went; a long run keeps the latest failures and counts the others.
+    auto list = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), list.get());
+    connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
+    const ControlDialogForm &f = window.form();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir handover;
+    QVERIFY(handover.isValid());
+    auto job = [](qint64 id, const QString &folder) {
+        PrtJob job(true);
+        job.setOutq("OQ");
+        job.setLayout("INV");
+        job.setJobNumber(quint64(id));
+        job.setSequenceNumber(quint32(id));
+        job.setOutputFormat(QStringLiteral("PDF"));
+        job.setCpyToDir(folder);
+        job.getResultData().setData("%PDF-1.4");
+        job.setState(PrtJob::Downloading);
+        return job;
+    };
+    auto end = [&list](PrtJob done) {
+        done.setState(done.getErrorTypes() ? PrtJob::FinishedWithError : PrtJob::Finished);
+        list->setCurrentPrtJobStatus(done);
+    };
+    const QString noPrinter = QStringLiteral("No printer is set up on this computer: LABELPRINTER");
+    list->prepareIncomingPrtJob(job(1, QString()));
+    PrtJob first = job(1, QString());
+    first.setError(PrtJob::PrintError, noPrinter);
+    first.setError(PrtJob::PrintError, QStringLiteral("Sending print job to printer failed."));
+    end(first);
+    list->prepareIncomingPrtJob(job(2, QStringLiteral("/usr/share/handover")));
+    PrtJob second = job(2, QStringLiteral("/usr/share/handover"));
+    QVERIFY(second.writeCopyToOutput().isEmpty());
+    end(second);
+    const QString refused = QStringLiteral("the folder lies in the system folder /usr");
+    QTRY_VERIFY2(f.labelInfo->text().contains(refused), qPrintable(f.labelInfo->text()));
+    QVERIFY2(f.labelInfo->text().contains(noPrinter), qPrintable(f.labelInfo->text()));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID1</span>")));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID2</span>")));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: 2")));
+    // The newest first.
+    QVERIFY(f.labelInfo->text().indexOf(refused) < f.labelInfo->text().indexOf(noPrinter));
+    list->prepareIncomingPrtJob(job(3, handover.path()));
+    PrtJob third = job(3, handover.path());
+    const QString document = third.writeCopyToOutput();
+    QCOMPARE(document, handover.filePath(QStringLiteral("INV-OQ-ID3.pdf")));
+    end(third);
+    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document), qPrintable(f.labelInfo->text()));
+    QVERIFY(f.labelInfo->text().contains(noPrinter));
+    QVERIFY(f.labelInfo->text().contains(refused));
+    QCOMPARE(list->getLastDocument(), document);
+
+    // More failures than the window keeps: the latest ones, and how many went before.
+    const int more = ThreadPrtJobList::kRecentJobErrors + 1;
+    for (int i = 0; i < more; ++i) {
+        const qint64 id = 10 + i;
+        list->prepareIncomingPrtJob(job(id, QString()));
+        PrtJob failed = job(id, QString());
+        failed.setError(PrtJob::PrintError, QString(3 * ThreadPrtJobList::kJobErrorLength, QLatin1Char('x')) +
+                                                QString::number(id));
+        end(failed);
+    }
+    const int total = 2 + more;
+    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: %1").arg(total)),
+                 qPrintable(f.labelInfo->text()));
+    QCOMPARE(list->getFailedJobCount(), total);
+    const QStringList recent = list->getRecentJobErrors();
+    QCOMPARE(recent.size(), ThreadPrtJobList::kRecentJobErrors);
+    for (const QString &entry : recent)
+        QVERIFY(entry.size() <= ThreadPrtJobList::kJobErrorLength);
+    QVERIFY(recent.last().contains(QStringLiteral("INV-OQ-ID%1: ").arg(10 + more - 1)));
+    QVERIFY(f.labelInfo->text().contains(
+        QStringLiteral("(%1 earlier ones in the log)").arg(total - ThreadPrtJobList::kRecentJobErrors)));
+    QVERIFY(!f.labelInfo->text().contains(noPrinter));
 }
 
 #include "tst_controldialog.moc"

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -116,6 +117,8 @@ private slots:
     void confinement();
     void copyToOutput_data();
     void copyToOutput();
+    void copyToAbsoluteFolder_data();
+    void copyToAbsoluteFolder();
     void copyToFileMode_data();
     void copyToFileMode();
 
@@ -846,12 +849,96 @@ void tst_PrtJob::copyToOutput()
     job.addFeedbackEntry(0, QStringLiteral("end"));
     const QByteArray doc = job.getStatusFeedbackData();
     QCOMPARE(doc.contains("Successfully saved print job to file"), !written.isEmpty());
-    QCOMPARE(doc.contains("Saving PDF (CopyTo order) for print job IN:V-Q1-ID42  failed."), error);
+    // The job's tag in the text, without the blank the log tag ends with.
+    QCOMPARE(doc.contains("Saving PDF (CopyTo order) for print job IN:V-Q1-ID42 failed."), error);
+    QVERIFY(!doc.contains("IN:V-Q1-ID42  "));
     const QString log = logText();
     if (error)
         QVERIFY(log.contains(QStringLiteral("IN:V-Q1-ID42 CopyTo target refused: ")));
     if (cpyToDir.isEmpty())
         QVERIFY(log.contains(QStringLiteral("IN:V-Q1-ID42 CopyTo Order skipped, no path was given")));
+}
+
+void tst_PrtJob::copyToAbsoluteFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // "<outside>": a folder of the test's outside the copy-to root
+    QTest::addColumn<QString>("refusal"); // empty: written there
+    // Hand-over places elsewhere that the user may write: honoured, a missing one made.
+    QTest::newRow("hand-over folder") << "<outside>/handover" << "";
+    QTest::newRow("missing hand-over folder") << "<outside>/new/handover" << "";
+    // The system's folders and the program's own, also through a link: refused.
+    QTest::newRow("system folder") << "/usr/share/zavira-handover" << "lies in the system folder /usr";
+    QTest::newRow("system state") << "/var/lib/zavira" << "lies in the system folder /var";
+    QTest::newRow("root folder") << "/" << "lies in the system folder /";
+    QTest::newRow("link into the system") << "<outside>/etc-link/zavira" << "lies in the system folder /etc";
+    QTest::newRow("the program's folder") << "<program>/handover" << "lies in the program's installation";
+    QTest::newRow("not writable for the user") << "<outside>/readonly/handover" << "this user may not write in";
+    QTest::newRow("a file, not a folder") << "<outside>/plain-file/handover" << "names a file, not a folder";
+}
+
+void tst_PrtJob::copyToAbsoluteFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, refusal);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("handover"))));
+    QVERIFY(QFile::link(QStringLiteral("/etc"), outside.filePath(QStringLiteral("etc-link"))));
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("readonly"))));
+    QVERIFY(QFile::setPermissions(outside.filePath(QStringLiteral("readonly")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto writable = qScopeGuard([&outside]() {
+        QFile::setPermissions(outside.filePath(QStringLiteral("readonly")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    {
+        QFile file(outside.filePath(QStringLiteral("plain-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (folder.contains(QLatin1String("readonly")) && ::geteuid() == 0)
+        QSKIP("root may write in any folder");
+    folder.replace(QStringLiteral("<outside>"), outside.path());
+    folder.replace(QStringLiteral("<program>"), QCoreApplication::applicationDirPath());
+    PrtJob job = makeJob("INV", "OQ", 3, true);
+    job.setOutputFormat(QStringLiteral("PDF"));
+    job.setCpyToDir(folder);
+    job.getResultData().setData("%PDF-1.4");
+    // The programs' private umask, and the user's own that they noted at their start.
+    const QByteArray startUmask = qgetenv("ZAV_START_UMASK");
+    qputenv("ZAV_START_UMASK", "0022");
+    const mode_t oldMask = ::umask(077);
+    const QString path = job.writeCopyToOutput();
+    ::umask(oldMask);
+    if (startUmask.isNull())
+        qunsetenv("ZAV_START_UMASK");
+    else
+        qputenv("ZAV_START_UMASK", startUmask);
+    job.addFeedbackEntry(0, QStringLiteral("end"));
+    const QByteArray doc = job.getStatusFeedbackData();
+    if (refusal.isEmpty()) {
+        QCOMPARE(path, QDir::cleanPath(folder) + QStringLiteral("/INV-OQ-ID3.pdf"));
+        QCOMPARE(ZavTest::readFile(path), QByteArray("%PDF-1.4"));
+        QCOMPARE(job.getErrorTypes(), 0);
+        QCOMPARE(job.getWrittenDocument(), path);
+        // A hand-over folder made for the document is made as the user makes folders.
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &info), 0);
+        if (folder.contains(QLatin1String("/new/")))
+            QCOMPARE(QString::number(info.st_mode & 0777, 8), QStringLiteral("755"));
+        return;
+    }
+    QCOMPARE(path, QString());
+    QVERIFY(job.getWrittenDocument().isEmpty());
+    QCOMPARE(job.getErrorTypes(), int(PrtJob::CopyToOrderError));
+    // The cause, with the step's summary, where the window and the job's log take it from.
+    QCOMPARE(job.getErrors().size(), 2);
+    QVERIFY2(job.getErrors().at(0).startsWith(QLatin1String("CopyTo target refused: ")) &&
+                 job.getErrors().at(0).contains(refusal),
+             qPrintable(job.getErrors().join(QLatin1Char('\n'))));
+    QCOMPARE(job.getErrors().at(1), QStringLiteral("Saving PDF (CopyTo order) for print job INV-OQ-ID3 failed."));
+    QVERIFY2(doc.contains(refusal.toUtf8()), doc.constData());
+    QVERIFY(logText().contains(QStringLiteral("INV-OQ-ID3 CopyTo target refused: ")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/share/zavira-handover")));
 }
 
 void tst_PrtJob::copyToFileMode_data()

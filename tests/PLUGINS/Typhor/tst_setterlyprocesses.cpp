@@ -85,6 +85,7 @@ private slots:
     void poolStaysWithinItsSize();
     void takenWorkerStaysUntilGivenBack_data();
     void takenWorkerStaysUntilGivenBack();
+    void fatalExitCodeOfAWorkerThatTakesItsTimeToEnd_data();
     void fatalExitCodeOfAWorkerThatTakesItsTimeToEnd();
 
 private:
@@ -903,22 +904,32 @@ void tst_SetterlyProcesses::takenWorkerStaysUntilGivenBack()
     QVERIFY(pool->findById(id) == nullptr);
 }
 
+void tst_SetterlyProcesses::fatalExitCodeOfAWorkerThatTakesItsTimeToEnd_data()
+{
+    QTest::addColumn<bool>("busyKeepAliveTest");
+    QTest::newRow("product waits") << false;
+    QTest::newRow("keep-alive test again and again") << true;
+}
+
 void tst_SetterlyProcesses::fatalExitCodeOfAWorkerThatTakesItsTimeToEnd()
 {
     // The worker's formatter cannot start (-4): it closes its connection and ends with the code
-    // a while later. Meanwhile the pool's keep-alive test runs again and again; the exit code
-    // still stops the print manager, and nothing is started in the worker's place.
-    SetterlyWaits waits = SetterlyList::defaultWaits();
-    waits.testInterval = 100;
-    waits.keepAliveAnswer = 300;
-    waits.terminate = 15000;
+    // 3.5 s later, longer than the pool waits for a worker to end before it terminates it. The
+    // exit code still stops the print manager, and nothing is started in the worker's place.
+    QFETCH(bool, busyKeepAliveTest);
+    SetterlyWaits waits;
+    if (busyKeepAliveTest) {
+        waits.testInterval = 100;
+        waits.keepAliveAnswer = 300;
+    }
+    QVERIFY(waits.terminate < 3500);
     SetterlyList::setDefaultWaits(waits);
-    setHostArguments({QStringLiteral("-FakeInitExit=-4"), QStringLiteral("-FakeEndDelay=1500")});
+    setHostArguments({QStringLiteral("-FakeInitExit=-4"), QStringLiteral("-FakeEndDelay=3500")});
     QVERIFY(mList->setUpSetterlys());
     SetterlyList *pool = mList->getSetterlyList();
     QSignalSpy critical(mList.get(), &ThreadPrtJobList::reportCriticalError);
     mList->createSetterly(SetterlyEntry::Gen2);
-    QVERIFY(critical.wait(40000));
+    QVERIFY(critical.wait(60000));
     QCOMPARE(critical.count(), 1);
     const QString report = critical.at(0).at(0).toString();
     QVERIFY2(report.endsWith(QStringLiteral(

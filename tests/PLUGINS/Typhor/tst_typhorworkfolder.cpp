@@ -9,6 +9,7 @@
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
+#include "zavprogramfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +33,14 @@ const uint kNobody = 65534;
 // The child: the plug-in folder is the probe variable's value; the logs go to ZAV_PROBE_LOGS.
 // With ZAV_PROBE_PROFILE the print manager runs for that profile folder (ZAV_PROBE_PROFILE_NAME
 // its name), as the loader starts it; with ZAV_PROBE_JOB it writes a job's copy-to output and
-// job log, each holding that text.
+// job log, each holding that text. ZAV_PROBE_VERSION names the version (DEMO without it);
+// ZAV_PROBE_START=1 settles the copy-to folder as an instance's start does, after
+// ZAV_PROBE_STORED_CPYTODIR was stored as the instance's copy-to folder. With ZAV_START_UMASK
+// the child takes the programs' private umask, noting that one as the user's.
 int probe()
 {
+    if (qEnvironmentVariableIsSet("ZAV_START_UMASK"))
+        ZAVProgramFolder::keepFilesPrivate();
     const QString plugin = qEnvironmentVariable(kProbeVariable);
     const QString logs = qEnvironmentVariable("ZAV_PROBE_LOGS");
     const QString profile = qEnvironmentVariable("ZAV_PROBE_PROFILE");
@@ -50,7 +56,8 @@ int probe()
     instance.setDefaultValue(QStringLiteral("FOPNumberGen2"), 0);
     plugin_.setConfig(&global, &instance);
     if (!profile.isEmpty()) {
-        global.setDefaultValue(QStringLiteral("Version"), QStringLiteral("DEMO"));
+        const QString version = qEnvironmentVariable("ZAV_PROBE_VERSION");
+        global.setDefaultValue(QStringLiteral("Version"), version.isEmpty() ? QStringLiteral("DEMO") : version);
         global.setDefaultValue(QStringLiteral("Profilname"), qEnvironmentVariable("ZAV_PROBE_PROFILE_NAME"));
         instance.setDefaultValue(QStringLiteral("Logging/Level"), 4);
         plugin_.init({{QStringLiteral("ProfilePath"), profile + QLatin1Char('/')},
@@ -72,6 +79,13 @@ int probe()
         out << "SETUP " << (list.setUpSetterlys() ? 1 : 0) << '\n';
         for (const QList<QVariant> &report : critical)
             out << "CRITICAL " << report.at(1).toInt() << ' ' << report.at(0).toString() << '\n';
+    }
+    const QString stored = qEnvironmentVariable("ZAV_PROBE_STORED_CPYTODIR");
+    if (!stored.isEmpty())
+        instance.setValue(QStringLiteral("Instances/TEST/CpyToDir"), stored);
+    if (qEnvironmentVariable("ZAV_PROBE_START") == QLatin1String("1")) {
+        TyphorCTRL::settleCopyToFolder(QStringLiteral("TEST"));
+        out << "STORED " << instance.value(QStringLiteral("Instances/TEST/CpyToDir")).toString() << '\n';
     }
     const QString marker = qEnvironmentVariable("ZAV_PROBE_JOB");
     if (!marker.isEmpty()) {
@@ -107,6 +121,7 @@ private slots:
     void folderForAUserWithoutOwnFolders_data();
     void folderForAUserWithoutOwnFolders();
     void profilesKeepTheirFilesApart();
+    void documentsFolderFollowsTheVersion();
 
 private:
     // Runs the probe as the child's user with HOME (none when empty), the temporary folder and
@@ -397,6 +412,80 @@ void tst_TyphorWorkFolder::profilesKeepTheirFilesApart()
         QVERIFY(document.open(QIODevice::ReadOnly));
         QCOMPARE(document.readAll(), QByteArray("the delivery note of ") + name.toUtf8());
     }
+}
+
+void tst_TyphorWorkFolder::documentsFolderFollowsTheVersion()
+{
+    // A profile's print manager of version 0.9, then 1.0 whose instance an earlier start had
+    // given the 0.9 documents folder as its copy-to folder, then 2.0; an older installation's
+    // output lies in the user's stand-in folder.
+    const QString home = childFolder(QStringLiteral("homeVersions"));
+    const QString temp = childFolder(QStringLiteral("tmpVersions"));
+    const QString profile = childFolder(QStringLiteral("homeVersions/.local/share/zavira/PROFILES/Test"));
+    const QString logs = childFolder(QStringLiteral("logsVersions"));
+    const QString installation = childFolder(QStringLiteral("homeVersions/.local/share/zavira/WORK")
+                                             + QDir::cleanPath(mPlugin) + QStringLiteral("/COPYTO"));
+    QVERIFY(!home.isEmpty() && !temp.isEmpty() && !profile.isEmpty() && !logs.isEmpty() && !installation.isEmpty());
+    auto run = [&](const QString &version, const QString &stored, QString *log) {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("ZAV_PROBE_PROFILE"), profile);
+        extra.insert(QStringLiteral("ZAV_PROBE_PROFILE_NAME"), QStringLiteral("Test"));
+        extra.insert(QStringLiteral("ZAV_PROBE_VERSION"), version);
+        extra.insert(QStringLiteral("ZAV_PROBE_START"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("ZAV_PROBE_JOB"), QStringLiteral("printed by ") + version);
+        extra.insert(QStringLiteral("ZAV_START_UMASK"), QStringLiteral("0022"));
+        if (!stored.isEmpty())
+            extra.insert(QStringLiteral("ZAV_PROBE_STORED_CPYTODIR"), stored);
+        // Each run's log on its own.
+        QDirIterator it(logs, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::remove(it.next());
+        log->clear();
+        return runProbe(home, temp, logs, extra, log);
+    };
+    const QString documents = home + QStringLiteral("/Documents");
+    const QString earlier = QStringLiteral("Documents of earlier versions or installations lie in: ");
+    auto earlierLine = [&earlier](const QString &log) {
+        return log.mid(log.indexOf(earlier)).section(QLatin1Char('\n'), 0, 0);
+    };
+    QString log;
+
+    // The first start makes the documents folder, as the user's umask makes folders; what is
+    // below it for the print manager stays private.
+    QVERIFY(!QFileInfo::exists(documents));
+    QHash<QString, QString> found = run(QStringLiteral("0.9"), QString(), &log);
+    QVERIFY2(!found.isEmpty(), qPrintable(log));
+    const QString old = documents + QStringLiteral("/Zavira/0.9@Test");
+    QCOMPARE(found.value(QStringLiteral("COPYTO")), old + QStringLiteral("/NOTE-OUTQ1-ID7.pdf"));
+    struct stat info;
+    for (const auto &[folder, mode] :
+         {std::pair<QString, int>{documents, 0755}, std::pair<QString, int>{documents + QStringLiteral("/Zavira"), 0700},
+          std::pair<QString, int>{old, 0700}}) {
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 0777, 8), QString::number(mode, 8));
+    }
+    // Nothing stored: the folder is worked out at each start.
+    QCOMPARE(found.value(QStringLiteral("STORED")), QString());
+
+    // 1.0, with the folder an earlier start stored: the running version's folder; the stored
+    // one forgotten and named once with the older installation's output.
+    found = run(QStringLiteral("1.0"), old, &log);
+    QVERIFY2(!found.isEmpty(), qPrintable(log));
+    QCOMPARE(found.value(QStringLiteral("COPYTO")), documents + QStringLiteral("/Zavira/1.0@Test/NOTE-OUTQ1-ID7.pdf"));
+    QCOMPARE(found.value(QStringLiteral("STORED")), QString());
+    QCOMPARE(log.count(earlier), 1);
+    QVERIFY2(earlierLine(log).contains(old) && earlierLine(log).contains(installation), qPrintable(log));
+    QVERIFY2(!earlierLine(log).contains(QLatin1String("1.0@Test")), qPrintable(log));
+
+    // After the update: the new version's folder, both earlier ones named.
+    found = run(QStringLiteral("2.0"), QString(), &log);
+    QVERIFY2(!found.isEmpty(), qPrintable(log));
+    QCOMPARE(found.value(QStringLiteral("COPYTO")), documents + QStringLiteral("/Zavira/2.0@Test/NOTE-OUTQ1-ID7.pdf"));
+    QVERIFY2(earlierLine(log).contains(old + QLatin1Char(',')) || earlierLine(log).endsWith(old), qPrintable(log));
+    QVERIFY2(earlierLine(log).contains(documents + QStringLiteral("/Zavira/1.0@Test")), qPrintable(log));
+    QFile document(found.value(QStringLiteral("COPYTO")));
+    QVERIFY(document.open(QIODevice::ReadOnly));
+    QCOMPARE(document.readAll(), QByteArray("printed by 2.0"));
 }
 
 int main(int argc, char **argv)
