@@ -473,8 +473,8 @@ void tst_HandlingJobData::partsFromTheReading_data()
         << QByteArray::number(HandlingJobData::NoPrtJob);
     // Line ends of every kind, multi-byte and Latin-1 characters, references to control
     // characters and markup of every kind before and inside the sections: the bytes as written.
-    const QByteArray data = "<d a='>' b=\"&#27;\">\r\n\t\xc3\xbc\xe2\x82\xac\xf0\x9d\x84\x9e &#27;&#x1b;&amp;"
-                            "<e></e><!-- c --><![CDATA[<XML>]]><?pi x?>\r</d>";
+    const QByteArray data = "<d a='>' b=\"&#27;\">\r\n\t<e></e><!-- c --><![CDATA[<XML>]]><?pi x?>\r"
+                            "\xc3\xbc\xe2\x82\xac\xf0\x9d\x84\x9e &#27;&#x1b;&amp;</d>";
     const QByteArray styles = "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
                               "  <xsl:template match='/'>&#x1F;</xsl:template>\n</xsl:stylesheet>";
     const QByteArray written = "<PRTJOB>\r\n<SETTINGS><USER>a&#27;b\xc3\xa4</USER>\n" + kBase +
