@@ -91,6 +91,20 @@ int controlReferenceLength(const char *data, int i, int size)
     return k + 1 - i;
 }
 
+// Eight bytes that are each one ASCII character other than a line end or an ampersand.
+bool plainAscii(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    if (word & highs)
+        return false;
+    auto holds = [](quint64 w, uchar byte) {
+        const quint64 x = w ^ (ones * byte);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    return !holds(word, '\n') && !holds(word, '\r') && !holds(word, '&');
+}
+
 // The document is in an encoding whose characters are one byte or UTF-8 sequences, so that the
 // reading's lines and columns can be found in its bytes.
 bool eightBitDocument(const QByteArray &bytes)
@@ -384,8 +398,11 @@ bool JobParts::read(const QByteArray &payload, Scope scope)
     *this = JobParts();
     JobPartsHandler handler(*this, scope);
     // Without namespace processing: the stylesheet's declarations are attributes that no bound on
-    // bindings counts, and names are compared as written.
-    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, payload, ZAVXmlReader::saxOptions(false));
+    // bindings counts, and names are compared as written. Text of white space only is of no use
+    // here (values are their bytes, or trimmed).
+    ZAVXmlReader::Options options = ZAVXmlReader::saxOptions(false);
+    options.whitespaceOnlyText = false;
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&handler, payload, options);
     if (!result && !handler.stoppedAtSettingsEnd()) {
         mError = QStringLiteral("%1 (line %2, column %3)").arg(result.errorString).arg(result.line).arg(result.column);
         return false;
@@ -419,7 +436,8 @@ bool JobParts::read(const QByteArray &payload, Scope scope)
         const Part &part = mParts.at(it.value());
         Section section;
         bool ok = false;
-        section.bytes = bytesOf(payload, it.key(), part, &ok);
+        // The images are written while the payload is there: not copied.
+        section.bytes = bytesOf(payload, it.key(), part, &ok, it.key() == QLatin1String("IMAGES"));
         section.position = part.end.offset >= 0 ? part.end.offset : 0;
         if (!ok)
             writeOut.append(it.key());
@@ -466,6 +484,17 @@ void JobParts::place(const QByteArray &payload)
     qint64 column = 1;
     for (Place *place : qAsConst(places)) {
         while (i < size && (line < place->line || (line == place->line && column < place->column))) {
+            // Eight characters at a time while they are ASCII and none of them needs a look.
+            while (i + 8 <= size && (line < place->line || column + 8 <= place->column)) {
+                quint64 word;
+                std::memcpy(&word, data + i, 8);
+                if (!plainAscii(word))
+                    break;
+                i += 8;
+                column += 8;
+            }
+            if (i >= size || (line == place->line && column >= place->column))
+                break;
             const char c = data[i];
             if (c == '\n') {
                 ++line;
@@ -492,7 +521,8 @@ void JobParts::place(const QByteArray &payload)
 }
 
 // The bytes between the part's tags, when the places found hold those tags.
-QByteArray JobParts::bytesOf(const QByteArray &payload, const QString &name, const Part &part, bool *ok) const
+QByteArray JobParts::bytesOf(const QByteArray &payload, const QString &name, const Part &part, bool *ok,
+                             bool view) const
 {
     *ok = false;
     if (!part.closed || part.start.offset < 0 || part.end.offset < 0)
@@ -533,6 +563,8 @@ QByteArray JobParts::bytesOf(const QByteArray &payload, const QString &name, con
     if (e <= gt || data[e] != '<' || e + 1 >= size || data[e + 1] != '/' || !nameAt(e + 2))
         return QByteArray();
     *ok = true;
+    if (view)
+        return QByteArray::fromRawData(data + gt + 1, e - gt - 1);
     return payload.mid(gt + 1, e - gt - 1);
 }
 

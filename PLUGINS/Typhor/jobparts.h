@@ -59,7 +59,8 @@ public:
     QList<QByteArray> attachments() const { return mAttachments; }
 
     // The first element of that name that stands outside the settings and outside the other
-    // sections.
+    // sections. The bytes of IMAGES lie in the payload read (valid while it is), the others are
+    // copies.
     Section section(const char *name) const;
 
     // The elements of that name at the top of a fragment (a section's content, which may hold
@@ -107,7 +108,8 @@ private:
     static bool elementsOf(const QByteArray &fragment, const QString &name, const QString &attribute, bool anyDepth,
                            QVector<Element> *elements);
     void place(const QByteArray &payload);
-    QByteArray bytesOf(const QByteArray &payload, const QString &name, const Part &part, bool *ok) const;
+    QByteArray bytesOf(const QByteArray &payload, const QString &name, const Part &part, bool *ok,
+                       bool view = false) const;
 
     QString mError;
     bool mJobMet = false;
