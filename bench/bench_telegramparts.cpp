@@ -102,7 +102,7 @@ Taken cutFromTheText(const QByteArray &text)
     if (!info.isEmpty()) {
         taken.longFormat = resolveEntities(QString::fromUtf8(rawContent(info, QStringLiteral("dateFormatLong"))));
         int offset = 0;
-        QByteArray chars = ZAVXml::getRawXmlElementPart(info, QStringLiteral("jobCharSet"), offset, false, true);
+        QByteArray chars = textCut(info, QStringLiteral("jobCharSet"), offset, false, true);
         if (offset < 0)
             chars.clear();
         taken.allowed = QString::fromUtf8(chars + '\n');

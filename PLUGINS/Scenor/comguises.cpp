@@ -1206,10 +1206,11 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->userProfileDocument = QDomDocument();
     d->partsFromParsedTelegram = true;
 
-    if (d->clientTransformation && payload.contains("<DataOut")) {
+    if (d->clientTransformation) {
         // The payload is read once for its parts: the data and the style sheet of the
         // transformation, and the parts beside them that the transformation's output does not
-        // carry. A "DataOut" in a comment is none: then the payload is the display itself.
+        // carry. Without a "DataOut" element (one in a comment is none) the payload is the display
+        // itself, in whatever encoding it comes.
         ZAVTelegramParts parts;
         parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
         parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
@@ -1230,7 +1231,11 @@ void COMGUISES::handleTelegram(const COMData &data)
             // Declarations stay attributes in their places: the parts are written out as they stand.
             parts.setNamespaceProcessing(false);
             const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, payload, ZAVXmlReader::saxOptions(false));
-            if (!read) {
+            if (!read && !parts.met(QStringLiteral("DataOut"))) {
+                // No data to transform before the reading failed: the display's own reading
+                // reports why it cannot be read.
+                d->parseInput = payload;
+            } else if (!read) {
                 SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
                 failed(read.errorString, payload);
                 return;

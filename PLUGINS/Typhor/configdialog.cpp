@@ -11,12 +11,14 @@
 #include "typhorsettings.h"
 #include "typhorwindowhooks.h"
 #include "zavconfig.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDomDocument>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -772,7 +774,14 @@ QByteArray ConfigDialog::sendServerRequest(const QByteArray &request)
         channel->deleteLater();
         return QByteArray();
     }
-    if (!bytes.contains("<STATUS>1</STATUS>"))
+    // The answer's first STATUS element as its reading meets it; an answer that does not read as
+    // XML is searched for the tags.
+    QDomDocument answerDocument;
+    const bool connected =
+        ZAVXmlReader::readDom(answerDocument, bytes).ok
+            ? answerDocument.elementsByTagName(QStringLiteral("STATUS")).item(0).toElement().text() == QLatin1String("1")
+            : bytes.contains("<STATUS>1</STATUS>");
+    if (!connected)
         CONFIGLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << bytes;
     else
         CONFIGLOG(INFO) << "Multiserver connection successful";

@@ -1,8 +1,10 @@
 #pragma once
-// Turns a received print-job document into a print job: the settings stretch up to the first
-// "</SETTINGS>" is searched key by key as plain bytes, the data sections are taken verbatim, and
-// embedded images are written below the plug-in folder. The output-queue connection derives from
-// it and creates the job before each call.
+// Turns a received print-job document into a print job: the settings keys and the data sections
+// are the elements one reading of the document meets (JobParts), their values the bytes between
+// their tags; a document that does not read as XML is searched for its tags as plain bytes (the
+// settings stretch up to the first "</SETTINGS>" key by key, the sections from the first start
+// tag to the first end tag). Embedded images are written below the plug-in folder. The
+// output-queue connection derives from it and creates the job before each call.
 
 #include "comdata.h"
 
@@ -24,7 +26,7 @@ public:
     virtual void handlingJobDataHook() = 0;
 
     // The value between "<tag>" and the first "</tag>" after it, searched from position; position
-    // ends on the end tag (-1: no start tag, -2: no end tag).
+    // ends on the end tag (-1: no start tag, -2: no end tag). For documents that do not read as XML.
     static QByteArray extractTag(const QByteArray &data, const QString &tag, int &position, bool decodeEntities);
     static QString getTagText(const QByteArray &data, const QString &tag);
     static QByteArray getTagBytes(const QByteArray &data, const QString &tag);

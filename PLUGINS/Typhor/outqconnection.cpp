@@ -6,9 +6,11 @@
 #include "typhorsettings.h"
 #include "zavclock.h"
 #include "zavconfig.h"
+#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -385,11 +387,28 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
     }
     if (!(states & COMDataContainer::DataComplete))
         return;
-    const QByteArray startTag("<LOGINSTATUS><STATUS>");
-    const int start = payload.indexOf(startTag);
-    const bool hasEnd = payload.contains("</STATUS></LOGINSTATUS>");
-    const char status =
-        (start >= 0 && start + startTag.size() < payload.size()) ? payload.at(start + startTag.size()) : '0';
+    // The status is the first character of the STATUS element that opens the first LOGINSTATUS
+    // element, as the answer's reading meets them; an answer that does not read as XML is searched
+    // for their tags.
+    int start = -1;
+    bool hasEnd = false;
+    char status = '0';
+    QDomDocument answer;
+    if (ZAVXmlReader::readDom(answer, payload).ok) {
+        const QDomElement login = answer.elementsByTagName(QStringLiteral("LOGINSTATUS")).item(0).toElement();
+        const QDomElement statusElement = login.firstChildElement();
+        if (statusElement.tagName() == QLatin1String("STATUS")) {
+            start = 0;
+            hasEnd = true;
+            const QString text = statusElement.text();
+            status = text.isEmpty() ? '0' : text.at(0).toLatin1();
+        }
+    } else {
+        const QByteArray startTag("<LOGINSTATUS><STATUS>");
+        start = payload.indexOf(startTag);
+        hasEnd = payload.contains("</STATUS></LOGINSTATUS>");
+        status = (start >= 0 && start + startTag.size() < payload.size()) ? payload.at(start + startTag.size()) : '0';
+    }
     mServerFeatures = status == '2' ? FeedbackSupported
                       : status == '3' ? ConfirmationSupported
                       : status == '4' ? (FeedbackSupported | ConfirmationSupported)

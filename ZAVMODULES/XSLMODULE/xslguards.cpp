@@ -199,9 +199,44 @@ xalanc::XObjectPtr SelfOnlyDocumentFunction::refuse(xalanc::XPathExecutionContex
     return executionContext.getXObjectFactory().createNodeSet(nothing);
 }
 
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+namespace {
+
+// Stops the reading at the document element: everything the document type declares lies before it.
+class PrologReader : public QXmlDefaultHandler
+{
+public:
+    bool reachedElement = false;
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &) override
+    {
+        reachedElement = true;
+        return false;
+    }
+    QString errorString() const override { return QStringLiteral("the document element was reached"); }
+};
+
+} // namespace
+
+// Whether the document may declare entities, as its reading tells: a reading that allows no
+// entity declaration reaches the document element only when there is none before it. A document
+// that does not read that far is taken as one that may.
+bool declaresEntities(const QByteArray &data)
+{
+    PrologReader prolog;
+    ZAVXmlReader::Options options = ZAVXmlReader::saxOptions(false);
+    options.bounds.entityDeclarations = 0;
+    ZAVXmlReader::read(&prolog, data, options);
+    return !prolog.reachedElement;
+}
+
+QT_WARNING_POP
+
 void checkEntityExpansion(const QByteArray &data, const char *systemId)
 {
-    if (!data.contains("<!ENTITY"))
+    if (!declaresEntities(data))
         return;
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     xercesc::SecurityManager limits;

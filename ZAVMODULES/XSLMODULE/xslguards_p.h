@@ -97,7 +97,8 @@ void installDocumentGuard();
 // Entity declarations can make a few bytes expand into millions of entity references, which the
 // XSLT processor's parser takes quadratic time over. A document that declares entities is read
 // once beforehand by a parser that stops after kEntityExpansionLimit expansions; what it refuses
-// is thrown as its SAXParseException. Documents without declarations are not read twice.
+// is thrown as its SAXParseException. Documents without declarations are not read twice: whether
+// there are any is told by a reading of the prolog alone, in whatever encoding the document is.
 constexpr unsigned kEntityExpansionLimit = 10000;
 void checkEntityExpansion(const QByteArray &data, const char *systemId);
 

@@ -1,8 +1,7 @@
 #pragma once
-// XSLT of XML held in memory, and byte-level cut-outs of elements and attributes from received
-// telegrams. The screen protocol and the GUI session each keep one XSLModule while they run:
-// they cut a display and its style sheet out of the host's reply, read single attributes and
-// let the host's style sheet turn the display into screen XML before it is parsed.
+// XSLT of XML held in memory. The screen protocol and the GUI session each keep one XSLModule
+// while they run: they let the host's style sheet turn the display taken from the host's reply
+// into screen XML before it is parsed.
 //
 // Style sheets come from the host. They run with every external access refused: document()
 // may read only the style sheet itself (document('')), xsl:include, xsl:import and external
@@ -36,18 +35,4 @@ public:
     // emptied first (and stays empty on failure).
     bool transform(const QString &xml, const QString &xsl, QString &result, QString &errorText, int lineOffset = 0,
                    int columnOffset = 0);
-
-    // The element name found at or after pos ("<" + name, a plain prefix match). With tags the
-    // whole element, and pos moves behind its closing tag; without tags its content, and pos
-    // points at the closing tag. pos -1: no opening, -2: no closing tag. unescape decodes the
-    // five predefined entities once.
-    static QByteArray getXmlElementPart(const QByteArray &data, const QString &name, int &pos, bool withTags = true,
-                                        bool unescape = false);
-    // The double-quoted value of the attribute name found at or after pos; pos is left at the
-    // closing quote (-1: not found, -2: no closing quote).
-    static QByteArray getXmlAttribute(QByteArray &data, const QString &name, int &pos);
-    // Replaces the whole element name found at or after pos; pos is its end before the change.
-    static bool replaceXmlElementPart(QByteArray &data, QByteArray &replacement, const QString &name, int &pos);
-    // Inserts in front of the first closing tag of name at or after pos; pos is that tag's offset.
-    static bool insertXmlElementPart(QByteArray &data, QByteArray &insertion, const QString &name, int &pos);
 };

@@ -4,7 +4,6 @@
 // display cut out of the text the object parser reads, and the user profile kept by a handler in
 // front of the object parser. For the benchmark's side-by-side run only; not built into the system.
 
-#include "zavxml.h"
 #include "zavxmlreader.h"
 
 #include <QDomDocument>
@@ -25,17 +24,69 @@ inline QString resolveEntities(QString text)
     return text;
 }
 
+// The cut as it was: from the next "<" + tag at or after the offset (a prefix match) to the
+// next "</" + tag + ">", with or without the tags; the offset moves to the cut's end, -1 without
+// a start, -2 without an end. unescape decodes the five predefined entities once each.
+inline QByteArray textCut(const QByteArray &data, const QString &tag, int &offset, bool withTags, bool unescape)
+{
+    const QByteArray tagBytes = tag.toUtf8();
+    const int open = data.indexOf(QByteArray("<") + tagBytes, qMax(offset, 0));
+    if (open < 0) {
+        offset = -1;
+        return QByteArray();
+    }
+    int begin = open;
+    if (!withTags) {
+        const int gt = data.indexOf('>', open);
+        if (gt < 0) {
+            offset = -2;
+            return QByteArray();
+        }
+        begin = gt + 1;
+    }
+    const QByteArray closeTag = QByteArray("</") + tagBytes + '>';
+    const int close = data.indexOf(closeTag, begin);
+    if (close < 0) {
+        offset = -2;
+        return QByteArray();
+    }
+    const int end = withTags ? close + closeTag.size() : close;
+    offset = end;
+    QByteArray cut = data.mid(begin, end - begin);
+    if (unescape && cut.contains('&')) {
+        static const char *const entities[][2] = {
+            {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}};
+        QByteArray out;
+        for (int i = 0; i < cut.size();) {
+            bool decoded = false;
+            for (const auto &entity : entities) {
+                const int length = int(qstrlen(entity[0]));
+                if (qstrncmp(cut.constData() + i, entity[0], uint(length)) == 0) {
+                    out += entity[1];
+                    i += length;
+                    decoded = true;
+                    break;
+                }
+            }
+            if (!decoded)
+                out += cut.at(i++);
+        }
+        cut = out;
+    }
+    return cut;
+}
+
 inline QByteArray rawContent(const QByteArray &data, const QString &tag)
 {
     int offset = 0;
-    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, false, false);
+    const QByteArray part = textCut(data, tag, offset, false, false);
     return offset < 0 ? QByteArray() : part;
 }
 
 inline QByteArray rawElement(const QByteArray &data, const QString &tag)
 {
     int offset = 0;
-    const QByteArray part = ZAVXml::getRawXmlElementPart(data, tag, offset, true, false);
+    const QByteArray part = textCut(data, tag, offset, true, false);
     return offset < 0 ? QByteArray() : part;
 }
 

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <atomic>
@@ -123,12 +124,6 @@ class TestXslModule : public QObject
 private slots:
     void initTestCase();
 
-    void elementPart_data();
-    void elementPart();
-    void attribute_data();
-    void attribute();
-    void replaceAndInsert();
-
     void transformsDisplay();
     void transformsTextsAsUtf8();
     void stopsAtNulByte();
@@ -169,93 +164,6 @@ void TestXslModule::initTestCase()
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale::getUS(), status);
     QVERIFY(U_SUCCESS(status));
-}
-
-void TestXslModule::elementPart_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("withTags");
-    QTest::addColumn<bool>("unescape");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<int>("expectedPos");
-
-    const QByteArray reply = "<R><DataOut a=\"1\">v</DataOut><fileXSLtoTC>s</fileXSLtoTC></R>";
-    QTest::newRow("with tags the whole element, pos behind it")
-        << reply << "DataOut" << true << false << QByteArray("<DataOut a=\"1\">v</DataOut>") << 29;
-    QTest::newRow("without tags the content, pos at the closing tag")
-        << reply << "DataOut" << false << false << QByteArray("v") << 19;
-    QTest::newRow("a shorter name stops at a longer element")
-        << QByteArray("<DataOut>x</DataOut><Data>y</Data>") << "Data" << false << false
-        << QByteArray("x</DataOut><Data>y") << 27;
-    QTest::newRow("missing closing tag") << QByteArray("<DataOut>v") << "DataOut" << true << false << QByteArray() << -2;
-    QTest::newRow("missing element") << reply << "Nothing" << true << false << QByteArray() << -1;
-    QTest::newRow("unescape decodes entities once")
-        << QByteArray("<T>&lt;b&gt; &amp;lt;</T>") << "T" << false << true << QByteArray("<b> &lt;") << 21;
-    QTest::newRow("without unescape bytes stay")
-        << QByteArray("<T>&lt;b&gt;</T>") << "T" << false << false << QByteArray("&lt;b&gt;") << 12;
-}
-
-void TestXslModule::elementPart()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(QString, name);
-    QFETCH(bool, withTags);
-    QFETCH(bool, unescape);
-    QFETCH(QByteArray, expected);
-    QFETCH(int, expectedPos);
-
-    int pos = 0;
-    QCOMPARE(XSLModule::getXmlElementPart(data, name, pos, withTags, unescape), expected);
-    QCOMPARE(pos, expectedPos);
-}
-
-void TestXslModule::attribute_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<int>("expectedPos");
-
-    QTest::newRow("double-quoted value, pos at its closing quote") << QByteArray("<D fmt=\"A1\"/>") << QByteArray("A1") << 10;
-    QTest::newRow("single-quoted value is not found") << QByteArray("<D fmt='A1'/>") << QByteArray() << -1;
-    QTest::newRow("unclosed value") << QByteArray("<D fmt=\"A1") << QByteArray() << -2;
-    QTest::newRow("entities are not decoded") << QByteArray("<D fmt=\"a&amp;b\"/>") << QByteArray("a&amp;b") << 15;
-}
-
-void TestXslModule::attribute()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(QByteArray, expected);
-    QFETCH(int, expectedPos);
-
-    int pos = 0;
-    QCOMPARE(XSLModule::getXmlAttribute(data, QStringLiteral("fmt"), pos), expected);
-    QCOMPARE(pos, expectedPos);
-}
-
-void TestXslModule::replaceAndInsert()
-{
-    QByteArray data = "<R><A>1</A><B>2</B></R>";
-    QByteArray replacement = "<A>new</A>";
-    int pos = 0;
-    QVERIFY(XSLModule::replaceXmlElementPart(data, replacement, QStringLiteral("A"), pos));
-    QCOMPARE(data, QByteArray("<R><A>new</A><B>2</B></R>"));
-    QCOMPARE(pos, 11); // end of the old element
-
-    QByteArray insertion = "<C/>";
-    pos = 0;
-    QVERIFY(XSLModule::insertXmlElementPart(data, insertion, QStringLiteral("R"), pos));
-    QCOMPARE(data, QByteArray("<R><A>new</A><B>2</B><C/></R>"));
-    QCOMPARE(pos, 21);
-
-    const QByteArray before = data;
-    pos = 0;
-    QVERIFY(!XSLModule::replaceXmlElementPart(data, replacement, QStringLiteral("X"), pos));
-    QCOMPARE(pos, -1);
-    pos = 0;
-    QVERIFY(!XSLModule::insertXmlElementPart(data, insertion, QStringLiteral("X"), pos));
-    QCOMPARE(pos, -2);
-    QCOMPARE(data, before);
 }
 
 void TestXslModule::transformsDisplay()
@@ -421,6 +329,12 @@ void TestXslModule::refusesEntityExpansionBombs_data()
     const QByteArray lengthSheet = sheet("<r><xsl:value-of select=\"string-length(.)\"/></r>");
 
     QTest::newRow("expanding display") << bomb << lengthSheet << false;
+    // Whether a document declares entities is its reading's decision, in any encoding.
+    QTextCodec *ebcdic = QTextCodec::codecForName("IBM037");
+    QVERIFY(ebcdic);
+    QTest::newRow("expanding display in EBCDIC")
+        << ebcdic->fromUnicode(QStringLiteral("<?xml version=\"1.0\" encoding=\"IBM037\"?>") + QString::fromLatin1(bomb))
+        << lengthSheet << false;
     QTest::newRow("expanding style sheet")
         << kDisplay
         << "<!DOCTYPE xsl:stylesheet [" + declarations + "]>\n"

@@ -57,6 +57,12 @@ OutqHost::OutqHost(QObject *parent) : QObject(parent), mShared(std::make_shared<
         case LoginReply::MissingEndTag:
             reply.payloads << loginAnswer(shared->status, false);
             break;
+        case LoginReply::CommentedStatus: {
+            QByteArray answer = loginAnswer(shared->status);
+            answer.insert(answer.indexOf("<LOGINSTATUS>"), "<!-- " + loginAnswer('0') + " -->");
+            reply.payloads << answer;
+            break;
+        }
         case LoginReply::Silence:
             break;
         case LoginReply::Hangup:

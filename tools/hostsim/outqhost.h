@@ -23,7 +23,8 @@ class OutqHost : public QObject
     Q_OBJECT
 
 public:
-    enum class LoginReply { Status, MissingEndTag, Silence, Hangup };
+    // CommentedStatus: the answer with status, behind a comment that holds an answer with status 0.
+    enum class LoginReply { Status, MissingEndTag, Silence, Hangup, CommentedStatus };
 
     explicit OutqHost(QObject *parent = nullptr);
     ~OutqHost() override;

@@ -379,16 +379,19 @@ void COMUIXML::slotSendXMLRawNodeData(COMUIXMLData request)
     QDomDocument doc = d->requestDocument(request);
     QDomElement root = doc.documentElement();
     const QString raw = request.getRawTelegram();
-    const bool ownDataIn = raw.contains(QLatin1String("<DataIn"));
-    QDomElement target = ownDataIn ? root : ZAVXml::createElement(root, QStringLiteral("DataIn"));
 
     // A text that is not well-formed contributes nothing, not even the part read before the error.
     QDomDocument rawDoc;
-    QDomElement imported;
-    if (ZAVXmlReader::readDom(rawDoc, raw).ok)
-        imported = target.appendChild(doc.importNode(rawDoc.documentElement(), true)).toElement();
-    else
+    const bool wellFormed = ZAVXmlReader::readDom(rawDoc, raw).ok;
+    if (!wellFormed)
         ZAVLOG(WARNING, d->sessionId) << "Raw request text is not well-formed XML; it contributes nothing.";
+    // The text brings its own DataIn when its reading holds an element of that name (one in a
+    // comment or a text is none).
+    const bool ownDataIn = wellFormed && !rawDoc.elementsByTagName(QStringLiteral("DataIn")).isEmpty();
+    QDomElement target = ownDataIn ? root : ZAVXml::createElement(root, QStringLiteral("DataIn"));
+    QDomElement imported;
+    if (wellFormed)
+        imported = target.appendChild(doc.importNode(rawDoc.documentElement(), true)).toElement();
     // A text with its own DataIn gets the stamp on ROOT, one without it on the inserted element.
     COMUIXMLPrivate::stampDataIn(ownDataIn ? root : imported, request.getControlFormat());
 
@@ -471,7 +474,9 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::maskXmlSecrets(QString::fromUtf8(reply)) << "<<END";
 
     QByteArray input = reply;
-    if (d->param.clientTransformation && reply.contains("<DataOut")) {
+    if (d->param.clientTransformation) {
+        // Whether the reply carries data to transform is told by its reading, in whatever
+        // encoding it comes.
         QByteArray xsl;
         QString unreadable;
         input.clear();
@@ -549,6 +554,11 @@ bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut,
     // Declarations stay attributes in their places: the parts are written out as they stand.
     parts.setNamespaceProcessing(false);
     const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, reply, ZAVXmlReader::saxOptions(false));
+    if (!read && !parts.met(QStringLiteral("DataOut"))) {
+        // No data to transform before the reading failed: the reply's own reading reports why.
+        ZAVLOG(DEBUG, d->sessionId) << "incoming data could not be read, no DataOut before: " << read.errorString;
+        return false;
+    }
     if (!read) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << read.errorString;
         if (error)
@@ -556,7 +566,8 @@ bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut,
         return false;
     }
     if (!parts.has(QStringLiteral("DataOut"))) {
-        ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
+        // A reply without data to transform is the screen itself.
+        ZAVLOG(DEBUG, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
         return false;
     }

@@ -155,11 +155,6 @@ public:
 
     // --- raw cut-outs (bytes, no parser) --------------------------------------------------
 
-    // The content (or, withTags, the whole element) of the next element of that tag from the
-    // offset; the offset moves to the end of the cut so repeated calls walk the elements. The
-    // offset becomes -1 when no further start tag exists and -2 when the element is not closed.
-    static QByteArray getRawXmlElementPart(const QByteArray &data, const QString &tag, int &offset, bool withTags,
-                                           bool unescape);
     // The attribute's value in the first start tag of that name, entities left as they are.
     bool getRawAttributeValue(const QByteArray &data, const QString &tag, const QString &attribute,
                               QString &value) const;

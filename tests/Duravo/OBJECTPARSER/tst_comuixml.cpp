@@ -396,6 +396,12 @@ void TestCOMUIXML::insertsRawXml_data()
         << "<ROOT fmt=\"FMT\" version=\"2\"><DataIn><FMT><A>1</A></FMT></DataIn></ROOT>";
     QTest::newRow("a text that is no XML contributes nothing and no stamp") << "<FMT><A>1</FMT>"
                                                                             << "<ROOT><DataIn/></ROOT>";
+    QTest::newRow("a DataIn in a comment is none")
+        << "<!-- <DataIn/> --><FMT><A>1</A></FMT>"
+        << "<ROOT><DataIn><FMT fmt=\"FMT\" version=\"2\"><A>1</A></FMT></DataIn></ROOT>";
+    QTest::newRow("an element with a longer name is no DataIn")
+        << "<DataInfo><A>1</A></DataInfo>"
+        << "<ROOT><DataIn><DataInfo fmt=\"FMT\" version=\"2\"><A>1</A></DataInfo></DataIn></ROOT>";
 }
 
 void TestCOMUIXML::insertsRawXml()
@@ -513,6 +519,12 @@ void TestCOMUIXML::transformationPartsInCommentsAreNone_data()
         << QByteArray(doc + "<ROOT>" + kDataOut + "<Note><![CDATA[<fileXSLtoTC>" + fakeSheet
                       + "</fileXSLtoTC>]]></Note><fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>")
         << "4711";
+    // Whether there is data to transform is the reading's decision, in any encoding.
+    QByteArray wide("\xff\xfe", 2);
+    const QString wideText = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><ROOT>" + kDataOut
+                                               + "<fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>");
+    wide.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
+    QTest::newRow("a reply in UTF-16") << wide << "4711";
     QTest::newRow("DataOut only in a comment of a screen")
         << QByteArray(stockScreen(QStringLiteral("by host")) + "<!--<DataOut><Row item=\"FAKE\"/></DataOut>-->")
         << "by host";

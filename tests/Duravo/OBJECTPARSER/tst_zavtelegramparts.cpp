@@ -102,9 +102,32 @@ QString asRead(const QByteArray &text)
     return out;
 }
 
+// The text search the parts are compared with: from the next "<" + name at or after the offset
+// (a prefix match) to the next "</" + name + ">", with or without the tags; the offset moves to
+// the cut's end, -1 without a start, -2 without an end.
+QByteArray textCut(const QByteArray &data, const QString &name, int &offset, bool withTags)
+{
+    const QByteArray tag = name.toUtf8();
+    const int open = data.indexOf("<" + tag, qMax(offset, 0));
+    if (open < 0) {
+        offset = -1;
+        return QByteArray();
+    }
+    const int gt = data.indexOf('>', open);
+    const int begin = withTags ? open : gt + 1;
+    const QByteArray closeTag = "</" + tag + '>';
+    const int close = gt < 0 ? -1 : data.indexOf(closeTag, begin);
+    if (close < 0) {
+        offset = -2;
+        return QByteArray();
+    }
+    offset = withTags ? close + closeTag.size() : close;
+    return data.mid(begin, offset - begin);
+}
+
 QByteArray rawElement(const QByteArray &text, const QString &name, int &offset)
 {
-    const QByteArray part = ZAVXml::getRawXmlElementPart(text, name, offset, true, false);
+    const QByteArray part = textCut(text, name, offset, true);
     return offset < 0 ? QByteArray() : part;
 }
 
@@ -124,7 +147,7 @@ QString keyTaken(const ZAVTelegramParts &parts)
 QString keySearched(const QByteArray &text)
 {
     int offset = 0;
-    const QByteArray cut = ZAVXml::getRawXmlElementPart(text, QStringLiteral("SubDisplay"), offset, true, false);
+    const QByteArray cut = textCut(text, QStringLiteral("SubDisplay"), offset, true);
     if (offset < 0)
         return QString();
     ZAVTelegramParts first;
@@ -156,6 +179,8 @@ private slots:
     void sameAsTheTextSearchForValidTelegrams();
     void markupThatIsNoElementIsNoPart_data();
     void markupThatIsNoElementIsNoPart();
+    void elementsAndAttributesAsRead_data();
+    void elementsAndAttributesAsRead();
     void writtenPartsDeclareTheirPrefixes();
     void heldUntilThePartIsRead_data();
     void heldUntilThePartIsRead();
@@ -212,13 +237,12 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
             const QByteArray raw = rawElement(telegram, name, offset);
             QCOMPARE(asRead(parts.element(name)), asRead(raw));
             offset = 0;
-            const QByteArray rawContent = ZAVXml::getRawXmlElementPart(telegram, name, offset, false, false);
+            const QByteArray rawContent = textCut(telegram, name, offset, false);
             QCOMPARE(asRead(parts.content(name)), asRead(offset < 0 ? QByteArray() : rawContent));
         }
         int position = telegram.indexOf("</DataOut");
         const QByteArray rawSheet = position < 0 ? QByteArray()
-                                                 : ZAVXml::getRawXmlElementPart(telegram, QStringLiteral("fileXSLtoTC"),
-                                                                                position, false, false);
+                                                 : textCut(telegram, QStringLiteral("fileXSLtoTC"), position, false);
         QCOMPARE(asRead(parts.content(QStringLiteral("fileXSLtoTC"))), asRead(position < 0 ? QByteArray() : rawSheet));
         // Read without namespace processing (as the transformation's callers do), the sheet is written
         // as it stood: blanks kept, declarations where they were.
@@ -268,6 +292,43 @@ void TestZAVTelegramParts::markupThatIsNoElementIsNoPart()
     QVERIFY(!parts.element(QStringLiteral("DynDisplay")).contains("FAKE"));
     // Only the part itself is kept from the handler behind.
     QVERIFY(!next.events.join(QLatin1Char('\n')).contains(QLatin1String("REAL")));
+}
+
+// What the text cuts of elements and attributes took, as the reading meets it: the element of
+// that name (not one whose name begins with it), its text and attributes decoded once, attribute
+// values in either quotes.
+void TestZAVTelegramParts::elementsAndAttributesAsRead_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // null: no part
+    QTest::addColumn<QString>("fmt");
+    QTest::newRow("content with attributes on the start tag") << QByteArray("<r><D a='1'>x</D></r>") << "D" << "x" << "";
+    QTest::newRow("a longer name with the same start is another element")
+        << QByteArray("<r><DataOut>x</DataOut><Data>2</Data></r>") << "Data" << "2" << "";
+    QTest::newRow("no element") << QByteArray("<r/>") << "D" << QString() << "";
+    QTest::newRow("entities decoded once") << QByteArray("<D>&amp;lt; a &amp; b</D>") << "D" << "&lt; a & b" << "";
+    QTest::newRow("a name in UTF-8") << QByteArray("<\xc3\xa4>v</\xc3\xa4>") << QString::fromUtf8("\xc3\xa4") << "v"
+                                     << "";
+    QTest::newRow("the first of several") << QByteArray("<l><i>a</i><i>b</i><i>c</i></l>") << "i" << "a" << "";
+    QTest::newRow("an attribute in double quotes") << QByteArray("<r><D fmt=\"A1\"/></r>") << "D" << "" << "A1";
+    QTest::newRow("an attribute in single quotes") << QByteArray("<r><D fmt='A1'/></r>") << "D" << "" << "A1";
+    QTest::newRow("an attribute's entities decoded") << QByteArray("<r><D fmt=\"a&amp;b\"/></r>") << "D" << ""
+                                                     << "a&b";
+}
+
+void TestZAVTelegramParts::elementsAndAttributesAsRead()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, fmt);
+    ZAVTelegramParts parts;
+    parts.take(name, ZAVTelegramParts::Document);
+    QVERIFY(ZAVXmlReader::read(&parts, telegram));
+    QCOMPARE(parts.has(name), !text.isNull());
+    QCOMPARE(parts.document(name).documentElement().text(), text.isNull() ? QString() : text);
+    QCOMPARE(parts.attributes(name).value(QStringLiteral("fmt")), fmt);
 }
 
 void TestZAVTelegramParts::writtenPartsDeclareTheirPrefixes()

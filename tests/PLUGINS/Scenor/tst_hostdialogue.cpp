@@ -500,6 +500,12 @@ void tst_HostDialogue::partsInCommentsAndCdataAreNone_data()
         << QByteArray("<KRT><DataOut d=\"XDSP6\" f=\"XF\"></DataOut><!--<fileXSLtoTC>" + fakeSheet
                       + "</fileXSLtoTC>--><fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>")
         << "XDSP6" << QString() << "" << QByteArray();
+    // Whether there is data to transform is the reading's decision, in any encoding.
+    const QString wide = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><KRT><DataOut d=\"XDSP8\" "
+                                           "f=\"XF\"></DataOut><fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>");
+    QByteArray utf16("\xff\xfe", 2);
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("DataOut of a telegram in UTF-16") << utf16 << "XDSP8" << QString() << "" << QByteArray();
     QTest::newRow("DataOut in a CDATA section of a display")
         << display("CD7", "<Label Name=\"L\"><![CDATA[<DataOut d=\"FAKE\" f=\"F\"></DataOut>]]></Label>") << "CD7"
         << QString() << "" << QByteArray();
@@ -517,7 +523,8 @@ void tst_HostDialogue::partsInCommentsAndCdataAreNone()
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
     const QString formatBefore = session->getObjectSettings()->getRunTimeDateFormatLong();
-    mHost.sendToSessions(ScreenHost::document(telegram));
+    // A document in UTF-16 goes as it is.
+    mHost.sendToSessions(telegram.startsWith("\xff\xfe") ? telegram : ScreenHost::document(telegram));
     QTRY_COMPARE(widgets.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(shown);

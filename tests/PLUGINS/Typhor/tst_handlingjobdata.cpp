@@ -57,6 +57,8 @@ private slots:
     void settingsWithRunsOfLessThanSigns();
     void loading_data();
     void loading();
+    void partsFromTheReading_data();
+    void partsFromTheReading();
     void printServerData();
     void printServerLayoutRefused_data();
     void printServerLayoutRefused();
@@ -441,6 +443,79 @@ void tst_HandlingJobData::loading()
         QVERIFY(!mJob->hasLogFile());
         QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/XML")));
     }
+}
+
+// The parts are the elements the reading meets: a tag in a comment, a CDATA section or another
+// section is none. What lies between a part's tags is handed on as written.
+void tst_HandlingJobData::partsFromTheReading_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray settings = "<SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>";
+    auto job = [&](const QByteArray &inside) { return "<PRTJOB>" + settings + inside + "</PRTJOB>"; };
+    QTest::newRow("the data's end tag inside its CDATA")
+        << job("<XSL>s</XSL><XML><d><![CDATA[a</XML>b]]></d></XML>") << "xml"
+        << QByteArray("<d><![CDATA[a</XML>b]]></d>");
+    QTest::newRow("the stylesheet's end tag in its comment")
+        << job("<XSL><a/><!-- </XSL> --><b/></XSL><XML>d</XML>") << "xsl" << QByteArray("<a/><!-- </XSL> --><b/>");
+    QTest::newRow("a data element inside the stylesheet")
+        << job("<XSL><t><XML>literal</XML></t></XSL><XML>real</XML>") << "xml" << QByteArray("real");
+    QTest::newRow("a printer in a comment before the real one")
+        << document("<!-- <PRINTER>OLD</PRINTER> -->") << "printer" << QByteArray("P1");
+    QTest::newRow("a key in the CDATA of another")
+        << document("<MAIL>ENABLED</MAIL><MAILMESSAGE><![CDATA[<USER>x</USER>]]></MAILMESSAGE><USER>u</USER>")
+        << "user" << QByteArray("u");
+    QTest::newRow("the settings' end tag in a comment")
+        << document("<!-- </SETTINGS> --><USER>u</USER>") << "user" << QByteArray("u");
+    QTest::newRow("a job only in a comment")
+        << QByteArray("<!-- <PRTJOB> --><JOB>" + settings + "<XSL>s</XSL><XML>d</XML></JOB>") << "result"
+        << QByteArray::number(HandlingJobData::NoPrtJob);
+    // Line ends of every kind, multi-byte and Latin-1 characters, references to control
+    // characters and markup of every kind before and inside the sections: the bytes as written.
+    const QByteArray data = "<d a='>' b=\"&#27;\">\r\n\t<e></e><!-- c --><![CDATA[<XML>]]><?pi x?>\r"
+                            "\xc3\xbc\xe2\x82\xac\xf0\x9d\x84\x9e &#27;&#x1b;&amp;</d>";
+    const QByteArray styles = "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+                              "  <xsl:template match='/'>&#x1F;</xsl:template>\n</xsl:stylesheet>";
+    const QByteArray written = "<PRTJOB>\r\n<SETTINGS><USER>a&#27;b\xc3\xa4</USER>\n" + kBase +
+                               "<OUTPUT>PDF</OUTPUT></SETTINGS>\r\n<XSL>" + styles + "</XSL>\n<XML>" + data +
+                               "</XML></PRTJOB>";
+    QTest::newRow("the data as written") << written << "xml" << data;
+    QTest::newRow("the stylesheet as written") << written << "xsl" << styles;
+    QTest::newRow("a value as written") << written << "user" << QByteArray("a&#27;b\xc3\xa4");
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<PRTJOB><SETTINGS>"
+                              "<USER>M\xfcller</USER>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>"
+                              "<XSL>s</XSL><XML><n>Stra\xdf" "e \xc3\xa4</n></XML></PRTJOB>";
+    QTest::newRow("Latin-1 data as written") << latin1 << "xml" << QByteArray("<n>Stra\xdf" "e \xc3\xa4</n>");
+    QTest::newRow("a Latin-1 value as written") << latin1 << "user" << QByteArray("M\xfcller");
+    // A document in UTF-16: its sections written out as read, in UTF-8.
+    const QString wide = QStringLiteral("<PRTJOB><SETTINGS><USER>\u00fc</USER>") + QString::fromLatin1(kBase)
+                         + QStringLiteral("<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML><d a=\"1\">\u20ac</d></XML>"
+                                          "</PRTJOB>");
+    QByteArray utf16("\xff\xfe", 2);
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("UTF-16 data") << utf16 << "xml" << QByteArray("<d a=\"1\">\xe2\x82\xac</d>");
+    QTest::newRow("a UTF-16 value") << utf16 << "user" << QByteArray("\xc3\xbc");
+}
+
+void tst_HandlingJobData::partsFromTheReading()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, expected);
+    const HandlingJobData::JobDataResult settings = parse(payload);
+    if (field == QLatin1String("result")) {
+        QCOMPARE(QByteArray::number(settings), expected);
+        return;
+    }
+    QCOMPARE(settings, HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    const QHash<QString, QByteArray> values{{"xml", mJob->getXmlData().data()},
+                                            {"xsl", mJob->getXslData().data()},
+                                            {"printer", mJob->getPrinter().toLatin1()},
+                                            {"user", mJob->getUser()}};
+    QVERIFY(values.contains(field));
+    QCOMPARE(values.value(field), expected);
 }
 
 void tst_HandlingJobData::printServerData()

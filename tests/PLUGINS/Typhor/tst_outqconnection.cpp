@@ -205,6 +205,8 @@ RecordingConnection *tst_OutqConnection::openConnection(int kind, const QString 
         mHost->setLoginReply(OutqHost::LoginReply::Silence);
     else if (mStatus == "noend")
         mHost->setLoginReply(OutqHost::LoginReply::MissingEndTag, '4');
+    else if (mStatus == "comment")
+        mHost->setLoginReply(OutqHost::LoginReply::CommentedStatus, '4');
     else
         mHost->setLoginReply(OutqHost::LoginReply::Status, mStatus.at(0));
     RecordingConnection *c = nullptr;
@@ -329,6 +331,8 @@ void tst_OutqConnection::logonAnswers_data()
     QTest::newRow("status 3: confirmations") << QByteArray("3") << int(OutqConnection::ConConnected) << 2;
     QTest::newRow("status 4: both") << QByteArray("4") << int(OutqConnection::ConConnected) << 3;
     QTest::newRow("missing end tag fails") << QByteArray("noend") << int(OutqConnection::ConNotConnected) << 3;
+    QTest::newRow("status 4 behind a comment holding status 0")
+        << QByteArray("comment") << int(OutqConnection::ConConnected) << 3;
 }
 
 void tst_OutqConnection::logonAnswers()

@@ -553,6 +553,11 @@ void tst_ThreadPrtJobTrnsfrm::printChains_data()
                            << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
                                          PrtJob::PartiallyFinished, PrtJob::Finished}
                            << 0;
+    QTest::newRow("a chain in a comment is none")
+        << 3 << "<!-- <CHAIN layout=\"Z\"><z/></CHAIN> -->" + aba << "<!-- <CHAIN layout=\"A\"></CHAIN> -->" + xslAb
+        << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
+                      PrtJob::Finished}
+        << 0;
     QTest::newRow("missing xsl") << 3 << aba << QByteArray("<CHAIN layout=\"A\"><xsl-a/></CHAIN>")
                                  << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
                                                PrtJob::PartiallyFinished, PrtJob::FinishedWithError}

@@ -330,6 +330,18 @@ void tst_TrnsfrmOutputSteps::rawData_data()
                              << QByteArray("\xe4\xf6\n\n");
     QTest::newRow("unknown charset") << QByteArray("<P-LANG>\xc3\xa4</P-LANG>") << QByteArray("NO-SUCH-SET") << true
                                      << QByteArray("\xc3\xa4\n\n");
+    // The elements are the ones the reading meets; each is handed on as written.
+    QTest::newRow("an element in a comment is none")
+        << QByteArray("<J><!-- <P-LANG>X</P-LANG> --><P-LANG>A</P-LANG></J>") << QByteArray() << true
+        << QByteArray("A\n\n");
+    QTest::newRow("its end tag inside its CDATA")
+        << QByteArray("<J><P-LANG><![CDATA[a</P-LANG>b]]></P-LANG></J>") << QByteArray() << true
+        << QByteArray("a</P-LANG>b\n\n");
+    QTest::newRow("control characters as written")
+        << QByteArray("<J>&#27;\r\n<P-LANG>\x1b(s1P&#27;E\r\n&amp;</P-LANG></J>") << QByteArray() << true
+        << QByteArray("\x1b(s1P&#27;E\r\n&\n\n");
+    QTest::newRow("bytes of no character as written")
+        << QByteArray("<J>\xff<P-LANG>\xfe\xff</P-LANG></J>") << QByteArray() << true << QByteArray("\xfe\xff\n\n");
 }
 
 void tst_TrnsfrmOutputSteps::rawData()
@@ -363,6 +375,9 @@ void tst_TrnsfrmOutputSteps::extPdf_data()
     QTest::newRow("no element") << QByteArray("<J></J>") << QByteArray();
     QTest::newRow("empty element") << QByteArray("<J><PDF></PDF></J>") << QByteArray();
     QTest::newRow("nothing after decoding") << QByteArray("<J><PDF>!!!</PDF></J>") << QByteArray();
+    QTest::newRow("an element in a comment is none")
+        << "<J><!-- <PDF>eA==</PDF> --><PDF>" + pdf.toBase64() + "</PDF></J>" << pdf;
+    QTest::newRow("in a CDATA section") << "<J><PDF><![CDATA[" + pdf.toBase64() + "]]></PDF></J>" << pdf;
 }
 
 void tst_TrnsfrmOutputSteps::extPdf()
