@@ -54,6 +54,11 @@
 #include <QThread>
 #include <QVector>
 
+// The system's expat is built with document types (XML_DTD); its header declares the guard
+// against entity bombs only with it.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 
 #include <cstdlib>

@@ -142,6 +142,16 @@ write("fuzz_objectparser", "controls", '<SubDisplay Name="root"><Control Name="c
 write("fuzz_objectparser", "dynamic-update", data + "\n\n" + data.replace("T='A-1'", "T='A-2'"))
 write("fuzz_objectparser", "incremental", tree + "\n\n" + '<SubDisplay Name="root" incData="1" incDisplay="root">'
       '<TreeContainer Name="T1"><I R="3" C="1" ID="12" T="more" type="8"/></TreeContainer></SubDisplay>')
+# The names the reader keeps per thread fill up in the middle of a start tag. A first reply of more
+# distinct names than are kept has them emptied before the next reply, whatever the readings before
+# left; then 4,094 distinct names, and a tag of 10 new attribute names in the same reply or the next.
+fill = '<SubDisplay Name="root">' + "".join("<k%d/>" % i for i in range(4100)) + '</SubDisplay>'
+names = "".join("<m%d/>" % i for i in range(4092))
+tag = '<Param Name="p" value="1" size="1" type="A" row="1" col="2" len="3" dec="0" color="red" font="b" hint="h"/>'
+write("fuzz_objectparser", "names-kept-fill-up-inside-one-tag",
+      fill + "\n\n" + '<SubDisplay Name="root">' + names + tag + '</SubDisplay>')
+write("fuzz_objectparser", "names-kept-fill-up-after-a-reply", fill + "\n\n" + '<SubDisplay Name="root">' + names
+      + '</SubDisplay>\n\n<SubDisplay Name="root">' + tag + '</SubDisplay>')
 
 # --- XSLT: document, blank line, style sheet -------------------------------------------------
 display = ('<?xml version="1.0" encoding="UTF-8"?>\n'
