@@ -18,8 +18,9 @@
 // no deeper and carries no more attributes on one element than the bounds; the handler hears no
 // level beyond them. A document that expat alone reads, with the same guard against entity bombs,
 // within the bounds (levels, attributes on a tag, namespace declarations on the open elements,
-// entity declarations, the characters entities expand to: all counted so that they never count
-// less than the layer may) is read by the layer: a valid document refused is a finding. Within the
+// entity declarations, the characters entities expand to and, where the layer bounds them, the
+// elements and attributes entities bring and the attribute declarations: all counted so that they
+// never count less than the layer may) is read by the layer: a valid document refused is a finding. Within the
 // bounds: whenever both readers read a document, Qt's DOM (built on a thread with a large stack)
 // and the layer's are the same tree: names, namespaces of the elements, attributes, text,
 // comments, instructions, CDATA sections. Known differences are left out of the comparison:
@@ -64,6 +65,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -308,13 +310,43 @@ public:
     }
 };
 
+// Bounds the layer may count beyond those every version of it has: what entity references bring
+// as elements and attributes, and the attributes the document type declares. Where the layer has
+// them, the harness makes them small too.
+template<typename B>
+auto entityMarkupBound(B &bounds, int) -> decltype(bounds.entityMarkup, (qint64)0)
+{
+    bounds.entityMarkup = 64;
+    return bounds.entityMarkup;
+}
+template<typename B>
+qint64 entityMarkupBound(B &, long)
+{
+    return std::numeric_limits<qint64>::max();
+}
+template<typename B>
+auto attributeDeclarationsBound(B &bounds, int) -> decltype(bounds.attributeDeclarations, (qint64)0)
+{
+    bounds.attributeDeclarations = 8;
+    return bounds.attributeDeclarations;
+}
+template<typename B>
+qint64 attributeDeclarationsBound(B &, long)
+{
+    return std::numeric_limits<qint64>::max();
+}
+
 // expat alone, set up as the layer sets it up (entities nobody declared skipped, the same guard
-// against entity bombs), counting what the bounds count, each count never below the layer's.
+// against entity bombs), counting what the bounds count, each count never below the layer's. The
+// document is read with parameter entities left alone and with them read (a layer may do either):
+// only a document read both ways counts, with the larger count of each.
 class ExpatAlone
 {
 public:
-    ExpatAlone(const ZAVXmlReader::Bounds &bounds, bool namespaces)
+    ExpatAlone(const ZAVXmlReader::Bounds &bounds, qint64 entityMarkup, qint64 attributeDeclarations, bool namespaces)
         : mBounds(bounds)
+        , mEntityMarkup(entityMarkup)
+        , mAttributeDeclarations(attributeDeclarations)
         , mNamespaces(namespaces)
     {
     }
@@ -322,100 +354,142 @@ public:
     // Whether expat reads the document and all it counted lies within the bounds.
     bool readsWithinTheBounds(const QByteArray &document)
     {
-        if (!read(document, false))
-            return false;
-        if (mNamespaces) {
-            // Also namespace-well-formed (the counts come from the first reading).
-            ExpatAlone namespaced(mBounds, true);
-            if (!namespaced.read(document, true))
+        Counts counts;
+        for (const bool parameterEntities : {false, true}) {
+            Counts reading;
+            if (!read(document, false, parameterEntities, &reading))
+                return false;
+            counts.deepest = std::max(counts.deepest, reading.deepest);
+            counts.widest = std::max(counts.widest, reading.widest);
+            counts.mostInScope = std::max(counts.mostInScope, reading.mostInScope);
+            counts.entityDeclarations = std::max(counts.entityDeclarations, reading.entityDeclarations);
+            counts.attributeDeclarations = std::max(counts.attributeDeclarations, reading.attributeDeclarations);
+            counts.markup = std::max(counts.markup, reading.markup);
+            counts.delivered = std::max(counts.delivered, reading.delivered);
+            for (auto it = reading.entities.constBegin(); it != reading.entities.constEnd(); ++it) {
+                if (!counts.entities.contains(it.key()) || counts.entities.value(it.key()).size() < it.value().size())
+                    counts.entities.insert(it.key(), it.value());
+            }
+            // Also namespace-well-formed (the counts come from the readings without).
+            Counts namespaced;
+            if (mNamespaces && !read(document, true, parameterEntities, &namespaced))
                 return false;
         }
-        if (mDeepest > mBounds.levels || mWidest > mBounds.attributes || mMostInScope > mBounds.namespaceBindings
-            || mEntityDeclarations > mBounds.entityDeclarations)
+        if (counts.deepest > mBounds.levels || counts.widest > mBounds.attributes
+            || counts.mostInScope > mBounds.namespaceBindings || counts.entityDeclarations > mBounds.entityDeclarations
+            || counts.attributeDeclarations > mAttributeDeclarations)
             return false;
-        if (mEntities.isEmpty())
+        if (counts.entities.isEmpty())
             return true;
+        // Every element and attribute of the document taken for markup an entity brought.
+        if (counts.markup > mEntityMarkup)
+            return false;
         qint64 longest = 0;
-        for (auto it = mEntities.constBegin(); it != mEntities.constEnd(); ++it) {
+        for (auto it = counts.entities.constBegin(); it != counts.entities.constEnd(); ++it) {
             bool nested = false;
-            const qint64 size = expansion(it.key(), 0, &nested);
+            const qint64 size = expansion(counts.entities, it.key(), 0, &nested);
             if (size < 0 || size > mBounds.entityCharacters || (nested && size > mBounds.nestedEntityCharacters))
                 return false;
             longest = std::max(longest, size);
         }
         // All references together: either all the document delivers, or every '&' taken for a
         // reference to the longest entity.
-        return mDelivered <= mBounds.expandedCharacters
+        return counts.delivered <= mBounds.expandedCharacters
             || qint64(document.count('&')) * longest <= mBounds.expandedCharacters;
     }
 
 private:
-    bool read(const QByteArray &document, bool namespaces)
+    struct Counts
+    {
+        int deepest = 0;
+        int widest = 0;
+        QVector<int> declaredOnOpen;
+        int inScope = 0;
+        int mostInScope = 0;
+        int entityDeclarations = 0;
+        int attributeDeclarations = 0;
+        // Elements and attributes.
+        qint64 markup = 0;
+        // Characters of text, values, names, comments and instructions.
+        qint64 delivered = 0;
+        // The general entities with a value: name and value.
+        QHash<QByteArray, QByteArray> entities;
+    };
+
+    bool read(const QByteArray &document, bool namespaces, bool parameterEntities, Counts *counts)
     {
         XML_Parser parser = namespaces ? XML_ParserCreateNS(nullptr, '\x01') : XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, this);
+        XML_SetUserData(parser, counts);
         XML_UseForeignDTD(parser, XML_TRUE);
+        XML_SetParamEntityParsing(parser, parameterEntities ? XML_PARAM_ENTITY_PARSING_ALWAYS
+                                                            : XML_PARAM_ENTITY_PARSING_NEVER);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(
             parser, (unsigned long long)std::max<qint64>(mBounds.expandedCharacters, 4096));
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
         XML_SetElementHandler(parser, &ExpatAlone::onStart, &ExpatAlone::onEnd);
-        XML_SetCharacterDataHandler(parser, [](void *self, const XML_Char *, int length) {
-            static_cast<ExpatAlone *>(self)->mDelivered += length;
+        XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
+            static_cast<Counts *>(data)->delivered += length;
         });
-        XML_SetCommentHandler(parser, [](void *self, const XML_Char *text) {
-            static_cast<ExpatAlone *>(self)->mDelivered += qint64(std::strlen(text));
+        XML_SetCommentHandler(parser, [](void *data, const XML_Char *text) {
+            static_cast<Counts *>(data)->delivered += qint64(std::strlen(text));
         });
-        XML_SetProcessingInstructionHandler(parser, [](void *self, const XML_Char *, const XML_Char *text) {
-            static_cast<ExpatAlone *>(self)->mDelivered += qint64(std::strlen(text));
+        XML_SetProcessingInstructionHandler(parser, [](void *data, const XML_Char *target, const XML_Char *text) {
+            static_cast<Counts *>(data)->delivered += qint64(std::strlen(target) + std::strlen(text));
         });
         XML_SetEntityDeclHandler(parser, &ExpatAlone::onEntity);
+        XML_SetAttlistDeclHandler(parser, [](void *data, const XML_Char *, const XML_Char *, const XML_Char *,
+                                             const XML_Char *, int) {
+            ++static_cast<Counts *>(data)->attributeDeclarations;
+        });
         const bool ok = XML_Parse(parser, document.constData(), document.size(), XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
         return ok;
     }
 
-    static void onStart(void *data, const XML_Char *, const XML_Char **atts)
+    static void onStart(void *data, const XML_Char *name, const XML_Char **atts)
     {
-        auto *self = static_cast<ExpatAlone *>(data);
-        self->mDeepest = std::max(self->mDeepest, int(self->mDeclaredOnOpen.size()) + 1);
+        auto *counts = static_cast<Counts *>(data);
+        counts->deepest = std::max(counts->deepest, int(counts->declaredOnOpen.size()) + 1);
+        counts->delivered += qint64(std::strlen(name));
         int count = 0;
         int declarations = 0;
         for (; atts[2 * count]; ++count) {
-            const char *name = atts[2 * count];
-            if (std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0)
+            const char *attribute = atts[2 * count];
+            if (std::strcmp(attribute, "xmlns") == 0 || std::strncmp(attribute, "xmlns:", 6) == 0)
                 ++declarations;
-            self->mDelivered += qint64(std::strlen(atts[2 * count + 1]));
+            counts->delivered += qint64(std::strlen(attribute) + std::strlen(atts[2 * count + 1]));
         }
-        self->mWidest = std::max(self->mWidest, count);
-        self->mDeclaredOnOpen.append(declarations);
-        self->mInScope += declarations;
-        self->mMostInScope = std::max(self->mMostInScope, self->mInScope);
+        counts->markup += 1 + count;
+        counts->widest = std::max(counts->widest, count);
+        counts->declaredOnOpen.append(declarations);
+        counts->inScope += declarations;
+        counts->mostInScope = std::max(counts->mostInScope, counts->inScope);
     }
 
     static void onEnd(void *data, const XML_Char *)
     {
-        auto *self = static_cast<ExpatAlone *>(data);
-        self->mInScope -= self->mDeclaredOnOpen.takeLast();
+        auto *counts = static_cast<Counts *>(data);
+        counts->inScope -= counts->declaredOnOpen.takeLast();
     }
 
     static void onEntity(void *data, const XML_Char *name, int isParameterEntity, const XML_Char *value, int length,
                          const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
     {
-        auto *self = static_cast<ExpatAlone *>(data);
-        ++self->mEntityDeclarations;
+        auto *counts = static_cast<Counts *>(data);
+        ++counts->entityDeclarations;
         const QByteArray key(name);
         // The first declaration of a name holds.
-        if (!isParameterEntity && value && !self->mEntities.contains(key))
-            self->mEntities.insert(key, QByteArray(value, length));
+        if (!isParameterEntity && value && !counts->entities.contains(key))
+            counts->entities.insert(key, QByteArray(value, length));
     }
 
     // Bytes the entity expands to (never fewer than its characters), entities within it
     // included; -1 for one that refers to itself or nests deeper than any bound lets through.
-    qint64 expansion(const QByteArray &name, int level, bool *nested)
+    qint64 expansion(const QHash<QByteArray, QByteArray> &entities, const QByteArray &name, int level, bool *nested)
     {
         if (level > 16)
             return -1;
-        const QByteArray value = mEntities.value(name);
+        const QByteArray value = entities.value(name);
         qint64 size = 0;
         for (int at = 0; at < value.size();) {
             const int amp = value.indexOf('&', at);
@@ -426,10 +500,10 @@ private:
             size += amp - at;
             const int semicolon = value.indexOf(';', amp);
             const QByteArray ref = semicolon < 0 ? QByteArray() : value.mid(amp + 1, semicolon - amp - 1);
-            if (!ref.isEmpty() && mEntities.contains(ref)) {
+            if (!ref.isEmpty() && entities.contains(ref)) {
                 *nested = true;
                 bool inner = false;
-                const qint64 part = ref == name ? -1 : expansion(ref, level + 1, &inner);
+                const qint64 part = ref == name ? -1 : expansion(entities, ref, level + 1, &inner);
                 if (part < 0)
                     return -1;
                 size += part;
@@ -448,15 +522,9 @@ private:
     }
 
     ZAVXmlReader::Bounds mBounds;
+    qint64 mEntityMarkup;
+    qint64 mAttributeDeclarations;
     bool mNamespaces;
-    int mDeepest = 0;
-    int mWidest = 0;
-    QVector<int> mDeclaredOnOpen;
-    int mInScope = 0;
-    int mMostInScope = 0;
-    int mEntityDeclarations = 0;
-    qint64 mDelivered = 0;
-    QHash<QByteArray, QByteArray> mEntities;
 };
 
 // What the earlier readings of the thread leave: a document of count distinct element names of
@@ -483,7 +551,15 @@ QByteArray manyNames(int count, int length)
     abort();
 }
 
-void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &options, bool namespaces)
+// The bounds of the reading beyond the options (see entityMarkupBound()).
+struct MoreBounds
+{
+    qint64 entityMarkup;
+    qint64 attributeDeclarations;
+};
+
+void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &options, const MoreBounds &more,
+                 bool namespaces)
 {
     LevelCount count;
     count.namespaces = namespaces;
@@ -493,7 +569,8 @@ void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &option
     if (result.refused && result.errorString.isEmpty())
         abort();
     if (!result.ok) {
-        if (ExpatAlone(options.bounds, namespaces).readsWithinTheBounds(document))
+        if (ExpatAlone(options.bounds, more.entityMarkup, more.attributeDeclarations, namespaces)
+                .readsWithinTheBounds(document))
             refusedValid(result);
         return;
     }
@@ -521,14 +598,16 @@ void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &option
     }
 }
 
-void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options, bool namespaces)
+void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options, const MoreBounds &more,
+               bool namespaces)
 {
     QDomDocument layer;
     const ZAVXmlReader::Result result = ZAVXmlReader::readDom(layer, document, options);
     if (!result.ok) {
         if (!layer.isNull())
             abort();
-        if (ExpatAlone(options.bounds, namespaces).readsWithinTheBounds(document))
+        if (ExpatAlone(options.bounds, more.entityMarkup, more.attributeDeclarations, namespaces)
+                .readsWithinTheBounds(document))
             refusedValid(result);
         return;
     }
@@ -615,6 +694,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.bounds.entityCharacters = 256;
     options.bounds.nestedEntityCharacters = 64;
     options.bounds.expandedCharacters = 4096;
+    const MoreBounds more{entityMarkupBound(options.bounds, 0), attributeDeclarationsBound(options.bounds, 0)};
 
     onReadingThread([&] {
         if (fillNames > 0) {
@@ -629,9 +709,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         for (const QByteArray &document : qAsConst(documents)) {
             if (dom)
-                checkTree(document, options, namespaces);
+                checkTree(document, options, more, namespaces);
             else
-                checkEvents(document, options, namespaces);
+                checkEvents(document, options, more, namespaces);
         }
     });
     return 0;
