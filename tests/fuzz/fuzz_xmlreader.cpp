@@ -198,25 +198,29 @@ QStringList describe(const QDomDocument &document, bool namespaces)
     return lines;
 }
 
-// Qt's DOM reader, on a thread with a stack large enough for any document within the bounds.
-class QtReading : public QThread
+// Qt's DOM reader, on a thread with a stack large enough for any document within the bounds. The
+// thread is made once: a stack that large costs more to set up than most readings.
+class QtReading
 {
 public:
-    QtReading(const QByteArray &bytes, bool namespaces)
-        : mBytes(bytes)
-        , mNamespaces(namespaces)
+    static bool read(QDomDocument *document, const QByteArray &bytes, bool namespaces)
     {
-        setStackSize(256 * 1024 * 1024);
+        static QtReading *reading = new QtReading;
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            &reading->mContext, [&] { ok = document->setContent(bytes, namespaces); }, Qt::BlockingQueuedConnection);
+        return ok;
     }
-    QDomDocument document;
-    bool ok = false;
-
-protected:
-    void run() override { ok = document.setContent(mBytes, mNamespaces); }
 
 private:
-    QByteArray mBytes;
-    bool mNamespaces;
+    QtReading()
+    {
+        mThread.setStackSize(256 * 1024 * 1024);
+        mThread.start();
+        mContext.moveToThread(&mThread);
+    }
+    QThread mThread;
+    QObject mContext;
 };
 
 // One tag's attributes, names and values, in an order of their own.
@@ -621,13 +625,11 @@ void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options,
         return;
     if (encodingNamedByAnotherInstruction(document) || illFormedWhereQtsPiecesMeet(document))
         return;
-    QtReading qt(document, namespaces);
-    qt.start();
-    qt.wait();
-    if (!qt.ok)
+    QDomDocument qt;
+    if (!QtReading::read(&qt, document, namespaces))
         return;
     QStringList layerLines = describe(layer, namespaces);
-    QStringList qtLines = describe(qt.document, namespaces);
+    QStringList qtLines = describe(qt, namespaces);
     // A declaration with an empty version: Qt's reader reports it as an instruction named after
     // its last pseudo-attribute ("encoding UTF-8"), the layer as the declaration it is.
     static const QRegularExpression emptyVersion(QStringLiteral("^<\\?xml[ \t\r\n]+version[ \t\r\n]*=[ \t\r\n]*(\"\"|'')"));
