@@ -1,5 +1,6 @@
 // Screen XML from the host into the object parser, with the library's own creator (containers,
-// sub-displays, controls, parameters). Up to three replies separated by blank lines: the first
+// sub-displays, controls, parameters), read through the system's one XML reader with the options
+// and bounds of the screen conversation (a reply that cannot be read leaves nothing it built). Up to three replies separated by blank lines: the first
 // builds a display, the later ones update it the way dynamic replies do (or feed its objects
 // incrementally, when a reply's "SubDisplay" asks for it). Then the display is used the way a
 // screen uses it: its return data and its print are written and every model cell is read (within
@@ -9,27 +10,23 @@
 #include "objectparser.h"
 #include "objectsettings.h"
 #include "zavcommonobject.h"
+#include "zavxmlreader.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDomDocument>
 #include <QPointer>
-#include <QXmlInputSource>
-#include <QXmlSimpleReader>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
+// As the screen conversation reads a reply into its parser.
 void parse(ObjectParser &parser, const QByteArray &xml)
 {
-    QXmlSimpleReader reader;
-    reader.setContentHandler(&parser);
-    reader.setErrorHandler(&parser);
-    QXmlInputSource source;
-    source.setData(xml);
-    reader.parse(&source, false);
+    if (!ZAVXmlReader::read(&parser, xml).ok)
+        parser.deleteRootObject();
 }
 
 // Reads every role of the model's cells, breadth first, at most limit cells in all.

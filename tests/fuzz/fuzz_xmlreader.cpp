@@ -1,14 +1,29 @@
-// The system's XML reader against Qt's DOM reader. The first two bytes scale the bounds down
-// (levels 1-16, attributes per start tag 0-15, namespace bindings in scope 0-3, entity
-// declarations 0-7) and pick namespace processing and the route (DOM or content-handler
-// events); the rest is the document.
+// The system's XML reader against Qt's DOM reader and against expat alone. The first two bytes
+// scale the bounds down (levels 1-16, attributes per start tag 0-15, namespace bindings in scope
+// 0-3, entity declarations 0-7) and pick namespace processing, the route (DOM or content-handler
+// events) and what the thread has read before; the rest is the document.
+//
+// What the thread read before: a reading keeps names, values and parsers for the next one on the
+// same thread, so a document can go wrong only after others. With 0x40 in the first byte the rest
+// is up to four documents, separated by NUL bytes (which no document holds), read one after the
+// other on one thread and each checked as below. With 0x80 in the first byte three more bytes
+// come first: a document of that many distinct element names (16 bits, at most 16,383) of that
+// length (8 bits, at most 64) is read on the same thread before them. Each input is read on a
+// thread of its own, so a finding is the input alone; with ZAV_FUZZ_KEEP_STATE=1 in the
+// environment every input is read on the one main thread instead, which keeps all that the
+// readings before it left (a finding then may need the inputs before it: run the corpus again
+// with the same setting).
 //
 // With the bounds, for any document: a refused document leaves no DOM; a DOM that is read nests
 // no deeper and carries no more attributes on one element than the bounds; the handler hears no
-// level beyond them. Within the bounds: whenever both readers read a document, Qt's DOM (built
-// on a thread with a large stack) and the layer's are the same tree: names, namespaces of the
-// elements, attributes, text, comments, instructions, CDATA sections. Known differences are
-// left out of the comparison:
+// level beyond them. A document that expat alone reads, with the same guard against entity bombs,
+// within the bounds (levels, attributes on a tag, namespace declarations on the open elements,
+// entity declarations, the characters entities expand to and, where the layer bounds them, the
+// elements and attributes entities bring and the attribute declarations: all counted so that they
+// never count less than the layer may) is read by the layer: a valid document refused is a finding. Within the
+// bounds: whenever both readers read a document, Qt's DOM (built on a thread with a large stack)
+// and the layer's are the same tree: names, namespaces of the elements, attributes, text,
+// comments, instructions, CDATA sections. Known differences are left out of the comparison:
 // - line ends: the layer normalises them as XML says, Qt's reader keeps carriage returns; in
 //   values, and so in namespace names, they become spaces;
 // - character references beyond 16 bits: Qt's reader cuts them;
@@ -32,6 +47,7 @@
 #include "zavxmlreader.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextCodec>
@@ -39,8 +55,19 @@
 #include <QThread>
 #include <QVector>
 
+// The system's expat is built with document types (XML_DTD); its header declares the guard
+// against entity bombs only with it.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <thread>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -171,25 +198,29 @@ QStringList describe(const QDomDocument &document, bool namespaces)
     return lines;
 }
 
-// Qt's DOM reader, on a thread with a stack large enough for any document within the bounds.
-class QtReading : public QThread
+// Qt's DOM reader, on a thread with a stack large enough for any document within the bounds. The
+// thread is made once: a stack that large costs more to set up than most readings.
+class QtReading
 {
 public:
-    QtReading(const QByteArray &bytes, bool namespaces)
-        : mBytes(bytes)
-        , mNamespaces(namespaces)
+    static bool read(QDomDocument *document, const QByteArray &bytes, bool namespaces)
     {
-        setStackSize(256 * 1024 * 1024);
+        static QtReading *reading = new QtReading;
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            &reading->mContext, [&] { ok = document->setContent(bytes, namespaces); }, Qt::BlockingQueuedConnection);
+        return ok;
     }
-    QDomDocument document;
-    bool ok = false;
-
-protected:
-    void run() override { ok = document.setContent(mBytes, mNamespaces); }
 
 private:
-    QByteArray mBytes;
-    bool mNamespaces;
+    QtReading()
+    {
+        mThread.setStackSize(256 * 1024 * 1024);
+        mThread.start();
+        mContext.moveToThread(&mThread);
+    }
+    QThread mThread;
+    QObject mContext;
 };
 
 // One tag's attributes, names and values, in an order of their own.
@@ -283,71 +314,306 @@ public:
     }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// Bounds the layer may count beyond those every version of it has: what entity references bring
+// as elements and attributes, and the attributes the document type declares. Where the layer has
+// them, the harness makes them small too.
+template<typename B>
+auto entityMarkupBound(B &bounds, int) -> decltype(bounds.entityMarkup, (qint64)0)
 {
-    FuzzSupport::makeApplication<QCoreApplication>();
-    if (size < 2)
-        return 0;
-    const uint8_t a = data[0];
-    const uint8_t b = data[1];
-    const QByteArray document = FuzzSupport::bytes(data + 2, size - 2);
-    const bool namespaces = a & 0x10;
-    const bool dom = !(a & 0x20);
+    bounds.entityMarkup = 64;
+    return bounds.entityMarkup;
+}
+template<typename B>
+qint64 entityMarkupBound(B &, long)
+{
+    return std::numeric_limits<qint64>::max();
+}
+template<typename B>
+auto attributeDeclarationsBound(B &bounds, int) -> decltype(bounds.attributeDeclarations, (qint64)0)
+{
+    bounds.attributeDeclarations = 8;
+    return bounds.attributeDeclarations;
+}
+template<typename B>
+qint64 attributeDeclarationsBound(B &, long)
+{
+    return std::numeric_limits<qint64>::max();
+}
 
-    ZAVXmlReader::Options options = dom ? ZAVXmlReader::domOptions(namespaces) : ZAVXmlReader::saxOptions(namespaces);
-    options.bounds.levels = 1 + (a & 0x0F);
-    options.bounds.attributes = b & 0x0F;
-    options.bounds.namespaceBindings = (b >> 4) & 0x03;
-    options.bounds.entityDeclarations = (b >> 6) & 0x03 ? 8 : 0;
-    options.bounds.entityCharacters = 256;
-    options.bounds.nestedEntityCharacters = 64;
-    options.bounds.expandedCharacters = 4096;
-
-    if (!dom) {
-        LevelCount count;
-        count.namespaces = namespaces;
-        const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
-        if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
-            abort();
-        if (result.refused && result.errorString.isEmpty())
-            abort();
-        if (!result.ok)
-            return 0;
-        // What the handler kept is what it heard; and what it heard, set on an element as the
-        // tree sets it, is the attributes of the DOM read with the same options, tag by tag.
-        for (int i = 0; i < count.kept.size(); ++i) {
-            if (attributesOf(count.kept.at(i)) != count.heard.at(i))
-                abort();
-        }
-        QDomDocument tree;
-        if (!ZAVXmlReader::readDom(tree, document, options).ok)
-            return 0;
-        QStringList built;
-        QVector<QDomElement> pending{tree.documentElement()};
-        while (!pending.isEmpty()) {
-            const QDomElement element = pending.takeLast();
-            built << attributesOf(element);
-            // Last child first onto the stack: the first is taken next (linear in wide trees).
-            for (QDomElement child = element.lastChildElement(); !child.isNull();
-                 child = child.previousSiblingElement())
-                pending.append(child);
-        }
-        if (built != count.asSet) {
-            fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.asSet.join('\n')),
-                    qPrintable(built.join('\n')));
-            abort();
-        }
-        return 0;
+// expat alone, set up as the layer sets it up (entities nobody declared skipped, the same guard
+// against entity bombs), counting what the bounds count, each count never below the layer's. The
+// document is read with parameter entities left alone and with them read (a layer may do either):
+// only a document read both ways counts, with the larger count of each.
+class ExpatAlone
+{
+public:
+    ExpatAlone(const ZAVXmlReader::Bounds &bounds, qint64 entityMarkup, qint64 attributeDeclarations, bool namespaces)
+        : mBounds(bounds)
+        , mEntityMarkup(entityMarkup)
+        , mAttributeDeclarations(attributeDeclarations)
+        , mNamespaces(namespaces)
+    {
     }
 
+    // Whether expat reads the document and all it counted lies within the bounds.
+    bool readsWithinTheBounds(const QByteArray &document)
+    {
+        Counts counts;
+        for (const bool parameterEntities : {false, true}) {
+            Counts reading;
+            if (!read(document, false, parameterEntities, &reading))
+                return false;
+            counts.deepest = std::max(counts.deepest, reading.deepest);
+            counts.widest = std::max(counts.widest, reading.widest);
+            counts.mostInScope = std::max(counts.mostInScope, reading.mostInScope);
+            counts.entityDeclarations = std::max(counts.entityDeclarations, reading.entityDeclarations);
+            counts.attributeDeclarations = std::max(counts.attributeDeclarations, reading.attributeDeclarations);
+            counts.markup = std::max(counts.markup, reading.markup);
+            counts.delivered = std::max(counts.delivered, reading.delivered);
+            for (auto it = reading.entities.constBegin(); it != reading.entities.constEnd(); ++it) {
+                if (!counts.entities.contains(it.key()) || counts.entities.value(it.key()).size() < it.value().size())
+                    counts.entities.insert(it.key(), it.value());
+            }
+            // Also namespace-well-formed (the counts come from the readings without).
+            Counts namespaced;
+            if (mNamespaces && !read(document, true, parameterEntities, &namespaced))
+                return false;
+        }
+        if (counts.deepest > mBounds.levels || counts.widest > mBounds.attributes
+            || counts.mostInScope > mBounds.namespaceBindings || counts.entityDeclarations > mBounds.entityDeclarations
+            || counts.attributeDeclarations > mAttributeDeclarations)
+            return false;
+        if (counts.entities.isEmpty())
+            return true;
+        // Every element and attribute of the document taken for markup an entity brought.
+        if (counts.markup > mEntityMarkup)
+            return false;
+        qint64 longest = 0;
+        for (auto it = counts.entities.constBegin(); it != counts.entities.constEnd(); ++it) {
+            bool nested = false;
+            const qint64 size = expansion(counts.entities, it.key(), 0, &nested);
+            if (size < 0 || size > mBounds.entityCharacters || (nested && size > mBounds.nestedEntityCharacters))
+                return false;
+            longest = std::max(longest, size);
+        }
+        // All references together: either all the document delivers, or every '&' taken for a
+        // reference to the longest entity.
+        return counts.delivered <= mBounds.expandedCharacters
+            || qint64(document.count('&')) * longest <= mBounds.expandedCharacters;
+    }
+
+private:
+    struct Counts
+    {
+        int deepest = 0;
+        int widest = 0;
+        QVector<int> declaredOnOpen;
+        int inScope = 0;
+        int mostInScope = 0;
+        int entityDeclarations = 0;
+        int attributeDeclarations = 0;
+        // Elements and attributes.
+        qint64 markup = 0;
+        // Characters of text, values, names, comments and instructions.
+        qint64 delivered = 0;
+        // The general entities with a value: name and value.
+        QHash<QByteArray, QByteArray> entities;
+    };
+
+    bool read(const QByteArray &document, bool namespaces, bool parameterEntities, Counts *counts)
+    {
+        XML_Parser parser = namespaces ? XML_ParserCreateNS(nullptr, '\x01') : XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, counts);
+        XML_UseForeignDTD(parser, XML_TRUE);
+        XML_SetParamEntityParsing(parser, parameterEntities ? XML_PARAM_ENTITY_PARSING_ALWAYS
+                                                            : XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(
+            parser, (unsigned long long)std::max<qint64>(mBounds.expandedCharacters, 4096));
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
+        XML_SetElementHandler(parser, &ExpatAlone::onStart, &ExpatAlone::onEnd);
+        XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
+            static_cast<Counts *>(data)->delivered += length;
+        });
+        XML_SetCommentHandler(parser, [](void *data, const XML_Char *text) {
+            static_cast<Counts *>(data)->delivered += qint64(std::strlen(text));
+        });
+        XML_SetProcessingInstructionHandler(parser, [](void *data, const XML_Char *target, const XML_Char *text) {
+            static_cast<Counts *>(data)->delivered += qint64(std::strlen(target) + std::strlen(text));
+        });
+        XML_SetEntityDeclHandler(parser, &ExpatAlone::onEntity);
+        XML_SetAttlistDeclHandler(parser, [](void *data, const XML_Char *, const XML_Char *, const XML_Char *,
+                                             const XML_Char *, int) {
+            ++static_cast<Counts *>(data)->attributeDeclarations;
+        });
+        const bool ok = XML_Parse(parser, document.constData(), document.size(), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        return ok;
+    }
+
+    static void onStart(void *data, const XML_Char *name, const XML_Char **atts)
+    {
+        auto *counts = static_cast<Counts *>(data);
+        counts->deepest = std::max(counts->deepest, int(counts->declaredOnOpen.size()) + 1);
+        counts->delivered += qint64(std::strlen(name));
+        int count = 0;
+        int declarations = 0;
+        for (; atts[2 * count]; ++count) {
+            const char *attribute = atts[2 * count];
+            if (std::strcmp(attribute, "xmlns") == 0 || std::strncmp(attribute, "xmlns:", 6) == 0)
+                ++declarations;
+            counts->delivered += qint64(std::strlen(attribute) + std::strlen(atts[2 * count + 1]));
+        }
+        counts->markup += 1 + count;
+        counts->widest = std::max(counts->widest, count);
+        counts->declaredOnOpen.append(declarations);
+        counts->inScope += declarations;
+        counts->mostInScope = std::max(counts->mostInScope, counts->inScope);
+    }
+
+    static void onEnd(void *data, const XML_Char *)
+    {
+        auto *counts = static_cast<Counts *>(data);
+        counts->inScope -= counts->declaredOnOpen.takeLast();
+    }
+
+    static void onEntity(void *data, const XML_Char *name, int isParameterEntity, const XML_Char *value, int length,
+                         const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
+    {
+        auto *counts = static_cast<Counts *>(data);
+        ++counts->entityDeclarations;
+        const QByteArray key(name);
+        // The first declaration of a name holds.
+        if (!isParameterEntity && value && !counts->entities.contains(key))
+            counts->entities.insert(key, QByteArray(value, length));
+    }
+
+    // Bytes the entity expands to (never fewer than its characters), entities within it
+    // included; -1 for one that refers to itself or nests deeper than any bound lets through.
+    qint64 expansion(const QHash<QByteArray, QByteArray> &entities, const QByteArray &name, int level, bool *nested)
+    {
+        if (level > 16)
+            return -1;
+        const QByteArray value = entities.value(name);
+        qint64 size = 0;
+        for (int at = 0; at < value.size();) {
+            const int amp = value.indexOf('&', at);
+            if (amp < 0) {
+                size += value.size() - at;
+                break;
+            }
+            size += amp - at;
+            const int semicolon = value.indexOf(';', amp);
+            const QByteArray ref = semicolon < 0 ? QByteArray() : value.mid(amp + 1, semicolon - amp - 1);
+            if (!ref.isEmpty() && entities.contains(ref)) {
+                *nested = true;
+                bool inner = false;
+                const qint64 part = ref == name ? -1 : expansion(entities, ref, level + 1, &inner);
+                if (part < 0)
+                    return -1;
+                size += part;
+                at = semicolon + 1;
+            } else if (semicolon >= 0) {
+                size += semicolon + 1 - amp;
+                at = semicolon + 1;
+            } else {
+                size += value.size() - amp;
+                break;
+            }
+            if (size > mBounds.entityCharacters)
+                return size;
+        }
+        return size;
+    }
+
+    ZAVXmlReader::Bounds mBounds;
+    qint64 mEntityMarkup;
+    qint64 mAttributeDeclarations;
+    bool mNamespaces;
+};
+
+// What the earlier readings of the thread leave: a document of count distinct element names of
+// length bytes each, read on the route the input takes.
+QByteArray manyNames(int count, int length)
+{
+    QByteArray document("<r>");
+    document.reserve(3 + count * (length + 4) + 4);
+    for (int i = 0; i < count; ++i) {
+        QByteArray name = 'n' + QByteArray::number(i, 36);
+        if (name.size() < length)
+            name.append(length - name.size(), 'x');
+        document += '<' + name + "/>";
+    }
+    document += "</r>";
+    return document;
+}
+
+// A refusal of a document that expat alone reads within the bounds.
+[[noreturn]] void refusedValid(const ZAVXmlReader::Result &result)
+{
+    fprintf(stderr, "the layer refused a document that expat reads within the bounds: %s\n",
+            qPrintable(result.errorString));
+    abort();
+}
+
+// The bounds of the reading beyond the options (see entityMarkupBound()).
+struct MoreBounds
+{
+    qint64 entityMarkup;
+    qint64 attributeDeclarations;
+};
+
+void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &options, const MoreBounds &more,
+                 bool namespaces)
+{
+    LevelCount count;
+    count.namespaces = namespaces;
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
+    if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
+        abort();
+    if (result.refused && result.errorString.isEmpty())
+        abort();
+    if (!result.ok) {
+        if (ExpatAlone(options.bounds, more.entityMarkup, more.attributeDeclarations, namespaces)
+                .readsWithinTheBounds(document))
+            refusedValid(result);
+        return;
+    }
+    // What the handler kept is what it heard; and what it heard, set on an element as the
+    // tree sets it, is the attributes of the DOM read with the same options, tag by tag.
+    for (int i = 0; i < count.kept.size(); ++i) {
+        if (attributesOf(count.kept.at(i)) != count.heard.at(i))
+            abort();
+    }
+    QDomDocument tree;
+    if (!ZAVXmlReader::readDom(tree, document, options).ok)
+        return;
+    QStringList built;
+    QVector<QDomElement> pending{tree.documentElement()};
+    while (!pending.isEmpty()) {
+        const QDomElement element = pending.takeLast();
+        built << attributesOf(element);
+        // Last child first onto the stack: the first is taken next (linear in wide trees).
+        for (QDomElement child = element.lastChildElement(); !child.isNull(); child = child.previousSiblingElement())
+            pending.append(child);
+    }
+    if (built != count.asSet) {
+        fprintf(stderr, "events:\n%s\ntree:\n%s\n", qPrintable(count.asSet.join('\n')), qPrintable(built.join('\n')));
+        abort();
+    }
+}
+
+void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options, const MoreBounds &more,
+               bool namespaces)
+{
     QDomDocument layer;
     const ZAVXmlReader::Result result = ZAVXmlReader::readDom(layer, document, options);
     if (!result.ok) {
         if (!layer.isNull())
             abort();
-        return 0;
+        if (ExpatAlone(options.bounds, more.entityMarkup, more.attributeDeclarations, namespaces)
+                .readsWithinTheBounds(document))
+            refusedValid(result);
+        return;
     }
     const Shape shape = shapeOf(layer);
     if (shape.depth > options.bounds.levels || shape.attributes > options.bounds.attributes)
@@ -356,16 +622,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Within the bounds: the same tree as Qt's DOM, where both read the document.
     static const QRegularExpression wideReference(QStringLiteral("&#(x0*[1-9a-fA-F][0-9a-fA-F]{4,}|0*[1-9][0-9]{5,})"));
     if (wideReference.match(QString::fromLatin1(document)).hasMatch())
-        return 0;
+        return;
     if (encodingNamedByAnotherInstruction(document) || illFormedWhereQtsPiecesMeet(document))
-        return 0;
-    QtReading qt(document, namespaces);
-    qt.start();
-    qt.wait();
-    if (!qt.ok)
-        return 0;
+        return;
+    QDomDocument qt;
+    if (!QtReading::read(&qt, document, namespaces))
+        return;
     QStringList layerLines = describe(layer, namespaces);
-    QStringList qtLines = describe(qt.document, namespaces);
+    QStringList qtLines = describe(qt, namespaces);
     // A declaration with an empty version: Qt's reader reports it as an instruction named after
     // its last pseudo-attribute ("encoding UTF-8"), the layer as the declaration it is.
     static const QRegularExpression emptyVersion(QStringLiteral("^<\\?xml[ \t\r\n]+version[ \t\r\n]*=[ \t\r\n]*(\"\"|'')"));
@@ -378,6 +642,80 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fprintf(stderr, "layer:\n%s\nQt:\n%s\n", qPrintable(layerLines.join('\n')), qPrintable(qtLines.join('\n')));
         abort();
     }
+}
+
+// Runs work on a thread of its own, or on this one when the readings are to keep their state
+// from one input to the next.
+void onReadingThread(const std::function<void()> &work)
+{
+    static const bool keepState = qEnvironmentVariableIntValue("ZAV_FUZZ_KEEP_STATE") == 1;
+    if (keepState) {
+        work();
+        return;
+    }
+    std::thread thread(work);
+    thread.join();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSupport::makeApplication<QCoreApplication>();
+    if (size < 2)
+        return 0;
+    const uint8_t a = data[0];
+    const uint8_t b = data[1];
+    size_t at = 2;
+    int fillNames = 0;
+    int fillLength = 0;
+    if (a & 0x80) {
+        if (size < 5)
+            return 0;
+        fillNames = ((data[2] << 8) | data[3]) & 0x3FFF;
+        fillLength = std::min<int>(data[4], 64);
+        at = 5;
+    }
+    const QByteArray rest = FuzzSupport::bytes(data + at, size - at);
+    QList<QByteArray> documents;
+    if (a & 0x40) {
+        documents = rest.split('\0');
+        while (documents.size() > 4)
+            documents.removeLast();
+    } else {
+        documents << rest;
+    }
+    const bool namespaces = a & 0x10;
+    const bool dom = !(a & 0x20);
+
+    ZAVXmlReader::Options options = dom ? ZAVXmlReader::domOptions(namespaces) : ZAVXmlReader::saxOptions(namespaces);
+    options.bounds.levels = 1 + (a & 0x0F);
+    options.bounds.attributes = b & 0x0F;
+    options.bounds.namespaceBindings = (b >> 4) & 0x03;
+    options.bounds.entityDeclarations = (b >> 6) & 0x03 ? 8 : 0;
+    options.bounds.entityCharacters = 256;
+    options.bounds.nestedEntityCharacters = 64;
+    options.bounds.expandedCharacters = 4096;
+    const MoreBounds more{entityMarkupBound(options.bounds, 0), attributeDeclarationsBound(options.bounds, 0)};
+
+    onReadingThread([&] {
+        if (fillNames > 0) {
+            const QByteArray fill = manyNames(fillNames, fillLength);
+            if (dom) {
+                QDomDocument ignored;
+                ZAVXmlReader::readDom(ignored, fill, ZAVXmlReader::domOptions(namespaces));
+            } else {
+                QXmlDefaultHandler ignored;
+                ZAVXmlReader::read(&ignored, fill, ZAVXmlReader::saxOptions(namespaces));
+            }
+        }
+        for (const QByteArray &document : qAsConst(documents)) {
+            if (dom)
+                checkTree(document, options, more, namespaces);
+            else
+                checkEvents(document, options, more, namespaces);
+        }
+    });
     return 0;
 }
 

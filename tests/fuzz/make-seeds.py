@@ -142,6 +142,16 @@ write("fuzz_objectparser", "controls", '<SubDisplay Name="root"><Control Name="c
 write("fuzz_objectparser", "dynamic-update", data + "\n\n" + data.replace("T='A-1'", "T='A-2'"))
 write("fuzz_objectparser", "incremental", tree + "\n\n" + '<SubDisplay Name="root" incData="1" incDisplay="root">'
       '<TreeContainer Name="T1"><I R="3" C="1" ID="12" T="more" type="8"/></TreeContainer></SubDisplay>')
+# The names the reader keeps per thread fill up in the middle of a start tag. A first reply of more
+# distinct names than are kept has them emptied before the next reply, whatever the readings before
+# left; then 4,094 distinct names, and a tag of 10 new attribute names in the same reply or the next.
+fill = '<SubDisplay Name="root">' + "".join("<k%d/>" % i for i in range(4100)) + '</SubDisplay>'
+names = "".join("<m%d/>" % i for i in range(4092))
+tag = '<Param Name="p" value="1" size="1" type="A" row="1" col="2" len="3" dec="0" color="red" font="b" hint="h"/>'
+write("fuzz_objectparser", "names-kept-fill-up-inside-one-tag",
+      fill + "\n\n" + '<SubDisplay Name="root">' + names + tag + '</SubDisplay>')
+write("fuzz_objectparser", "names-kept-fill-up-after-a-reply", fill + "\n\n" + '<SubDisplay Name="root">' + names
+      + '</SubDisplay>\n\n<SubDisplay Name="root">' + tag + '</SubDisplay>')
 
 # --- XSLT: document, blank line, style sheet -------------------------------------------------
 display = ('<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -261,3 +271,18 @@ write("fuzz_xmlreader", "declarations-without-space", reader(4, 8, 2, False, '<r
       'xmlns:p2="urn:2"><e/></r>', namespaces=True, sax=True))
 write("fuzz_xmlreader", "attributes", reader(4, 4, 1, False, '<r' + "".join(' a%d="1"' % i for i in range(6))
       + '><s a="1" b="2"/></r>'))
+# What a thread's earlier readings leave: with 0x80 in the first byte, three bytes name a document of
+# that many distinct element names (16 bits) of that length (8 bits) read first on the same thread;
+# with 0x40 the rest is up to four documents separated by NUL bytes, read one after the other. The
+# names the reader keeps per thread fill up in the middle of a start tag: 4,094 names, then an
+# ordinary tag of 10 attributes, as two readings or as one document.
+field = ('<field name="a" size="1" type="A" row="1" col="2" len="3" dec="0" color="red" font="b" '
+         'hint="h"/>').encode("utf-8")
+write("fuzz_xmlreader", "names-kept-fill-up-after-a-reading", bytes([0x80 | 1, 15]) + struct.pack(">HB", 4094, 1) + field)
+write("fuzz_xmlreader", "names-kept-fill-up-after-a-reading-events",
+      bytes([0x80 | 0x20 | 0x10 | 1, 15 | (1 << 4)]) + struct.pack(">HB", 4094, 1) + field)
+many = "<r>" + "".join("<n%d/>" % i for i in range(4094)) + "</r>"
+write("fuzz_xmlreader", "names-kept-fill-up-in-two-documents", bytes([0x40 | 1, 15]) + many.encode("utf-8") + b"\0"
+      + field)
+write("fuzz_xmlreader", "names-kept-fill-up-inside-one-tag", reader(2, 3, 1, False, "<r>" + "".join(
+      "<n%d/>" % i for i in range(4094)) + '<t a0="v0" a1="v1" a2="v2"/></r>'))

@@ -6,7 +6,11 @@
 #   cmake --build build-fuzz -j 3 --target fuzzers
 # Environment: FUZZ_BIN (the harnesses, default build-fuzz/fuzz), FUZZ_OUT (logs, grown corpora
 # and crash inputs, default build-fuzz/fuzz-runs), FUZZ_ONLY (names of the harnesses to run),
-# FUZZ_KEEP_GOING=0 to stop a harness at its first finding instead of collecting all of them.
+# FUZZ_KEEP_GOING=0 to stop a harness at its first finding instead of collecting all of them,
+# FUZZ_MAX_LEN (the longest input of every harness run, instead of each one's own below).
+# ZAV_FUZZ_KEEP_STATE=1 makes fuzz_xmlreader read every input on one thread, which keeps what the
+# readings before left (see the harness), e.g. for half an hour:
+#   ZAV_FUZZ_KEEP_STATE=1 FUZZ_ONLY=fuzz_xmlreader bash tests/fuzz/run-fuzzers.sh 1800
 set -uo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -23,9 +27,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-print_stacktrace=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp:print_suppressions=0}
 
-# Longest input per harness: style sheets and screens need room, a stream reader less.
+# Longest input per harness: style sheets and screens need room, a stream reader less; the XML
+# reader most (thousands of names in one document, several documents in one input).
 max_len() {
+  if [ -n "${FUZZ_MAX_LEN:-}" ]; then
+    echo "$FUZZ_MAX_LEN"
+    return
+  fi
   case "$1" in
+    fuzz_xmlreader) echo 65536 ;;
     fuzz_xslmodule) echo 4096 ;;
     fuzz_objectparser | fuzz_zavconfig | fuzz_translator | fuzz_vigilornavigation | fuzz_dropdata | fuzz_displaytelegram) echo 16384 ;;
     *) echo 8192 ;;

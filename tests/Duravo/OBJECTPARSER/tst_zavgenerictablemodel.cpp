@@ -6,7 +6,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csetjmp>
+#include <csignal>
 #include <limits>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Display texts use the workstation's locale; the test fixes it to German.
 
@@ -25,6 +32,59 @@ ZAVDataFormater numericFormat(const QString &editCode, int decimals)
                                   | ZAVDataFormater::SignedEditCode);
     return formater;
 }
+
+sigjmp_buf touchedSealedMemory;
+
+void onTouch(int)
+{
+    siglongjmp(touchedSealedMemory, 1);
+}
+
+// Pages of their own for one object, sealed (neither readable nor writable) once the object is
+// gone: whoever still touches the object then is caught every time, not only when the freed
+// memory happens to have changed.
+class SealablePlace
+{
+public:
+    explicit SealablePlace(size_t size)
+        : mSize((size + size_t(sysconf(_SC_PAGESIZE)) - 1) / size_t(sysconf(_SC_PAGESIZE))
+                * size_t(sysconf(_SC_PAGESIZE)))
+        , mAddress(mmap(nullptr, mSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+    {
+    }
+    ~SealablePlace()
+    {
+        if (mAddress != MAP_FAILED)
+            munmap(mAddress, mSize);
+    }
+    void *address() const { return mAddress != MAP_FAILED ? mAddress : nullptr; }
+    bool seal() { return mprotect(mAddress, mSize, PROT_NONE) == 0; }
+
+    // Runs work; false when it touched the sealed pages.
+    template<typename Work>
+    static bool untouchedBy(Work work)
+    {
+        struct sigaction caught = {};
+        caught.sa_handler = onTouch;
+        sigemptyset(&caught.sa_mask);
+        struct sigaction segv = {};
+        struct sigaction bus = {};
+        sigaction(SIGSEGV, &caught, &segv);
+        sigaction(SIGBUS, &caught, &bus);
+        volatile bool untouched = true;
+        if (sigsetjmp(touchedSealedMemory, 1) == 0)
+            work();
+        else
+            untouched = false;
+        sigaction(SIGSEGV, &segv, nullptr);
+        sigaction(SIGBUS, &bus, nullptr);
+        return untouched;
+    }
+
+private:
+    size_t mSize;
+    void *mAddress;
+};
 
 } // namespace
 
@@ -337,20 +397,30 @@ void TestZAVGenericTableModel::cellItemGoes()
 // An item taken over by another parent stays with it when the model goes.
 void TestZAVGenericTableModel::itemOutlivesItsModel()
 {
-    QObject owner;
+    // The model lives on pages of its own that are sealed once it is gone: an item that still
+    // told the model of its going would touch them.
+    SealablePlace place(sizeof(ZAVGenericTableModel));
+    QVERIFY(place.address());
+    auto owner = std::make_unique<QObject>();
     QPointer<Item> item;
-    {
-        ZAVGenericTableModel model;
-        model.insertColumns(0, 2);
-        model.setData(0, 1, QStringLiteral("F"), Item::FieldNameRole);
-        model.setData(0, 1, QStringLiteral("stays"), Qt::EditRole);
-        item = model.getItemByFieldName(QStringLiteral("F"), 0);
-        item->setParent(&owner);
-    }
+    auto *model = new (place.address()) ZAVGenericTableModel;
+    model->insertColumns(0, 2);
+    model->setData(0, 1, QStringLiteral("F"), Item::FieldNameRole);
+    model->setData(0, 1, QStringLiteral("stays"), Qt::EditRole);
+    item = model->getItemByFieldName(QStringLiteral("F"), 0);
+    QVERIFY(item);
+    item->setParent(owner.get());
+    model->~ZAVGenericTableModel();
+    QVERIFY(place.seal());
+
     QVERIFY(item);
     QCOMPARE(item->data(Item::RawTextRole).toString(), QStringLiteral("stays"));
-    delete item.data();
-    QVERIFY(owner.children().isEmpty());
+    if (!SealablePlace::untouchedBy([&] { delete item.data(); })) {
+        // The item is half gone: its owner must not delete it again.
+        (void)owner.release();
+        QFAIL("the item that outlived its model told the model of its going");
+    }
+    QVERIFY(owner->children().isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -1,8 +1,9 @@
 // Every XML document of the product is read through the one reader (ZAVXmlReader): no product
 // source outside ZAVMODULES/Duravo/XML/ names Qt's readers (QXmlSimpleReader, QXmlInputSource,
 // QXmlStreamReader, QDomDocument::setContent) or calls setContent( on a DOM document. Tests,
-// benchmarks, tools and build folders are not product. A web view's setContent (a page, not a
-// reading) is told apart by the type its receiver is declared with.
+// benchmarks, tools and build folders are not product. The sources are read statement by
+// statement, not line by line: a call split over lines is still one call. A web view's setContent
+// (a page, not a reading) is told apart by the type its receiver is declared with.
 
 #include <QDir>
 #include <QDirIterator>
@@ -82,13 +83,104 @@ bool isProduct(const QString &relative)
     return !first.startsWith(QLatin1String("build")) && !first.startsWith(QLatin1Char('.'));
 }
 
-// Every reading of XML outside the layer, as "file:line: text".
-QStringList readingsOutsideTheLayer(const QString &root)
+// The statements of the text (comments and literals already blanked): pieces that end at a ';'
+// or at a '{' that opens a block, with the line each begins on and its white space, line ends
+// included, made single spaces. A '{' right after a name or a '>' (T{}, T<U>{}) opens no block: a
+// temporary or an initialisation is part of its statement.
+struct Statement
+{
+    int line;
+    QString text;
+};
+
+QVector<Statement> statementsOf(const QString &text)
+{
+    QVector<Statement> statements;
+    QString current;
+    int line = 1;
+    int first = 0;
+    auto finish = [&] {
+        const QString simplified = current.simplified();
+        if (!simplified.isEmpty())
+            statements.append({first, simplified});
+        current.clear();
+        first = 0;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            ++line;
+        if (first == 0 && !c.isSpace())
+            first = line;
+        current += c;
+        if (c == QLatin1Char(';')) {
+            finish();
+        } else if (c == QLatin1Char('{')) {
+            const QString before = current.left(current.size() - 1);
+            const QChar last = before.isEmpty() ? QChar() : before.at(before.size() - 1);
+            if (!(last.isLetterOrNumber() || last == QLatin1Char('_') || last == QLatin1Char('>')))
+                finish();
+        }
+    }
+    finish();
+    return statements;
+}
+
+// Whether the name is declared with a web view's type (QWebView, QWebPage, QWebFrame,
+// QWebEngineView ...), also as the elements of a container.
+bool declaredAsWebView(const QString &declarations, const QString &name)
+{
+    const QString escaped = QRegularExpression::escape(name);
+    const QRegularExpression declared(
+        QStringLiteral("\\bQ?Web\\w*\\s*[*&]?\\s*(const\\s+)?\\b%1\\b|<\\s*(const\\s+)?Q?Web\\w*\\s*\\*?\\s*>\\s*[*&]?\\s*%1\\b")
+            .arg(escaped));
+    return declared.match(declarations).hasMatch();
+}
+
+// Whether the statement reads XML outside the layer: names one of Qt's readers, or calls
+// setContent( on something that is not a web view. What setContent is called on: a name, an
+// element of a container (a[i]), or the result of a call or of a temporary (f(), T{}), which
+// counts as a document.
+bool readsXml(const QString &statement, const QString &declarations)
 {
     static const QRegularExpression named(
         QStringLiteral("\\b(QXmlSimpleReader|QXmlInputSource|QXmlStreamReader)\\b|QDomDocument\\s*::\\s*setContent\\b"));
-    // A call of setContent( and what it is called on: a name, or a call whose result it is.
-    static const QRegularExpression call(QStringLiteral("(\\w+)\\s*(\\(\\s*\\))?\\s*(\\.|->)\\s*setContent\\s*\\("));
+    if (named.match(statement).hasMatch())
+        return true;
+    static const QRegularExpression call(QStringLiteral("(\\.|->)\\s*setContent\\s*\\("));
+    auto calls = call.globalMatch(statement);
+    while (calls.hasNext()) {
+        const QRegularExpressionMatch m = calls.next();
+        const QString before = statement.left(m.capturedStart()).trimmed();
+        if (before.isEmpty())
+            return true;
+        const QChar last = before.at(before.size() - 1);
+        if (last == QLatin1Char(')') || last == QLatin1Char('}'))
+            return true;
+        QString receiver = before;
+        if (last == QLatin1Char(']')) {
+            // The container's name before its subscript.
+            int depth = 0;
+            int i = receiver.size() - 1;
+            for (; i >= 0; --i) {
+                if (receiver.at(i) == QLatin1Char(']'))
+                    ++depth;
+                else if (receiver.at(i) == QLatin1Char('[') && --depth == 0)
+                    break;
+            }
+            receiver = receiver.left(qMax(i, 0)).trimmed();
+        }
+        static const QRegularExpression lastName(QStringLiteral("(\\w+)$"));
+        const QRegularExpressionMatch name = lastName.match(receiver);
+        if (!name.hasMatch() || !declaredAsWebView(declarations, name.captured(1)))
+            return true;
+    }
+    return false;
+}
+
+// Every reading of XML outside the layer, as "file:line: statement".
+QStringList readingsOutsideTheLayer(const QString &root)
+{
     QStringList found;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.hpp"),
                            QStringLiteral("*.cc"), QStringLiteral("*.cxx")},
@@ -110,22 +202,9 @@ QStringList readingsOutsideTheLayer(const QString &root)
             if (header.open(QIODevice::ReadOnly))
                 declarations += code(QString::fromUtf8(header.readAll()));
         }
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (int n = 0; n < lines.size(); ++n) {
-            const QString &line = lines.at(n);
-            bool reads = named.match(line).hasMatch();
-            auto calls = call.globalMatch(line);
-            while (!reads && calls.hasNext()) {
-                const QRegularExpressionMatch m = calls.next();
-                const QString receiver = m.captured(1);
-                // A web view (QWebView, QWebPage, QWebFrame, QWebEngineView ...) shows a page.
-                const QRegularExpression webView(
-                    QStringLiteral("\\bQ?Web\\w*\\s*[*&]?\\s*(const\\s+)?\\b%1\\b").arg(QRegularExpression::escape(receiver)));
-                const bool isCall = !m.captured(2).isEmpty();
-                reads = isCall || !webView.match(declarations).hasMatch();
-            }
-            if (reads)
-                found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(line.trimmed());
+        for (const Statement &statement : statementsOf(text)) {
+            if (readsXml(statement.text, declarations))
+                found << QStringLiteral("%1:%2: %3").arg(relative).arg(statement.line).arg(statement.text);
         }
     }
     found.sort();
@@ -182,6 +261,30 @@ void TestXmlSources::theRuleTellsReadingsApart_data()
     QTest::newRow("a test") << "tests/Any/tst_any.cpp" << QByteArray("QDomDocument d; d.setContent(b);") << false;
     QTest::newRow("a tool") << "tools/hostsim/any.cpp" << QByteArray("QDomDocument d; d.setContent(b);") << false;
     QTest::newRow("a build folder") << "build-fuzz/any.cpp" << QByteArray("QDomDocument d; d.setContent(b);") << false;
+    // Statements, not lines.
+    QTest::newRow("the call on the next line")
+        << "PLUGINS/Any/any.cpp" << QByteArray("QDomDocument d;\nconst bool ok = d\n    .setContent(b);") << true;
+    QTest::newRow("the call after its arrow's line")
+        << "PLUGINS/Any/any.cpp" << QByteArray("void f(QDomDocument *d) { d->\n setContent(b); }") << true;
+    QTest::newRow("the parenthesis on the next line")
+        << "PLUGINS/Any/any.cpp" << QByteArray("QDomDocument d;\nd.setContent\n(b, true);") << true;
+    QTest::newRow("the class and its member on two lines")
+        << "Marvolt/any.cpp" << QByteArray("auto f = &QDomDocument::\nsetContent;") << true;
+    QTest::newRow("a temporary") << "PLUGINS/Any/any.cpp" << QByteArray("bool ok = QDomDocument{}.setContent(b);") << true;
+    QTest::newRow("a temporary in a block")
+        << "PLUGINS/Any/any.cpp" << QByteArray("void f() { if (QDomDocument{}.setContent(b)) {\n g(); } }") << true;
+    QTest::newRow("an element of a container")
+        << "PLUGINS/Any/any.cpp" << QByteArray("QVector<QDomDocument> docs(2);\ndocs[i].setContent(b);") << true;
+    QTest::newRow("an element of a container of pointers")
+        << "PLUGINS/Any/any.cpp" << QByteArray("QList<QDomDocument *> docs;\ndocs[i + 1]->setContent(b);") << true;
+    QTest::newRow("a call with arguments")
+        << "PLUGINS/Any/any.cpp" << QByteArray("void f(R &r) { r.document(1, g(2))\n.setContent(r.data()); }") << true;
+    QTest::newRow("a web view on the next line")
+        << "PLUGINS/Any/help.cpp" << QByteArray("QWebView *view = new QWebView;\nview\n    ->setContent(html);") << false;
+    QTest::newRow("an element of a container of web views")
+        << "PLUGINS/Any/help.cpp" << QByteArray("QVector<QWebView *> views;\nviews[0]->setContent(html);") << false;
+    QTest::newRow("a call in a string over two lines")
+        << "PLUGINS/Any/any.cpp" << QByteArray("log(\"no\"\n \"d.setContent(b)\");") << false;
 }
 
 void TestXmlSources::theRuleTellsReadingsApart()

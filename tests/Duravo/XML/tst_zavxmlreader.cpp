@@ -8,6 +8,7 @@
 #include "domdocumentextremes.h"
 #include "hostreplyextremes.h"
 #include "saxrecorder.h"
+#include "servicereplyextremes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -717,7 +718,7 @@ void TestZavXmlReader::refusedInTime()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, outcome);
     const Reading reading = readOn(route, bytes);
-    QVERIFY2(reading.ms <= 1000, qPrintable(QStringLiteral("%1 ms").arg(reading.ms)));
+    QVERIFY2(reading.ms <= ZavTest::atOnceMs(), qPrintable(QStringLiteral("%1 ms").arg(reading.ms)));
     if (outcome == QLatin1String("read")) {
         QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
         return;
@@ -862,7 +863,7 @@ void TestZavXmlReader::entityBudgets()
     QFETCH(QString, outcome);
     for (const Route route : {Route::Dom, Route::Sax}) {
         const Reading reading = readOn(route, bytes);
-        QVERIFY(reading.ms <= 1000);
+        QVERIFY(reading.ms <= ZavTest::atOnceMs());
         if (outcome == QLatin1String("read")) {
             QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
         } else {
@@ -1082,6 +1083,11 @@ static void parserAlone(const QByteArray &bytes)
 
 void TestZavXmlReader::growth()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Every allocation records its stack under the address sanitizer: what the reader's own
+    // work costs drowns in that. The plain build measures growth.
+    QSKIP("growth is measured in the build without the address sanitizer");
+#endif
     QFETCH(Route, route);
     QFETCH(QByteArray, kind);
     QFETCH(int, n);
