@@ -580,7 +580,7 @@ void TestZAVDiagrel::categoryLabelsWholeAfterASort_data()
     QTest::addColumn<bool>("roomForTheTexts");
     QTest::addColumn<int>("angle");
     // The width that the numbered labels of the start need: the article numbers of the sorted list
-    // do not fit across it and stand upright.
+    // do not fit across it and stand upright; where they fit, they read across.
     QTest::newRow("width for the numbers") << false << -90;
     QTest::newRow("width for the article numbers") << true << 0;
 }
@@ -615,8 +615,12 @@ void TestZAVDiagrel::categoryLabelsWholeAfterASort()
     QStringList descending = articles;
     std::reverse(descending.begin(), descending.end());
     QTRY_VERIFY_WITH_TIMEOUT(bottomCategories(chart) && bottomCategories(chart)->categories() == descending, 30000);
-    if (roomForTheTexts)
-        chart->setFixedSize(chart->sizeHint());
+    if (roomForTheTexts) {
+        // Room for a dozen article numbers across, beside the value axis.
+        const QFontMetrics metrics(bottomCategories(chart)->labelsFont());
+        chart->setFixedSize(13 * (metrics.horizontalAdvance(QStringLiteral("A-1012")) + 20) + 300, chart->height());
+        window->resize(chart->size() + QSize(40, 40));
+    }
     QTRY_VERIFY2(bottomCategories(chart)->labelsAngle() == angle && shortenedTexts(chart).isEmpty(),
                  qPrintable(QStringLiteral("%1 wide, angle %2: ").arg(chart->width()).arg(bottomCategories(chart)->labelsAngle())
                             + shortenedTexts(chart).join(QLatin1Char(' '))));
