@@ -255,6 +255,13 @@ void TestZAVTableExport::init()
 
 void TestZAVTableExport::cleanup()
 {
+    // A held stand-in of a failed test ends too.
+    if (!mOpenerRelease.isEmpty() && QFileInfo(mOpenerRelease).dir().exists()) {
+        QFile release(mOpenerRelease);
+        if (release.open(QIODevice::WriteOnly))
+            release.close();
+    }
+    mOpenerRelease.clear();
     qputenv("PATH", mSearchPath);
     ZAVTableView::setDialogRunner({});
     ZAVTableView::setAutomationFactory({});
