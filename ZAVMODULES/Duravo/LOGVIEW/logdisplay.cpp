@@ -7,7 +7,6 @@
 #include "logwindow.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,13 +83,6 @@ LogDisplay::LogDisplay(ZAVConfig *config, QWidget *parent) : QWidget(parent), d(
     layout->addWidget(d->mWarningCountLabel);
     layout->addWidget(d->mLogButton);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    // However little room the status bar leaves, the button stays whole ("...", not ".."): the
-    // message gives way.
-    const QFontMetrics metrics(d->mLogButton->font());
-    const int buttonWidth = metrics.horizontalAdvance(d->mLogButton->text()) + 2 * metrics.averageCharWidth() + 4;
-    d->mLogButton->setMinimumWidth(buttonWidth);
-    const QMargins margins = layout->contentsMargins();
-    setMinimumWidth(buttonWidth + margins.left() + margins.right());
 
     d->mTypeIcon->hide();
     d->mErrorIcon->hide();

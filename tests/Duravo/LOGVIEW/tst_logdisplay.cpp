@@ -9,9 +9,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMainWindow>
-#include <QPushButton>
-#include <QStatusBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
@@ -70,7 +67,6 @@ private slots:
     void latestMessageHidesAfterTheDelay();
     void secondMessageRestartsTheDelay();
     void longTextIsElided();
-    void buttonWholeInAFullStatusBar();
     void buttonOpensOneWindow();
     void messagesFromOtherThreadsArrive();
     void languageChange();
@@ -224,24 +220,6 @@ void TestLogDisplay::longTextIsElided()
     display.resize(600, 24);
     QTRY_VERIFY(p.message->text().size() > narrow.size());
     QVERIFY(p.message->text().endsWith(QChar(0x2026)));
-}
-
-// In a status bar whose other fields take all the room, the button to the log still reads "...".
-void TestLogDisplay::buttonWholeInAFullStatusBar()
-{
-    QMainWindow window;
-    auto *display = new LogDisplay(nullptr);
-    window.statusBar()->insertWidget(0, display, 10);
-    auto *wide = new QLabel(QStringLiteral("01|Demo holding 100|Demo warehouse DEMO ENU ").repeated(3));
-    window.statusBar()->addPermanentWidget(wide);
-    window.resize(500, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QPushButton *button = parts(*display).button;
-    QVERIFY(button);
-    const int text = button->fontMetrics().horizontalAdvance(button->text());
-    QTRY_VERIFY2(button->isVisible() && button->width() >= text + 4,
-                 qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
 }
 
 void TestLogDisplay::buttonOpensOneWindow()
