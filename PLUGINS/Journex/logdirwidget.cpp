@@ -12,11 +12,13 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,6 +31,19 @@ namespace {
 QString canonicalFolder(const QString &folder)
 {
     return QFileInfo(folder.isEmpty() ? QDir::currentPath() : folder).canonicalFilePath();
+}
+
+// The width a cell of the size column needs for the widest size the model shows ("999.99 MiB"
+// and the like, in the user's locale), with the view's margins around the text.
+int sizeColumnWidth(QTreeView *tree)
+{
+    const QFontMetrics metrics(tree->font());
+    const QLocale locale;
+    int widest = 0;
+    for (qint64 unit : {qint64(1) << 10, qint64(1) << 20, qint64(1) << 30, qint64(1) << 40})
+        widest = qMax(widest, metrics.horizontalAdvance(locale.formattedDataSize(unit * 1000 - 1)));
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    return qMax(tree->header()->sectionSizeHint(1), widest + 2 * margin + metrics.averageCharWidth());
 }
 
 } // namespace
@@ -70,6 +85,8 @@ LogDirWidget::LogDirWidget(QWidget *parent) : QWidget(parent)
     connect(mTree, &QTreeView::doubleClicked, this, &LogDirWidget::getSelectedFile);
     connect(&mWatcher, &QFileSystemWatcher::fileChanged, this, &LogDirWidget::logChanged);
     mTree->setColumnWidth(0, 250);
+    // Sizes read whole ("1.82 KiB", not "1.82").
+    mTree->setColumnWidth(1, sizeColumnWidth(mTree));
     mTree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mTree->header(), &QWidget::customContextMenuRequested, this, &LogDirWidget::createHeaderContextMenu);
     mHeaderMenu = new QMenu(mTree);
@@ -86,7 +103,7 @@ QSize LogDirWidget::sizeHint() const
     // The dock takes this width: the name column alone would leave the size column's header cut
     // to its first letter.
     const QMargins margins = mLayout ? mLayout->contentsMargins() : QMargins();
-    const int width = mTree->columnWidth(0) + mTree->header()->sectionSizeHint(1) + 2 * mTree->frameWidth()
+    const int width = mTree->columnWidth(0) + qMax(mTree->columnWidth(1), sizeColumnWidth(mTree)) + 2 * mTree->frameWidth()
                       + mTree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
     hint.setWidth(qMax(hint.width(), width));
     return hint;

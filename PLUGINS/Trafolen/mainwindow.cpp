@@ -115,6 +115,7 @@ void MainWindow::setupLayout()
     layout->addWidget(mView, 0);
     setLayout(layout);
     mSheet->updateGraphics();
+    mView->centreNetwork();
 
     mStatusLabel = new QLabel;
     auto *bar = new QStatusBar(this);
@@ -212,6 +213,7 @@ void MainWindow::updateSheet()
     mSheet->invalidate(QRectF(), QGraphicsScene::AllLayers);
     mSheet->clearItems();
     mSheet->updateGraphics();
+    mView->centreNetwork();
 }
 
 void MainWindow::chooseCompany()
@@ -545,6 +547,8 @@ void MainWindow::reloadDatabase()
         store->loadCompanies();
     if (mSheet)
         mSheet->updateGraphics();
+    if (mView)
+        mView->centreNetwork();
 }
 
 void MainWindow::updateStatusBar()

@@ -27,6 +27,12 @@ Sheet::Sheet(QObject *parent)
     // The model's items must be out of the scene before the store deletes their objects.
     if (TLSDataStore *store = TLSDataStore::instance())
         connect(store, &TLSDataStore::companiesAboutToBeCleared, this, &Sheet::clearItems);
+    // An item moved beyond the area widens it, so that the view can scroll to it.
+    connect(this, &QGraphicsScene::changed, this, [this] {
+        const QRectF network = itemsBoundingRect();
+        if (!network.isEmpty() && !sceneRect().contains(network))
+            setSceneRect(sceneRect().united(network.adjusted(-40, -40, 40, 40)));
+    });
 }
 
 Sheet::~Sheet()
@@ -58,6 +64,7 @@ void Sheet::updateGraphics()
     for (QGraphicsItem *item : store->graphicsItems())
         if (!item->scene())
             addItem(item);
+    fitToNetwork();
     Company *company = store->currentCompany();
     Quadrant *quadrant = company ? company->currentQuadrant() : nullptr;
     if (!quadrant || mBackground)
@@ -70,6 +77,16 @@ void Sheet::updateGraphics()
         TLSLOG(WARNING) << "Background image of quadrant " << quadrant->key() << " not readable: " << name;
     mBackground = addPixmap(picture);
     mBackground->setZValue(-1.0);
+    fitToNetwork();
+}
+
+void Sheet::fitToNetwork()
+{
+    const qreal margin = 40;
+    const QRectF network = itemsBoundingRect();
+    if (network.isEmpty())
+        return;
+    setSceneRect(network.adjusted(-margin, -margin, margin, margin));
 }
 
 void Sheet::setBackgroundImage(const QString &fileName)

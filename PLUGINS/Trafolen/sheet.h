@@ -31,6 +31,10 @@ signals:
 
 public slots:
     void updateGraphics();
+    // The sheet's area: the network's items with a margin, not every place an item ever was (a
+    // view centres the area, so an area grown by items placed and moved while loading left the
+    // network off-centre); it grows when an item is moved beyond it.
+    void fitToNetwork();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

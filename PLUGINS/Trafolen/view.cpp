@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -27,6 +30,9 @@ View::View(Sheet *sheet, QWidget *parent)
     addAction(mZoomOutAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The user's scrolling keeps the place chosen: the network is no longer centred for them.
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { mUserMoved = true; });
 }
 
 // The factor compounds: each step scales the current transform by the running factor.
@@ -39,6 +45,7 @@ void View::zoomIn()
     if (mZoomFactor <= 3.0) {
         mZoomFactor += 0.1;
         mPendingStep += 0.1;
+        mUserMoved = true;
         scale(mZoomFactor, mZoomFactor);
     }
 }
@@ -52,6 +59,7 @@ void View::zoomOut()
     if (mZoomFactor >= 0.2) {
         mZoomFactor -= 0.1;
         mPendingStep -= 0.1;
+        mUserMoved = true;
         scale(mZoomFactor, mZoomFactor);
     }
 }
@@ -85,9 +93,32 @@ void View::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
+    mUserMoved = true;
     centerOn(mapToScene(event->position().toPoint()));
     const double s = std::pow(2.0, event->angleDelta().y() / 360.0);
     const double width = transform().scale(s, s).mapRect(QRectF(0, 0, 1, 1)).width();
     if (width >= 0.07 && width <= 100.0)
         scale(s, s);
+}
+
+void View::centreNetwork()
+{
+    if (!scene() || mUserMoved)
+        return;
+    const QRectF network = scene()->itemsBoundingRect();
+    if (network.isEmpty())
+        return;
+    centerOn(network.center());
+}
+
+void View::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    centreNetwork();
+}
+
+void View::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    centreNetwork();
 }

@@ -26,15 +26,21 @@ public slots:
     void zoomOut();
     void newWaypoint();
     void newRoute();
+    // Puts the middle of the network (the sheet's items) in the middle of the view, until the
+    // user scrolls or zooms.
+    void centreNetwork();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPoint mContextPoint;
     double mZoomFactor = 1.0;
     double mPendingStep = 0.0;
+    bool mUserMoved = false;
     QAction *mZoomInAction;
     QAction *mZoomOutAction;
     Sheet *mSheet;

@@ -377,7 +377,13 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
     if (mLoginAnswerTimer && ((states & COMDataContainer::DataComplete) ||
                               (data.getDataStates() & COMDataContainer::DataError)))
         mLoginAnswerTimer->stop();
-    TYPHORLOG(NOTICE) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
+    // The answer comes in several containers: the one that decides it is noted, the others only
+    // in the detailed log (the line once per queue and logon, not once per container).
+    const bool deciding = (states & COMDataContainer::DataComplete) || (data.getDataStates() & COMDataContainer::DataError);
+    if (deciding)
+        TYPHORLOG(NOTICE) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
+    else
+        TYPHORLOG(DEBUG) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
     TYPHORLOG(DEBUG) << "RETDATA: >" << maskPassword(payload) << "< Size: " << payload.size()
                      << " State: " << int(data.getDataStates());
     if (data.getDataStates() & COMDataContainer::DataError) {

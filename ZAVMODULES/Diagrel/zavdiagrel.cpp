@@ -24,6 +24,8 @@
 #include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 
+#include <cmath>
+
 using namespace QtCharts;
 
 namespace {
@@ -110,8 +112,93 @@ void fitAxis(QChart *chart, QAbstractSeries *series, Qt::Orientation orientation
         auto *fitted = new QBarCategoryAxis;
         fitted->append(categories->categories());
         fitted->setRange(categories->min(), categories->max());
+        fitted->setLabelsAngle(categories->labelsAngle());
         setSeriesAxis(chart, series, fitted, orientation);
     }
+}
+
+// Whether every value that the series attached to axis show along it is a whole number.
+bool showsWholeValues(QChart *chart, QAbstractAxis *axis)
+{
+    auto whole = [](double value) { return std::isfinite(value) && value == std::floor(value); };
+    bool any = false;
+    const QList<QAbstractSeries *> all = chart->series();
+    for (QAbstractSeries *series : all) {
+        if (!series->attachedAxes().contains(axis))
+            continue;
+        if (auto *xy = qobject_cast<QXYSeries *>(series)) {
+            const QVector<QPointF> points = xy->pointsVector();
+            for (const QPointF &point : points) {
+                if (!whole(axis->orientation() == Qt::Horizontal ? point.x() : point.y()))
+                    return false;
+            }
+            any = true;
+        } else if (auto *bars = qobject_cast<QAbstractBarSeries *>(series)) {
+            const QList<QBarSet *> sets = bars->barSets();
+            for (QBarSet *set : sets) {
+                for (int i = 0; i < set->count(); ++i) {
+                    if (!whole(set->at(i)))
+                        return false;
+                }
+            }
+            any = true;
+        } else {
+            return false;
+        }
+    }
+    return any;
+}
+
+// A value axis over whole numbers gets whole ticks: a step of 1, 2, 2.5 or 5 times a power of
+// ten that is itself whole, on a range widened to whole steps, so that no tick reads 312.5 or 1.3.
+// Of the steps that divide the range into three to eight parts the one that widens the range
+// least, and of those the one nearest five parts.
+void useWholeTicks(QChart *chart, QValueAxis *axis)
+{
+    if (!axis || !showsWholeValues(chart, axis))
+        return;
+    const double minimum = axis->min();
+    const double maximum = axis->max();
+    if (!(minimum < maximum) || !std::isfinite(maximum - minimum))
+        return;
+    double bestFirst = 0;
+    double bestLast = 0;
+    int bestParts = 0;
+    for (int fewest : {3, 1}) {
+        for (double magnitude = 1; magnitude <= 1e15; magnitude *= 10) {
+            for (double unit : {1.0, 2.0, 2.5, 5.0}) {
+                const double step = unit * magnitude;
+                if (step != std::floor(step))
+                    continue;
+                const double first = std::floor(minimum / step) * step;
+                const double last = std::ceil(maximum / step) * step;
+                const int parts = int(std::lround((last - first) / step));
+                if (parts < fewest || parts > 8)
+                    continue;
+                if (bestParts == 0 || last - first < bestLast - bestFirst
+                    || (last - first == bestLast - bestFirst && std::abs(parts - 5) < std::abs(bestParts - 5))) {
+                    bestFirst = first;
+                    bestLast = last;
+                    bestParts = parts;
+                }
+            }
+        }
+        if (bestParts > 0)
+            break;
+    }
+    if (bestParts == 0)
+        return;
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(bestFirst, bestLast);
+    axis->setTickCount(bestParts + 1);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+void useWholeTicks(QChart *chart)
+{
+    const QList<QAbstractAxis *> axes = chart->axes();
+    for (QAbstractAxis *axis : axes)
+        useWholeTicks(chart, qobject_cast<QValueAxis *>(axis));
 }
 
 } // namespace
@@ -160,6 +247,8 @@ ZAVDiagrel::ZAVDiagrel(QWidget *parent) : QWidget(parent), d(new ZAVDiagrelPriva
     connect(d->view, &ChartGraphicsView::signalCreateAxesAndResize, this,
             qOverload<>(&ZAVDiagrel::slotCreateAxesAndResize));
     connect(getChart(), &ZoomChart::signalChartZoomed, this, qOverload<>(&ZAVDiagrel::fitAxesToMinMax));
+    // The width of the plot area decides whether the category labels read across or upright.
+    connect(getChart(), &QChart::plotAreaChanged, this, &ZAVDiagrel::fitCategoryLabels);
     getChart()->legend()->setBackgroundVisible(true);
     getChart()->setMargins(QMargins(0, 0, 0, 0));
 
@@ -226,6 +315,31 @@ int ZAVDiagrel::categoryLabelsWidth() const
         width = qMax(width, (categories->count() + 1) * (widest + 2 * padding + 1));
     }
     return width;
+}
+
+void ZAVDiagrel::fitCategoryLabels()
+{
+    // Labels across the axis that lack room in their part are shortened to dots by the chart
+    // kit; upright, each needs only a line's height of the part, and reads whole. The plot
+    // area's width does not follow the labels' angle (only its height does), so the choice does
+    // not swing back and forth.
+    const int padding = 5;
+    const qreal plotWidth = getChart()->plotArea().width();
+    const QList<QAbstractAxis *> axes = getChart()->axes(Qt::Horizontal);
+    for (QAbstractAxis *axis : axes) {
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!categories || categories->count() == 0)
+            continue;
+        const QFontMetrics metrics(categories->labelsFont());
+        int widest = 0;
+        for (const QString &label : categories->categories())
+            widest = qMax(widest, metrics.horizontalAdvance(label));
+        const qreal part = plotWidth / (categories->count() + 1);
+        const bool across = plotWidth <= 0 || widest + 2 * padding + 1 <= part;
+        const int angle = across ? 0 : -90;
+        if (categories->labelsAngle() != angle)
+            categories->setLabelsAngle(angle);
+    }
 }
 
 void ZAVDiagrel::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
@@ -469,6 +583,8 @@ void ZAVDiagrel::showAllSeries()
     for (ZAVAbstractSeries *series : qAsConst(d->seriesList))
         addSeriesToChart(series);
     getChart()->createDefaultAxes();
+    useWholeTicks(getChart());
+    fitCategoryLabels();
     QLegend *legend = getChart()->legend();
     legend->setAlignment(legend->alignment());
     legend->detachFromChart();
@@ -637,6 +753,8 @@ void ZAVDiagrel::createAxesAndResize(ZAVAbstractSeries *series)
         d->recordedX = recordedRange(seriesAxis(kit, Qt::Horizontal));
         d->recordedY = recordedRange(seriesAxis(kit, Qt::Vertical));
     }
+    useWholeTicks(chart);
+    fitCategoryLabels();
     // The room the category labels need follows the new axes.
     updateGeometry();
 }

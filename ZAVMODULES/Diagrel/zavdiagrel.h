@@ -111,6 +111,9 @@ public slots:
     void slotCreateAxesAndResize();
     void fitAxesToMinMax(ZAVAbstractSeries *series);
     void fitAxesToMinMax();
+    // Turns the labels of a category axis along the bottom upright where the plot area is too
+    // narrow for them across, and back across where it is wide enough.
+    void fitCategoryLabels();
 
 private:
     // The width at which the labels of the chart's category axis along the bottom read whole; 0

@@ -9,6 +9,7 @@
 #include "chartgraphicsview.h"
 #include "zavbarseries.h"
 #include "zavdynamicpanel.h"
+#include "zavproxymodel.h"
 #include "zavsplitterlayout.h"
 #include "zoomchart.h"
 
@@ -23,6 +24,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -117,6 +121,10 @@ private slots:
     void categoryAxisUnchangedByZooms();
     void categoryLabelsWholeAtThePreferredWidth_data();
     void categoryLabelsWholeAtThePreferredWidth();
+    void categoryLabelsWholeAfterASort_data();
+    void categoryLabelsWholeAfterASort();
+    void wholeTicksForWholeNumbers_data();
+    void wholeTicksForWholeNumbers();
 };
 
 void TestZAVDiagrel::attributes_data()
@@ -540,6 +548,143 @@ void TestZAVDiagrel::categoryLabelsWholeAtThePreferredWidth()
     };
     QTRY_VERIFY2(chart->width() == chart->sizeHint().width() && shortened().isEmpty(),
                  qPrintable(QStringLiteral("%1 wide: ").arg(chart->width()) + shortened().join(QLatin1Char(' '))));
+}
+
+namespace {
+
+// The visible texts of the chart's scene that the chart kit shortened ("...").
+QStringList shortenedTexts(ZAVDiagrel *chart)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : chart->getChartView()->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (text && text->isVisible() && text->toPlainText().contains(QLatin1String("...")))
+            texts << text->toPlainText();
+    }
+    return texts;
+}
+
+QBarCategoryAxis *bottomCategories(ZAVDiagrel *chart)
+{
+    for (QAbstractAxis *each : chart->getChart()->axes(Qt::Horizontal)) {
+        if (auto *axis = qobject_cast<QBarCategoryAxis *>(each))
+            return axis;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestZAVDiagrel::categoryLabelsWholeAfterASort_data()
+{
+    QTest::addColumn<bool>("roomForTheTexts");
+    QTest::addColumn<int>("angle");
+    // The width that the numbered labels of the start need: the article numbers of the sorted list
+    // do not fit across it and stand upright; where they fit, they read across.
+    QTest::newRow("width for the numbers") << false << -90;
+    QTest::newRow("width for the article numbers") << true << 0;
+}
+
+// All series at once start with numbered categories; sorting the list rebuilds the axis with the
+// rows' texts, which must read whole in the width the chart has (not "..." twelve times).
+void TestZAVDiagrel::categoryLabelsWholeAfterASort()
+{
+    QFETCH(bool, roomForTheTexts);
+    QFETCH(int, angle);
+    QList<QStringList> rows;
+    QStringList articles;
+    for (int i = 1; i <= 12; ++i) {
+        articles << QStringLiteral("A-%1").arg(1000 + i);
+        rows << QStringList{articles.last(), QString::number(100 * i), QStringLiteral("1")};
+    }
+    ChartScreen screen;
+    QVERIFY(screen.build(table(rows), chartXml(QStringLiteral("seriesDisplayMode=\"Overlay\""),
+                                               barXml(QStringLiteral("S0"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QVERIFY(chart);
+    QVERIFY(bottomCategories(chart));
+    QCOMPARE(bottomCategories(chart)->count(), 12);
+    QWidget *window = chart->window();
+    chart->setFixedSize(chart->sizeHint());
+    window->resize(window->sizeHint().expandedTo(chart->sizeHint() + QSize(40, 40)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY2(shortenedTexts(chart).isEmpty(), qPrintable(shortenedTexts(chart).join(QLatin1Char(' '))));
+
+    screen.table->getProxyModel()->sort(1, Qt::DescendingOrder);
+    QStringList descending = articles;
+    std::reverse(descending.begin(), descending.end());
+    QTRY_VERIFY_WITH_TIMEOUT(bottomCategories(chart) && bottomCategories(chart)->categories() == descending, 30000);
+    if (roomForTheTexts) {
+        // Room for a dozen article numbers across, beside the value axis.
+        const QFontMetrics metrics(bottomCategories(chart)->labelsFont());
+        chart->setFixedSize(13 * (metrics.horizontalAdvance(QStringLiteral("A-1012")) + 20) + 300, chart->height());
+        window->resize(chart->size() + QSize(40, 40));
+    }
+    QTRY_VERIFY2(bottomCategories(chart)->labelsAngle() == angle && shortenedTexts(chart).isEmpty(),
+                 qPrintable(QStringLiteral("%1 wide, angle %2: ").arg(chart->width()).arg(bottomCategories(chart)->labelsAngle())
+                            + shortenedTexts(chart).join(QLatin1Char(' '))));
+}
+
+void TestZAVDiagrel::wholeTicksForWholeNumbers_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QList<int>>("values");
+    QTest::newRow("bars up to 1200, all series") << "Overlay" << QList<int>{100, 400, 700, 1000, 1200};
+    QTest::newRow("bars up to 1200, one series") << "Combobox" << QList<int>{100, 400, 700, 1000, 1200};
+    QTest::newRow("bars of 1 to 5") << "Overlay" << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("bars of 1 to 5, one series") << "Combobox" << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("negative and positive") << "Combobox" << QList<int>{-7, 3, 12};
+    QTest::newRow("one value") << "Combobox" << QList<int>{5};
+}
+
+// Whole numbers get whole ticks (not 312.5 and 937.5, or 1.3 and 3.8), over a range that holds
+// every value.
+void TestZAVDiagrel::wholeTicksForWholeNumbers()
+{
+    QFETCH(QString, mode);
+    QFETCH(QList<int>, values);
+    QList<QStringList> rows;
+    for (int i = 0; i < values.size(); ++i)
+        rows << QStringList{QStringLiteral("c%1").arg(i), QString::number(values.at(i)), QStringLiteral("1")};
+    ChartScreen screen;
+    QVERIFY(screen.build(table(rows), chartXml(QStringLiteral("seriesDisplayMode=\"%1\"").arg(mode),
+                                               barXml(QStringLiteral("S0"), QStringLiteral("bar")))));
+    auto *chart = screen.find<ZAVDiagrel>(QStringLiteral("C"));
+    QVERIFY(chart);
+    QValueAxis *axis = nullptr;
+    for (QAbstractAxis *each : chart->getChart()->axes(Qt::Vertical))
+        axis = axis ? axis : qobject_cast<QValueAxis *>(each);
+    QVERIFY(axis);
+    const int smallest = *std::min_element(values.begin(), values.end());
+    const int largest = *std::max_element(values.begin(), values.end());
+    QVERIFY2(axis->min() <= qMin(0, smallest) && axis->max() >= largest,
+             qPrintable(QStringLiteral("%1 to %2").arg(axis->min()).arg(axis->max())));
+    QVERIFY(axis->tickCount() >= 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    QVERIFY2(axis->min() == std::floor(axis->min()) && step == std::floor(step) && step >= 1,
+             qPrintable(QStringLiteral("%1 to %2 in %3 ticks").arg(axis->min()).arg(axis->max()).arg(axis->tickCount())));
+    QVERIFY(axis->tickCount() <= 9);
+
+    // The labels drawn read as whole numbers.
+    QWidget *window = chart->window();
+    window->resize(640, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QStringList expected;
+    for (int tick = 0; tick < axis->tickCount(); ++tick)
+        expected << QString::number(qRound(axis->min() + tick * step));
+    auto drawn = [chart] {
+        QStringList texts;
+        for (QGraphicsItem *item : chart->getChartView()->scene()->items()) {
+            auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+            if (text && text->isVisible())
+                texts << text->toPlainText();
+        }
+        return texts;
+    };
+    QTRY_VERIFY2(std::all_of(expected.begin(), expected.end(), [&](const QString &tick) { return drawn().contains(tick); }),
+                 qPrintable(expected.join(QLatin1Char(' ')) + QStringLiteral(" among ") + drawn().join(QLatin1Char(' '))));
 }
 
 #include "tst_zavdiagrel.moc"

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
 
 namespace DuravoInternal {
 
@@ -38,7 +41,7 @@ QString desktopOpener()
 }
 
 bool startDesktopOpener(const QString &opener, const QString &file, QObject *context,
-                        std::function<void(const OpenerEnd &end)> done)
+                        std::function<void(const OpenerEnd &end)> done, int decisionMs)
 {
     if (opener.isEmpty() || !context)
         return false;
@@ -52,10 +55,29 @@ bool startDesktopOpener(const QString &opener, const QString &file, QObject *con
     process->setArguments(command);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
+    // The outcome is decided near the start: by the opener's end within the decision time, or
+    // by its running on after it (a program has the file). The exit code of a later end is the
+    // program's, or xdg-open's after it, when the user closed it: never "no program".
+    auto *decision = new QTimer(process);
+    decision->setSingleShot(true);
+    decision->setInterval(qMax(0, decisionMs));
+    auto decided = std::make_shared<bool>(false);
+    QObject::connect(decision, &QTimer::timeout, context, [done, decided] {
+        if (*decided)
+            return;
+        *decided = true;
+        OpenerEnd end;
+        end.opened = true;
+        done(end);
+    });
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), context,
-                     [done](int code, QProcess::ExitStatus status) {
+                     [done, decided, decision](int code, QProcess::ExitStatus status) {
+                         decision->stop();
                          OpenerEnd end;
-                         end.opened = status == QProcess::NormalExit && code == 0;
+                         end.late = *decided;
+                         *decided = true;
+                         end.opened = !end.late && status == QProcess::NormalExit && code == 0;
+                         end.noProgram = !end.late && status == QProcess::NormalExit && code == 3;
                          if (status != QProcess::NormalExit)
                              end.reason = QStringLiteral("the opener ended abnormally");
                          else if (code != 0)
@@ -69,6 +91,7 @@ bool startDesktopOpener(const QString &opener, const QString &file, QObject *con
         delete process;
         return false;
     }
+    decision->start();
     return true;
 }
 

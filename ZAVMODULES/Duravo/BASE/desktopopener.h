@@ -15,30 +15,43 @@ class QObject;
 
 namespace DuravoInternal {
 
-// Opens a local file with the desktop's program for it, as Duravo::openUrlByDesktopService does,
-// and tells afterwards whether a program took it: outcome(opened, why) when the opener ends, in
-// context's thread and never after context is gone; at once where the answer is known at once
-// (no xdg-open on this computer: Qt's own launcher decides; the opener tests put in with
-// Duravo::setUrlOpener). With a session id nothing is logged (the session logs the outcome).
-DURAVO_EXPORT void openFileByDesktopService(const QString &path, const QString &sessionId, QObject *context,
-                                            std::function<void(bool opened, const QString &why)> outcome);
-
-// How the opener ended.
+// How the opener ended, or what became of the file.
 struct OpenerEnd
 {
-    bool opened = false; // a program took the file: the opener ended with 0
-    QString reason;      // why not, for the log
+    bool opened = false;    // a program took the file
+    bool noProgram = false; // the opener found no program for the file's type (xdg-open's exit code 3)
+    bool late = false;      // the opener ended after a program had taken the file: no new outcome
+    QString reason;         // why not, or how it ended late, for the log
 };
+
+// Opens a local file with the desktop's program for it, as Duravo::openUrlByDesktopService does,
+// and tells afterwards whether a program took it: outcome(end) once the opener has decided, in
+// context's thread and never after context is gone; at once where the answer is known at once
+// (no xdg-open on this computer: Qt's own launcher decides; the opener tests put in with
+// Duravo::setUrlOpener). When the opener ends only after a program took the file, outcome is
+// called a second time with late set. With a session id nothing is logged (the session logs the
+// outcome).
+DURAVO_EXPORT void openFileByDesktopService(const QString &path, const QString &sessionId, QObject *context,
+                                            std::function<void(const OpenerEnd &end)> outcome);
+
+// How long the opener has to find no program for a file. Without a desktop of its own xdg-open
+// runs the program it found and waits for it, and ends with that program's failure, or with 3
+// when it tries no further program, once the user closes it: an opener still running after this
+// time has handed the file to a program, and its later end says nothing of the opening.
+constexpr int kOpenerDecisionMs = 10000;
 
 // The opener found on the search path; empty when this computer has none.
 DURAVO_EXPORT QString desktopOpener();
 
-// Starts opener with the file and calls done once with how it ended, in context's thread and
-// never after context is gone. False when it could not be started (done is not called then).
-// The opener gets the process's output channels and no input, and outlives context: without a
-// desktop of its own xdg-open waits for the program it started, which must not end with the
-// window that asked for it.
+// Starts opener with the file and calls done with the outcome, in context's thread and never after
+// context is gone: when the opener ends within the decision time, by its exit code (0 opened, 3
+// no program, others failed); when it still runs then, opened; and when it ends after that, once
+// more with late set. False when it could not be started (done is not called then). The opener
+// gets the process's output channels and no input, and outlives context: without a desktop of
+// its own xdg-open waits for the program it started, which must not end with the window that
+// asked for it.
 DURAVO_EXPORT bool startDesktopOpener(const QString &opener, const QString &file, QObject *context,
-                                      std::function<void(const OpenerEnd &end)> done);
+                                      std::function<void(const OpenerEnd &end)> done,
+                                      int decisionMs = kOpenerDecisionMs);
 
 } // namespace DuravoInternal

@@ -296,32 +296,36 @@ bool Duravo::openUrlByDesktopService(const QString &url, const QString &sessionI
 }
 
 void DuravoInternal::openFileByDesktopService(const QString &path, const QString &sessionId, QObject *context,
-                                              std::function<void(bool opened, const QString &why)> outcome)
+                                              std::function<void(const OpenerEnd &end)> outcome)
 {
     const QUrl link = QUrl::fromLocalFile(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
     const bool logged = sessionId.isNull();
     if (logged) {
         DURAVOLOG(DEBUG) << "Try to open URL: " << loggable(link);
     }
-    auto answer = [logged, link, outcome](bool opened, const QString &why) {
-        if (!opened && logged) {
-            DURAVOLOG(ERROR) << "Cannot open URL: " << loggable(link) << " (" << why << ")";
+    auto answer = [logged, link, outcome](const OpenerEnd &end) {
+        if (!end.opened && !end.late && logged) {
+            DURAVOLOG(ERROR) << "Cannot open URL: " << loggable(link) << " (" << end.reason << ")";
         }
         if (outcome)
-            outcome(opened, why);
+            outcome(end);
     };
     const QString opener = DuravoInternal::desktopOpener();
     if (testOpener() || opener.isEmpty()) {
-        // Without xdg-open Qt's own launcher (or the test's) decides, and answers at once.
-        const bool opened = openWithDesktop(link);
-        answer(opened, opened ? QString() : QStringLiteral("no program on this desktop opens files"));
+        // Without xdg-open Qt's own launcher (or the test's) decides, and answers at once; it
+        // tells no more than that it found nothing to open the file with.
+        OpenerEnd end;
+        end.opened = openWithDesktop(link);
+        end.noProgram = !end.opened;
+        if (!end.opened)
+            end.reason = QStringLiteral("no program on this desktop opens files");
+        answer(end);
         return;
     }
-    if (!DuravoInternal::startDesktopOpener(opener, link.toLocalFile(), context,
-                                            [answer](const DuravoInternal::OpenerEnd &end) {
-                                                answer(end.opened, end.reason);
-                                            })) {
-        answer(false, QStringLiteral("cannot start %1").arg(opener));
+    if (!DuravoInternal::startDesktopOpener(opener, link.toLocalFile(), context, answer)) {
+        OpenerEnd end;
+        end.reason = QStringLiteral("cannot start %1").arg(opener);
+        answer(end);
     }
 }
 

@@ -639,6 +639,8 @@ void ZAVTreeView::finishElement(const QString &nodeName, ObjectSettings *, const
     const int columns = d->model->columnCount();
     for (int column = 0; column < columns; ++column)
         resizeColumnToContents(column);
+    // The layout learns the width the items' texts need.
+    updateGeometry();
 
     connect(this, &QTreeView::expanded, this, &ZAVTreeView::newExpand);
     connect(this, &QTreeView::collapsed, this, &ZAVTreeView::newCollapse);
@@ -908,6 +910,23 @@ void ZAVTreeView::newCollapse(QModelIndex index)
         return;
     d->indexToMakeCurrent = index;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QSize ZAVTreeView::sizeHint() const
+{
+    QSize hint = QTreeView::sizeHint();
+    if (!model() || !header())
+        return hint;
+    // From the contents, not from the sections' present sizes: the last one stretches to the
+    // width the tree was given.
+    int width = 0;
+    for (int column = 0; column < header()->count(); ++column) {
+        if (!header()->isSectionHidden(column))
+            width += qMax(header()->sectionSizeHint(column), sizeHintForColumn(column));
+    }
+    width += 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    hint.setWidth(qMax(hint.width(), qMin(width, fontMetrics().averageCharWidth() * 60)));
+    return hint;
 }
 
 void ZAVTreeView::resizeEvent(QResizeEvent *event)

@@ -128,6 +128,9 @@ public slots:
     void newCollapse(QModelIndex index);
     void slotSelectionChanged(QItemSelection selected, QItemSelection deselected);
 
+    // Room for the shown items' texts whole (up to some sixty characters), beside the scroll bar.
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;

@@ -624,6 +624,11 @@ void ZAVProxyModel::setSortColumns(const SortColumnList &columns)
     d->sortColumns = columns.isEmpty() ? SortColumnList{{-1, Qt::AscendingOrder}} : columns;
 }
 
+void ZAVProxyModel::sortBySortColumns()
+{
+    d->sortByFirstColumn(d->sortColumns.first());
+}
+
 bool ZAVProxyModel::toggleSortOrder(int column)
 {
     for (const SortColumn &entry : qAsConst(d->sortColumns)) {

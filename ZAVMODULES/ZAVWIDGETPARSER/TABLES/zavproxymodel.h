@@ -53,6 +53,9 @@ public:
     void changeSortPriority(int column, bool up);
     void removeSortColumn(int column);
     void setSortColumns(const SortColumnList &columns);
+    // Puts the rows in the order of the sort list as it stands: rows that arrived after the sort
+    // was asked for are not sorted as they arrive.
+    void sortBySortColumns();
     bool toggleSortOrder(int column);
     bool isSortColumn(int column) const;
     int getSortPriority(int column) const;

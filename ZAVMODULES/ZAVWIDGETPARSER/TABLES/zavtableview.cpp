@@ -758,6 +758,10 @@ void ZAVTableView::finishElement(const QString &nodeName, ObjectSettings *settin
         if (d->descendingRowIndex) {
             d->proxyModel->setSortByRowIndex(true);
             d->proxyModel->sort(0, Qt::DescendingOrder);
+        } else if (d->proxyModel->isSortColumn(-1)) {
+            // The sort the table's attributes asked for came before its rows, which the proxy
+            // does not sort as they arrive: the rows take the order the header's marks show.
+            d->proxyModel->sortBySortColumns();
         }
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZAVTableView::slotSelectionChanged,
                 Qt::UniqueConnection);

@@ -401,6 +401,8 @@ public slots:
 private:
     // The CSV lines of writeSubfileToFile written to an open device; filePath names it in the log.
     bool writeSubfile(QIODevice &file, const QString &filePath);
+    // writeSubfileToFile with the reason of a failure for the user.
+    bool writeSubfileToFile(const QString &filePath, QString *error);
     // Reads the clipboard settings and makes the transfer actions; once, at the end of the element.
     void initTransfer();
     int runTableDialog(QDialog *dialog);

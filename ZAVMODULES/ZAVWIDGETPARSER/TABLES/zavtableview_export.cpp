@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -253,14 +254,23 @@ QString withoutFormulaStart(const QString &text)
 
 bool ZAVTableView::writeSubfileToFile(QString filePath)
 {
+    return writeSubfileToFile(filePath, nullptr);
+}
+
+bool ZAVTableView::writeSubfileToFile(const QString &filePath, QString *error)
+{
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
+        if (error)
+            *error = file.errorString();
         return false;
     }
     ZAVProgramFolder::saveWithStartUmask(file);
     if (!writeSubfile(file, filePath) || !file.commit()) {
         ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << filePath << ": " << file.errorString();
+        if (error)
+            *error = file.errorString();
         return false;
     }
     return true;
@@ -417,16 +427,58 @@ bool ZAVTableView::writeSubfile(QIODevice &file, const QString &filePath)
     return true;
 }
 
+namespace {
+
+// The folder the save dialog of CSV files opened last in the session: the next one opens there.
+QString &lastCsvFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the save dialog of CSV files opens: the folder used last, else the user's documents
+// folder, else the home folder; never the program's folder (which the user may not write).
+QString csvSaveFolder()
+{
+    if (!lastCsvFolder().isEmpty() && QFileInfo(lastCsvFolder()).isDir())
+        return lastCsvFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+// What the user reads after the file's path when no program opened it: why, and what to do.
+QString notOpenedAdvice(const DuravoInternal::OpenerEnd &end, const QString &kind)
+{
+    if (end.noProgram)
+        return QStringLiteral("No program on this computer opens %1. The file is saved: open it with a spreadsheet "
+                              "program, or copy it to a computer that has one.")
+            .arg(kind);
+    return QStringLiteral("The program for %1 did not open it (%2). The file is saved: open it from its folder "
+                          "with a spreadsheet program.")
+        .arg(kind, end.reason);
+}
+
+} // namespace
+
 void ZAVTableView::openCSVFile()
 {
     ZAVLOG(INFO, kScenorTag) << "Open subfile as CSV file...";
     ExportFolder::removeOldFiles();
     QString error;
     ExportFile exportFile;
+    auto failed = [this](const QString &why) {
+        ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << why;
+        showTableMessage(QMessageBox::Warning, tr("PGM3023"),
+                         QStringLiteral("The list could not be written into a file to open:\n%1\n\nMake room in "
+                                        "your home folder, or save the list with \"%2\" into another folder.")
+                             .arg(why, tr("PGM3024")));
+    };
     if (!exportFile.create(QStringLiteral("export_temp_%1")
                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))),
                            QStringLiteral("csv"), &error)) {
-        ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
+        failed(error);
         return;
     }
     const QString path = exportFile.path();
@@ -434,24 +486,35 @@ void ZAVTableView::openCSVFile()
     QFile file;
     if (!file.open(::dup(exportFile.descriptor()), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
         || !writeSubfile(file, path)) {
-        ZAVLOG(ERROR, kScenorTag) << "Cannot write the CSV file " << path << ": " << file.errorString();
+        failed(path + QStringLiteral(": ") + file.errorString());
         return;
     }
     file.close();
     if (!exportFile.unchanged(&error)) {
-        ZAVLOG(ERROR, kScenorTag) << "Cannot open the subfile as CSV file: " << error;
+        failed(error);
         return;
     }
-    // No program for CSV files is no fault of the export: the message names the file written.
-    // The desktop's opener tells that when it ends, after it started.
+    // No program for CSV files is no fault of the export: the message names the file written,
+    // why no program opened it and what the user can do.
     const QString shown = QDir::toNativeSeparators(path);
-    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, shown](bool opened, const QString &why) {
-        if (opened) {
+    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, shown](const DuravoInternal::OpenerEnd &end) {
+        if (end.late) {
+            ZAVLOG(INFO, kScenorTag) << "The program of the opened CSV file ended (" << end.reason << "): " << shown;
+            return;
+        }
+        if (end.opened) {
             ZAVLOG(INFO, kScenorTag) << "CSV file opened: " << shown;
             return;
         }
-        ZAVLOG(INFO, kScenorTag) << "CSV file saved; no program on this computer opens it (" << why << "): " << shown;
-        showTableMessage(QMessageBox::Information, tr("PGM2703"), tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533") + shown);
+        if (end.noProgram)
+            ZAVLOG(INFO, kScenorTag) << "CSV file saved; no program on this computer opens it (" << end.reason
+                                     << "): " << shown;
+        else
+            ZAVLOG(WARNING, kScenorTag) << "CSV file saved; its program did not open it (" << end.reason
+                                        << "): " << shown;
+        showTableMessage(QMessageBox::Information, tr("PGM2703"),
+                         tr("PGM3023") + QStringLiteral(": ") + tr("KRT0533") + shown + QStringLiteral("\n\n")
+                             + notOpenedAdvice(end, QStringLiteral("CSV files")));
     });
 }
 
@@ -460,15 +523,27 @@ void ZAVTableView::saveCSVFile()
     ZAVLOG(INFO, kScenorTag) << "Save subfile as CSV file...";
     const QString proposed =
         QStringLiteral("export_%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
-    QFileDialog dialog(this, tr("PGM3029"), QDir::current().filePath(proposed), QStringLiteral("*.csv"));
+    const QString folder = csvSaveFolder();
+    QFileDialog dialog(this, tr("PGM3024"), folder, QStringLiteral("*.csv"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(proposed);
+    dialog.setDirectory(folder);
+    dialog.selectFile(QDir(folder).filePath(proposed));
     if (runTableDialog(&dialog) != QDialog::Accepted)
         return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
-    writeSubfileToFile(QDir::toNativeSeparators(QFileInfo(chosen.first()).absoluteFilePath()));
+    const QString target = QFileInfo(chosen.first()).absoluteFilePath();
+    lastCsvFolder() = QFileInfo(target).absolutePath();
+    QString error;
+    if (!writeSubfileToFile(QDir::toNativeSeparators(target), &error)) {
+        showTableMessage(QMessageBox::Warning, tr("PGM3024"),
+                         QStringLiteral("The list could not be saved as %1:\n%2\n\nChoose a folder you may write "
+                                        "to (your documents folder, for example) and save again.")
+                             .arg(QDir::toNativeSeparators(target), error));
+        return;
+    }
+    ZAVLOG(INFO, kScenorTag) << "CSV file saved: " << QDir::toNativeSeparators(target);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -731,16 +806,23 @@ void ZAVTableView::reportExportOutcome(const QVariantMap &outcome)
     // A computer without a spreadsheet program is no fault of the export: the user is told where
     // the file lies, and the log says so without alarm. The desktop's opener tells that when it
     // ends, after it started.
-    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, path](bool opened, const QString &why) {
-        if (opened) {
+    DuravoInternal::openFileByDesktopService(path, kScenorTag, this, [this, path](const DuravoInternal::OpenerEnd &end) {
+        if (end.late) {
+            ZAVLOG(INFO, kScenorTag) << "The program of the exported workbook ended (" << end.reason << "): " << path;
+            return;
+        }
+        if (end.opened) {
             ZAVLOG(INFO, kScenorTag) << "Exported workbook opened: " << path;
             return;
         }
-        ZAVLOG(INFO, kScenorTag) << "Exported workbook saved; no program on this computer opens it (" << why
-                                 << "): " << path;
+        if (end.noProgram)
+            ZAVLOG(INFO, kScenorTag) << "Exported workbook saved; no program on this computer opens it (" << end.reason
+                                     << "): " << path;
+        else
+            ZAVLOG(WARNING, kScenorTag) << "Exported workbook saved; its program did not open it (" << end.reason
+                                        << "): " << path;
         showTableMessage(QMessageBox::Information, tr("PGM3059"),
-                         QStringLiteral("The workbook was saved as %1\n\nNo program on this computer opens it: open "
-                                        "it with a spreadsheet program, or copy it to a computer that has one.")
-                             .arg(path));
+                         QStringLiteral("The workbook was saved as %1\n\n").arg(path)
+                             + notOpenedAdvice(end, QStringLiteral("workbooks")));
     });
 }

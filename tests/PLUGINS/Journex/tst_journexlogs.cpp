@@ -50,6 +50,8 @@ private slots:
     void locationSwitches();
     void doubleClicks();
     void headerMenuEntries();
+    void sizesReadWhole_data();
+    void sizesReadWhole();
     void cleanupAllowed_data();
     void cleanupAllowed();
     void cleanupRefusedElsewhere();
@@ -245,6 +247,33 @@ void tst_JournexLogs::headerMenuEntries()
         QVERIFY(entries.at(i)->isChecked());
     }
     QCOMPARE(tree.treeView()->columnWidth(0), 250);
+}
+
+void tst_JournexLogs::sizesReadWhole_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("a few kilobytes") << 1866;
+    QTest::newRow("hundreds of kilobytes") << 999 * 1024;
+}
+
+// The size column shows a file's size whole ("1.82 KiB", not "1.82"), and the widget asks for
+// the room of both columns.
+void tst_JournexLogs::sizesReadWhole()
+{
+    QFETCH(int, bytes);
+    const QString file = moduleFolder("SIZES") + QStringLiteral("/SIZES_20260101.log");
+    QVERIFY(QDir().mkpath(moduleFolder("SIZES")));
+    QVERIFY(ZavTest::writeFile(file, QByteArray(bytes, 'x')));
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    const QModelIndex index = waitForIndex(tree, file);
+    QVERIFY(index.isValid());
+    const QString size = index.sibling(index.row(), 1).data().toString();
+    QVERIFY2(size.contains(QRegularExpression(QStringLiteral("\\d.*[KMG]i?B"))), qPrintable(size));
+    const int needed = tree.treeView()->fontMetrics().horizontalAdvance(size);
+    QVERIFY2(tree.treeView()->columnWidth(1) > needed + 4,
+             qPrintable(QStringLiteral("%1 wide for \"%2\" (%3)").arg(tree.treeView()->columnWidth(1)).arg(size).arg(needed)));
+    QVERIFY(tree.sizeHint().width() >= tree.treeView()->columnWidth(0) + tree.treeView()->columnWidth(1));
 }
 
 void tst_JournexLogs::cleanupAllowed_data()

@@ -38,6 +38,7 @@ private slots:
     void contextMenu_data();
     void contextMenu();
     void itemsLeaveBeforeReload();
+    void networkCentred();
 
 private:
     void mouse(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
@@ -191,6 +192,38 @@ void tst_SheetView::rubberBandHandsOnRoutes()
     mouse(QEvent::GraphicsSceneMouseMove, QPointF(410, 410));
     mouse(QEvent::GraphicsSceneMouseRelease, QPointF(410, 410));
     QCOMPARE(emitted.size(), 1);
+}
+
+// The view opens on the middle of the network, also where an item stood far off while loading,
+// and keeps it there when the window's size changes, until the user scrolls.
+void tst_SheetView::networkCentred()
+{
+    // An item that stood far off while the network was loading, and left.
+    QGraphicsRectItem *stray = mSheet->addRect(-1500, -900, 10, 10);
+    QVERIFY(mSheet->sceneRect().contains(QPointF(-1495, -895)));
+    mSheet->removeItem(stray);
+    delete stray;
+    mSheet->updateGraphics();
+    const QPointF middle = mSheet->itemsBoundingRect().center();
+    auto shown = [this] { return mView->mapToScene(mView->viewport()->rect().center()); };
+    auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 2; };
+    mView->resize(450, 420);
+    mView->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mView.get()));
+    QTRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown, (%3, %4) the middle")
+                                                      .arg(shown().x()).arg(shown().y()).arg(middle.x()).arg(middle.y())));
+    mView->resize(700, 500);
+    QTRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown after a resize, (%3, %4) the middle")
+                                                      .arg(shown().x()).arg(shown().y()).arg(middle.x()).arg(middle.y())));
+    // Scrolled by the user: the place stays.
+    mView->resize(400, 400);
+    QTRY_VERIFY(near(shown(), middle));
+    QVERIFY(mView->horizontalScrollBar()->maximum() > mView->horizontalScrollBar()->minimum());
+    mView->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QVERIFY(!near(shown(), middle));
+    mView->resize(410, 405);
+    mView->centreNetwork();
+    QVERIFY(!near(shown(), middle));
 }
 
 void tst_SheetView::zoomSteps()

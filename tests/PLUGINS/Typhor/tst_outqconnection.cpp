@@ -341,6 +341,7 @@ void tst_OutqConnection::logonAnswers()
     QFETCH(int, state);
     QFETCH(int, features);
     mStatus = status;
+    const int logged = logText().size();
     openConnection(OutqConnection::PrtMngOutq);
     QTRY_VERIFY(mOwner->changes >= 1);
     QCOMPARE(mConnection->getConState(), state);
@@ -349,6 +350,8 @@ void tst_OutqConnection::logonAnswers()
     if (state == OutqConnection::ConConnected) {
         QCOMPARE(mOwner->changes, 1);
         QVERIFY(!mConnection->isReconnectPending());
+        // One logon, one noted answer, however many containers brought it.
+        QCOMPARE(logText().mid(logged).count(QStringLiteral("NOTICE |Receiving new incoming connection")), 1);
     } else {
         // A refused output queue tries again after the reconnect pause.
         QTRY_VERIFY(logins().size() >= 2);

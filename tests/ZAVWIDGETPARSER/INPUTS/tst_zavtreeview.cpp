@@ -183,6 +183,7 @@ private slots:
     void init();
     void cleanup();
 
+    void itemsReadWholeAtThePreferredWidth();
     void structure_data();
     void structure();
     void treeAttributes_data();
@@ -232,6 +233,32 @@ void TestZAVTreeView::cleanup()
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
     delete mDownloader;
     mDownloader = nullptr;
+}
+
+// Given its preferred width, the tree shows its expanded items' texts whole ("ComboBox Supplier -
+// field SUPPLIER", not "ComboBox Suppli").
+void TestZAVTreeView::itemsReadWholeAtThePreferredWidth()
+{
+    Screen screen;
+    QVERIFY(screen.parse(treeScreen(QString(), R"x(<TI Row="1" Col="1" ID="D1" expand="1" level="0" T="Panel FormPanel (vertical)"/>)x"
+                                               R"x(<TI Row="2" Col="1" ID="D2" expand="1" level="1" T="GroupBox Delivery (grid, 2 columns)"/>)x"
+                                               R"x(<TI Row="3" Col="1" ID="D3" level="2" T="ComboBox Supplier - field SUPPLIER"/>)x")));
+    auto *tree = screen.find<ZAVTreeView>(QStringLiteral("T"));
+    QVERIFY(tree);
+    tree->setFixedSize(tree->sizeHint());
+    QWidget *window = tree->window();
+    window->resize(window->sizeHint().expandedTo(tree->size() + QSize(40, 40)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QModelIndex deepest = tree->model()->index(0, 0);
+    while (tree->model()->rowCount(deepest) > 0)
+        deepest = tree->model()->index(0, 0, deepest);
+    QCOMPARE(deepest.data().toString(), QStringLiteral("ComboBox Supplier - field SUPPLIER"));
+    QVERIFY(tree->isExpanded(deepest.parent()));
+    const QRect item = tree->visualRect(deepest);
+    const int textWidth = tree->fontMetrics().horizontalAdvance(deepest.data().toString());
+    QVERIFY2(item.left() + textWidth <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("text from %1, %2 wide, in a viewport %3 wide").arg(item.left()).arg(textWidth).arg(tree->viewport()->width())));
 }
 
 void TestZAVTreeView::structure_data()

@@ -165,8 +165,9 @@ private slots:
 private:
     QString logText();
     // A stand-in for the desktop's opener (xdg-open) first on the search path: it notes the file
-    // it was asked to open and ends with the exit code given.
-    void useOpenerStandIn(int exitCode);
+    // it was asked to open and ends with the exit code given; held, only once mOpenerRelease is
+    // there (as xdg-open without a desktop ends when the user closes the program it started).
+    void useOpenerStandIn(int exitCode, bool held = false);
     // The recording application of the next export.
     std::shared_ptr<Recorder> useRecorder();
     // Answers the export's target dialog: accept, with the footer box as given.
@@ -180,6 +181,7 @@ private:
     QString mLogs;
     QByteArray mSearchPath;
     QString mOpenerAsked;
+    QString mOpenerRelease;
 };
 
 void TestZAVTableExport::initTestCase()
@@ -212,7 +214,7 @@ QString TestZAVTableExport::logText()
     return all;
 }
 
-void TestZAVTableExport::useOpenerStandIn(int exitCode)
+void TestZAVTableExport::useOpenerStandIn(int exitCode, bool held)
 {
     static int count = 0;
     const QString folder = mDir.filePath(QStringLiteral("opener%1").arg(++count));
@@ -221,9 +223,12 @@ void TestZAVTableExport::useOpenerStandIn(int exitCode)
     QFile script(folder + QStringLiteral("/xdg-open"));
     QVERIFY(script.open(QIODevice::WriteOnly));
     // The file asked for appears whole or not at all: the test reads it as soon as it is there.
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >'%1.part' && mv '%1.part' '%1'\nexit %2\n")
+    mOpenerRelease = folder + QStringLiteral("/release");
+    const QString wait = held ? QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n").arg(mOpenerRelease) : QString();
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >'%1.part' && mv '%1.part' '%1'\n%3exit %2\n")
                      .arg(mOpenerAsked)
                      .arg(exitCode)
+                     .arg(wait)
                      .toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -253,6 +258,13 @@ void TestZAVTableExport::init()
 
 void TestZAVTableExport::cleanup()
 {
+    // A held stand-in of a failed test ends too.
+    if (!mOpenerRelease.isEmpty() && QFileInfo(mOpenerRelease).dir().exists()) {
+        QFile release(mOpenerRelease);
+        if (release.open(QIODevice::WriteOnly))
+            release.close();
+    }
+    mOpenerRelease.clear();
     qputenv("PATH", mSearchPath);
     ZAVTableView::setDialogRunner({});
     ZAVTableView::setAutomationFactory({});
@@ -497,7 +509,11 @@ void TestZAVTableExport::openCsvInPrivateFolder()
     t.table->openCSVFile();
     QCOMPARE(mOpened.size(), 3);
     const QString unopened = QDir::toNativeSeparators(mOpened.last().toLocalFile());
-    QCOMPARE(mShown, QStringList{QStringLiteral("PGM2703|PGM3023: KRT0533") + unopened});
+    // The Part's words, then why and what to do.
+    QCOMPARE(mShown.size(), 1);
+    QVERIFY2(mShown.first().startsWith(QStringLiteral("PGM2703|PGM3023: KRT0533") + unopened + QStringLiteral("\n\n")),
+             qPrintable(mShown.first()));
+    QVERIFY2(mShown.first().contains(QStringLiteral("No program on this computer opens CSV files")), qPrintable(mShown.first()));
     QVERIFY(QFile::exists(unopened));
 }
 
@@ -562,35 +578,77 @@ void TestZAVTableExport::exportFileStaysInTheCheckedFolder()
 void TestZAVTableExport::saveCsvThroughDialog_data()
 {
     QTest::addColumn<bool>("accept");
-    QTest::newRow("chosen file written") << true;
-    QTest::newRow("cancel writes nothing") << false;
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("chosen file written") << true << true;
+    QTest::newRow("cancel writes nothing") << false << true;
+    QTest::newRow("a folder that cannot be written is said") << true << false;
 }
 
+// The dialog is titled as the menu entry, opens in the user's documents folder and then in the
+// folder used last (never the program's current folder), and a file that cannot be written is
+// said in the window with what to do.
 void TestZAVTableExport::saveCsvThroughDialog()
 {
     QFETCH(bool, accept);
+    QFETCH(bool, writable);
     Table t;
     QVERIFY(t.build({kText5}, {{"a"}}));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents));
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("chosen.csv"));
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    // Where the target cannot be written: a folder under a plain file.
+    QString target = dir.filePath(QStringLiteral("chosen.csv"));
+    if (!writable) {
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        target = dir.filePath(QStringLiteral("file/chosen.csv"));
+    }
     QString proposed;
     QString title;
+    QString opened;
     mDialogAnswer = [&](QDialog *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         if (!files)
             return int(QDialog::Rejected);
         title = files->windowTitle();
         proposed = files->selectedFiles().value(0);
+        opened = files->directory().absolutePath();
         files->selectFile(target);
         return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
     t.table->saveCSVFile();
-    QCOMPARE(title, QStringLiteral("PGM3029"));
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(title, QStringLiteral("PGM3024"));
     QVERIFY2(QFileInfo(proposed).fileName().contains(QRegularExpression(QStringLiteral("^export_\\d{14}\\.csv$"))),
              qPrintable(proposed));
-    QCOMPARE(QFile::exists(target), accept);
-    if (accept)
+    // No folder of this test was left as the last one: the documents folder.
+    QCOMPARE(opened, QFileInfo(documents).absoluteFilePath());
+    QCOMPARE(QFile::exists(target), accept && writable);
+    if (accept && writable)
         QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF\"\";\n\"a    \";\n"));
+    if (!accept || writable) {
+        QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(mShown.size(), 1);
+        QVERIFY2(mShown.first().startsWith(QStringLiteral("PGM3024|")), qPrintable(mShown.first()));
+        QVERIFY2(mShown.first().contains(QDir::toNativeSeparators(target)), qPrintable(mShown.first()));
+        QVERIFY2(mShown.first().contains(QStringLiteral("Choose a folder")), qPrintable(mShown.first()));
+    }
+
+    // The next dialog opens where the last file was saved, else in the documents folder.
+    mDialogAnswer = [&](QDialog *dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(dialog))
+            opened = files->directory().absolutePath();
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(QDir::setCurrent(current.path()));
+    t.table->saveCSVFile();
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(opened, accept && writable ? QFileInfo(dir.path()).absoluteFilePath() : QFileInfo(documents).absoluteFilePath());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -929,20 +987,24 @@ void TestZAVTableExport::outcomeToldByTheDesktopsOpener_data()
 {
     QTest::addColumn<bool>("workbook");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("CSV file, no program for the type") << false << 3;
-    QTest::newRow("CSV file, the program failed") << false << 4;
-    QTest::newRow("CSV file opened") << false << 0;
-    QTest::newRow("workbook, no program for the type") << true << 3;
-    QTest::newRow("workbook opened") << true << 0;
+    QTest::addColumn<bool>("held");
+    QTest::newRow("CSV file, no program for the type") << false << 3 << false;
+    QTest::newRow("CSV file, the program failed") << false << 4 << false;
+    QTest::newRow("CSV file opened") << false << 0 << false;
+    QTest::newRow("CSV file, its program closed later with 3") << false << 3 << true;
+    QTest::newRow("workbook, no program for the type") << true << 3 << false;
+    QTest::newRow("workbook, the program failed") << true << 4 << false;
+    QTest::newRow("workbook opened") << true << 0 << false;
 }
 
 void TestZAVTableExport::outcomeToldByTheDesktopsOpener()
 {
     QFETCH(bool, workbook);
     QFETCH(int, exitCode);
+    QFETCH(bool, held);
     Table t;
     QVERIFY(t.build({kText5}, {{"abc"}}, QStringLiteral(R"(<H C="1" sz="8" T="Name"/>)")));
-    useOpenerStandIn(exitCode);
+    useOpenerStandIn(exitCode, held);
     // Only what this export logs: an earlier file of the same second may have had the same name.
     const int logged = logText().size();
     auto newLog = [&] { return logText().mid(logged); };
@@ -956,6 +1018,18 @@ void TestZAVTableExport::outcomeToldByTheDesktopsOpener()
     const QString path = QString::fromUtf8(readAll(mOpenerAsked)).trimmed();
     QVERIFY2(QFile::exists(path), qPrintable(path));
     const QString kind = workbook ? QStringLiteral("Exported workbook") : QStringLiteral("CSV file");
+    if (held) {
+        // Still running after the decision time: a program has the file. Its end, when the user
+        // closes it, is the program's, and says nothing of the opening.
+        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" opened: ") + path), 60000);
+        QFile release(mOpenerRelease);
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(QStringLiteral(" ended (no program for the file's type (exit code 3)): ") + path), 30000);
+        QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
+        QVERIFY(!newLog().contains(QStringLiteral("saved; no program on this computer opens it")));
+        return;
+    }
     if (exitCode == 0) {
         QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" opened: ") + path), 30000);
         QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
@@ -963,7 +1037,11 @@ void TestZAVTableExport::outcomeToldByTheDesktopsOpener()
     }
     QTRY_COMPARE_WITH_TIMEOUT(mShown.size(), 1, 30000);
     QVERIFY2(mShown.first().contains(QDir::toNativeSeparators(path)), qPrintable(mShown.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" saved; no program on this computer opens it")), 30000);
+    const QString said = exitCode == 3 ? QStringLiteral("No program on this computer opens") : QStringLiteral("did not open it");
+    QVERIFY2(mShown.first().contains(said), qPrintable(mShown.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + (exitCode == 3 ? QStringLiteral(" saved; no program on this computer opens it")
+                                                                     : QStringLiteral(" saved; its program did not open it"))),
+                             30000);
     const QString log = newLog();
     QVERIFY(!log.contains(kind + QStringLiteral(" opened: ") + path));
     QVERIFY(QFile::exists(path));

@@ -144,6 +144,8 @@ private slots:
     void selectionColumnSeparators();
     void blinkTickRelayedOnce();
     void sortIndicatorAndCornerButton();
+    void sortAttributesOrderTheRows_data();
+    void sortAttributesOrderTheRows();
     void completionDecidesFooterAndInputRow_data();
     void completionDecidesFooterAndInputRow();
     void leastHeightShowsSeveralRows_data();
@@ -1175,6 +1177,51 @@ void TestZAVTableView::blinkTickRelayedOnce()
     QVERIFY(ticks.wait(5000));
     QCOMPARE(relayed.count(), ticks.count());
     QCOMPARE(table->getDataDelegate()->getBlinkPhase(), ticks.count() % 2 ? !phase : phase);
+}
+
+void TestZAVTableView::sortAttributesOrderTheRows_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("articles");
+    // Rows given in article order; the descriptions in another.
+    QTest::newRow("description ascending") << 2 << 0 << QStringList{"A-3", "A-1", "A-2"};
+    QTest::newRow("description descending") << 2 << 1 << QStringList{"A-2", "A-1", "A-3"};
+    QTest::newRow("article descending") << 1 << 1 << QStringList{"A-3", "A-2", "A-1"};
+    QTest::newRow("article ascending") << 1 << 0 << QStringList{"A-1", "A-2", "A-3"};
+}
+
+// The sort named by the table's attributes comes before the rows: the rows arrive in it, so that
+// the header's sort mark tells the order the rows are in.
+void TestZAVTableView::sortAttributesOrderTheRows()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, articles);
+    const QList<QStringList> rows{{"1", "A-1", "Pallet wrap"}, {"2", "A-2", "Tape"}, {"3", "A-3", "Bubble wrap"}};
+    QString xml = QStringLiteral(R"(<SubDisplay><Table Name="T" rows="3" cols="3" tableFunctions="31" sortCol="%1" sortOrder="%2">)"
+                                 R"(<H C="1" sz="3" T="No."/><H C="2" sz="6" T="Article"/><H C="3" sz="14" T="Description"/>)")
+                      .arg(column)
+                      .arg(order);
+    for (int r = 0; r < rows.size(); ++r) {
+        xml += QStringLiteral(R"(<I R="%1" C="1" fld="POS" type="4" sz="3" T="%2"/><I R="%1" C="2" fld="ART" type="8" sz="6" T="%3"/>)"
+                              R"(<I R="%1" C="3" fld="TXT" type="8" sz="14" T="%4"/>)")
+                   .arg(r + 1)
+                   .arg(rows.at(r).at(0), rows.at(r).at(1), rows.at(r).at(2));
+    }
+    xml += QStringLiteral("</Table></SubDisplay>");
+    Screen screen;
+    QVERIFY(screen.parse(xml));
+    ZAVTableView *table = tableOf(screen);
+    QVERIFY(table);
+    QStringList shown;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        shown << table->model()->index(r, 1).data().toString().trimmed();
+    QCOMPARE(shown, articles);
+    ZAVProxyModel *proxy = table->getProxyModel();
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(proxy->getSortPriority(c) > 0, c == column);
+    QCOMPARE(proxy->getSortOrder(column), order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TestZAVTableView::sortIndicatorAndCornerButton()
