@@ -257,11 +257,10 @@ void tst_RouteMatrixWriter::failures()
         mHost->refuseWrites(QStringLiteral("PTPSTRE"), {{"TSVWP", "A"}, {"TSNWP", "B"}}, QStringLiteral("voll"));
     }
     mHost->clearRequests();
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     QVERIFY(!fill.fillDatabase());
     if (!reply.isEmpty())
-        QVERIFY2(timer.elapsed() < ZavTest::atOnceMs() * requests, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.within(requests), qPrintable(timer.said()));
     QCOMPARE(mHost->requestCount(), requests);
     QCOMPARE(fill.rowsSent(), rows);
     QCOMPARE(meanRows(QStringLiteral("STAP")).size(), rows);

@@ -340,15 +340,15 @@ void tst_TLSDataLoader::retryCycle()
     // the row is about.
     TLSDataLoader::setTimeoutOverride(reply.isEmpty() ? 150 : 10000);
     mPauses = 0;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     QCOMPARE(mStore->dataLoader()->loadPQUSTAM(), result);
-    const qint64 elapsed = timer.elapsed();
+    const bool atOnce = timer.within(sends);
+    const QString took = timer.said();
     QCOMPARE(mHost->requestCount(), sends);
     QCOMPARE(mPauses, sends - 1);
     QCOMPARE(company()->quadrants().size(), quadrants);
     if (!logged.isEmpty()) {
-        QVERIFY2(elapsed < ZavTest::atOnceMs() * sends, qPrintable(QStringLiteral("%1 ms for %2 replies").arg(elapsed).arg(sends)));
+        QVERIFY2(atOnce, qPrintable(QStringLiteral("%1 for %2 replies").arg(took).arg(sends)));
         QVERIFY2(logText().contains(logged), qPrintable(logged));
     }
 }
@@ -406,10 +406,9 @@ void tst_TLSDataLoader::recordReaderBeyondTheBounds()
         return true;
     };
     handler.end = [&] { seen << "end"; };
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     QVERIFY(!TLSDataLoader::readRecords(data, QStringLiteral("OUTPUT-RECORD"), handler, QStringLiteral("PQUSTAM")));
-    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     QCOMPARE(seen, QStringList());
     const QRegularExpression line(QStringLiteral("Reply of PQUSTAM breaks off at line 1, column \\d+: ")
                                   + QRegularExpression::escape(refusal));

@@ -298,15 +298,14 @@ void tst_TLSDataSaver::checkReturnXML()
     QFETCH(QString, text);
     TLSDataSaver saver(mStore.get());
     QList<bool> got;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     for (const QByteArray &data : replies) {
         COMSRVData r = data == "!"               ? reply(QByteArray(), true)
                        : data.startsWith('@') ? hostReply(data.mid(1))
                                               : reply(data);
         got << saver.checkReturnXML(r);
     }
-    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs() * replies.size(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(replies.size()), qPrintable(timer.said()));
     QCOMPARE(got, results);
     QCOMPARE(saver.hasError(), flag);
     // A text ending in "..." is the beginning of the message (the channel adds the position).

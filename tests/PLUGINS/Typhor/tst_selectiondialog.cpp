@@ -128,10 +128,9 @@ void tst_SelectionDialog::answers()
     QFETCH(int, height);
     QFETCH(bool, closeOnly);
 
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     SelectionDialog dialog(kind, answer, message);
-    QVERIFY2(timer.elapsed() < ZavTest::atOnceMs(), qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     const SelectionDialogForm &f = dialog.form();
     QCOMPARE(mBoxes, boxes);
     QStringList seen;
