@@ -10,6 +10,7 @@
 #include "saxrecorder.h"
 #include "servicereplyextremes.h"
 
+#include <malloc.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -1096,6 +1097,27 @@ void TestZavXmlReader::growth()
     // Below a few milliseconds the machine's noise is larger than any growth.
     const qint64 floorNs = 10 * 1000 * 1000;
     QString figures;
+    // One reading of each first: the memory allocator sets its thresholds for blocks of these
+    // sizes at the first ones it gives back (until then a large block is new pages from the system
+    // at every reading, whose faults cost more than the reading itself on a virtual machine).
+    readOn(route, small);
+    readOn(route, large);
+    // Blocks of these sizes from the heap, not new pages of the system at every reading: a page
+    // fault costs tens of microseconds on a virtual machine, and the pages of a few megabytes of
+    // text (the recorder's copy of it included) then outweigh the reading many times. Set for the
+    // measurement only, the allocator's own choice back afterwards.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    struct AllocatorBack
+    {
+        ~AllocatorBack()
+        {
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            malloc_trim(0);
+        }
+    } allocatorBack;
+    readOn(route, large);
     // A loaded machine slows one measurement more than the other: a few rounds, any of which
     // within the bound will do (a reader that grows too fast does so in every round). Where the
     // parser itself grows faster than the sizes (its hash tables of tens of thousands of
