@@ -63,6 +63,10 @@
 #include <QSet>
 #include <QTimer>
 #include <QXmlContentHandler>
+#include <QWindow>
+
+#include <deque>
+#include <memory>
 
 // Displays are read as content-handler events on purpose: screen objects depend on their callbacks.
 QT_WARNING_DISABLE_DEPRECATED
@@ -71,21 +75,44 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-// What a user types while the logon dialog waits for the host belongs to the first screen: a user
-// types the logon and the first screen's input in one go. The dialog takes no input then (its
-// fields are disabled), so its keys go to the session's keyboard buffer, which keeps them until a
-// field of the first screen has the focus. Escape still reaches the dialog and cancels the logon;
-// a shortcut takes its key before the key reaches the dialog, as everywhere.
+// What a user types once the logon is accepted belongs to the first screen: a user types the logon
+// and the first screen's input in one go. From the Enter that accepts the logon until the
+// session's window has the keyboard, the logon dialog stays on screen (a window that went would
+// lose the keys typed meanwhile to other windows, or to none) and the keys that reach it are kept
+// here, in the order typed. Then they go to the session's keyboard buffer, ahead of whatever is
+// typed into the session's window after them. While the dialog asks for the logon again, its keys
+// are its own. Escape still reaches the dialog and cancels the logon; a shortcut takes its key
+// before the key reaches the dialog, as everywhere.
 class LogonTypeAhead : public QObject
 {
 public:
-    LogonTypeAhead(ZAVKeyboardBuffer *buffer, QObject *parent) : QObject(parent), mBuffer(buffer) {}
+    explicit LogonTypeAhead(LogonDialog *dialog) : QObject(dialog), mDialog(dialog)
+    {
+        dialog->installEventFilter(this);
+        for (QWidget *widget : dialog->findChildren<QWidget *>())
+            widget->installEventFilter(this);
+    }
+
+    // The kept keys to the buffer, oldest first, as if typed into the receiver.
+    void handOver(ZAVKeyboardBuffer *buffer, QObject *receiver)
+    {
+        std::deque<std::unique_ptr<QKeyEvent>> keys;
+        keys.swap(mKept);
+        if (!buffer || !receiver)
+            return;
+        const QPointer<ZAVKeyboardBuffer> alive(buffer);
+        for (const auto &key : keys) {
+            if (!alive)
+                return;
+            buffer->eventFilter(receiver, key.get());
+        }
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !mBuffer || !mBuffer->isEnabled())
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !mDialog || mDialog->isAsking())
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
@@ -94,18 +121,28 @@ protected:
                 return false;
             mPressed.insert(key);
         } else {
-            // Only the release of a press the buffer kept.
+            // Only the release of a press kept here (not that of the Enter which accepted).
             if (!mPressed.contains(key))
                 return false;
             if (!keyEvent->isAutoRepeat())
                 mPressed.remove(key);
         }
-        return mBuffer->eventFilter(watched, event);
+        Q_UNUSED(watched)
+        mKept.push_back(std::make_unique<QKeyEvent>(type, key, keyEvent->modifiers(), keyEvent->nativeScanCode(),
+                                                    keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers(),
+                                                    keyEvent->text(), keyEvent->isAutoRepeat(), keyEvent->count()));
+        // As many as the keyboard buffer holds; a key held down for minutes loses its oldest repeats.
+        while (mKept.size() > kMaxKept)
+            mKept.pop_front();
+        event->accept();
+        return true;
     }
 
 private:
-    QPointer<ZAVKeyboardBuffer> mBuffer;
+    static constexpr std::size_t kMaxKept = 3000;
+    QPointer<LogonDialog> mDialog;
     QSet<int> mPressed;
+    std::deque<std::unique_ptr<QKeyEvent>> mKept;
 };
 
 const char kHeaderApplication[] = "KRTUI";
@@ -236,34 +273,42 @@ public:
     QString userName() const { return parameters.value(QStringLiteral("UserName")).toString(); }
     QString password() const { return parameters.value(QStringLiteral("Password")).toString(); }
 
-    // Keys typed while the logon dialog shows its progress (see LogonTypeAhead). The buffer
-    // replays nothing meanwhile: the dialog's focus widget, if any, is no field for them.
+    // Keys typed once the logon was accepted (see LogonTypeAhead), and the wait for the session's
+    // window to take the keyboard from the logon dialog.
     QPointer<LogonTypeAhead> logonTypeAhead;
-    bool processingBeforeLogon = true;
+    QMetaObject::Connection keyboardWatch;
+    QTimer *keyboardWatchLimit = nullptr;
     void keepLogonTypeAhead()
     {
-        if (!logonDialog || !keyboardBuffer || logonTypeAhead)
+        if (!logonDialog || logonTypeAhead)
             return;
-        logonTypeAhead = new LogonTypeAhead(keyboardBuffer, logonDialog);
-        logonDialog->installEventFilter(logonTypeAhead);
-        for (QWidget *widget : logonDialog->findChildren<QWidget *>())
-            widget->installEventFilter(logonTypeAhead);
-        processingBeforeLogon = keyboardBuffer->isProcessingEnabled();
-        keyboardBuffer->slotDisableKeyboardBufferProcess(true);
+        logonTypeAhead = new LogonTypeAhead(logonDialog);
     }
-    // forScreen: the logon went through and the kept keys go to the first screen; otherwise the
-    // dialog asks again and they go.
+    // forScreen: the logon went through and the kept keys go to the first screen, typed into the
+    // focus widget (the buffer keeps them until there is one); otherwise the dialog asks again and
+    // they go.
     void endLogonTypeAhead(bool forScreen)
     {
+        stopKeyboardWatch();
         if (!logonTypeAhead)
             return;
-        delete logonTypeAhead;
-        if (!keyboardBuffer)
-            return;
-        if (!forScreen)
-            keyboardBuffer->clearKeyBoardBuffer();
-        if (processingBeforeLogon)
-            keyboardBuffer->slotEnableKeyboardBufferProcess(true);
+        LogonTypeAhead *typeAhead = logonTypeAhead;
+        logonTypeAhead.clear();
+        if (forScreen) {
+            QObject *receiver = QApplication::focusWidget();
+            if (!receiver)
+                receiver = QApplication::activeWindow();
+            if (!receiver)
+                receiver = currentDisplay.data();
+            typeAhead->handOver(keyboardBuffer, receiver);
+        }
+        delete typeAhead;
+    }
+    void stopKeyboardWatch()
+    {
+        QObject::disconnect(keyboardWatch);
+        if (keyboardWatchLimit)
+            keyboardWatchLimit->stop();
     }
 
     static QString defaultLanguage()
@@ -936,6 +981,13 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
         d->logonDialog->setSessionColor(d->sessionColor);
         connect(d->logonDialog, &LogonDialog::signalShowVodevEverer, this, &COMGUISES::signalShowVodevEverer);
         connect(d->logonDialog, &LogonDialog::signalCloseLogonDialog, this, &COMGUISES::slotCloseLogonDialog);
+        // The keys typed after the Enter that accepts the logon are kept from that Enter on (the
+        // rest of what the keyboard delivered with it comes before the dialog returns). A changed
+        // password is no logon yet: the dialog asks for it next.
+        connect(d->logonDialog, &QDialog::accepted, this, [this] {
+            if (d->logonDialog && d->logonDialog->getLogonType() != LogonDialog::ChangePassword)
+                d->keepLogonTypeAhead();
+        });
         d->logonDialog->setConfig(Scenor::globalConfig());
 
         auto *idLabel = new QLabel(tr("PGM3022:"));
@@ -999,12 +1051,14 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
         sessionId = d->sessionIdField ? d->sessionIdField->text() : d->sessionId;
         startType = d->startTypeField ? d->startTypeField->currentData().toString() : QString();
         if (!isSessionIDValid(sessionId)) {
+            d->endLogonTypeAhead(false);
             message += invalidSessionIdText();
             d->logonDialog->animateButtonMoreClick();
             continue;
         }
         const QString misfit = checkCredentials(userName, password);
         if (!misfit.isEmpty()) {
+            d->endLogonTypeAhead(false);
             SESSIONLOG(ERROR) << "Logon data refused: " << misfit;
             message = misfit;
             continue;
@@ -1400,13 +1454,48 @@ void COMGUISES::parseXmlInputSource()
     if (dispatchControlTelegram() || dispatchBreakMessage())
         return;
     if (dispatchDisplay()) {
-        if (d->logonDialog) {
+        if (d->logonDialog)
             disconnect(d->logonDialog, &QDialog::rejected, nullptr, nullptr);
-            d->logonDialog->stopLogonProgress(true);
-        }
-        d->endLogonTypeAhead(true);
+        closeLogonDialogForScreen();
         d->channel->setKeepAliveEnabled(true);
     }
+}
+
+// The logon dialog goes once the session's window has the keyboard: until then the keys typed go
+// to the dialog, which keeps them for the first screen. Where the window never gets it (a window
+// manager that will not hand it over), the dialog goes after a while all the same.
+void COMGUISES::closeLogonDialogForScreen()
+{
+    const QPointer<LogonDialog> dialog = d->logonDialog;
+    if (!dialog || !dialog->isVisible() || !d->logonTypeAhead) {
+        if (dialog)
+            dialog->stopLogonProgress(true);
+        d->endLogonTypeAhead(true);
+        return;
+    }
+    auto done = [this, dialog](bool always) {
+        QWidget *active = QApplication::activeWindow();
+        if (!always && (!active || active == dialog || !active->isVisible()))
+            return;
+        d->stopKeyboardWatch();
+        if (dialog)
+            dialog->stopLogonProgress(true);
+        d->endLogonTypeAhead(true);
+    };
+    d->stopKeyboardWatch();
+    d->keyboardWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [done] { done(false); });
+    if (!d->keyboardWatchLimit) {
+        d->keyboardWatchLimit = new QTimer(this);
+        d->keyboardWatchLimit->setSingleShot(true);
+        d->keyboardWatchLimit->setInterval(3000);
+    }
+    d->keyboardWatchLimit->disconnect(this);
+    connect(d->keyboardWatchLimit, &QTimer::timeout, this, [this, done] {
+        SESSIONLOG(WARNING) << "The session's window did not get the keyboard from the logon dialog; the dialog closes.";
+        done(true);
+    });
+    d->keyboardWatchLimit->start();
+    done(false);
 }
 
 bool COMGUISES::dispatchControlTelegram()
@@ -1502,8 +1591,20 @@ bool COMGUISES::dispatchDisplay()
 {
     QObject *root = d->objectParser->getRootObject();
     ZAVSubDisplay *display = subDisplayOf(root);
-    if (!display)
-        return true;
+    if (!display) {
+        // Nothing to show: a logon keeps waiting for its screen, and the keys typed meanwhile stay
+        // kept for it.
+        SESSIONLOG(WARNING) << "Received data holds no display; "
+                            << (root ? root->metaObject()->className() : "nothing") << " is ignored.";
+        if (root)
+            d->objectParser->deleteRootObject();
+        if (d->state & (LoggingIn | Recovering)) {
+            d->state &= ~SessionStates(Transmitting);
+            emit changeSessionStates(d->state);
+            d->loginGuardTimer->start();
+        }
+        return false;
+    }
     LogTime *watch = GetLogTime(d->sessionId);
     const bool dataPending = d->state.testFlag(DataPending);
     const QString key = QStringLiteral("%1_%2_%3")

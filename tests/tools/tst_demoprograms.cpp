@@ -67,6 +67,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <atomic>
@@ -250,6 +251,9 @@ private slots:
     void sessionTypeAhead();
     void sessionFirstKey_data();
     void sessionFirstKey();
+    void sessionLogonTyped();
+    void sessionLogonTypedOnADisplay_data();
+    void sessionLogonTypedOnADisplay();
     void printManager();
     void transport();
     void monitor();
@@ -901,9 +905,25 @@ void tst_DemoPrograms::sessionTypeAhead()
 // list, whether the user logged on in the session's logon dialog (as an installed package does)
 // or the start centre handed the logon over, and whether they are typed once the main menu shows
 // or already while the logon dialog waits for the host (typed ahead in one go with the logon).
-// Escape typed while the logon dialog waits still cancels the logon and ends the session.
+// Escape typed while the logon dialog waits still cancels the logon and ends the session. Typed
+// faster than the session reads them, the logon and the first screen's keys come in one go ("demo
+// Tab demo Enter 2 Enter", all waiting when the Enter is read): the keys after the Enter are no
+// part of the logon, and reach the first screen; also when the host first sends something that is
+// no screen. Whatever is typed, the host gets one logon.
 namespace {
-enum FirstKeys { AfterTheMenu, WhileTheLogonRuns, EscapeWhileTheLogonRuns };
+enum FirstKeys { AfterTheMenu, WhileTheLogonRuns, EscapeWhileTheLogonRuns, WithTheLogon, WithTheLogonNoScreenFirst };
+
+// Keys as the window system delivers them to the window with the keyboard: queued, and read in
+// one go by the next pass of the event loop.
+void queueKeys(QWindow *window, const QList<QPair<Qt::Key, QString>> &keys)
+{
+    for (const auto &key : keys) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, key.first, Qt::NoModifier, key.second);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
+    }
+}
 
 // Where the typed keys go: each key press from the keyboard (the test's own, not a replay) by
 // its receiver.
@@ -932,6 +952,8 @@ void tst_DemoPrograms::sessionFirstKey_data()
     QTest::newRow("logonFromStartCentre") << false << int(AfterTheMenu);
     QTest::newRow("logonProgress") << true << int(WhileTheLogonRuns);
     QTest::newRow("logonProgressEscape") << true << int(EscapeWhileTheLogonRuns);
+    QTest::newRow("logonInOneGo") << true << int(WithTheLogon);
+    QTest::newRow("logonInOneGoNoScreenFirst") << true << int(WithTheLogonNoScreenFirst);
 }
 
 void tst_DemoPrograms::sessionFirstKey()
@@ -951,7 +973,13 @@ void tst_DemoPrograms::sessionFirstKey()
     // The host holds its answer to the login until the test has typed what it types meanwhile.
     auto answerLogin = std::make_shared<QSemaphore>();
     auto loginWaits = std::make_shared<std::atomic<bool>>(false);
-    if (keys != AfterTheMenu) {
+    if (keys == WithTheLogonNoScreenFirst) {
+        // The login's answer is something that is no screen; the screen follows later.
+        ZavHostSim::SessionReply noScreen;
+        noScreen.payloads << QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><Nothing/></ROOT>");
+        demo.services()->sessionHost()->setLoginAnswers({noScreen});
+    }
+    if (keys != AfterTheMenu && keys != WithTheLogon) {
         demo.services()->sessionHost()->setLoginGate([answerLogin, loginWaits](const ZavHostSim::LoginRecord &) {
             *loginWaits = true;
             answerLogin->tryAcquire(1, 120000);
@@ -969,6 +997,7 @@ void tst_DemoPrograms::sessionFirstKey()
         QTest::keyClick(target, key, modifiers);
     };
     // The logon dialog, filled in as a user does: the name, Tab, the password, Enter.
+    QString focusAtStart;
     bool loggedOn = false;
     QPointer<QDialog> logon;
     ModalHandler modals([&](QDialog *dialog) {
@@ -979,6 +1008,19 @@ void tst_DemoPrograms::sessionFirstKey()
             return true;
         loggedOn = true;
         logon = dialog;
+        if (keys == WithTheLogon || keys == WithTheLogonNoScreenFirst) {
+            // The user's field has the keyboard, as when the dialog opens.
+            if (QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser")) {
+                focusAtStart = QApplication::focusWidget()->objectName();
+                return true;
+            }
+            const QPair<Qt::Key, QString> d{Qt::Key_D, QStringLiteral("d")}, e{Qt::Key_E, QStringLiteral("e")},
+                m{Qt::Key_M, QStringLiteral("m")}, o{Qt::Key_O, QStringLiteral("o")},
+                tab{Qt::Key_Tab, QStringLiteral("\t")}, enter{Qt::Key_Return, QStringLiteral("\r")},
+                two{Qt::Key_2, QStringLiteral("2")};
+            queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, two, enter});
+            return true;
+        }
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
         type(Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
@@ -988,7 +1030,6 @@ void tst_DemoPrograms::sessionFirstKey()
     // Typed ahead: while the logon dialog shows its progress (the host has the login and holds
     // its answer), in whichever event loop runs then.
     bool typedAhead = false;
-    QString focusAtStart;
     QStringList keysWentTo;
     bool windowBeforeAnswer = false;
     QTimer ahead;
@@ -1015,7 +1056,7 @@ void tst_DemoPrograms::sessionFirstKey()
         keysWentTo = spy.receivers;
         answerLogin->release();
     });
-    if (keys != AfterTheMenu)
+    if (keys == WhileTheLogonRuns || keys == EscapeWhileTheLogonRuns)
         ahead.start();
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
     QVector<char *> argv = argvOf(arguments);
@@ -1041,7 +1082,31 @@ void tst_DemoPrograms::sessionFirstKey()
                                                    : QStringLiteral("no widget");
         type(Qt::Key_2);
         type(Qt::Key_Return);
-    } else {
+    } else if (keys == WithTheLogonNoScreenFirst) {
+        // The host sends something that is no screen while the logon waits: the logon waits on,
+        // its dialog with the keys typed ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(*loginWaits, 20000);
+        QObject *session = nullptr;
+        for (QObject *instance : loader.getInstances())
+            for (QObject *child : instance->findChildren<QObject *>())
+                if (child->inherits("COMGUISES"))
+                    session = child;
+        QVERIFY(session);
+        // The telegrams the session has read, counted as it handles each.
+        auto received = [session] {
+            int count = 0;
+            QMetaObject::invokeMethod(session, "getTelegramCountIn", Q_RETURN_ARG(int, count));
+            return count;
+        };
+        const int before = received();
+        answerLogin->release();
+        QTRY_VERIFY_WITH_TIMEOUT(received() > before, 20000);
+        QVERIFY(logon && logon->isVisible());
+        auto *progress = logon->findChild<QWidget *>(QStringLiteral("progressBar"));
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(!display(QStringLiteral("MAIN")));
+        demo.services()->sessionHost()->sendToSessions(demo.services()->demoHost()->display(QStringLiteral("main-menu.xml")));
+    } else if (keys != WithTheLogon) {
         QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
         QVERIFY(!windowBeforeAnswer);
         focusAtStart += QStringLiteral(", the keys went to ") + keysWentTo.join(QStringLiteral(", "));
@@ -1054,6 +1119,165 @@ void tst_DemoPrograms::sessionFirstKey()
              qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
                                                              : QStringLiteral("nothing opened"))
                         + QStringLiteral("; the focus was in ") + focusAtStart));
+    QCOMPARE(demo.services()->sessionHost()->loginCount(), 1);
+    QVERIFY(!logon || !logon->isVisible());
+}
+
+// The logon and the first screen's keys typed in one go through an X server, 10 ms a key, as the
+// package's session gets them from a practised typist: "demo Tab demo Enter 2 Enter" opens the
+// stock list, and the host gets one logon. Every other round the host holds its answer until the
+// last key is typed. Run on a display of its own by sessionLogonTypedOnADisplay.
+void tst_DemoPrograms::sessionLogonTyped()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process sessionLogonTypedOnADisplay starts");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    qunsetenv("ZAV_USERNAME");
+    qunsetenv("ZAV_PASSWORD");
+    const bool holdAnswer = qEnvironmentVariableIntValue("ZAV_TEST_HOLD_LOGON_ANSWER") != 0;
+    auto answerLogin = std::make_shared<QSemaphore>();
+    if (holdAnswer) {
+        demo.services()->sessionHost()->setLoginGate(
+            [answerLogin](const ZavHostSim::LoginRecord &) { answerLogin->tryAcquire(1, 120000); });
+    }
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> releaseHost(answerLogin.get(),
+                                                                           [](QSemaphore *s) { s->release(); });
+    QProcess typist;
+    typist.setProcessChannelMode(QProcess::MergedChannels);
+    QString focusAtStart;
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        if (typist.state() != QProcess::NotRunning || typist.exitStatus() != QProcess::NormalExit
+            || !focusAtStart.isEmpty())
+            return true;
+        // Once the dialog has the keyboard (the window system says so) and its user field the focus.
+        if (QApplication::activeWindow() != dialog || !QApplication::focusWidget()
+            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
+            return true;
+        focusAtStart = QApplication::focusWidget()->objectName();
+        typist.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("demo"),
+                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Tab"),
+                               QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("demo"),
+                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Return"),
+                               QStringLiteral("2"), QStringLiteral("Return")});
+        return true;
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!focusAtStart.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(typist.exitStatus() == QProcess::NormalExit && typist.exitCode() == 0, typist.readAll().constData());
+    answerLogin->release();
+    QElapsedTimer timer;
+    timer.start();
+    while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 60000)
+        QTest::qWait(10);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(display(QStringLiteral("STOCK")),
+             qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
+                                                             : QStringLiteral("nothing opened"))
+                        + QStringLiteral("; the focus is in ")
+                        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') + focus->objectName()
+                                 : QStringLiteral("no widget"))));
+    QCOMPARE(demo.services()->sessionHost()->loginCount(), 1);
+}
+
+void tst_DemoPrograms::sessionLogonTypedOnADisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("noWindowManager") << false;
+    QTest::newRow("openbox") << true;
+}
+
+// The rounds of sessionLogonTyped, each a session of its own as the package starts it, on a
+// display of the test's own, with a window manager or without. ZAV_TEST_LOGON_ROUNDS sets their
+// number (4).
+void tst_DemoPrograms::sessionLogonTypedOnADisplay()
+{
+    QFETCH(bool, windowManager);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (windowManager && openbox.isEmpty())
+        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    display.setStandardErrorFile(dir.filePath(QStringLiteral("xvfb.log")));
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    QVERIFY(display.waitForStarted());
+    auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).endsWith('\n'), 30000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    auto endManager = qScopeGuard([&manager] {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            manager.waitForFinished(30000);
+        }
+    });
+    if (windowManager) {
+        manager.setProcessEnvironment(environment);
+        manager.setStandardOutputFile(dir.filePath(QStringLiteral("openbox.log")));
+        manager.setStandardErrorFile(dir.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted());
+        // The manager is there once it names the desktops of the display.
+        auto managing = [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(managing(), 30000);
+    }
+    const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
+                                   ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 4);
+    QStringList failed;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess session;
+        session.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment roundEnvironment = environment;
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_HOLD_LOGON_ANSWER"), round % 2 ? QStringLiteral("1") : QStringLiteral("0"));
+        session.setProcessEnvironment(roundEnvironment);
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
+        QVERIFY(session.waitForStarted());
+        const bool ended = session.waitForFinished(300000);
+        const QByteArray output = session.readAll();
+        if (!ended) {
+            session.kill();
+            session.waitForFinished(30000);
+        }
+        QStringList said;
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
+                said << QString::fromUtf8(line);
+        if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
+            failed << QStringLiteral("round %1 (%2): %3").arg(round + 1).arg(round % 2 ? "answer held" : "answer at once",
+                                                                             said.join(QLatin1Char(' ')));
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds failed: ").arg(failed.size()).arg(rounds)
+                                          + failed.join(QStringLiteral("; "))));
 }
 
 void tst_DemoPrograms::printManager()
