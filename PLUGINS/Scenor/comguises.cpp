@@ -81,8 +81,8 @@ namespace {
 // lose the keys typed meanwhile to other windows, or to none) and the keys that reach it are kept
 // here, in the order typed. Then they go to the session's keyboard buffer, ahead of whatever is
 // typed into the session's window after them. While the dialog asks for the logon again, its keys
-// are its own. Escape still reaches the dialog and cancels the logon; a shortcut takes its key
-// before the key reaches the dialog, as everywhere.
+// are its own. Escape still reaches the dialog and cancels the logon. No shortcut takes a key
+// meanwhile: it would act before the keys typed ahead of it.
 class LogonTypeAhead : public QObject
 {
 public:
@@ -112,10 +112,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !mDialog || mDialog->isAsking())
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) || !mDialog
+            || mDialog->isAsking())
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
+        if (type == QEvent::ShortcutOverride) {
+            // No shortcut takes a key now: the session window's would take it out of its turn (an
+            // Enter would open the menu's first entry before the digit typed ahead of it is there).
+            if (key == Qt::Key_Escape)
+                return false;
+            event->accept();
+            return true;
+        }
         if (type == QEvent::KeyPress) {
             if (key == Qt::Key_Escape)
                 return false;
@@ -1473,9 +1482,11 @@ void COMGUISES::closeLogonDialogForScreen()
         d->endLogonTypeAhead(true);
         return;
     }
+    // The window the window system gives the keys to: the application's active window may be set
+    // before the window system has moved the keyboard there.
     auto done = [this, dialog](bool always) {
-        QWidget *active = QApplication::activeWindow();
-        if (!always && (!active || active == dialog || !active->isVisible()))
+        QWindow *keyboard = QGuiApplication::focusWindow();
+        if (!always && (!keyboard || !keyboard->isVisible() || (dialog && keyboard == dialog->windowHandle())))
             return;
         d->stopKeyboardWatch();
         if (dialog)

@@ -1160,11 +1160,8 @@ void tst_DemoPrograms::sessionLogonTyped()
             || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
             return true;
         focusAtStart = QApplication::focusWidget()->objectName();
-        typist.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("demo"),
-                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Tab"),
-                               QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("demo"),
-                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("Return"),
-                               QStringLiteral("2"), QStringLiteral("Return")});
+        typist.start(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")}
+                                  + QStringLiteral("d e m o Tab d e m o Return 2 Return").split(QLatin1Char(' ')));
         return true;
     });
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
@@ -1172,7 +1169,16 @@ void tst_DemoPrograms::sessionLogonTyped()
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!focusAtStart.isEmpty(), 60000);
+    auto where = [] {
+        QWidget *active = QApplication::activeWindow();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *modal = QApplication::activeModalWidget();
+        return QStringLiteral("active window %1, focus %2, modal %3")
+            .arg(active ? QString::fromLatin1(active->metaObject()->className()) : QStringLiteral("none"),
+                 focus ? focus->objectName() : QStringLiteral("none"),
+                 modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty(), qPrintable(where()), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
     QVERIFY2(typist.exitStatus() == QProcess::NormalExit && typist.exitCode() == 0, typist.readAll().constData());
     answerLogin->release();
