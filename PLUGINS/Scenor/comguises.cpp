@@ -286,7 +286,8 @@ public:
     // window to take the keyboard from the logon dialog.
     QPointer<LogonTypeAhead> logonTypeAhead;
     QMetaObject::Connection keyboardWatch;
-    QTimer *keyboardWatchLimit = nullptr;
+    QTimer *keyboardWatchTimer = nullptr;
+    int keyboardWatchTries = 0;
     void keepLogonTypeAhead()
     {
         if (!logonDialog || logonTypeAhead)
@@ -304,6 +305,12 @@ public:
         LogonTypeAhead *typeAhead = logonTypeAhead;
         logonTypeAhead.clear();
         if (forScreen) {
+            // Never into the logon dialog: where the window system has not yet taken the keyboard
+            // from it, the keys wait in the buffer for the next focus widget.
+            if (QWidget *focus = QApplication::focusWidget()) {
+                if (logonDialog && (focus == logonDialog || logonDialog->isAncestorOf(focus)))
+                    focus->clearFocus();
+            }
             QObject *receiver = QApplication::focusWidget();
             if (!receiver)
                 receiver = QApplication::activeWindow();
@@ -316,8 +323,9 @@ public:
     void stopKeyboardWatch()
     {
         QObject::disconnect(keyboardWatch);
-        if (keyboardWatchLimit)
-            keyboardWatchLimit->stop();
+        if (keyboardWatchTimer)
+            keyboardWatchTimer->stop();
+        keyboardWatchTries = 0;
     }
 
     static QString defaultLanguage()
@@ -1470,43 +1478,95 @@ void COMGUISES::parseXmlInputSource()
     }
 }
 
-// The logon dialog goes once the session's window has the keyboard: until then the keys typed go
-// to the dialog, which keeps them for the first screen. Where the window never gets it (a window
-// manager that will not hand it over), the dialog goes after a while all the same.
+// The logon dialog goes once the window system has given the keyboard to the session's window
+// (Qt's focus window is it, or a window of its own): every key typed before that reached the
+// dialog and is kept for the first screen, every key after it reaches the session's window, in
+// the order the window system delivers them. How long the window system takes does not matter:
+// while the dialog has the keyboard it stays and keeps what is typed, and the session's window
+// asks for the keyboard again every few seconds (a window manager may have let the first request
+// pass). While another program has the keyboard, the kept keys wait. Only when the window system
+// has not moved the keyboard after kLogonKeyboardTries requests does the dialog go all the same;
+// the kept keys then still wait for the session's window, never for the dialog or another window.
+namespace {
+const int kLogonKeyboardInterval = 3000;
+const int kLogonKeyboardTries = 10;
+} // namespace
+
 void COMGUISES::closeLogonDialogForScreen()
 {
     const QPointer<LogonDialog> dialog = d->logonDialog;
-    if (!dialog || !dialog->isVisible() || !d->logonTypeAhead) {
+    // The session's window, where the screen shows.
+    auto sessionWindow = [this]() -> QWidget * {
+        QWidget *display = d->currentDisplay.data();
+        QWidget *window = display ? display->window() : nullptr;
+        return window && window->isVisible() ? window : nullptr;
+    };
+    // No keys kept, or no window to take the keyboard: nothing to wait for.
+    if (!d->logonTypeAhead || !sessionWindow()) {
         if (dialog)
             dialog->stopLogonProgress(true);
         d->endLogonTypeAhead(true);
         return;
     }
-    // The window the window system gives the keys to: the application's active window may be set
-    // before the window system has moved the keyboard there.
-    auto done = [this, dialog](bool always) {
+    // True when the window system gives the keys to the session's window or a window it owns.
+    auto sessionHasKeyboard = [sessionWindow, dialog] {
         QWindow *keyboard = QGuiApplication::focusWindow();
-        if (!always && (!keyboard || !keyboard->isVisible() || (dialog && keyboard == dialog->windowHandle())))
-            return;
+        QWidget *session = sessionWindow();
+        if (!keyboard || !session || (dialog && keyboard == dialog->windowHandle()))
+            return false;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != keyboard)
+                continue;
+            for (QWidget *widget = top; widget; widget = widget->parentWidget()) {
+                if (widget == session)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto release = [this, dialog] {
         d->stopKeyboardWatch();
         if (dialog)
             dialog->stopLogonProgress(true);
         d->endLogonTypeAhead(true);
     };
     d->stopKeyboardWatch();
-    d->keyboardWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [done] { done(false); });
-    if (!d->keyboardWatchLimit) {
-        d->keyboardWatchLimit = new QTimer(this);
-        d->keyboardWatchLimit->setSingleShot(true);
-        d->keyboardWatchLimit->setInterval(3000);
-    }
-    d->keyboardWatchLimit->disconnect(this);
-    connect(d->keyboardWatchLimit, &QTimer::timeout, this, [this, done] {
-        SESSIONLOG(WARNING) << "The session's window did not get the keyboard from the logon dialog; the dialog closes.";
-        done(true);
+    // Focus moves are told in the order of the keys around them: the keys before a move reached
+    // the dialog, the ones after it reach its new window.
+    d->keyboardWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [release, sessionHasKeyboard] {
+        if (sessionHasKeyboard())
+            release();
     });
-    d->keyboardWatchLimit->start();
-    done(false);
+    if (!d->keyboardWatchTimer) {
+        d->keyboardWatchTimer = new QTimer(this);
+        d->keyboardWatchTimer->setInterval(kLogonKeyboardInterval);
+    }
+    d->keyboardWatchTimer->disconnect(this);
+    connect(d->keyboardWatchTimer, &QTimer::timeout, this, [this, dialog, release, sessionHasKeyboard, sessionWindow] {
+        if (sessionHasKeyboard()) {
+            release();
+            return;
+        }
+        // Asked for again only while the keyboard is with the dialog: never taken from another
+        // program.
+        QWindow *keyboard = QGuiApplication::focusWindow();
+        if (!dialog || !dialog->isVisible() || !keyboard || keyboard != dialog->windowHandle())
+            return;
+        if (++d->keyboardWatchTries >= kLogonKeyboardTries) {
+            SESSIONLOG(WARNING) << "The session's window did not get the keyboard from the logon dialog; the dialog closes.";
+            // The kept keys stay kept until the session's window has the keyboard.
+            d->keyboardWatchTimer->stop();
+            dialog->stopLogonProgress(true);
+            return;
+        }
+        SESSIONLOG(DEBUG) << "The logon dialog still has the keyboard; the session's window asks for it again.";
+        if (QWidget *session = sessionWindow())
+            session->activateWindow();
+    });
+    d->keyboardWatchTries = 0;
+    d->keyboardWatchTimer->start();
+    if (sessionHasKeyboard())
+        release();
 }
 
 bool COMGUISES::dispatchControlTelegram()

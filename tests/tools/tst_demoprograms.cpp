@@ -1123,10 +1123,11 @@ void tst_DemoPrograms::sessionFirstKey()
     QVERIFY(!logon || !logon->isVisible());
 }
 
-// The logon and the first screen's keys typed in one go through an X server, 10 ms a key, as the
-// package's session gets them from a practised typist: "demo Tab demo Enter 2 Enter" opens the
-// stock list, and the host gets one logon. Every other round the host holds its answer until the
-// last key is typed. Run on a display of its own by sessionLogonTypedOnADisplay.
+// The logon and the first screen's keys typed in one go through an X server, 10 ms a key (or
+// ZAV_TEST_LOGON_KEY_DELAY), as the package's session gets them from a practised typist: "demo Tab
+// demo Enter 2 Enter" opens the stock list, and the host gets one logon. Every other round the host
+// holds its answer until the last key is typed. Run on a display of its own by
+// sessionLogonTypedOnADisplay.
 void tst_DemoPrograms::sessionLogonTyped()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -1149,26 +1150,11 @@ void tst_DemoPrograms::sessionLogonTyped()
     QProcess typist;
     typist.setProcessChannelMode(QProcess::MergedChannels);
     QString focusAtStart;
-    ModalHandler modals([&](QDialog *dialog) {
-        if (!dialog->inherits("LogonDialog"))
-            return false;
-        if (typist.state() != QProcess::NotRunning || typist.exitStatus() != QProcess::NormalExit
-            || !focusAtStart.isEmpty())
-            return true;
-        // Once the dialog has the keyboard (the window system says so) and its user field the focus.
-        if (QApplication::activeWindow() != dialog || !QApplication::focusWidget()
-            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
-            return true;
-        focusAtStart = QApplication::focusWidget()->objectName();
-        typist.start(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")}
-                                  + QStringLiteral("d e m o Tab d e m o Return 2 Return").split(QLatin1Char(' ')));
-        return true;
-    });
-    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
-    QVector<char *> argv = argvOf(arguments);
-    ZAVPluginLoader loader(argv.size(), argv.data());
-    QVERIFY(loader.getPlugin());
-    QVERIFY(loader.start());
+    // Why the logon dialog was closed by the test: the session's own waits run inside the dialog's
+    // modal loop, and a dialog that asks on would hold the test there.
+    QString closedBecause;
+    QElapsedTimer asking;
+    int accepted = 0;
     auto where = [] {
         QWidget *active = QApplication::activeWindow();
         QWidget *focus = QApplication::focusWidget();
@@ -1178,7 +1164,53 @@ void tst_DemoPrograms::sessionLogonTyped()
                  focus ? focus->objectName() : QStringLiteral("none"),
                  modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty(), qPrintable(where()), 60000);
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        if (!asking.isValid()) {
+            asking.start();
+            connect(dialog, &QDialog::accepted, &typist, [&accepted] { ++accepted; });
+        }
+        if (typist.state() != QProcess::NotRunning)
+            return true;
+        if (!focusAtStart.isEmpty()) {
+            // The keys typed may still be on their way; once accepted, the dialog asks no more.
+            // Asked again, or never accepted, the logon typed went wrong.
+            if (accepted == 0 && asking.elapsed() < 120000)
+                return true;
+            auto *message = dialog->findChild<QLabel *>(QStringLiteral("labelErrorMessage"));
+            closedBecause = QStringLiteral("the logon dialog %1 (%2; typist: %3)")
+                                .arg(accepted ? QStringLiteral("asked again") : QStringLiteral("was never accepted"),
+                                     message ? message->text() : QString(), QString::fromLocal8Bit(typist.readAll()));
+            return false;
+        }
+        if (asking.elapsed() > 90000) {
+            closedBecause = QStringLiteral("the logon dialog never had the keyboard: ") + where();
+            return false;
+        }
+        // Once the dialog has the keyboard and its user field the focus, by Qt's reckoning and by
+        // the window system's own (its input focus on the dialog's window).
+        if (QApplication::activeWindow() != dialog || !QApplication::focusWidget()
+            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
+            return true;
+        QProcess focus;
+        focus.start(xdotool, {QStringLiteral("getwindowfocus")});
+        if (!focus.waitForFinished(30000) || focus.readAllStandardOutput().trimmed().toULongLong() != dialog->winId())
+            return true;
+        focusAtStart = QApplication::focusWidget()->objectName();
+        const int delay = qEnvironmentVariableIsSet("ZAV_TEST_LOGON_KEY_DELAY")
+                              ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY") : 10;
+        typist.start(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delay)}
+                                  + QStringLiteral("d e m o Tab d e m o Return 2 Return").split(QLatin1Char(' ')));
+        return true;
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty() || !closedBecause.isEmpty(), qPrintable(where()), 120000);
+    QVERIFY2(closedBecause.isEmpty(), qPrintable(closedBecause));
     QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
     QVERIFY2(typist.exitStatus() == QProcess::NormalExit && typist.exitCode() == 0, typist.readAll().constData());
     answerLogin->release();
@@ -1190,6 +1222,7 @@ void tst_DemoPrograms::sessionLogonTyped()
     QVERIFY2(display(QStringLiteral("STOCK")),
              qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
                                                              : QStringLiteral("nothing opened"))
+                        + (closedBecause.isEmpty() ? QString() : QStringLiteral(", ") + closedBecause)
                         + QStringLiteral("; the focus is in ")
                         + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') + focus->objectName()
                                  : QStringLiteral("no widget"))));
@@ -1205,7 +1238,10 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay_data()
 
 // The rounds of sessionLogonTyped, each a session of its own as the package starts it, on a
 // display of the test's own, with a window manager or without. ZAV_TEST_LOGON_ROUNDS sets their
-// number (4).
+// number (5); a run of many rounds by hand also wants a larger QTEST_FUNCTION_TIMEOUT (a round
+// takes a few seconds, far longer on a busy machine). Each round waits for what it needs (the
+// dialog with the keyboard, the typist's end, a screen), up to a limit that only a hung round
+// reaches.
 void tst_DemoPrograms::sessionLogonTypedOnADisplay()
 {
     QFETCH(bool, windowManager);
@@ -1258,8 +1294,10 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         QTRY_VERIFY_WITH_TIMEOUT(managing(), 30000);
     }
     const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
-                                   ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 4);
+                                   ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 5);
     QStringList failed;
+    QElapsedTimer took;
+    took.start();
     for (int round = 0; round < rounds; ++round) {
         QProcess session;
         session.setProcessChannelMode(QProcess::MergedChannels);
@@ -1268,7 +1306,7 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         session.setProcessEnvironment(roundEnvironment);
         session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
         QVERIFY(session.waitForStarted());
-        const bool ended = session.waitForFinished(300000);
+        const bool ended = session.waitForFinished(240000);
         const QByteArray output = session.readAll();
         if (!ended) {
             session.kill();
@@ -1278,10 +1316,14 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         for (const QByteArray &line : output.split('\n'))
             if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
                 said << QString::fromUtf8(line);
+        if (!ended)
+            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
         if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
             failed << QStringLiteral("round %1 (%2): %3").arg(round + 1).arg(round % 2 ? "answer held" : "answer at once",
                                                                              said.join(QLatin1Char(' ')));
     }
+    qInfo("%d of %d rounds opened the stock list with one logon, in %lld s", rounds - int(failed.size()), rounds,
+          took.elapsed() / 1000);
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds failed: ").arg(failed.size()).arg(rounds)
                                           + failed.join(QStringLiteral("; "))));
 }
