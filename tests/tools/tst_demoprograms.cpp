@@ -909,9 +909,17 @@ void tst_DemoPrograms::sessionTypeAhead()
 // faster than the session reads them, the logon and the first screen's keys come in one go ("demo
 // Tab demo Enter 2 Enter", all waiting when the Enter is read): the keys after the Enter are no
 // part of the logon, and reach the first screen; also when the host first sends something that is
-// no screen. Whatever is typed, the host gets one logon.
+// no screen, and when Enter is pressed twice quickly (the second Enter is the first screen's).
+// Whatever is typed, the host gets one logon.
 namespace {
-enum FirstKeys { AfterTheMenu, WhileTheLogonRuns, EscapeWhileTheLogonRuns, WithTheLogon, WithTheLogonNoScreenFirst };
+enum FirstKeys {
+    AfterTheMenu,
+    WhileTheLogonRuns,
+    EscapeWhileTheLogonRuns,
+    WithTheLogon,
+    WithTheLogonNoScreenFirst,
+    WithTheLogonEnterTwice
+};
 
 // Keys as the window system delivers them to the window with the keyboard: queued, and read in
 // one go by the next pass of the event loop.
@@ -954,6 +962,7 @@ void tst_DemoPrograms::sessionFirstKey_data()
     QTest::newRow("logonProgressEscape") << true << int(EscapeWhileTheLogonRuns);
     QTest::newRow("logonInOneGo") << true << int(WithTheLogon);
     QTest::newRow("logonInOneGoNoScreenFirst") << true << int(WithTheLogonNoScreenFirst);
+    QTest::newRow("logonInOneGoEnterTwice") << true << int(WithTheLogonEnterTwice);
 }
 
 void tst_DemoPrograms::sessionFirstKey()
@@ -979,7 +988,7 @@ void tst_DemoPrograms::sessionFirstKey()
         noScreen.payloads << QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><Nothing/></ROOT>");
         demo.services()->sessionHost()->setLoginAnswers({noScreen});
     }
-    if (keys != AfterTheMenu && keys != WithTheLogon) {
+    if (keys != AfterTheMenu && keys != WithTheLogon && keys != WithTheLogonEnterTwice) {
         demo.services()->sessionHost()->setLoginGate([answerLogin, loginWaits](const ZavHostSim::LoginRecord &) {
             *loginWaits = true;
             answerLogin->tryAcquire(1, 120000);
@@ -1008,7 +1017,7 @@ void tst_DemoPrograms::sessionFirstKey()
             return true;
         loggedOn = true;
         logon = dialog;
-        if (keys == WithTheLogon || keys == WithTheLogonNoScreenFirst) {
+        if (keys == WithTheLogon || keys == WithTheLogonNoScreenFirst || keys == WithTheLogonEnterTwice) {
             // The user's field has the keyboard, as when the dialog opens.
             if (QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser")) {
                 focusAtStart = QApplication::focusWidget()->objectName();
@@ -1018,7 +1027,12 @@ void tst_DemoPrograms::sessionFirstKey()
                 m{Qt::Key_M, QStringLiteral("m")}, o{Qt::Key_O, QStringLiteral("o")},
                 tab{Qt::Key_Tab, QStringLiteral("\t")}, enter{Qt::Key_Return, QStringLiteral("\r")},
                 two{Qt::Key_2, QStringLiteral("2")};
-            queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, two, enter});
+            // Enter pressed twice quickly: the second one is the first screen's, where it opens
+            // the main menu's first entry, the goods receipt.
+            if (keys == WithTheLogonEnterTwice)
+                queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, enter});
+            else
+                queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, two, enter});
             return true;
         }
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
@@ -1106,7 +1120,7 @@ void tst_DemoPrograms::sessionFirstKey()
         QVERIFY(progress && progress->isVisible());
         QVERIFY(!display(QStringLiteral("MAIN")));
         demo.services()->sessionHost()->sendToSessions(demo.services()->demoHost()->display(QStringLiteral("main-menu.xml")));
-    } else if (keys != WithTheLogon) {
+    } else if (keys != WithTheLogon && keys != WithTheLogonEnterTwice) {
         QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
         QVERIFY(!windowBeforeAnswer);
         focusAtStart += QStringLiteral(", the keys went to ") + keysWentTo.join(QStringLiteral(", "));
@@ -1115,10 +1129,14 @@ void tst_DemoPrograms::sessionFirstKey()
     timer.start();
     while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 20000)
         QTest::qWait(10);
-    QVERIFY2(display(QStringLiteral("STOCK")),
-             qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
-                                                             : QStringLiteral("nothing opened"))
-                        + QStringLiteral("; the focus was in ") + focusAtStart));
+    if (keys == WithTheLogonEnterTwice) {
+        QVERIFY2(display(QStringLiteral("RECEIPT")), display(QStringLiteral("STOCK")) ? "the stock list opened" : "nothing opened");
+    } else {
+        QVERIFY2(display(QStringLiteral("STOCK")),
+                 qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
+                                                                 : QStringLiteral("nothing opened"))
+                            + QStringLiteral("; the focus was in ") + focusAtStart));
+    }
     QCOMPARE(demo.services()->sessionHost()->loginCount(), 1);
     QVERIFY(!logon || !logon->isVisible());
 }
