@@ -1255,7 +1255,8 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay_data()
 }
 
 // The rounds of sessionLogonTyped, each a session of its own as the package starts it, on a
-// display of the test's own, with a window manager or without. ZAV_TEST_LOGON_ROUNDS sets their
+// display of the test's own, with a window manager or without. The rounds type 10, 25 and 50 ms a
+// key in turn (ZAV_TEST_LOGON_KEY_DELAY sets one speed for all). ZAV_TEST_LOGON_ROUNDS sets their
 // number (5); a run of many rounds by hand also wants a larger QTEST_FUNCTION_TIMEOUT (a round
 // takes a few seconds, far longer on a busy machine). Each round waits for what it needs (the
 // dialog with the keyboard, the typist's end, a screen), up to a limit that only a hung round
@@ -1313,6 +1314,8 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     }
     const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
                                    ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 5);
+    const int fixedDelay = qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY");
+    const int kDelays[] = {10, 25, 50};
     QStringList failed;
     QElapsedTimer took;
     took.start();
@@ -1321,6 +1324,10 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         session.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment roundEnvironment = environment;
         roundEnvironment.insert(QStringLiteral("ZAV_TEST_HOLD_LOGON_ANSWER"), round % 2 ? QStringLiteral("1") : QStringLiteral("0"));
+        // 10 ms a key, and slower rounds whose last keys come while the first screen opens, when
+        // the keyboard moves from the logon dialog to the session's window.
+        const int delay = fixedDelay > 0 ? fixedDelay : kDelays[round % 3];
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_LOGON_KEY_DELAY"), QString::number(delay));
         session.setProcessEnvironment(roundEnvironment);
         session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
         QVERIFY(session.waitForStarted());
@@ -1337,8 +1344,10 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         if (!ended)
             said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
         if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
-            failed << QStringLiteral("round %1 (%2): %3").arg(round + 1).arg(round % 2 ? "answer held" : "answer at once",
-                                                                             said.join(QLatin1Char(' ')));
+            failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
+                          .arg(round + 1)
+                          .arg(delay)
+                          .arg(round % 2 ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
     }
     qInfo("%d of %d rounds opened the stock list with one logon, in %lld s", rounds - int(failed.size()), rounds,
           took.elapsed() / 1000);
