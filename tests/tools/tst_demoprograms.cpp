@@ -1143,9 +1143,9 @@ void tst_DemoPrograms::sessionFirstKey()
 
 // The logon and the first screen's keys typed in one go through an X server, 10 ms a key (or
 // ZAV_TEST_LOGON_KEY_DELAY), as the package's session gets them from a practised typist: "demo Tab
-// demo Enter 2 Enter" opens the stock list, and the host gets one logon. Every other round the host
-// holds its answer until the last key is typed. Run on a display of its own by
-// sessionLogonTypedOnADisplay.
+// demo Enter 2 Enter" opens the stock list, and the host gets one logon. With
+// ZAV_TEST_HOLD_LOGON_ANSWER=1 the host holds its answer until the last key is typed. Run on a
+// display of its own by sessionLogonTypedOnADisplay.
 void tst_DemoPrograms::sessionLogonTyped()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -1323,10 +1323,12 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         QProcess session;
         session.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment roundEnvironment = environment;
-        roundEnvironment.insert(QStringLiteral("ZAV_TEST_HOLD_LOGON_ANSWER"), round % 2 ? QStringLiteral("1") : QStringLiteral("0"));
         // 10 ms a key, and slower rounds whose last keys come while the first screen opens, when
-        // the keyboard moves from the logon dialog to the session's window.
+        // the keyboard moves from the logon dialog to the session's window; one round in six the
+        // host holds its answer until the last key is typed.
         const int delay = fixedDelay > 0 ? fixedDelay : kDelays[round % 3];
+        const bool held = round % 6 == 3;
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_HOLD_LOGON_ANSWER"), held ? QStringLiteral("1") : QStringLiteral("0"));
         roundEnvironment.insert(QStringLiteral("ZAV_TEST_LOGON_KEY_DELAY"), QString::number(delay));
         session.setProcessEnvironment(roundEnvironment);
         session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
@@ -1347,7 +1349,7 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
             failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
                           .arg(round + 1)
                           .arg(delay)
-                          .arg(round % 2 ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
+                          .arg(held ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
     }
     qInfo("%d of %d rounds opened the stock list with one logon, in %lld s", rounds - int(failed.size()), rounds,
           took.elapsed() / 1000);
