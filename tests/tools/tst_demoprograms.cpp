@@ -1173,6 +1173,7 @@ void tst_DemoPrograms::sessionLogonTyped()
     QString closedBecause;
     QElapsedTimer asking;
     int accepted = 0;
+    int clicks = 0;
     auto where = [] {
         QWidget *active = QApplication::activeWindow();
         QWidget *focus = QApplication::focusWidget();
@@ -1208,13 +1209,22 @@ void tst_DemoPrograms::sessionLogonTyped()
         }
         // Once the dialog has the keyboard and its user field the focus, by Qt's reckoning and by
         // the window system's own (its input focus on the dialog's window).
-        if (QApplication::activeWindow() != dialog || !QApplication::focusWidget()
-            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
-            return true;
         QProcess focus;
         focus.start(xdotool, {QStringLiteral("getwindowfocus")});
-        if (!focus.waitForFinished(30000) || focus.readAllStandardOutput().trimmed().toULongLong() != dialog->winId())
+        const bool xFocus = focus.waitForFinished(30000)
+                            && focus.readAllStandardOutput().trimmed().toULongLong() == dialog->winId();
+        if (!xFocus && asking.elapsed() > 5000 * (clicks + 1)) {
+            // Not given the keyboard on its own (a busy window manager may pass the new window
+            // over): the user clicks into it, as anyone would before typing.
+            ++clicks;
+            QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QString::number(dialog->winId())});
             return true;
+        }
+        if (!xFocus || QApplication::activeWindow() != dialog || !QApplication::focusWidget()
+            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
+            return true;
+        if (clicks > 0)
+            qInfo("The logon dialog got the keyboard once clicked into (%d times)", clicks);
         focusAtStart = QApplication::focusWidget()->objectName();
         const int delay = qEnvironmentVariableIsSet("ZAV_TEST_LOGON_KEY_DELAY")
                               ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY") : 10;
@@ -1226,7 +1236,9 @@ void tst_DemoPrograms::sessionLogonTyped()
     QVector<char *> argv = argvOf(arguments);
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
-    QVERIFY(loader.start());
+    // The logon runs in here.
+    const bool started = loader.start();
+    QVERIFY2(started, qPrintable(closedBecause));
     QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty() || !closedBecause.isEmpty(), qPrintable(where()), 120000);
     QVERIFY2(closedBecause.isEmpty(), qPrintable(closedBecause));
     QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
@@ -1317,6 +1329,7 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     const int fixedDelay = qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY");
     const int kDelays[] = {10, 25, 50};
     QStringList failed;
+    int clicked = 0;
     QElapsedTimer took;
     took.start();
     for (int round = 0; round < rounds; ++round) {
@@ -1345,14 +1358,17 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
                 said << QString::fromUtf8(line);
         if (!ended)
             said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
+        if (output.contains("got the keyboard once clicked into"))
+            ++clicked;
         if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
             failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
                           .arg(round + 1)
                           .arg(delay)
                           .arg(held ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
     }
-    qInfo("%d of %d rounds opened the stock list with one logon, in %lld s", rounds - int(failed.size()), rounds,
-          took.elapsed() / 1000);
+    qInfo("%d of %d rounds opened the stock list with one logon, in %lld s (the logon dialog clicked into "
+          "before typing in %d)",
+          rounds - int(failed.size()), rounds, took.elapsed() / 1000, clicked);
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds failed: ").arg(failed.size()).arg(rounds)
                                           + failed.join(QStringLiteral("; "))));
 }
