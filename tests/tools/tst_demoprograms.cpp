@@ -1203,16 +1203,22 @@ void tst_DemoPrograms::sessionLogonTyped()
                                      message ? message->text() : QString(), QString::fromLocal8Bit(typist.readAll()));
             return false;
         }
-        if (asking.elapsed() > 90000) {
-            closedBecause = QStringLiteral("the logon dialog never had the keyboard: ") + where();
-            return false;
-        }
         // Once the dialog has the keyboard and its user field the focus, by Qt's reckoning and by
         // the window system's own (its input focus on the dialog's window).
         QProcess focus;
-        focus.start(xdotool, {QStringLiteral("getwindowfocus")});
-        const bool xFocus = focus.waitForFinished(30000)
-                            && focus.readAllStandardOutput().trimmed().toULongLong() == dialog->winId();
+        focus.setProcessChannelMode(QProcess::MergedChannels);
+        focus.start(xdotool, {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+        const bool finished = focus.waitForFinished(30000);
+        const QByteArray focused = focus.readAll().trimmed();
+        const bool xFocus = finished && focused.toULongLong() == dialog->winId();
+        if (asking.elapsed() > 90000) {
+            closedBecause = QStringLiteral("the logon dialog never had the keyboard: %1; the X focus is on %2, the dialog "
+                                           "is %3, clicked into %4 times")
+                                .arg(where(), QString::fromLocal8Bit(focused))
+                                .arg(dialog->winId())
+                                .arg(clicks);
+            return false;
+        }
         if (!xFocus && asking.elapsed() > 5000 * (clicks + 1)) {
             // Not given the keyboard on its own (a busy window manager may pass the new window
             // over): the user clicks into it, as anyone would before typing.
