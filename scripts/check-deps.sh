@@ -37,7 +37,7 @@ PROGRAMS=(
   openssl krb5kdc kdb5_util kadmin.local kinit
   cupsd lpadmin pdftotext xsltproc pcscd
   socat zip unzip bsdtar curl python3 setpriv unshare timeout
-  xvfb-run xauth xdotool
+  xvfb-run xauth xdotool openbox
 )
 
 # The packages the installation may draw on: the listed ones and what they need, recursively.

@@ -66,6 +66,8 @@ PACKAGES=(
   vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
   # the demonstration's serial scale on a pseudo-terminal pair; keys typed into its windows under Xvfb
   socat xdotool
+  # a window manager on the test's X display: the logon typed through the X server with one
+  openbox
 )
 
 if [ "${1:-}" = --list ]; then

@@ -63,6 +63,10 @@
 #include <QSet>
 #include <QTimer>
 #include <QXmlContentHandler>
+#include <QWindow>
+
+#include <deque>
+#include <memory>
 
 // Displays are read as content-handler events on purpose: screen objects depend on their callbacks.
 QT_WARNING_DISABLE_DEPRECATED
@@ -71,41 +75,83 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 
-// What a user types while the logon dialog waits for the host belongs to the first screen: a user
-// types the logon and the first screen's input in one go. The dialog takes no input then (its
-// fields are disabled), so its keys go to the session's keyboard buffer, which keeps them until a
-// field of the first screen has the focus. Escape still reaches the dialog and cancels the logon;
-// a shortcut takes its key before the key reaches the dialog, as everywhere.
+// What a user types once the logon is accepted belongs to the first screen: a user types the logon
+// and the first screen's input in one go. From the Enter that accepts the logon until the
+// session's window has the keyboard, the logon dialog stays on screen (a window that went would
+// lose the keys typed meanwhile to other windows, or to none) and the keys that reach it are kept
+// here, in the order typed. Then they go to the session's keyboard buffer, ahead of whatever is
+// typed into the session's window after them. While the dialog asks for the logon again, its keys
+// are its own. Escape still reaches the dialog and cancels the logon. No shortcut takes a key
+// meanwhile: it would act before the keys typed ahead of it.
 class LogonTypeAhead : public QObject
 {
 public:
-    LogonTypeAhead(ZAVKeyboardBuffer *buffer, QObject *parent) : QObject(parent), mBuffer(buffer) {}
+    explicit LogonTypeAhead(LogonDialog *dialog) : QObject(dialog), mDialog(dialog)
+    {
+        dialog->installEventFilter(this);
+        for (QWidget *widget : dialog->findChildren<QWidget *>())
+            widget->installEventFilter(this);
+    }
+
+    // The kept keys to the buffer, oldest first, as if typed into the receiver.
+    void handOver(ZAVKeyboardBuffer *buffer, QObject *receiver)
+    {
+        std::deque<std::unique_ptr<QKeyEvent>> keys;
+        keys.swap(mKept);
+        if (!buffer || !receiver)
+            return;
+        const QPointer<ZAVKeyboardBuffer> alive(buffer);
+        for (const auto &key : keys) {
+            if (!alive)
+                return;
+            buffer->eventFilter(receiver, key.get());
+        }
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !mBuffer || !mBuffer->isEnabled())
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) || !mDialog
+            || mDialog->isAsking())
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
+        if (type == QEvent::ShortcutOverride) {
+            // No shortcut takes a key now: the session window's would take it out of its turn (an
+            // Enter would open the menu's first entry before the digit typed ahead of it is there).
+            if (key == Qt::Key_Escape)
+                return false;
+            event->accept();
+            return true;
+        }
         if (type == QEvent::KeyPress) {
             if (key == Qt::Key_Escape)
                 return false;
             mPressed.insert(key);
         } else {
-            // Only the release of a press the buffer kept.
+            // Only the release of a press kept here (not that of the Enter which accepted).
             if (!mPressed.contains(key))
                 return false;
             if (!keyEvent->isAutoRepeat())
                 mPressed.remove(key);
         }
-        return mBuffer->eventFilter(watched, event);
+        Q_UNUSED(watched)
+        mKept.push_back(std::make_unique<QKeyEvent>(type, key, keyEvent->modifiers(), keyEvent->nativeScanCode(),
+                                                    keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers(),
+                                                    keyEvent->text(), keyEvent->isAutoRepeat(), keyEvent->count()));
+        // As many as the keyboard buffer holds; a key held down for minutes loses its oldest repeats.
+        while (mKept.size() > kMaxKept)
+            mKept.pop_front();
+        event->accept();
+        return true;
     }
 
 private:
-    QPointer<ZAVKeyboardBuffer> mBuffer;
+    static constexpr std::size_t kMaxKept = 3000;
+    QPointer<LogonDialog> mDialog;
     QSet<int> mPressed;
+    std::deque<std::unique_ptr<QKeyEvent>> mKept;
 };
 
 const char kHeaderApplication[] = "KRTUI";
@@ -236,34 +282,50 @@ public:
     QString userName() const { return parameters.value(QStringLiteral("UserName")).toString(); }
     QString password() const { return parameters.value(QStringLiteral("Password")).toString(); }
 
-    // Keys typed while the logon dialog shows its progress (see LogonTypeAhead). The buffer
-    // replays nothing meanwhile: the dialog's focus widget, if any, is no field for them.
+    // Keys typed once the logon was accepted (see LogonTypeAhead), and the wait for the session's
+    // window to take the keyboard from the logon dialog.
     QPointer<LogonTypeAhead> logonTypeAhead;
-    bool processingBeforeLogon = true;
+    QMetaObject::Connection keyboardWatch;
+    QTimer *keyboardWatchTimer = nullptr;
+    int keyboardWatchTries = 0;
     void keepLogonTypeAhead()
     {
-        if (!logonDialog || !keyboardBuffer || logonTypeAhead)
+        if (!logonDialog || logonTypeAhead)
             return;
-        logonTypeAhead = new LogonTypeAhead(keyboardBuffer, logonDialog);
-        logonDialog->installEventFilter(logonTypeAhead);
-        for (QWidget *widget : logonDialog->findChildren<QWidget *>())
-            widget->installEventFilter(logonTypeAhead);
-        processingBeforeLogon = keyboardBuffer->isProcessingEnabled();
-        keyboardBuffer->slotDisableKeyboardBufferProcess(true);
+        logonTypeAhead = new LogonTypeAhead(logonDialog);
     }
-    // forScreen: the logon went through and the kept keys go to the first screen; otherwise the
-    // dialog asks again and they go.
+    // forScreen: the logon went through and the kept keys go to the first screen, typed into the
+    // focus widget (the buffer keeps them until there is one); otherwise the dialog asks again and
+    // they go.
     void endLogonTypeAhead(bool forScreen)
     {
+        stopKeyboardWatch();
         if (!logonTypeAhead)
             return;
-        delete logonTypeAhead;
-        if (!keyboardBuffer)
-            return;
-        if (!forScreen)
-            keyboardBuffer->clearKeyBoardBuffer();
-        if (processingBeforeLogon)
-            keyboardBuffer->slotEnableKeyboardBufferProcess(true);
+        LogonTypeAhead *typeAhead = logonTypeAhead;
+        logonTypeAhead.clear();
+        if (forScreen) {
+            // Never into the logon dialog: where the window system has not yet taken the keyboard
+            // from it, the keys wait in the buffer for the next focus widget.
+            if (QWidget *focus = QApplication::focusWidget()) {
+                if (logonDialog && (focus == logonDialog || logonDialog->isAncestorOf(focus)))
+                    focus->clearFocus();
+            }
+            QObject *receiver = QApplication::focusWidget();
+            if (!receiver)
+                receiver = QApplication::activeWindow();
+            if (!receiver)
+                receiver = currentDisplay.data();
+            typeAhead->handOver(keyboardBuffer, receiver);
+        }
+        delete typeAhead;
+    }
+    void stopKeyboardWatch()
+    {
+        QObject::disconnect(keyboardWatch);
+        if (keyboardWatchTimer)
+            keyboardWatchTimer->stop();
+        keyboardWatchTries = 0;
     }
 
     static QString defaultLanguage()
@@ -936,6 +998,13 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
         d->logonDialog->setSessionColor(d->sessionColor);
         connect(d->logonDialog, &LogonDialog::signalShowVodevEverer, this, &COMGUISES::signalShowVodevEverer);
         connect(d->logonDialog, &LogonDialog::signalCloseLogonDialog, this, &COMGUISES::slotCloseLogonDialog);
+        // The keys typed after the Enter that accepts the logon are kept from that Enter on (the
+        // rest of what the keyboard delivered with it comes before the dialog returns). A changed
+        // password is no logon yet: the dialog asks for it next.
+        connect(d->logonDialog, &QDialog::accepted, this, [this] {
+            if (d->logonDialog && d->logonDialog->getLogonType() != LogonDialog::ChangePassword)
+                d->keepLogonTypeAhead();
+        });
         d->logonDialog->setConfig(Scenor::globalConfig());
 
         auto *idLabel = new QLabel(tr("PGM3022:"));
@@ -999,12 +1068,14 @@ bool COMGUISES::requestUserAndPassword(QString answerCode, QString message, QStr
         sessionId = d->sessionIdField ? d->sessionIdField->text() : d->sessionId;
         startType = d->startTypeField ? d->startTypeField->currentData().toString() : QString();
         if (!isSessionIDValid(sessionId)) {
+            d->endLogonTypeAhead(false);
             message += invalidSessionIdText();
             d->logonDialog->animateButtonMoreClick();
             continue;
         }
         const QString misfit = checkCredentials(userName, password);
         if (!misfit.isEmpty()) {
+            d->endLogonTypeAhead(false);
             SESSIONLOG(ERROR) << "Logon data refused: " << misfit;
             message = misfit;
             continue;
@@ -1400,13 +1471,102 @@ void COMGUISES::parseXmlInputSource()
     if (dispatchControlTelegram() || dispatchBreakMessage())
         return;
     if (dispatchDisplay()) {
-        if (d->logonDialog) {
+        if (d->logonDialog)
             disconnect(d->logonDialog, &QDialog::rejected, nullptr, nullptr);
-            d->logonDialog->stopLogonProgress(true);
-        }
-        d->endLogonTypeAhead(true);
+        closeLogonDialogForScreen();
         d->channel->setKeepAliveEnabled(true);
     }
+}
+
+// The logon dialog goes once the window system has given the keyboard to the session's window
+// (Qt's focus window is it, or a window of its own): every key typed before that reached the
+// dialog and is kept for the first screen, every key after it reaches the session's window, in
+// the order the window system delivers them. How long the window system takes does not matter:
+// while the dialog has the keyboard it stays and keeps what is typed, and the session's window
+// asks for the keyboard again every few seconds (a window manager may have let the first request
+// pass). While another program has the keyboard, the kept keys wait. Only when the window system
+// has not moved the keyboard after kLogonKeyboardTries requests does the dialog go all the same;
+// the kept keys then still wait for the session's window, never for the dialog or another window.
+namespace {
+const int kLogonKeyboardInterval = 3000;
+const int kLogonKeyboardTries = 10;
+} // namespace
+
+void COMGUISES::closeLogonDialogForScreen()
+{
+    const QPointer<LogonDialog> dialog = d->logonDialog;
+    // The session's window, where the screen shows.
+    auto sessionWindow = [this]() -> QWidget * {
+        QWidget *display = d->currentDisplay.data();
+        QWidget *window = display ? display->window() : nullptr;
+        return window && window->isVisible() ? window : nullptr;
+    };
+    // No keys kept, or no window to take the keyboard: nothing to wait for.
+    if (!d->logonTypeAhead || !sessionWindow()) {
+        if (dialog)
+            dialog->stopLogonProgress(true);
+        d->endLogonTypeAhead(true);
+        return;
+    }
+    // True when the window system gives the keys to the session's window or a window it owns.
+    auto sessionHasKeyboard = [sessionWindow, dialog] {
+        QWindow *keyboard = QGuiApplication::focusWindow();
+        QWidget *session = sessionWindow();
+        if (!keyboard || !session || (dialog && keyboard == dialog->windowHandle()))
+            return false;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != keyboard)
+                continue;
+            for (QWidget *widget = top; widget; widget = widget->parentWidget()) {
+                if (widget == session)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto release = [this, dialog] {
+        d->stopKeyboardWatch();
+        if (dialog)
+            dialog->stopLogonProgress(true);
+        d->endLogonTypeAhead(true);
+    };
+    d->stopKeyboardWatch();
+    // Focus moves are told in the order of the keys around them: the keys before a move reached
+    // the dialog, the ones after it reach its new window.
+    d->keyboardWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [release, sessionHasKeyboard] {
+        if (sessionHasKeyboard())
+            release();
+    });
+    if (!d->keyboardWatchTimer) {
+        d->keyboardWatchTimer = new QTimer(this);
+        d->keyboardWatchTimer->setInterval(kLogonKeyboardInterval);
+    }
+    d->keyboardWatchTimer->disconnect(this);
+    connect(d->keyboardWatchTimer, &QTimer::timeout, this, [this, dialog, release, sessionHasKeyboard, sessionWindow] {
+        if (sessionHasKeyboard()) {
+            release();
+            return;
+        }
+        // Asked for again only while the keyboard is with the dialog: never taken from another
+        // program.
+        QWindow *keyboard = QGuiApplication::focusWindow();
+        if (!dialog || !dialog->isVisible() || !keyboard || keyboard != dialog->windowHandle())
+            return;
+        if (++d->keyboardWatchTries >= kLogonKeyboardTries) {
+            SESSIONLOG(WARNING) << "The session's window did not get the keyboard from the logon dialog; the dialog closes.";
+            // The kept keys stay kept until the session's window has the keyboard.
+            d->keyboardWatchTimer->stop();
+            dialog->stopLogonProgress(true);
+            return;
+        }
+        SESSIONLOG(DEBUG) << "The logon dialog still has the keyboard; the session's window asks for it again.";
+        if (QWidget *session = sessionWindow())
+            session->activateWindow();
+    });
+    d->keyboardWatchTries = 0;
+    d->keyboardWatchTimer->start();
+    if (sessionHasKeyboard())
+        release();
 }
 
 bool COMGUISES::dispatchControlTelegram()
@@ -1502,8 +1662,20 @@ bool COMGUISES::dispatchDisplay()
 {
     QObject *root = d->objectParser->getRootObject();
     ZAVSubDisplay *display = subDisplayOf(root);
-    if (!display)
-        return true;
+    if (!display) {
+        // Nothing to show: a logon keeps waiting for its screen, and the keys typed meanwhile stay
+        // kept for it.
+        SESSIONLOG(WARNING) << "Received data holds no display; "
+                            << (root ? root->metaObject()->className() : "nothing") << " is ignored.";
+        if (root)
+            d->objectParser->deleteRootObject();
+        if (d->state & (LoggingIn | Recovering)) {
+            d->state &= ~SessionStates(Transmitting);
+            emit changeSessionStates(d->state);
+            d->loginGuardTimer->start();
+        }
+        return false;
+    }
     LogTime *watch = GetLogTime(d->sessionId);
     const bool dataPending = d->state.testFlag(DataPending);
     const QString key = QStringLiteral("%1_%2_%3")

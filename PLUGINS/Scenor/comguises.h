@@ -193,6 +193,7 @@ public slots:
     void loginTimeout();
     void updateProgress();
     bool requestUserAndPassword(QString answerCode, QString message, QStringList details, bool sessionIdInvalid);
+    void closeLogonDialogForScreen();
     void slotCloseLogonDialog();
     bool isSessionIDValid(QString id);
 

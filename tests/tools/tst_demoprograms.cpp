@@ -67,6 +67,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <atomic>
@@ -250,6 +251,9 @@ private slots:
     void sessionTypeAhead();
     void sessionFirstKey_data();
     void sessionFirstKey();
+    void sessionLogonTyped();
+    void sessionLogonTypedOnADisplay_data();
+    void sessionLogonTypedOnADisplay();
     void printManager();
     void transport();
     void monitor();
@@ -901,9 +905,33 @@ void tst_DemoPrograms::sessionTypeAhead()
 // list, whether the user logged on in the session's logon dialog (as an installed package does)
 // or the start centre handed the logon over, and whether they are typed once the main menu shows
 // or already while the logon dialog waits for the host (typed ahead in one go with the logon).
-// Escape typed while the logon dialog waits still cancels the logon and ends the session.
+// Escape typed while the logon dialog waits still cancels the logon and ends the session. Typed
+// faster than the session reads them, the logon and the first screen's keys come in one go ("demo
+// Tab demo Enter 2 Enter", all waiting when the Enter is read): the keys after the Enter are no
+// part of the logon, and reach the first screen; also when the host first sends something that is
+// no screen, and when Enter is pressed twice quickly (the second Enter is the first screen's).
+// Whatever is typed, the host gets one logon.
 namespace {
-enum FirstKeys { AfterTheMenu, WhileTheLogonRuns, EscapeWhileTheLogonRuns };
+enum FirstKeys {
+    AfterTheMenu,
+    WhileTheLogonRuns,
+    EscapeWhileTheLogonRuns,
+    WithTheLogon,
+    WithTheLogonNoScreenFirst,
+    WithTheLogonEnterTwice
+};
+
+// Keys as the window system delivers them to the window with the keyboard: queued, and read in
+// one go by the next pass of the event loop.
+void queueKeys(QWindow *window, const QList<QPair<Qt::Key, QString>> &keys)
+{
+    for (const auto &key : keys) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, key.first, Qt::NoModifier, key.second);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
+    }
+}
 
 // Where the typed keys go: each key press from the keyboard (the test's own, not a replay) by
 // its receiver.
@@ -932,6 +960,9 @@ void tst_DemoPrograms::sessionFirstKey_data()
     QTest::newRow("logonFromStartCentre") << false << int(AfterTheMenu);
     QTest::newRow("logonProgress") << true << int(WhileTheLogonRuns);
     QTest::newRow("logonProgressEscape") << true << int(EscapeWhileTheLogonRuns);
+    QTest::newRow("logonInOneGo") << true << int(WithTheLogon);
+    QTest::newRow("logonInOneGoNoScreenFirst") << true << int(WithTheLogonNoScreenFirst);
+    QTest::newRow("logonInOneGoEnterTwice") << true << int(WithTheLogonEnterTwice);
 }
 
 void tst_DemoPrograms::sessionFirstKey()
@@ -951,7 +982,13 @@ void tst_DemoPrograms::sessionFirstKey()
     // The host holds its answer to the login until the test has typed what it types meanwhile.
     auto answerLogin = std::make_shared<QSemaphore>();
     auto loginWaits = std::make_shared<std::atomic<bool>>(false);
-    if (keys != AfterTheMenu) {
+    if (keys == WithTheLogonNoScreenFirst) {
+        // The login's answer is something that is no screen; the screen follows later.
+        ZavHostSim::SessionReply noScreen;
+        noScreen.payloads << QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><Nothing/></ROOT>");
+        demo.services()->sessionHost()->setLoginAnswers({noScreen});
+    }
+    if (keys != AfterTheMenu && keys != WithTheLogon && keys != WithTheLogonEnterTwice) {
         demo.services()->sessionHost()->setLoginGate([answerLogin, loginWaits](const ZavHostSim::LoginRecord &) {
             *loginWaits = true;
             answerLogin->tryAcquire(1, 120000);
@@ -969,6 +1006,7 @@ void tst_DemoPrograms::sessionFirstKey()
         QTest::keyClick(target, key, modifiers);
     };
     // The logon dialog, filled in as a user does: the name, Tab, the password, Enter.
+    QString focusAtStart;
     bool loggedOn = false;
     QPointer<QDialog> logon;
     ModalHandler modals([&](QDialog *dialog) {
@@ -979,6 +1017,24 @@ void tst_DemoPrograms::sessionFirstKey()
             return true;
         loggedOn = true;
         logon = dialog;
+        if (keys == WithTheLogon || keys == WithTheLogonNoScreenFirst || keys == WithTheLogonEnterTwice) {
+            // The user's field has the keyboard, as when the dialog opens.
+            if (QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser")) {
+                focusAtStart = QApplication::focusWidget()->objectName();
+                return true;
+            }
+            const QPair<Qt::Key, QString> d{Qt::Key_D, QStringLiteral("d")}, e{Qt::Key_E, QStringLiteral("e")},
+                m{Qt::Key_M, QStringLiteral("m")}, o{Qt::Key_O, QStringLiteral("o")},
+                tab{Qt::Key_Tab, QStringLiteral("\t")}, enter{Qt::Key_Return, QStringLiteral("\r")},
+                two{Qt::Key_2, QStringLiteral("2")};
+            // Enter pressed twice quickly: the second one is the first screen's, where it opens
+            // the main menu's first entry, the goods receipt.
+            if (keys == WithTheLogonEnterTwice)
+                queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, enter});
+            else
+                queueKeys(dialog->windowHandle(), {d, e, m, o, tab, d, e, m, o, enter, two, enter});
+            return true;
+        }
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
         type(Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
@@ -988,7 +1044,6 @@ void tst_DemoPrograms::sessionFirstKey()
     // Typed ahead: while the logon dialog shows its progress (the host has the login and holds
     // its answer), in whichever event loop runs then.
     bool typedAhead = false;
-    QString focusAtStart;
     QStringList keysWentTo;
     bool windowBeforeAnswer = false;
     QTimer ahead;
@@ -1015,7 +1070,7 @@ void tst_DemoPrograms::sessionFirstKey()
         keysWentTo = spy.receivers;
         answerLogin->release();
     });
-    if (keys != AfterTheMenu)
+    if (keys == WhileTheLogonRuns || keys == EscapeWhileTheLogonRuns)
         ahead.start();
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
     QVector<char *> argv = argvOf(arguments);
@@ -1041,7 +1096,31 @@ void tst_DemoPrograms::sessionFirstKey()
                                                    : QStringLiteral("no widget");
         type(Qt::Key_2);
         type(Qt::Key_Return);
-    } else {
+    } else if (keys == WithTheLogonNoScreenFirst) {
+        // The host sends something that is no screen while the logon waits: the logon waits on,
+        // its dialog with the keys typed ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(*loginWaits, 20000);
+        QObject *session = nullptr;
+        for (QObject *instance : loader.getInstances())
+            for (QObject *child : instance->findChildren<QObject *>())
+                if (child->inherits("COMGUISES"))
+                    session = child;
+        QVERIFY(session);
+        // The telegrams the session has read, counted as it handles each.
+        auto received = [session] {
+            int count = 0;
+            QMetaObject::invokeMethod(session, "getTelegramCountIn", Q_RETURN_ARG(int, count));
+            return count;
+        };
+        const int before = received();
+        answerLogin->release();
+        QTRY_VERIFY_WITH_TIMEOUT(received() > before, 20000);
+        QVERIFY(logon && logon->isVisible());
+        auto *progress = logon->findChild<QWidget *>(QStringLiteral("progressBar"));
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(!display(QStringLiteral("MAIN")));
+        demo.services()->sessionHost()->sendToSessions(demo.services()->demoHost()->display(QStringLiteral("main-menu.xml")));
+    } else if (keys != WithTheLogon && keys != WithTheLogonEnterTwice) {
         QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
         QVERIFY(!windowBeforeAnswer);
         focusAtStart += QStringLiteral(", the keys went to ") + keysWentTo.join(QStringLiteral(", "));
@@ -1050,10 +1129,254 @@ void tst_DemoPrograms::sessionFirstKey()
     timer.start();
     while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 20000)
         QTest::qWait(10);
+    if (keys == WithTheLogonEnterTwice) {
+        QVERIFY2(display(QStringLiteral("RECEIPT")), display(QStringLiteral("STOCK")) ? "the stock list opened" : "nothing opened");
+    } else {
+        QVERIFY2(display(QStringLiteral("STOCK")),
+                 qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
+                                                                 : QStringLiteral("nothing opened"))
+                            + QStringLiteral("; the focus was in ") + focusAtStart));
+    }
+    QCOMPARE(demo.services()->sessionHost()->loginCount(), 1);
+    QVERIFY(!logon || !logon->isVisible());
+}
+
+// The logon and the first screen's keys typed in one go through an X server, 10 ms a key (or
+// ZAV_TEST_LOGON_KEY_DELAY), as the package's session gets them from a practised typist: "demo Tab
+// demo Enter 2 Enter" opens the stock list, and the host gets one logon. With
+// ZAV_TEST_HOLD_LOGON_ANSWER=1 the host holds its answer until the last key is typed. Run on a
+// display of its own by sessionLogonTypedOnADisplay.
+void tst_DemoPrograms::sessionLogonTyped()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process sessionLogonTypedOnADisplay starts");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    qunsetenv("ZAV_USERNAME");
+    qunsetenv("ZAV_PASSWORD");
+    const bool holdAnswer = qEnvironmentVariableIntValue("ZAV_TEST_HOLD_LOGON_ANSWER") != 0;
+    auto answerLogin = std::make_shared<QSemaphore>();
+    if (holdAnswer) {
+        demo.services()->sessionHost()->setLoginGate(
+            [answerLogin](const ZavHostSim::LoginRecord &) { answerLogin->tryAcquire(1, 120000); });
+    }
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> releaseHost(answerLogin.get(),
+                                                                           [](QSemaphore *s) { s->release(); });
+    QProcess typist;
+    typist.setProcessChannelMode(QProcess::MergedChannels);
+    QString focusAtStart;
+    // Why the logon dialog was closed by the test: the session's own waits run inside the dialog's
+    // modal loop, and a dialog that asks on would hold the test there.
+    QString closedBecause;
+    QElapsedTimer asking;
+    int accepted = 0;
+    int clicks = 0;
+    auto where = [] {
+        QWidget *active = QApplication::activeWindow();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *modal = QApplication::activeModalWidget();
+        return QStringLiteral("active window %1, focus %2, modal %3")
+            .arg(active ? QString::fromLatin1(active->metaObject()->className()) : QStringLiteral("none"),
+                 focus ? focus->objectName() : QStringLiteral("none"),
+                 modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"));
+    };
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        if (!asking.isValid()) {
+            asking.start();
+            connect(dialog, &QDialog::accepted, &typist, [&accepted] { ++accepted; });
+        }
+        if (typist.state() != QProcess::NotRunning)
+            return true;
+        if (!focusAtStart.isEmpty()) {
+            // The keys typed may still be on their way; once accepted, the dialog asks no more.
+            // Asked again, or never accepted, the logon typed went wrong.
+            if (accepted == 0 && asking.elapsed() < 120000)
+                return true;
+            auto *message = dialog->findChild<QLabel *>(QStringLiteral("labelErrorMessage"));
+            closedBecause = QStringLiteral("the logon dialog %1 (%2; typist: %3)")
+                                .arg(accepted ? QStringLiteral("asked again") : QStringLiteral("was never accepted"),
+                                     message ? message->text() : QString(), QString::fromLocal8Bit(typist.readAll()));
+            return false;
+        }
+        // Once the dialog has the keyboard and its user field the focus, by Qt's reckoning and by
+        // the window system's own (its input focus on the dialog's window).
+        QProcess focus;
+        focus.setProcessChannelMode(QProcess::MergedChannels);
+        focus.start(xdotool, {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+        const bool finished = focus.waitForFinished(30000);
+        const QByteArray focused = focus.readAll().trimmed();
+        const bool xFocus = finished && focused.toULongLong() == dialog->winId();
+        if (asking.elapsed() > 90000) {
+            closedBecause = QStringLiteral("the logon dialog never had the keyboard: %1; the X focus is on %2, the dialog "
+                                           "is %3, clicked into %4 times")
+                                .arg(where(), QString::fromLocal8Bit(focused))
+                                .arg(dialog->winId())
+                                .arg(clicks);
+            return false;
+        }
+        if (!xFocus && asking.elapsed() > 5000 * (clicks + 1)) {
+            // Not given the keyboard on its own (a busy window manager may pass the new window
+            // over): the user clicks into it, as anyone would before typing.
+            ++clicks;
+            QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QString::number(dialog->winId())});
+            return true;
+        }
+        if (!xFocus || QApplication::activeWindow() != dialog || !QApplication::focusWidget()
+            || QApplication::focusWidget()->objectName() != QLatin1String("lineStdUser"))
+            return true;
+        if (clicks > 0)
+            qInfo("The logon dialog got the keyboard once clicked into (%d times)", clicks);
+        focusAtStart = QApplication::focusWidget()->objectName();
+        const int delay = qEnvironmentVariableIsSet("ZAV_TEST_LOGON_KEY_DELAY")
+                              ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY") : 10;
+        typist.start(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delay)}
+                                  + QStringLiteral("d e m o Tab d e m o Return 2 Return").split(QLatin1Char(' ')));
+        return true;
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    // The logon runs in here.
+    const bool started = loader.start();
+    QVERIFY2(started, qPrintable(closedBecause));
+    QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty() || !closedBecause.isEmpty(), qPrintable(where()), 120000);
+    QVERIFY2(closedBecause.isEmpty(), qPrintable(closedBecause));
+    QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(typist.exitStatus() == QProcess::NormalExit && typist.exitCode() == 0, typist.readAll().constData());
+    answerLogin->release();
+    QElapsedTimer timer;
+    timer.start();
+    while (!display(QStringLiteral("STOCK")) && !display(QStringLiteral("RECEIPT")) && timer.elapsed() < 60000)
+        QTest::qWait(10);
+    QWidget *focus = QApplication::focusWidget();
     QVERIFY2(display(QStringLiteral("STOCK")),
              qPrintable((display(QStringLiteral("RECEIPT")) ? QStringLiteral("the goods receipt opened")
                                                              : QStringLiteral("nothing opened"))
-                        + QStringLiteral("; the focus was in ") + focusAtStart));
+                        + (closedBecause.isEmpty() ? QString() : QStringLiteral(", ") + closedBecause)
+                        + QStringLiteral("; the focus is in ")
+                        + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') + focus->objectName()
+                                 : QStringLiteral("no widget"))));
+    QCOMPARE(demo.services()->sessionHost()->loginCount(), 1);
+}
+
+void tst_DemoPrograms::sessionLogonTypedOnADisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("noWindowManager") << false;
+    QTest::newRow("openbox") << true;
+}
+
+// The rounds of sessionLogonTyped, each a session of its own as the package starts it, on a
+// display of the test's own, with a window manager or without. The rounds type 10, 25 and 50 ms a
+// key in turn (ZAV_TEST_LOGON_KEY_DELAY sets one speed for all). ZAV_TEST_LOGON_ROUNDS sets their
+// number (5); a run of many rounds by hand also wants a larger QTEST_FUNCTION_TIMEOUT (a round
+// takes a few seconds, far longer on a busy machine). Each round waits for what it needs (the
+// dialog with the keyboard, the typist's end, a screen), up to a limit that only a hung round
+// reaches.
+void tst_DemoPrograms::sessionLogonTypedOnADisplay()
+{
+    QFETCH(bool, windowManager);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (windowManager && openbox.isEmpty())
+        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    display.setStandardErrorFile(dir.filePath(QStringLiteral("xvfb.log")));
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    QVERIFY(display.waitForStarted());
+    auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).endsWith('\n'), 30000);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    auto endManager = qScopeGuard([&manager] {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            manager.waitForFinished(30000);
+        }
+    });
+    if (windowManager) {
+        manager.setProcessEnvironment(environment);
+        manager.setStandardOutputFile(dir.filePath(QStringLiteral("openbox.log")));
+        manager.setStandardErrorFile(dir.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted());
+        // The manager is there once it names the desktops of the display.
+        auto managing = [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(managing(), 30000);
+    }
+    const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
+                                   ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 5);
+    const int fixedDelay = qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY");
+    const int kDelays[] = {10, 25, 50};
+    QStringList failed;
+    int clicked = 0;
+    QElapsedTimer took;
+    took.start();
+    for (int round = 0; round < rounds; ++round) {
+        QProcess session;
+        session.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment roundEnvironment = environment;
+        // 10 ms a key, and slower rounds whose last keys come while the first screen opens, when
+        // the keyboard moves from the logon dialog to the session's window; one round in six the
+        // host holds its answer until the last key is typed.
+        const int delay = fixedDelay > 0 ? fixedDelay : kDelays[round % 3];
+        const bool held = round % 6 == 3;
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_HOLD_LOGON_ANSWER"), held ? QStringLiteral("1") : QStringLiteral("0"));
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_LOGON_KEY_DELAY"), QString::number(delay));
+        session.setProcessEnvironment(roundEnvironment);
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
+        QVERIFY(session.waitForStarted());
+        const bool ended = session.waitForFinished(240000);
+        const QByteArray output = session.readAll();
+        if (!ended) {
+            session.kill();
+            session.waitForFinished(30000);
+        }
+        QStringList said;
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
+                said << QString::fromUtf8(line);
+        if (!ended)
+            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
+        if (output.contains("got the keyboard once clicked into"))
+            ++clicked;
+        if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
+            failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
+                          .arg(round + 1)
+                          .arg(delay)
+                          .arg(held ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
+    }
+    qInfo("%d of %d rounds opened the stock list with one logon, in %lld s (the logon dialog clicked into "
+          "before typing in %d)",
+          rounds - int(failed.size()), rounds, took.elapsed() / 1000, clicked);
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds failed: ").arg(failed.size()).arg(rounds)
+                                          + failed.join(QStringLiteral("; "))));
 }
 
 void tst_DemoPrograms::printManager()

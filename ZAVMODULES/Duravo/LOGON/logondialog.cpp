@@ -10,6 +10,10 @@
 #include "zavconfig.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QWindow>
+#include <private/qguiapplication_p.h>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimeLine>
@@ -135,6 +139,68 @@ void LogonDialog::showError(const QString &text)
     ui->labelErrorMessage->setText(text);
 }
 
+bool LogonDialog::isAsking() const
+{
+    return askLoop != nullptr;
+}
+
+// As exec() runs a dialog, except that an accepted page keeps the window on screen (done()).
+int LogonDialog::ask()
+{
+    // A window left on screen by an earlier answer shows anew, modal.
+    if (isVisible() && !isModal())
+        hide();
+    setResult(0);
+    setAttribute(Qt::WA_ShowModal, true);
+    show();
+    QEventLoop loop;
+    askLoop = &loop;
+    const QPointer<LogonDialog> self(this);
+    loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return QDialog::Rejected;
+    askLoop = nullptr;
+    // Shown again by the progress calls, the window is no modal one (as after exec()).
+    if (!isVisible())
+        setAttribute(Qt::WA_ShowModal, false);
+    return result();
+}
+
+void LogonDialog::endAsking()
+{
+    if (QEventLoop *loop = askLoop) {
+        askLoop = nullptr;
+        loop->exit();
+    }
+}
+
+void LogonDialog::done(int result)
+{
+    if (result != QDialog::Accepted || !askLoop || !isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    // The window stays where the keyboard is. It blocks the other windows no longer: the caller
+    // shows its busy indicator in it and hides it once its own window is there.
+    if (QWindow *window = windowHandle()) {
+        if (window->modality() != Qt::NonModal)
+            QGuiApplicationPrivate::hideModalWindow(window);
+    }
+    setAttribute(Qt::WA_ShowModal, false);
+    setResult(result);
+    endAsking();
+    emit accepted();
+    emit finished(result);
+}
+
+void LogonDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Closed, cancelled or hidden by its owner: the question has its answer.
+    if (!visible)
+        endAsking();
+}
+
 int LogonDialog::requestLogonData(QString &user, QString &password, QString &state, QString &message,
                                   QStringList details)
 {
@@ -170,7 +236,7 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
     }
 
     for (;;) {
-        const int result = exec();
+        const int result = ask();
         if (result != QDialog::Accepted)
             return result;
 
@@ -332,6 +398,9 @@ void LogonDialog::setFieldExitKey(const QString &key)
 
 void LogonDialog::prepareAccept()
 {
+    // An Enter or field-exit key typed while the logon runs is no second logon.
+    if (!askLoop)
+        return;
     switch (logonType) {
     case Standard:
         if (standardFieldsFilled(ui->lineStdUser, ui->lineStdPassword, ui->labelErrorMessage, "LogonDialog"))

@@ -7,6 +7,10 @@
 // again. Pages: standard (user and password), numeric (a number behind a fixed prefix, which is
 // also the password) and change password. Callers may add option rows that slide open, a widget
 // of their own beside the pages, a busy indicator, a session colour and the keyboard buffer.
+//
+// An accepted page leaves the window on screen, no longer modal, for the caller's busy indicator,
+// until the caller hides it: a window that went and came back would lose to other windows the keys
+// a user types meanwhile. Accepting does nothing while the dialog asks for nothing.
 
 #include "duravo_export.h"
 
@@ -16,6 +20,7 @@
 
 #include <functional>
 
+class QEventLoop;
 class QLabel;
 class QPushButton;
 class QGroupBox;
@@ -56,6 +61,8 @@ public:
     void setFieldExitKey(const QString &key);
 
     LogonType getLogonType() const;
+    // True while requestLogonData waits for the user's input.
+    bool isAsking() const;
 
     // Asked when the user closes the window: true lets it close. The default is a question box;
     // tests install an answer. An empty function restores the question box.
@@ -71,6 +78,9 @@ signals:
 public slots:
     void prepareAccept();
 
+    void done(int result) override;
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -83,6 +93,9 @@ private slots:
 
 private:
     void showError(const QString &text);
+    // The modal loop of one question; the result of the page (Accepted or not).
+    int ask();
+    void endAsking();
 
     Ui::LogonDialog *ui;
     QTimeLine *slideTimeLine;
@@ -100,4 +113,5 @@ private:
     ZAVConfig *config = nullptr;
     QString lastMessage;
     QStringList errorDetails;
+    QEventLoop *askLoop = nullptr;
 };

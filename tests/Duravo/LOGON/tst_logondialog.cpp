@@ -43,6 +43,7 @@ private slots:
     void closingAsksFirst();
     void progressAndColour();
     void keyboardBufferAndFieldExitKey();
+    void enterTwiceAcceptsOnce();
     void errorLineFramesOnlyAMessage();
 
     void expiredPassword_data();
@@ -341,6 +342,38 @@ void tst_LogonDialog::keyboardBufferAndFieldExitKey()
     QString user, password, state, message;
     QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
     QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("ann"));
+    QCOMPARE(password, QStringLiteral("pw"));
+}
+
+// Enter pressed twice quickly accepts the logon once: the second Enter, and any later one, finds
+// the dialog asking for nothing, and the dialog stays on screen (no longer modal) for the caller's
+// busy indicator until the caller hides it.
+void tst_LogonDialog::enterTwiceAcceptsOnce()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this] {
+                    QTest::keyClicks(edit("lineStdUser"), QStringLiteral("ann"));
+                    edit("lineStdPassword")->setFocus();
+                    QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("pw"));
+                    QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                    QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                });
+    QString user, password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isAsking());
+    QVERIFY(QApplication::activeModalWidget() != dialog.get());
+    // Typed while the caller waits for the host.
+    QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+    QTest::keyClick(child<QPushButton>("okButton"), Qt::Key_Space);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(dialog->isVisible());
     QCOMPARE(user, QStringLiteral("ann"));
     QCOMPARE(password, QStringLiteral("pw"));
 }

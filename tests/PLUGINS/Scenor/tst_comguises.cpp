@@ -123,6 +123,7 @@ private slots:
     void logonDialogThenSecondSession();
     void loginTimeoutShowsTheDialogAndLogsOnAgain();
     void hostRefusalAsksAgain();
+    void brokenAnswerToALoginIsNoDisplay_data();
     void brokenAnswerToALoginIsNoDisplay();
     void kerberosLogon();
     void numericLogonFormAndCancel();
@@ -687,10 +688,20 @@ void tst_COMGUISES::hostRefusalAsksAgain()
     finish(instance);
 }
 
+// An answer to the login that shows nothing, unreadable or a readable document without a display:
+// the login still waits for its screen.
+void tst_COMGUISES::brokenAnswerToALoginIsNoDisplay_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("unreadable") << QByteArray("\x01\x02<<< not a display");
+    QTest::newRow("noDisplay") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><Nothing/></ROOT>");
+}
+
 void tst_COMGUISES::brokenAnswerToALoginIsNoDisplay()
 {
+    QFETCH(QByteArray, answer);
     SessionReply broken;
-    broken.payloads << QByteArray("\x01\x02<<< not a display");
+    broken.payloads << answer;
     mHost.setLoginAnswers({broken});
     ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("fred")},
                                             {QStringLiteral("Password"), QStringLiteral("pw6")}});
