@@ -312,7 +312,10 @@ void TestPluginInformation::initPluginKeepsValuesWithoutAnswer()
     QVERIFY(!plugin->initPlugin());
     QCOMPARE(plugin->getName(), QStringLiteral("Stored"));
     QCOMPARE(mInst->config->value(plugin->getConfigKey() + "Name").toString(), QStringLiteral("Stored"));
-    // A full answer replaces the values, the icon and the tool tip.
+    // A full answer replaces the values, the icon and the tool tip. It is waited for as long as
+    // a loaded machine may need to start the loader and hear it (the short wait above only saves
+    // the time of the answer that never comes).
+    Plugin::setInformationRunLimits(20000, 20000);
     qputenv("FAKE_LOADER_MODE", "reply");
     qputenv("FAKE_LOADER_REPLY", "PLUGINNAME=Fresh#SEP#PLUGINVERSION=7#SEP#PLUGININFO=About");
     QImage image(4, 4, QImage::Format_ARGB32);

@@ -8,6 +8,7 @@
 #include "duravo.h"
 #include "hostsimulator.h"
 #include "scenor.h"
+#include "servicereplyextremes.h"
 #include "zavconfig.h"
 
 #include <QCheckBox>
@@ -436,10 +437,9 @@ void tst_ConfigDialog::languageAnswersBeyondTheBounds()
     }
     auto dialog = openDialog();
     mInstance->setValue(QStringLiteral("Help/LanguageTooltipComboEntries"), QStringLiteral("DEU#SEP#ENU#SEP#"));
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     dialog->requestAvailableLanguages();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     {
         QMutexLocker lock(&mMutex);
         QCOMPARE(mRequests.size(), 1);
