@@ -199,9 +199,14 @@ public:
         if (!mSettingsSeen && qName == kSettings) {
             mSettingsSeen = true;
             mSettingsDepth = mDepth;
+            // Only its end is wanted, once the job has begun (a job element inside would count).
+            if (mScope == JobParts::Sections && mJobDepth >= 0) {
+                if (auto *reader = dynamic_cast<ZAVXmlLocator *>(mLocator))
+                    reader->skipContent();
+            }
             return true;
         }
-        if (mScope == JobParts::WholeDocument && isSectionName(qName) && !mParts.mSectionParts.contains(qName)) {
+        if (mScope != JobParts::SettingsOnly && isSectionName(qName) && !mParts.mSectionParts.contains(qName)) {
             mSectionDepth = mDepth;
             mSection = newPart();
             mParts.mSectionParts.insert(qName, mSection);
