@@ -79,13 +79,14 @@ Taken takenWhileRead(const QByteArray &text)
     parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
     parts.take(QStringLiteral("DynDisplay"),
                ZAVTelegramParts::Element | ZAVTelegramParts::Content | ZAVTelegramParts::Hidden);
-    if (text.contains("<RUNTIMEINFO")) {
-        parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] {
+    parts.holdUntil(
+        QStringLiteral("RUNTIMEINFO"),
+        [&] {
             const QDomDocument info = parts.document(QStringLiteral("RUNTIMEINFO"));
             taken.longFormat = runTimeText(info, "dateFormatLong");
             taken.allowed = runTimeText(info, "jobCharSet") + QLatin1Char('\n');
-        });
-    }
+        },
+        ZAVTelegramParts::BeforeOtherElements);
     if (!ZAVXmlReader::read(&parts, text))
         std::abort();
     taken.profile = profileText(parts.document(QStringLiteral("USRPRF")));

@@ -1418,17 +1418,21 @@ void COMGUISES::parseXmlInputSource()
 
     // One reading: the object parser builds the display while the parts beside it are taken. The
     // runtime information sets the formats and characters the objects are built with, so the
-    // object parser hears nothing before it has been read, wherever it stands.
+    // object parser hears nothing before it has been read: the hold lasts while the reading meets
+    // only the display element and the telegram's parts (where hosts write the runtime
+    // information), and ends at the first object, so that a telegram without runtime information
+    // is not held back.
     ZAVTelegramParts parts(d->objectParser);
     bool runTimeTaken = false;
     if (d->partsFromParsedTelegram) {
         takeDisplayParts(parts);
-        if (d->parseInput.contains("<RUNTIMEINFO")) {
-            parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [this, &parts, &runTimeTaken] {
+        parts.holdUntil(
+            QStringLiteral("RUNTIMEINFO"),
+            [this, &parts, &runTimeTaken] {
                 updateRunTimeInfo(parts);
                 runTimeTaken = true;
-            });
-        }
+            },
+            ZAVTelegramParts::BeforeOtherElements);
     } else {
         parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
     }
@@ -1437,10 +1441,21 @@ void COMGUISES::parseXmlInputSource()
     // The reading is bounded (levels, attributes, namespace bindings, entities, size): a telegram
     // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
     // be parsed.
-    const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
+    ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
     d->displayKey = DynamicDisplay::displayKeyOf(parts);
-    if (d->partsFromParsedTelegram && !runTimeTaken)
+    if (d->partsFromParsedTelegram && !runTimeTaken) {
         updateRunTimeInfo(parts);
+        if (result && parts.has(QStringLiteral("RUNTIMEINFO"))) {
+            // The runtime information stood behind objects, which were built without it: now
+            // that it is known, the display is built again.
+            if (d->objectParser->getRootObject() && d->objectParser->getRootObject() != d->currentDisplay)
+                d->objectParser->deleteRootObject();
+            d->objectParser->setRootObject(nullptr);
+            ZAVTelegramParts again(d->objectParser);
+            takeDisplayParts(again);
+            result = ZAVXmlReader::read(&again, d->parseInput);
+        }
+    }
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"

@@ -463,7 +463,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     // does not read as XML is searched for its tags, as such documents always were; its end tag
     // closes it (looked for from the end, not through all of it).
     JobParts parts;
-    const bool read = parts.read(payload, JobParts::WholeDocument);
+    const bool read = parts.read(payload, JobParts::Sections);
     if (!read)
         TYPHORLOG(DEBUG) << "The print job does not read as XML, its sections are searched by their tags: "
                          << parts.errorString();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -145,6 +146,25 @@ bool declaresOtherEncoding(const QByteArray &bytes)
     return name != "utf-8" && name != "utf8";
 }
 
+// Where the reading stands: the byte where the reader tells it, else its line and column (found
+// in the bytes afterwards, JobParts::place).
+JobParts::Place placeOf(QXmlLocator *locator)
+{
+    JobParts::Place place;
+    if (!locator)
+        return place;
+    if (const auto *reader = dynamic_cast<const ZAVXmlLocator *>(locator)) {
+        const qint64 offset = reader->byteOffset();
+        if (offset >= 0 && offset <= std::numeric_limits<int>::max()) {
+            place.offset = int(offset);
+            return place;
+        }
+    }
+    place.line = locator->lineNumber();
+    place.column = locator->columnNumber();
+    return place;
+}
+
 } // namespace
 
 // Hears the reading's events and notes where each part begins and ends.
@@ -179,12 +199,20 @@ public:
         if (!mSettingsSeen && qName == kSettings) {
             mSettingsSeen = true;
             mSettingsDepth = mDepth;
+            // Only its end is wanted, once the job has begun (a job element inside would count).
+            if (mScope == JobParts::Sections && mJobDepth >= 0) {
+                if (auto *reader = dynamic_cast<ZAVXmlLocator *>(mLocator))
+                    reader->skipContent();
+            }
             return true;
         }
-        if (mScope == JobParts::WholeDocument && isSectionName(qName) && !mParts.mSectionParts.contains(qName)) {
+        if (mScope != JobParts::SettingsOnly && isSectionName(qName) && !mParts.mSectionParts.contains(qName)) {
             mSectionDepth = mDepth;
             mSection = newPart();
             mParts.mSectionParts.insert(qName, mSection);
+            // What the section holds is taken as its bytes: the reading only checks it.
+            if (auto *reader = dynamic_cast<ZAVXmlLocator *>(mLocator))
+                reader->skipContent();
         }
         return true;
     }
@@ -235,15 +263,7 @@ private:
         int depth;
     };
 
-    JobParts::Place here() const
-    {
-        JobParts::Place place;
-        if (mLocator) {
-            place.line = mLocator->lineNumber();
-            place.column = mLocator->columnNumber();
-        }
-        return place;
-    }
+    JobParts::Place here() const { return placeOf(mLocator); }
     int newPart()
     {
         JobParts::Part part;
@@ -323,15 +343,7 @@ public:
     }
 
 private:
-    JobParts::Place here() const
-    {
-        JobParts::Place place;
-        if (mLocator) {
-            place.line = mLocator->lineNumber();
-            place.column = mLocator->columnNumber();
-        }
-        return place;
-    }
+    JobParts::Place here() const { return placeOf(mLocator); }
 
     JobParts &mParts;
     const QString mName;
@@ -463,10 +475,12 @@ bool JobParts::read(const QByteArray &payload, Scope scope)
 // one column.
 void JobParts::place(const QByteArray &payload)
 {
+    // Only the places the reader did not tell as bytes.
     QVector<Place *> places;
     for (Part &part : mParts) {
-        places.append(&part.start);
-        if (part.closed)
+        if (part.start.offset < 0)
+            places.append(&part.start);
+        if (part.closed && part.end.offset < 0)
             places.append(&part.end);
     }
     if (places.isEmpty() || !eightBitDocument(payload))

@@ -37,7 +37,10 @@ public:
         // is a print job.
         SettingsOnly,
         // Read the whole document: the data sections as well.
-        WholeDocument
+        WholeDocument,
+        // Read the whole document for the data sections and whether the job and its settings are
+        // closed: the settings' values are not taken (setting() and attachments() are empty).
+        Sections
     };
 
     // Reads the document once.

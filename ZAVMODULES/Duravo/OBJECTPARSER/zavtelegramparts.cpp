@@ -123,6 +123,8 @@ struct TelegramPart
     ZAVXmlLocator::TagForm tagForm = ZAVXmlLocator::StartAndEndTag;
     // Open levels inside the part, its own element being 1.
     int depth = 0;
+    // The level of the part's element in the document (the document element being 1).
+    int level = 0;
     QXmlAttributes attributes;
     QDomDocument document;
     QDomElement current;
@@ -183,6 +185,7 @@ struct ZAVTelegramParts::Private
 
     QString holdName;
     std::function<void()> holdTaken;
+    ZAVTelegramParts::HoldScope holdScope = ZAVTelegramParts::Anywhere;
     bool holding = false;
     QVector<HeldEvent> held;
     bool nextFailed = false;
@@ -292,6 +295,7 @@ struct ZAVTelegramParts::Private
     void begin(TelegramPart &part, const QString &qName, const QXmlAttributes &atts)
     {
         part.started = true;
+        part.level = level + 1;
         part.attributes = atts;
         part.depth = 1;
         if (part.forms.testFlag(ZAVTelegramParts::Document)) {
@@ -382,10 +386,11 @@ void ZAVTelegramParts::take(const QString &name, Forms forms, const QString &aft
     d->parts.push_back(std::move(part));
 }
 
-void ZAVTelegramParts::holdUntil(const QString &name, std::function<void()> taken)
+void ZAVTelegramParts::holdUntil(const QString &name, std::function<void()> taken, HoldScope scope)
 {
     d->holdName = name;
     d->holdTaken = std::move(taken);
+    d->holdScope = scope;
 }
 
 void ZAVTelegramParts::setNamespaceProcessing(bool on)
@@ -506,6 +511,7 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
     for (TelegramPart *part : qAsConst(d->open))
         d->nest(*part, qName, atts);
     bool hide = false;
+    bool beginsPart = false;
     for (const auto &wanted : d->parts) {
         TelegramPart &part = *wanted;
         if (part.started || part.name != qName)
@@ -518,6 +524,16 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
         }
         d->begin(part, qName, atts);
         hide = hide || part.forms.testFlag(Hidden);
+        beginsPart = true;
+    }
+    // An element below the document element that is no part and stands in none ends a hold that
+    // waits only before such elements.
+    if (d->holding && d->holdScope == BeforeOtherElements && !beginsPart && d->level >= 1) {
+        bool inPart = false;
+        for (const TelegramPart *part : qAsConst(d->open))
+            inPart = inPart || part->level >= 2;
+        if (!inPart && !d->release())
+            return false;
     }
     // Without namespace processing the declarations are attributes: they are in scope below.
     if (!d->namespaceProcessing) {

@@ -54,10 +54,19 @@ public:
     // Keeps the first element whose qualified name is name; with after, the first one that
     // begins behind the end of the first element of that other part.
     void take(const QString &name, Forms forms, const QString &after = QString());
-    // The next handler hears nothing until the part has been read (or the document ends); then
-    // taken() is called and what was held back is handed on. For a part whose content must be
-    // known before the next handler builds anything, wherever it stands in the telegram.
-    void holdUntil(const QString &name, std::function<void()> taken);
+    enum HoldScope {
+        // Wherever the part stands: with none, the next handler hears the whole telegram at its end.
+        Anywhere,
+        // Only while nothing but the document element and the parts asked for has begun: the
+        // first other element below the document element ends the hold (what was held is handed
+        // on, the events go on as they come, and taken() is not called). A part behind that
+        // element is met as read (has()); whether it came too late is the caller's to tell.
+        BeforeOtherElements,
+    };
+    // The next handler hears nothing until the part has been read (or the document ends, or the
+    // scope ends the hold); then taken() is called and what was held back is handed on. For a part
+    // whose content must be known before the next handler builds anything.
+    void holdUntil(const QString &name, std::function<void()> taken, HoldScope scope = Anywhere);
 
     // Without namespace processing the reader reports declarations as attributes (xmlns:p):
     // say so, and they count as the bindings in scope for the parts written out.

@@ -47,6 +47,9 @@ struct Prepared
     QByteArray bytes;
     const char *encoding = "UTF-8";
     QString error;
+    // Where the bytes read begin in the bytes handed over (behind a byte-order mark); -1 when they
+    // are not those bytes (decoded first, or text handed over as a QString).
+    int base = -1;
 };
 
 enum class Family { EightBit, Utf16LE, Utf16BE, Ebcdic };
@@ -186,26 +189,31 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
     const int n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         p.bytes = bytes.mid(3);
+        p.base = 3;
         p.encoding = "UTF-8";
         return p;
     }
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         p.bytes = bytes.mid(2);
+        p.base = 2;
         p.encoding = "UTF-16LE";
         return p;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         p.bytes = bytes.mid(2);
+        p.base = 2;
         p.encoding = "UTF-16BE";
         return p;
     }
     if (n >= 4 && b[0] == 0x3C && b[1] == 0 && b[2] == 0x3F && b[3] == 0) {
         p.bytes = bytes;
+        p.base = 0;
         p.encoding = "UTF-16LE";
         return p;
     }
     if (n >= 4 && b[0] == 0 && b[1] == 0x3C && b[2] == 0 && b[3] == 0x3F) {
         p.bytes = bytes;
+        p.base = 0;
         p.encoding = "UTF-16BE";
         return p;
     }
@@ -215,6 +223,7 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
         name = ebcdic ? QByteArray("IBM037") : declaredCharset.trimmed();
     if (name.isEmpty()) {
         p.bytes = bytes;
+        p.base = 0;
         p.encoding = "UTF-8";
         return p;
     }
@@ -226,14 +235,17 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
     }
     if (const char *native = nativeEncoding(name)) {
         p.bytes = bytes;
+        p.base = 0;
         p.encoding = native;
         return p;
     }
     p.bytes = bytes;
+    p.base = 0;
     p.encoding = "UTF-8";
     if (QTextCodec *codec = QTextCodec::codecForName(name)) {
         // Decoded here into UTF-8, which the parser is then told to read.
         p.bytes = utf8Of(codec->toUnicode(bytes));
+        p.base = -1;
     }
     // An encoding nobody knows: read as UTF-8, as before.
     return p;
@@ -473,6 +485,26 @@ public:
             return EmptyElementTag;
         return fromEntity(mParser) ? FromEntity : StartAndEndTag;
     }
+    void skipContent() override
+    {
+        if (mStartLevel > 0)
+            mSkipLevel = mStartLevel;
+    }
+    qint64 byteOffset() const override
+    {
+        if (mBase < 0)
+            return -1;
+        const XML_Index index = XML_GetCurrentByteIndex(mParser);
+        return index < 0 ? -1 : mBase + qint64(index);
+    }
+
+    // Where the bytes the parser reads begin in those handed over; -1 when they are others.
+    int mBase = -1;
+
+    // The level of the element whose startElement() the handler hears (0 outside it), and the
+    // level whose content is skipped (0 for none).
+    int mStartLevel = 0;
+    int mSkipLevel = 0;
 
 private:
     XML_Parser mParser;
@@ -595,6 +627,7 @@ public:
     Run &operator=(const Run &) = delete;
 
     void setDom() { mDom = true; }
+    void setBase(int base) { mLocator.mBase = base; }
     // The bytes carry stand-ins for what the parser refuses: mapped back in text and values.
     void setStandIns() { mStandIns = true; }
     void setHandler(QXmlContentHandler *handler) { mHandler = handler; }
@@ -609,7 +642,7 @@ public:
                 return result;
             }
         }
-        const XML_Status status = XML_Parse(mParser, bytes.constData(), bytes.size(), XML_TRUE);
+        const XML_Status status = parsePieces(bytes);
         if (status != XML_STATUS_OK || !mStop.isEmpty()) {
             if (mStop.isEmpty()) {
                 const XML_Error code = XML_GetErrorCode(mParser);
@@ -640,6 +673,33 @@ public:
     QDomDocument document() const { return mDocument; }
 
 private:
+    // The parser copies what it is given into a buffer of its own: handed a document of some
+    // megabytes at once, it makes a buffer of that size on every reading, and the fresh pages
+    // cost more than the reading (on a virtual machine, each first touch is a fault). Handed a
+    // piece at a time, its buffer stays small, stays in the cache, and the parser stays in the
+    // pool. A piece is never smaller than what the parser holds unfinished (a long tag, comment
+    // or instruction it reads again from its start with each piece): the pieces grow with it, so
+    // that no byte is read more than a few times.
+    XML_Status parsePieces(const QByteArray &bytes)
+    {
+        const char *data = bytes.constData();
+        const int size = bytes.size();
+        int at = 0;
+        int piece = kPieceBytes;
+        for (;;) {
+            const int n = std::min(piece, size - at);
+            const bool last = at + n == size;
+            const XML_Status status = XML_Parse(mParser, data + at, n, last ? XML_TRUE : XML_FALSE);
+            at += n;
+            if (status != XML_STATUS_OK || last || !mStop.isEmpty())
+                return status;
+            int offset = 0;
+            int filled = 0;
+            if (XML_GetInputContext(mParser, &offset, &filled) && offset >= 0 && filled > offset)
+                piece = std::max(kPieceBytes, filled - offset);
+        }
+    }
+
     // --- stopping -------------------------------------------------------------------------
     void stop(const QString &why, bool refused)
     {
@@ -653,6 +713,8 @@ private:
     }
     void refuse(const QString &why) { stop(why, true); }
     bool stopped() const { return !mStop.isEmpty(); }
+    // Within content a handler asked to skip (ZAVXmlLocator::skipContent).
+    bool skipping() const { return mLocator.mSkipLevel > 0; }
     // The handler said no: its own words.
     void handlerStopped() { stop(mHandler->errorString(), false); }
 
@@ -990,14 +1052,14 @@ private:
     static void onCharacters(void *data, const XML_Char *s, int len)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || !self->countExpansion(s, len))
+        if (self->stopped() || !self->countExpansion(s, len) || self->skipping())
             return;
         self->mText.append(s, len);
     }
     static void onCdataStart(void *data)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped())
+        if (self->stopped() || self->skipping())
             return;
         self->flushText();
         self->mCdata = true;
@@ -1005,7 +1067,7 @@ private:
     static void onCdataEnd(void *data)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped())
+        if (self->stopped() || self->skipping())
             return;
         self->flushText();
         self->mCdata = false;
@@ -1016,7 +1078,8 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || !self->mDom)
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || !self->mDom
+            || self->skipping())
             return;
         self->ensureDocument();
         self->mNodes.last().appendChild(self->mDocument.createComment(ZavXmlInternal::readableText(text, -1, self->mStandIns)));
@@ -1027,7 +1090,7 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)))
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || self->skipping())
             return;
         const QString t = QString::fromUtf8(target);
         const QString d = ZavXmlInternal::readableText(text, -1, self->mStandIns);
@@ -1043,7 +1106,7 @@ private:
     static void onSkippedEntity(void *data, const XML_Char *entityName, int isParameterEntity)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || isParameterEntity || self->mDepth == 0)
+        if (self->stopped() || isParameterEntity || self->mDepth == 0 || self->skipping())
             return;
         self->flushText();
         if (self->stopped())
@@ -1079,6 +1142,9 @@ private:
                     return;
             }
         }
+        // Inside content nobody hears, only the tag's namespace declarations are looked at: they
+        // count against the bound as anywhere.
+        const bool skipped = skipping();
         // The namespace declarations of the tag: counted whether or not names are resolved.
         const int scopeFrom = mBindings.size();
         mTagAttributes.resize(count);
@@ -1086,6 +1152,11 @@ private:
             mScratch.clear();
         bool declares = false;
         for (int i = 0; i < count; ++i) {
+            if (skipped && std::strncmp(atts[2 * i], "xmlns", 5) != 0) {
+                if (!mEntities.isEmpty() && !countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
+                    return;
+                continue;
+            }
             const Name &attribute = *attributeName(atts[2 * i]);
             mTagAttributes[i] = &attribute;
             if (!mEntities.isEmpty() && !countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
@@ -1115,6 +1186,14 @@ private:
                 return;
             }
             mBindings.append({attribute.declaredPrefix, uri});
+        }
+        if (skipped) {
+            // No name: the end tag reports nothing either.
+            mOpen.emplace_back();
+            mOpen.back().scopeFrom = scopeFrom;
+            mOpen.back().declares = declares;
+            ++mDepth;
+            return;
         }
         const Name *found = elementName(rawName);
         mOpen.emplace_back();
@@ -1179,8 +1258,11 @@ private:
                 }
             }
             endAttributes(reported);
+            // The handler may ask for the content to be skipped here.
+            mLocator.mStartLevel = mDepth;
             const bool accepted = ns ? mHandler->startElement(open.uri, element.local, element.qName, mAttributes)
                                      : mHandler->startElement(QString(), QString(), element.qName, mAttributes);
+            mLocator.mStartLevel = 0;
             if (!accepted)
                 handlerStopped();
         }
@@ -1195,8 +1277,17 @@ private:
         const Open &open = mOpen.back();
         const int scopeFrom = open.scopeFrom;
         const bool declares = open.declares;
+        // The end of an element inside content nobody hears; the end of the element whose
+        // content that was ends the skipping.
+        const bool skipped = skipping() && mDepth > mLocator.mSkipLevel;
+        if (skipping() && !skipped)
+            mLocator.mSkipLevel = 0;
         --mDepth;
-        if (mDom) {
+        if (skipped) {
+            mOpen.pop_back();
+            mBindings.resize(scopeFrom);
+            return;
+        } else if (mDom) {
             mNodes.removeLast();
         } else if (mHandler) {
             const bool ns = mOptions.namespaceProcessing;
@@ -1358,6 +1449,8 @@ private:
     };
     static constexpr int kEntityNesting = 32;
     static constexpr int kNamesKept = ZAVXmlReader::keptNamesBound;
+    // What the parser is handed at a time (its buffer then holds about twice that).
+    static constexpr int kPieceBytes = 64 * 1024;
     // Readings in progress on this thread (a reading within a reading keeps names of its own).
     static thread_local int sDepth;
 
@@ -1445,6 +1538,7 @@ ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *ha
     if (prepared.bytes.size() > options.bounds.documentBytes)
         return tooLarge(options.bounds);
     Run run(options, prepared.encoding);
+    run.setBase(standIns ? -1 : prepared.base);
     if (standIns)
         run.setStandIns();
     if (document)

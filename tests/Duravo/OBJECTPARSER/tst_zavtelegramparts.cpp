@@ -184,6 +184,8 @@ private slots:
     void writtenPartsDeclareTheirPrefixes();
     void heldUntilThePartIsRead_data();
     void heldUntilThePartIsRead();
+    void heldOnlyBeforeOtherElements_data();
+    void heldOnlyBeforeOtherElements();
     void emptyElementTagsAreToldApart_data();
     void emptyElementTagsAreToldApart();
 };
@@ -386,6 +388,75 @@ void TestZAVTelegramParts::heldUntilThePartIsRead()
     }
     if (taken)
         QCOMPARE(parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text(), QStringLiteral("AB"));
+}
+
+// A hold that waits only while the document element and the parts are met: a telegram without the
+// part, or with it only in a comment, a CDATA section or an attribute value, is handed on from its
+// first object, not at its end.
+void TestZAVTelegramParts::heldOnlyBeforeOtherElements_data()
+{
+    QTest::addColumn<QString>("telegram");
+    QTest::addColumn<bool>("taken");    // taken() while the next handler waited
+    QTest::addColumn<bool>("has");      // the part was read
+    QTest::addColumn<QString>("heardAt"); // where the reading stood when the next handler heard the first event
+    QTest::addColumn<bool>("utf16");
+    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
+    for (bool utf16 : {false, true}) {
+        const char *form = utf16 ? " (UTF-16)" : "";
+        QTest::newRow(qPrintable(QStringLiteral("first%1").arg(form)))
+            << QStringLiteral("<D>%1<L/></D>").arg(info) << true << true << "</RUNTIMEINFO>" << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("behind another part%1").arg(form)))
+            << QStringLiteral("<D><USRPRF><T><C/></T></USRPRF>%1<L/></D>").arg(info) << true << true
+            << "</RUNTIMEINFO>" << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("behind the objects%1").arg(form)))
+            << QStringLiteral("<D><L><M/></L>%1<N/></D>").arg(info) << false << true << "<L>" << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("only in a comment%1").arg(form)))
+            << QStringLiteral("<D><!--%1--><L/></D>").arg(info) << false << false << "<L/>" << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("only in a CDATA section%1").arg(form)))
+            << QStringLiteral("<D><L><![CDATA[%1]]></L><N/></D>").arg(info) << false << false << "<L>" << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("only in an attribute value%1").arg(form)))
+            << QStringLiteral("<D a=\"&lt;RUNTIMEINFO>&lt;/RUNTIMEINFO>\"><L/></D>") << false << false << "<L/>"
+            << utf16;
+        QTest::newRow(qPrintable(QStringLiteral("none%1").arg(form)))
+            << QStringLiteral("<D><L/><N/></D>") << false << false << "<L/>" << utf16;
+    }
+}
+
+void TestZAVTelegramParts::heldOnlyBeforeOtherElements()
+{
+    QFETCH(QString, telegram);
+    QFETCH(bool, taken);
+    QFETCH(bool, has);
+    QFETCH(QString, heardAt);
+    QFETCH(bool, utf16);
+    QByteArray bytes = telegram.toUtf8();
+    if (utf16) {
+        bytes = QByteArray("\xff\xfe", 2);
+        bytes.append(reinterpret_cast<const char *>(telegram.utf16()), telegram.size() * 2);
+    }
+    class Placed : public Recorder
+    {
+    public:
+        QXmlLocator *locator = nullptr;
+        void setDocumentLocator(QXmlLocator *l) override { locator = l; }
+    };
+    Placed next;
+    int column = 0;
+    next.onFirstEvent = [&] { column = next.locator ? next.locator->columnNumber() : 0; };
+    ZAVTelegramParts parts(&next);
+    parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
+    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
+    int calls = 0;
+    parts.holdUntil(
+        QStringLiteral("RUNTIMEINFO"), [&] { ++calls; }, ZAVTelegramParts::BeforeOtherElements);
+    QVERIFY(ZAVXmlReader::read(&parts, bytes));
+    QCOMPARE(calls, taken ? 1 : 0);
+    QCOMPARE(parts.has(QStringLiteral("RUNTIMEINFO")), has);
+    QCOMPARE(column, telegram.indexOf(heardAt) + 1);
+    // Nothing is lost or reordered by the hold.
+    Recorder direct;
+    QVERIFY(ZAVXmlReader::read(&direct, bytes));
+    QCOMPARE(next.events, direct.events);
 }
 
 // An element written as "<P/>" and one written as "<P></P>" read alike: where the reader says the

@@ -243,6 +243,13 @@ private slots:
     void namesKeptFillUpInsideATag_data();
     void namesKeptFillUpInsideATag();
     void keptBetweenReadingsIsBounded();
+    void largeDocumentLeavesItsParserKept();
+    void contentSkipped_data();
+    void contentSkipped();
+    void boundsHoldInSkippedContent_data();
+    void boundsHoldInSkippedContent();
+    void byteOffsets_data();
+    void byteOffsets();
 };
 
 void TestZavXmlReader::sameTreeAsQtsDom_data()
@@ -1011,6 +1018,13 @@ static QByteArray grown(const QByteArray &kind, int n)
     if (kind == "entity-markup")
         return "<!DOCTYPE r [<!ENTITY a \"" + QByteArray("<e/>").repeated(1000) + "\">]><r>"
             + QByteArray("&a;").repeated(n / 1000) + "</r>";
+    // One token longer than the pieces the parser is handed at a time.
+    if (kind == "long-comment")
+        return "<r><!--" + QByteArray(n, 'c') + "--></r>";
+    if (kind == "long-value")
+        return "<r a=\"" + QByteArray(n, 'v') + "\"/>";
+    if (kind == "long-instruction")
+        return "<r><?p " + QByteArray(n, 'i') + "?></r>";
     if (kind == "user-profile-in-a-comment")
         return "<SubDisplay Name=\"D\" user=\"U\"><!--<USRPRF>" + nested(n, "a") + "</USRPRF>--></SubDisplay>";
     return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
@@ -1050,6 +1064,9 @@ void TestZavXmlReader::growth_data()
         {"screen-attribute-default-256k-16000-params", "attribute-defaults", 16000},
         {"screen-entity-of-8000-params-referenced-100-times", "entity-markup", 800000},
         {"entity-of-16000-elements-referenced-25-times", "entity-markup", 400000},
+        {"a comment of a megabyte", "long-comment", 1000000},
+        {"an attribute value of a megabyte", "long-value", 1000000},
+        {"an instruction of a megabyte", "long-instruction", 1000000},
     };
     for (const auto &row : rows) {
         QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
@@ -1314,6 +1331,209 @@ void TestZavXmlReader::keptBetweenReadingsIsBounded()
     nesting.inner = large;
     QVERIFY(ZAVXmlReader::read(&nesting, longNames).ok);
     QVERIFY(ZAVXmlReader::keptByThisThread().bytes <= ZAVXmlReader::keptBytesBound);
+}
+
+// A document of some megabytes is handed to the parser a piece at a time: its buffer stays small
+// and the parser is kept for the next reading, not let go for what it grew to.
+void TestZavXmlReader::largeDocumentLeavesItsParserKept()
+{
+    const QByteArray large = "<r>" + QByteArray("<row a=\"1\">some text &amp; more</row>\n").repeated(200000) + "</r>";
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        QVERIFY(readOn(route, large).result.ok);
+        const ZAVXmlReader::Kept kept = ZAVXmlReader::keptByThisThread();
+        QVERIFY(kept.parsers >= 1);
+        QVERIFY(kept.bytes <= ZAVXmlReader::keptBytesBound);
+    }
+}
+
+namespace {
+
+// Records the events but has the content of the elements of one name skipped, noting where the
+// reader says their tags stand.
+struct Skipping : ZavTest::SaxRecorder
+{
+    QString skip;
+    QXmlLocator *locator = nullptr;
+    QVector<qint64> starts;
+    QVector<qint64> ends;
+    void setDocumentLocator(QXmlLocator *l) override { locator = l; }
+    bool startElement(const QString &uri, const QString &localName, const QString &qName,
+                      const QXmlAttributes &atts) override
+    {
+        if (qName == skip) {
+            auto *reader = dynamic_cast<ZAVXmlLocator *>(locator);
+            if (!reader)
+                return false;
+            reader->skipContent();
+            starts.append(reader->byteOffset());
+        }
+        return SaxRecorder::startElement(uri, localName, qName, atts);
+    }
+    bool endElement(const QString &uri, const QString &localName, const QString &qName) override
+    {
+        if (qName == skip)
+            ends.append(dynamic_cast<ZAVXmlLocator *>(locator)->byteOffset());
+        return SaxRecorder::endElement(uri, localName, qName);
+    }
+};
+
+// The events of a full reading without those between a start of the element and its end.
+QStringList withoutContent(const QStringList &events, const QString &name)
+{
+    QStringList kept;
+    int inside = 0;
+    for (const QString &event : events) {
+        const bool starts = event.startsWith(QLatin1String("start {")) && event.section(QLatin1Char(' '), 3, 3) == name;
+        const bool ends = event.startsWith(QLatin1String("end {")) && event.section(QLatin1Char(' '), 3, 3) == name;
+        if (inside > 0 && starts) {
+            ++inside;
+            continue;
+        }
+        if (inside > 0 && ends && --inside > 0)
+            continue;
+        if (inside > 0)
+            continue;
+        kept << event;
+        if (starts)
+            inside = 1;
+    }
+    return kept;
+}
+
+} // namespace
+
+// What a handler has skipped is still read as XML, and nothing of it is reported: the events are
+// those of a full reading without the content, the tags' places are where their bytes stand.
+void TestZavXmlReader::contentSkipped_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("namespaces");
+    QTest::addColumn<int>("skipped"); // elements whose content was skipped
+    QTest::newRow("elements and text")
+        << QByteArray("<r><a/><S x=\"1\"><b y=\"2\">t</b>more<c/></S><d>after</d></r>") << false << 1;
+    QTest::newRow("its end tag in a CDATA section")
+        << QByteArray("<r><S><![CDATA[</S>]]><b/></S><d/></r>") << false << 1;
+    QTest::newRow("its end tag in a comment and an instruction")
+        << QByteArray("<r><S><!--</S>--><?p </S>?></S><?q after?><d/></r>") << false << 1;
+    QTest::newRow("nested in itself") << QByteArray("<r><S><S><S/></S>x</S><d/></r>") << false << 1;
+    QTest::newRow("namespaces declared inside")
+        << QByteArray("<r xmlns:p=\"urn:p\"><S xmlns:s=\"urn:s\"><p:b xmlns:q=\"urn:q\" q:a=\"1\"/><q/></S><p:d/></r>")
+        << true << 1;
+    QTest::newRow("markup out of an entity")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e \"<b>x</b>\">]><r><S>&e;&undeclared;</S><d>&e;</d></r>") << false << 1;
+    QTest::newRow("an empty-element tag") << QByteArray("<r><S/><d/></r>") << false << 1;
+    QTest::newRow("two of them") << QByteArray("<r><S>1</S><m/><S><b/></S></r>") << false << 2;
+    QTest::newRow("the document element") << QByteArray("<S><a/>text</S>") << false << 1;
+}
+
+void TestZavXmlReader::contentSkipped()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, namespaces);
+    QFETCH(int, skipped);
+    ZavTest::SaxRecorder full;
+    QVERIFY(ZAVXmlReader::read(&full, document, ZAVXmlReader::saxOptions(namespaces)).ok);
+    Skipping skipping;
+    skipping.skip = QStringLiteral("S");
+    QVERIFY(ZAVXmlReader::read(&skipping, document, ZAVXmlReader::saxOptions(namespaces)).ok);
+    QCOMPARE(skipping.log, withoutContent(full.log, QStringLiteral("S")));
+    QCOMPARE(skipping.starts.size(), skipped);
+    QCOMPARE(skipping.ends.size(), skipped);
+    for (int i = 0; i < skipped; ++i) {
+        QVERIFY(document.mid(int(skipping.starts.at(i)), 2) == "<S");
+        const QByteArray end = document.mid(int(skipping.ends.at(i)), 3);
+        // An empty-element tag ends behind itself.
+        QVERIFY2(end == "</S" || document.mid(0, int(skipping.ends.at(i))).endsWith("/>"), end.constData());
+    }
+    // The reading goes on as before afterwards.
+    ZavTest::SaxRecorder again;
+    QVERIFY(ZAVXmlReader::read(&again, document, ZAVXmlReader::saxOptions(namespaces)).ok);
+    QCOMPARE(again.log, full.log);
+}
+
+// Content nobody hears is held to every bound and every rule of XML as any other: the reading ends
+// as it ends without skipping.
+void TestZavXmlReader::boundsHoldInSkippedContent_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("namespaces");
+    const ZAVXmlReader::Bounds bounds = ZAVXmlReader::saxBounds();
+    auto inside = [](const QByteArray &content) { return "<r><S>" + content + "</S></r>"; };
+    QTest::newRow("levels") << inside(QByteArray("<e>").repeated(bounds.levels + 5) + QByteArray("</e>").repeated(bounds.levels + 5))
+                            << false;
+    QTest::newRow("attributes") << inside("<e" + ZavTest::numberedAttributes(bounds.attributes + 1) + "/>") << false;
+    QByteArray declarations;
+    for (int i = 0; i <= bounds.namespaceBindings; ++i)
+        declarations += "<e" + QByteArray::number(i) + " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\">";
+    for (int i = bounds.namespaceBindings; i >= 0; --i)
+        declarations += "</e" + QByteArray::number(i) + ">";
+    QTest::newRow("namespace bindings") << inside(declarations) << true;
+    QTest::newRow("namespace bindings, without namespace processing") << inside(declarations) << false;
+    QTest::newRow("markup out of entities")
+        << QByteArray("<!DOCTYPE r [<!ENTITY a \"" + QByteArray("<e/>").repeated(1000) + "\">]><r><S>"
+                      + QByteArray("&a;").repeated(bounds.entityMarkup / 1000 + 2) + "</S></r>")
+        << false;
+    QTest::newRow("text out of entities")
+        << QByteArray("<!DOCTYPE r [<!ENTITY a \"" + QByteArray(60000, 't') + "\">]><r><S>"
+                      + QByteArray("&a;").repeated(int(bounds.expandedCharacters / 60000) + 2) + "</S></r>")
+        << false;
+    QTest::newRow("an end tag of another name") << inside("<a></b>") << false;
+    QTest::newRow("an unclosed element") << QByteArray("<r><S><a>") << false;
+    QTest::newRow("a broken character reference") << inside("&#0;") << false;
+    QTest::newRow("an attribute written twice") << inside("<a x=\"1\" x=\"2\"/>") << false;
+}
+
+void TestZavXmlReader::boundsHoldInSkippedContent()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, namespaces);
+    ZavTest::SaxRecorder full;
+    const ZAVXmlReader::Result plain = ZAVXmlReader::read(&full, document, ZAVXmlReader::saxOptions(namespaces));
+    Skipping skipping;
+    skipping.skip = QStringLiteral("S");
+    const ZAVXmlReader::Result skipped = ZAVXmlReader::read(&skipping, document, ZAVXmlReader::saxOptions(namespaces));
+    QVERIFY(!plain.ok);
+    QCOMPARE(skipped.ok, plain.ok);
+    QCOMPARE(skipped.refused, plain.refused);
+    QCOMPARE(skipped.errorString, plain.errorString);
+    QCOMPARE(skipped.line, plain.line);
+    QCOMPARE(skipped.column, plain.column);
+}
+
+// Where an event stands is told in the bytes handed over, and only where the reader reads those
+// bytes as they stand.
+void TestZavXmlReader::byteOffsets_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("text"); // handed over as text instead, when not empty
+    QTest::addColumn<qint64>("offset"); // of the start tag of S; -1: not told
+    const QByteArray plain = "<r>\n  <a/><S/></r>";
+    QTest::newRow("UTF-8") << plain << QString() << qint64(plain.indexOf("<S"));
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF" + plain) << QString() << qint64(3 + plain.indexOf("<S"));
+    const QString wide = QString::fromLatin1(plain);
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("UTF-16") << utf16 << QString() << qint64(2 + 2 * plain.indexOf("<S"));
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE4\xF6<S/></r>";
+    QTest::newRow("ISO-8859-1") << latin1 << QString() << qint64(latin1.indexOf("<S"));
+    QTest::newRow("UTF-7, decoded first")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><r><S/></r>") << QString() << qint64(-1);
+    QTest::newRow("a control character stood in for") << QByteArray("<r>&#1;<S/></r>") << QString() << qint64(-1);
+    QTest::newRow("text") << QByteArray() << QStringLiteral("<r><S/></r>") << qint64(-1);
+}
+
+void TestZavXmlReader::byteOffsets()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, text);
+    QFETCH(qint64, offset);
+    Skipping skipping;
+    skipping.skip = QStringLiteral("S");
+    const ZAVXmlReader::Result result =
+        text.isEmpty() ? ZAVXmlReader::read(&skipping, document) : ZAVXmlReader::read(&skipping, text);
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QCOMPARE(skipping.starts.size(), 1);
+    QCOMPARE(skipping.starts.at(0), offset);
 }
 
 QTEST_GUILESS_MAIN(TestZavXmlReader)

@@ -135,6 +135,8 @@ private slots:
     void partsInCommentsAndCdataAreNone_data();
     void partsInCommentsAndCdataAreNone();
     void runTimeInformationBehindTheObjects();
+    void runTimeInformationAsTheReadingMeetsIt_data();
+    void runTimeInformationAsTheReadingMeetsIt();
     void dynamicDisplayOfASuperUser();
     void dynamicDisplayKeyOfTheDisplay_data();
     void dynamicDisplayKeyOfTheDisplay();
@@ -555,6 +557,74 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
     int position = 1;
     QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
+}
+
+// Whether the objects wait for runtime information is the reading's decision: markup in a
+// comment, a CDATA section or an attribute value is none, and a telegram in UTF-16 brings its own.
+void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("allowed"); // allowed characters afterwards; empty: none came
+    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
+    const QString edit = QStringLiteral("<LineEdit Name=\"E\" ft=\"10\" sz=\"8\"/>");
+    auto display = [](const QString &attributes, const QString &body) {
+        return QStringLiteral("<SubDisplay Name=\"D\" dds=\"RT9\" fmt=\"F\" user=\"USER\"%1>%2</SubDisplay>")
+            .arg(attributes, body);
+    };
+    auto utf8 = [](const QString &text) { return ScreenHost::document(text.toUtf8()); };
+    auto utf16 = [](const QString &text) {
+        const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + text;
+        QByteArray bytes("\xff\xfe", 2);
+        bytes.append(reinterpret_cast<const char *>(document.utf16()), document.size() * 2);
+        return bytes;
+    };
+    QTest::newRow("before the objects") << utf8(display(QString(), info + edit)) << "AB\n";
+    QTest::newRow("behind the objects") << utf8(display(QString(), edit + info)) << "AB\n";
+    QTest::newRow("UTF-16, before the objects") << utf16(display(QString(), info + edit)) << "AB\n";
+    QTest::newRow("UTF-16, behind the objects") << utf16(display(QString(), edit + info)) << "AB\n";
+    QTest::newRow("in a comment") << utf8(display(QString(), "<!--" + info + "-->" + edit)) << "";
+    QTest::newRow("in a CDATA section")
+        << utf8(display(QString(), "<Label Name=\"L\"><![CDATA[" + info + "]]></Label>" + edit)) << "";
+    QTest::newRow("in an attribute value")
+        << utf8(display(QStringLiteral(" hint=\"&lt;RUNTIMEINFO>&lt;jobCharSet>AB&lt;/jobCharSet>&lt;/RUNTIMEINFO>\""),
+                        edit))
+        << "";
+    QTest::newRow("in a comment, the real one behind the objects")
+        << utf8(display(QString(), "<!--<RUNTIMEINFO><jobCharSet>XY</jobCharSet></RUNTIMEINFO>-->" + edit + info))
+        << "AB\n";
+}
+
+void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, allowed);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    QSignalSpy chars(session, &COMGUISES::signalNewAllowedChars);
+    ownShownDisplays(session);
+    QVERIFY(session->getAllowedChars().isEmpty());
+    mHost.sendToSessions(telegram);
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
+    QVERIFY(shown);
+    QCOMPARE(shown->getDisplayFileName(), QStringLiteral("RT9"));
+    auto *edit = shown->findChild<QLineEdit *>(QStringLiteral("E"));
+    QVERIFY(edit);
+    QCOMPARE(session->getAllowedChars(), allowed);
+    QCOMPARE(chars.size(), allowed.isEmpty() ? 0 : 1);
+    // The input field checks the characters the telegram allows, wherever it brought them.
+    QString typed = QStringLiteral("C");
+    int position = 1;
+    if (allowed.isEmpty()) {
+        QVERIFY(!edit->validator() || edit->validator()->validate(typed, position) != QValidator::Invalid);
+    } else {
+        QVERIFY(edit->validator());
+        QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
+        typed = QStringLiteral("A");
+        QVERIFY(edit->validator()->validate(typed, position) != QValidator::Invalid);
+    }
+    QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
 }
 
 void tst_HostDialogue::dynamicDisplayOfASuperUser()
