@@ -704,6 +704,8 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QMainWindow::resizeEvent(event);
+    if (event && width() != d->toolBarRowsWidth)
+        arrangeToolBarRows();
     // Hidden only when the description does not ask for it; a window that is not shown yet
     // still places it.
     if (d->logo && d->logo->isVisibleTo(this)) {

@@ -159,6 +159,9 @@ private:
     void mergeMenu(QMenu *menu);
     void removeMergedDockWidgets();
     void removeMergedToolBars();
+    // Lays the top tool bars out in rows: a tool bar that would not fit beside the ones before
+    // it starts a new row, so that none hides its buttons behind an extension button.
+    void arrangeToolBarRows();
     void detachStatusBar();
     // Takes every merged dock, tool bar, menu and the status bar out of the window.
     void removeAllUtilities();

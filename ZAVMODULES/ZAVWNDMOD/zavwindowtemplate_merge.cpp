@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QMetaMethod>
 
+#include <algorithm>
+
 ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, GUIInstanceInterface *instance)
 {
     if (!widgetStorage) {
@@ -381,6 +383,43 @@ void ZAVWindowTemplate::updateToolBars(WidgetStorage *widgetStorage)
         mergeToolBar(toolBar);
         if (hidden.contains(toolBar->objectName()))
             toolBar->hide();
+    }
+    arrangeToolBarRows();
+}
+
+void ZAVWindowTemplate::arrangeToolBarRows()
+{
+    // In the order the top area shows them: the logo, the merged bars (inserted before the
+    // window's own bar), the window's bar and the search bar.
+    QList<QToolBar *> ordered;
+    auto take = [this, &ordered](QToolBar *toolBar) {
+        if (toolBar && !ordered.contains(toolBar) && toolBarArea(toolBar) == Qt::TopToolBarArea
+            && toolBar->parentWidget() == this)
+            ordered << toolBar;
+    };
+    take(d->logoToolBar);
+    for (const QPointer<QToolBar> &toolBar : qAsConst(d->toolBars)) {
+        if (toolBar != d->windowToolBar && toolBar != d->searchToolBar)
+            take(toolBar);
+    }
+    take(d->windowToolBar);
+    take(d->searchToolBar);
+
+    // A window not shown yet opens at least as wide as its bars and content need.
+    const int available = isVisible() ? width() : std::max(width(), minimumSizeHint().width());
+    d->toolBarRowsWidth = available;
+    int used = 0;
+    for (QToolBar *toolBar : qAsConst(ordered)) {
+        if (toolBarBreak(toolBar))
+            removeToolBarBreak(toolBar);
+        if (toolBar->isHidden())
+            continue;
+        const int needed = toolBar->sizeHint().width();
+        if (used > 0 && used + needed > available) {
+            insertToolBarBreak(toolBar);
+            used = 0;
+        }
+        used += needed;
     }
 }
 

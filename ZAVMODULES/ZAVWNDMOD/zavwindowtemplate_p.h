@@ -61,6 +61,8 @@ public:
     QList<QPointer<GUIInstanceInterface>> instances;
     QList<QPointer<QDockWidget>> mergedDocks;
     QList<QPointer<QToolBar>> toolBars;
+    // The width the tool bar rows were last arranged for.
+    int toolBarRowsWidth = -1;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

@@ -7,6 +7,7 @@
 #include "logwindow.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +84,14 @@ LogDisplay::LogDisplay(ZAVConfig *config, QWidget *parent) : QWidget(parent), d(
     layout->addWidget(d->mWarningCountLabel);
     layout->addWidget(d->mLogButton);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // However little room the status bar leaves, the button stays whole ("...", not ".."): the
+    // message gives way. The button is no wider than its text needs.
+    const QFontMetrics metrics(d->mLogButton->font());
+    const int buttonWidth = metrics.horizontalAdvance(d->mLogButton->text()) + 6;
+    d->mLogButton->setMinimumWidth(buttonWidth);
+    d->mLogButton->setMaximumWidth(buttonWidth);
+    d->mLogButton->setMaximumHeight(20);
+    d->mMessageLabel->setMinimumWidth(1);
 
     d->mTypeIcon->hide();
     d->mErrorIcon->hide();
@@ -90,6 +99,9 @@ LogDisplay::LogDisplay(ZAVConfig *config, QWidget *parent) : QWidget(parent), d(
     d->mWarningIcon->hide();
     d->mWarningCountLabel->hide();
     d->mMessageLabel->setElide(true);
+    // The least width: the button and what the message needs at the least beside it.
+    layout->invalidate();
+    setMinimumWidth(layout->minimumSize().width());
 
     if (LogFileThread *writer = LogFileThread::getInstance())
         connect(writer, &LogFileThread::signalMessage, this, &LogDisplay::slotMessage);
