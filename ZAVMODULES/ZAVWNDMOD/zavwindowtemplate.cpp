@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -712,6 +713,19 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
         placeLogo(layoutDirection());
         emit signalFrameGeometryChanged(frameGeometry());
     }
+}
+
+void ZAVWindowTemplate::showEvent(QShowEvent *event)
+{
+    // A window that took the size of its contents when it was first shown (no size of its own,
+    // none restored) gets the height of its further tool bar rows on top.
+    if (!d->shownOnce && !event->spontaneous()) {
+        d->shownOnce = true;
+        d->sizedByItself = !testAttribute(Qt::WA_Resized);
+    }
+    QMainWindow::showEvent(event);
+    if (d->sizedByItself)
+        arrangeToolBarRows();
 }
 
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)

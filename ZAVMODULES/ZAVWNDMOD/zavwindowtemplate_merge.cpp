@@ -409,17 +409,30 @@ void ZAVWindowTemplate::arrangeToolBarRows()
     const int available = isVisible() ? width() : std::max(width(), minimumSizeHint().width());
     d->toolBarRowsWidth = available;
     int used = 0;
+    int rowHeight = 0;
+    d->extraToolBarRowsHeight = 0;
     for (QToolBar *toolBar : qAsConst(ordered)) {
         if (toolBarBreak(toolBar))
             removeToolBarBreak(toolBar);
         if (toolBar->isHidden())
             continue;
-        const int needed = toolBar->sizeHint().width();
-        if (used > 0 && used + needed > available) {
+        const QSize needed = toolBar->sizeHint();
+        if (used > 0 && used + needed.width() > available) {
             insertToolBarBreak(toolBar);
+            d->extraToolBarRowsHeight += rowHeight;
             used = 0;
+            rowHeight = 0;
         }
-        used += needed;
+        used += needed.width();
+        rowHeight = std::max(rowHeight, needed.height());
+    }
+    // A window that took its size from its contents grows by the rows it gains, so that its
+    // content keeps the room it has with one row.
+    if (d->sizedByItself && isVisible() && windowState() == Qt::WindowNoState
+        && d->extraToolBarRowsHeight > d->grownForToolBarRows) {
+        const int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
+        d->grownForToolBarRows = d->extraToolBarRowsHeight;
+        resize(width(), height() + grow);
     }
 }
 

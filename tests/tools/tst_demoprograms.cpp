@@ -66,8 +66,11 @@
 #include <QtCharts/QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QMap>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <atomic>
@@ -334,8 +337,23 @@ void tst_DemoPrograms::session()
     bareIds(window);
 
     // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
-    // two thirds of it, or the window's least size where that is more).
+    // two thirds of it, or the window's least size where that is more), and higher by the tool
+    // bar rows beyond the first, by which such a window grows.
     window->resize(QSize(853, 533).expandedTo(window->minimumSizeHint()));
+    QTRY_VERIFY(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar")));
+    {
+        auto *mainWindow = qobject_cast<QMainWindow *>(window);
+        QVERIFY(mainWindow);
+        QMap<int, int> rows; // top of a row -> its height
+        for (QToolBar *bar : window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!bar->isHidden() && mainWindow->toolBarArea(bar) == Qt::TopToolBarArea)
+                rows[bar->y()] = qMax(rows.value(bar->y()), bar->height());
+        }
+        int further = 0;
+        for (auto row = rows.cbegin(); row != rows.cend(); ++row)
+            further += row == rows.cbegin() ? 0 : row.value();
+        window->resize(window->width(), window->height() + further);
+    }
     auto choose = [&](const QString &number, const QString &screen) -> QWidget * {
         auto *menu = window->findChild<ZAVMenuView *>();
         auto *entry = menu ? menu->findChild<ZAVAction *>(number) : nullptr;
@@ -529,6 +547,29 @@ void tst_DemoPrograms::session()
     QVERIFY(tree && tree->model());
     QVERIFY(modelTexts(tree->model()).contains(QStringLiteral("LineEdit Article - field ART")));
     QVERIFY(description->findChild<QWidget *>(QStringLiteral("Notes")));
+    // At the window's width every item's text shows whole in the tree, without scrolling.
+    auto cutItems = [tree] {
+        QStringList cut;
+        const QFontMetrics metrics(tree->font());
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+                const QModelIndex index = tree->model()->index(row, 0, parent);
+                const QString text = index.data().toString();
+                const QRect rect = tree->visualRect(index);
+                if (rect.isValid() && rect.left() + metrics.horizontalAdvance(text) + 4 > tree->viewport()->width())
+                    cut << QStringLiteral("%1 (%2 + %3 in %4)")
+                               .arg(text)
+                               .arg(rect.left())
+                               .arg(metrics.horizontalAdvance(text))
+                               .arg(tree->viewport()->width());
+                if (tree->isExpanded(index))
+                    walk(index);
+            }
+        };
+        walk(QModelIndex());
+        return cut;
+    };
+    QTRY_VERIFY2(cutItems().isEmpty(), qPrintable(cutItems().join(QStringLiteral(", "))));
     auto dynamicPanel = [] {
         QWidget *shown = display(QStringLiteral("DESCRIPTION"));
         return shown ? shown->findChild<ZAVDynamicPanel *>(QStringLiteral("ObjectsPanel")) : nullptr;
