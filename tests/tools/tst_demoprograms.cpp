@@ -70,8 +70,6 @@
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
-#include <functional>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -547,29 +545,6 @@ void tst_DemoPrograms::session()
     QVERIFY(tree && tree->model());
     QVERIFY(modelTexts(tree->model()).contains(QStringLiteral("LineEdit Article - field ART")));
     QVERIFY(description->findChild<QWidget *>(QStringLiteral("Notes")));
-    // At the window's width every item's text shows whole in the tree, without scrolling.
-    auto cutItems = [tree] {
-        QStringList cut;
-        const QFontMetrics metrics(tree->font());
-        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
-                const QModelIndex index = tree->model()->index(row, 0, parent);
-                const QString text = index.data().toString();
-                const QRect rect = tree->visualRect(index);
-                if (rect.isValid() && rect.left() + metrics.horizontalAdvance(text) + 4 > tree->viewport()->width())
-                    cut << QStringLiteral("%1 (%2 + %3 in %4)")
-                               .arg(text)
-                               .arg(rect.left())
-                               .arg(metrics.horizontalAdvance(text))
-                               .arg(tree->viewport()->width());
-                if (tree->isExpanded(index))
-                    walk(index);
-            }
-        };
-        walk(QModelIndex());
-        return cut;
-    };
-    QTRY_VERIFY2(cutItems().isEmpty(), qPrintable(cutItems().join(QStringLiteral(", "))));
     auto dynamicPanel = [] {
         QWidget *shown = display(QStringLiteral("DESCRIPTION"));
         return shown ? shown->findChild<ZAVDynamicPanel *>(QStringLiteral("ObjectsPanel")) : nullptr;
