@@ -13,6 +13,9 @@ BreakMessageStatusBarEntry::BreakMessageStatusBarEntry(QWidget *parent) : QWidge
     mButton = new QPushButton(this);
     mButton->setIcon(QIcon(GetDuravo()->checkImagePath(QStringLiteral("message.png"), QString())));
     mButton->setMaximumHeight(20);
+    // A button of its icon alone, no wider than the icon and its frame: the status bar's fields
+    // beside it keep their room.
+    mButton->setMaximumWidth(mButton->iconSize().width() + 8);
     layout->addWidget(mButton);
     connect(mButton, &QPushButton::clicked, this, &BreakMessageStatusBarEntry::signalClicked);
 }

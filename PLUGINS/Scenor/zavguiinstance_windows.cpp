@@ -783,10 +783,24 @@ WidgetStorage *ZAVGUIInstance::createWidgetStorage(ZAVSubDisplay *display)
 // ---------------------------------------------------------------------------------------------
 // Status bar
 
+namespace {
+
+void keepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
+
 void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
 {
     if (!statusBar)
         return;
+    // The bar's fields take the window's whole width; the window's frame resizes it, so the bar
+    // gives the room of a size grip to its fields.
+    statusBar->setSizeGripEnabled(false);
     if (!windowType) {
         if (!d->logDisplay) {
             d->logDisplay = new LogDisplay(Scenor::instanceConfig(), nullptr);
@@ -812,6 +826,9 @@ void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
     transform->setToolTip(tr("PGM2885"));
     statusBar->addPermanentWidget(transform);
     transform->hide();
+    // The two marks come and go from one display to the next; their room stays, so that the
+    // window does not change its width with them.
+    keepRoomWhenHidden(transform);
 
     auto *superUser = new ZAVLabel(statusBar);
     superUser->setObjectName(QStringLiteral("SuperUserLabel"));
@@ -819,6 +836,7 @@ void ZAVGUIInstance::setupStatusBar(QStatusBar *statusBar, bool windowType)
     superUser->setAlignment(Qt::AlignCenter);
     statusBar->addPermanentWidget(superUser);
     superUser->hide();
+    keepRoomWhenHidden(superUser);
 
     auto *logLevel = new ZAVPixmap(statusBar);
     logLevel->setObjectName(QStringLiteral("LogLevelTooHighPixmap"));

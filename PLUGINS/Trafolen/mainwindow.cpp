@@ -533,6 +533,11 @@ void MainWindow::startCalculation()
         details += QStringLiteral("\n\n") + failed + QStringLiteral("\n\n") + failedWrites.join(QStringLiteral(", "));
     }
     box.setInformativeText(details);
+    // The drawing is on the screen before the box comes over it: the window paints what the
+    // run left to paint (its status bar without the progress, the region a dialog uncovered)
+    // at once, rather than leave it to the box's own event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    repaint();
     TrafolenHooks::runBox(box);
     disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);
     if (!self)

@@ -21,6 +21,8 @@
 #include <QSysInfo>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 
 const char kInfoParagraph[] = "<p style=\" margin-top:12px; margin-bottom:12px; margin-left:0px; margin-right:0px; "
@@ -235,16 +237,35 @@ void ControlDialog::showInfo()
         text += QString::fromLatin1(kInfoParagraph) + tr("The last print job failed: %1").arg(paragraph(mLastJobError)) +
                 QStringLiteral("</p>");
     }
+    // A window the user sized himself since it grew is left as he made it.
+    if (mGrownFrom > 0 && height() != mGrownTo)
+        mGrownFrom = 0;
+    const int heightBefore = height();
     label->setText(text);
     if (!isVisible())
         return;
-    if (layout())
-        layout()->activate();
+    // The inner layout first: the window's least size follows from it.
     if (mForm->centralwidget->layout())
         mForm->centralwidget->layout()->activate();
+    if (layout())
+        layout()->activate();
     const int needed = label->heightForWidth(label->width());
     if (needed > label->height())
         resize(width(), height() + needed - label->height());
+    if (height() > heightBefore) {
+        if (mGrownFrom <= 0)
+            mGrownFrom = heightBefore;
+    } else if (mGrownFrom > 0) {
+        // The longer text has gone: the window gives back what it grew by, as far as the text
+        // now shown allows, and never below the size it had before.
+        const int target = std::max({mGrownFrom, height() - (label->height() - std::max(needed, 0)),
+                                     minimumSizeHint().height()});
+        if (target < height())
+            resize(width(), target);
+        if (height() <= mGrownFrom)
+            mGrownFrom = 0;
+    }
+    mGrownTo = height();
 }
 
 void ControlDialog::updateText()

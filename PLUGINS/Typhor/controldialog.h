@@ -83,4 +83,8 @@ private:
     QString mVersionProfile;
     QString mInfo;
     QString mLastJobError;
+    // The height the window had before a long text made it grow (0: it has not grown), and the
+    // height it grew to.
+    int mGrownFrom = 0;
+    int mGrownTo = 0;
 };

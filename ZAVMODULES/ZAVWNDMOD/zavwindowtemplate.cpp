@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -704,12 +705,27 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QMainWindow::resizeEvent(event);
+    if (event && width() != d->toolBarRowsWidth)
+        arrangeToolBarRows();
     // Hidden only when the description does not ask for it; a window that is not shown yet
     // still places it.
     if (d->logo && d->logo->isVisibleTo(this)) {
         placeLogo(layoutDirection());
         emit signalFrameGeometryChanged(frameGeometry());
     }
+}
+
+void ZAVWindowTemplate::showEvent(QShowEvent *event)
+{
+    // A window that took the size of its contents when it was first shown (no size of its own,
+    // none restored) gets the height of its further tool bar rows on top.
+    if (!d->shownOnce && !event->spontaneous()) {
+        d->shownOnce = true;
+        d->sizedByItself = !testAttribute(Qt::WA_Resized);
+    }
+    QMainWindow::showEvent(event);
+    if (d->sizedByItself)
+        arrangeToolBarRows();
 }
 
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)

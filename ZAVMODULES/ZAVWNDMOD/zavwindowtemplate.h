@@ -140,6 +140,7 @@ protected:
     bool event(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -159,6 +160,9 @@ private:
     void mergeMenu(QMenu *menu);
     void removeMergedDockWidgets();
     void removeMergedToolBars();
+    // Lays the top tool bars out in rows: a tool bar that would not fit beside the ones before
+    // it starts a new row, so that none hides its buttons behind an extension button.
+    void arrangeToolBarRows();
     void detachStatusBar();
     // Takes every merged dock, tool bar, menu and the status bar out of the window.
     void removeAllUtilities();

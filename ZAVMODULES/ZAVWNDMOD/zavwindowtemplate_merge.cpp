@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QMetaMethod>
 
+#include <algorithm>
+
 ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, GUIInstanceInterface *instance)
 {
     if (!widgetStorage) {
@@ -381,6 +383,56 @@ void ZAVWindowTemplate::updateToolBars(WidgetStorage *widgetStorage)
         mergeToolBar(toolBar);
         if (hidden.contains(toolBar->objectName()))
             toolBar->hide();
+    }
+    arrangeToolBarRows();
+}
+
+void ZAVWindowTemplate::arrangeToolBarRows()
+{
+    // In the order the top area shows them: the logo, the merged bars (inserted before the
+    // window's own bar), the window's bar and the search bar.
+    QList<QToolBar *> ordered;
+    auto take = [this, &ordered](QToolBar *toolBar) {
+        if (toolBar && !ordered.contains(toolBar) && toolBarArea(toolBar) == Qt::TopToolBarArea
+            && toolBar->parentWidget() == this)
+            ordered << toolBar;
+    };
+    take(d->logoToolBar);
+    for (const QPointer<QToolBar> &toolBar : qAsConst(d->toolBars)) {
+        if (toolBar != d->windowToolBar && toolBar != d->searchToolBar)
+            take(toolBar);
+    }
+    take(d->windowToolBar);
+    take(d->searchToolBar);
+
+    // A window not shown yet opens at least as wide as its bars and content need.
+    const int available = isVisible() ? width() : std::max(width(), minimumSizeHint().width());
+    d->toolBarRowsWidth = available;
+    int used = 0;
+    int rowHeight = 0;
+    d->extraToolBarRowsHeight = 0;
+    for (QToolBar *toolBar : qAsConst(ordered)) {
+        if (toolBarBreak(toolBar))
+            removeToolBarBreak(toolBar);
+        if (toolBar->isHidden())
+            continue;
+        const QSize needed = toolBar->sizeHint();
+        if (used > 0 && used + needed.width() > available) {
+            insertToolBarBreak(toolBar);
+            d->extraToolBarRowsHeight += rowHeight;
+            used = 0;
+            rowHeight = 0;
+        }
+        used += needed.width();
+        rowHeight = std::max(rowHeight, needed.height());
+    }
+    // A window that took its size from its contents grows by the rows it gains, so that its
+    // content keeps the room it has with one row.
+    if (d->sizedByItself && isVisible() && windowState() == Qt::WindowNoState
+        && d->extraToolBarRowsHeight > d->grownForToolBarRows) {
+        const int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
+        d->grownForToolBarRows = d->extraToolBarRowsHeight;
+        resize(width(), height() + grow);
     }
 }
 

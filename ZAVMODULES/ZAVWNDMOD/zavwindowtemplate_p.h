@@ -61,6 +61,14 @@ public:
     QList<QPointer<GUIInstanceInterface>> instances;
     QList<QPointer<QDockWidget>> mergedDocks;
     QList<QPointer<QToolBar>> toolBars;
+    // The width the tool bar rows were last arranged for.
+    int toolBarRowsWidth = -1;
+    // The height the tool bar rows beyond the first take.
+    int extraToolBarRowsHeight = 0;
+    bool shownOnce = false;
+    // The window took its size from its contents, and what it has grown by for tool bar rows.
+    bool sizedByItself = false;
+    int grownForToolBarRows = 0;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

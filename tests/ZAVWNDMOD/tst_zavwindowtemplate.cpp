@@ -81,6 +81,7 @@ private slots:
     void sameActivationChangesNothingButPartialFlagsRunAgain();
     void inactiveMainWindowKeepsItsUtilities();
     void docksAndToolBarsWithSpecialProperties();
+    void toolBarsThatDoNotFitStartARow();
     void zoomGetsAStatusBarOfItsOwn();
     void fittedWindowKeepsTheContentsSize_data();
     void fittedWindowKeepsTheContentsSize();
@@ -271,6 +272,46 @@ void tst_ZAVWindowTemplate::dockOutWithOneSubWindowStillAsks()
     window->dockIn();
     QCOMPARE(in.count(), 1);
     QVERIFY(subWindow->getWindowAction()->isVisible());
+}
+
+void tst_ZAVWindowTemplate::toolBarsThatDoNotFitStartARow()
+{
+    // Two tool bars of a description, each about half as wide as the window, beside the
+    // window's own bar: no bar hides buttons behind its extension button; a bar that does not
+    // fit beside the ones before it starts a row of its own, and in a window wide enough for all
+    // they share one row again.
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    QList<QToolBar *> bars;
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        auto *bar = new QToolBar(name);
+        bar->setObjectName(name);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (int i = 1; i <= 5; ++i)
+            bar->addAction(QStringLiteral("%1 action number %2").arg(name).arg(i));
+        a->appendToolBarToList(bar);
+        bars << bar;
+    }
+    ZAVWindowTemplate *window = createWindow(a);
+    ZAVMdiSubWindow *sub = window->addSubWindow(a, nullptr);
+    activate(window, sub);
+    auto *windowToolBar = window->findChild<QToolBar *>(QStringLiteral("WindowToolBar"));
+    QVERIFY(windowToolBar);
+    bars << windowToolBar;
+    const int together = bars.at(0)->sizeHint().width() + bars.at(1)->sizeHint().width();
+    auto whole = [&bars, window]() {
+        for (QToolBar *bar : qAsConst(bars)) {
+            const auto *extension = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+            if ((extension && extension->isVisible()) || bar->geometry().right() >= window->width())
+                return false;
+        }
+        return true;
+    };
+    window->resize(together - 20, 600);
+    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide").arg(window->width())));
+    QVERIFY(bars.at(1)->y() > bars.at(0)->y());
+
+    window->resize(together + windowToolBar->sizeHint().width() + 200, 600);
+    QTRY_VERIFY(whole() && bars.at(1)->y() == bars.at(0)->y() && bars.at(2)->y() == bars.at(0)->y());
 }
 
 void tst_ZAVWindowTemplate::utilitiesFollowTheActiveSubWindow()

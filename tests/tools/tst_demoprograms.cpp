@@ -66,6 +66,7 @@
 #include <QtCharts/QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QMap>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -334,8 +335,23 @@ void tst_DemoPrograms::session()
     bareIds(window);
 
     // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
-    // two thirds of it, or the window's least size where that is more).
+    // two thirds of it, or the window's least size where that is more), and higher by the tool
+    // bar rows beyond the first, by which such a window grows.
     window->resize(QSize(853, 533).expandedTo(window->minimumSizeHint()));
+    QTRY_VERIFY(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar")));
+    {
+        auto *mainWindow = qobject_cast<QMainWindow *>(window);
+        QVERIFY(mainWindow);
+        QMap<int, int> rows; // top of a row -> its height
+        for (QToolBar *bar : window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!bar->isHidden() && mainWindow->toolBarArea(bar) == Qt::TopToolBarArea)
+                rows[bar->y()] = qMax(rows.value(bar->y()), bar->height());
+        }
+        int further = 0;
+        for (auto row = rows.cbegin(); row != rows.cend(); ++row)
+            further += row == rows.cbegin() ? 0 : row.value();
+        window->resize(window->width(), window->height() + further);
+    }
     auto choose = [&](const QString &number, const QString &screen) -> QWidget * {
         auto *menu = window->findChild<ZAVMenuView *>();
         auto *entry = menu ? menu->findChild<ZAVAction *>(number) : nullptr;

@@ -7,6 +7,7 @@
 #include "logwindow.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,16 +74,30 @@ LogDisplay::LogDisplay(ZAVConfig *config, QWidget *parent) : QWidget(parent), d(
     d->mLogButton->setObjectName(QStringLiteral("logButton"));
     d->mLogButton->setToolTip(tr("PGM3157"));
 
+    // The message with its icons and counters sits in an area of its own that takes the room
+    // the button leaves: however little room the status bar gives, the button stays whole
+    // ("...", not ".."), and the message gives way.
+    auto *messageArea = new QWidget(this);
+    messageArea->setObjectName(QStringLiteral("messageArea"));
+    messageArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *messageLayout = new QHBoxLayout(messageArea);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *part : std::initializer_list<QWidget *>{d->mTypeIcon, d->mMessageLabel, d->mErrorIcon,
+                                                          d->mErrorCountLabel, d->mWarningIcon, d->mWarningCountLabel}) {
+        part->setParent(messageArea);
+        messageLayout->addWidget(part);
+    }
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(d->mTypeIcon);
-    layout->addWidget(d->mMessageLabel);
-    layout->addWidget(d->mErrorIcon);
-    layout->addWidget(d->mErrorCountLabel);
-    layout->addWidget(d->mWarningIcon);
-    layout->addWidget(d->mWarningCountLabel);
+    layout->addWidget(messageArea);
     layout->addWidget(d->mLogButton);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The button is no wider than its text needs.
+    const QFontMetrics metrics(d->mLogButton->font());
+    const int buttonWidth = metrics.horizontalAdvance(d->mLogButton->text()) + 6;
+    d->mLogButton->setMinimumWidth(buttonWidth);
+    d->mLogButton->setMaximumWidth(buttonWidth);
+    d->mLogButton->setMaximumHeight(20);
 
     d->mTypeIcon->hide();
     d->mErrorIcon->hide();
@@ -90,6 +105,8 @@ LogDisplay::LogDisplay(ZAVConfig *config, QWidget *parent) : QWidget(parent), d(
     d->mWarningIcon->hide();
     d->mWarningCountLabel->hide();
     d->mMessageLabel->setElide(true);
+    // The least width: the button, its margins and the gap before it.
+    setMinimumWidth(layout->minimumSize().width());
 
     if (LogFileThread *writer = LogFileThread::getInstance())
         connect(writer, &LogFileThread::signalMessage, this, &LogDisplay::slotMessage);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStatusBar>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
@@ -67,6 +69,7 @@ private slots:
     void latestMessageHidesAfterTheDelay();
     void secondMessageRestartsTheDelay();
     void longTextIsElided();
+    void buttonWholeInAFullStatusBar();
     void buttonOpensOneWindow();
     void messagesFromOtherThreadsArrive();
     void languageChange();
@@ -220,6 +223,32 @@ void TestLogDisplay::longTextIsElided()
     display.resize(600, 24);
     QTRY_VERIFY(p.message->text().size() > narrow.size());
     QVERIFY(p.message->text().endsWith(QChar(0x2026)));
+}
+
+// In a status bar whose other fields take all the room, the button to the log still reads "...",
+// and a message beside it gives way.
+void TestLogDisplay::buttonWholeInAFullStatusBar()
+{
+    QMainWindow window;
+    auto *display = new LogDisplay(nullptr);
+    window.statusBar()->insertWidget(0, display, 10);
+    auto *wide = new QLabel(QStringLiteral("01|Demo holding 100|Demo warehouse DEMO ENU ").repeated(3));
+    window.statusBar()->addPermanentWidget(wide);
+    window.resize(500, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPushButton *button = parts(*display).button;
+    QVERIFY(button);
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    auto whole = [&] {
+        return button->isVisible() && button->width() >= text + 4
+               && button->geometry().right() < display->width();
+    };
+    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
+    post(LogMessage::Error, QStringLiteral("An error long enough to fill the whole status bar twice over, and more."));
+    post(LogMessage::Warning, QStringLiteral("A warning long enough to fill the whole status bar twice over, too."));
+    QVERIFY(!parts(*display).warningCount->isHidden());
+    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
 }
 
 void TestLogDisplay::buttonOpensOneWindow()

@@ -197,6 +197,7 @@ private slots:
     void statusBarIndicators_data();
     void statusBarIndicators();
     void indicatorsMoveToTheLastFilledStatusBar();
+    void statusBarKeepsItsWidthWithTheMarks();
     void focusOfMenuAndOtherDisplays();
     void objectsOfADisplaySendReturnDataOnce();
     void functionKeysInTheNavigationBar();
@@ -804,6 +805,32 @@ void tst_SessionWindows::indicatorsMoveToTheLastFilledStatusBar()
     QVERIFY(bar->isAncestorOf(entry));
     QCOMPARE(instance->getLogDisplay(), log);
     QCOMPARE(instance->getBreakMessageEntry(), entry);
+}
+
+void tst_SessionWindows::statusBarKeepsItsWidthWithTheMarks()
+{
+    // The status bar's fields decide the session window's least width: the super-user mark that
+    // comes with the next display takes the room kept for it, and the window keeps its width.
+    ZAVGUIInstance *instance = startInstance();
+    push(instance, display(QStringLiteral("LGDSP100"), QStringLiteral("FMT")));
+    QStatusBar *bar = instance->getWidgetStack().first()->getStatusBar();
+    QVERIFY(!bar->findChild<ZAVLabel *>(QStringLiteral("SuperUserLabel"))->isVisibleTo(bar));
+    // Shown as the window shows it, so that its layout holds the fields shown.
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    const int before = bar->minimumSizeHint().width();
+    bar->hide();
+    instance->getSession()->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
+    push(instance, display(QStringLiteral("LGDSP100"), QStringLiteral("FMT")));
+    bar = instance->getWidgetStack().first()->getStatusBar();
+    QVERIFY(bar->findChild<ZAVLabel *>(QStringLiteral("SuperUserLabel"))->isVisibleTo(bar));
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QCOMPARE(bar->minimumSizeHint().width(), before);
+    // The log button reads "..." in the least width.
+    auto *button = bar->findChild<QPushButton *>(QStringLiteral("logButton"));
+    QVERIFY(button);
+    QVERIFY(button->minimumWidth() >= button->fontMetrics().horizontalAdvance(button->text()) + 4);
 }
 
 void tst_SessionWindows::focusOfMenuAndOtherDisplays()

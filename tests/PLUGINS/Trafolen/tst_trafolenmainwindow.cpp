@@ -17,6 +17,12 @@
 #include "view.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -97,6 +103,7 @@ private slots:
     void calculationFailedWrite();
     void windowGoesDuringTheCalculation_data();
     void windowGoesDuringTheCalculation();
+    void networkDrawnBehindTheClosingBox();
     void exitClosesTheHostWindow();
 
 private:
@@ -104,6 +111,8 @@ private:
     void selectMeans(const QStringList &keys);
     QAction *action(const QString &menuId, const QString &actionId) const;
     QStringList logLines() const;
+    // The view's part of the frame as the screen holds it (what the window last put there).
+    QImage drawingOnScreen() const;
 
     std::unique_ptr<Configs> mConfigs;
     std::unique_ptr<TLSDataStore> mStore;
@@ -562,6 +571,57 @@ void tst_TrafolenMainWindow::windowGoesDuringTheCalculation()
     // The gated mean was never written.
     for (const TransportHost::Row &row : mHost->rows(QStringLiteral("PTPSTRE")))
         QVERIFY(row.value(QStringLiteral("TSTPMI")) != gate->mean);
+}
+
+QImage tst_TrafolenMainWindow::drawingOnScreen() const
+{
+    QWidget *viewport = mWindow->view()->viewport();
+    const QRect area(viewport->mapTo(mFrame.get(), QPoint(0, 0)), viewport->size());
+    QScreen *screen = mFrame->windowHandle()->screen();
+    return screen->grabWindow(mFrame->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+void tst_TrafolenMainWindow::networkDrawnBehindTheClosingBox()
+{
+    auto *layout = new QVBoxLayout(mFrame.get());
+    layout->addWidget(mWindow);
+    mFrame->resize(640, 480);
+    mFrame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get()));
+    // The closing box runs as the user meets it; a timer finds it open, takes the picture of the
+    // drawing and presses OK.
+    QImage beforeBox;
+    TrafolenHooks::setBoxRunner([&](QMessageBox &box) { beforeBox = drawingOnScreen(); return box.exec(); });
+    QImage whileOpen;
+    QTimer looking;
+    looking.setInterval(5);
+    connect(&looking, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        looking.stop();
+        whileOpen = drawingOnScreen();
+        box->button(QMessageBox::Ok)->click();
+    });
+    looking.start();
+    QSignalSpy finished(mWindow, &MainWindow::calculationFinished);
+    selectMeans({QStringLiteral("M1"), QStringLiteral("M2")});
+    mWindow->startCalculation();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!whileOpen.isNull());
+    // After OK, with every event through, the window shows its drawing.
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!mFrame->windowHandle()->isExposed() || QTest::qWaitForWindowExposed(mFrame.get()));
+    mFrame->repaint();
+    const QImage after = drawingOnScreen();
+    const QColor blank = after.pixelColor(0, 0);
+    bool drawn = false;
+    for (int y = 0; y < after.height() && !drawn; ++y)
+        for (int x = 0; x < after.width() && !drawn; ++x)
+            drawn = after.pixelColor(x, y) != blank;
+    QVERIFY2(drawn, "the drawing after OK holds nothing");
+    QCOMPARE(whileOpen, after);
+    QCOMPARE(beforeBox, after);
 }
 
 void tst_TrafolenMainWindow::exitClosesTheHostWindow()

@@ -47,6 +47,7 @@ private slots:
     void languageChange();
     void failedPrintShownUntilAJobSucceeds();
     void everyFailedJobOfTheRunShown();
+    void windowShrinksBackWhenTheErrorGoes();
 
 private:
     // A job-list thread of the kind on fake connections; started when asked, so that it takes
@@ -330,6 +331,36 @@ void tst_ControlDialog::languageChange()
     QCOMPARE(window.form().statusbar->currentMessage(), QStringLiteral("old language"));
     QVERIFY(window.form().pixmapState->pixmap());
     endThread(thread.get());
+}
+
+void tst_ControlDialog::windowShrinksBackWhenTheErrorGoes()
+{
+    // An error of many lines makes the window grow until the info area holds it; once the next
+    // job succeeds and the error goes, the window takes its former size again. A window the user
+    // sized himself meanwhile keeps his size.
+    ControlDialog window(QStringLiteral("A"), nullptr);
+    const ControlDialogForm &f = window.form();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.updateState(ThreadPrtJobList::Printing);
+    const QSize before = window.size();
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Line %1 of what the printer answered.").arg(i);
+    window.updateState(ThreadPrtJobList::Printing, lines.join(QLatin1Char('\n')));
+    QTRY_VERIFY(window.height() > before.height());
+    QTRY_VERIFY(f.labelInfo->height() >= f.labelInfo->heightForWidth(f.labelInfo->width()));
+    window.updateState(ThreadPrtJobList::Printing);
+    QTRY_COMPARE(window.size(), before);
+
+    window.updateState(ThreadPrtJobList::Printing, lines.join(QLatin1Char('\n')));
+    QTRY_VERIFY(window.height() > before.height());
+    const QSize usersSize(window.width() + 40, window.height() + 30);
+    window.resize(usersSize);
+    QTRY_COMPARE(window.size(), usersSize);
+    window.updateState(ThreadPrtJobList::Printing);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), usersSize);
 }
 
 QTEST_MAIN(tst_ControlDialog)
