@@ -779,12 +779,15 @@ void tst_DemoPrograms::sessionTypeAhead()
     // The break message that comes with the window is read and closed.
     ModalHandler modals([](QDialog *) { return false; });
     // As a desktop's window manager does: when the active window has closed, the session's main
-    // window is the active one again.
+    // window is the active one again, or the window that blocks it (the goods receipt's window)
+    // where one is open.
     QTimer windowManager;
     windowManager.setInterval(20);
     connect(&windowManager, &QTimer::timeout, window, [window] {
-        if (!QApplication::activeWindow() && window->isVisible())
-            window->activateWindow();
+        if (QApplication::activeWindow() || !window->isVisible())
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        (modal && modal->isVisible() ? modal : window)->activateWindow();
     });
     windowManager.start();
 
@@ -819,16 +822,23 @@ void tst_DemoPrograms::sessionTypeAhead()
         QVERIFY(entry);
         entry->trigger();
         QVERIFY2(waitFor(QStringLiteral("RECEIPT")), round.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
-                                     && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
-                                 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget()
+                                      && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
+                                  round.constData(), 20000);
+        const int breakMessagesBefore = modals.seen.count(QStringLiteral("BreakMessageDialog"));
         type(Qt::Key_Return);
         QVERIFY2(waitFor(QStringLiteral("CONFIRM")), round.constData());
+        // The break message that comes with the window opens its dialog a moment later (on a
+        // busy machine the window may be long done by then). The dialog takes the keyboard and
+        // what was typed before it is dropped, so the user reads and closes it first.
+        QTRY_VERIFY2_WITH_TIMEOUT(modals.seen.count(QStringLiteral("BreakMessageDialog")) > breakMessagesBefore,
+                                  round.constData(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QDialog *>(QApplication::activeModalWidget()), 20000);
         QPointer<QWidget> confirm = display(QStringLiteral("CONFIRM"));
         QPointer<QWidget> form = display(QStringLiteral("RECEIPT"));
         QVERIFY(confirm && form);
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()),
+                                  round.constData(), 20000);
 
         bool typed = false;
         QMetaObject::Connection trigger;

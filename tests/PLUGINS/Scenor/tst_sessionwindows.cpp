@@ -214,6 +214,8 @@ private slots:
     void breakMessagesAreCollected();
     void breakMessageWhileTheDialogIsOpen();
     void breakMessageTextIsPlain();
+    void breakMessageHandsTheKeyboardBack_data();
+    void breakMessageHandsTheKeyboardBack();
     void treeContextMenuFromItsButtonArea();
     void menuTreeInTheDockSendsItsMenuRequest();
 
@@ -1243,6 +1245,62 @@ void tst_SessionWindows::breakMessageTextIsPlain()
     BreakMessageDialogEntry *entry = ZAVGUIInstance::breakMessageDialog(false)->getEntries().first();
     QCOMPARE(entry->form().labelMessage->textFormat(), Qt::PlainText);
     QCOMPARE(entry->form().labelMessage->text(), QStringLiteral("<b>bold</b> <img src=\"x\">"));
+    Q_UNUSED(instance)
+}
+
+// The break messages' dialog is a window of its own. Once the user has closed it, the session's
+// window has the keyboard again, so that the next keys reach the screen, also where no window
+// manager hands the keyboard back (the headless platform leaves the closed dialog active). A
+// window that opened meanwhile and blocks the others (a window-type display) has it instead.
+void tst_SessionWindows::breakMessageHandsTheKeyboardBack_data()
+{
+    QTest::addColumn<bool>("modalMeanwhile");
+    QTest::newRow("the window it opened over") << false;
+    QTest::newRow("a modal window opened meanwhile") << true;
+}
+
+void tst_SessionWindows::breakMessageHandsTheKeyboardBack()
+{
+    QFETCH(bool, modalMeanwhile);
+    ZAVGUIInstance *instance = startInstance();
+    // The window the user works in (the window frame of the program shows the session's).
+    QWidget window;
+    window.setObjectName(QStringLiteral("SessionWindow"));
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QWidget modal;
+    modal.setObjectName(QStringLiteral("ModalWindow"));
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.resize(200, 100);
+    // The user closes the dialog once it has the keyboard.
+    bool closed = false;
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&]() {
+        auto *dialog = qobject_cast<BreakMessageDialog *>(QApplication::activeModalWidget());
+        if (!closed && dialog && dialog->isVisible() && QApplication::activeWindow() == dialog) {
+            closed = true;
+            dialog->close();
+        }
+    });
+    user.start();
+    if (modalMeanwhile) {
+        // The modal window shows as the dialog opens: the window system activates it, then the
+        // dialog above it.
+        modal.show();
+        instance->slotShowBreakMessageDialog();
+    } else {
+        mHost.sendToSessions(breakMessage(QStringLiteral("dock 2"), QStringLiteral("boss")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    QTRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false)->isVisible());
+    QWidget *const expected = modalMeanwhile ? &modal : &window;
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    // Settled: nothing takes it away afterwards.
+    QTest::qWait(100);
+    QCOMPARE(QApplication::activeWindow(), expected);
     Q_UNUSED(instance)
 }
 
