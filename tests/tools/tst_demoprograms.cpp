@@ -1248,8 +1248,12 @@ void tst_DemoPrograms::sessionLogonTyped()
         if (!xFocus && asking.elapsed() > 5000 * (clicks + 1)) {
             // Not given the keyboard on its own (a busy window manager may pass the new window
             // over): the user clicks into it, as anyone would before typing.
+            // A window manager is asked to activate it (it may hand the focus back to a window of
+            // its own after a bare focus change); without one the focus is set directly.
             ++clicks;
-            QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QString::number(dialog->winId())});
+            const QString id = QString::number(dialog->winId());
+            QProcess::execute(xdotool, {QStringLiteral("windowactivate"), id});
+            QProcess::execute(xdotool, {QStringLiteral("windowfocus"), id});
             return true;
         }
         if (!xFocus || QApplication::activeWindow() != dialog || !QApplication::focusWidget()
