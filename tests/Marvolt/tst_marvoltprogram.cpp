@@ -192,7 +192,9 @@ void TestMarvoltProgram::testModeExits()
     }
     auto process = start({"-TestXML=" + script});
     QCOMPARE(finish(*process), 40);
-    QVERIFY2(process->readAllStandardOutput().contains(output.arg(script).toLocal8Bit()), qPrintable(output));
+    if (output.contains(QLatin1String("%1")))
+        output = output.arg(script);
+    QVERIFY2(process->readAllStandardOutput().contains(output.toLocal8Bit()), qPrintable(output));
 }
 
 void TestMarvoltProgram::secondStart()
