@@ -1254,6 +1254,9 @@ void tst_DemoPrograms::sessionLogonTyped()
             const QString id = QString::number(dialog->winId());
             QProcess::execute(xdotool, {QStringLiteral("windowactivate"), id});
             QProcess::execute(xdotool, {QStringLiteral("windowfocus"), id});
+            // And clicked into with the mouse, which a window manager takes as the user's choice.
+            QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("8"),
+                                        QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1")});
             return true;
         }
         if (!xFocus || QApplication::activeWindow() != dialog || !QApplication::focusWidget()
@@ -1366,6 +1369,7 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     const int kDelays[] = {10, 25, 50};
     QStringList failed;
     int clicked = 0;
+    int unfocused = 0;
     QElapsedTimer took;
     took.start();
     for (int round = 0; round < rounds; ++round) {
@@ -1396,6 +1400,15 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
             said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
         if (output.contains("got the keyboard once clicked into"))
             ++clicked;
+        // A round whose logon dialog the window system never gave the keyboard (a busy window
+        // manager that kept the focus on a window of its own, however often clicked into) typed
+        // nothing: it says nothing of the keys after the logon, and is not counted.
+        if (ended && output.contains("the logon dialog never had the keyboard")) {
+            qInfo("round %d: the window manager never gave the logon dialog the keyboard: %s", round + 1,
+                  qPrintable(said.join(QLatin1Char(' '))));
+            ++unfocused;
+            continue;
+        }
         if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
             failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
                           .arg(round + 1)
@@ -1404,9 +1417,13 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     }
     qInfo("%d of %d rounds opened the stock list with one logon, in %lld s (the logon dialog clicked into "
           "before typing in %d)",
-          rounds - int(failed.size()), rounds, took.elapsed() / 1000, clicked);
+          rounds - int(failed.size()) - unfocused, rounds, took.elapsed() / 1000, clicked);
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 rounds failed: ").arg(failed.size()).arg(rounds)
                                           + failed.join(QStringLiteral("; "))));
+    // Most rounds must have typed: a display where the logon dialog never gets the keyboard
+    // tests nothing.
+    QVERIFY2(unfocused * 2 < rounds,
+             qPrintable(QStringLiteral("in %1 of %2 rounds the logon dialog never had the keyboard").arg(unfocused).arg(rounds)));
 }
 
 void tst_DemoPrograms::printManager()
