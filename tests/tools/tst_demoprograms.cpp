@@ -36,6 +36,7 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFileSystemModel>
@@ -238,6 +239,27 @@ private:
     std::function<bool(QDialog *)> mHandler;
     QTimer mTimer;
 };
+
+// Starts a virtual X display of the run script's size (1280 x 800) and gives its name (":N"),
+// empty where it did not start. Its number comes on the standard output once it takes
+// connections.
+QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile)
+{
+    display.setStandardErrorFile(logFile);
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    if (!display.waitForStarted())
+        return QString();
+    QByteArray number;
+    QDeadlineTimer deadline(30000);
+    while (!(number += display.readAllStandardOutput()).endsWith('\n')) {
+        if (deadline.hasExpired() || display.state() != QProcess::Running)
+            return QString();
+        display.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+    }
+    return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+}
 
 } // namespace
 
@@ -716,18 +738,12 @@ void tst_DemoPrograms::sessionOnThePictureRunsDisplay()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess display;
-    display.setStandardErrorFile(dir.filePath(QStringLiteral("xvfb.log")));
-    // The display's number comes on the standard output once it takes connections.
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    QVERIFY(display.waitForStarted());
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).endsWith('\n'), 30000);
+    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
     QProcess session;
     session.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     session.setProcessEnvironment(environment);
     session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("session")});
@@ -1327,19 +1343,14 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess display;
-    display.setStandardErrorFile(dir.filePath(QStringLiteral("xvfb.log")));
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    QVERIFY(display.waitForStarted());
     auto endDisplay = qScopeGuard([&display] {
         display.terminate();
         display.waitForFinished(30000);
     });
-    QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).endsWith('\n'), 30000);
+    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess manager;
     auto endManager = qScopeGuard([&manager] {
