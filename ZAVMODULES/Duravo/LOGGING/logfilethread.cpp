@@ -197,7 +197,8 @@ QVector<FolderFile> plainFiles(int folder)
                                        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
                                        qint64(st.st_size)});
     }
-    // Files of the same time newest name first, as a folder listing in reversed time order gives them.
+    // Files of the same time in descending name order, as a folder listing in reversed time order
+    // gives them.
     std::sort(files.begin(), files.end(), [](const FolderFile &a, const FolderFile &b) {
         return a.modified != b.modified ? a.modified < b.modified : a.fileName > b.fileName;
     });

@@ -604,28 +604,25 @@ private slots:
     void rootCleansOnlyTheUsersFolder_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::addColumn<bool>("usersFileGoes");
-        QTest::newRow("the user's old log file") << "nothing" << true;
-        QTest::newRow("a module folder that is a link to root's folder") << "module folder" << false;
-        QTest::newRow("a log folder that is a link to root's folder") << "log folder" << false;
+        QTest::newRow("nothing: the user's old log file goes") << "nothing";
+        QTest::newRow("a module folder that is a link to root's folder") << "module folder";
+        QTest::newRow("a log folder that is a link to root's folder") << "log folder";
     }
 
     void rootCleansOnlyTheUsersFolder()
     {
         QFETCH(QString, planted);
-        QFETCH(bool, usersFileGoes);
         if (::geteuid() != 0)
             QSKIP("only a process running as root cleans another user's folder");
         UsersLogFolder user;
         QVERIFY(user.make());
-        const QString usersFile = user.logs + QStringLiteral("/MOD/MOD_200101_0000.log");
-        QVERIFY(user.plantOld(usersFile));
+        const QString usersFile = user.logs + QStringLiteral("/OWN/OWN_200101_0000.log");
+        QVERIFY(user.plantOld(usersFile) && UsersLogFolder::give(QFileInfo(usersFile).path()));
         // Root's files, named as a module's old files are.
         const QString rootsFile = user.rootOnly + QStringLiteral("/MOD_200101_0000.log");
         const QString rootsDeeper = user.rootOnly + QStringLiteral("/MOD/MOD_200101_0000.log");
         QVERIFY(user.plantOld(rootsFile, "root's") && user.plantOld(rootsDeeper, "root's"));
         if (planted == QLatin1String("module folder")) {
-            QVERIFY(QDir(user.logs + QStringLiteral("/MOD")).removeRecursively());
             QVERIFY(QFile::link(user.rootOnly, user.logs + QStringLiteral("/MOD")));
             QVERIFY(UsersLogFolder::give(user.logs + QStringLiteral("/MOD")));
         } else if (planted == QLatin1String("log folder")) {
@@ -635,8 +632,7 @@ private slots:
         LogModule::init(params(user.logs));
 
         QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
-        if (planted == QLatin1String("nothing"))
-            QCOMPARE(QFileInfo::exists(usersFile), !usersFileGoes);
+        QVERIFY(!QFileInfo::exists(usersFile));
         QCOMPARE(readFile(rootsFile), QByteArray("root's"));
         QCOMPARE(readFile(rootsDeeper), QByteArray("root's"));
     }
