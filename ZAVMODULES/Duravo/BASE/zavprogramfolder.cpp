@@ -346,24 +346,12 @@ bool ZAVProgramFolder::makePath(const QString &folder)
     return true;
 }
 
-int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::geteuid() != 0) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int made = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (made >= 0 || errno != EEXIST)
-                return made;
-            const int found = ::open(name.constData(), flags | O_CLOEXEC);
-            if (found >= 0 || errno != ENOENT)
-                return found;
-            // Removed between the two calls: make it anew.
-        }
-        return -1;
-    }
+namespace {
 
-    // Root: the folder by a descriptor that no link of another user led to, the file in it by
-    // its name only.
+// Root: the folder by a descriptor that no link of another user led to, the file in it by its
+// name only; made there when create is set and it is missing. -1 with errno on failure.
+int openAsRoot(const QString &path, int flags, bool create)
+{
     const QFileInfo file(QDir::cleanPath(QDir(path).absolutePath()));
     struct stat folderInfo;
     const int folder = openFolderAsRoot(file.absolutePath(), false, &folderInfo);
@@ -373,23 +361,26 @@ int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
     // In a folder another user can change, a name found there is theirs to point anywhere.
     const bool guarded = !onlyRootChanges(folderInfo);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // Made here, so it is given to the folder's owner.
-        const int made = ::openat(folder, base.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (made >= 0) {
-            if (folderInfo.st_uid != 0 && ::fchown(made, folderInfo.st_uid, folderInfo.st_gid) != 0) {
-                // Left as made: the user may not be able to read it, nothing worse.
+        if (create) {
+            // Made here, so it is given to the folder's owner.
+            const int made =
+                ::openat(folder, base.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (made >= 0) {
+                if (folderInfo.st_uid != 0 && ::fchown(made, folderInfo.st_uid, folderInfo.st_gid) != 0) {
+                    // Left as made: the user may not be able to read it, nothing worse.
+                }
+                ::close(folder);
+                return made;
             }
-            ::close(folder);
-            return made;
+            if (errno != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
-            break;
         // A named pipe put in its place must not hold the open: O_NONBLOCK until it is known to
         // be a plain file.
         const int found =
             ::openat(folder, base.constData(), flags | O_CLOEXEC | (guarded ? O_NOFOLLOW | O_NONBLOCK : 0));
         if (found < 0) {
-            if (errno == ENOENT)
+            if (errno == ENOENT && create)
                 continue; // Removed between the two calls: make it anew.
             break;
         }
@@ -413,6 +404,42 @@ int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
     }
     closeKeepingErrno(folder);
     return -1;
+}
+
+} // namespace
+
+int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
+{
+    if (::geteuid() == 0)
+        return openAsRoot(path, flags, true);
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int made = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0 || errno != EEXIST)
+            return made;
+        const int found = ::open(name.constData(), flags | O_CLOEXEC);
+        if (found >= 0 || errno != ENOENT)
+            return found;
+        // Removed between the two calls: make it anew.
+    }
+    return -1;
+}
+
+int ZAVProgramFolder::openExisting(const QString &path, int flags)
+{
+    if (::geteuid() == 0)
+        return openAsRoot(path, flags & ~(O_CREAT | O_EXCL), false);
+    return ::open(QFile::encodeName(path).constData(), (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
+}
+
+int ZAVProgramFolder::openFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (::geteuid() == 0) {
+        struct stat info;
+        return openFolderAsRoot(clean, false, &info);
+    }
+    return ::open(QFile::encodeName(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 void ZAVProgramFolder::giveToFolderOwner(int fd, const QString &path)

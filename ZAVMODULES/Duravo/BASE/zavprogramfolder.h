@@ -54,6 +54,11 @@ public:
     // a file found there is opened only when it is a plain file of the folder's owner with one
     // name (not a link, a named pipe or a second name of another file). -1 with errno on failure.
     static int openNewOrExisting(const QString &path, int flags);
+    // The same, for a file that is there: a missing one is not made (-1, ENOENT).
+    static int openExisting(const QString &path, int flags);
+    // Opens the folder for reading its entries and for the *at calls (O_DIRECTORY): as root by
+    // the same walk, so that a link another user put on the way never leads there. -1 with errno.
+    static int openFolder(const QString &folder);
     // Gives a file this process has just made (open as fd; a replacement written beside path
     // counts for path) so; nothing otherwise.
     static void giveToFolderOwner(int fd, const QString &path);

@@ -12,15 +12,19 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTimer>
+#include <QVector>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +50,8 @@ constexpr size_t kKeptBufferCapacity = 1024 * 1024;
 constexpr size_t kQueueLimit = 256 * 1024;
 constexpr unsigned long kQueueWaitMs = 20;
 
-const QString kLinkSuffix = QStringLiteral("_current.lnk");
+constexpr char kLinkSuffixBytes[] = "_current.lnk";
+const QString kLinkSuffix = QLatin1String(kLinkSuffixBytes);
 
 QString logFileName(const QString &folder, const QString &module)
 {
@@ -145,13 +150,106 @@ bool writeAll(int fd, const char *data, size_t size, qint64 *written)
 
 using FileId = QPair<quint64, quint64>;
 
-bool fileIdOf(const QString &path, FileId *id)
+FileId fileIdOf(const struct stat &st)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    *id = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
-    return true;
+    return qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+// The names in the folder open as folder ("." and ".." left out).
+QList<QByteArray> folderEntries(int folder)
+{
+    QList<QByteArray> names;
+    // A descriptor of its own, so that reading does not move the folder's.
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return names;
+    DIR *dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A plain file in a module folder, as the clean-up sees it.
+struct FolderFile
+{
+    QByteArray name;
+    QString fileName;
+    qint64 modified; // ms since the epoch
+    qint64 size;
+};
+
+// The plain files of the folder (no links, pipes or folders), oldest first.
+QVector<FolderFile> plainFiles(int folder)
+{
+    QVector<FolderFile> files;
+    for (const QByteArray &name : folderEntries(folder)) {
+        struct stat st;
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            files.push_back(FolderFile{name, QFile::decodeName(name),
+                                       qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                       qint64(st.st_size)});
+    }
+    // Files of the same time in descending name order, as a folder listing in reversed time order
+    // gives them.
+    std::sort(files.begin(), files.end(), [](const FolderFile &a, const FolderFile &b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.fileName > b.fileName;
+    });
+    return files;
+}
+
+// One module folder's clean-up, all of it inside the folder open as folder: old files go, then
+// the oldest ".log" files while the folder is over its size. Files in current are kept.
+void cleanFolder(int folder, const QString &ownName, qint64 limit, qint64 maxDir, QSet<FileId> &current)
+{
+    for (const QByteArray &name : folderEntries(folder)) {
+        struct stat st;
+        if (name.endsWith(kLinkSuffixBytes) && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(st.st_mode) && ::fstatat(folder, name.constData(), &st, 0) == 0)
+            current.insert(fileIdOf(st));
+    }
+    // Looked at again right before it goes: a file that took the name meanwhile may be current.
+    auto removed = [folder, &current](const FolderFile &f) {
+        struct stat st;
+        return ::fstatat(folder, f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+               && !current.contains(fileIdOf(st)) && ::unlinkat(folder, f.name.constData(), 0) == 0;
+    };
+    for (const FolderFile &f : plainFiles(folder)) {
+        if (f.modified < limit
+            && (f.fileName.endsWith(QLatin1String(".log")) || f.fileName.startsWith(ownName, Qt::CaseInsensitive)))
+            removed(f);
+    }
+    const QVector<FolderFile> files = plainFiles(folder);
+    qint64 total = 0;
+    for (const FolderFile &f : files)
+        total += f.size;
+    for (const FolderFile &f : files) {
+        if (total <= maxDir)
+            break;
+        if (f.fileName.endsWith(QLatin1String(".log")) && removed(f))
+            total -= f.size;
+    }
+}
+
+// The name the "_current" link gives its target by, when that is a plain file name in the
+// link's own folder (as this writer makes it); empty for any other target.
+QString previousFileName(const QString &link)
+{
+    char target[NAME_MAX + 1];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    if (size <= 0 || size > NAME_MAX)
+        return QString();
+    const QByteArray name(target, int(size));
+    if (name.contains('/') || name == "." || name == "..")
+        return QString();
+    return QFile::decodeName(name);
 }
 
 } // namespace
@@ -205,7 +303,7 @@ public:
     void writeSegment(const QString &module, const char *base, size_t begin, size_t end,
                       const size_t *lineEnd, const size_t *lineEndsEnd);
     OpenFile *currentFile(const QString &module);
-    bool openFile(OpenFile &file, const QString &path);
+    bool openFile(OpenFile &file, const QString &path, bool make = true);
     bool rotate(const QString &module, OpenFile &file);
     QString rotateFile(const QString &module);
     void closeAll();
@@ -335,12 +433,13 @@ size_t LogFileThread::Private::drainRound()
     return total;
 }
 
-bool LogFileThread::Private::openFile(OpenFile &file, const QString &path)
+bool LogFileThread::Private::openFile(OpenFile &file, const QString &path, bool make)
 {
     file.close();
     file.path = path;
     file.nativePath = QFile::encodeName(path);
-    file.fd = ZAVProgramFolder::openNewOrExisting(path, O_WRONLY | O_APPEND);
+    file.fd = make ? ZAVProgramFolder::openNewOrExisting(path, O_WRONLY | O_APPEND)
+                   : ZAVProgramFolder::openExisting(path, O_WRONLY | O_APPEND);
     if (file.fd < 0)
         return false;
     struct stat st;
@@ -404,9 +503,22 @@ OpenFile *LogFileThread::Private::currentFile(const QString &module)
     // First line of this module in this process: go on with the file of the previous run.
     OpenFile file;
     const qint64 limit = fileLimit();
-    const QFileInfo link(q->moduleFolder(module) + QLatin1Char('/') + module + kLinkSuffix);
+    const QString folder = q->moduleFolder(module);
+    const QFileInfo link(folder + QLatin1Char('/') + module + kLinkSuffix);
     bool opened = false;
-    if (link.isSymLink()) {
+    if (::geteuid() == 0) {
+        // Running as root, the link is another user's to point anywhere: only a file of the
+        // module folder itself, named plainly, is gone on with, and it is opened as any log file
+        // there (a plain file of the folder's owner, reached without a link of the user's).
+        const QString name = previousFileName(link.filePath());
+        if (!name.isEmpty()) {
+            opened = openFile(file, folder + QLatin1Char('/') + name, false);
+            if (opened && file.size >= limit) {
+                file.close();
+                opened = false;
+            }
+        }
+    } else if (link.isSymLink()) {
         const QFileInfo target(link.symLinkTarget());
         if (!target.filePath().isEmpty() && target.exists() && target.size() < limit)
             opened = openFile(file, target.filePath());
@@ -733,6 +845,12 @@ void LogFileThread::cleanupLogging()
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (canonicalRoot.isEmpty())
         return;
+    // Every step by descriptor: the folders are opened as the log files are made (as root never
+    // through a link another user can change), and their files are looked at and removed by name
+    // inside the folder that was opened. A folder swapped for a link meanwhile leads nowhere.
+    const int rootFolder = ZAVProgramFolder::openFolder(root);
+    if (rootFolder < 0)
+        return;
 
     // The files being written are never deleted: this writer's own, and the targets of the
     // "_current" links (a module of another process sharing the folder).
@@ -741,50 +859,42 @@ void LogFileThread::cleanupLogging()
         if (file.fd >= 0)
             current.insert(qMakePair(quint64(file.device), quint64(file.inode)));
     }
-    auto deletable = [&current](const QFileInfo &f) {
-        FileId id;
-        return fileIdOf(f.filePath(), &id) && !current.contains(id);
-    };
 
-    const QDateTime limit = ZAVClock::currentDateTime().addDays(-maxAge);
-    QSet<QString> visited;
-    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo &folder : folders) {
-        if (folder.filePath().endsWith(QLatin1String("Logging")))
-            continue;
-        // A linked folder is walked only when it leads to a folder inside the log root; old files
-        // elsewhere are not this writer's to delete.
-        const QString real = folder.canonicalFilePath();
-        if (real.isEmpty() || !real.startsWith(canonicalRoot + QLatin1Char('/')) || visited.contains(real))
-            continue;
-        visited.insert(real);
-        QDir dir(real);
-        const QString ownName = folder.fileName();
-        // Names compared by hand: name filters go through the pattern cache, which may already be
-        // gone when a run overlaps the end of the process.
-        for (const QFileInfo &link : dir.entryInfoList(QDir::System | QDir::Files)) {
-            FileId id;
-            if (link.fileName().endsWith(kLinkSuffix) && link.isSymLink() && fileIdOf(link.filePath(), &id))
-                current.insert(id);
-        }
-        const auto filter = QDir::Files | QDir::NoSymLinks | QDir::Hidden;
-        const auto order = QDir::Time | QDir::Reversed;
-        for (const QFileInfo &f : dir.entryInfoList(filter, order)) {
-            if (f.lastModified() < limit
-                && (f.fileName().endsWith(QLatin1String(".log"))
-                    || f.fileName().startsWith(ownName, Qt::CaseInsensitive))
-                && deletable(f))
-                QFile::remove(f.filePath());
-        }
-        const QFileInfoList files = dir.entryInfoList(filter, order);
-        qint64 total = 0;
-        for (const QFileInfo &f : files)
-            total += f.size();
-        for (const QFileInfo &f : files) {
-            if (total <= maxDir)
-                break;
-            if (f.fileName().endsWith(QLatin1String(".log")) && deletable(f) && QFile::remove(f.filePath()))
-                total -= f.size();
-        }
+    const qint64 limit = ZAVClock::currentDateTime().addDays(-maxAge).toMSecsSinceEpoch();
+    QSet<FileId> visited;
+    QStringList names;
+    for (const QByteArray &name : folderEntries(rootFolder)) {
+        if (!name.startsWith('.'))
+            names << QFile::decodeName(name);
     }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &ownName : qAsConst(names)) {
+        if (ownName.endsWith(QLatin1String("Logging")))
+            continue;
+        const QByteArray name = QFile::encodeName(ownName);
+        struct stat st;
+        if (::fstatat(rootFolder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        int folder = -1;
+        if (S_ISDIR(st.st_mode)) {
+            folder = ::openat(rootFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else if (S_ISLNK(st.st_mode)) {
+            // A linked folder is walked only when it leads to a folder inside the log root; old
+            // files elsewhere are not this writer's to delete.
+            const QString real = QFileInfo(root + QLatin1Char('/') + ownName).canonicalFilePath();
+            if (!real.isEmpty() && real.startsWith(canonicalRoot + QLatin1Char('/')))
+                folder = ZAVProgramFolder::openFolder(real);
+        }
+        if (folder < 0)
+            continue;
+        if (::fstat(folder, &st) != 0 || visited.contains(fileIdOf(st))) {
+            ::close(folder);
+            continue;
+        }
+        visited.insert(fileIdOf(st));
+        cleanFolder(folder, ownName, limit, maxDir, current);
+        ::close(folder);
+    }
+    ::close(rootFolder);
 }

@@ -7,12 +7,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ZavTest::readFile;
 
@@ -51,6 +60,33 @@ private:
     {
         return QFileInfo(folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")).symLinkTarget();
     }
+
+    // For a process running as root: a folder of root's that no user may change ("root", 0700)
+    // beside the home of a user ("home/LOGS", nobody's), as a service running as root finds them.
+    struct UsersLogFolder
+    {
+        static constexpr uid_t user = 65534; // nobody
+        QTemporaryDir dir;
+        QString rootOnly = dir.filePath(QStringLiteral("root"));
+        QString logs = dir.filePath(QStringLiteral("home/LOGS"));
+
+        bool make()
+        {
+            return dir.isValid() && QDir().mkpath(rootOnly) && ::chmod(QFile::encodeName(rootOnly).constData(), 0700) == 0
+                   && QDir().mkpath(logs) && give(dir.filePath(QStringLiteral("home"))) && give(logs);
+        }
+        // Makes the file or folder the user's, or another's.
+        static bool give(const QString &path, uid_t uid = user)
+        {
+            return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0;
+        }
+        // A file of the user's in the user's folders (or of root's in root's), old enough to go.
+        bool plantOld(const QString &path, const QByteArray &text = "old")
+        {
+            return ZavTest::writeFile(path, text) && ZavTest::setModified(path, QDateTime::currentDateTime().addDays(-30))
+                   && (path.startsWith(rootOnly) || give(path));
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -505,6 +541,189 @@ private slots:
         const QByteArray text = readFile(current);
         QCOMPARE(text.count("before clean-up "), aged ? 1 : 1100);
         QVERIFY(text.endsWith("|ERROR  |after clean-up | file: tst_logging.cpp(" + QByteArray::number(__LINE__ - 5) + ")\n"));
+    }
+
+    // A service running as root logs into a user's folder: the "_current" link is the user's and
+    // may point anywhere. Only the user's own previous file, named plainly beside the link, is
+    // gone on with; any other target starts a new file in the user's folder.
+    void rootGoesOnOnlyWithTheUsersOwnFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("continued");
+        QTest::newRow("the user's previous file") << "previous" << true;
+        QTest::newRow("a file in a folder only root changes") << "root's" << false;
+        QTest::newRow("a file of root's by a relative path") << "relative" << false;
+        QTest::newRow("a third user's file in that user's folder") << "third user's" << false;
+    }
+
+    void rootGoesOnOnlyWithTheUsersOwnFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, continued);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root writes into another user's folder");
+        UsersLogFolder user;
+        QVERIFY(user.make());
+        const QString secret = user.rootOnly + QStringLiteral("/secret.log");
+        QVERIFY(ZavTest::writeFile(secret, "root's\n"));
+        const uid_t thirdUser = 65533;
+        const QString third = user.dir.filePath(QStringLiteral("third/third.log"));
+        QVERIFY(ZavTest::writeFile(third, "third's\n"));
+        QVERIFY(UsersLogFolder::give(QFileInfo(third).path(), thirdUser) && UsersLogFolder::give(third, thirdUser));
+
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 6), QTime(8, 15)));
+        const QString module = freshModule();
+        const QString folder = user.logs + QLatin1Char('/') + module;
+        const QString previous = folder + QLatin1Char('/') + module + QStringLiteral("_260105_2359.log");
+        QVERIFY(QDir().mkpath(folder) && UsersLogFolder::give(folder));
+        QVERIFY(ZavTest::writeFile(previous, "user's\n") && UsersLogFolder::give(previous));
+        const QString pointed = target == QLatin1String("previous")  ? QFileInfo(previous).fileName()
+                                : target == QLatin1String("root's")  ? secret
+                                : target == QLatin1String("relative") ? QStringLiteral("../../../root/secret.log")
+                                                                      : third;
+        const QString link = folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk");
+        QVERIFY(QFile::link(pointed, link) && UsersLogFolder::give(link));
+        LogModule::init(params(user.logs));
+
+        ZAVLOG(ERROR, module) << "root's service";
+        writer()->waitForFlushed();
+        const QString fresh = folder + QLatin1Char('/') + module + QStringLiteral("_260106_0815.log");
+        QCOMPARE(readFile(previous).contains("root's service"), continued);
+        QCOMPARE(QFileInfo::exists(fresh), !continued);
+        if (!continued) {
+            QVERIFY(readFile(fresh).contains("root's service"));
+            QCOMPARE(QFileInfo(fresh).ownerId(), UsersLogFolder::user);
+            QCOMPARE(linkTarget(folder, module), fresh);
+        }
+        QCOMPARE(readFile(secret), QByteArray("root's\n"));
+        QCOMPARE(readFile(third), QByteArray("third's\n"));
+    }
+
+    // Root's clean-up of a user's log folder removes the user's old files there, never a file
+    // that a link of the user's leads to.
+    void rootCleansOnlyTheUsersFolder_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("nothing: the user's old log file goes") << "nothing";
+        QTest::newRow("a module folder that is a link to root's folder") << "module folder";
+        QTest::newRow("a log folder that is a link to root's folder") << "log folder";
+    }
+
+    void rootCleansOnlyTheUsersFolder()
+    {
+        QFETCH(QString, planted);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root cleans another user's folder");
+        UsersLogFolder user;
+        QVERIFY(user.make());
+        const QString usersFile = user.logs + QStringLiteral("/OWN/OWN_200101_0000.log");
+        QVERIFY(user.plantOld(usersFile) && UsersLogFolder::give(QFileInfo(usersFile).path()));
+        // Root's files, named as a module's old files are.
+        const QString rootsFile = user.rootOnly + QStringLiteral("/MOD_200101_0000.log");
+        const QString rootsDeeper = user.rootOnly + QStringLiteral("/MOD/MOD_200101_0000.log");
+        QVERIFY(user.plantOld(rootsFile, "root's") && user.plantOld(rootsDeeper, "root's"));
+        if (planted == QLatin1String("module folder")) {
+            QVERIFY(QFile::link(user.rootOnly, user.logs + QStringLiteral("/MOD")));
+            QVERIFY(UsersLogFolder::give(user.logs + QStringLiteral("/MOD")));
+        } else if (planted == QLatin1String("log folder")) {
+            QVERIFY(QDir(user.logs).removeRecursively());
+            QVERIFY(QFile::link(user.rootOnly, user.logs) && UsersLogFolder::give(user.logs));
+        }
+        LogModule::init(params(user.logs));
+
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        QVERIFY(!QFileInfo::exists(usersFile));
+        QCOMPARE(readFile(rootsFile), QByteArray("root's"));
+        QCOMPARE(readFile(rootsDeeper), QByteArray("root's"));
+    }
+
+    // The user swaps a module folder for a link to root's folder and back, over and over, while
+    // root's clean-up runs: whenever it looks, it removes the user's old files and nothing of
+    // root's. Before each pass the user's old files are put back (as second names of files kept
+    // aside), so that every pass has files to remove.
+    void rootCleanupRacingAFolderSwappedForALink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root cleans another user's folder");
+        UsersLogFolder user;
+        QVERIFY(user.make());
+        const QString module = user.logs + QStringLiteral("/MOD");
+        const QString aside = user.logs + QStringLiteral("/.aside");
+        const QString kept = user.dir.filePath(QStringLiteral("kept"));
+        const int count = 20;
+        QStringList names;
+        QStringList rootsFiles;
+        QList<QPair<QByteArray, QByteArray>> putBack; // kept file, its name in the folder set aside
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("/MOD_2001%1_0000.log").arg(i, 2, 10, QLatin1Char('0'));
+            names << name;
+            QVERIFY(user.plantOld(kept + name));
+            QVERIFY(user.plantOld(user.rootOnly + name, "root's"));
+            rootsFiles << user.rootOnly + name;
+            putBack << qMakePair(QFile::encodeName(kept + name), QFile::encodeName(aside + name));
+        }
+        QVERIFY(QDir().mkpath(module) && UsersLogFolder::give(module));
+        LogModule::init(params(user.logs));
+
+        // The folder set aside and a link to root's folder take each other's names in one step, so
+        // that the module folder is never missing: half the time it is the folder, half a link.
+        const QByteArray moduleName = QFile::encodeName(module);
+        const QByteArray asideName = QFile::encodeName(aside);
+        QCOMPARE(::symlink(QFile::encodeName(user.rootOnly).constData(), asideName.constData()), 0);
+        auto exchange = [&] {
+            return ::renameat2(AT_FDCWD, moduleName.constData(), AT_FDCWD, asideName.constData(), RENAME_EXCHANGE) == 0;
+        };
+        if (!exchange())
+            QSKIP("the file system of the temporary folder cannot exchange two names");
+        QVERIFY(exchange());
+        std::atomic<bool> stop{false};
+        std::atomic<bool> failed{false};
+        std::atomic<int> swaps{0};
+        QSemaphore putBackAsked;
+        QSemaphore putBackDone;
+        std::thread swapper([&] {
+            while (!stop && !failed) {
+                failed = !exchange();
+                if (!failed && putBackAsked.tryAcquire()) {
+                    for (const auto &file : qAsConst(putBack)) {
+                        if (::link(file.first.constData(), file.second.constData()) != 0 && errno != EEXIST)
+                            failed = true;
+                    }
+                    putBackDone.release();
+                }
+                failed = failed || !exchange();
+                ++swaps;
+            }
+            putBackDone.release();
+        });
+        auto joining = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        const int passes = 1000;
+        int pass = 0;
+        for (; pass < passes && QDir(user.rootOnly).entryList(QDir::Files).size() == count; ++pass) {
+            putBackAsked.release();
+            putBackDone.acquire();
+            QVERIFY(!failed);
+            QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        }
+        joining.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(!failed);
+        for (const QString &path : qAsConst(rootsFiles))
+            QVERIFY2(QFileInfo::exists(path), qPrintable(QStringLiteral("removed in pass %1 of %2 (%3 swaps): %4")
+                                                             .arg(pass + 1).arg(passes).arg(swaps).arg(path)));
+        // Once the user has stopped, the user's old files go as ever.
+        QVERIFY(QFileInfo(module).isDir() && !QFileInfo(module).isSymLink());
+        for (const QString &name : qAsConst(names)) {
+            // Still there when the last pass met the link.
+            QVERIFY(::link(QFile::encodeName(kept + name).constData(), QFile::encodeName(module + name).constData()) == 0
+                    || errno == EEXIST);
+        }
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        QCOMPARE(QDir(module).entryList(QDir::Files), QStringList());
     }
 
     void qtMessagesAreLogged()
