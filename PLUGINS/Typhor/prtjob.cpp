@@ -1,5 +1,6 @@
 #include "prtjob.h"
 
+#include "copytofolder.h"
 #include "logmodule.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
@@ -14,12 +15,9 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -67,25 +65,6 @@ QString pluginFolderPath(const QString &folder, const QString &defaultSub)
     return folder;
 }
 
-// Where a copy-to number goes: before the first ".pdf" (else ".txt") of the file name itself,
-// never into a folder name; -1 when the name has neither.
-int numberPosition(const QString &fullName)
-{
-    const int nameStart = fullName.lastIndexOf(QLatin1Char('/')) + 1;
-    const QStringRef name = fullName.midRef(nameStart);
-    int at = name.indexOf(QLatin1String(".pdf"), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        at = name.indexOf(QLatin1String(".txt"), 0, Qt::CaseInsensitive);
-    return at < 0 ? -1 : nameStart + at;
-}
-
-QString numberedName(const QString &fullName, int position, int counter)
-{
-    QString name = fullName;
-    name.insert(position, QStringLiteral("__%1").arg(counter, 5, 10, QLatin1Char('0')));
-    return QDir::cleanPath(name);
-}
-
 void logWriteFailure(const QString &fileName, int error)
 {
     TYPHORLOG(FATAL) << "File couldn't be written: " << fileName << " Error: " << error;
@@ -112,115 +91,22 @@ bool replaceFile(const QString &fullName, const QByteArray &data)
     return true;
 }
 
-// A temporary file beside a copy-to target, made as any new file in that folder is made: mode
-// 0666 as the umask and the folder's default permissions (an ACL of a hand-over folder) give it.
-// Removed again unless kept.
-struct HandOverFile
+// A copy-to file in a folder of the program's own: never replaces, numbers the name instead.
+QString createCopyTo(const QString &fullName, const QByteArray &data)
 {
-    QByteArray name;
-    int fd = -1;
-    bool keep = false;
-
-    ~HandOverFile()
-    {
-        closeFile();
-        if (!keep && !name.isEmpty())
-            ::unlink(name.constData());
-    }
-    bool create(const QString &folder)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate =
-                QFile::encodeName(folder + QStringLiteral("/.copyto_")
-                                  + QString::number(QRandomGenerator::global()->generate64(), 36));
-            fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                name = candidate;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
-    }
-    bool write(const QByteArray &data)
-    {
-        const char *at = data.constData();
-        qint64 left = data.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, at, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            at += written;
-            left -= written;
-        }
-        return true;
-    }
-    bool closeFile()
-    {
-        if (fd < 0)
-            return true;
-        const bool closed = ::close(fd) == 0;
-        fd = -1;
-        return closed;
-    }
-};
-
-// Creates the first free name of base, base__00001, ... exclusively: the bytes are written to a
-// temporary file first and then linked under the name, which fails when the name is taken.
-QString createNumbered(const QString &fullName, const QByteArray &data)
-{
-    const int position = numberPosition(fullName);
-    // The copy-to folder is the hand-over place the host names for the job (an archive, another
-    // system): the file gets the permissions that new files there get.
-    HandOverFile temp;
-    if (!temp.create(QFileInfo(fullName).absolutePath())) {
+    const QFileInfo target(fullName);
+    TyphorInternal::CopyToFolder folder;
+    if (!folder.open(target.path())) {
         logWriteFailure(fullName, int(QFileDevice::OpenError));
         return QString();
     }
-    if (!temp.write(data) || !temp.closeFile()) {
-        logWriteFailure(fullName, int(QFileDevice::WriteError));
+    QString written;
+    int error = 0;
+    if (!folder.create(target.fileName(), data, &written, &error)) {
+        logWriteFailure(target.path() + QLatin1Char('/') + written, error);
         return QString();
     }
-    const QByteArray tempName = temp.name;
-    for (int counter = 0;; ++counter) {
-        QString candidate = fullName;
-        if (counter > 0) {
-            if (position < 0) {
-                // No number fits into the name: the existing file is replaced, atomically.
-                if (::rename(tempName.constData(), QFile::encodeName(fullName).constData()) != 0) {
-                    logWriteFailure(fullName, QFileDevice::RenameError);
-                    return QString();
-                }
-                temp.keep = true;
-                return fullName;
-            }
-            candidate = numberedName(fullName, position, counter);
-        }
-        if (::link(tempName.constData(), QFile::encodeName(candidate).constData()) == 0)
-            return candidate;
-        if (errno == EEXIST)
-            continue;
-        // A file system without hard links: create the name exclusively and write it.
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.write(data) != data.size()) {
-                const int error = int(file.error());
-                file.remove();
-                logWriteFailure(candidate, error);
-                return QString();
-            }
-            file.close();
-            return candidate;
-        }
-        if (QFileInfo::exists(candidate))
-            continue;
-        logWriteFailure(candidate, int(file.error()));
-        return QString();
-    }
+    return QDir::cleanPath(target.path() + QLatin1Char('/') + written);
 }
 
 QString writeResolved(const QString &folderPath, const QString &fileName, const QByteArray &data,
@@ -234,7 +120,7 @@ QString writeResolved(const QString &folderPath, const QString &fileName, const 
     const QString fullName = QDir::cleanPath(QDir::toNativeSeparators(dir.absolutePath() + QLatin1Char('/') + fileName));
     QString written;
     if (kind == kCopyToKind) {
-        written = createNumbered(fullName, data);
+        written = createCopyTo(fullName, data);
     } else if (replaceFile(fullName, data)) {
         written = fullName;
     }
@@ -774,6 +660,34 @@ QString PrtJob::resolveCopyToFolder(const QString &root, const QString &folder, 
     return candidate;
 }
 
+QString PrtJob::writeHandOver(const QString &fullName, QString *reason)
+{
+    const QFileInfo target(fullName);
+    // The folder is opened once, by descriptor, and what it was found to be is checked again:
+    // the document goes where the check looked, whatever is renamed or linked in the meantime.
+    TyphorInternal::CopyToFolder folder;
+    if (!folder.openHandOver(target.path(), reason))
+        return QString();
+    const QString why = copyToPlaceRefusal(folder.resolvedPath());
+    if (!why.isEmpty()) {
+        *reason = why + QStringLiteral(": ") + target.path();
+        return QString();
+    }
+    if (!folder.makeMissing(reason))
+        return QString();
+    QString written;
+    int error = 0;
+    if (!folder.create(target.fileName(), mResultData.data(), &written, &error)) {
+        const QString failed = target.path() + QLatin1Char('/') + written;
+        logWriteFailure(failed, error);
+        *reason = QStringLiteral("the document cannot be written: ") + failed;
+        return QString();
+    }
+    const QString path = target.path() + QLatin1Char('/') + written;
+    TYPHORLOG(DEBUG) << "File written: " << path;
+    return path;
+}
+
 QString PrtJob::copyToPlaceRefusal(const QString &path)
 {
     const QString real = realPath(path);
@@ -816,21 +730,23 @@ QString PrtJob::writeCopyToOutput()
         const QString why = handOver ? copyToPlaceRefusal(target) : QString();
         if (!why.isEmpty())
             reason = why + QStringLiteral(": ") + mCpyToFile;
-        // A hand-over folder made here is made as the user makes folders: others may be meant
-        // to take the documents from it.
-        else if (handOver && !QFileInfo(folder).isDir() && !TyphorCTRL::makeFolderAsUser(folder))
-            reason = QStringLiteral("the folder cannot be made: ") + folder;
+        else if (handOver)
+            path = writeHandOver(QDir::cleanPath(folder + QLatin1Char('/') + name), &reason);
         else
             path = writeToFileInside(folder, name, mResultData.data(), QString(), kCopyToKind, &reason);
     }
     if (path.isEmpty()) {
         // The cause goes with the summary: into the job's log and the window.
+        QStringList lines;
         if (!reason.isEmpty()) {
             TYPHORLOG(ERROR) << id << " CopyTo target refused: " << reason;
-            setError(CopyToOrderError, QStringLiteral("CopyTo target refused: ") + reason);
+            lines << QStringLiteral("CopyTo target refused: ") + reason;
+            setError(CopyToOrderError, lines.last());
         }
         TYPHORLOG(INFO) << id << " CopyTo Order failed";
-        setError(CopyToOrderError, QStringLiteral("Saving PDF (CopyTo order) for print job %1 failed.").arg(id));
+        lines << QStringLiteral("Saving PDF (CopyTo order) for print job %1 failed.").arg(id);
+        setError(CopyToOrderError, lines.last());
+        writeJobLogEntry(lines, true);
         return QString();
     }
     addFeedbackEntry(2, QStringLiteral("Successfully saved print job to file %1.").arg(path));

@@ -276,6 +276,10 @@ public:
     // The copy-to output of a processed job: the result data into the job's copy-to folder
     // inside the copy-to root. Records the outcome on the job; returns the written path.
     QString writeCopyToOutput();
+    // The result data into a hand-over folder elsewhere (fullName: folder and file name, checked
+    // by name): the folder opened by descriptor, checked again as found, missing folders made, the
+    // document under the first free name. The written path; empty with the reason.
+    QString writeHandOver(const QString &fullName, QString *reason);
     // Root of the copy-to output: "CpyToDir" (a relative one below the copy-to base), else the
     // copy-to base (TyphorCTRL::copyToBase).
     static QString copyToRoot();

@@ -1,6 +1,7 @@
 #include "typhorctrl.h"
 
 #include "configdialog.h"
+#include "copytofolder.h"
 #include "duravo.h"
 #include "logmodule.h"
 #include "typhor.h"
@@ -20,8 +21,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #define TYPHORLOG(level) ZAVLOG(level, QStringLiteral("Typhor"))
 
@@ -307,15 +310,15 @@ bool makeUserFolder(const QString &path)
     for (QString part = path; !part.isEmpty() && !QFileInfo::exists(part) && part != QLatin1String("/");
          part = QFileInfo(part).path())
         missing.prepend(part);
-    const mode_t mode = 0777 & ~ZAVProgramFolder::startUmask();
     for (const QString &folder : missing) {
-        const QByteArray name = QFile::encodeName(folder);
-        if (::mkdir(name.constData(), 0700) != 0) {
-            if (!QFileInfo(folder).isDir())
-                return false;
-            continue;
-        }
-        ::chmod(name.constData(), mode);
+        const QFileInfo info(folder);
+        const int parent = ::open(QFile::encodeName(info.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const bool made =
+            parent >= 0 && TyphorInternal::CopyToFolder::makeFolderAt(parent, QFile::encodeName(info.fileName()));
+        if (parent >= 0)
+            ::close(parent);
+        if (!made && !QFileInfo(folder).isDir())
+            return false;
     }
     return QFileInfo(path).isDir();
 }
@@ -418,11 +421,6 @@ QString TyphorCTRL::copyToBase()
             return documents;
     }
     return workPath();
-}
-
-bool TyphorCTRL::makeFolderAsUser(const QString &path)
-{
-    return makeUserFolder(QDir::cleanPath(path));
 }
 
 QString TyphorCTRL::defaultCopyToFolder()

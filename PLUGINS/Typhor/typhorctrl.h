@@ -72,10 +72,6 @@ public:
     // instance's "CpyToDir", logs where copy-to output goes and, once, where earlier output of
     // the profile lies (other versions' documents folders, an older installation's folders).
     static void settleCopyToFolder(const QString &instanceKey);
-    // Makes the folder and its missing parents with the mode the user's own umask gives (see
-    // ZAVProgramFolder::startUmask), not the programs' private one: folders others may be meant to
-    // use (the documents folder, a hand-over folder).
-    static bool makeFolderAsUser(const QString &path);
     // The profile's name as the folder names use it.
     static QString profileLabelName();
     // The folder print jobs write their images into ("images" below the work folder); it holds

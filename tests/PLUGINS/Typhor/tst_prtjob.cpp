@@ -4,6 +4,7 @@
 #include "logfilethread.h"
 #include "logfolder.h"
 #include "logmodule.h"
+#include "copytofolder.h"
 #include "prtjob.h"
 #include "testsupport.h"
 #include "typhorctrl.h"
@@ -75,6 +76,37 @@ QList<AclEntry> readAcl(const QString &path, const char *attribute)
     return entries;
 }
 
+// The print manager's private umask for the scope, with the user's own noted as it was found at the
+// start (what the programs hand down to each other).
+class UserUmask
+{
+public:
+    explicit UserUmask(const char *start) : mSaved(qgetenv("ZAV_START_UMASK")), mOld(::umask(077))
+    {
+        qputenv("ZAV_START_UMASK", start);
+    }
+    ~UserUmask()
+    {
+        ::umask(mOld);
+        if (mSaved.isNull())
+            qunsetenv("ZAV_START_UMASK");
+        else
+            qputenv("ZAV_START_UMASK", mSaved);
+    }
+
+private:
+    const QByteArray mSaved;
+    const mode_t mOld;
+};
+
+QString modeText(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("missing");
+    return QString::number(info.st_mode & 07777, 8);
+}
+
 } // namespace
 
 class tst_PrtJob : public QObject
@@ -121,6 +153,12 @@ private slots:
     void copyToAbsoluteFolder();
     void copyToFileMode_data();
     void copyToFileMode();
+    void handOverFolderInherits_data();
+    void handOverFolderInherits();
+    void handOverFolderHeldOnce_data();
+    void handOverFolderHeldOnce();
+    void handOverInFolderOfEveryone_data();
+    void handOverInFolderOfEveryone();
 
     void jobLogEntries();
     void jobLogDroppedWithoutLog();
@@ -903,16 +941,11 @@ void tst_PrtJob::copyToAbsoluteFolder()
     job.setOutputFormat(QStringLiteral("PDF"));
     job.setCpyToDir(folder);
     job.getResultData().setData("%PDF-1.4");
-    // The programs' private umask, and the user's own that they noted at their start.
-    const QByteArray startUmask = qgetenv("ZAV_START_UMASK");
-    qputenv("ZAV_START_UMASK", "0022");
-    const mode_t oldMask = ::umask(077);
-    const QString path = job.writeCopyToOutput();
-    ::umask(oldMask);
-    if (startUmask.isNull())
-        qunsetenv("ZAV_START_UMASK");
-    else
-        qputenv("ZAV_START_UMASK", startUmask);
+    QString path;
+    {
+        const UserUmask user("0022");
+        path = job.writeCopyToOutput();
+    }
     job.addFeedbackEntry(0, QStringLiteral("end"));
     const QByteArray doc = job.getStatusFeedbackData();
     if (refusal.isEmpty()) {
@@ -925,6 +958,9 @@ void tst_PrtJob::copyToAbsoluteFolder()
         QCOMPARE(::stat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &info), 0);
         if (folder.contains(QLatin1String("/new/")))
             QCOMPARE(QString::number(info.st_mode & 0777, 8), QStringLiteral("755"));
+        // The document is handed over: made as the user's umask makes files, not private.
+        QCOMPARE(modeText(path), QStringLiteral("644"));
+        QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/PRTJOBLOG")));
         return;
     }
     QCOMPARE(path, QString());
@@ -939,27 +975,36 @@ void tst_PrtJob::copyToAbsoluteFolder()
     QVERIFY2(doc.contains(refusal.toUtf8()), doc.constData());
     QVERIFY(logText().contains(QStringLiteral("INV-OQ-ID3 CopyTo target refused: ")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/share/zavira-handover")));
+    // The job's own log says it too.
+    const QString jobLog = mPlugin + QStringLiteral("/PRTJOBLOG/INV-OQ-ID3.log");
+    QCOMPARE(job.getLogFileName(), jobLog);
+    const QByteArray jobLogText = ZavTest::readFile(jobLog);
+    QVERIFY2(jobLogText.contains('\n' + job.getErrors().at(0).toUtf8() + '\n'),
+             jobLogText.constData());
+    QVERIFY(jobLogText.contains("\nSaving PDF (CopyTo order) for print job INV-OQ-ID3 failed.\n"));
+    QVERIFY(jobLogText.contains("ErrorTypes  : CopyToOrder Error\n"));
 }
 
 void tst_PrtJob::copyToFileMode_data()
 {
-    QTest::addColumn<int>("mask");
+    QTest::addColumn<QByteArray>("userMask"); // the umask found at the start; the program's is 077
     QTest::addColumn<bool>("taken");
     QTest::addColumn<bool>("defaultAcl");
     QTest::addColumn<int>("mode");
-    // The copy-to folder is a hand-over place: its files get what new files there get.
-    QTest::newRow("umask 022") << 022 << false << false << 0644;
-    QTest::newRow("umask 002, under a numbered name") << 002 << true << false << 0664;
-    // The print manager's own umask keeps the user's output private.
-    QTest::newRow("umask 077") << 077 << false << false << 0600;
+    // The copy-to folder is a hand-over place: its files get what new files of the user's get there.
+    QTest::newRow("umask 022") << QByteArray("0022") << false << false << 0644;
+    QTest::newRow("umask 002, under a numbered name") << QByteArray("0002") << true << false << 0664;
+    // A user who keeps new files private keeps these so too.
+    QTest::newRow("umask 077") << QByteArray("0077") << false << false << 0600;
     // A folder whose default ACL gives another group read and write: its files get that entry
-    // (the umask does not count then), also under the print manager's own umask.
-    QTest::newRow("default ACL: another group reads and writes, umask 077") << 077 << false << true << 0660;
+    // (the umask does not count then).
+    QTest::newRow("default ACL: another group reads and writes, umask 022") << QByteArray("0022") << false << true
+                                                                             << 0660;
 }
 
 void tst_PrtJob::copyToFileMode()
 {
-    QFETCH(int, mask);
+    QFETCH(QByteArray, userMask);
     QFETCH(bool, taken);
     QFETCH(bool, defaultAcl);
     QFETCH(int, mode);
@@ -979,12 +1024,7 @@ void tst_PrtJob::copyToFileMode()
             QFAIL(qPrintable(QStringLiteral("setting the folder's default ACL failed: ") + QString::fromLocal8Bit(strerror(errno))));
         }
     }
-    struct Umask
-    {
-        mode_t old;
-        explicit Umask(mode_t mask) : old(::umask(mask)) {}
-        ~Umask() { ::umask(old); }
-    } umask(mode_t(mask & 0777));
+    const UserUmask user(userMask.constData());
     PrtJob job = makeJob();
     job.setOutputFormat(QStringLiteral("PDF"));
     job.setCpyToDir(QStringLiteral("handover"));
@@ -1007,6 +1047,164 @@ void tst_PrtJob::copyToFileMode()
     }
     // No temporary file is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), taken ? 2 : 1);
+}
+
+void tst_PrtJob::handOverFolderInherits_data()
+{
+    QTest::addColumn<bool>("setGroupId");
+    QTest::addColumn<bool>("defaultAcl");
+    // A group's shared folder: what is made in it stays the group's.
+    QTest::newRow("set-group-ID folder") << true << false;
+    // A folder whose default ACL lets another group in: new folders take the ACL over whole.
+    QTest::newRow("default ACL") << false << true;
+}
+
+void tst_PrtJob::handOverFolderInherits()
+{
+    QFETCH(bool, setGroupId);
+    QFETCH(bool, defaultAcl);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString shared = outside.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    const AclEntry groupEntry{ACL_GROUP, ACL_READ | ACL_WRITE | ACL_EXECUTE, quint32(::getgid()) + 1};
+    const QList<AclEntry> acl{{ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE, kNoId},
+                              {ACL_GROUP_OBJ, ACL_READ | ACL_EXECUTE, kNoId},
+                              groupEntry,
+                              {ACL_MASK, ACL_READ | ACL_WRITE | ACL_EXECUTE, kNoId},
+                              {ACL_OTHER, 0, kNoId}};
+    if (setGroupId)
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    if (defaultAcl && !writeAcl(shared, "system.posix_acl_default", acl)) {
+        if (errno == ENOTSUP || errno == EOPNOTSUPP)
+            QSKIP("the file system of the test's folder takes no ACLs");
+        QFAIL(qPrintable(QStringLiteral("setting the folder's default ACL failed: ") + QString::fromLocal8Bit(strerror(errno))));
+    }
+    PrtJob job = makeJob("INV", "OQ", 5);
+    job.setOutputFormat(QStringLiteral("PDF"));
+    job.setCpyToDir(shared + QStringLiteral("/new/handover"));
+    job.getResultData().setData("%PDF-1.4");
+    QString path;
+    {
+        const UserUmask user("0022");
+        path = job.writeCopyToOutput();
+    }
+    QCOMPARE(path, shared + QStringLiteral("/new/handover/INV-OQ-ID5.pdf"));
+    for (const QString &folder : {shared + QStringLiteral("/new"), shared + QStringLiteral("/new/handover")}) {
+        if (setGroupId)
+            QCOMPARE(modeText(folder), QStringLiteral("2755"));
+        if (defaultAcl) {
+            // The other group's entry, with a mask that lets it through, and the default passed on.
+            const QList<AclEntry> access = readAcl(folder, "system.posix_acl_access");
+            QVERIFY2(access.contains(groupEntry), qPrintable(folder));
+            QVERIFY2(access.contains(AclEntry{ACL_MASK, ACL_READ | ACL_WRITE | ACL_EXECUTE, kNoId}),
+                     qPrintable(QStringLiteral("the mask of %1 keeps the other group out").arg(folder)));
+            QVERIFY(readAcl(folder, "system.posix_acl_default") == acl);
+        }
+    }
+    if (defaultAcl) {
+        const QList<AclEntry> access = readAcl(path, "system.posix_acl_access");
+        QVERIFY(access.contains(groupEntry));
+        QVERIFY(access.contains(AclEntry{ACL_MASK, ACL_READ | ACL_WRITE, kNoId}));
+        QCOMPARE(modeText(path), QStringLiteral("660"));
+    } else {
+        QCOMPARE(modeText(path), QStringLiteral("644"));
+    }
+}
+
+void tst_PrtJob::handOverFolderHeldOnce_data()
+{
+    QTest::addColumn<QString>("opened"); // below the test's folder; what is missing is made after the swap
+    QTest::addColumn<QString>("written"); // where the document lands, below the test's folder
+    QTest::newRow("found folder") << "handover" << "moved/a.pdf";
+    QTest::newRow("folder made after the swap") << "handover/new" << "moved/new/a.pdf";
+}
+
+void tst_PrtJob::handOverFolderHeldOnce()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, written);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("handover"))));
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("elsewhere"))));
+    TyphorInternal::CopyToFolder folder;
+    QString why;
+    QVERIFY2(folder.openHandOver(outside.filePath(opened), &why), qPrintable(why));
+    QCOMPARE(folder.resolvedPath(), QFileInfo(outside.path()).canonicalFilePath() + QLatin1Char('/') + opened);
+    // Checked; then the folder is swapped for a link to another place.
+    QVERIFY(QDir().rename(outside.filePath(QStringLiteral("handover")), outside.filePath(QStringLiteral("moved"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("elsewhere")), outside.filePath(QStringLiteral("handover"))));
+    QVERIFY2(folder.makeMissing(&why), qPrintable(why));
+    QString name;
+    int error = 0;
+    QVERIFY(folder.create(QStringLiteral("a.pdf"), "%PDF", &name, &error));
+    QCOMPARE(name, QStringLiteral("a.pdf"));
+    QCOMPARE(ZavTest::readFile(outside.filePath(written)), QByteArray("%PDF"));
+    QCOMPARE(QDir(outside.filePath(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void tst_PrtJob::handOverInFolderOfEveryone_data()
+{
+    QTest::addColumn<QString>("present"); // what is in the /tmp-like folder as "handover"
+    QTest::addColumn<QString>("refusal"); // empty: written there
+    QTest::newRow("missing: made") << "" << "";
+    QTest::newRow("the user's own folder") << "own folder" << "";
+    // Made first, or put in place, by another user.
+    QTest::newRow("another user's folder") << "nobody's folder" << "belongs to another user";
+    QTest::newRow("another user's link to a folder") << "nobody's link" << "belongs to another user";
+}
+
+void tst_PrtJob::handOverInFolderOfEveryone()
+{
+    QFETCH(QString, present);
+    QFETCH(QString, refusal);
+    const bool another = present.startsWith(QLatin1String("nobody"));
+    if (another && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString everyone = outside.filePath(QStringLiteral("everyone"));
+    const QString handover = everyone + QStringLiteral("/handover");
+    const QString target = outside.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(everyone));
+    QCOMPARE(::chmod(QFile::encodeName(everyone).constData(), 01777), 0);
+    QVERIFY(QDir().mkpath(target));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0777), 0);
+    const uid_t nobody = 65534;
+    if (present == QLatin1String("own folder") || present == QLatin1String("nobody's folder"))
+        QVERIFY(QDir().mkpath(handover));
+    if (present == QLatin1String("nobody's folder")) {
+        QCOMPARE(::chmod(QFile::encodeName(handover).constData(), 0777), 0);
+        QCOMPARE(::chown(QFile::encodeName(handover).constData(), nobody, nobody), 0);
+    }
+    if (present == QLatin1String("nobody's link")) {
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
+        QVERIFY(QFile::link(target, handover));
+        QCOMPARE(::lchown(QFile::encodeName(handover).constData(), nobody, nobody), 0);
+    }
+    PrtJob job = makeJob("INV", "OQ", 6, true);
+    job.setOutputFormat(QStringLiteral("PDF"));
+    job.setCpyToDir(handover);
+    job.getResultData().setData("%PDF-1.4");
+    QString path;
+    {
+        const UserUmask user("0022");
+        path = job.writeCopyToOutput();
+    }
+    if (refusal.isEmpty()) {
+        QCOMPARE(path, handover + QStringLiteral("/INV-OQ-ID6.pdf"));
+        QCOMPARE(ZavTest::readFile(path), QByteArray("%PDF-1.4"));
+        return;
+    }
+    QCOMPARE(path, QString());
+    QCOMPARE(job.getErrorTypes(), int(PrtJob::CopyToOrderError));
+    QVERIFY2(job.getErrors().at(0).contains(refusal), qPrintable(job.getErrors().join(QLatin1Char('\n'))));
+    const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    QCOMPARE(QDir(target).entryList(all), QStringList());
+    if (present == QLatin1String("nobody's folder"))
+        QCOMPARE(QDir(handover).entryList(all), QStringList());
 }
 
 // ---------------------------------------------------------------------------------------------
