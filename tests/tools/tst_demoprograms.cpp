@@ -1548,7 +1548,8 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
 }
 
 // One start of the session as sessionLogonDialogOnADisplay runs it, on an X display with a
-// window manager: the logon dialog is on the screen (the window system exposes it) while it asks.
+// window manager: the logon dialog is on the screen (the window system exposes it) while it asks,
+// and it never went from the screen before.
 // With ZAV_TEST_SECOND_START=1 the window manager then loses the dialog (it is unmapped behind
 // Qt's back, as a lost map request leaves it) and the start centre starts the session again: the
 // second start brings the first one's dialog back to the screen. The logon is then cancelled.
@@ -1571,6 +1572,24 @@ void tst_DemoPrograms::sessionLogonDialogShown()
     // Only a hung start reaches these limits: a window manager on a busy machine maps a window
     // within seconds.
     const int kLimitMs = 90000;
+    // The dialog goes from the screen no time before its answer: a window that goes and comes
+    // back at once may be lost to the window manager (what the rounds may meet by chance, this
+    // sees in every round).
+    class HidesOfTheDialog : public QObject
+    {
+    public:
+        int hides = 0;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && watched->inherits("LogonDialog"))
+                ++hides;
+            return false;
+        }
+    } hidesOfTheDialog;
+    qApp->installEventFilter(&hidesOfTheDialog);
+    auto endWatch = qScopeGuard([&hidesOfTheDialog] { qApp->removeEventFilter(&hidesOfTheDialog); });
     QElapsedTimer asking;
     QString failed;
     bool shown = false;
@@ -1587,6 +1606,11 @@ void tst_DemoPrograms::sessionLogonDialogShown()
             if (exposed) {
                 shown = true;
                 qInfo("The logon dialog is on the screen after %lld ms", asking.elapsed());
+                if (hidesOfTheDialog.hides > 0) {
+                    failed = QStringLiteral("the logon dialog went from the screen before it asked (hidden %1 times)")
+                                 .arg(hidesOfTheDialog.hides);
+                    return false;
+                }
                 if (!secondStart)
                     return false;
                 // The window manager loses it: unmapped, it is withdrawn, while Qt still shows it.
