@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QScrollBar>
@@ -648,15 +650,33 @@ void ZAVPluginLoader::finishInstance(QObject *origin)
 
 void ZAVPluginLoader::showCurrentInstance()
 {
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *widget : topLevels) {
-        if (!widget->testAttribute(Qt::WA_WState_Visible))
-            continue;
-        widget->show();
-        widget->activateWindow();
-        widget->raise();
-        return;
+    // A window that blocks the others (a logon dialog that asks) is the one to come forward: the
+    // user can do nothing in a window it blocks.
+    QWidget *shown = QApplication::activeModalWidget();
+    if (shown && !shown->testAttribute(Qt::WA_WState_Visible))
+        shown = nullptr;
+    if (!shown) {
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        for (QWidget *widget : topLevels) {
+            if (widget->testAttribute(Qt::WA_WState_Visible)) {
+                shown = widget;
+                break;
+            }
+        }
     }
+    if (!shown)
+        return;
+    shown->show();
+    // Shown by Qt's reckoning, yet on no screen (a window manager passed over its map request):
+    // the window system is asked to map it again, which a window already on screen ignores.
+    QWindow *window = shown->windowHandle();
+    if (window && !window->isExposed() && !(window->windowStates() & Qt::WindowMinimized) && window->handle()) {
+        HOSTLETLOG(WARNING) << "The running instance's window " << window->title()
+                            << " is not on the screen; it is shown anew.";
+        window->handle()->setVisible(true);
+    }
+    shown->activateWindow();
+    shown->raise();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "zavplugininterface.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,9 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using HostletInternal::IpcCommand;
 
@@ -333,6 +337,31 @@ void tst_HostletCore::loaderInProcess()
     qApp->setProperty("IsExceptionOccured", QVariant());
     QVERIFY(!QString::fromUtf8(ZavTest::readFile(work + QStringLiteral("/events.txt"))).contains(QLatin1String("create|Z")));
     QVERIFY(mMessages.isEmpty());
+
+    // The running instance brought forward (as for a start refused while another runs) is the
+    // window that blocks the others, such as a logon dialog that asks, whichever window comes
+    // first among the top-level ones. (That a window the window system lost is mapped anew is
+    // seen on an X display with a window manager, in the demo tests.)
+    QDialog asking;
+    asking.setWindowTitle(QStringLiteral("Logon"));
+    asking.setAttribute(Qt::WA_ShowModal, true);
+    asking.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&asking));
+    auto firstShown = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->testAttribute(Qt::WA_WState_Visible))
+                return widget;
+        return static_cast<QWidget *>(nullptr);
+    };
+    std::vector<std::unique_ptr<QWidget>> others;
+    while (firstShown() == &asking) {
+        others.push_back(std::make_unique<QWidget>());
+        others.back()->show();
+    }
+    QApplication::setActiveWindow(firstShown());
+    QTRY_VERIFY(QApplication::activeWindow() != &asking);
+    loader.showCurrentInstance();
+    QTRY_COMPARE(QApplication::activeWindow(), &asking);
 }
 
 QTEST_MAIN(tst_HostletCore)

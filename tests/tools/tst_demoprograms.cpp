@@ -70,6 +70,7 @@
 #include <QMap>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <atomic>
@@ -261,6 +262,32 @@ QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QStrin
     return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 }
 
+// Starts a window manager (openbox) on the display of the environment, and waits until it manages
+// the display (it names the desktops). Gives what went wrong, empty once it manages.
+QString startWindowManager(QProcess &manager, const QString &openbox, const QString &xdotool,
+                           const QProcessEnvironment &environment, const QString &logFile)
+{
+    manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(logFile);
+    manager.setStandardErrorFile(logFile, QIODevice::Append);
+    manager.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!manager.waitForStarted())
+        return QStringLiteral("openbox did not start");
+    auto managing = [&] {
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    QDeadlineTimer deadline(30000);
+    while (!managing()) {
+        if (deadline.hasExpired() || manager.state() != QProcess::Running)
+            return QStringLiteral("openbox does not manage the display");
+        QTest::qWait(50);
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_DemoPrograms : public QObject
@@ -275,8 +302,11 @@ private slots:
     void sessionFirstKey_data();
     void sessionFirstKey();
     void sessionLogonTyped();
+    void sessionLogonRefusedTypedAhead();
     void sessionLogonTypedOnADisplay_data();
     void sessionLogonTypedOnADisplay();
+    void sessionLogonDialogShown();
+    void sessionLogonDialogOnADisplay();
     void printManager();
     void transport();
     void monitor();
@@ -1183,6 +1213,96 @@ void tst_DemoPrograms::sessionFirstKey()
     QVERIFY(!logon || !logon->isVisible());
 }
 
+// "demo Tab wrong Enter 2 Enter" typed in one go against a host that refuses the logon at once:
+// the "2 Enter" typed while the logon ran reach the dialog only once it asks again. They never
+// go into it: its password field is empty and no second logon goes to the host until the user
+// types one; the logon typed then opens the main menu.
+void tst_DemoPrograms::sessionLogonRefusedTypedAhead()
+{
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    qunsetenv("ZAV_USERNAME");
+    qunsetenv("ZAV_PASSWORD");
+    demo.services()->sessionHost()->setLoginAnswers(
+        {ZavHostSim::SessionReply::status(QStringLiteral("AUTH_FAIL"), QStringLiteral("User or password wrong"))});
+    const QPair<Qt::Key, QString> d{Qt::Key_D, QStringLiteral("d")}, e{Qt::Key_E, QStringLiteral("e")},
+        m{Qt::Key_M, QStringLiteral("m")}, o{Qt::Key_O, QStringLiteral("o")}, w{Qt::Key_W, QStringLiteral("w")},
+        r{Qt::Key_R, QStringLiteral("r")}, n{Qt::Key_N, QStringLiteral("n")}, g{Qt::Key_G, QStringLiteral("g")},
+        tab{Qt::Key_Tab, QStringLiteral("\t")}, enter{Qt::Key_Return, QStringLiteral("\r")},
+        two{Qt::Key_2, QStringLiteral("2")};
+    // Once the logon went out, the next time the dialog's busy indicator goes (the refusal has
+    // come) the "2 Enter" typed meanwhile are still on their way.
+    class TypedWhileTheLogonRan : public QObject
+    {
+    public:
+        std::function<void()> onHide;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && onHide) {
+                auto act = std::move(onHide);
+                onHide = nullptr;
+                act();
+            }
+            return false;
+        }
+    } typedAhead;
+    int asked = 0;
+    QString passwordWhenAskedAgain = QStringLiteral("(not asked again)");
+    int loginsWhenAskedAgain = -1;
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        QWidget *focus = QApplication::focusWidget();
+        if (!dialog->isActiveWindow() || !focus || !dialog->isAncestorOf(focus)
+            || QWindowSystemInterface::windowSystemEventsQueued() != 0)
+            return true;
+        if (asked == 0) {
+            if (focus->objectName() != QLatin1String("lineStdUser"))
+                return true;
+            asked = 1;
+            auto *progress = dialog->findChild<QWidget *>(QStringLiteral("progressBar"));
+            progress->installEventFilter(&typedAhead);
+            QWindow *window = dialog->windowHandle();
+            connect(dialog, &QDialog::accepted, &typedAhead, [&typedAhead, window, two, enter] {
+                typedAhead.onHide = [window, two, enter] { queueKeys(window, {two, enter}); };
+            });
+            queueKeys(window, {d, e, m, o, tab, w, r, o, n, g, enter});
+            return true;
+        }
+        if (asked == 1 && dialog->isVisible() && QApplication::activeModalWidget() == dialog && !typedAhead.onHide
+            && demo.services()->sessionHost()->loginCount() == 1) {
+            asked = 2;
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+            passwordWhenAskedAgain = password ? password->text() : QStringLiteral("(no password field)");
+            loginsWhenAskedAgain = demo.services()->sessionHost()->loginCount();
+            // The user types the right password now, a clock tick after the dialog asked again.
+            const qint64 now = QWindowSystemInterfacePrivate::eventTime.elapsed();
+            while (QWindowSystemInterfacePrivate::eventTime.elapsed() <= now)
+                QThread::yieldCurrentThread();
+            if (password)
+                password->setFocus();
+            queueKeys(dialog->windowHandle(), {d, e, m, o, enter});
+        }
+        return true;
+    });
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) || asked == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 30000);
+    QCOMPARE(passwordWhenAskedAgain, QString());
+    QCOMPARE(loginsWhenAskedAgain, 1);
+    const QList<ZavHostSim::LoginRecord> logins = demo.services()->sessionHost()->logins();
+    QCOMPARE(logins.size(), 2);
+    QCOMPARE(logins.at(0).password.trimmed(), QStringLiteral("wrong"));
+    QCOMPARE(logins.at(1).password.trimmed(), QStringLiteral("demo"));
+}
+
 // The logon and the first screen's keys typed in one go through an X server, 10 ms a key (or
 // ZAV_TEST_LOGON_KEY_DELAY), as the package's session gets them from a practised typist: "demo Tab
 // demo Enter 2 Enter" opens the stock list, and the host gets one logon. With
@@ -1360,19 +1480,9 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         }
     });
     if (windowManager) {
-        manager.setProcessEnvironment(environment);
-        manager.setStandardOutputFile(dir.filePath(QStringLiteral("openbox.log")));
-        manager.setStandardErrorFile(dir.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted());
-        // The manager is there once it names the desktops of the display.
-        auto managing = [&] {
-            QProcess probe;
-            probe.setProcessEnvironment(environment);
-            probe.start(xdotool, {QStringLiteral("get_num_desktops")});
-            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(managing(), 30000);
+        const QString managerError = startWindowManager(manager, openbox, xdotool, environment,
+                                                        dir.filePath(QStringLiteral("openbox.log")));
+        QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
     }
     const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
                                    ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 5);
@@ -1435,6 +1545,192 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
     // tests nothing.
     QVERIFY2(unfocused * 2 < rounds,
              qPrintable(QStringLiteral("in %1 of %2 rounds the logon dialog never had the keyboard").arg(unfocused).arg(rounds)));
+}
+
+// One start of the session as sessionLogonDialogOnADisplay runs it, on an X display with a
+// window manager: the logon dialog is on the screen (the window system exposes it) while it asks,
+// and it never went from the screen before.
+// With ZAV_TEST_SECOND_START=1 the window manager then loses the dialog (it is unmapped behind
+// Qt's back, as a lost map request leaves it) and the start centre starts the session again: the
+// second start brings the first one's dialog back to the screen. The logon is then cancelled.
+void tst_DemoPrograms::sessionLogonDialogShown()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process sessionLogonDialogOnADisplay starts");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    qunsetenv("ZAV_USERNAME");
+    qunsetenv("ZAV_PASSWORD");
+    const bool secondStart = qEnvironmentVariableIntValue("ZAV_TEST_SECOND_START") != 0;
+    QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    // Only a hung start reaches these limits: a window manager on a busy machine maps a window
+    // within seconds.
+    const int kLimitMs = 90000;
+    // The dialog goes from the screen no time before its answer: a window that goes and comes
+    // back at once may be lost to the window manager (what the rounds may meet by chance, this
+    // sees in every round).
+    class HidesOfTheDialog : public QObject
+    {
+    public:
+        int hides = 0;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && watched->inherits("LogonDialog"))
+                ++hides;
+            return false;
+        }
+    } hidesOfTheDialog;
+    qApp->installEventFilter(&hidesOfTheDialog);
+    auto endWatch = qScopeGuard([&hidesOfTheDialog] { qApp->removeEventFilter(&hidesOfTheDialog); });
+    QElapsedTimer asking;
+    QString failed;
+    bool shown = false;
+    bool lost = false;
+    bool shownAgain = false;
+    ModalHandler modals([&](QDialog *dialog) {
+        if (!dialog->inherits("LogonDialog"))
+            return false;
+        if (!asking.isValid())
+            asking.start();
+        QWindow *window = dialog->windowHandle();
+        const bool exposed = window && window->isExposed();
+        if (!shown) {
+            if (exposed) {
+                shown = true;
+                qInfo("The logon dialog is on the screen after %lld ms", asking.elapsed());
+                if (hidesOfTheDialog.hides > 0) {
+                    failed = QStringLiteral("the logon dialog went from the screen before it asked (hidden %1 times)")
+                                 .arg(hidesOfTheDialog.hides);
+                    return false;
+                }
+                if (!secondStart)
+                    return false;
+                // The window manager loses it: unmapped, it is withdrawn, while Qt still shows it.
+                QProcess::execute(xdotool, {QStringLiteral("windowunmap"), QString::number(dialog->winId())});
+                asking.restart();
+                return true;
+            }
+            if (asking.elapsed() > kLimitMs) {
+                failed = QStringLiteral("the logon dialog never showed on the screen (%1 ms asking)").arg(asking.elapsed());
+                return false;
+            }
+            return true;
+        }
+        if (!lost) {
+            if (!exposed) {
+                lost = true;
+                // The start centre's second start of the session, while the first one shows nothing.
+                loader.receivedIpcData(COMDataContainer::DataComplete, COMData(QByteArrayLiteral("CREATE=INSTANCE")));
+                asking.restart();
+            } else if (asking.elapsed() > kLimitMs) {
+                failed = QStringLiteral("the logon dialog did not go from the screen when unmapped");
+                return false;
+            }
+            return true;
+        }
+        if (exposed) {
+            shownAgain = true;
+            return false;
+        }
+        if (asking.elapsed() > kLimitMs) {
+            failed = QStringLiteral("the second start did not bring the logon dialog back to the screen");
+            return false;
+        }
+        return true;
+    });
+    // The logon runs in here; cancelled, the session ends.
+    loader.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(shown, "no logon dialog asked");
+    if (secondStart)
+        QVERIFY(shownAgain);
+    QCOMPARE(demo.services()->sessionHost()->loginCount(), 0);
+}
+
+// Starts of the session as the start centre starts it, each a loader process of its own, on a
+// display of the test's own with openbox: each shows its logon dialog on the screen, and every
+// other one checks that a second start brings a dialog the window manager lost back to the screen.
+// ZAV_TEST_LOGON_ROUNDS sets the number of starts (6); many by hand also want a larger
+// QTEST_FUNCTION_TIMEOUT.
+void tst_DemoPrograms::sessionLogonDialogOnADisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    auto endManager = qScopeGuard([&manager] {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            manager.waitForFinished(30000);
+        }
+    });
+    const QString managerError =
+        startWindowManager(manager, openbox, xdotool, environment, dir.filePath(QStringLiteral("openbox.log")));
+    QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
+    const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
+                                   ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 6);
+    QStringList failed;
+    int secondStarts = 0;
+    QElapsedTimer took;
+    took.start();
+    for (int round = 0; round < rounds; ++round) {
+        const bool secondStart = round % 2 == 1;
+        QProcess session;
+        session.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment roundEnvironment = environment;
+        roundEnvironment.insert(QStringLiteral("ZAV_TEST_SECOND_START"), secondStart ? QStringLiteral("1") : QStringLiteral("0"));
+        session.setProcessEnvironment(roundEnvironment);
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonDialogShown")});
+        QVERIFY(session.waitForStarted());
+        const bool ended = session.waitForFinished(300000);
+        const QByteArray output = session.readAll();
+        if (!ended) {
+            session.kill();
+            session.waitForFinished(30000);
+        }
+        QStringList said;
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
+                said << QString::fromUtf8(line);
+        if (!ended)
+            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
+        if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
+            failed << QStringLiteral("start %1%2: %3")
+                          .arg(round + 1)
+                          .arg(secondStart ? " (with a second start)" : "", said.join(QLatin1Char(' ')));
+        else if (secondStart)
+            ++secondStarts;
+    }
+    qInfo("%d of %d starts showed their logon dialog (%d of them brought back by a second start once lost), in %lld s",
+          rounds - int(failed.size()), rounds, secondStarts, took.elapsed() / 1000);
+    QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 starts failed: ").arg(failed.size()).arg(rounds)
+                                          + failed.join(QStringLiteral("; "))));
 }
 
 void tst_DemoPrograms::printManager()

@@ -11,9 +11,13 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimeLine>
@@ -30,6 +34,33 @@ LogonDialog::ClosePrompt &closePrompt()
 }
 
 std::atomic<int> slideDurationMs{400};
+
+// The time of the window system's input events now, in the clock their timestamps use: the X
+// server's (asked for: a round trip, after which every event the server sent before is in Qt's
+// queue), else Qt's own event clock, which stamps the events of the other platforms.
+unsigned long windowSystemTime()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (native && screen) {
+            if (void *time = native->nativeResourceForScreen(QByteArrayLiteral("gettimestamp"), screen))
+                return static_cast<unsigned long>(reinterpret_cast<quintptr>(time));
+        }
+        return 0;
+    }
+    return static_cast<unsigned long>(QWindowSystemInterfacePrivate::eventTime.elapsed());
+}
+
+// True for an event the window system stamped at or before the given time. The clocks count
+// milliseconds in 32 bits and may wrap. Events without a stamp (made by the program itself, such
+// as the keyboard buffer's) are never old.
+bool stampedBy(unsigned long stamp, unsigned long time)
+{
+    if (stamp == 0 || time == 0)
+        return false;
+    return static_cast<qint32>(static_cast<quint32>(stamp) - static_cast<quint32>(time)) <= 0;
+}
 
 // The check and cross of the buttons, coloured as the system shows them.
 void styleOkCancel(QPushButton *ok, QPushButton *cancel)
@@ -144,15 +175,30 @@ bool LogonDialog::isAsking() const
     return askLoop != nullptr;
 }
 
-// As exec() runs a dialog, except that an accepted page keeps the window on screen (done()).
+// As exec() runs a dialog, except that an accepted page keeps the window on screen (done()), and
+// that a window on screen becomes modal where it is. It never goes and comes back for that: a
+// window mapped, unmapped and mapped again faster than the window manager handles it can stay
+// off the screen for good (openbox manages it for the first map, withdraws it for the unmap, and
+// the second map request is lost), while the modal loop waits for an answer nobody can give.
 int LogonDialog::ask()
 {
-    // A window left on screen by an earlier answer shows anew, modal.
-    if (isVisible() && !isModal())
-        hide();
+    askedSince = windowSystemTime();
     setResult(0);
-    setAttribute(Qt::WA_ShowModal, true);
-    show();
+    if (!isVisible()) {
+        setAttribute(Qt::WA_ShowModal, true);
+        show();
+    } else if (!isModal() || QGuiApplication::modalWindow() != windowHandle()) {
+        setAttribute(Qt::WA_ShowModal, true);
+        if (QWindow *window = windowHandle()) {
+            window->setModality(windowModality());
+            // Once in the list of modal windows, as showing a modal window puts it there.
+            QGuiApplicationPrivate::hideModalWindow(window);
+            QGuiApplicationPrivate::showModalWindow(window);
+        }
+        raise();
+        activateWindow();
+    }
+    watchTypedKeys();
     QEventLoop loop;
     askLoop = &loop;
     const QPointer<LogonDialog> self(this);
@@ -172,6 +218,31 @@ void LogonDialog::endAsking()
         askLoop = nullptr;
         loop->exit();
     }
+}
+
+// Keys typed before the dialog asked are not its answer: they belong to what the user saw then
+// (the logon that was running, typed ahead of its outcome). The window system may deliver them
+// only once the dialog asks again, after a refusal that came at once; they never go into it. The
+// Escape key is the exception: it still cancels, as it does while the logon runs.
+void LogonDialog::watchTypedKeys()
+{
+    installEventFilter(this);
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->installEventFilter(this);
+}
+
+bool LogonDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) && askLoop) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape && stampedBy(key->timestamp(), askedSince)) {
+            // An overridden shortcut lets the key come as a key press, which goes here too.
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LogonDialog::done(int result)
@@ -214,10 +285,7 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
         logonType = ChangePassword;
     }
 
-    // exec() makes the dialog modal only when it shows it: a dialog that is already visible (left
-    // open by the progress calls) would run its loop without blocking the other windows.
-    if (isVisible())
-        hide();
+    // A dialog left on screen by the progress calls stays there: ask() makes it modal in place.
 
     if (logonType == Standard) {
         ui->lineStdUser->setText(user);

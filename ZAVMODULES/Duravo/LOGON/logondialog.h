@@ -10,7 +10,9 @@
 //
 // An accepted page leaves the window on screen, no longer modal, for the caller's busy indicator,
 // until the caller hides it: a window that went and came back would lose to other windows the keys
-// a user types meanwhile. Accepting does nothing while the dialog asks for nothing.
+// a user types meanwhile. Accepting does nothing while the dialog asks for nothing. The window, once
+// on screen, stays mapped while it asks again: it becomes modal where it is. Keys typed before the
+// dialog began to ask (delivered late, after a refusal that came at once) never go into it.
 
 #include "duravo_export.h"
 
@@ -82,6 +84,7 @@ public slots:
     void setVisible(bool visible) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -96,6 +99,7 @@ private:
     // The modal loop of one question; the result of the page (Accepted or not).
     int ask();
     void endAsking();
+    void watchTypedKeys();
 
     Ui::LogonDialog *ui;
     QTimeLine *slideTimeLine;
@@ -114,4 +118,6 @@ private:
     QString lastMessage;
     QStringList errorDetails;
     QEventLoop *askLoop = nullptr;
+    // The window system's time when the dialog last began to ask.
+    unsigned long askedSince = 0;
 };

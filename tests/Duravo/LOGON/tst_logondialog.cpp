@@ -1,6 +1,7 @@
 // The logon dialog driven through its modal loop with keys: standard and numeric logon, the
 // host's refusal with details, the option slide, closing, the busy state, the keyboard buffer;
-// and the expired-password round with the password change at the host simulator.
+// the question asked again where the dialog is, without keys typed before it; and the
+// expired-password round with the password change at the host simulator.
 
 #include "logondialog.h"
 
@@ -20,8 +21,13 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -44,6 +50,9 @@ private slots:
     void progressAndColour();
     void keyboardBufferAndFieldExitKey();
     void enterTwiceAcceptsOnce();
+    void asksAgainWhereItIs_data();
+    void asksAgainWhereItIs();
+    void keysTypedBeforeAskingAgain();
     void errorLineFramesOnlyAMessage();
 
     void expiredPassword_data();
@@ -376,6 +385,140 @@ void tst_LogonDialog::enterTwiceAcceptsOnce()
     QVERIFY(dialog->isVisible());
     QCOMPARE(user, QStringLiteral("ann"));
     QCOMPARE(password, QStringLiteral("pw"));
+}
+
+namespace {
+
+// Counts the dialog's hide events: a window that goes and comes back while it asks.
+class HideCounter : public QObject
+{
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+// Keys as the window system delivers them to the window with the keyboard: queued with the time
+// they were typed, and read by a later pass of the event loop.
+void queueKeys(QWindow *window, const QList<QPair<Qt::Key, QString>> &keys)
+{
+    for (const auto &key : keys) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, key.first, Qt::NoModifier, key.second);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
+    }
+}
+
+} // namespace
+
+// The dialog left on screen by the progress calls (shown before the first question, or kept while
+// the logon ran and then refused) asks modal where it is: it never goes and comes back, which a
+// window manager may lose.
+void tst_LogonDialog::asksAgainWhereItIs_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the first question, the dialog shown by the progress calls") << false;
+    QTest::newRow("the question after a refusal, the dialog kept on screen by the logon") << true;
+}
+
+void tst_LogonDialog::asksAgainWhereItIs()
+{
+    QFETCH(bool, refused);
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    QWidget other;
+    other.show();
+    QString user = QStringLiteral("ann");
+    QString password, state, message;
+    if (refused) {
+        Driver first;
+        first.when([this] { return isModal(); },
+                   [this] {
+                       edit("lineStdPassword")->setFocus();
+                       QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("wrong"));
+                       QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                   });
+        QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+        QVERIFY(first.done());
+        dialog->startLogonProgress();
+        message = QStringLiteral("Wrong password");
+    }
+    // The caller's calls before the question.
+    dialog->stopLogonProgress(false);
+    QVERIFY(dialog->isVisible());
+    HideCounter counter;
+    dialog->installEventFilter(&counter);
+    bool blocking = false;
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this, &other, &blocking] {
+                    // Modal as exec() makes it: the other windows take no input.
+                    blocking = QGuiApplicationPrivate::instance()->isWindowBlocked(other.windowHandle());
+                    edit("lineStdPassword")->setFocus();
+                    QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("pw"));
+                    QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                });
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QVERIFY(blocking);
+    QCOMPARE(counter.hides, 0);
+    QCOMPARE(password, QStringLiteral("pw"));
+    // Accepted, it stays on screen and blocks no window.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!QGuiApplicationPrivate::instance()->isWindowBlocked(other.windowHandle()));
+    dialog->removeEventFilter(&counter);
+}
+
+// "demo Tab wrong Enter 2 Enter" typed in one go against a host that refuses at once: the keys
+// after the Enter were typed for what came after the logon, and reach the dialog only once it asks
+// again. They never go into it (no second logon with "2" as its password); keys typed once it
+// asks are its own.
+void tst_LogonDialog::keysTypedBeforeAskingAgain()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+    const QPair<Qt::Key, QString> two{Qt::Key_2, QStringLiteral("2")}, enter{Qt::Key_Return, QStringLiteral("\r")},
+        n{Qt::Key_N, QStringLiteral("n")}, e{Qt::Key_E, QStringLiteral("e")}, w{Qt::Key_W, QStringLiteral("w")};
+    Driver first;
+    first.when([this] { return isModal(); },
+               [this] {
+                   QTest::keyClicks(edit("lineStdUser"), QStringLiteral("demo"));
+                   edit("lineStdPassword")->setFocus();
+                   QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("wrong"));
+                   QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+               });
+    QString user, password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(first.done());
+    QCOMPARE(password, QStringLiteral("wrong"));
+    dialog->startLogonProgress();
+    // Typed while the logon ran; the window system delivers them after the refusal.
+    queueKeys(dialog->windowHandle(), {two, enter});
+    dialog->stopLogonProgress(false);
+    message = QStringLiteral("Wrong password");
+    QString passwordSeen = QStringLiteral("(not asked)");
+    Driver driver;
+    driver.when([this] { return isModal() && QWindowSystemInterface::windowSystemEventsQueued() == 0; },
+                [&] {
+                    passwordSeen = edit("lineStdPassword")->text();
+                    // Typed once the dialog asks: a clock tick after it began to ask.
+                    const qint64 asking = QWindowSystemInterfacePrivate::eventTime.elapsed();
+                    while (QWindowSystemInterfacePrivate::eventTime.elapsed() <= asking)
+                        QThread::yieldCurrentThread();
+                    queueKeys(dialog->windowHandle(), {n, e, w, enter});
+                });
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(passwordSeen, QString());
+    QCOMPARE(accepted.count(), 2);
+    QCOMPARE(user, QStringLiteral("demo"));
+    QCOMPARE(password, QStringLiteral("new"));
 }
 
 // Expired password ---------------------------------------------------------------------------------

@@ -78,19 +78,6 @@ public:
     }
 };
 
-// Counts how often a widget was shown.
-class ShowCounter : public QObject
-{
-public:
-    int shows = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shows;
-        return false;
-    }
-};
-
 QString pad(const QString &text, int width)
 {
     return text.leftJustified(width, QLatin1Char(' '), true);
@@ -558,7 +545,7 @@ void tst_COMGUISES::logonDialogThenSecondSession()
     mInstance->remove(QStringLiteral("StartType"));
     QPointer<ZAVGUIInstance> guard(first);
     QSignalSpy parameters(first->getSession(), &COMGUISES::changedSessionParameters);
-    ShowCounter counter;
+    int accepted = 0;
     auto edit = [guard](const char *name) { return guard->getSession()->getLogonDialog()->findChild<QLineEdit *>(QLatin1String(name)); };
     auto types = [guard] {
         return guard->getSession()->getLogonDialog()->findChild<QComboBox *>(QStringLiteral("LogonDialogStartTypeComboBox"));
@@ -569,8 +556,7 @@ void tst_COMGUISES::logonDialogThenSecondSession()
     driver
         .whenModal([this, guard] { return dialogOf(guard); },
                    [&] {
-                       guard->getSession()->getLogonDialog()->installEventFilter(&counter);
-                       counter.shows = 1;
+                       connect(guard->getSession()->getLogonDialog(), &QDialog::accepted, this, [&accepted] { ++accepted; });
                        QCOMPARE(edit("LogonDialogSessionIdLineEdit")->text(), QStringLiteral("ABC0"));
                        for (int i = 0; i < types()->count(); ++i)
                            itemData << types()->itemData(i).toString();
@@ -581,7 +567,10 @@ void tst_COMGUISES::logonDialogThenSecondSession()
                        edit("lineStdPassword")->setText(QStringLiteral("pw1"));
                        QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
                    })
-        .when([&] { return counter.shows >= 2 && QApplication::activeModalWidget() == dialogOf(guard); },
+        .when([&] {
+                  return accepted >= 1 && guard->getSession()->getLogonDialog()->isAsking()
+                         && QApplication::activeModalWidget() == dialogOf(guard);
+              },
               [&] {
                   // Refused for the leading digit and asked again.
                   QCOMPARE(mHost.loginCount(), 0);
