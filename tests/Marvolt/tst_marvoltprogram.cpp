@@ -426,6 +426,10 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
     QVERIFY(centre.waitForFinished(30000));
     QVERIFY(!QFileInfo::exists(own));
+    // This machine's folder goes with its last socket; the one another machine uses stays, and so
+    // does the folder that holds it.
+    QVERIFY(!QFileInfo::exists(shared + QLatin1Char('/') + ComInternal::machineKey()));
+    QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
 }
 
 // The machine's folder below "zavipc" stays the same while the machine runs: a start centre
@@ -457,6 +461,9 @@ void TestMarvoltProgram::renamedMachineKeepsItsStartCentre()
     QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(!QFileInfo::exists(own));
+    // Ended by SIGTERM too, the last start centre leaves no empty socket folder behind.
+    QVERIFY2(!QFileInfo::exists(cache.path() + QStringLiteral("/zavipc")),
+             qPrintable(QDir(machine).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).join(' ')));
 }
 
 QTEST_MAIN(TestMarvoltProgram)
