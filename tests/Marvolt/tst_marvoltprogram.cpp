@@ -37,6 +37,7 @@ private slots:
     void ipcSocketsOfEndedStartCentres();
     void ipcSocketsOfAnotherMachineStay();
     void renamedMachineKeepsItsStartCentre();
+    void orderlyEndLeavesNoSocketFolder();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -430,6 +431,21 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
     // does the folder that holds it.
     QVERIFY(!QFileInfo::exists(shared + QLatin1Char('/') + ComInternal::machineKey()));
     QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
+}
+
+// A start centre that ends by itself leaves no empty socket folder in the cache folder either.
+void TestMarvoltProgram::orderlyEndLeavesNoSocketFolder()
+{
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    auto process = startWithoutRuntimeFolder(cache.path(), {"-TestXML=" + mDir->path() + "/none.xml"});
+    QVERIFY(process);
+    QCOMPARE(finish(*process), 40);
+    QVERIFY(process->readAllStandardOutput().contains("cancel start"));
+    QVERIFY2(!QFileInfo::exists(cache.path() + QStringLiteral("/zavipc")),
+             qPrintable(QDir(cache.path() + QStringLiteral("/zavipc/") + ComInternal::machineKey())
+                            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                            .join(' ')));
 }
 
 // The machine's folder below "zavipc" stays the same while the machine runs: a start centre
