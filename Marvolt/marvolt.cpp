@@ -127,8 +127,8 @@ Marvolt::~Marvolt()
 namespace {
 
 // What a SIGTERM removes before the process ends: the socket of this start centre's IPC server,
-// and the socket and lock file of its single-instance lock. Each entry is written while its flag
-// is clear, so the handler never reads one half written.
+// and the socket and lock file of its single-instance lock (then their folder, when it is empty).
+// Each entry is written while its flag is clear, so the handler never reads one half written.
 struct TerminationFile
 {
     char path[PATH_MAX] = {0};
@@ -143,6 +143,8 @@ void onTerminationRemoveFiles(int signalNumber)
         if (file.set)
             ::unlink(file.path);
     }
+    // The socket folder in the user's cache folder goes with its last file, as at an orderly end.
+    ComInternal::removeEmptyIpcFolders();
     // Then the signal's own end, as before.
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);

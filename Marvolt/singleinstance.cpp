@@ -49,7 +49,17 @@ bool ZAVSingleInstance::tryLock()
 {
     if (mHeld)
         return true;
-    if (!mLock || !mLock->tryLock(0))
+    if (!mLock)
+        return false;
+    // Another process's end removes the folder when it finds it empty: a lock that fails for any
+    // other reason than its holder is tried once more in the folder made anew.
+    bool locked = mLock->tryLock(0);
+    for (int attempt = 0; !locked && mLock->error() != QLockFile::LockFailedError && attempt < 3; ++attempt) {
+        if (ComInternal::ipcRuntimeFolder().isEmpty())
+            break;
+        locked = mLock->tryLock(0);
+    }
+    if (!locked)
         return false;
     mHeld = true;
     listen();

@@ -3,12 +3,14 @@
 #include "gadreltypes.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <private/qzipwriter_p.h>
@@ -17,8 +19,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -170,31 +175,236 @@ QUrl targetUrl(const QUrl &base, const QString &name)
     return target;
 }
 
+// How making a folder of the user's own went.
+enum class FolderState {
+    Ready,
+    // A folder above it went meanwhile (another process's end removed it while it was empty): made
+    // again from the top, it is there.
+    Gone,
+    Refused,
+};
+
 // A folder of the user's own: made 0700 when missing; an existing one must be a real folder of
 // this user, not a link.
-bool ensureOwnFolder(const QString &path, QString *errorText)
+FolderState ensureOwnFolder(const QString &path, QString *errorText)
 {
+    const QByteArray name = QFile::encodeName(path);
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0
-            || ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::lstat(name.constData(), &info) != 0) {
+        if ((::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) || ::lstat(name.constData(), &info) != 0) {
+            const bool gone = errno == ENOENT;
             *errorText = QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(path));
-            return false;
+            return gone ? FolderState::Gone : FolderState::Refused;
         }
     }
     if (S_ISLNK(info.st_mode)) {
         *errorText = QStringLiteral("Folder %1 is a link").arg(QDir::toNativeSeparators(path));
-        return false;
+        return FolderState::Refused;
     }
     if (!S_ISDIR(info.st_mode)) {
         *errorText = QStringLiteral("%1 is no folder").arg(QDir::toNativeSeparators(path));
-        return false;
+        return FolderState::Refused;
     }
     if (info.st_uid != ::getuid()) {
         *errorText = QStringLiteral("Folder %1 belongs to another user").arg(QDir::toNativeSeparators(path));
+        return FolderState::Refused;
+    }
+    return FolderState::Ready;
+}
+
+// Every session of the user shares the temporary folders of a device ID. How often a folder that
+// went meanwhile is made again before the worker gives up; each round needs another process's end
+// to fall between two calls.
+constexpr int kFolderAttempts = 16;
+
+// The hidden file in the device's folder whose shared locks count the workers that use the folders.
+const char kUseFileName[] = ".inuse";
+
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+
+bool identityOf(const QString &path, FileIdentity *identity)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    *identity = FileIdentity{info.st_dev, info.st_ino};
+    return true;
+}
+
+// An open file description's lock on the whole use file (fcntl's open-file-description locks: a
+// shared one per worker, also between two workers of one process; a failed change keeps the lock
+// held before).
+bool lockUseFile(int fd, short type, bool wait)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// One worker's use of the temporary folders of its device: the use file open with a shared lock.
+// The folders go when the last use ends: that one alone gets the exclusive lock, removes the use
+// file and then each folder that is empty. A worker that opened the use file just before it went
+// finds, once it holds its lock, that the name no longer leads to its file, and begins anew.
+class FolderUse
+{
+public:
+    FolderUse(const QString &base, bool baseIsOwn, const QString &deviceID)
+        : mBase(base), mBaseIsOwn(baseIsOwn), mDeviceFolder(base + QStringLiteral("/Vodeveverer/GADREL/") + deviceID)
+    {
+        uses().insert(this);
+    }
+    ~FolderUse()
+    {
+        end();
+        uses().remove(this);
+    }
+
+    // Makes the folders and takes the shared lock; false with *error set when no safe folder exists.
+    bool begin(QString *error)
+    {
+        for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+            const FolderState state = makeFolders(error);
+            if (state == FolderState::Refused)
+                return false;
+            if (state == FolderState::Gone)
+                continue;
+            const QByteArray path = QFile::encodeName(useFilePath());
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                if (errno == ENOENT)
+                    continue;
+                *error = QStringLiteral("Cannot open %1: %2")
+                             .arg(QDir::toNativeSeparators(useFilePath()), QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+            struct stat held;
+            struct stat named;
+            if (lockUseFile(fd, F_RDLCK, true) && ::fstat(fd, &held) == 0
+                && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                mFd = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+        *error = QStringLiteral("The folder %1 went again and again").arg(QDir::toNativeSeparators(mDeviceFolder));
         return false;
     }
-    return true;
+
+    bool isActive() const { return mFd >= 0; }
+
+    // Makes missing folders again (the collection folder may be asked for before each write).
+    FolderState makeFolders(QString *error) const
+    {
+        QString folder = mBase;
+        if (mBaseIsOwn) {
+            const FolderState state = ensureOwnFolder(folder, error);
+            if (state != FolderState::Ready)
+                return state;
+        }
+        for (const QString &part : {QStringLiteral("Vodeveverer"), QStringLiteral("GADREL"),
+                                    mDeviceFolder.section(QLatin1Char('/'), -1), QStringLiteral("filestozip")}) {
+            folder += QLatin1Char('/') + part;
+            const FolderState state = ensureOwnFolder(folder, error);
+            if (state != FolderState::Ready)
+                return state;
+        }
+        return FolderState::Ready;
+    }
+
+    // Whether no other worker uses the folders now. While it answers true, the lock stays
+    // exclusive until release() or end(): no other worker begins meanwhile.
+    bool holdAlone() { return mFd >= 0 && lockUseFile(mFd, F_WRLCK, false); }
+    void release()
+    {
+        if (mFd >= 0)
+            lockUseFile(mFd, F_RDLCK, false);
+    }
+
+    // Ends the use; the last one removes the use file and every folder that is empty then, from
+    // the deepest up to the user's folder (the folder made in the system's temporary folder goes
+    // too). Something still held there (an archive kept after a failed upload) keeps its folder and
+    // those above it.
+    void end()
+    {
+        if (mFd < 0)
+            return;
+        const QByteArray path = QFile::encodeName(useFilePath());
+        if (!lockUseFile(mFd, F_WRLCK, false)) {
+            ::close(mFd);
+            mFd = -1;
+            // Two uses that end at the same moment may each see the other's lock. Once this one's
+            // is gone, a look without a lock of its own: whoever then finds none is the last.
+            const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return;
+            if (!lockUseFile(fd, F_WRLCK, false)) {
+                ::close(fd);
+                return;
+            }
+            mFd = fd;
+        }
+        struct stat held;
+        struct stat named;
+        if (::fstat(mFd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            ::unlink(path.constData());
+            QString folder = mDeviceFolder + QStringLiteral("/filestozip");
+            const int top = mBaseIsOwn ? mBase.size() - 1 : mBase.size();
+            while (folder.size() > top && (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT))
+                folder = QFileInfo(folder).path();
+        }
+        ::close(mFd);
+        mFd = -1;
+    }
+
+    QString deviceFolder() const { return mDeviceFolder; }
+
+    // Every use of the process ends when the application ends: the workers outlive it.
+    static void endEvery()
+    {
+        for (FolderUse *use : uses())
+            use->end();
+    }
+
+private:
+    QString useFilePath() const { return mDeviceFolder + QLatin1Char('/') + QLatin1String(kUseFileName); }
+
+    static QSet<FolderUse *> &uses()
+    {
+        static QSet<FolderUse *> all;
+        return all;
+    }
+
+    const QString mBase;
+    const bool mBaseIsOwn;
+    const QString mDeviceFolder;
+    int mFd = -1;
+};
+
+// The end of the application (its orderly end after a termination request too) ends every use;
+// whatever comes after that (a cleanup while the windows go) is ended once more when the
+// application object goes.
+void endUsesWithTheApplication()
+{
+    static std::once_flag postRoutine;
+    std::call_once(postRoutine, [] { qAddPostRoutine(&FolderUse::endEvery); });
+    static QPointer<QCoreApplication> connected;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && connected != app) {
+        connected = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, &FolderUse::endEvery);
+    }
 }
 
 } // namespace
@@ -226,11 +436,26 @@ public:
     int currentCommand = 0;
 
     int archiveSerial = 0;
-    // The user's folder the temporary folders are made in, and whether the element has cleaned
-    // up: the folders made there go as soon as they are empty.
-    QString base;
-    QString deviceID;
+    // This worker's use of the temporary folders, and whether the element has cleaned up: the use
+    // ends then, or once the last archive of this worker has been sent.
+    std::unique_ptr<FolderUse> folderUse;
     bool cleanedUp = false;
+    // The files this worker has collected and not packed yet, each by its name in the collection
+    // folder and the file it wrote: another session of the user collects into the same folder.
+    QHash<QString, FileIdentity> collected;
+
+    bool sendsArchives() const
+    {
+        for (const auto &item : queue) {
+            if (item->file)
+                return true;
+        }
+        for (const auto &running : runningUploads) {
+            if (running.second.file)
+                return true;
+        }
+        return false;
+    }
 };
 
 FileTransmissionWorker::FileTransmissionWorker(QObject *parent)
@@ -259,6 +484,7 @@ FileTransmissionWorker::FileTransmissionWorker(QObject *parent)
 FileTransmissionWorker::~FileTransmissionWorker()
 {
     endPathCreation();
+    d->folderUse.reset();
     // A copy: ending a reply finishes it, which takes it off the list.
     const QList<QNetworkReply *> replies = d->runningReplies;
     for (QNetworkReply *reply : replies)
@@ -311,12 +537,10 @@ QString FileTransmissionWorker::userTempBase(QString *errorText)
     QString ignored;
     QString *error = errorText ? errorText : &ignored;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QString base = QDir::cleanPath(runtime);
-        return ensureOwnFolder(base, error) ? base : QString();
-    }
-    const QString base = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/zav-") + QString::number(::getuid());
-    return ensureOwnFolder(base, error) ? base : QString();
+    const QString base = !runtime.isEmpty()
+        ? QDir::cleanPath(runtime)
+        : QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/zav-") + QString::number(::getuid());
+    return ensureOwnFolder(base, error) == FolderState::Ready ? base : QString();
 }
 
 QString FileTransmissionWorker::tempPath() const
@@ -457,62 +681,70 @@ void FileTransmissionWorker::scheduleQueue()
 void FileTransmissionWorker::slotCreateTempPath(const FileTransmissionWorkerParam &param)
 {
     storeParam(param);
+    removeCollectedFiles();
     d->tempPath.clear();
-    d->base.clear();
     d->cleanedUp = false;
+    d->folderUse.reset();
     if (refuseName("slotCreateTempPath", QStringLiteral("device ID"), param.deviceID))
         return;
     QString error;
     const QString base = userTempBase(&error);
-    if (base.isEmpty() || !makeTempFolders(base, param.deviceID, &error)) {
+    if (base.isEmpty() || !beginFolderUse(base, param.deviceID, &error)) {
+        d->folderUse.reset();
         log(ERROR, __LINE__, QStringLiteral("slotCreateTempPath | No safe temporary folder: %1").arg(error));
         return;
     }
-    d->base = base;
-    d->deviceID = param.deviceID;
-    d->tempPath = base + QStringLiteral("/Vodeveverer/GADREL/") + param.deviceID + QLatin1Char('/');
-    removeCollectedFiles();
+    d->tempPath = d->folderUse->deviceFolder() + QLatin1Char('/');
+    // Files left from an earlier run go, but only while no other session of the user collects.
+    if (d->folderUse->holdAlone()) {
+        QDir collection(d->tempPath + QStringLiteral("filestozip"));
+        for (const QString &name : collection.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            collection.remove(name);
+        d->folderUse->release();
+    }
 }
 
-bool FileTransmissionWorker::makeTempFolders(const QString &base, const QString &deviceID, QString *error)
+bool FileTransmissionWorker::beginFolderUse(const QString &base, const QString &deviceID, QString *error)
 {
-    QString folder = base;
-    for (const QString &part : {QStringLiteral("Vodeveverer"), QStringLiteral("GADREL"), deviceID,
-                                QStringLiteral("filestozip")}) {
-        folder += QLatin1Char('/') + part;
-        if (!ensureOwnFolder(folder, error))
-            return false;
-    }
-    return true;
+    // The user's runtime folder is the system's; a folder of the user's own in the temporary folder
+    // goes with the rest.
+    const bool baseIsOwn = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+    d->folderUse = std::make_unique<FolderUse>(base, baseIsOwn, deviceID);
+    endUsesWithTheApplication();
+    return d->folderUse->begin(error);
 }
 
 void FileTransmissionWorker::removeCollectedFiles()
 {
-    if (d->tempPath.isEmpty())
-        return;
-    QDir collection(d->tempPath + QStringLiteral("filestozip"));
-    for (const QString &name : collection.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        collection.remove(name);
+    // Only the files this worker wrote: another session's files of the same name stay.
+    for (auto file = d->collected.cbegin(); file != d->collected.cend(); ++file) {
+        const QString path = d->tempPath + QStringLiteral("filestozip/") + file.key();
+        FileIdentity identity;
+        if (identityOf(path, &identity) && identity == file.value())
+            QFile::remove(path);
+    }
+    d->collected.clear();
 }
 
 void FileTransmissionWorker::slotCleanupTempPath()
 {
     removeCollectedFiles();
     d->cleanedUp = true;
-    removeEmptyTempFolders();
+    endFolderUseWhenDone();
 }
 
-void FileTransmissionWorker::removeEmptyTempFolders()
+void FileTransmissionWorker::endFolderUseWhenDone()
 {
-    if (!d->cleanedUp || d->tempPath.isEmpty() || d->base.isEmpty())
+    // An archive still to be sent keeps the use until its upload has ended.
+    if (!d->cleanedUp || !d->folderUse || !d->collected.isEmpty() || d->sendsArchives())
         return;
-    // Deepest first (one that has gone already is passed over); a folder still holding something
-    // (an archive whose upload runs, another device's folder) stays with everything above it.
-    // The user's own folder stays.
-    QString folder = d->tempPath + QStringLiteral("filestozip");
-    while (folder.size() > d->base.size()
-           && (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT))
-        folder = QFileInfo(folder).path();
+    // A use that the application's end has ended already counts once more for its end, so that
+    // what the cleanup emptied goes too.
+    QString ignored;
+    if (!d->folderUse->isActive()
+        && (!QFileInfo::exists(d->folderUse->deviceFolder()) || !d->folderUse->begin(&ignored)))
+        return;
+    d->folderUse->end();
 }
 
 void FileTransmissionWorker::slotCreatePath(const FileTransmissionWorkerParam &param)
@@ -648,22 +880,56 @@ void FileTransmissionWorker::slotAddToZip(const FileTransmissionWorkerParam &par
         return;
     emit signalGadrelLogFile(DEBUG, fileName, content);
     const QString path = d->tempPath + QStringLiteral("filestozip/") + fileName;
-    if (d->cleanedUp && !d->tempPath.isEmpty()) {
-        // Collecting again after the element cleaned up: the folders it removed come back.
-        QString error;
-        d->cleanedUp = false;
-        if (!makeTempFolders(d->base, d->deviceID, &error))
-            log(ERROR, __LINE__, QStringLiteral("slotAddToZip | No safe temporary folder: %1").arg(error));
+    QString error;
+    bool saved = false;
+    if (readyToWrite(&error)) {
+        // O_NOFOLLOW: a name in the collection folder is a file, never a way elsewhere.
+        const QByteArray name = QFile::encodeName(path);
+        for (int attempt = 0; attempt < kFolderAttempts && !saved; ++attempt) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                // The collection folder went meanwhile: it is made again.
+                if (errno != ENOENT || d->folderUse->makeFolders(&error) == FolderState::Refused)
+                    break;
+                continue;
+            }
+            struct stat info;
+            QFile file;
+            if (::fstat(fd, &info) != 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                break;
+            }
+            saved = file.write(content) == content.size() && file.flush();
+            file.close();
+            if (saved)
+                d->collected.insert(fileName, FileIdentity{info.st_dev, info.st_ino});
+        }
     }
-    QFile file(path);
-    if (d->tempPath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(content) != content.size()) {
+    if (!saved) {
+        if (!error.isEmpty())
+            log(ERROR, __LINE__, QStringLiteral("slotAddToZip | No safe temporary folder: %1").arg(error));
         critical(tr("KRT3857") + QStringLiteral(": ") + QDir::toNativeSeparators(path));
         log(ERROR, __LINE__, QStringLiteral("slotAddToZip | Cannot save temporary file %1").arg(QDir::toNativeSeparators(path)));
         return;
     }
-    file.close();
     log(DEBUG, __LINE__, QStringLiteral("slotAddToZip | Saved temporary file %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool FileTransmissionWorker::readyToWrite(QString *error)
+{
+    if (d->tempPath.isEmpty() || !d->folderUse)
+        return false;
+    // Collecting again after the element cleaned up: the use begins anew.
+    d->cleanedUp = false;
+    if (!d->folderUse->isActive())
+        return d->folderUse->begin(error);
+    // Made again when missing: an older program's cleanup may have taken them.
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+        const FolderState state = d->folderUse->makeFolders(error);
+        if (state != FolderState::Gone)
+            return state == FolderState::Ready;
+    }
+    return false;
 }
 
 void FileTransmissionWorker::slotZipAndUpload(const FileTransmissionWorkerParam &param, const QString &zipName)
@@ -678,45 +944,67 @@ void FileTransmissionWorker::slotZipAndUpload(const FileTransmissionWorkerParam 
         log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | No temporary folder for zip file: %1").arg(zipName));
         return;
     }
+    // What this worker collected: another session's files in the same folder go into its own archive.
     QDir collection(d->tempPath + QStringLiteral("filestozip"));
-    const QStringList files = collection.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QStringList files;
+    for (const QString &name : collection.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        FileIdentity identity;
+        if (d->collected.contains(name) && identityOf(collection.filePath(name), &identity)
+            && identity == d->collected.value(name))
+            files << name;
+    }
     if (files.isEmpty()) {
         critical(tr("KRT3858") + QStringLiteral(": ") + shownPath);
         log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | No files found to add to zip file: %1").arg(shownPath));
         return;
     }
 
-    // Each archive gets a local file of its own, so a running upload is never overwritten; it is
-    // sent under its archive name.
+    // Each archive gets a local file of its own, made new, so a running upload (this worker's or
+    // another session's) is never overwritten; it is sent under its archive name.
     QString localPath;
-    do {
-        localPath = d->tempPath + QStringLiteral("%1-%2").arg(++d->archiveSerial).arg(zipName);
-    } while (QFileInfo::exists(localPath));
+    QFile archiveFile;
+    bool created = false;
+    QString error;
+    if (readyToWrite(&error)) {
+        for (int attempt = 0; attempt < 1000 && !created; ++attempt) {
+            localPath = d->tempPath + QStringLiteral("%1-%2").arg(++d->archiveSerial).arg(zipName);
+            archiveFile.setFileName(localPath);
+            created = archiveFile.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            // A name taken (by an archive of another session) is passed over; any other failure ends.
+            if (!created && !QFileInfo::exists(localPath))
+                break;
+        }
+    }
+    if (!error.isEmpty())
+        log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | No safe temporary folder: %1").arg(error));
 
     bool packed = false;
-    {
-        QFile archiveFile(localPath);
-        if (archiveFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QZipWriter zip(&archiveFile);
-            // One file in memory at a time.
-            for (const QString &name : files) {
-                QFile entry(collection.filePath(name));
-                if (entry.open(QIODevice::ReadOnly))
-                    zip.addFile(name, entry.readAll());
-            }
-            zip.close();
-            packed = zip.status() == QZipWriter::NoError && archiveFile.error() == QFileDevice::NoError;
+    if (created) {
+        QZipWriter zip(&archiveFile);
+        // One file in memory at a time.
+        for (const QString &name : files) {
+            QFile entry(collection.filePath(name));
+            if (entry.open(QIODevice::ReadOnly))
+                zip.addFile(name, entry.readAll());
         }
+        zip.close();
+        packed = zip.status() == QZipWriter::NoError && archiveFile.error() == QFileDevice::NoError;
+        archiveFile.close();
     }
     if (!packed) {
         // The collected files stay for a later archive.
-        QFile::remove(localPath);
+        if (created)
+            QFile::remove(localPath);
+        if (localPath.isEmpty())
+            localPath = d->tempPath + zipName;
         critical(withPath(tr("KRT2210"), QDir::toNativeSeparators(localPath)));
         log(ERROR, __LINE__, QStringLiteral("slotZipAndUpload | Zip file could not be written: %1").arg(QDir::toNativeSeparators(localPath)));
         return;
     }
-    for (const QString &name : files)
+    for (const QString &name : files) {
         collection.remove(name);
+        d->collected.remove(name);
+    }
     log(DEBUG, __LINE__, QStringLiteral("slotZipAndUpload | Files zipped to %1.").arg(zipName));
 
     auto file = std::make_unique<QFile>(localPath);
@@ -873,9 +1161,9 @@ void FileTransmissionWorker::finishReply(QNetworkReply *reply)
                         .arg(QDir::toNativeSeparators(file->fileName())));
             } else if (file->exists()) {
                 file->remove();
-                removeEmptyTempFolders();
             }
         }
+        endFolderUseWhenDone();
     }
     if (d->blockingReplies.removeAll(reply) > 0 && d->blockingReplies.isEmpty())
         emit signalReadyToUse(true);
@@ -981,6 +1269,7 @@ void FileTransmissionWorker::slotStopProcessing()
     d->pathReady = false;
     d->nextUploadBlocking = false;
     d->monitor->stop();
+    endFolderUseWhenDone();
     // The collected files are the user's measurement data: a stop ends the transfers, the files
     // stay until they are packed or the element clears them (slotCleanupTempPath).
     emit signalReadyToUse(true);

@@ -11,7 +11,10 @@
 //
 // The temporary folder lies inside a folder of the user's own ($XDG_RUNTIME_DIR, else a 0700
 // folder in the system's temporary folder); a folder on the way that is a link or belongs to
-// another user is refused. File, archive and remote names are bare names. A password never
+// another user is refused. Every session of the user shares the folders of a device ID: a worker
+// packs and removes only the files it collected itself, makes missing folders again before each
+// write, and the empty folders go when the last worker using them is done (or its application
+// ends), counted by shared locks on a hidden file in the device's folder. File, archive and remote names are bare names. A password never
 // reaches a log line or a message.
 
 #include "gadrel_export.h"
@@ -106,11 +109,16 @@ private:
     // command line should carry.
     bool refuseOverlongPath(const char *operation, const QString &path);
     void scheduleQueue();
-    // The folders below base down to the device's collection folder, each the user's own.
-    bool makeTempFolders(const QString &base, const QString &deviceID, QString *error);
+    // Makes the folders below base down to the device's collection folder, each the user's own,
+    // and counts this worker among their users.
+    bool beginFolderUse(const QString &base, const QString &deviceID, QString *error);
+    // Before each write: the folders are there (made again when missing) and this worker uses them.
+    bool readyToWrite(QString *error);
+    // The files this worker collected and did not pack.
     void removeCollectedFiles();
-    // After the element's cleanup: the temporary folders made for the device, once empty.
-    void removeEmptyTempFolders();
+    // After the element's cleanup, once no archive of this worker is still to be sent: the worker
+    // no longer uses the folders; the last user's end removes the empty ones.
+    void endFolderUseWhenDone();
     void endPathCreation();
     void finishReply(QNetworkReply *reply);
     // Whether Qt has begun the transfer of a running upload (true for a reply it does not know).

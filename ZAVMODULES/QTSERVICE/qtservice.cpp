@@ -139,7 +139,7 @@ void QtStewardoHandler::listen()
 {
     const QString unit = ServiceUnit::unitName(mService->q->serviceName());
     QString folderError;
-    const QString path = ServiceControl::socketPath(unit, &folderError);
+    QString path = ServiceControl::socketPath(unit, &folderError);
     if (path.isEmpty()) {
         SERVICELOG(WARNING) << "No control socket for service " << mService->q->serviceName() << ": "
                             << folderError;
@@ -155,6 +155,14 @@ void QtStewardoHandler::listen()
             QLocalServer::removeServer(path);
             mServer->listen(path);
         }
+    }
+    // Another process's end removes the socket folder when it finds it empty: it is made again.
+    for (int attempt = 0; attempt < 3 && !mServer->isListening() && !QFileInfo(QFileInfo(path).path()).isDir();
+         ++attempt) {
+        path = ServiceControl::socketPath(unit, &folderError);
+        if (path.isEmpty())
+            break;
+        mServer->listen(path);
     }
     if (!mServer->isListening()) {
         SERVICELOG(WARNING) << "No control socket for service " << mService->q->serviceName() << ": "

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <private/qzipreader_p.h>
 
+#include <unistd.h>
+
 using namespace GadrelTest;
 
 namespace {
@@ -115,6 +117,8 @@ private slots:
     void unsafeTemporaryFolderIsRefused();
     void temporaryFoldersGoWhenDone_data();
     void temporaryFoldersGoWhenDone();
+    void twoSessionsOfOneDevice_data();
+    void twoSessionsOfOneDevice();
     void targetWithControlCharactersFromTheScreen_data();
     void targetWithControlCharactersFromTheScreen();
     void targetWithControlCharactersInTheWorker_data();
@@ -122,8 +126,15 @@ private slots:
     void elementAttributes_data();
     void elementAttributes();
     void elementReadinessAndTestSlots();
+    // Last: it ends the application's uses as its end does.
+    void foldersGoWhenTheApplicationEnds_data();
+    void foldersGoWhenTheApplicationEnds();
 
 private:
+    // Points the workers at an empty folder of the test: as the runtime folder, or (without one)
+    // as the system's temporary folder. Returns the user's folder the workers make theirs in.
+    QString useEmptyFolder(const QTemporaryDir &folder, bool runtimeFolder);
+
     QTemporaryDir mRuntime;
     std::unique_ptr<ZavTest::LoopbackFtpServer> mServer;
     std::unique_ptr<ScreenTest::LogReader> mLog;
@@ -588,7 +599,7 @@ void TestFileTransmission::temporaryFoldersGoWhenDone()
         if (cleanupBeforeTheUploadEnds) {
             // The upload starts on a later turn of the event loop: its archive keeps the folder.
             worker.slotCleanupTempPath();
-            QVERIFY(!QFileInfo::exists(device + QStringLiteral("filestozip")));
+            QVERIFY(QDir(device + QStringLiteral("filestozip")).isEmpty());
             QCOMPARE(QDir(device).entryList(QDir::Files).size(), 1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.count(finished) == 1, 20000);
@@ -609,6 +620,85 @@ void TestFileTransmission::temporaryFoldersGoWhenDone()
     QVERIFY(log.messages.isEmpty());
     worker.slotCleanupTempPath();
     QVERIFY(QDir(runtime.path()).isEmpty());
+}
+
+QString TestFileTransmission::useEmptyFolder(const QTemporaryDir &folder, bool runtimeFolder)
+{
+    if (runtimeFolder) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+        return folder.path();
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    return folder.path() + QStringLiteral("/zav-") + QString::number(::getuid());
+}
+
+// Two sessions of the user with the same screen share the device's folders: one's cleanup never
+// takes what the other has made or collected, each packs only its own files, and once both are
+// done nothing is left of the folders (with the user's folder in the temporary folder, that too).
+void TestFileTransmission::twoSessionsOfOneDevice_data()
+{
+    QTest::addColumn<bool>("otherCollectedFirst");
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("the other has made its folders, not written") << false << true;
+    QTest::newRow("the other has collected before the first packs") << true << true;
+    QTest::newRow("without a runtime folder, in the temporary folder") << false << false;
+}
+
+void TestFileTransmission::twoSessionsOfOneDevice()
+{
+    QFETCH(bool, otherCollectedFirst);
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray tmp = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([this, tmp] {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
+        if (tmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    });
+    const QString base = useEmptyFolder(folder, runtimeFolder);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 1, 2).replace(' ', '-');
+    const QString finished = QStringLiteral("slotNetworkRequestFinished | Upload finished. URL");
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-Two"));
+    {
+        FileTransmissionWorker first;
+        FileTransmissionWorker second;
+        WorkerLog firstLog(&first);
+        WorkerLog secondLog(&second);
+        first.slotCreateTempPath(param);
+        QCOMPARE(first.tempPath(), base + QStringLiteral("/Vodeveverer/GADREL/FILETRANSMISSION-Two/"));
+        first.slotAddToZip(param, "first", QStringLiteral("a.txt"));
+        second.slotCreateTempPath(param);
+        QCOMPARE(second.tempPath(), first.tempPath());
+        if (otherCollectedFirst)
+            second.slotAddToZip(param, "early", QStringLiteral("early.txt"));
+        first.slotZipAndUpload(param, tag + QStringLiteral("-first.zip"));
+        QTRY_VERIFY_WITH_TIMEOUT(firstLog.count(finished) == 1, 20000);
+        first.slotCleanupTempPath();
+        // The other session's folders stay while it uses them.
+        QVERIFY(QFileInfo(second.tempPath() + QStringLiteral("filestozip")).isDir());
+        // A folder that went all the same (an older program's cleanup) is made again before the write.
+        if (!otherCollectedFirst)
+            QVERIFY(QDir().rmdir(second.tempPath() + QStringLiteral("filestozip")));
+
+        second.slotAddToZip(param, "second", QStringLiteral("b.txt"));
+        QVERIFY2(secondLog.messages.isEmpty(), qPrintable(secondLog.messages.join('\n')));
+        second.slotZipAndUpload(param, tag + QStringLiteral("-second.zip"));
+        QTRY_VERIFY_WITH_TIMEOUT(secondLog.count(finished) == 1, 20000);
+        QCOMPARE(zipEntries(mServer->root.filePath(tag + QStringLiteral("-first.zip"))), QStringList{QStringLiteral("a.txt")});
+        QStringList secondFiles{QStringLiteral("b.txt")};
+        if (otherCollectedFirst)
+            secondFiles << QStringLiteral("early.txt");
+        QCOMPARE(zipEntries(mServer->root.filePath(tag + QStringLiteral("-second.zip"))), secondFiles);
+        QVERIFY(firstLog.messages.isEmpty());
+        QVERIFY(QDir(second.tempPath()).exists());
+        second.slotCleanupTempPath();
+    }
+    QVERIFY2(QDir(folder.path()).isEmpty(),
+             qPrintable(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ')));
 }
 
 void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()
@@ -859,6 +949,52 @@ void TestFileTransmission::elementReadinessAndTestSlots()
     element->slotProcessTask(QStringLiteral("x"), QStringLiteral("y"));
     element->cleanupObject();
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+// A program that ends (also on a termination request) without the element's cleanup: its
+// application's end ends the worker's use, and the empty folders go. A worker that collects
+// afterwards makes them again.
+void TestFileTransmission::foldersGoWhenTheApplicationEnds_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the runtime folder") << true;
+    QTest::newRow("in the user's folder in the temporary folder") << false;
+}
+
+void TestFileTransmission::foldersGoWhenTheApplicationEnds()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray tmp = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([this, tmp] {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
+        if (tmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    });
+    const QString base = useEmptyFolder(folder, runtimeFolder);
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-End"));
+    auto listing = [&folder]() {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ');
+    };
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    worker.slotCreateTempPath(param);
+    QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip")).isDir());
+    QVERIFY(worker.tempPath().startsWith(base + QLatin1Char('/')));
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    QVERIFY2(QDir(folder.path()).isEmpty(), qPrintable(listing()));
+
+    worker.slotAddToZip(param, "late", QStringLiteral("late.txt"));
+    QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip/late.txt")).isFile());
+    QVERIFY(log.messages.isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    // A collected file is the user's: it keeps its folders.
+    QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip/late.txt")).isFile());
+    worker.slotCleanupTempPath();
+    QVERIFY2(QDir(folder.path()).isEmpty(), qPrintable(listing()));
 }
 
 QTEST_MAIN(TestFileTransmission)

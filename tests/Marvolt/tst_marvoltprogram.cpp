@@ -37,6 +37,7 @@ private slots:
     void ipcSocketsOfEndedStartCentres();
     void ipcSocketsOfAnotherMachineStay();
     void renamedMachineKeepsItsStartCentre();
+    void orderlyEndLeavesNoSocketFolder();
 
 private:
     std::unique_ptr<QProcess> start(const QStringList &arguments);
@@ -426,6 +427,25 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
     QVERIFY(centre.waitForFinished(30000));
     QVERIFY(!QFileInfo::exists(own));
+    // This machine's folder goes with its last socket; the one another machine uses stays, and so
+    // does the folder that holds it.
+    QVERIFY(!QFileInfo::exists(shared + QLatin1Char('/') + ComInternal::machineKey()));
+    QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
+}
+
+// A start centre that ends by itself leaves no empty socket folder in the cache folder either.
+void TestMarvoltProgram::orderlyEndLeavesNoSocketFolder()
+{
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    auto process = startWithoutRuntimeFolder(cache.path(), {"-TestXML=" + mDir->path() + "/none.xml"});
+    QVERIFY(process);
+    QCOMPARE(finish(*process), 40);
+    QVERIFY(process->readAllStandardOutput().contains("cancel start"));
+    QVERIFY2(!QFileInfo::exists(cache.path() + QStringLiteral("/zavipc")),
+             qPrintable(QDir(cache.path() + QStringLiteral("/zavipc/") + ComInternal::machineKey())
+                            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                            .join(' ')));
 }
 
 // The machine's folder below "zavipc" stays the same while the machine runs: a start centre
@@ -457,6 +477,9 @@ void TestMarvoltProgram::renamedMachineKeepsItsStartCentre()
     QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(!QFileInfo::exists(own));
+    // Ended by SIGTERM too, the last start centre leaves no empty socket folder behind.
+    QVERIFY2(!QFileInfo::exists(cache.path() + QStringLiteral("/zavipc")),
+             qPrintable(QDir(machine).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).join(' ')));
 }
 
 QTEST_MAIN(TestMarvoltProgram)

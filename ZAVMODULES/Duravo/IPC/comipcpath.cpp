@@ -8,7 +8,11 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,7 +53,47 @@ bool isPrivateFolder(const QByteArray &path, bool repairMode, QString *why)
     return true;
 }
 
+// The folders below the user's cache folder last given to this process, deepest first, for their
+// removal at the end. Written while the flag is clear, so a signal handler never reads one half
+// written.
+struct EndFolders
+{
+    char paths[2][PATH_MAX] = {{0}, {0}};
+    volatile std::sig_atomic_t set = 0;
+};
+EndFolders endFolders;
+
+void removeAtTheEnd(const QString &machineFolder, const QString &base)
+{
+    const QByteArray deepest = QFile::encodeName(machineFolder);
+    const QByteArray top = QFile::encodeName(base);
+    if (deepest.size() >= PATH_MAX || top.size() >= PATH_MAX)
+        return;
+    static std::mutex writing;
+    const std::lock_guard<std::mutex> lock(writing);
+    if (endFolders.set && deepest == endFolders.paths[0] && top == endFolders.paths[1])
+        return;
+    endFolders.set = 0;
+    std::memcpy(endFolders.paths[0], deepest.constData(), size_t(deepest.size()) + 1);
+    std::memcpy(endFolders.paths[1], top.constData(), size_t(top.size()) + 1);
+    endFolders.set = 1;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&removeEmptyIpcFolders); });
+}
+
 } // namespace
+
+void removeEmptyIpcFolders()
+{
+    if (!endFolders.set)
+        return;
+    const int saved = errno;
+    for (const char *path : endFolders.paths) {
+        if (::rmdir(path) != 0 && errno != ENOENT)
+            break;
+    }
+    errno = saved;
+}
 
 QString ipcRuntimeFolder(QString *errorString)
 {
@@ -87,6 +131,7 @@ QString ipcRuntimeFolder(QString *errorString)
             return QString();
         }
     }
+    removeAtTheEnd(base + QLatin1Char('/') + machineKey(), base);
     return base + QLatin1Char('/') + machineKey();
 }
 

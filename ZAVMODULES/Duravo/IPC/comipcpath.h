@@ -15,6 +15,13 @@ namespace ComInternal {
 // The folder for the user's local sockets; empty with *errorString set when no safe folder exists.
 DURAVO_EXPORT QString ipcRuntimeFolder(QString *errorString = nullptr);
 
+// Removes the folders below the user's cache folder that ipcRuntimeFolder gave this process (the
+// machine's folder, then "zavipc") when they are empty; whatever another process keeps there keeps
+// them. Safe in a signal handler. It also runs by itself when the process exits; a program whose
+// termination signal ends it at once calls it from its handler. A process that finds the folder
+// gone before it binds there asks ipcRuntimeFolder again, which makes it anew.
+DURAVO_EXPORT void removeEmptyIpcFolders();
+
 // The name of this machine's folder below "zavipc": 16 hexadecimal digits of a hash of its
 // machine id (without one, of the id the kernel drew at boot). A home shared between machines
 // gives each one a folder of its own; a change of the host name keeps it.

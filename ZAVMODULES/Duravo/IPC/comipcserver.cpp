@@ -4,6 +4,8 @@
 #include "comipcpath.h"
 #include "logmodule.h"
 
+#include <QFileInfo>
+
 class COMIPCServerPrivate
 {
 public:
@@ -39,14 +41,20 @@ COMIPCServer::~COMIPCServer() = default;
 
 bool COMIPCServer::listenPrivately(QString *errorText)
 {
-    const QString path = ComInternal::ipcSocketPath(d->serverName, errorText);
-    if (path.isEmpty())
-        return false;
-    // A process that crashed leaves its socket behind; a restarted one takes the name over.
-    QLocalServer::removeServer(path);
-    if (listen(path))
-        return true;
-    *errorText = errorString();
+    // Another process's end removes the socket folder when it finds it empty: once gone, the
+    // folder is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString path = ComInternal::ipcSocketPath(d->serverName, errorText);
+        if (path.isEmpty())
+            return false;
+        // A process that crashed leaves its socket behind; a restarted one takes the name over.
+        QLocalServer::removeServer(path);
+        if (listen(path))
+            return true;
+        *errorText = errorString();
+        if (QFileInfo(QFileInfo(path).path()).isDir())
+            break;
+    }
     return false;
 }
 
