@@ -88,7 +88,9 @@ bool TLSPlugin::init()
         TLSLOG(DEBUG) << "Login result ok: " << ok;
         if (ok)
             break;
-        mLogonDialog->stopLogonProgress(true);
+        // The dialog stays on screen and asks again with the host's message: hidden and shown
+        // again at once, a window manager may lose it for good while it waits for an answer.
+        mLogonDialog->stopLogonProgress(false);
     }
     password.fill(QLatin1Char(' '));
     password.clear();

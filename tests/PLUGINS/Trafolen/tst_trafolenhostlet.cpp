@@ -1,7 +1,8 @@
 // The transport-control plug-in file inside the plug-in loader: loaded and identified, the logon
 // shown over no window, a cancelled logon ending the loader with exit code 0, a wrong then a
-// right password against the host simulator putting the window into the loader, and a whole run:
-// logon, company load, a calculation of two means whose route-matrix rows reach the host, close.
+// right password against the host simulator (asked again in the dialog on screen) putting the
+// window into the loader, and a whole run: logon, company load, a calculation of two means whose
+// route-matrix rows reach the host, close.
 // The loader's end during a calculation: in this process, and as the program itself, ended by
 // SIGTERM while a mean's route matrix is being written.
 #include "hostletmessages.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -293,6 +295,21 @@ QAction *calculationAction(ZAVWindowTemplate *window)
     return start;
 }
 
+// Counts the hide events of the widget it watches.
+class HideCounter : public QObject
+{
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_TrafolenHostlet : public QObject
@@ -374,9 +391,15 @@ void tst_TrafolenHostlet::logonThenWindow()
     QVERIFY(loader.getPlugin());
 
     // The logon is answered twice: a wrong, then the right password. Other dialogs (the company
-    // choice after an empty load) are cancelled.
+    // choice after an empty load) are cancelled. The refused logon is asked again in the dialog
+    // on screen, with the host's text and the user kept: it never goes and comes back between
+    // (a window manager can lose a window mapped, unmapped and mapped again at once).
     QStringList passwords{QStringLiteral("wrong"), QStringLiteral("right")};
     QStringList seen;
+    QPointer<QDialog> logon;
+    HideCounter counter;
+    int hidesBeforeAskingAgain = -1;
+    QString shownAgain;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, [&] {
@@ -394,6 +417,15 @@ void tst_TrafolenHostlet::logonThenWindow()
         if (seen.contains(QStringLiteral("logon:") + passwords.first()))
             return;
         seen << QStringLiteral("logon:") + passwords.first();
+        if (!logon) {
+            logon = dialog;
+            dialog->installEventFilter(&counter);
+        } else if (hidesBeforeAskingAgain < 0) {
+            hidesBeforeAskingAgain = counter.hides;
+            auto *error = dialog->findChild<QLabel *>(QStringLiteral("labelErrorMessage"));
+            shownAgain = (dialog == logon ? QString() : QStringLiteral("another dialog: ")) + user->text()
+                         + QLatin1Char('|') + password->text() + QLatin1Char('|') + (error ? error->text() : QString());
+        }
         user->setText(QStringLiteral("carl"));
         password->setText(passwords.takeFirst());
         QMetaObject::invokeMethod(dialog, "prepareAccept");
@@ -401,8 +433,12 @@ void tst_TrafolenHostlet::logonThenWindow()
     poll.start();
     QVERIFY(loader.start());
     poll.stop();
+    if (logon)
+        logon->removeEventFilter(&counter);
     QCOMPARE(int(*logins), 2);
     QCOMPARE(seen.mid(0, 2), QStringList({"logon:wrong", "logon:right"}));
+    QCOMPARE(hidesBeforeAskingAgain, 0);
+    QCOMPARE(shownAgain, QStringLiteral("carl||WRONG"));
     QCOMPARE(loader.getMainWindows().size(), 1);
 }
 
