@@ -2,6 +2,8 @@
 // shown over no window, a cancelled logon ending the loader with exit code 0, a wrong then a
 // right password against the host simulator putting the window into the loader, and a whole run:
 // logon, company load, a calculation of two means whose route-matrix rows reach the host, close.
+// The window closed through the window system during a calculation: closed once the closing box
+// is confirmed.
 // The loader's end during a calculation: in this process, and as the program itself, ended by
 // SIGTERM while a mean's route matrix is being written.
 #include "hostletmessages.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
 #include <memory>
@@ -304,6 +307,8 @@ private slots:
     void cancelledLogonEndsWithZero();
     void logonThenWindow();
     void calculationRunEndToEnd();
+    void closeDuringTheCalculationIsCarriedOut_data();
+    void closeDuringTheCalculationIsCarriedOut();
     void terminationDuringTheCalculation();
     void terminationWhileAMeanIsWritten();
 
@@ -494,6 +499,140 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
     QVERIFY(text.contains(QStringLiteral(" 2 means of transport were calculated:\n")));
     QVERIFY(text.contains(QStringLiteral(" FORK, STAP\n")));
     QVERIFY(!text.contains(QStringLiteral("failed")));
+}
+
+// The user closes the window through the window system (its title bar) while the route matrices
+// are built. On X the calculation holds the user's input back, the close with it, until its
+// closing box runs and blocks the window, where Qt drops a close; the headless platform lets held
+// events through when it makes the box's window, before the box blocks. Either way the close is
+// not lost: the window closes (once the box is confirmed, where it came while the box was up) and
+// the session ends, the matrices written whole.
+void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut_data()
+{
+    QTest::addColumn<bool>("whileTheBoxIsUp");
+    QTest::newRow("closed while the means are calculated") << false;
+    QTest::newRow("closed while the closing box is up") << true;
+}
+
+void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut()
+{
+    QFETCH(bool, whileTheBoxIsUp);
+    const QByteArray savedUser = qgetenv("USERNAME");
+    qputenv("USERNAME", "tester");
+    auto restoreUser = qScopeGuard([savedUser] {
+        if (savedUser.isNull())
+            qunsetenv("USERNAME");
+        else
+            qputenv("USERNAME", savedUser);
+    });
+    CalculationRun run;
+    run.start(mWork.path() + (whileTheBoxIsUp ? QStringLiteral("/run5b") : QStringLiteral("/run5a")));
+    if (QTest::currentTestFailed())
+        return;
+    const QString &work = run.work;
+    ZAVPluginLoader &loader = run.instance->loader;
+
+    QStringList boxes;
+    bool calculationStarted = false;
+    bool calculationReturned = false;
+    bool closeSent = false;
+    bool openAfterTheRun = false;
+    bool boxConfirmedByKey = false;
+    QPointer<ZAVWindowTemplate> window;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+            auto *means = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+            if (name == QLatin1String("LogonDialog") && user && password) {
+                user->setText(QStringLiteral("carl"));
+                password->setText(QStringLiteral("right"));
+                QMetaObject::invokeMethod(dialog, "prepareAccept");
+            } else if (name == QLatin1String("AddTransportMDialog") && means) {
+                pickForkThenStap(means);
+                dialog->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                if (whileTheBoxIsUp && window && !closeSent) {
+                    closeSent = true;
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        window->windowHandle());
+                }
+                // What the window system holds comes in while the box is up, as it does while a
+                // user reads it.
+                QWindowSystemInterface::flushWindowSystemEvents();
+                boxes << box->text();
+                if (whileTheBoxIsUp) {
+                    // The user's keys still reach the box while its close is kept: Return
+                    // confirms it.
+                    QWindow *boxWindow = box->windowHandle();
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        boxWindow, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        boxWindow, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QWindowSystemInterface::flushWindowSystemEvents();
+                    boxConfirmedByKey = !box->isVisible();
+                }
+                box->accept();
+            } else {
+                dialog->reject();
+            }
+            return;
+        }
+        const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
+        if (calculationStarted || windows.size() != 1)
+            return;
+        QAction *start = calculationAction(windows.first());
+        if (!start)
+            return;
+        calculationStarted = true;
+        window = windows.first();
+        QTimer::singleShot(0, start, [&, start] {
+            start->trigger();
+            calculationReturned = true;
+            // Behind whatever the run left queued: a window still open now stays open.
+            QMetaObject::invokeMethod(
+                &loader,
+                [&] {
+                    if (!window || !window->isVisible())
+                        return;
+                    openAfterTheRun = true;
+                    window->close();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    // The close comes from the window system once the run has begun the first mean.
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (whileTheBoxIsUp || closeSent || !window || calculationReturned)
+            return;
+        QFile log(work + QStringLiteral("/calc.log"));
+        if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains(" ** New means of transport: \"FORK\" (1/2)."))
+            return;
+        closeSent = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
+    });
+    poll.start();
+    watch.start();
+    const int code = loader.run();
+    poll.stop();
+    watch.stop();
+    run.sim.stop();
+
+    QVERIFY(closeSent);
+    QVERIFY(calculationReturned);
+    QCOMPARE(boxes, QStringList({QStringLiteral("PGM2831")}));
+    QCOMPARE(boxConfirmedByKey, whileTheBoxIsUp);
+    QVERIFY2(!openAfterTheRun, "the close was dropped");
+    QCOMPARE(code, 1002);
+    QVERIFY(loader.getMainWindows().isEmpty());
+    QCOMPARE(matrixLines(run.host.rows(QStringLiteral("PTPSTRE"))),
+             expectedLines(QStringLiteral(TRAFOLEN_TEST_DATA "/route-matrix-fork-stap.txt")));
 }
 
 // The loader's orderly end (what SIGTERM or the start centre's going starts) while the window
