@@ -87,6 +87,7 @@ ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, G
         fitWindowToSubWindow();
     subWindow->setWindowState(widgetStorage->getSubWindowState());
     subWindow->setHidden(states.testFlag(WidgetStorage::Hidden));
+    subWindow->updateTabVisibility();
     // The window was fitted to the content; the tool bars, status bar and button areas that join
     // it now get room of their own instead of taking it from the content.
     const QSize roomBefore = fit ? roomAroundContent(subWindow) : QSize();
