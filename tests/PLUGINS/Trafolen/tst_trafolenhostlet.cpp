@@ -2,12 +2,13 @@
 // shown over no window, a cancelled logon ending the loader with exit code 0, a wrong then a
 // right password against the host simulator putting the window into the loader, and a whole run:
 // logon, company load, a calculation of two means whose route-matrix rows reach the host, close.
-// The window closed through the window system during a calculation: closed once the closing box
-// is confirmed.
+// The window closed through the window system during a calculation (headless, and on an X
+// display as a window manager closes it): closed once the closing box is confirmed.
 // The loader's end during a calculation: in this process, and as the program itself, ended by
 // SIGTERM while a mean's route matrix is being written.
 #include "hostletmessages.h"
 #include "hostsimulator.h"
+#include "testsupport.h"
 #include "transporthost.h"
 #include "zavconfig.h"
 #include "zavpluginloader.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -309,6 +311,7 @@ private slots:
     void calculationRunEndToEnd();
     void closeDuringTheCalculationIsCarriedOut_data();
     void closeDuringTheCalculationIsCarriedOut();
+    void closeOnAnXDisplayDuringTheCalculation();
     void terminationDuringTheCalculation();
     void terminationWhileAMeanIsWritten();
 
@@ -633,6 +636,89 @@ void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut()
     QVERIFY(loader.getMainWindows().isEmpty());
     QCOMPARE(matrixLines(run.host.rows(QStringLiteral("PTPSTRE"))),
              expectedLines(QStringLiteral(TRAFOLEN_TEST_DATA "/route-matrix-fork-stap.txt")));
+}
+
+// The same on an X server, in the loader program: the close goes to the window as a window
+// manager sends it (WM_DELETE_WINDOW) while the route matrix is built, and X keeps it with the
+// user's input the calculation holds back until the closing box runs. Once the box is confirmed
+// the window closes and the loader ends with the session.
+void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    TransportHost host;
+    fillChain(host, 30);
+    ZavHostSim::HostSimulator sim(envelopeOptions());
+    const ZavHostSim::ReplyResponder tables = host.replyResponder();
+    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+        if (telegram.payload.contains("CHKULOGIN"))
+            return ZavHostSim::Reply{{"<Response></Response>"}, false};
+        // The delete of the mean's old rows takes a while, so that the user's close comes
+        // within the calculation on a fast machine as well.
+        if (telegram.payload.contains("DELPGM") && telegram.payload.contains("PTPSTRE"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return tables(telegram);
+    });
+    QVERIFY(sim.start(0, true));
+    const QString work = mWork.path() + QStringLiteral("/run6");
+    QVERIFY(QDir().mkpath(work));
+    writeGlobalConfig(work, sim.port());
+    QStringList arguments;
+    {
+        InstanceLoader instance(work);
+        QVERIFY(instance.loader.getPlugin());
+        ZAVConfig *pluginConfig = instance.loader.getPlugin()->getPluginConfig();
+        QVERIFY(pluginConfig);
+        pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        pluginConfig->sync();
+        for (const QByteArray &argument : instance.arguments.mid(1))
+            arguments << QFile::decodeName(argument);
+    }
+    QProcess display;
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, work + QStringLiteral("/xvfb.log"));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
+    auto stopDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+
+    QProcess loader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TRAFOLEN_USER_LIBRARY));
+    environment.insert(QStringLiteral("TRAFOLEN_USER_MEANS"), QStringLiteral("STAP"));
+    environment.insert(QStringLiteral("TRAFOLEN_USER_CLOSE"), QStringLiteral("1"));
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    loader.setProcessEnvironment(environment);
+    loader.setProcessChannelMode(QProcess::MergedChannels);
+    loader.start(QStringLiteral(HOSTLET_BINARY), arguments);
+    QVERIFY(loader.waitForStarted());
+    auto stop = qScopeGuard([&loader] {
+        if (loader.state() != QProcess::NotRunning) {
+            loader.kill();
+            loader.waitForFinished();
+        }
+    });
+    // A bound for a loader that does not end; the preloaded user ends a window left open itself.
+    const bool ended = loader.waitForFinished(180000);
+    const QByteArray output = loader.readAll();
+    sim.stop();
+
+    QVERIFY2(ended, output.right(3000).constData());
+    QVERIFY2(output.contains("TRAFOLEN_USER: closed the window during the calculation"), output.right(3000).constData());
+    QVERIFY2(!output.contains("TRAFOLEN_USER: the window stayed open"), "the close was dropped");
+    QCOMPARE(loader.exitStatus(), QProcess::NormalExit);
+    // The session's end code 1002, as a process's exit status keeps it (its low byte).
+    QCOMPARE(loader.exitCode(), 1002 & 0xff);
+    // The mean was written whole: the close came before the box.
+    int identities = 0;
+    for (const Row &row : host.rows(QStringLiteral("PTPSTRE")))
+        identities += row.value(QStringLiteral("TSVWP")) == row.value(QStringLiteral("TSNWP")) ? 1 : 0;
+    QCOMPARE(identities, 30);
 }
 
 // The loader's orderly end (what SIGTERM or the start centre's going starts) while the window
