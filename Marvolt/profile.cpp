@@ -286,6 +286,19 @@ Plugin *Profile::addPlugin(const QString &filePath, bool serviceMode)
         slot = order;
     }
     mPlugins.append(plugin);
+    // The start centre lists a profile's programs in the order the next start reads them (the
+    // order of their groups in the settings file), right after they were added as well: a row
+    // that moved between two starts would have the user start the wrong program.
+    ZAVConfig *config = Marvolt::getGlobalConfig();
+    config->beginGroup(mProfileKey + QStringLiteral("Plugins"));
+    const QStringList stored = config->childGroups();
+    config->endGroup();
+    auto place = [&stored](const Plugin *entry) {
+        const int index = stored.indexOf(entry->getKey());
+        return index < 0 ? stored.size() : index;
+    };
+    std::stable_sort(mPlugins.begin(), mPlugins.end(),
+                     [&place](const Plugin *a, const Plugin *b) { return place(a) < place(b); });
     return plugin;
 }
 

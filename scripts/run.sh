@@ -22,7 +22,7 @@
 # ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
 # screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those). The
 # programs of such a run start from a clean state: an installation of their own in
-# SHOTS-INSTALLATION/ (settings, logs), made anew at every picture run. Each picture shows its
+# /tmp/zav-demo-pictures/ (settings, logs), made anew at every picture run. Each picture shows its
 # program's window alone (screengrab raises it and checks the windows over it); a picture that
 # cannot is not written, and the run ends with exit code 1.
 #
@@ -62,10 +62,16 @@ SHOTS=$WORK/SHOTS
 # Pictures come from a clean state: the programs of a picture run keep their settings (window
 # sizes and layouts), profiles and logs in an installation of their own, made anew at every such
 # run; the user's installation stays as it is, and the pictures go into its SHOTS/.
+# That installation lies in a fixed folder, the same on every machine, as the pictures show its
+# paths (the print manager names the folder its documents go to): no home or user name of the
+# machine that took them. Where another user holds that folder, the run takes one of its own.
 if [ -n "${ZAV_DEMO_SHOTS:-}" ] && [ -n "${ZAV_IN_XVFB:-}" ]; then
-  rm -rf "$WORK/SHOTS-INSTALLATION"
-  mkdir -p "$WORK/SHOTS-INSTALLATION"
-  WORK=$WORK/SHOTS-INSTALLATION
+  SHOTS_WORK=/tmp/zav-demo-pictures
+  rm -rf "$SHOTS_WORK" 2>/dev/null || true
+  if ! mkdir -m 700 "$SHOTS_WORK" 2>/dev/null || [ -L "$SHOTS_WORK" ] || [ ! -O "$SHOTS_WORK" ]; then
+    SHOTS_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zav-demo-pictures.XXXXXXXX")
+  fi
+  WORK=$SHOTS_WORK
 fi
 
 HEADLESS=${ZAV_HEADLESS:-}

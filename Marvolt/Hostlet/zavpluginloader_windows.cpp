@@ -203,6 +203,12 @@ ZAVWindowTemplate *ZAVPluginLoader::changedWidgetStorage(WidgetStorage *widgetSt
     else if (changed.testFlag(WidgetStorage::MainLabel))
         // A new session label or colour shows at once.
         subWindow->updateSessionLabel();
+    if (changed.testFlag(WidgetStorage::Hidden)) {
+        // A description that hides (or shows again) takes its sub-window, and its tab, along.
+        widgetStorage->getChangedStates() &= ~WidgetStorage::States(WidgetStorage::Hidden);
+        subWindow->setHidden(widgetStorage->getStates().testFlag(WidgetStorage::Hidden));
+        subWindow->updateTabVisibility();
+    }
     ZAVWindowTemplate *window = findWindow(subWindow);
     if (!window)
         return nullptr;

@@ -19,8 +19,44 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
+
+namespace {
+
+// The open log's path in the status bar: whole where the bar has room, else shortened in its
+// middle (the file name stays in sight), so that a long path never widens the window; the tool
+// tip holds it whole.
+class PathLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLabel::sizeHint();
+        hint.setWidth(qMin(hint.width(), fontMetrics().averageCharWidth() * 40));
+        return hint;
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QLabel::minimumSizeHint();
+        hint.setWidth(qMin(hint.width(), fontMetrics().averageCharWidth() * 12));
+        return hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
+
+} // namespace
 
 #define JOURNEXLOG(level) ZAVLOG(level, QStringLiteral("Journex"))
 
@@ -113,7 +149,7 @@ void Journex::startInstance()
     mMenu->addAction(mConfig.data());
 
     mStatusBar = new QStatusBar();
-    mPathLabel = new QLabel(mStatusBar);
+    mPathLabel = new PathLabel(mStatusBar);
     mTimeLabel = new QLabel(mStatusBar);
     mSizeLabel = new QLabel(mStatusBar);
     for (QLabel *label : {mPathLabel, mTimeLabel, mSizeLabel}) {
@@ -177,6 +213,7 @@ void Journex::updateStatusBar()
     }
     const QFileInfo info(mView->fileName());
     mPathLabel->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
+    mPathLabel->setToolTip(mPathLabel->text());
     mTimeLabel->setText(QStringLiteral("Modified: ") + info.lastModified().toString(QStringLiteral("dd.MM.yy hh:mm:ss")));
     mSizeLabel->setText(QStringLiteral("Size: %1 kb").arg(info.size() / 1024));
     for (QLabel *label : {mPathLabel, mTimeLabel, mSizeLabel})

@@ -7,6 +7,7 @@
 #include "zavconfig.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -44,6 +45,18 @@ int sizeColumnWidth(QTreeView *tree)
         widest = qMax(widest, metrics.horizontalAdvance(locale.formattedDataSize(unit * 1000 - 1)));
     const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
     return qMax(tree->header()->sectionSizeHint(1), widest + 2 * margin + metrics.averageCharWidth());
+}
+
+// The width a column after the size needs for its header and the widest of the given cell
+// texts, with the view's margins around the text.
+int textColumnWidth(QTreeView *tree, int column, const QStringList &texts)
+{
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    return qMax(tree->header()->sectionSizeHint(column), widest + 2 * margin + metrics.averageCharWidth());
 }
 
 } // namespace
@@ -87,6 +100,15 @@ LogDirWidget::LogDirWidget(QWidget *parent) : QWidget(parent)
     mTree->setColumnWidth(0, 250);
     // Sizes read whole ("1.82 KiB", not "1.82").
     mTree->setColumnWidth(1, sizeColumnWidth(mTree));
+    // The kind and the time of a file read whole as well: the dock takes the room of every
+    // column it shows (a column at its edge would be cut to its first letters).
+    if (mModel->columnCount() > 3) {
+        // The kinds the log folders hold ("log File", "Folder") and a date and time of two-digit
+        // day, month, hour and minute in the user's form.
+        mTree->setColumnWidth(2, textColumnWidth(mTree, 2, {QStringLiteral("Folder"), QStringLiteral("log File"), QStringLiteral("txt File")}));
+        const QDateTime late(QDate(2026, 12, 28), QTime(23, 58, 59));
+        mTree->setColumnWidth(3, textColumnWidth(mTree, 3, {QLocale::system().toString(late, QLocale::ShortFormat)}));
+    }
     mTree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mTree->header(), &QWidget::customContextMenuRequested, this, &LogDirWidget::createHeaderContextMenu);
     mHeaderMenu = new QMenu(mTree);
@@ -102,9 +124,16 @@ QSize LogDirWidget::sizeHint() const
         return hint;
     // The dock takes this width: the name column alone would leave the size column's header cut
     // to its first letter.
+    // Every column the tree shows fits: one at the dock's edge would be cut to its first letters.
     const QMargins margins = mLayout ? mLayout->contentsMargins() : QMargins();
-    const int width = mTree->columnWidth(0) + qMax(mTree->columnWidth(1), sizeColumnWidth(mTree)) + 2 * mTree->frameWidth()
-                      + mTree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    int columns = 0;
+    for (int column = 0; column < mModel->columnCount(); ++column) {
+        if (mTree->isColumnHidden(column))
+            continue;
+        columns += column == 1 ? qMax(mTree->columnWidth(1), sizeColumnWidth(mTree)) : mTree->columnWidth(column);
+    }
+    const int width = columns + 2 * mTree->frameWidth() + mTree->verticalScrollBar()->sizeHint().width() + margins.left()
+                      + margins.right();
     hint.setWidth(qMax(hint.width(), width));
     return hint;
 }

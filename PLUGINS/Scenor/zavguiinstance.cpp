@@ -4,6 +4,7 @@
 #include "breakmessagedialog.h"
 #include "breakmessagestatusbarentry.h"
 #include "dockkeyboard.h"
+#include "keyboardhandback.h"
 #include "logdisplay.h"
 #include "zavcombreakmessage.h"
 #include "dockmenu.h"
@@ -70,6 +71,9 @@ ZAVGUIInstance::ZAVGUIInstance(int sessionNumber, QString sessionIdBase, QString
         instanceSetting(QStringLiteral("Appearance/Session%1/Color").arg(sessionNumber), QStringLiteral("#ffffff")).toString());
     d->state = Instantiating;
     emit changedState(d->state);
+    // Without a window manager nothing gives the keyboard back when a box or a window-type
+    // display of the session closes.
+    ScenorInternal::KeyboardHandBack::install();
 
     QHash<QString, QVariant> sessionParameters = Scenor::getSettings();
     sessionParameters.insert(QStringLiteral("SessionID"), d->sessionId);

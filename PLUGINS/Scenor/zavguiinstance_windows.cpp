@@ -1590,20 +1590,10 @@ void ZAVGUIInstance::slotShowBreakMessageDialog()
         d->keyboardBuffer->setEnabled(false);
     }
     QPointer<ZAVGUIInstance> self(this);
-    // The dialog is a window of its own. Once it has gone, the window the user worked in takes
-    // the keyboard back, as a window manager hands it back; without one (or on a platform that
-    // leaves the closed dialog active) the next keys would reach no window of the session. A
-    // window that blocks the others (a window-type display opened meanwhile) takes it instead.
-    const QPointer<QWidget> before = QApplication::activeWindow();
+    // Once the dialog has gone, the keyboard goes back to the window the user worked in
+    // (KeyboardHandBack, as for every window of the session).
     dialog->exec();
     running = false;
-    QWidget *now = QApplication::activeWindow();
-    if (before && before != dialog && (!now || now == dialog || !now->isVisible())) {
-        QWidget *modal = QApplication::activeModalWidget();
-        QWidget *next = modal && modal != dialog && modal->isVisible() ? modal : before.data();
-        if (next->isVisible())
-            next->activateWindow();
-    }
     if (self && d->keyboardBuffer)
         d->keyboardBuffer->setEnabled(true);
 }

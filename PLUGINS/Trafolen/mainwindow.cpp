@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "addtransportmdialog.h"
+#include "blockedclosekeeper.h"
 #include "calculationrun.h"
 #include "choosecompanydialog.h"
 #include "choosequadrantdialog.h"
@@ -31,6 +32,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -79,6 +83,19 @@ QString withArguments(const QString &text, const QStringList &arguments)
 QString onOff(bool on)
 {
     return on ? QStringLiteral("enabled") : QStringLiteral("disabled");
+}
+
+// The window on the screen that holds a widget: the host shows a zoomed window's content in a
+// graphics view, whose window then holds it.
+QWidget *screenWindow(QWidget *widget)
+{
+    QWidget *top = widget ? widget->window() : nullptr;
+    while (top && top->graphicsProxyWidget()) {
+        QGraphicsScene *scene = top->graphicsProxyWidget()->scene();
+        const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
+        top = views.isEmpty() ? nullptr : views.first()->window();
+    }
+    return top;
 }
 
 } // namespace
@@ -538,12 +555,29 @@ void MainWindow::startCalculation()
     // at once, rather than leave it to the box's own event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     repaint();
+    // The window manager's close of the window, held back with the user's input while the run
+    // went on, comes in while the box blocks the window, and would be dropped there: it is kept
+    // and carried out once the box has gone, as is a close asked for while the box is open.
+    QPointer<QWidget> onScreen = screenWindow(this);
+    auto keeper = std::make_unique<TrafolenInternal::BlockedCloseKeeper>(onScreen ? onScreen->windowHandle() : nullptr);
     TrafolenHooks::runBox(box);
+    const bool closeAsked = keeper->closeAsked();
+    keeper.reset();
     disconnect(algorithm, &TLSAlgorithmus::signalIteration, nullptr, nullptr);
     if (!self)
         return;
     delete boxGuard.data();
     emit calculationFinished(means, failedWrites);
+    if (closeAsked && onScreen) {
+        TLSLOG(INFO) << "The window was closed during the calculation; it closes now that the calculation has ended.";
+        // Queued: the session ends with the window, and the calculation's caller is still below.
+        QMetaObject::invokeMethod(
+            onScreen, [onScreen] {
+                if (onScreen)
+                    onScreen->close();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::reloadDatabase()

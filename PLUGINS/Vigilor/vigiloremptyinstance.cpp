@@ -72,7 +72,20 @@ void VigilorEmptyInstance::startInstance()
         return;
     mMainWidget->setWindowTitle(tr("PGM3422"));
     mMainWidget->setProperty("TabbedView", true);
+    mStarted = true;
     emit addWidgetStorage(mStorage.data());
+}
+
+void VigilorEmptyInstance::setPagesOpen(bool open)
+{
+    if (!mStorage || mStorage->getStates().testFlag(WidgetStorage::Hidden) == open)
+        return;
+    mStorage->getStates().setFlag(WidgetStorage::Hidden, open);
+    // Before the start the host takes the state with the storage.
+    if (!mStarted)
+        return;
+    mStorage->getChangedStates() |= WidgetStorage::Hidden;
+    emit changedWidgetStorage(mStorage.data());
 }
 
 QList<QPointer<QDockWidget>> *VigilorEmptyInstance::getDockWidgets()

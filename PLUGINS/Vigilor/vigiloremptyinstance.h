@@ -27,6 +27,9 @@ public:
     QList<QPointer<QDockWidget>> *getDockWidgets();
     WidgetStorage *getWidgetStorage() const;
     QWidget *getMainWidget() const;
+    // While pages are open the window stays but is hidden, so that its hint to open a page
+    // takes no tab beside them; it shows again once the last page has closed.
+    void setPagesOpen(bool open);
 
 public slots:
     void slotOpenSession(QVariantHash parameters);
@@ -38,4 +41,5 @@ private:
     QPointer<QWidget> mMainWidget;
     QAction *mExitAction = nullptr;
     bool mFinished = false;
+    bool mStarted = false;
 };

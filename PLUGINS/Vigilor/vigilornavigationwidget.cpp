@@ -306,12 +306,24 @@ void VigilorNavigationWidget::addVigilorInstance(VigilorInstanceInterface *insta
     const int id = instance->getItemId();
     mOpenInstances.insert(id, instance);
     setOpen(id, true);
+    updateEmptyInstance();
 }
 
 void VigilorNavigationWidget::slotRemoveVigilorInstance(int itemId)
 {
     mOpenInstances.remove(itemId);
     setOpen(itemId, false);
+    updateEmptyInstance();
+}
+
+void VigilorNavigationWidget::updateEmptyInstance()
+{
+    if (!mEmptyInstance)
+        return;
+    bool open = false;
+    for (const QPointer<VigilorInstanceInterface> &instance : qAsConst(mOpenInstances))
+        open = open || !instance.isNull();
+    mEmptyInstance->setPagesOpen(open);
 }
 
 void VigilorNavigationWidget::slotRemoveAllInstances()

@@ -53,6 +53,7 @@ public slots:
 private:
     explicit VigilorNavigationWidget(QWidget *parent = nullptr);
     void setOpen(int itemId, bool open);
+    void updateEmptyInstance();
 
     QTreeView *mTreeView = nullptr;
     VigilorTreeModel *mModel = nullptr;

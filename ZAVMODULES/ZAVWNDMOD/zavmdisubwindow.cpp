@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -519,6 +520,19 @@ void ZAVMdiSubWindow::updateTitle(QWidget *widget)
         mDefaultLabelColor = option.palette.color(option.palette.currentColorGroup(), QPalette::Base);
     }
     mWindowAction->setText(widget->windowTitle());
+}
+
+void ZAVMdiSubWindow::updateTabVisibility()
+{
+    QMdiArea *area = mdiArea();
+    if (!area || area->viewMode() != QMdiArea::TabbedView)
+        return;
+    // The area's own tab bar, not one inside a sub-window's content.
+    auto *tabs = area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    // The area keeps one tab per sub-window, in the order of the sub-windows.
+    const int index = area->subWindowList(QMdiArea::CreationOrder).indexOf(this);
+    if (tabs && index >= 0 && index < tabs->count())
+        tabs->setTabVisible(index, !isHidden());
 }
 
 void ZAVMdiSubWindow::setActiveState(bool active)

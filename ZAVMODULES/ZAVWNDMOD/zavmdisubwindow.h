@@ -45,6 +45,10 @@ public:
     QWidget *getWidget() const;
     // Title, labels, label-bar colour and window-action text from the content widget.
     void updateTitle(QWidget *widget);
+    // In the tabbed view a hidden sub-window has no tab: its tab is left out of the tab row
+    // (whose order it keeps) until the sub-window shows again. Qt keeps a tab for every
+    // sub-window, hidden or not.
+    void updateTabVisibility();
     // Label-bar visibility, session label and colour after the session's label or colour changed.
     void updateSessionLabel();
     void addButtonArea(QWidget *buttonArea);

@@ -565,6 +565,11 @@ void ZAVWindowTemplate::toggleView(bool tabbed)
         d->mdiArea->setViewMode(QMdiArea::TabbedView);
         if (auto *tabBar = d->mdiArea->findChild<QTabBar *>())
             tabBar->setExpanding(false);
+        // The new tab row has a tab for every sub-window; the hidden ones leave it again.
+        for (QMdiSubWindow *window : d->mdiArea->subWindowList()) {
+            if (auto *subWindow = qobject_cast<ZAVMdiSubWindow *>(window))
+                subWindow->updateTabVisibility();
+        }
     } else {
         const bool wasTabbed = d->mdiArea->viewMode() == QMdiArea::TabbedView;
         d->mdiArea->setViewMode(QMdiArea::SubWindowView);

@@ -41,8 +41,15 @@ ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, G
     if (states.testFlag(WidgetStorage::FillMdiArea)) {
         subWindow->setMinimumSize(d->mdiArea->size());
     } else if (states.testFlag(WidgetStorage::UseSizeHint)) {
-        subWindow->setMinimumSize(windowModality() == Qt::NonModal ? QSize(300, 200) : widgetStorage->getSizeHint());
-        subWindow->resize(widgetStorage->getSizeHint());
+        // A content without a layout of its own (panels placed by the host) gives no size hint:
+        // its sub-window then takes the size of what it shows, with no least size from the hint.
+        const QSize hint = widgetStorage->getSizeHint();
+        if (windowModality() == Qt::NonModal)
+            subWindow->setMinimumSize(QSize(300, 200));
+        else if (hint.isValid())
+            subWindow->setMinimumSize(hint);
+        if (hint.isValid())
+            subWindow->resize(hint);
     }
 
     WNDLOG(DEBUG) << "Adding sub window " << static_cast<const void *>(subWindow) << " to window "
@@ -80,6 +87,7 @@ ZAVMdiSubWindow *ZAVWindowTemplate::addSubWindow(WidgetStorage *widgetStorage, G
         fitWindowToSubWindow();
     subWindow->setWindowState(widgetStorage->getSubWindowState());
     subWindow->setHidden(states.testFlag(WidgetStorage::Hidden));
+    subWindow->updateTabVisibility();
     // The window was fitted to the content; the tool bars, status bar and button areas that join
     // it now get room of their own instead of taking it from the content.
     const QSize roomBefore = fit ? roomAroundContent(subWindow) : QSize();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     void windowsAreChosenByGroupId();
     void modalWindowIsCentredOverItsParentGroup();
     void laterRequestsReachTheWindow();
+    void hiddenDescriptionLeavesTheTabRow();
     void windowSettingsGoThroughTheLoader();
     void dockOutAndIn();
     void closingAMainWindowHandsOverToItsDockedOutWindow();
@@ -248,6 +250,53 @@ void tst_HostletWindows::laterRequestsReachTheWindow()
     emit mInstance->removeWidgetStorage(b);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard);
+}
+
+// A description that an instance hides (as the system monitor does with its hint while pages
+// are open) takes its sub-window and its tab out of the tabbed view, also when the view is
+// switched, and both come back when it shows again.
+void tst_HostletWindows::hiddenDescriptionLeavesTheTabRow()
+{
+    WidgetStorage *hint = storage(QStringLiteral("No page open"), QStringLiteral("T"));
+    WidgetStorage *page = storage(QStringLiteral("Page"), QStringLiteral("T"));
+    ZAVWindowTemplate *window = add(hint);
+    QVERIFY(window);
+    window->toggleView(true);
+    QCOMPARE(add(page), window);
+    ZAVMdiSubWindow *hintWindow = mLoader->findMdiSubWindow(hint, false);
+    ZAVMdiSubWindow *pageWindow = mLoader->findMdiSubWindow(page, false);
+    QVERIFY(hintWindow && pageWindow);
+    auto shownTabs = [window] {
+        QStringList shown;
+        auto *tabs = window->getMdiArea()->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 0; tabs && i < tabs->count(); ++i) {
+            if (tabs->isTabVisible(i))
+                shown << tabs->tabText(i);
+        }
+        return shown;
+    };
+    auto tell = [this](WidgetStorage *storage, bool hidden) {
+        storage->getStates().setFlag(WidgetStorage::Hidden, hidden);
+        storage->getChangedStates() |= WidgetStorage::Hidden;
+        emit mInstance->changedWidgetStorage(storage);
+        return !storage->getChangedStates().testFlag(WidgetStorage::Hidden);
+    };
+    QCOMPARE(shownTabs(), QStringList({QStringLiteral("No page open"), QStringLiteral("Page")}));
+
+    QVERIFY(tell(hint, true));
+    QVERIFY(hintWindow->isHidden());
+    QCOMPARE(shownTabs(), QStringList({QStringLiteral("Page")}));
+    QTRY_COMPARE(window->getMdiArea()->activeSubWindow(), pageWindow);
+
+    // A new tab row, made when the view is switched back, leaves it out as well.
+    window->toggleView(false);
+    window->toggleView(true);
+    QCOMPARE(shownTabs(), QStringList({QStringLiteral("Page")}));
+
+    emit mInstance->removeWidgetStorage(page);
+    QVERIFY(tell(hint, false));
+    QVERIFY(!hintWindow->isHidden());
+    QCOMPARE(shownTabs(), QStringList({QStringLiteral("No page open")}));
 }
 
 void tst_HostletWindows::windowSettingsGoThroughTheLoader()

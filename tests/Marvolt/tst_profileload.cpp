@@ -44,6 +44,7 @@ private slots:
     void removePluginFolders_data();
     void removePluginFolders();
     void removeRefusedForUnknownOrRunning();
+    void programsKeepOneOrder();
     void deletingTheLastProfileRemovesTheProfilesFolder();
     void profileFolderOutsideIsNotDeleted();
 
@@ -258,6 +259,30 @@ void TestProfileLoad::removeRefusedForUnknownOrRunning()
     QVERIFY(!profile->hasRunningPlugins());
     QVERIFY(profile->removePlugin(plugin->getKey()));
     QVERIFY(profile->getPlugins().isEmpty());
+}
+
+// The start centre lists a profile's programs in one order: right after the wizard added them
+// (in an order of its own) as after the next start, which reads them from the settings file.
+void TestProfileLoad::programsKeepOneOrder()
+{
+    auto *profile = new Profile(QStringLiteral("A"), nullptr);
+    Profile::addProfile(profile);
+    for (const QString &name : {QStringLiteral("Typhor"), QStringLiteral("Scenor"), QStringLiteral("Vigilor")})
+        QVERIFY(profile->addPlugin(mInst->installPlugin(name, QStringLiteral("lib%1.so").arg(name)), false));
+    QStringList added;
+    for (Plugin *plugin : profile->getPlugins())
+        added << plugin->getKey();
+    QCOMPARE(added.size(), 3);
+    mInst->config->sync();
+    // The next start: the same profile read anew.
+    Profile next(QStringLiteral("A"), nullptr);
+    QMap<QString, UPDOrder *> orders;
+    QVERIFY(next.loadPlugins(orders));
+    QStringList loaded;
+    for (Plugin *plugin : next.getPlugins())
+        loaded << plugin->getKey();
+    QCOMPARE(added, loaded);
+    qDeleteAll(orders);
 }
 
 void TestProfileLoad::deletingTheLastProfileRemovesTheProfilesFolder()

@@ -63,6 +63,38 @@ QStatusBar *shownStatusBar(QMainWindow *window)
     return window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The warnings written while it lives (passed on to the handler before it).
+class WarningRecorder
+{
+public:
+    WarningRecorder()
+    {
+        sRecorder = this;
+        mPrevious = qInstallMessageHandler(&WarningRecorder::handle);
+    }
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(mPrevious);
+        sRecorder = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (!sRecorder)
+            return;
+        if (type == QtWarningMsg)
+            sRecorder->warnings << text;
+        if (sRecorder->mPrevious)
+            sRecorder->mPrevious(type, context, text);
+    }
+    static WarningRecorder *sRecorder;
+    QtMessageHandler mPrevious = nullptr;
+};
+
+WarningRecorder *WarningRecorder::sRecorder = nullptr;
+
 } // namespace
 
 class tst_ZAVWindowTemplate : public QObject
@@ -85,6 +117,7 @@ private slots:
     void zoomGetsAStatusBarOfItsOwn();
     void fittedWindowKeepsTheContentsSize_data();
     void fittedWindowKeepsTheContentsSize();
+    void contentWithoutSizeHintOpensWithoutWarning();
     void title_data();
     void title();
     void languageChangeTranslatesTextIds();
@@ -577,6 +610,33 @@ void tst_ZAVWindowTemplate::fittedWindowKeepsTheContentsSize()
                                 .arg(view->height())
                                 .arg(window->width())
                                 .arg(window->height())));
+}
+
+// A window-type display whose content has no layout of its own (its panels placed by the host)
+// gives no size hint: its window opens at the size of what it shows, without Qt's warning about
+// a least size of (-1,-1).
+void tst_ZAVWindowTemplate::contentWithoutSizeHintOpensWithoutWarning()
+{
+    QWidget *content = nullptr;
+    WidgetStorage *fitted = storage(QStringLiteral("Receipt booked"), &content);
+    fitted->setSizeHint(QSize());
+    fitted->setSubWindowState(Qt::WindowMaximized);
+    WidgetStorage::States states = fitted->getStates();
+    states &= ~WidgetStorage::States(WidgetStorage::Menus | WidgetStorage::MainLabel | WidgetStorage::SaveWindowSettings
+                                     | WidgetStorage::WindowToolBar);
+    states |= WidgetStorage::FitWindow;
+    fitted->setStates(states);
+    QVERIFY(states.testFlag(WidgetStorage::UseSizeHint));
+    WarningRecorder recorder;
+    ZAVWindowTemplate *window = createWindow(fitted, nullptr, false);
+    window->setWindowModality(Qt::WindowModal);
+    window->addSubWindow(fitted, nullptr);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QStringList negative = recorder.warnings.filter(QStringLiteral("Negative sizes"));
+    QVERIFY2(negative.isEmpty(), qPrintable(negative.join(QLatin1Char('\n'))));
+    QVERIFY(content->isVisible());
+    QVERIFY(window->width() > 0 && window->height() > 0);
 }
 
 void tst_ZAVWindowTemplate::title_data()

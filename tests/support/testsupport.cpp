@@ -2,9 +2,11 @@
 
 #include "zavclock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace ZavTest {
 
@@ -59,6 +61,24 @@ bool setModified(const QString &path, const QDateTime &time)
     if (!f.open(QIODevice::ReadWrite))
         return false;
     return f.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile)
+{
+    display.setStandardErrorFile(logFile);
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+    if (!display.waitForStarted())
+        return QString();
+    QByteArray number;
+    QDeadlineTimer deadline(30000);
+    while (!(number += display.readAllStandardOutput()).endsWith('\n')) {
+        if (deadline.hasExpired() || display.state() != QProcess::Running)
+            return QString();
+        display.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+    }
+    return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 }
 
 } // namespace ZavTest

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QProcess;
+
 namespace ZavTest {
 
 // A clock the test moves by hand; installed into ZAVClock while the object lives.
@@ -29,5 +31,10 @@ QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);
 // Sets a file's modification time (used to age files for clean-up tests).
 bool setModified(const QString &path, const QDateTime &time);
+
+// Starts a virtual X display (Xvfb, no window manager) of the run script's size (1280 x 800) and
+// gives its name (":N"), empty where it did not start. Its number comes on the standard output
+// once it takes connections.
+QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile);
 
 } // namespace ZavTest

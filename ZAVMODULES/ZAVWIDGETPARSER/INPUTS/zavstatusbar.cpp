@@ -2,6 +2,7 @@
 
 #include "zavlabel.h"
 
+#include <QLayout>
 #include <QSizeGrip>
 #include <QXmlAttributes>
 
@@ -39,6 +40,43 @@ void collectStatusBarWidgets(QObject *parent, const QWidget *skip, QList<QWidget
 ZAVStatusBar::ZAVStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
+    connect(this, &QStatusBar::messageChanged, this, &ZAVStatusBar::makeRoomForMessage);
+}
+
+void ZAVStatusBar::makeRoomForMessage(const QString &message)
+{
+    if (message.isEmpty()) {
+        const QList<QPointer<ZAVLabel>> aside = mLabelsAside;
+        mLabelsAside.clear();
+        for (const QPointer<ZAVLabel> &label : aside) {
+            if (label && !label->text().isEmpty())
+                label->show();
+        }
+        return;
+    }
+    // The message takes the bar from its left end to the first permanent widget shown (the
+    // bar's other widgets give way to it): the standard labels, left of the bar's indicators,
+    // give theirs from the first on until it is enough.
+    auto room = [this]() {
+        if (layout())
+            layout()->activate();
+        int right = width();
+        for (QWidget *widget : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!widget->isWindow() && widget->isVisibleTo(this))
+                right = qMin(right, widget->x());
+        }
+        return right;
+    };
+    const int needed = fontMetrics().horizontalAdvance(message) + 4 * fontMetrics().averageCharWidth();
+    for (const StandardLabel &row : kStandardLabels) {
+        if (room() >= needed)
+            break;
+        auto *label = findChild<ZAVLabel *>(QLatin1String(row.name), Qt::FindDirectChildrenOnly);
+        if (!label || !label->isVisibleTo(this) || mLabelsAside.contains(label))
+            continue;
+        label->hide();
+        mLabelsAside << label;
+    }
 }
 
 ZAVStatusBar::~ZAVStatusBar() = default;

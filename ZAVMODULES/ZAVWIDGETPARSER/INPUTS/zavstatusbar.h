@@ -3,13 +3,19 @@
 // (holding, company, user, language, session, display, and outside window displays host and
 // date/time), each a ZAVLabel found again by its object name and hidden while empty. A display's
 // own "StatusBar" element holds the host's widgets instead: at its end they all become
-// permanent widgets of the bar. The bar returns no data.
+// permanent widgets of the bar. The bar returns no data. A message (a menu entry's or a button's
+// status tip) reads whole: where the bar has no room for it, the standard labels give theirs,
+// from the first on, while it shows.
 
 #include "zavwidgetparser_export.h"
 
 #include "zavobject.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStatusBar>
+
+class ZAVLabel;
 
 class ZAVWIDGETPARSER_EXPORT ZAVStatusBar : public QStatusBar, public ZAVObject
 {
@@ -32,4 +38,10 @@ public:
     // A new bar with the standard labels; a window display has no host and date/time labels.
     // The caller owns the bar.
     static ZAVStatusBar *createLabels(bool isWindow, const QString &sessionText, QWidget *parent = nullptr);
+
+private:
+    void makeRoomForMessage(const QString &message);
+
+    // The standard labels hidden to give the shown message room; shown again when it goes.
+    QList<QPointer<ZAVLabel>> mLabelsAside;
 };

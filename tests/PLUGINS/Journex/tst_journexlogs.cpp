@@ -52,6 +52,7 @@ private slots:
     void headerMenuEntries();
     void sizesReadWhole_data();
     void sizesReadWhole();
+    void everyShownColumnReadsWhole();
     void cleanupAllowed_data();
     void cleanupAllowed();
     void cleanupRefusedElsewhere();
@@ -274,6 +275,37 @@ void tst_JournexLogs::sizesReadWhole()
     QVERIFY2(tree.treeView()->columnWidth(1) > needed + 4,
              qPrintable(QStringLiteral("%1 wide for \"%2\" (%3)").arg(tree.treeView()->columnWidth(1)).arg(size).arg(needed)));
     QVERIFY(tree.sizeHint().width() >= tree.treeView()->columnWidth(0) + tree.treeView()->columnWidth(1));
+}
+
+// No column is cut at the dock's edge: each is as wide as its header and the dock asks for the
+// room of every column the tree shows (a column hidden through the header menu takes none).
+void tst_JournexLogs::everyShownColumnReadsWhole()
+{
+    setProperties(mWriterRoot, QString());
+    LogDirWidget tree;
+    QTreeView *view = tree.treeView();
+    QHeaderView *header = view->header();
+    QVERIFY(tree.model()->columnCount() >= 4);
+    int shown = 0;
+    for (int column = 0; column < tree.model()->columnCount(); ++column) {
+        QVERIFY2(view->columnWidth(column) >= header->sectionSizeHint(column),
+                 qPrintable(QStringLiteral("column %1 (\"%2\"): %3 wide, its header needs %4")
+                                .arg(column)
+                                .arg(tree.model()->headerData(column, Qt::Horizontal).toString())
+                                .arg(view->columnWidth(column))
+                                .arg(header->sectionSizeHint(column))));
+        shown += view->columnWidth(column);
+    }
+    QVERIFY2(tree.sizeHint().width() >= shown + 2 * view->frameWidth(),
+             qPrintable(QStringLiteral("%1 asked for, the columns take %2").arg(tree.sizeHint().width()).arg(shown)));
+    // The time column's cells read whole too.
+    const QString time = QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 59)), QLocale::ShortFormat);
+    QVERIFY(view->columnWidth(3) > view->fontMetrics().horizontalAdvance(time) + 4);
+    // A hidden column takes no room.
+    const int before = tree.sizeHint().width();
+    const int kind = view->columnWidth(2);
+    view->setColumnHidden(2, true);
+    QCOMPARE(tree.sizeHint().width(), before - kind);
 }
 
 void tst_JournexLogs::cleanupAllowed_data()

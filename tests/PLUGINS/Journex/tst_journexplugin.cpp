@@ -19,7 +19,9 @@
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPluginLoader>
 #include <QPushButton>
@@ -52,6 +54,7 @@ private slots:
     void windowParts();
     void secondStartCreatesNothing();
     void statusLabelsFollowTheFile();
+    void windowKeepsItsWidthWhenALogOpens();
     void shutdownStoresDockGeometry();
     void findBar();
     void configDialogFont_data();
@@ -280,6 +283,39 @@ void tst_JournexPlugin::statusLabelsFollowTheFile()
     QCOMPARE(changed.count(), 2);
     for (QLabel *label : labels)
         QVERIFY(label->isHidden());
+}
+
+// A log in a deep folder opens without widening the window: the status bar shows its path
+// shortened where the bar has no room for it whole (its tool tip holds it whole).
+void tst_JournexPlugin::windowKeepsItsWidthWhenALogOpens()
+{
+    QString folder = QStringLiteral("LOGS");
+    for (int level = 0; level < 6; ++level)
+        folder += QStringLiteral("/a-folder-of-the-installation-%1").arg(level);
+    QVERIFY(QDir(mDir.path()).mkpath(folder));
+    const QString path = mDir.filePath(folder + QStringLiteral("/Scenor_WMS0102030_20261216.log"));
+    QVERIFY(ZavTest::writeFile(path, "2026-12-16 20:00:00,000 INFO    started\n"));
+    Journex instance(QStringLiteral("LOG1"));
+    instance.startInstance();
+    // The window frame's parts: the log in the middle, the folder tree beside it, the tool bar
+    // above and the status bar below.
+    QMainWindow window;
+    window.setCentralWidget(instance.logView());
+    window.addDockWidget(Qt::LeftDockWidgetArea, instance.dock());
+    window.addToolBar(instance.toolBar());
+    window.setStatusBar(instance.statusBar());
+    window.resize(853, 533);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.layout()->activate();
+    const int width = window.width();
+    QCOMPARE(width, 853);
+    instance.logView()->loadLogFile(path);
+    QVERIFY(!instance.statusLabels().first()->isHidden());
+    window.layout()->activate();
+    QCOMPARE(window.width(), width);
+    QVERIFY(window.minimumSizeHint().width() <= width);
+    QCOMPARE(instance.statusLabels().first()->toolTip(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 void tst_JournexPlugin::shutdownStoresDockGeometry()

@@ -1,21 +1,31 @@
 // The plug-in file Scenor.so in the plug-in loader: found in the plug-in folder, initialised, a
 // session logged on with the credentials of the environment, and a second session of the same
-// process, against the host simulator on loopback.
+// process, against the host simulator on loopback. Boxes and windows of a session hand the
+// keyboard back when they close, also on an X display without window manager.
 
 #include "duravo.h"
 #include "guiinstanceinterface.h"
 #include "hostletmessages.h"
+#include "screenhost.h"
 #include "sessionhost.h"
+#include "testsupport.h"
 #include "zavconfig.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 
+#include <QApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using ZavHostSim::LoginRecord;
+using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
 
 class tst_ScenorPlugin : public QObject
@@ -25,8 +35,15 @@ class tst_ScenorPlugin : public QObject
 private slots:
     void initTestCase();
     void loaderRunsTwoSessions();
+    void keyboardBackAfterABoxOrAWindow_data();
+    void keyboardBackAfterABoxOrAWindow();
+    void keyboardBackOnAnXDisplayWithoutWindowManager();
 
 private:
+    // The loader's arguments for a session of the plug-in file against the host simulator, with
+    // the credentials in the environment.
+    QByteArrayList sessionArguments();
+
     QTemporaryDir mWork;
     SessionHost mHost;
 };
@@ -42,7 +59,7 @@ void tst_ScenorPlugin::initTestCase()
     Duravo::setLocalAddressSource([] { return QList<QHostAddress>{QHostAddress(QStringLiteral("10.1.2.3"))}; });
 }
 
-void tst_ScenorPlugin::loaderRunsTwoSessions()
+QByteArrayList tst_ScenorPlugin::sessionArguments()
 {
     const QString work = mWork.path();
     {
@@ -56,7 +73,7 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
     // Credentials travel in the environment only.
     qputenv("ZAV_USERNAME", "erika");
     qputenv("ZAV_PASSWORD", "Sommer24");
-    QByteArrayList arguments{
+    return {
         "tst_scenorplugin",
         "-PluginFileName=Scenor",
         "-InstanceKey=A",
@@ -70,6 +87,11 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
         "-Caller=Marvolt",
         "-RUVEREPluginPath=" SCENOR_PLUGIN_DIR,
     };
+}
+
+void tst_ScenorPlugin::loaderRunsTwoSessions()
+{
+    QByteArrayList arguments = sessionArguments();
     QVector<char *> argv;
     for (QByteArray &argument : arguments)
         argv.append(argument.data());
@@ -119,6 +141,124 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
     QTRY_VERIFY(!second || second->getState() == ZAVInstanceInterface::Finished);
     QTRY_VERIFY(!first || first->getState() == ZAVInstanceInterface::Finished);
     Duravo::setLocalAddressSource({});
+}
+
+namespace {
+
+// The visible window of the loader (a main window of the session) other than other.
+QWidget *sessionWindow(const QWidget *other = nullptr)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != other && widget->isVisible() && widget->inherits("ZAVWindowTemplate"))
+            return widget;
+    }
+    return nullptr;
+}
+
+QByteArray screen(const QString &fmt, const QString &extra = QString())
+{
+    return ScreenHost::document(
+        QStringLiteral("<SubDisplay Name=\"D\" dds=\"LGDSP835\" fmt=\"%1\" user=\"USER\"%2/>").arg(fmt, extra).toUtf8());
+}
+
+} // namespace
+
+// Once a box or a window-type display of the session has closed, the window the user worked in
+// has the keyboard again, so that the next keys (a function key, a form typed ahead) reach the
+// session. Without a window manager nothing else hands it back: the X server leaves it on the
+// root window, the headless platform on the closed window.
+void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow_data()
+{
+    QTest::addColumn<bool>("windowDisplay");
+    QTest::newRow("a window-type display that the next display closes") << true;
+    QTest::newRow("a message box that the user closes") << false;
+}
+
+void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
+{
+    QFETCH(bool, windowDisplay);
+    QByteArrayList arguments = sessionArguments();
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    mHost.sendToSessions(screen(QStringLiteral("MENU")));
+    QPointer<QWidget> main;
+    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    // The user works in the session's window.
+    main->activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.data(), 20000);
+
+    if (windowDisplay) {
+        mHost.sendToSessions(screen(QStringLiteral("CONFIRM"), QStringLiteral(" window=\"1\"")));
+        QPointer<QWidget> window;
+        QTRY_VERIFY_WITH_TIMEOUT((window = sessionWindow(main)), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window.data(), 20000);
+        // The host's answer to the window's OK: the next display, in the main window.
+        mHost.sendToSessions(screen(QStringLiteral("MENU")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 20000);
+    } else {
+        // A box of the session (a table's "open as file" box, say) over the window, closed by
+        // the user once it has the keyboard.
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
+                        main);
+        bool closed = false;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, &box, [&] {
+            if (!closed && box.isVisible() && QApplication::activeWindow() == &box) {
+                closed = true;
+                box.button(QMessageBox::Ok)->click();
+            }
+        });
+        user.start();
+        box.exec();
+        QVERIFY(closed);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.data(), 20000);
+
+    session->shutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+}
+
+// The same on an X server without window manager, where the X focus decides which window gets
+// the keys: the test runs the function above in a process of its own there.
+void tst_ScenorPlugin::keyboardBackOnAnXDisplayWithoutWindowManager()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
+    QProcess test;
+    test.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    test.setProcessEnvironment(environment);
+    test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("keyboardBackAfterABoxOrAWindow")});
+    QVERIFY(test.waitForStarted());
+    const bool ended = test.waitForFinished(300000);
+    const QByteArray output = test.readAll();
+    if (!ended) {
+        test.kill();
+        test.waitForFinished(30000);
+    }
+    display.terminate();
+    QVERIFY(display.waitForFinished(30000));
+    QStringList said;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP") || line.startsWith("Totals"))
+            said << QString::fromUtf8(line);
+    QVERIFY2(ended && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
+             qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_ScenorPlugin)

@@ -3,10 +3,13 @@
 // right password against the host simulator (asked again in the dialog on screen) putting the
 // window into the loader, and a whole run: logon, company load, a calculation of two means whose
 // route-matrix rows reach the host, close.
+// The window closed through the window system during a calculation (headless, and on an X
+// display as a window manager closes it): closed once the closing box is confirmed.
 // The loader's end during a calculation: in this process, and as the program itself, ended by
 // SIGTERM while a mean's route matrix is being written.
 #include "hostletmessages.h"
 #include "hostsimulator.h"
+#include "testsupport.h"
 #include "transporthost.h"
 #include "zavconfig.h"
 #include "zavpluginloader.h"
@@ -26,10 +29,12 @@
 #include <QProcess>
 #include <QRect>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
 #include <memory>
@@ -321,6 +326,9 @@ private slots:
     void cancelledLogonEndsWithZero();
     void logonThenWindow();
     void calculationRunEndToEnd();
+    void closeDuringTheCalculationIsCarriedOut_data();
+    void closeDuringTheCalculationIsCarriedOut();
+    void closeOnAnXDisplayDuringTheCalculation();
     void terminationDuringTheCalculation();
     void terminationWhileAMeanIsWritten();
 
@@ -530,6 +538,223 @@ void tst_TrafolenHostlet::calculationRunEndToEnd()
     QVERIFY(text.contains(QStringLiteral(" 2 means of transport were calculated:\n")));
     QVERIFY(text.contains(QStringLiteral(" FORK, STAP\n")));
     QVERIFY(!text.contains(QStringLiteral("failed")));
+}
+
+// The user closes the window through the window system (its title bar) while the route matrices
+// are built. On X the calculation holds the user's input back, the close with it, until its
+// closing box runs and blocks the window, where Qt drops a close; the headless platform lets held
+// events through when it makes the box's window, before the box blocks. Either way the close is
+// not lost: the window closes (once the box is confirmed, where it came while the box was up) and
+// the session ends, the matrices written whole.
+void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut_data()
+{
+    QTest::addColumn<bool>("whileTheBoxIsUp");
+    QTest::newRow("closed while the means are calculated") << false;
+    QTest::newRow("closed while the closing box is up") << true;
+}
+
+void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut()
+{
+    QFETCH(bool, whileTheBoxIsUp);
+    const QByteArray savedUser = qgetenv("USERNAME");
+    qputenv("USERNAME", "tester");
+    auto restoreUser = qScopeGuard([savedUser] {
+        if (savedUser.isNull())
+            qunsetenv("USERNAME");
+        else
+            qputenv("USERNAME", savedUser);
+    });
+    CalculationRun run;
+    run.start(mWork.path() + (whileTheBoxIsUp ? QStringLiteral("/run5b") : QStringLiteral("/run5a")));
+    if (QTest::currentTestFailed())
+        return;
+    const QString &work = run.work;
+    ZAVPluginLoader &loader = run.instance->loader;
+
+    QStringList boxes;
+    bool calculationStarted = false;
+    bool calculationReturned = false;
+    bool closeSent = false;
+    bool openAfterTheRun = false;
+    bool boxConfirmedByKey = false;
+    QPointer<ZAVWindowTemplate> window;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+            auto *means = dialog->findChild<QTableWidget *>(QStringLiteral("tableTransportMeans"));
+            if (name == QLatin1String("LogonDialog") && user && password) {
+                user->setText(QStringLiteral("carl"));
+                password->setText(QStringLiteral("right"));
+                QMetaObject::invokeMethod(dialog, "prepareAccept");
+            } else if (name == QLatin1String("AddTransportMDialog") && means) {
+                pickForkThenStap(means);
+                dialog->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                if (whileTheBoxIsUp && window && !closeSent) {
+                    closeSent = true;
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        window->windowHandle());
+                }
+                // What the window system holds comes in while the box is up, as it does while a
+                // user reads it.
+                QWindowSystemInterface::flushWindowSystemEvents();
+                boxes << box->text();
+                if (whileTheBoxIsUp) {
+                    // The user's keys still reach the box while its close is kept: Return
+                    // confirms it.
+                    QWindow *boxWindow = box->windowHandle();
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        boxWindow, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        boxWindow, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QWindowSystemInterface::flushWindowSystemEvents();
+                    boxConfirmedByKey = !box->isVisible();
+                }
+                box->accept();
+            } else {
+                dialog->reject();
+            }
+            return;
+        }
+        const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
+        if (calculationStarted || windows.size() != 1)
+            return;
+        QAction *start = calculationAction(windows.first());
+        if (!start)
+            return;
+        calculationStarted = true;
+        window = windows.first();
+        QTimer::singleShot(0, start, [&, start] {
+            start->trigger();
+            calculationReturned = true;
+            // Behind whatever the run left queued: a window still open now stays open.
+            QMetaObject::invokeMethod(
+                &loader,
+                [&] {
+                    if (!window || !window->isVisible())
+                        return;
+                    openAfterTheRun = true;
+                    window->close();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    // The close comes from the window system once the run has begun the first mean.
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (whileTheBoxIsUp || closeSent || !window || calculationReturned)
+            return;
+        QFile log(work + QStringLiteral("/calc.log"));
+        if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains(" ** New means of transport: \"FORK\" (1/2)."))
+            return;
+        closeSent = true;
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
+    });
+    poll.start();
+    watch.start();
+    const int code = loader.run();
+    poll.stop();
+    watch.stop();
+    run.sim.stop();
+
+    QVERIFY(closeSent);
+    QVERIFY(calculationReturned);
+    QCOMPARE(boxes, QStringList({QStringLiteral("PGM2831")}));
+    QCOMPARE(boxConfirmedByKey, whileTheBoxIsUp);
+    QVERIFY2(!openAfterTheRun, "the close was dropped");
+    QCOMPARE(code, 1002);
+    QVERIFY(loader.getMainWindows().isEmpty());
+    QCOMPARE(matrixLines(run.host.rows(QStringLiteral("PTPSTRE"))),
+             expectedLines(QStringLiteral(TRAFOLEN_TEST_DATA "/route-matrix-fork-stap.txt")));
+}
+
+// The same on an X server, in the loader program: the close goes to the window as a window
+// manager sends it (WM_DELETE_WINDOW) while the route matrix is built, and X keeps it with the
+// user's input the calculation holds back until the closing box runs. Once the box is confirmed
+// the window closes and the loader ends with the session.
+void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    TransportHost host;
+    fillChain(host, 30);
+    ZavHostSim::HostSimulator sim(envelopeOptions());
+    const ZavHostSim::ReplyResponder tables = host.replyResponder();
+    sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
+        if (telegram.payload.contains("CHKULOGIN"))
+            return ZavHostSim::Reply{{"<Response></Response>"}, false};
+        // The delete of the mean's old rows takes a while, so that the user's close comes
+        // within the calculation on a fast machine as well.
+        if (telegram.payload.contains("DELPGM") && telegram.payload.contains("PTPSTRE"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return tables(telegram);
+    });
+    QVERIFY(sim.start(0, true));
+    const QString work = mWork.path() + QStringLiteral("/run6");
+    QVERIFY(QDir().mkpath(work));
+    writeGlobalConfig(work, sim.port());
+    QStringList arguments;
+    {
+        InstanceLoader instance(work);
+        QVERIFY(instance.loader.getPlugin());
+        ZAVConfig *pluginConfig = instance.loader.getPlugin()->getPluginConfig();
+        QVERIFY(pluginConfig);
+        pluginConfig->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        pluginConfig->sync();
+        for (const QByteArray &argument : instance.arguments.mid(1))
+            arguments << QFile::decodeName(argument);
+    }
+    QProcess display;
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, work + QStringLiteral("/xvfb.log"));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
+    auto stopDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+
+    QProcess loader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TRAFOLEN_USER_LIBRARY));
+    environment.insert(QStringLiteral("TRAFOLEN_USER_MEANS"), QStringLiteral("STAP"));
+    environment.insert(QStringLiteral("TRAFOLEN_USER_CLOSE"), QStringLiteral("1"));
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    loader.setProcessEnvironment(environment);
+    loader.setProcessChannelMode(QProcess::MergedChannels);
+    loader.start(QStringLiteral(HOSTLET_BINARY), arguments);
+    QVERIFY(loader.waitForStarted());
+    auto stop = qScopeGuard([&loader] {
+        if (loader.state() != QProcess::NotRunning) {
+            loader.kill();
+            loader.waitForFinished();
+        }
+    });
+    // A bound for a loader that does not end; the preloaded user ends a window left open itself.
+    const bool ended = loader.waitForFinished(180000);
+    const QByteArray output = loader.readAll();
+    sim.stop();
+
+    QVERIFY2(ended, output.right(3000).constData());
+    QVERIFY2(output.contains("TRAFOLEN_USER: closed the window during the calculation"), output.right(3000).constData());
+    QVERIFY2(!output.contains("TRAFOLEN_USER: the window stayed open"), "the close was dropped");
+    QCOMPARE(loader.exitStatus(), QProcess::NormalExit);
+    // The session's end code 1002, as a process's exit status keeps it (its low byte).
+    QCOMPARE(loader.exitCode(), 1002 & 0xff);
+    // The mean was written whole: the close came before the box.
+    int identities = 0;
+    for (const Row &row : host.rows(QStringLiteral("PTPSTRE")))
+        identities += row.value(QStringLiteral("TSVWP")) == row.value(QStringLiteral("TSNWP")) ? 1 : 0;
+    QCOMPARE(identities, 30);
 }
 
 // The loader's orderly end (what SIGTERM or the start centre's going starts) while the window

@@ -62,6 +62,7 @@ private slots:
     void emptyInstanceWindow();
     void emptyInstanceOpensOneSessionPerRequest();
     void emptyInstanceCloseLeavesStorageToHost();
+    void emptyInstanceHiddenWhilePagesAreOpen();
     void pluginFileLoads();
     void deInitEndsLogging();
 
@@ -466,6 +467,50 @@ void tst_VigilorPlugin::emptyInstanceCloseLeavesStorageToHost()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(VigilorNavigationWidget::getInstance());
     QVERIFY(VigilorNavigationWidget::getInstance()->model());
+}
+
+// The navigation-only window's hint to open a page takes no tab beside open pages: its window
+// is hidden (the host told) from the first page on and shows again once the last has closed.
+void tst_VigilorPlugin::emptyInstanceHiddenWhilePagesAreOpen()
+{
+    auto *empty = qobject_cast<VigilorEmptyInstance *>(mPlugin->createInstance({}));
+    QVERIFY(empty);
+    empty->startInstance();
+    WidgetStorage *storage = empty->getWidgetStorage();
+    QSignalSpy changed(empty, &GUIInstanceInterface::changedWidgetStorage);
+    auto hidden = [storage] { return storage->getStates().testFlag(WidgetStorage::Hidden); };
+    auto told = [&](bool expectHidden) {
+        if (changed.count() != 1 || changed.takeFirst().at(0).value<WidgetStorage *>() != storage)
+            return false;
+        const bool flagged = storage->getChangedStates().testFlag(WidgetStorage::Hidden);
+        storage->getChangedStates() &= ~WidgetStorage::States(WidgetStorage::Hidden);
+        return flagged && hidden() == expectHidden;
+    };
+    QVERIFY(!hidden());
+
+    auto open = [this](int id, int type) {
+        return dynamic_cast<GUIInstanceInterface *>(mPlugin->createInstance(
+            {{QStringLiteral("name"), QStringLiteral("Page %1").arg(id)}, {QStringLiteral("itemid"), id},
+             {QStringLiteral("itemtype"), type}}));
+    };
+    std::unique_ptr<GUIInstanceInterface> first(open(11, 0));
+    QVERIFY(first);
+    QVERIFY(told(true));
+    std::unique_ptr<GUIInstanceInterface> second(open(12, 1));
+    QVERIFY(second);
+    QCOMPARE(changed.count(), 0);
+
+    QVERIFY(first->closeWidgetStorage(nullptr, GUIInstanceInterface::CloseFlags()));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(hidden());
+    QVERIFY(second->closeWidgetStorage(nullptr, GUIInstanceInterface::CloseFlags()));
+    QVERIFY(told(false));
+
+    // And again with the next page.
+    std::unique_ptr<GUIInstanceInterface> third(open(13, 0));
+    QVERIFY(told(true));
+    QVERIFY(third->closeWidgetStorage(nullptr, GUIInstanceInterface::CloseFlags()));
+    QVERIFY(told(false));
 }
 
 void tst_VigilorPlugin::pluginFileLoads()

@@ -7,6 +7,7 @@
 #include "zavpanel.h"
 #include "zavstatusbar.h"
 
+#include <QMainWindow>
 #include <QTest>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ private slots:
     void createLabels_data();
     void createLabels();
     void labelsHideWhileEmpty();
+    void messageReadsWhole_data();
+    void messageReadsWhole();
     void statusBarElementWithAPanel();
     void emptyStatusBarElement();
 };
@@ -107,6 +110,84 @@ void TestZAVStatusBar::labelsHideWhileEmpty()
     QVERIFY(holding->isHidden());
     session->setText(QStringLiteral("S1"));
     QVERIFY(session->isVisible());
+}
+
+// A message (a menu entry's or a button's status tip) reads whole in a window just wider than
+// its labels: where the bar has no room for it beside the standard labels, they give theirs, from
+// the first on, while it shows, and come back when it goes. The window keeps its width.
+void TestZAVStatusBar::messageReadsWhole_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a menu entry's status tip") << QStringLiteral("9  Work with the stock list of the warehouse");
+    QTest::newRow("a button's status tip") << QStringLiteral("Send a break message to another user");
+    QTest::newRow("a short one, with room beside the labels") << QStringLiteral("F3");
+}
+
+void TestZAVStatusBar::messageReadsWhole()
+{
+    QFETCH(QString, message);
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    ZAVStatusBar *bar = ZAVStatusBar::createLabels(false, QStringLiteral("WMS0102030"));
+    window.setStatusBar(bar);
+    // The session's log display: a normal widget of the bar, hidden while a message shows.
+    auto *log = new QWidget;
+    log->setObjectName(QStringLiteral("LogDisplay"));
+    log->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    log->setMinimumWidth(30);
+    bar->insertWidget(0, log, 10);
+    const QList<QPair<QString, QString>> texts{{"HoldingLabel", "001|Demo holding"},
+                                                {"CompanyLabel", "010|Demo warehouse"},
+                                                {"UserNameLabel", "DEMO"},
+                                                {"LanguageLabel", "ENU"},
+                                                {"DisplayLabel", "LGDSP100|MAIN"},
+                                                {"HostNameLabel", "DEMOHOST"},
+                                                {"DateTimeLabel", "16.12.2026|20:15:00"}};
+    for (const auto &text : texts)
+        bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
+    // A window a little wider than its labels need (as the session's first window of 853 pixels
+    // with its labels on the picture run's screen).
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.layout()->activate();
+    const int width = window.minimumSizeHint().width() + 120;
+    window.resize(width, 533);
+    window.layout()->activate();
+    QCOMPARE(window.width(), width);
+    QList<ZAVLabel *> shown;
+    for (ZAVLabel *label : bar->findChildren<ZAVLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->isVisible())
+            shown << label;
+    QCOMPARE(shown.size(), texts.size() + 1);
+
+    // The message takes the bar up to the first widget it still shows.
+    auto room = [bar]() {
+        bar->layout()->activate();
+        int right = bar->width();
+        for (QWidget *widget : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (widget->isVisible())
+                right = qMin(right, widget->x());
+        return right;
+    };
+    const bool short_ = message.size() < 5;
+    bar->showMessage(message);
+    QVERIFY(log->isHidden());
+    const int needed = bar->fontMetrics().horizontalAdvance(message) + 8;
+    QVERIFY2(room() >= needed, qPrintable(QStringLiteral("%1 px for \"%2\", which needs %3").arg(room()).arg(message).arg(needed)));
+    int aside = 0;
+    for (ZAVLabel *label : qAsConst(shown))
+        aside += label->isHidden() ? 1 : 0;
+    if (short_)
+        QCOMPARE(aside, 0);
+    else
+        QVERIFY(aside > 0 && aside < shown.size());
+    window.layout()->activate();
+    QCOMPARE(window.width(), width);
+
+    bar->clearMessage();
+    for (ZAVLabel *label : qAsConst(shown))
+        QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+    QVERIFY(log->isVisible());
 }
 
 void TestZAVStatusBar::statusBarElementWithAPanel()
