@@ -241,27 +241,6 @@ private:
     QTimer mTimer;
 };
 
-// Starts a virtual X display of the run script's size (1280 x 800) and gives its name (":N"),
-// empty where it did not start. Its number comes on the standard output once it takes
-// connections.
-QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile)
-{
-    display.setStandardErrorFile(logFile);
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
-    if (!display.waitForStarted())
-        return QString();
-    QByteArray number;
-    QDeadlineTimer deadline(30000);
-    while (!(number += display.readAllStandardOutput()).endsWith('\n')) {
-        if (deadline.hasExpired() || display.state() != QProcess::Running)
-            return QString();
-        display.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
-    }
-    return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-}
-
 // Starts a window manager (openbox) on the display of the environment, and waits until it manages
 // the display (it names the desktops). Gives what went wrong, empty once it manages.
 QString startWindowManager(QProcess &manager, const QString &openbox, const QString &xdotool,
@@ -768,7 +747,7 @@ void tst_DemoPrograms::sessionOnThePictureRunsDisplay()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess display;
-    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
     QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
     QProcess session;
     session.setProcessChannelMode(QProcess::MergedChannels);
@@ -1467,7 +1446,7 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         display.terminate();
         display.waitForFinished(30000);
     });
-    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
     QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), displayName);
@@ -1678,7 +1657,7 @@ void tst_DemoPrograms::sessionLogonDialogOnADisplay()
         display.terminate();
         display.waitForFinished(30000);
     });
-    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
     QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), displayName);
