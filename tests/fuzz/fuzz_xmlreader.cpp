@@ -16,7 +16,8 @@
 //
 // With the bounds, for any document: a refused document leaves no DOM; a DOM that is read nests
 // no deeper and carries no more attributes on one element than the bounds; the handler hears no
-// level beyond them. A document that expat alone reads, with the same guard against entity bombs,
+// level beyond them, and at each element's end learns how it was written (out of an entity only in
+// a document that declares one). A document that expat alone reads, with the same guard against entity bombs,
 // within the bounds (levels, attributes on a tag, namespace declarations on the open elements,
 // entity declarations, the characters entities expand to and, where the layer bounds them, the
 // elements and attributes entities bring and the attribute declarations: all counted so that they
