@@ -1,6 +1,5 @@
 #include "handlingjobdata.h"
 
-#include "jobparts.h"
 #include "logmodule.h"
 #include "prtjob.h"
 #include "saximghandler.h"
@@ -293,28 +292,21 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     const QByteArray payload = data.getData();
     const bool printServer = mHandlingKind == KindPrtSvr;
     const bool printSession = mHandlingKind == KindPrintSession;
-    // The settings are read up to the end of the first SETTINGS element. A document that does not
-    // read that far as XML is searched for its tags, as such documents always were.
-    JobParts parts;
-    const bool read = parts.read(payload, JobParts::SettingsOnly);
-    if (!read)
-        TYPHORLOG(DEBUG) << "The settings do not read as XML, their tags are searched: " << parts.errorString();
-    if (!printServer && !(read ? parts.hasJob() : payload.contains("<PRTJOB>")))
+    if (!printServer && !payload.contains("<PRTJOB>"))
         return NoPrtJob;
     const QByteArray endTag("</SETTINGS>");
     const int end = payload.indexOf(endTag);
-    if (read ? !parts.settingsClosed() : end < 0)
+    if (end < 0)
         return Incomplete;
-    const QByteArray settings = end < 0 ? payload : payload.left(end + endTag.size());
+    const QByteArray settings = payload.left(end + endTag.size());
     TYPHORLOG(DEBUG) << "Received settings: START>>" << maskPassword(settings) << "<<END";
     PrtJob *job = mPrtJob;
     if (!job)
         return NoPrtJob;
 
-    const QByteArray searched = read ? QByteArray() : settings;
-    const TagIndex tags(searched);
-    auto bytes = [&](const char *tag) { return read ? parts.setting(tag) : tags.value(tag); };
-    auto text = [&bytes](const char *tag) { return QString::fromUtf8(bytes(tag)); };
+    const TagIndex tags(settings);
+    auto bytes = [&tags](const char *tag) { return tags.value(tag); };
+    auto text = [&tags](const char *tag) { return QString::fromUtf8(tags.value(tag)); };
     auto latin1 = [&bytes](const char *tag) { return QString::fromLatin1(trimmedBytes(bytes(tag))); };
 
     job->setOutq(trimmedBytes(bytes("OUTQ")));
@@ -365,10 +357,8 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     job->setPrintFlag(text("PRINT"));
     job->setMailFlag(text("MAIL"));
     job->setCopyToFlag(text("CPYTO"));
-    QList<QByteArray> attachments = read ? parts.attachments() : QList<QByteArray>();
-    for (const QByteArray &name : qAsConst(attachments))
-        TYPHORLOG(DEBUG) << id << "Add filename to attachment list: " << name;
-    for (int position = read ? -1 : 0; position >= 0;) {
+    QList<QByteArray> attachments;
+    for (int position = 0; position >= 0;) {
         const QByteArray name = extractTag(settings, QStringLiteral("ATTACHMENT"), position, true);
         if (position < 0)
             break;
@@ -459,17 +449,8 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     PrtJob *job = mPrtJob;
     if (!job)
         return InvalidData;
-    // The sections are the job's parts as one reading of the document meets them. A document that
-    // does not read as XML is searched for its tags, as such documents always were; its end tag
-    // closes it (looked for from the end, not through all of it).
-    JobParts parts;
-    const bool read = parts.read(payload, JobParts::Sections);
-    if (!read)
-        TYPHORLOG(DEBUG) << "The print job does not read as XML, its sections are searched by their tags: "
-                         << parts.errorString();
-    const bool closed = read ? parts.jobClosed() || (printServer && parts.settingsClosed())
-                             : payload.lastIndexOf("</PRTJOB>") >= 0 || (printServer && payload.contains("</SETTINGS>"));
-    if (!closed) {
+    // The end tag closes the document: looked for from the end, not through all of it.
+    if (payload.lastIndexOf("</PRTJOB>") < 0 && !(printServer && payload.contains("</SETTINGS>"))) {
         TYPHORLOG(FATAL) << "!!! Could not find a prtjob !!!";
         job->setError(PrtJob::DownloadError, QStringLiteral("Could not find a prtjob"));
         job->writeLastErrorToJobLog();
@@ -493,33 +474,14 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
         return InvalidData;
     };
 
-    // A section's bytes and where it was found (its end tag; -1: none, -2: not closed).
-    auto section = [&](const char *name, int &position) {
-        if (read) {
-            const JobParts::Section found = parts.section(name);
-            position = found.position;
-            return found.bytes;
-        }
-        position = 0;
-        return extractTag(payload, QString::fromLatin1(name), position, false);
-    };
-    // What the job log shows of a section that was not found.
-    auto shown = [&](const char *name) {
-        return QString::fromLatin1(read ? parts.section(name).bytes : getTagBytes(payload, QString::fromLatin1(name)));
-    };
-
     const int format = job->getOutputFormat();
     if (format == PrtJob::Pdf) {
         int xslPos = 0;
         int xmlPos = 0;
-        job->getXslData().setData(section("XSL", xslPos));
-        job->getXmlData().setData(section("XML", xmlPos));
-        // The images are written from the section (of an unread document: from the payload itself,
-        // not copied).
-        if (read)
-            parseImages(parts.section("IMAGES").bytes);
-        else
-            parseImages(sectionView(payload, "IMAGES"));
+        job->getXslData().setData(extractTag(payload, QStringLiteral("XSL"), xslPos, false));
+        job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
+        // The images are written from the payload itself: the section is not copied.
+        parseImages(sectionView(payload, "IMAGES"));
         if (job->getXslData().isEmpty()) {
             if (printServer) {
                 job->getXslData().setData(loadXSLFromDisk());
@@ -536,7 +498,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
                 lines << QStringLiteral("Valid <XSL> not found <%1>").arg(xslPos);
             }
             if (!(printServer && !job->getXslData().isEmpty()))
-                lines << shown("XSL");
+                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XSL")));
         }
         if (job->getXmlData().isEmpty()) {
             if (printServer) {
@@ -551,7 +513,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
                     job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> data not found."));
                     lines << QStringLiteral("Valid <XML> data not found. <%1>").arg(xmlPos);
                 }
-                lines << shown("XML");
+                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
             }
         }
         saveXml();
@@ -565,14 +527,14 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     } else if (format == PrtJob::Raw || format == PrtJob::ExtPdf) {
         // An external PDF travels in the data section like raw printer data.
         int xmlPos = 0;
-        job->getXmlData().setData(section("XML", xmlPos));
+        job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
         if (job->getXmlData().isEmpty()) {
             if (printServer) {
                 job->getXmlData().setData(payload);
             } else {
                 job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> with rawprint data not found."));
                 lines << QStringLiteral("Valid <XML> with rawprint data not found. <%1>").arg(xmlPos)
-                      << shown("XML");
+                      << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
             }
         }
         saveXml();

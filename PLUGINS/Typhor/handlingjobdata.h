@@ -1,10 +1,12 @@
 #pragma once
-// Turns a received print-job document into a print job: the settings keys and the data sections
-// are the elements one reading of the document meets (JobParts), their values the bytes between
-// their tags; a document that does not read as XML is searched for its tags as plain bytes (the
-// settings stretch up to the first "</SETTINGS>" key by key, the sections from the first start
-// tag to the first end tag). Embedded images are written below the plug-in folder. The
-// output-queue connection derives from it and creates the job before each call.
+// Turns a received print-job document into a print job: the settings stretch up to the first
+// "</SETTINGS>" is searched key by key as plain bytes, the data sections are taken verbatim, and
+// embedded images are written below the plug-in folder. The output-queue connection derives from
+// it and creates the job before each call.
+//
+// The document is never read as XML: hosts put whole documents, declaration included, into its
+// sections, and such a job reads as XML nowhere. Its tags found as bytes decide what the job
+// holds, and a section is handed on as the bytes the host wrote.
 
 #include "comdata.h"
 
@@ -26,7 +28,7 @@ public:
     virtual void handlingJobDataHook() = 0;
 
     // The value between "<tag>" and the first "</tag>" after it, searched from position; position
-    // ends on the end tag (-1: no start tag, -2: no end tag). For documents that do not read as XML.
+    // ends on the end tag (-1: no start tag, -2: no end tag).
     static QByteArray extractTag(const QByteArray &data, const QString &tag, int &position, bool decodeEntities);
     static QString getTagText(const QByteArray &data, const QString &tag);
     static QByteArray getTagBytes(const QByteArray &data, const QString &tag);

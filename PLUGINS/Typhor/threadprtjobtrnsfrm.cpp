@@ -1,7 +1,5 @@
 #include "threadprtjobtrnsfrm.h"
 
-#include "jobparts.h"
-
 #include "comdata.h"
 #include "comdatachannel.h"
 #include "ipccmd.h"
@@ -585,27 +583,14 @@ void ThreadPrtJobTrnsfrm::extractPrintChain(PrtJob &job)
     mChainXslByLayout.clear();
 
     const bool saveXml = TyphorSettings::value(TyphorSettings::SaveXML, false).toBool();
-    // The chain parts are the CHAIN elements as the reading of the data meets them; data that does
-    // not read as XML is searched for them by their tags.
-    const QString chain = QStringLiteral("CHAIN");
-    const QString layoutName = QStringLiteral("layout");
     const QByteArray xml = job.getXmlData().data();
-    QVector<JobParts::Element> chains;
-    bool read = JobParts::topElements(xml, chain, layoutName, &chains);
     int pos = 0;
     QString layoutValue;
     for (int k = 1; k <= parts; ++k) {
         QByteArray content;
-        if (read) {
-            if (k <= chains.size()) {
-                content = chains.at(k - 1).bytes;
-                layoutValue = chains.at(k - 1).attribute;
-            }
-        } else {
-            pos = nextChainElement(xml, pos, "CHAIN", "layout", content, layoutValue);
-            if (pos < 0)
-                content.clear();
-        }
+        pos = nextChainElement(xml, pos, "CHAIN", "layout", content, layoutValue);
+        if (pos < 0)
+            content.clear();
         const QString layout = layoutValue.simplified();
         mChainXmlParts.append(qMakePair(layout, content));
         mChainXslByLayout.insert(layout, QByteArray());
@@ -620,20 +605,12 @@ void ThreadPrtJobTrnsfrm::extractPrintChain(PrtJob &job)
     mChainXslByLayout.clear();
     const bool saveXsl = TyphorSettings::value(TyphorSettings::SaveXSL, false).toBool();
     const QByteArray xsl = job.getXslData().data();
-    read = JobParts::topElements(xsl, chain, layoutName, &chains);
     pos = 0;
     for (int k = 1; k <= layouts; ++k) {
         QByteArray content;
-        if (read) {
-            if (k <= chains.size()) {
-                content = chains.at(k - 1).bytes;
-                layoutValue = chains.at(k - 1).attribute;
-            }
-        } else {
-            pos = nextChainElement(xsl, pos, "CHAIN", "layout", content, layoutValue);
-            if (pos < 0)
-                content.clear();
-        }
+        pos = nextChainElement(xsl, pos, "CHAIN", "layout", content, layoutValue);
+        if (pos < 0)
+            content.clear();
         const QString layout = layoutValue.simplified();
         mChainXslByLayout.insert(layout, content);
         TRNSFRMLOG(INFO) << job.getIdText() << "Found the following layout in Xsl chain: " << layout;
@@ -665,19 +642,12 @@ bool ThreadPrtJobTrnsfrm::preparePrintChainPart(PrtJob &job, int part)
     job.getXmlData().setData(partXml);
     job.getXslData().setData(mChainXslByLayout.value(layout));
 
-    // The part's settings as its reading meets them; a part that does not read as XML is searched
-    // for them by their tags.
-    JobParts partSettings;
-    const bool read = partSettings.readFragment(partXml);
-    const QByteArray settings = read ? QByteArray() : chainTagData(partXml, "SETTINGS");
-    auto setting = [&](const char *key) {
-        return read ? QString::fromUtf8(partSettings.setting(key)).trimmed() : chainTagText(settings, key);
-    };
-    job.setOutputFormat(setting("OUTPUT"));
-    job.setFitPage(setting("FITPAGE"), false);
-    job.setOrientation(setting("ORIENTATION"), false);
-    job.setPaperSize(setting("PAPERSIZE"), false);
-    job.setRotate(setting("ROTATE"), false);
+    const QByteArray settings = chainTagData(partXml, "SETTINGS");
+    job.setOutputFormat(chainTagText(settings, "OUTPUT"));
+    job.setFitPage(chainTagText(settings, "FITPAGE"), false);
+    job.setOrientation(chainTagText(settings, "ORIENTATION"), false);
+    job.setPaperSize(chainTagText(settings, "PAPERSIZE"), false);
+    job.setRotate(chainTagText(settings, "ROTATE"), false);
 
     if (job.getOutputFormat() == PrtJob::Pdf && job.getXslData().isEmpty()) {
         const QString text = QStringLiteral("Missing Xsl information for layout: ") + layout;

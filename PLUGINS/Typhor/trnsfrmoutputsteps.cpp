@@ -1,6 +1,5 @@
 #include "trnsfrmoutputsteps.h"
 
-#include "jobparts.h"
 #include "duravo.h"
 #include "logmodule.h"
 #include "mailmodule.h"
@@ -231,18 +230,6 @@ bool TrnsfrmOutputSteps::extractRawPrintData(PrtJob &job)
     QByteArray raw;
     int position = 0;
     bool found = false;
-    // The printer data are the P-LANG elements as the reading of the data meets them, each as
-    // written with its entities decoded (one holding a CDATA section or a comment: its text as
-    // read); data that do not read as XML are searched by their tags.
-    QVector<JobParts::Element> elements;
-    if (JobParts::allElements(xml, QStringLiteral("P-LANG"), &elements)) {
-        for (const JobParts::Element &element : qAsConst(elements)) {
-            raw.append(element.markedSections() ? element.text.toUtf8() : decodeXmlEntities(element.bytes));
-            raw.append('\n');
-            found = true;
-        }
-        position = -1;
-    }
     QString unusedValue;
     while (position >= 0) {
         const QByteArray content = getXmlElementData(xml, QStringLiteral("P-LANG"), position, QString(), unusedValue, true);
@@ -274,16 +261,8 @@ bool TrnsfrmOutputSteps::extractRawPrintData(PrtJob &job)
 
 bool TrnsfrmOutputSteps::extractExtPdfData(PrtJob &job)
 {
-    // The first PDF element as the reading of the data meets it; data that do not read as XML
-    // are searched by its tags.
-    const QByteArray xml = job.getXmlData().data();
-    QVector<JobParts::Element> elements;
-    const QByteArray text = JobParts::allElements(xml, QStringLiteral("PDF"), &elements)
-                                ? (elements.isEmpty()                       ? QByteArray()
-                                   : elements.first().markedSections() ? elements.first().text.toUtf8()
-                                                                       : decodeXmlEntities(elements.first().bytes))
-                                : getXmlTagData(xml, QStringLiteral("PDF"));
-    const QByteArray pdf = QByteArray::fromBase64(text);
+    // The first element PDF whose start tag has no attributes; <PDF x="1"> is not one.
+    const QByteArray pdf = QByteArray::fromBase64(getXmlTagData(job.getXmlData().data(), QStringLiteral("PDF")));
     if (pdf.isEmpty()) {
         const QString text = QStringLiteral("Printing external PDF failed. The PDF content is empty.");
         TYPHORLOG(FATAL) << job.getIdText() << text;

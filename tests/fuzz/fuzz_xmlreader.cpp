@@ -16,7 +16,8 @@
 //
 // With the bounds, for any document: a refused document leaves no DOM; a DOM that is read nests
 // no deeper and carries no more attributes on one element than the bounds; the handler hears no
-// level beyond them. A document that expat alone reads, with the same guard against entity bombs,
+// level beyond them, and at each element's end learns how it was written (out of an entity only in
+// a document that declares one). A document that expat alone reads, with the same guard against entity bombs,
 // within the bounds (levels, attributes on a tag, namespace declarations on the open elements,
 // entity declarations, the characters entities expand to and, where the layer bounds them, the
 // elements and attributes entities bring and the attribute declarations: all counted so that they
@@ -310,8 +311,21 @@ public:
     bool endElement(const QString &, const QString &, const QString &) override
     {
         --open;
+        // How the element was written, as a handler of the display's parts asks for it.
+        const auto *reader = dynamic_cast<const ZAVXmlLocator *>(locator);
+        if (!reader)
+            abort();
+        const ZAVXmlLocator::TagForm form = reader->tagForm();
+        if (form != ZAVXmlLocator::StartAndEndTag && form != ZAVXmlLocator::EmptyElementTag
+            && form != ZAVXmlLocator::FromEntity)
+            abort();
+        fromEntity = fromEntity || form == ZAVXmlLocator::FromEntity;
         return true;
     }
+    void setDocumentLocator(QXmlLocator *l) override { locator = l; }
+    QXmlLocator *locator = nullptr;
+    // An element ended that came out of an entity.
+    bool fromEntity = false;
 };
 
 // Bounds the layer may count beyond those every version of it has: what entity references bring
@@ -569,6 +583,9 @@ void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &option
     count.namespaces = namespaces;
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
     if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
+        abort();
+    // Without an entity declared no element comes out of one.
+    if (count.fromEntity && !ZAVXmlReader::decode(document).contains(QLatin1String("<!ENTITY")))
         abort();
     if (result.refused && result.errorString.isEmpty())
         abort();

@@ -47,9 +47,6 @@ struct Prepared
     QByteArray bytes;
     const char *encoding = "UTF-8";
     QString error;
-    // Where the bytes read begin in the bytes handed over (behind a byte-order mark); -1 when they
-    // are not those bytes (decoded first, or text handed over as a QString).
-    int base = -1;
 };
 
 enum class Family { EightBit, Utf16LE, Utf16BE, Ebcdic };
@@ -189,31 +186,26 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
     const int n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         p.bytes = bytes.mid(3);
-        p.base = 3;
         p.encoding = "UTF-8";
         return p;
     }
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         p.bytes = bytes.mid(2);
-        p.base = 2;
         p.encoding = "UTF-16LE";
         return p;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         p.bytes = bytes.mid(2);
-        p.base = 2;
         p.encoding = "UTF-16BE";
         return p;
     }
     if (n >= 4 && b[0] == 0x3C && b[1] == 0 && b[2] == 0x3F && b[3] == 0) {
         p.bytes = bytes;
-        p.base = 0;
         p.encoding = "UTF-16LE";
         return p;
     }
     if (n >= 4 && b[0] == 0 && b[1] == 0x3C && b[2] == 0 && b[3] == 0x3F) {
         p.bytes = bytes;
-        p.base = 0;
         p.encoding = "UTF-16BE";
         return p;
     }
@@ -223,7 +215,6 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
         name = ebcdic ? QByteArray("IBM037") : declaredCharset.trimmed();
     if (name.isEmpty()) {
         p.bytes = bytes;
-        p.base = 0;
         p.encoding = "UTF-8";
         return p;
     }
@@ -235,17 +226,14 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
     }
     if (const char *native = nativeEncoding(name)) {
         p.bytes = bytes;
-        p.base = 0;
         p.encoding = native;
         return p;
     }
     p.bytes = bytes;
-    p.base = 0;
     p.encoding = "UTF-8";
     if (QTextCodec *codec = QTextCodec::codecForName(name)) {
         // Decoded here into UTF-8, which the parser is then told to read.
         p.bytes = utf8Of(codec->toUnicode(bytes));
-        p.base = -1;
     }
     // An encoding nobody knows: read as UTF-8, as before.
     return p;
@@ -485,26 +473,6 @@ public:
             return EmptyElementTag;
         return fromEntity(mParser) ? FromEntity : StartAndEndTag;
     }
-    void skipContent() override
-    {
-        if (mStartLevel > 0)
-            mSkipLevel = mStartLevel;
-    }
-    qint64 byteOffset() const override
-    {
-        if (mBase < 0)
-            return -1;
-        const XML_Index index = XML_GetCurrentByteIndex(mParser);
-        return index < 0 ? -1 : mBase + qint64(index);
-    }
-
-    // Where the bytes the parser reads begin in those handed over; -1 when they are others.
-    int mBase = -1;
-
-    // The level of the element whose startElement() the handler hears (0 outside it), and the
-    // level whose content is skipped (0 for none).
-    int mStartLevel = 0;
-    int mSkipLevel = 0;
 
 private:
     XML_Parser mParser;
@@ -627,7 +595,6 @@ public:
     Run &operator=(const Run &) = delete;
 
     void setDom() { mDom = true; }
-    void setBase(int base) { mLocator.mBase = base; }
     // The bytes carry stand-ins for what the parser refuses: mapped back in text and values.
     void setStandIns() { mStandIns = true; }
     void setHandler(QXmlContentHandler *handler) { mHandler = handler; }
@@ -713,8 +680,6 @@ private:
     }
     void refuse(const QString &why) { stop(why, true); }
     bool stopped() const { return !mStop.isEmpty(); }
-    // Within content a handler asked to skip (ZAVXmlLocator::skipContent).
-    bool skipping() const { return mLocator.mSkipLevel > 0; }
     // The handler said no: its own words.
     void handlerStopped() { stop(mHandler->errorString(), false); }
 
@@ -1052,14 +1017,14 @@ private:
     static void onCharacters(void *data, const XML_Char *s, int len)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || !self->countExpansion(s, len) || self->skipping())
+        if (self->stopped() || !self->countExpansion(s, len))
             return;
         self->mText.append(s, len);
     }
     static void onCdataStart(void *data)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || self->skipping())
+        if (self->stopped())
             return;
         self->flushText();
         self->mCdata = true;
@@ -1067,7 +1032,7 @@ private:
     static void onCdataEnd(void *data)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || self->skipping())
+        if (self->stopped())
             return;
         self->flushText();
         self->mCdata = false;
@@ -1078,8 +1043,7 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || !self->mDom
-            || self->skipping())
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || !self->mDom)
             return;
         self->ensureDocument();
         self->mNodes.last().appendChild(self->mDocument.createComment(ZavXmlInternal::readableText(text, -1, self->mStandIns)));
@@ -1090,7 +1054,7 @@ private:
         if (self->stopped())
             return;
         self->flushText();
-        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)) || self->skipping())
+        if (self->stopped() || (self->fromEntity() && !self->countEntityMarkup(0, text)))
             return;
         const QString t = QString::fromUtf8(target);
         const QString d = ZavXmlInternal::readableText(text, -1, self->mStandIns);
@@ -1106,7 +1070,7 @@ private:
     static void onSkippedEntity(void *data, const XML_Char *entityName, int isParameterEntity)
     {
         auto *self = static_cast<Run *>(data);
-        if (self->stopped() || isParameterEntity || self->mDepth == 0 || self->skipping())
+        if (self->stopped() || isParameterEntity || self->mDepth == 0)
             return;
         self->flushText();
         if (self->stopped())
@@ -1142,9 +1106,6 @@ private:
                     return;
             }
         }
-        // Inside content nobody hears, only the tag's namespace declarations are looked at: they
-        // count against the bound as anywhere.
-        const bool skipped = skipping();
         // The namespace declarations of the tag: counted whether or not names are resolved.
         const int scopeFrom = mBindings.size();
         mTagAttributes.resize(count);
@@ -1152,11 +1113,6 @@ private:
             mScratch.clear();
         bool declares = false;
         for (int i = 0; i < count; ++i) {
-            if (skipped && std::strncmp(atts[2 * i], "xmlns", 5) != 0) {
-                if (!mEntities.isEmpty() && !countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
-                    return;
-                continue;
-            }
             const Name &attribute = *attributeName(atts[2 * i]);
             mTagAttributes[i] = &attribute;
             if (!mEntities.isEmpty() && !countExpansion(atts[2 * i + 1], int(std::strlen(atts[2 * i + 1]))))
@@ -1186,14 +1142,6 @@ private:
                 return;
             }
             mBindings.append({attribute.declaredPrefix, uri});
-        }
-        if (skipped) {
-            // No name: the end tag reports nothing either.
-            mOpen.emplace_back();
-            mOpen.back().scopeFrom = scopeFrom;
-            mOpen.back().declares = declares;
-            ++mDepth;
-            return;
         }
         const Name *found = elementName(rawName);
         mOpen.emplace_back();
@@ -1258,11 +1206,8 @@ private:
                 }
             }
             endAttributes(reported);
-            // The handler may ask for the content to be skipped here.
-            mLocator.mStartLevel = mDepth;
             const bool accepted = ns ? mHandler->startElement(open.uri, element.local, element.qName, mAttributes)
                                      : mHandler->startElement(QString(), QString(), element.qName, mAttributes);
-            mLocator.mStartLevel = 0;
             if (!accepted)
                 handlerStopped();
         }
@@ -1277,17 +1222,8 @@ private:
         const Open &open = mOpen.back();
         const int scopeFrom = open.scopeFrom;
         const bool declares = open.declares;
-        // The end of an element inside content nobody hears; the end of the element whose
-        // content that was ends the skipping.
-        const bool skipped = skipping() && mDepth > mLocator.mSkipLevel;
-        if (skipping() && !skipped)
-            mLocator.mSkipLevel = 0;
         --mDepth;
-        if (skipped) {
-            mOpen.pop_back();
-            mBindings.resize(scopeFrom);
-            return;
-        } else if (mDom) {
+        if (mDom) {
             mNodes.removeLast();
         } else if (mHandler) {
             const bool ns = mOptions.namespaceProcessing;
@@ -1538,7 +1474,6 @@ ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *ha
     if (prepared.bytes.size() > options.bounds.documentBytes)
         return tooLarge(options.bounds);
     Run run(options, prepared.encoding);
-    run.setBase(standIns ? -1 : prepared.base);
     if (standIns)
         run.setStandIns();
     if (document)

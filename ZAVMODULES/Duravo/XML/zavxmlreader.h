@@ -45,17 +45,6 @@ public:
     ~ZAVXmlLocator() override;
     // Only meaningful within endElement().
     virtual TagForm tagForm() const = 0;
-    // Called within startElement(): what the element holds is still read (it must be well-formed
-    // XML within every bound) but reported to nobody: no names, attributes or text are made for
-    // it, and the next event the handler hears is the element's own endElement(). For a handler
-    // that takes the element's bytes from the document as they stand. Elsewhere it does nothing.
-    virtual void skipContent() = 0;
-    // Where the event the handler hears stands in the bytes handed to the reader, as the line
-    // and column do (a start or end tag at its '<', an element out of an entity at the reference,
-    // the end of an empty-element tag behind it); -1 when the reading is not of those bytes as
-    // they stand (text handed over as a QString, decoded from another encoding first, or with
-    // control characters stood in for).
-    virtual qint64 byteOffset() const = 0;
 };
 
 class DURAVO_EXPORT ZAVXmlReader

@@ -57,8 +57,14 @@ private slots:
     void settingsWithRunsOfLessThanSigns();
     void loading_data();
     void loading();
-    void partsFromTheReading_data();
-    void partsFromTheReading();
+    void sectionsFramedByTheirTags_data();
+    void sectionsFramedByTheirTags();
+    void aStrayByteChangesNothing_data();
+    void aStrayByteChangesNothing();
+    void demoJobs_data();
+    void demoJobs();
+    void copiesWarning_data();
+    void copiesWarning();
     void printServerData();
     void printServerLayoutRefused_data();
     void printServerLayoutRefused();
@@ -383,8 +389,10 @@ void tst_HandlingJobData::loading_data()
     QTest::addColumn<QStringList>("lines"); // lines the job's messages must contain
     QTest::newRow("pdf") << QByteArray("PDF") << QByteArray("<XSL>s</XSL><XML>d</XML>") << 0
                          << int(HandlingJobData::Complete) << QByteArray("d") << QByteArray("s") << QStringList();
-    QTest::newRow("p-lang") << QByteArray("P-LANG") << QByteArray("<XSL>s</XSL><XML>^XA</XML>") << 0
-                            << int(HandlingJobData::Complete) << QByteArray("^XA") << QByteArray() << QStringList();
+    // A P-LANG job takes no stylesheet and no images, also when the document carries them.
+    QTest::newRow("p-lang") << QByteArray("P-LANG")
+                            << QByteArray("<XSL>s</XSL><XML>^XA</XML><IMAGES><IMAGE name=\"p.png\">QUJD</IMAGE></IMAGES>")
+                            << 0 << int(HandlingJobData::Complete) << QByteArray("^XA") << QByteArray() << QStringList();
     QTest::newRow("external pdf") << QByteArray("EXTPDF") << QByteArray("<XML><PDF>JVBERi0=</PDF></XML>") << 0
                                   << int(HandlingJobData::Complete) << QByteArray("<PDF>JVBERi0=</PDF>")
                                   << QByteArray() << QStringList();
@@ -398,6 +406,12 @@ void tst_HandlingJobData::loading_data()
                                         << int(HandlingJobData::InvalidData) << QByteArray("d") << QByteArray()
                                         << QStringList{"### ERROR : Data download error detected ",
                                                        "Valid <XSL> not found <-1>"};
+    QTest::newRow("an empty-element stylesheet is none")
+        << QByteArray("PDF") << QByteArray("<XSL/><XML>d</XML>") << 0 << int(HandlingJobData::InvalidData)
+        << QByteArray("d") << QByteArray() << QStringList{"Valid <XSL> not found <-1>"};
+    QTest::newRow("an empty-element images section is none")
+        << QByteArray("PDF") << QByteArray("<XSL>s</XSL><XML>d</XML><IMAGES/>") << 0 << int(HandlingJobData::Complete)
+        << QByteArray("d") << QByteArray("s") << QStringList();
     QTest::newRow("stylesheet not closed") << QByteArray("PDF") << QByteArray("<XML>d</XML><XSL>s") << 0
                                            << int(HandlingJobData::InvalidData) << QByteArray("d") << QByteArray()
                                            << QStringList{"Valid <XSL> not found <-2>"};
@@ -439,38 +453,47 @@ void tst_HandlingJobData::loading()
     }
     if (result == HandlingJobData::InvalidData)
         QVERIFY(ZavTest::readFile(mJob->getLogFileName()).contains("### DATA  END"));
+    if (output != "PDF") {
+        QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/XSL")));
+        QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images")));
+    }
     if (chain > 0) {
         QVERIFY(!mJob->hasLogFile());
         QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/XML")));
     }
 }
 
-// The parts are the elements the reading meets: a tag in a comment, a CDATA section or another
-// section is none. What lies between a part's tags is handed on as written.
-void tst_HandlingJobData::partsFromTheReading_data()
+// The document is searched as bytes, never read as XML: an element is its first start tag and the
+// first end tag after it, wherever they stand (in a comment, a CDATA section, another section), and
+// what lies between them is handed on as the host wrote it, whatever the document's encoding.
+void tst_HandlingJobData::sectionsFramedByTheirTags_data()
 {
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("field"); // "result": what parseSettings returns
     QTest::addColumn<QByteArray>("expected");
     const QByteArray settings = "<SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>";
     auto job = [&](const QByteArray &inside) { return "<PRTJOB>" + settings + inside + "</PRTJOB>"; };
-    QTest::newRow("the data's end tag inside its CDATA")
-        << job("<XSL>s</XSL><XML><d><![CDATA[a</XML>b]]></d></XML>") << "xml"
-        << QByteArray("<d><![CDATA[a</XML>b]]></d>");
-    QTest::newRow("the stylesheet's end tag in its comment")
-        << job("<XSL><a/><!-- </XSL> --><b/></XSL><XML>d</XML>") << "xsl" << QByteArray("<a/><!-- </XSL> --><b/>");
-    QTest::newRow("a data element inside the stylesheet")
-        << job("<XSL><t><XML>literal</XML></t></XSL><XML>real</XML>") << "xml" << QByteArray("real");
-    QTest::newRow("a printer in a comment before the real one")
-        << document("<!-- <PRINTER>OLD</PRINTER> -->") << "printer" << QByteArray("P1");
-    QTest::newRow("a key in the CDATA of another")
+    QTest::newRow("the data's end tag inside its CDATA ends it")
+        << job("<XSL>s</XSL><XML><d><![CDATA[a</XML>b]]></d></XML>") << "xml" << QByteArray("<d><![CDATA[a");
+    QTest::newRow("the stylesheet's end tag in its comment ends it")
+        << job("<XSL><a/><!-- </XSL> --><b/></XSL><XML>d</XML>") << "xsl" << QByteArray("<a/><!-- ");
+    // The search takes the first data element, also one inside the stylesheet.
+    QTest::newRow("a data element inside the stylesheet is the data")
+        << job("<XSL><t><XML>literal</XML></t></XSL><XML>real</XML>") << "xml" << QByteArray("literal");
+    QTest::newRow("a printer in a comment before the real one is the printer")
+        << document("<!-- <PRINTER>OLD</PRINTER> -->") << "printer" << QByteArray("OLD");
+    QTest::newRow("a key in the CDATA of another is the key")
         << document("<MAIL>ENABLED</MAIL><MAILMESSAGE><![CDATA[<USER>x</USER>]]></MAILMESSAGE><USER>u</USER>")
-        << "user" << QByteArray("u");
-    QTest::newRow("the settings' end tag in a comment")
-        << document("<!-- </SETTINGS> --><USER>u</USER>") << "user" << QByteArray("u");
-    QTest::newRow("a job only in a comment")
+        << "user" << QByteArray("x");
+    QTest::newRow("the settings end at their end tag in a comment")
+        << document("<!-- </SETTINGS> --><USER>u</USER>") << "result"
+        << QByteArray::number(HandlingJobData::InvalidSettings);
+    QTest::newRow("a job tag in a comment is the job's")
         << QByteArray("<!-- <PRTJOB> --><JOB>" + settings + "<XSL>s</XSL><XML>d</XML></JOB>") << "result"
-        << QByteArray::number(HandlingJobData::NoPrtJob);
+        << QByteArray::number(HandlingJobData::Complete);
+    QTest::newRow("an empty settings element is no end of the settings")
+        << QByteArray("<PRTJOB><SETTINGS/>" + kBase + "</PRTJOB>") << "result"
+        << QByteArray::number(HandlingJobData::Incomplete);
     // Line ends of every kind, multi-byte and Latin-1 characters, references to control
     // characters and markup of every kind before and inside the sections: the bytes as written.
     const QByteArray data = "<d a='>' b=\"&#27;\">\r\n\t<e></e><!-- c --><![CDATA[<XML>]]><?pi x?>\r"
@@ -484,21 +507,37 @@ void tst_HandlingJobData::partsFromTheReading_data()
     QTest::newRow("the stylesheet as written") << written << "xsl" << styles;
     QTest::newRow("a value as written") << written << "user" << QByteArray("a&#27;b\xc3\xa4");
     const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<PRTJOB><SETTINGS>"
-                              "<USER>M\xfcller</USER>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>"
-                              "<XSL>s</XSL><XML><n>Stra\xdf" "e \xc3\xa4</n></XML></PRTJOB>";
-    QTest::newRow("Latin-1 data as written") << latin1 << "xml" << QByteArray("<n>Stra\xdf" "e \xc3\xa4</n>");
-    QTest::newRow("a Latin-1 value as written") << latin1 << "user" << QByteArray("M\xfcller");
-    // A document in UTF-16: its sections written out as read, in UTF-8.
+                              "<USER>M\xfcller &amp; Co</USER>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS>"
+                              "<XSL>s</XSL><XML><n>B\xfcro &amp; Lager, Stra\xdf" "e \xc3\xa4</n></XML></PRTJOB>";
+    QTest::newRow("Latin-1 data holding '&' as written")
+        << latin1 << "xml" << QByteArray("<n>B\xfcro &amp; Lager, Stra\xdf" "e \xc3\xa4</n>");
+    QTest::newRow("a Latin-1 value holding '&'") << latin1 << "user" << QByteArray("M\xfcller & Co");
+    // A document in UTF-16 holds none of the tags, which are searched as UTF-8 bytes.
     const QString wide = QStringLiteral("<PRTJOB><SETTINGS><USER>\u00fc</USER>") + QString::fromLatin1(kBase)
                          + QStringLiteral("<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML><d a=\"1\">\u20ac</d></XML>"
                                           "</PRTJOB>");
     QByteArray utf16("\xff\xfe", 2);
     utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
-    QTest::newRow("UTF-16 data") << utf16 << "xml" << QByteArray("<d a=\"1\">\xe2\x82\xac</d>");
-    QTest::newRow("a UTF-16 value") << utf16 << "user" << QByteArray("\xc3\xbc");
+    QTest::newRow("a UTF-16 document holds no print job") << utf16 << "result"
+                                                          << QByteArray::number(HandlingJobData::NoPrtJob);
+    // Sections holding what a reading of the whole document would refuse.
+    QByteArray namespaces;
+    for (int i = 0; i < 17; ++i)
+        namespaces += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + "\"";
+    const QByteArray manyNamespaces = "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"" + namespaces
+                                      + "><xsl:template match=\"/\"><n16:a/></xsl:template></xsl:stylesheet>";
+    QTest::newRow("a stylesheet declaring 17 namespaces")
+        << job("<XSL>" + manyNamespaces + "</XSL><XML>d</XML>") << "xsl" << manyNamespaces;
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<note>d</note>";
+    QTest::newRow("a section that begins with a declaration")
+        << job("<XSL>s</XSL><XML>" + declared + "</XML>") << "xml" << declared;
+    const QByteArray deep = QByteArray("<e>").repeated(2000) + QByteArray("</e>").repeated(2000);
+    QTest::newRow("data nested 2,000 levels deep") << job("<XSL>s</XSL><XML>" + deep + "</XML>") << "xml" << deep;
+    QTest::newRow("data that is not XML") << job("<XSL>s</XSL><XML>a < b & c</XML>") << "xml"
+                                          << QByteArray("a < b & c");
 }
 
-void tst_HandlingJobData::partsFromTheReading()
+void tst_HandlingJobData::sectionsFramedByTheirTags()
 {
     QFETCH(QByteArray, payload);
     QFETCH(QString, field);
@@ -516,6 +555,123 @@ void tst_HandlingJobData::partsFromTheReading()
                                             {"user", mJob->getUser()}};
     QVERIFY(values.contains(field));
     QCOMPARE(values.value(field), expected);
+}
+
+// One byte that belongs to no tag, wherever it stands outside the values: the job is the same
+// as without it.
+void tst_HandlingJobData::aStrayByteChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("byte");
+    QTest::addColumn<int>("place"); // 0: before the job, 1: between two keys, 2: between the sections
+    const QList<QPair<const char *, QByteArray>> bytes{{"a control character", QByteArray("\x01")},
+                                                       {"a NUL", QByteArray(1, '\0')},
+                                                       {"an ampersand", QByteArray("&")},
+                                                       {"a less-than sign", QByteArray("<")},
+                                                       {"a byte of no character", QByteArray("\xff")}};
+    const char *const places[] = {"before the job", "between two keys", "between the sections"};
+    for (const auto &byte : bytes) {
+        for (int place = 0; place < 3; ++place)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(byte.first), QLatin1String(places[place]))))
+                << byte.second << place;
+    }
+}
+
+void tst_HandlingJobData::aStrayByteChangesNothing()
+{
+    QFETCH(QByteArray, byte);
+    QFETCH(int, place);
+    auto payloadWith = [&](const QByteArray &stray) {
+        return QByteArray(place == 0 ? stray : QByteArray()) + "<PRTJOB><SETTINGS><USER>u</USER>"
+               + (place == 1 ? stray : QByteArray()) + kBase + "<OUTPUT>PDF</OUTPUT><COPIES>2</COPIES></SETTINGS>"
+               + "<XSL><s/></XSL>" + (place == 2 ? stray : QByteArray()) + "<XML><d>1</d></XML>"
+               + "<IMAGES><IMAGE name=\"a.png\">QUJD</IMAGE></IMAGES></PRTJOB>";
+    };
+    auto fields = [this](const QByteArray &payload) {
+        PrtJob job;
+        mReader.setPrtJob(&job);
+        const int settings = parse(payload);
+        const int data = mReader.loadData(COMData(payload, false));
+        mReader.setPrtJob(mJob.get());
+        QDir(mPlugin + QStringLiteral("/images")).removeRecursively();
+        return QList<QByteArray>{QByteArray::number(settings), QByteArray::number(data), job.getUser(), job.getOutq(),
+                                 job.getLayout(), QByteArray::number(job.getCopies()),
+                                 QByteArray::number(job.getSequenceNumber()), job.getXslData().data(),
+                                 job.getXmlData().data()};
+    };
+    const QList<QByteArray> without = fields(payloadWith(QByteArray()));
+    QCOMPARE(without.at(0), QByteArray::number(HandlingJobData::Complete));
+    QCOMPARE(without.at(1), QByteArray::number(HandlingJobData::Complete));
+    QCOMPARE(fields(payloadWith(byte)), without);
+}
+
+// The demo host's print jobs, as it sends them (from <PRTJOB> on) and as whole files (whose
+// opening comment names <PRTJOB> too): the stylesheet and the data are whole documents with their
+// declarations, taken as written.
+void tst_HandlingJobData::demoJobs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("output");
+    for (const bool whole : {false, true}) {
+        const char *const how = whole ? "the whole file" : "as sent";
+        QTest::newRow(qPrintable(QStringLiteral("delivery note, %1").arg(QLatin1String(how))))
+            << "1-delivery-note.xml" << whole << int(PrtJob::Pdf);
+        QTest::newRow(qPrintable(QStringLiteral("shipping label, %1").arg(QLatin1String(how))))
+            << "2-shipping-label.xml" << whole << int(PrtJob::Raw);
+    }
+}
+
+void tst_HandlingJobData::demoJobs()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, whole);
+    QFETCH(int, output);
+    const QByteArray bytes = ZavTest::readFile(QStringLiteral(PROJECT_DIR "/tools/hostsim/demo/print/") + file);
+    QVERIFY(bytes.contains("<PRTJOB>"));
+    const QByteArray payload = whole ? bytes : bytes.mid(bytes.lastIndexOf("<PRTJOB><SETTINGS>"));
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
+    QCOMPARE(mJob->getOutputFormat(), output);
+    QCOMPARE(mJob->getOutq(), QByteArray("DEMOQ"));
+    QCOMPARE(mJob->getErrorTypes(), 0);
+    const QByteArray xml = mJob->getXmlData().data();
+    const QByteArray xsl = mJob->getXslData().data();
+    if (output == PrtJob::Pdf) {
+        QVERIFY2(xsl.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xsl:stylesheet "), xsl.left(80).constData());
+        QVERIFY(xsl.endsWith("</fo:root>\n  </xsl:template>\n</xsl:stylesheet>"));
+        QVERIFY2(xml.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<note number=\"DN-2026-0815\""),
+                 xml.left(80).constData());
+        QVERIFY(xml.endsWith("<line article=\"A-1007\" quantity=\"2\">Stretch film</line>\n</note>"));
+        QVERIFY(ZavTest::readFile(mPlugin + QStringLiteral("/images/demo-logo.png")).startsWith("\x89PNG\r\n\x1a\n"));
+    } else {
+        QVERIFY(xsl.isEmpty());
+        QVERIFY(xml.startsWith("<P-LANG>^XA\n"));
+        QVERIFY(xml.endsWith("^XZ</P-LANG>"));
+    }
+}
+
+// A number of copies that is not one gives one copy and a warning; 0 gives one copy silently.
+void tst_HandlingJobData::copiesWarning_data()
+{
+    QTest::addColumn<QByteArray>("copies");
+    QTest::addColumn<uint>("expected");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("not a number") << QByteArray("<COPIES>two</COPIES>") << 1u << true;
+    QTest::newRow("missing") << QByteArray() << 1u << true;
+    QTest::newRow("0") << QByteArray("<COPIES>0</COPIES>") << 1u << false;
+    QTest::newRow("2") << QByteArray("<COPIES>2</COPIES>") << 2u << false;
+}
+
+void tst_HandlingJobData::copiesWarning()
+{
+    QFETCH(QByteArray, copies);
+    QFETCH(uint, expected);
+    QFETCH(bool, warned);
+    const QString warning = QStringLiteral("Warning: Copies node not valid, set copies to 1");
+    const int before = logText().count(warning);
+    QCOMPARE(parse(document(copies)), HandlingJobData::Complete);
+    QCOMPARE(mJob->getCopies(), quint32(expected));
+    QCOMPARE(logText().count(warning) - before, warned ? 1 : 0);
 }
 
 void tst_HandlingJobData::printServerData()
@@ -632,12 +788,11 @@ void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused()
     const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML>"
                                "<IMAGES>" + images + "</IMAGES></PRTJOB>";
     QCOMPARE(parse(payload), HandlingJobData::Complete);
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
     // The reading stops at once; the rest is the job's own handling and its debug dump of the
-    // section, which a loaded machine may slow down.
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    // section.
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/first.png")));
     QVERIFY(!QFileInfo::exists(mPlugin + QStringLiteral("/images/late.png")));
     QVERIFY(logText().contains(QStringLiteral("ERROR : Parsing image data error detected: ")));

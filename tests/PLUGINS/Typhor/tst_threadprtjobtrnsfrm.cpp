@@ -553,11 +553,14 @@ void tst_ThreadPrtJobTrnsfrm::printChains_data()
                            << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
                                          PrtJob::PartiallyFinished, PrtJob::Finished}
                            << 0;
-    QTest::newRow("a chain in a comment is none")
+    // The chain elements are found as bytes: one in a comment counts. Here the first part is Z,
+    // whose layout has no stylesheet (the XSL data's first A, in a comment, is replaced by the
+    // second).
+    QTest::newRow("a chain in a comment counts")
         << 3 << "<!-- <CHAIN layout=\"Z\"><z/></CHAIN> -->" + aba << "<!-- <CHAIN layout=\"A\"></CHAIN> -->" + xslAb
         << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
-                      PrtJob::Finished}
-        << 0;
+                      PrtJob::FinishedWithError}
+        << int(PrtJob::DownloadError);
     QTest::newRow("missing xsl") << 3 << aba << QByteArray("<CHAIN layout=\"A\"><xsl-a/></CHAIN>")
                                  << QList<int>{PrtJob::PartiallyFinished, PrtJob::PartiallyFinished,
                                                PrtJob::PartiallyFinished, PrtJob::FinishedWithError}

@@ -330,13 +330,14 @@ void tst_TrnsfrmOutputSteps::rawData_data()
                              << QByteArray("\xe4\xf6\n\n");
     QTest::newRow("unknown charset") << QByteArray("<P-LANG>\xc3\xa4</P-LANG>") << QByteArray("NO-SUCH-SET") << true
                                      << QByteArray("\xc3\xa4\n\n");
-    // The elements are the ones the reading meets; each is handed on as written.
-    QTest::newRow("an element in a comment is none")
+    // The elements are found as bytes, not read as XML: one in a comment counts, the first end tag
+    // ends one, and each is handed on as written with the five entities decoded.
+    QTest::newRow("an element in a comment counts")
         << QByteArray("<J><!-- <P-LANG>X</P-LANG> --><P-LANG>A</P-LANG></J>") << QByteArray() << true
-        << QByteArray("A\n\n");
-    QTest::newRow("its end tag inside its CDATA")
+        << QByteArray("X\nA\n\n");
+    QTest::newRow("its end tag inside its CDATA ends it")
         << QByteArray("<J><P-LANG><![CDATA[a</P-LANG>b]]></P-LANG></J>") << QByteArray() << true
-        << QByteArray("a</P-LANG>b\n\n");
+        << QByteArray("<![CDATA[a\n\n");
     QTest::newRow("control characters as written")
         << QByteArray("<J>&#27;\r\n<P-LANG>\x1b(s1P&#27;E\r\n&amp;</P-LANG></J>") << QByteArray() << true
         << QByteArray("\x1b(s1P&#27;E\r\n&\n\n");
@@ -375,9 +376,14 @@ void tst_TrnsfrmOutputSteps::extPdf_data()
     QTest::newRow("no element") << QByteArray("<J></J>") << QByteArray();
     QTest::newRow("empty element") << QByteArray("<J><PDF></PDF></J>") << QByteArray();
     QTest::newRow("nothing after decoding") << QByteArray("<J><PDF>!!!</PDF></J>") << QByteArray();
-    QTest::newRow("an element in a comment is none")
-        << "<J><!-- <PDF>eA==</PDF> --><PDF>" + pdf.toBase64() + "</PDF></J>" << pdf;
-    QTest::newRow("in a CDATA section") << "<J><PDF><![CDATA[" + pdf.toBase64() + "]]></PDF></J>" << pdf;
+    // The element is found as bytes: the first start tag "<PDF>" and the first end tag after it.
+    QTest::newRow("an element in a comment counts")
+        << "<J><!-- <PDF>eA==</PDF> --><PDF>" + pdf.toBase64() + "</PDF></J>" << QByteArray("x");
+    QTest::newRow("a start tag with attributes is none")
+        << "<J><PDF x=\"1\">" + pdf.toBase64() + "</PDF></J>" << QByteArray();
+    QTest::newRow("one with attributes before one without")
+        << "<J><PDF x=\"1\">eA==</PDF><PDF>" + pdf.toBase64() + "</PDF></J>" << pdf;
+    QTest::newRow("a longer name is another") << QByteArray("<J><PDFS>eA==</PDFS></J>") << QByteArray();
 }
 
 void tst_TrnsfrmOutputSteps::extPdf()
