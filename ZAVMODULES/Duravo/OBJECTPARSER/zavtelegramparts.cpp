@@ -4,6 +4,8 @@
 
 #include <QVector>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 QT_WARNING_PUSH
@@ -184,10 +186,11 @@ struct ZAVTelegramParts::Private
     int endMappingsToDrop = 0;
 
     QString holdName;
-    std::function<void()> holdTaken;
-    ZAVTelegramParts::HoldScope holdScope = ZAVTelegramParts::Anywhere;
+    std::function<bool()> holdDecided;
     bool holding = false;
-    QVector<HeldEvent> held;
+    // The hold decided against handing on: the next handler hears nothing more of this reading.
+    bool silenced = false;
+    std::vector<HeldEvent> held;
     bool nextFailed = false;
 
     TelegramPart *find(const QString &name) const
@@ -202,11 +205,10 @@ struct ZAVTelegramParts::Private
     bool deliver(HeldEvent::Kind kind, const QString &a = QString(), const QString &b = QString(),
                  const QString &c = QString(), const QXmlAttributes *attributes = nullptr)
     {
-        if (!next)
+        if (!next || silenced)
             return true;
         if (holding) {
-            HeldEvent event{kind, a, b, c, attributes ? *attributes : QXmlAttributes()};
-            held.append(event);
+            held.push_back(HeldEvent{kind, a, b, c, attributes ? *attributes : QXmlAttributes()});
             return true;
         }
         return hand(kind, a, b, c, attributes);
@@ -232,12 +234,17 @@ struct ZAVTelegramParts::Private
         return ok;
     }
 
-    // Hands on what was held back; false when the next handler stopped.
-    bool release()
+    // The hold ends: what was held back is handed on, or dropped with all that follows, as the
+    // caller decides; false when the next handler stopped.
+    bool decide()
     {
         holding = false;
-        const QVector<HeldEvent> events = std::move(held);
-        held.clear();
+        std::vector<HeldEvent> events;
+        events.swap(held);
+        if (holdDecided && !holdDecided()) {
+            silenced = true;
+            return true;
+        }
         for (const HeldEvent &event : events) {
             if (!hand(event.kind, event.a, event.b, event.c, &event.attributes))
                 return false;
@@ -386,11 +393,55 @@ void ZAVTelegramParts::take(const QString &name, Forms forms, const QString &aft
     d->parts.push_back(std::move(part));
 }
 
-void ZAVTelegramParts::holdUntil(const QString &name, std::function<void()> taken, HoldScope scope)
+void ZAVTelegramParts::holdUntil(const QString &name, std::function<bool()> decided)
 {
     d->holdName = name;
-    d->holdTaken = std::move(taken);
-    d->holdScope = scope;
+    d->holdDecided = std::move(decided);
+}
+
+bool ZAVTelegramParts::mayHold(const QByteArray &text, const QString &name)
+{
+    // A byte-order mark of UTF-8 writes ASCII as ASCII; any other (UTF-16, UTF-32) does not.
+    const int from = text.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    if (text.size() <= from)
+        return false;
+    // Without a mark, a document in UTF-16 or UTF-32 has a zero byte among its first four, and
+    // one in an EBCDIC code page (which must declare itself) does not begin with ASCII '<'.
+    for (int i = from; i < qMin(text.size(), from + 4); ++i) {
+        if (text.at(i) == '\0')
+            return true;
+    }
+    const char first = text.at(from);
+    if (first != '<' && first != ' ' && first != '\t' && first != '\r' && first != '\n')
+        return true;
+    // The encoding a declaration names: one that writes markup in other bytes (UTF-7, say)
+    // may hold anything.
+    if (text.mid(from, 5) == "<?xml") {
+        const int end = text.indexOf("?>", from);
+        const QByteArray declaration = text.mid(from, end < 0 ? -1 : end - from);
+        const int at = declaration.indexOf("encoding");
+        if (at >= 0) {
+            int open = at + 8;
+            while (open < declaration.size() && declaration.at(open) != '"' && declaration.at(open) != '\'')
+                ++open;
+            const int close = open < declaration.size() ? declaration.indexOf(declaration.at(open), open + 1) : -1;
+            if (close < 0)
+                return true;
+            const QByteArray encoding = declaration.mid(open + 1, close - open - 1).trimmed().toUpper();
+            static const char *const kAsciiAsAscii[] = {"UTF-8", "UTF8", "ISO-8859-1", "LATIN1", "US-ASCII", "ASCII"};
+            if (std::none_of(std::begin(kAsciiAsAscii), std::end(kAsciiAsAscii),
+                             [&encoding](const char *known) { return encoding == known; }))
+                return true;
+        }
+    }
+    if (text.contains("<!DOCTYPE"))
+        return true;
+    bool ascii = true;
+    for (const QChar c : name)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii || name.isEmpty())
+        return true;
+    return text.contains("<" + name.toLatin1());
 }
 
 void ZAVTelegramParts::setNamespaceProcessing(bool on)
@@ -468,15 +519,16 @@ bool ZAVTelegramParts::startDocument()
     d->endMappingsToDrop = 0;
     d->held.clear();
     d->nextFailed = false;
+    d->silenced = false;
     d->holding = d->next && !d->holdName.isEmpty();
     return d->deliver(HeldEvent::StartDocument);
 }
 
 bool ZAVTelegramParts::endDocument()
 {
-    if (d->holding && !d->release())
+    if (d->holding && !d->decide())
         return false;
-    return !d->next || d->next->endDocument();
+    return !d->next || d->silenced || d->next->endDocument();
 }
 
 bool ZAVTelegramParts::startPrefixMapping(const QString &prefix, const QString &uri)
@@ -511,7 +563,6 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
     for (TelegramPart *part : qAsConst(d->open))
         d->nest(*part, qName, atts);
     bool hide = false;
-    bool beginsPart = false;
     for (const auto &wanted : d->parts) {
         TelegramPart &part = *wanted;
         if (part.started || part.name != qName)
@@ -524,16 +575,6 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
         }
         d->begin(part, qName, atts);
         hide = hide || part.forms.testFlag(Hidden);
-        beginsPart = true;
-    }
-    // An element below the document element that is no part and stands in none ends a hold that
-    // waits only before such elements.
-    if (d->holding && d->holdScope == BeforeOtherElements && !beginsPart && d->level >= 1) {
-        bool inPart = false;
-        for (const TelegramPart *part : qAsConst(d->open))
-            inPart = inPart || part->level >= 2;
-        if (!inPart && !d->release())
-            return false;
     }
     // Without namespace processing the declarations are attributes: they are in scope below.
     if (!d->namespaceProcessing) {
@@ -578,11 +619,8 @@ bool ZAVTelegramParts::endElement(const QString &namespaceURI, const QString &lo
         if (!d->close(*part, qName))
             continue;
         d->open.remove(i);
-        if (d->holding && part->name == d->holdName) {
-            if (d->holdTaken)
-                d->holdTaken();
-            ok = d->release() && ok;
-        }
+        if (d->holding && part->name == d->holdName)
+            ok = d->decide() && ok;
     }
     return ok;
 }
