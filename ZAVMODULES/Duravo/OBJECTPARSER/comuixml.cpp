@@ -476,9 +476,9 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     QByteArray input = reply;
     ZAVXmlReader::Result read;
     bool built = false;
-    d->parser->setRootObject(nullptr);
     const QString dataOut = QStringLiteral("DataOut");
     if (d->param.clientTransformation && ZAVTelegramParts::mayHold(reply, dataOut)) {
+        d->parser->setRootObject(nullptr);
         // One reading of the reply tells whether it carries data to transform, in whatever
         // encoding it comes, and builds its objects when it carries none: the object parser hears
         // the reply only once the reading has ended without such data, so nothing of a reply to

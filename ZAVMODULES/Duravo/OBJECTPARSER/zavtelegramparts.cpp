@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -401,47 +402,71 @@ void ZAVTelegramParts::holdUntil(const QString &name, std::function<bool()> deci
 
 bool ZAVTelegramParts::mayHold(const QByteArray &text, const QString &name)
 {
+    const char *const data = text.constData();
+    const int size = text.size();
+    auto at = [data, size](int offset, const char *literal) {
+        const int length = int(qstrlen(literal));
+        return offset >= 0 && offset + length <= size && std::memcmp(data + offset, literal, size_t(length)) == 0;
+    };
     // A byte-order mark of UTF-8 writes ASCII as ASCII; any other (UTF-16, UTF-32) does not.
-    const int from = text.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    if (text.size() <= from)
+    const int from = at(0, "\xef\xbb\xbf") ? 3 : 0;
+    if (size <= from)
         return false;
     // Without a mark, a document in UTF-16 or UTF-32 has a zero byte among its first four, and
     // one in an EBCDIC code page (which must declare itself) does not begin with ASCII '<'.
-    for (int i = from; i < qMin(text.size(), from + 4); ++i) {
-        if (text.at(i) == '\0')
+    for (int i = from; i < qMin(size, from + 4); ++i) {
+        if (data[i] == '\0')
             return true;
     }
-    const char first = text.at(from);
+    const char first = data[from];
     if (first != '<' && first != ' ' && first != '\t' && first != '\r' && first != '\n')
         return true;
     // The encoding a declaration names: one that writes markup in other bytes (UTF-7, say)
     // may hold anything.
-    if (text.mid(from, 5) == "<?xml") {
+    if (at(from, "<?xml")) {
         const int end = text.indexOf("?>", from);
-        const QByteArray declaration = text.mid(from, end < 0 ? -1 : end - from);
-        const int at = declaration.indexOf("encoding");
-        if (at >= 0) {
-            int open = at + 8;
-            while (open < declaration.size() && declaration.at(open) != '"' && declaration.at(open) != '\'')
+        const int encoding = text.indexOf("encoding", from);
+        if (encoding >= 0 && (end < 0 || encoding < end)) {
+            int open = encoding + 8;
+            while (open < size && data[open] != '"' && data[open] != '\'')
                 ++open;
-            const int close = open < declaration.size() ? declaration.indexOf(declaration.at(open), open + 1) : -1;
+            const int close = open < size ? text.indexOf(data[open], open + 1) : -1;
             if (close < 0)
                 return true;
-            const QByteArray encoding = declaration.mid(open + 1, close - open - 1).trimmed().toUpper();
+            const QByteArray named = QByteArray::fromRawData(data + open + 1, close - open - 1).trimmed();
             static const char *const kAsciiAsAscii[] = {"UTF-8", "UTF8", "ISO-8859-1", "LATIN1", "US-ASCII", "ASCII"};
-            if (std::none_of(std::begin(kAsciiAsAscii), std::end(kAsciiAsAscii),
-                             [&encoding](const char *known) { return encoding == known; }))
+            if (std::none_of(std::begin(kAsciiAsAscii), std::end(kAsciiAsAscii), [&named](const char *known) {
+                    return named.size() == int(qstrlen(known)) && qstrnicmp(named.constData(), known, named.size()) == 0;
+                }))
                 return true;
         }
     }
-    if (text.contains("<!DOCTYPE"))
+    // A document type stands in the prolog, before the first element: comments and instructions
+    // are passed over up to that element.
+    for (int tag = text.indexOf('<', from); tag >= 0 && tag + 1 < size; tag = text.indexOf('<', tag + 1)) {
+        if (data[tag + 1] == '?')
+            tag = text.indexOf("?>", tag + 2);
+        else if (at(tag, "<!--"))
+            tag = text.indexOf("-->", tag + 4);
+        else if (data[tag + 1] == '!')
+            return true;
+        else
+            break;
+        if (tag < 0)
+            return true;
+    }
+    char tag[64];
+    const int length = name.size();
+    if (length == 0 || length + 1 > int(sizeof tag))
         return true;
-    bool ascii = true;
-    for (const QChar c : name)
-        ascii = ascii && c.unicode() < 0x80;
-    if (!ascii || name.isEmpty())
-        return true;
-    return text.contains("<" + name.toLatin1());
+    tag[0] = '<';
+    for (int i = 0; i < length; ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c >= 0x80)
+            return true;
+        tag[i + 1] = char(c);
+    }
+    return text.indexOf(QByteArray::fromRawData(tag, length + 1)) >= 0;
 }
 
 void ZAVTelegramParts::setNamespaceProcessing(bool on)

@@ -458,8 +458,12 @@ void TestZAVTelegramParts::mayHoldOnlyWhatTheReadingCannotMeet_data()
         << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), true) << true << true;
     QTest::newRow("UTF-16 without one") << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), false) << true << true;
     QTest::newRow("UTF-16, none: not told from the bytes") << utf16(QStringLiteral("<D/>"), true) << true << false;
+    QTest::newRow("none, a comment and an instruction before the element")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE --><?p <!x?><D/>") << false << false;
     QTest::newRow("an entity brings it")
         << QByteArray("<!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
+    QTest::newRow("an entity declared behind a comment brings it")
+        << QByteArray("<!-- c --><!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
     QTest::newRow("an encoding that writes markup in other bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><D>+ADw-RUNTIMEINFO/+AD4-</D>") << true << true;
 }
