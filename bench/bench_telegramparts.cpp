@@ -79,14 +79,18 @@ Taken takenWhileRead(const QByteArray &text)
     parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
     parts.take(QStringLiteral("DynDisplay"),
                ZAVTelegramParts::Element | ZAVTelegramParts::Content | ZAVTelegramParts::Hidden);
-    parts.holdUntil(
-        QStringLiteral("RUNTIMEINFO"),
-        [&] {
+    // As the session asks with its client-side transformation on: data to transform may not be
+    // there, the runtime information may.
+    if (ZAVTelegramParts::mayHold(text, QStringLiteral("DataOut")))
+        std::abort();
+    if (ZAVTelegramParts::mayHold(text, QStringLiteral("RUNTIMEINFO"))) {
+        parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] {
             const QDomDocument info = parts.document(QStringLiteral("RUNTIMEINFO"));
             taken.longFormat = runTimeText(info, "dateFormatLong");
             taken.allowed = runTimeText(info, "jobCharSet") + QLatin1Char('\n');
-        },
-        ZAVTelegramParts::BeforeOtherElements);
+            return true;
+        });
+    }
     if (!ZAVXmlReader::read(&parts, text))
         std::abort();
     taken.profile = profileText(parts.document(QStringLiteral("USRPRF")));

@@ -1268,7 +1268,6 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->channel->setBlockDataLogging(false);
     if (LogModule::getCurrentLevel() >= DEBUG)
         SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
-    d->parseInput.clear();
     d->displayKey = DynamicDisplay::DisplayKey();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
@@ -1276,90 +1275,72 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->userProfileData.clear();
     d->userProfileDocument = QDomDocument();
     d->partsFromParsedTelegram = true;
-
-    if (d->clientTransformation) {
-        // The payload is read once for its parts: the data and the style sheet of the
-        // transformation, and the parts beside them that the transformation's output does not
-        // carry. Without a "DataOut" element (one in a comment is none) the payload is the display
-        // itself, in whatever encoding it comes.
-        ZAVTelegramParts parts;
-        parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
-        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
-        takeDisplayParts(parts);
-        auto failed = [this](const QString &error, const QByteArray &xml) {
-            sendErrorMessage(QStringLiteral("KRT2154"),
-                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")
-                                 + error);
-            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
-            SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
-            SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
-                              << d->transformationStylesheet << "<<END";
-            // Nothing is parsed: the session does not stay busy waiting for a display.
-            d->state &= ~SessionStates(Transmitting);
-            emit changeSessionStates(d->state);
-        };
-        try {
-            // Declarations stay attributes in their places: the parts are written out as they stand.
-            parts.setNamespaceProcessing(false);
-            const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, payload, ZAVXmlReader::saxOptions(false));
-            if (!read && !parts.met(QStringLiteral("DataOut"))) {
-                // No data to transform before the reading failed: the display's own reading
-                // reports why it cannot be read.
-                d->parseInput = payload;
-            } else if (!read) {
-                SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
-                failed(read.errorString, payload);
-                return;
-            }
-            if (parts.has(QStringLiteral("DataOut"))) {
-                SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
-                const QByteArray dataOut = parts.element(QStringLiteral("DataOut"));
-                // A style sheet only in front of the data leaves none; a telegram without one
-                // keeps the sheet of an earlier one.
-                if (parts.met(QStringLiteral("fileXSLtoTC")))
-                    d->transformationStylesheet = parts.content(QStringLiteral("fileXSLtoTC"));
-                watch->stamp(QStringLiteral("Display for transformation prepared"));
-                QString error;
-                QByteArray output;
-                if (!d->xsl.transform(dataOut, d->transformationStylesheet, output, error, 0, 0)) {
-                    failed(error, dataOut);
-                    return;
-                }
-                d->parseInput = output;
-                d->partsFromParsedTelegram = false;
-                if (LogModule::getCurrentLevel() >= DEBUG)
-                    SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
-                watch->stamp(QStringLiteral("Transformation finshed"));
-                keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
-                updateRunTimeInfo(parts);
-                keepDynamicDisplay(parts);
-            } else {
-                d->parseInput = payload;
-            }
-        } catch (const std::bad_alloc &) {
-            sendErrorMessage(QStringLiteral("KRT2154"),
-                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
-            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Out of memory exception.";
-            d->state &= ~SessionStates(Transmitting);
-            emit changeSessionStates(d->state);
-            return;
-        } catch (const std::exception &e) {
-            const QString what = QString::fromLocal8Bit(e.what());
-            sendErrorMessage(QStringLiteral("KRT2154"),
-                             QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Exception occured: ")
-                                 + what);
-            SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Exception occured: " << what;
-            d->state &= ~SessionStates(Transmitting);
-            emit changeSessionStates(d->state);
-            return;
-        }
-    } else {
-        d->parseInput = payload;
-    }
-    // Otherwise the user profile, the runtime information and the dynamic display are taken
-    // from what the reading of the display meets (parseXmlInputSource).
-    SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
+    // One reading of the payload decides whether it carries data to transform and takes the
+    // parts beside the display; a payload without such data is the display itself, built in that
+    // same reading (parseXmlInputSource).
+    d->parseInput = payload;
     parseXmlInputSource();
+}
+
+void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml)
+{
+    sendErrorMessage(QStringLiteral("KRT2154"),
+                     QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ") + error);
+    SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
+    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
+    SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>" << d->transformationStylesheet << "<<END";
+    // Nothing is parsed: the session does not stay busy waiting for a display.
+    d->parseInput.clear();
+    d->state &= ~SessionStates(Transmitting);
+    emit changeSessionStates(d->state);
+}
+
+bool COMGUISES::transformTelegram(const ZAVTelegramParts &parts)
+{
+    LogTime *watch = GetLogTime(d->sessionId);
+    SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+    try {
+        const QByteArray dataOut = parts.element(QStringLiteral("DataOut"));
+        // A style sheet only in front of the data leaves none; a telegram without one keeps the
+        // sheet of an earlier one.
+        if (parts.met(QStringLiteral("fileXSLtoTC")))
+            d->transformationStylesheet = parts.content(QStringLiteral("fileXSLtoTC"));
+        watch->stamp(QStringLiteral("Display for transformation prepared"));
+        QString error;
+        QByteArray output;
+        if (!d->xsl.transform(dataOut, d->transformationStylesheet, output, error, 0, 0)) {
+            transformationFailed(error, dataOut);
+            return false;
+        }
+        d->parseInput = output;
+        if (LogModule::getCurrentLevel() >= DEBUG)
+            SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
+        watch->stamp(QStringLiteral("Transformation finshed"));
+    } catch (const std::bad_alloc &) {
+        sendErrorMessage(QStringLiteral("KRT2154"),
+                         QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
+        SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Out of memory exception.";
+        d->parseInput.clear();
+        d->state &= ~SessionStates(Transmitting);
+        emit changeSessionStates(d->state);
+        return false;
+    } catch (const std::exception &e) {
+        const QString what = QString::fromLocal8Bit(e.what());
+        sendErrorMessage(QStringLiteral("KRT2154"),
+                         QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Exception occured: ")
+                             + what);
+        SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Exception occured: " << what;
+        d->parseInput.clear();
+        d->state &= ~SessionStates(Transmitting);
+        emit changeSessionStates(d->state);
+        return false;
+    }
+    // The parts beside the display come from the received telegram: the output carries none.
+    d->partsFromParsedTelegram = false;
+    keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
+    updateRunTimeInfo(parts);
+    keepDynamicDisplay(parts);
+    return true;
 }
 
 void COMGUISES::keepUserProfile(const QDomDocument &profile, bool tooDeep)
@@ -1414,48 +1395,84 @@ void COMGUISES::parseXmlInputSource()
     LogTime *watch = GetLogTime(d->sessionId);
     watch->stamp(QStringLiteral("Widget parser preparation"));
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
-    d->objectParser->setRootObject(nullptr);
 
     // One reading: the object parser builds the display while the parts beside it are taken. The
-    // runtime information sets the formats and characters the objects are built with, so the
-    // object parser hears nothing before it has been read: the hold lasts while the reading meets
-    // only the display element and the telegram's parts (where hosts write the runtime
-    // information), and ends at the first object, so that a telegram without runtime information
-    // is not held back.
-    ZAVTelegramParts parts(d->objectParser);
-    bool runTimeTaken = false;
-    if (d->partsFromParsedTelegram) {
-        takeDisplayParts(parts);
-        parts.holdUntil(
-            QStringLiteral("RUNTIMEINFO"),
-            [this, &parts, &runTimeTaken] {
-                updateRunTimeInfo(parts);
-                runTimeTaken = true;
-            },
-            ZAVTelegramParts::BeforeOtherElements);
-    } else {
-        parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
-    }
-    DynamicDisplay::takeDisplayKey(parts);
-
-    // The reading is bounded (levels, attributes, namespace bindings, entities, size): a telegram
-    // beyond the bounds stops at the first bound it exceeds and fails like any other that cannot
-    // be parsed.
-    ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
-    d->displayKey = DynamicDisplay::displayKeyOf(parts);
-    if (d->partsFromParsedTelegram && !runTimeTaken) {
-        updateRunTimeInfo(parts);
-        if (result && parts.has(QStringLiteral("RUNTIMEINFO"))) {
-            // The runtime information stood behind objects, which were built without it: now
-            // that it is known, the display is built again.
-            if (d->objectParser->getRootObject() && d->objectParser->getRootObject() != d->currentDisplay)
-                d->objectParser->deleteRootObject();
-            d->objectParser->setRootObject(nullptr);
-            ZAVTelegramParts again(d->objectParser);
-            takeDisplayParts(again);
-            result = ZAVXmlReader::read(&again, d->parseInput);
+    // runtime information sets the formats and characters the objects are built with, and data
+    // to transform means that nothing of the telegram itself is built: the object parser hears
+    // nothing before the reading has met them (or the telegram's end), wherever they stand, so
+    // that the display is built once. A telegram that cannot hold them is handed on as it is read.
+    // The output of a transformation is read once more, on its own.
+    const QString dataOut = QStringLiteral("DataOut");
+    const QString runTimeInfo = QStringLiteral("RUNTIMEINFO");
+    std::unique_ptr<ZAVTelegramParts> reading;
+    ZAVXmlReader::Result result;
+    bool decided = false;
+    for (;;) {
+        d->objectParser->setRootObject(nullptr);
+        reading.reset(new ZAVTelegramParts(d->objectParser));
+        ZAVTelegramParts &parts = *reading;
+        decided = false;
+        bool transform = false;
+        const bool received = d->partsFromParsedTelegram;
+        const bool mayTransform =
+            received && d->clientTransformation && ZAVTelegramParts::mayHold(d->parseInput, dataOut);
+        if (received) {
+            takeDisplayParts(parts);
+            if (mayTransform) {
+                parts.take(dataOut, ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
+                parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content | ZAVTelegramParts::Hidden,
+                           dataOut);
+            } else {
+                SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
+            }
+            // With data to transform possible, the hold lasts until the data or the telegram's
+            // end: the runtime information is known by then too.
+            QString decisive;
+            if (mayTransform)
+                decisive = dataOut;
+            else if (ZAVTelegramParts::mayHold(d->parseInput, runTimeInfo))
+                decisive = runTimeInfo;
+            if (!decisive.isEmpty()) {
+                parts.holdUntil(decisive, [&] {
+                    decided = true;
+                    if (parts.has(dataOut)) {
+                        transform = true;
+                        return false;
+                    }
+                    if (mayTransform)
+                        SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
+                    updateRunTimeInfo(parts);
+                    return true;
+                });
+            }
+        } else {
+            parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
         }
+        DynamicDisplay::takeDisplayKey(parts);
+
+        // The reading is bounded (levels, attributes, namespace bindings, entities, size): a
+        // telegram beyond the bounds stops at the first bound it exceeds and fails like any other
+        // that cannot be parsed.
+        result = ZAVXmlReader::read(&parts, d->parseInput);
+        if (!received || !parts.met(dataOut) || (result && !transform))
+            break;
+        // Data to transform, or a telegram that broke off once it had begun: nothing of the
+        // telegram itself was built.
+        if (!result) {
+            SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+            transformationFailed(result.errorString, d->parseInput);
+            return;
+        }
+        if (!transformTelegram(parts))
+            return;
+        SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
     }
+    const ZAVTelegramParts &parts = *reading;
+    d->displayKey = DynamicDisplay::displayKeyOf(parts);
+    // A telegram that broke off before the hold ended built nothing; the runtime information it
+    // brought before is still taken, as is that of one that was handed on as read.
+    if (d->partsFromParsedTelegram && !decided)
+        updateRunTimeInfo(parts);
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"

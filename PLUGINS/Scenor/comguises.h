@@ -229,6 +229,10 @@ private:
     void addLogonKeyboard();
     void handleTelegram(const COMData &data);
     void handleWaitingTelegrams();
+    // The data of a telegram transformed into the display to read (the parse input), the parts
+    // beside it kept; false when the transformation failed (reported to the host).
+    bool transformTelegram(const ZAVTelegramParts &parts);
+    void transformationFailed(const QString &error, const QByteArray &xml);
     // The parts of a telegram as its reading took them: the runtime information (applied to the
     // object settings), the user profile, the and the dynamic display.
     void updateRunTimeInfo(const ZAVTelegramParts &parts);

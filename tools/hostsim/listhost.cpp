@@ -57,16 +57,16 @@ QByteArray listDisplay(const ListScreen &s)
     if (s.inputRow)
         xml += QStringLiteral(R"(<IR C="2" fmt="CTL01" fld="FLT" type="10" sz="10" T=""/>)");
     xml += listCells(1, first);
-    xml += QStringLiteral("</Table></SubDisplay>");
+    xml += QStringLiteral("</Table>") + s.behindObjects + QStringLiteral("</SubDisplay>");
     return ScreenHost::document(xml.toUtf8());
 }
 
-QByteArray listBlock(int first, int count)
+QByteArray listBlock(const ListScreen &s, int first, int count)
 {
     const QString xml =
-        QStringLiteral(R"(<SubDisplay Name="LIST" incData="1"><Table Name="T" incRows="%1">%2</Table></SubDisplay>)")
+        QStringLiteral(R"(<SubDisplay Name="LIST" incData="1"><Table Name="T" incRows="%1">%2</Table>%3</SubDisplay>)")
             .arg(count)
-            .arg(listCells(first, count));
+            .arg(listCells(first, count), s.behindObjects);
     return ScreenHost::document(xml.toUtf8());
 }
 
@@ -92,7 +92,7 @@ QByteArray ListHost::display() const
 
 QByteArray ListHost::block(int first, int count) const
 {
-    return listBlock(first, count);
+    return listBlock(mShared->screen, first, count);
 }
 
 void ListHost::serve(SessionHost &host)
@@ -119,7 +119,7 @@ void ListHost::serve(SessionHost &host)
             const int first = shared->nextRow;
             const int count = qMax(0, qMin(shared->screen.block, listDataRows(shared->screen) - first + 1));
             shared->nextRow += count;
-            return SessionReply::display(listBlock(first, count));
+            return SessionReply::display(listBlock(shared->screen, first, count));
         }
         if (telegram.controlType == QLatin1String("MenuRequest")
             && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))

@@ -30,6 +30,9 @@ struct ListScreen
     int firstBlock = -1;  // rows of the first block; -1: a whole block
     bool inputRow = false;
     QString tableAttributes; // further attributes of the Table element
+    // Written behind the objects of the display and of every block, before the sub-display's end
+    // tag (runtime information, as some hosts place it).
+    QString behindObjects;
 };
 
 class ListHost

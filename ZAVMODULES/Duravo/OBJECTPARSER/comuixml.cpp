@@ -474,13 +474,23 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::maskXmlSecrets(QString::fromUtf8(reply)) << "<<END";
 
     QByteArray input = reply;
-    if (d->param.clientTransformation) {
-        // Whether the reply carries data to transform is told by its reading, in whatever
-        // encoding it comes.
+    ZAVXmlReader::Result read;
+    bool built = false;
+    const QString dataOut = QStringLiteral("DataOut");
+    if (d->param.clientTransformation && ZAVTelegramParts::mayHold(reply, dataOut)) {
+        d->parser->setRootObject(nullptr);
+        // One reading of the reply tells whether it carries data to transform, in whatever
+        // encoding it comes, and builds its objects when it carries none: the object parser hears
+        // the reply only once the reading has ended without such data, so nothing of a reply to
+        // transform is built. Its bounds are counted as it reads.
+        ZAVTelegramParts parts(d->parser.get());
+        parts.take(dataOut, ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
+        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content | ZAVTelegramParts::Hidden, dataOut);
+        parts.holdUntil(dataOut, [&parts, &dataOut] { return !parts.has(dataOut); });
+        read = ZAVXmlReader::read(&parts, reply);
         QByteArray xsl;
         QString unreadable;
-        input.clear();
-        if (extractIncomingData(reply, d->dataOut, xsl, &unreadable)) {
+        if (extractIncomingData(reply, parts, read.ok, read.errorString, d->dataOut, xsl, &unreadable)) {
             QString error;
             if (!transformIncomingData(d->dataOut, xsl, input, error)) {
                 d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
@@ -493,16 +503,21 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
             ZAVLOG(ERROR, d->sessionId) << "The XSL transformation failed with the following error:" << error;
             d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
             return;
-        } else if (d->dataOut.isEmpty()) {
-            // "DataOut" only in a comment or a text: the reply is the screen itself.
-            input = reply;
+        } else if (!d->dataOut.isEmpty()) {
+            // Data without a style sheet: there is nothing to read, which the reading reports.
+            input.clear();
+        } else {
+            // No data to transform ("DataOut" only in a comment or a text): the reply is the
+            // screen itself, read in that one reading.
+            built = true;
         }
     }
-
-    d->parser->setRootObject(nullptr);
-    // One reading into the object parser, the bounds counted as it reads: a reply beyond them
-    // builds nothing (a screen that deep or that wide is of no use to anyone).
-    const ZAVXmlReader::Result read = ZAVXmlReader::read(d->parser.get(), input);
+    if (!built) {
+        // One reading into the object parser, the bounds counted as it reads: a reply beyond them
+        // builds nothing (a screen that deep or that wide is of no use to anyone).
+        d->parser->setRootObject(nullptr);
+        read = ZAVXmlReader::read(d->parser.get(), input);
+    }
     if (!read.ok) {
         // Whatever the parser built before the error is of no use to anyone.
         d->parser->deleteRootObject();
@@ -541,28 +556,23 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     emit responseCOMUIXML(response);
 }
 
-bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl, QString *error)
+bool COMUIXML::extractIncomingData(const QByteArray &reply, const ZAVTelegramParts &parts, bool read,
+                                   const QString &readError, QByteArray &dataOut, QByteArray &xsl, QString *error)
 {
     dataOut.clear();
     xsl.clear();
-    // Taken as the reading meets them, never cut out of the text: one in a comment or a CDATA
+    // Taken as the reading met them, never cut out of the text: one in a comment or a CDATA
     // section is none. The style sheet is the first one behind the data: one in front of it is
     // not the one for this reply.
-    ZAVTelegramParts parts;
-    parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
-    parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
-    // Declarations stay attributes in their places: the parts are written out as they stand.
-    parts.setNamespaceProcessing(false);
-    const ZAVXmlReader::Result read = ZAVXmlReader::read(&parts, reply, ZAVXmlReader::saxOptions(false));
     if (!read && !parts.met(QStringLiteral("DataOut"))) {
         // No data to transform before the reading failed: the reply's own reading reports why.
-        ZAVLOG(DEBUG, d->sessionId) << "incoming data could not be read, no DataOut before: " << read.errorString;
+        ZAVLOG(DEBUG, d->sessionId) << "incoming data could not be read, no DataOut before: " << readError;
         return false;
     }
     if (!read) {
-        ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << read.errorString;
+        ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << readError;
         if (error)
-            *error = read.errorString;
+            *error = readError;
         return false;
     }
     if (!parts.has(QStringLiteral("DataOut"))) {

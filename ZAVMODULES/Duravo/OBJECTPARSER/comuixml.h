@@ -33,6 +33,7 @@ class COMMultiServer;
 class ObjectSettings;
 class ZAVObjectCreateInterface;
 class COMUIXMLPrivate;
+class ZAVTelegramParts;
 
 class DURAVO_EXPORT COMUIXML : public QObject
 {
@@ -88,9 +89,11 @@ private:
     void createChannel();
     bool sendData(const QByteArray &data, int timeoutMs, bool logData);
     void readyReadData(COMDataContainer::DataStates states, COMData &data);
-    // The reply read once for its "DataOut" element and the style sheet behind it; false when it
-    // has no such element (dataOut stays empty), no style sheet, or cannot be read (error).
-    bool extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl, QString *error = nullptr);
+    // The "DataOut" element and the style sheet behind it as the reply's one reading took them
+    // (parts; read whether it read, readError why not); false when it has no such element
+    // (dataOut stays empty), no style sheet, or could not be read (error).
+    bool extractIncomingData(const QByteArray &reply, const ZAVTelegramParts &parts, bool read,
+                             const QString &readError, QByteArray &dataOut, QByteArray &xsl, QString *error = nullptr);
     bool transformIncomingData(const QByteArray &dataOut, const QByteArray &xsl, QByteArray &output,
                                QString &errorText);
 

@@ -4,6 +4,9 @@
 
 #include <QVector>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 QT_WARNING_PUSH
@@ -184,10 +187,11 @@ struct ZAVTelegramParts::Private
     int endMappingsToDrop = 0;
 
     QString holdName;
-    std::function<void()> holdTaken;
-    ZAVTelegramParts::HoldScope holdScope = ZAVTelegramParts::Anywhere;
+    std::function<bool()> holdDecided;
     bool holding = false;
-    QVector<HeldEvent> held;
+    // The hold decided against handing on: the next handler hears nothing more of this reading.
+    bool silenced = false;
+    std::vector<HeldEvent> held;
     bool nextFailed = false;
 
     TelegramPart *find(const QString &name) const
@@ -202,11 +206,10 @@ struct ZAVTelegramParts::Private
     bool deliver(HeldEvent::Kind kind, const QString &a = QString(), const QString &b = QString(),
                  const QString &c = QString(), const QXmlAttributes *attributes = nullptr)
     {
-        if (!next)
+        if (!next || silenced)
             return true;
         if (holding) {
-            HeldEvent event{kind, a, b, c, attributes ? *attributes : QXmlAttributes()};
-            held.append(event);
+            held.push_back(HeldEvent{kind, a, b, c, attributes ? *attributes : QXmlAttributes()});
             return true;
         }
         return hand(kind, a, b, c, attributes);
@@ -232,12 +235,17 @@ struct ZAVTelegramParts::Private
         return ok;
     }
 
-    // Hands on what was held back; false when the next handler stopped.
-    bool release()
+    // The hold ends: what was held back is handed on, or dropped with all that follows, as the
+    // caller decides; false when the next handler stopped.
+    bool decide()
     {
         holding = false;
-        const QVector<HeldEvent> events = std::move(held);
-        held.clear();
+        std::vector<HeldEvent> events;
+        events.swap(held);
+        if (holdDecided && !holdDecided()) {
+            silenced = true;
+            return true;
+        }
         for (const HeldEvent &event : events) {
             if (!hand(event.kind, event.a, event.b, event.c, &event.attributes))
                 return false;
@@ -386,11 +394,79 @@ void ZAVTelegramParts::take(const QString &name, Forms forms, const QString &aft
     d->parts.push_back(std::move(part));
 }
 
-void ZAVTelegramParts::holdUntil(const QString &name, std::function<void()> taken, HoldScope scope)
+void ZAVTelegramParts::holdUntil(const QString &name, std::function<bool()> decided)
 {
     d->holdName = name;
-    d->holdTaken = std::move(taken);
-    d->holdScope = scope;
+    d->holdDecided = std::move(decided);
+}
+
+bool ZAVTelegramParts::mayHold(const QByteArray &text, const QString &name)
+{
+    const char *const data = text.constData();
+    const int size = text.size();
+    auto at = [data, size](int offset, const char *literal) {
+        const int length = int(qstrlen(literal));
+        return offset >= 0 && offset + length <= size && std::memcmp(data + offset, literal, size_t(length)) == 0;
+    };
+    // A byte-order mark of UTF-8 writes ASCII as ASCII; any other (UTF-16, UTF-32) does not.
+    const int from = at(0, "\xef\xbb\xbf") ? 3 : 0;
+    if (size <= from)
+        return false;
+    // Without a mark, a document in UTF-16 or UTF-32 has a zero byte among its first four, and
+    // one in an EBCDIC code page (which must declare itself) does not begin with ASCII '<'.
+    for (int i = from; i < qMin(size, from + 4); ++i) {
+        if (data[i] == '\0')
+            return true;
+    }
+    const char first = data[from];
+    if (first != '<' && first != ' ' && first != '\t' && first != '\r' && first != '\n')
+        return true;
+    // The encoding a declaration names: one that writes markup in other bytes (UTF-7, say)
+    // may hold anything.
+    if (at(from, "<?xml")) {
+        const int end = text.indexOf("?>", from);
+        const int encoding = text.indexOf("encoding", from);
+        if (encoding >= 0 && (end < 0 || encoding < end)) {
+            int open = encoding + 8;
+            while (open < size && data[open] != '"' && data[open] != '\'')
+                ++open;
+            const int close = open < size ? text.indexOf(data[open], open + 1) : -1;
+            if (close < 0)
+                return true;
+            const QByteArray named = QByteArray::fromRawData(data + open + 1, close - open - 1).trimmed();
+            static const char *const kAsciiAsAscii[] = {"UTF-8", "UTF8", "ISO-8859-1", "LATIN1", "US-ASCII", "ASCII"};
+            if (std::none_of(std::begin(kAsciiAsAscii), std::end(kAsciiAsAscii), [&named](const char *known) {
+                    return named.size() == int(qstrlen(known)) && qstrnicmp(named.constData(), known, named.size()) == 0;
+                }))
+                return true;
+        }
+    }
+    // A document type stands in the prolog, before the first element: comments and instructions
+    // are passed over up to that element.
+    for (int tag = text.indexOf('<', from); tag >= 0 && tag + 1 < size; tag = text.indexOf('<', tag + 1)) {
+        if (data[tag + 1] == '?')
+            tag = text.indexOf("?>", tag + 2);
+        else if (at(tag, "<!--"))
+            tag = text.indexOf("-->", tag + 4);
+        else if (data[tag + 1] == '!')
+            return true;
+        else
+            break;
+        if (tag < 0)
+            return true;
+    }
+    char tag[64];
+    const int length = name.size();
+    if (length == 0 || length + 1 > int(sizeof tag))
+        return true;
+    tag[0] = '<';
+    for (int i = 0; i < length; ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c >= 0x80)
+            return true;
+        tag[i + 1] = char(c);
+    }
+    return text.indexOf(QByteArray::fromRawData(tag, length + 1)) >= 0;
 }
 
 void ZAVTelegramParts::setNamespaceProcessing(bool on)
@@ -468,15 +544,16 @@ bool ZAVTelegramParts::startDocument()
     d->endMappingsToDrop = 0;
     d->held.clear();
     d->nextFailed = false;
+    d->silenced = false;
     d->holding = d->next && !d->holdName.isEmpty();
     return d->deliver(HeldEvent::StartDocument);
 }
 
 bool ZAVTelegramParts::endDocument()
 {
-    if (d->holding && !d->release())
+    if (d->holding && !d->decide())
         return false;
-    return !d->next || d->next->endDocument();
+    return !d->next || d->silenced || d->next->endDocument();
 }
 
 bool ZAVTelegramParts::startPrefixMapping(const QString &prefix, const QString &uri)
@@ -511,7 +588,6 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
     for (TelegramPart *part : qAsConst(d->open))
         d->nest(*part, qName, atts);
     bool hide = false;
-    bool beginsPart = false;
     for (const auto &wanted : d->parts) {
         TelegramPart &part = *wanted;
         if (part.started || part.name != qName)
@@ -524,16 +600,6 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
         }
         d->begin(part, qName, atts);
         hide = hide || part.forms.testFlag(Hidden);
-        beginsPart = true;
-    }
-    // An element below the document element that is no part and stands in none ends a hold that
-    // waits only before such elements.
-    if (d->holding && d->holdScope == BeforeOtherElements && !beginsPart && d->level >= 1) {
-        bool inPart = false;
-        for (const TelegramPart *part : qAsConst(d->open))
-            inPart = inPart || part->level >= 2;
-        if (!inPart && !d->release())
-            return false;
     }
     // Without namespace processing the declarations are attributes: they are in scope below.
     if (!d->namespaceProcessing) {
@@ -578,11 +644,8 @@ bool ZAVTelegramParts::endElement(const QString &namespaceURI, const QString &lo
         if (!d->close(*part, qName))
             continue;
         d->open.remove(i);
-        if (d->holding && part->name == d->holdName) {
-            if (d->holdTaken)
-                d->holdTaken();
-            ok = d->release() && ok;
-        }
+        if (d->holding && part->name == d->holdName)
+            ok = d->decide() && ok;
     }
     return ok;
 }

@@ -54,19 +54,21 @@ public:
     // Keeps the first element whose qualified name is name; with after, the first one that
     // begins behind the end of the first element of that other part.
     void take(const QString &name, Forms forms, const QString &after = QString());
-    enum HoldScope {
-        // Wherever the part stands: with none, the next handler hears the whole telegram at its end.
-        Anywhere,
-        // Only while nothing but the document element and the parts asked for has begun: the
-        // first other element below the document element ends the hold (what was held is handed
-        // on, the events go on as they come, and taken() is not called). A part behind that
-        // element is met as read (has()); whether it came too late is the caller's to tell.
-        BeforeOtherElements,
-    };
-    // The next handler hears nothing until the part has been read (or the document ends, or the
-    // scope ends the hold); then taken() is called and what was held back is handed on. For a part
-    // whose content must be known before the next handler builds anything.
-    void holdUntil(const QString &name, std::function<void()> taken, HoldScope scope = Anywhere);
+    // The next handler hears nothing until the part has been read, or the document has ended
+    // without it; then decided() is called, the parts read so far being known. True hands on what
+    // was held back, and the events go on as they come; false ends what the next handler hears of
+    // this reading: what was held is dropped and nothing follows (the parts are still taken to the
+    // end). A reading that breaks off before hands on nothing. For a part whose content the next
+    // handler must have before it builds anything, or that decides whether it builds at all.
+    void holdUntil(const QString &name, std::function<bool()> decided);
+
+    // Whether the text may hold an element of that name: false only where it surely holds none,
+    // in that it is written in an encoding that writes ASCII as ASCII (UTF-8, ISO-8859-1,
+    // US-ASCII), declares no document type (whose entities could bring markup) and holds "<" and
+    // the name nowhere. Which element is the part is still the reading's decision; a caller holds
+    // the next handler back only for a part that may come, and a telegram without it is handed on
+    // as it is read.
+    static bool mayHold(const QByteArray &text, const QString &name);
 
     // Without namespace processing the reader reports declarations as attributes (xmlns:p):
     // say so, and they count as the bindings in scope for the parts written out.

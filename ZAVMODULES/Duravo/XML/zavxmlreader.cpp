@@ -1458,9 +1458,13 @@ ZAVXmlReader::Result tooLarge(const ZAVXmlReader::Bounds &bounds)
     return result;
 }
 
+// Documents this thread has begun to read.
+thread_local qint64 tReadings = 0;
+
 ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *handler, Prepared prepared,
                                   const ZAVXmlReader::Options &options)
 {
+    ++tReadings;
     ZAVXmlReader::Result result;
     if (!prepared.error.isEmpty()) {
         result.errorString = prepared.error;
@@ -1609,6 +1613,11 @@ ZAVXmlReader::Kept ZAVXmlReader::keptByThisThread()
     kept.parsers = parserPool().idle();
     kept.bytes = names.bytes + bucketBytes(names.table) + values.bytes + bucketBytes(values.table) + tParserBytes;
     return kept;
+}
+
+qint64 ZAVXmlReader::readingsByThisThread()
+{
+    return tReadings;
 }
 
 QString ZAVXmlReader::decode(const QByteArray &bytes, const QByteArray &declaredCharset)

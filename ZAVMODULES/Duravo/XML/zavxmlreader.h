@@ -157,6 +157,11 @@ public:
     static constexpr int keptNamesBound = 2048;
     static constexpr qint64 keptBytesBound = 1024 * 1024;
 
+    // How many documents the calling thread has begun to read (DOM and SAX alike, whether they
+    // were read or not; one refused for its size alone is never begun), for the callers whose
+    // work must read a document only once.
+    static qint64 readingsByThisThread();
+
     // The document's text as the reader decodes it (the same decision of the encoding); a null
     // string when the bytes cannot be read in the encoding they declare.
     static QString decode(const QByteArray &bytes, const QByteArray &declaredCharset = QByteArray());

@@ -12,6 +12,8 @@
 #include "testsupport.h"
 #include "zavsubservice.h"
 #include "zavxml.h"
+#include "zavxmlreader.h"
+#include "xslmodule.h"
 
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
@@ -503,45 +505,65 @@ void TestCOMUIXML::transformsRepliesOnTheClient()
 }
 
 // Markup in a comment or a CDATA section is no element: data or a style sheet written there is
-// none, and the real one counts.
+// none, and the real one counts. A reply is read once, for its data to transform and its objects
+// alike; one that is transformed once more, its transformation's output.
 void TestCOMUIXML::transformationPartsInCommentsAreNone_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("transformed");
     const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     QByteArray fakeSheet = kSheet;
     fakeSheet.replace("{Row/@item}", "FAKE");
     QTest::newRow("DataOut in a comment before the real one")
         << QByteArray(doc + "<ROOT><!--<DataOut><Row item=\"FAKE\"/></DataOut>-->" + kDataOut + "<fileXSLtoTC>"
                       + kSheet + "</fileXSLtoTC></ROOT>")
-        << "4711";
+        << "4711" << true;
     QTest::newRow("style sheet in a CDATA section behind DataOut, the real one after it")
         << QByteArray(doc + "<ROOT>" + kDataOut + "<Note><![CDATA[<fileXSLtoTC>" + fakeSheet
                       + "</fileXSLtoTC>]]></Note><fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>")
-        << "4711";
+        << "4711" << true;
     // Whether there is data to transform is the reading's decision, in any encoding.
     QByteArray wide("\xff\xfe", 2);
     const QString wideText = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><ROOT>" + kDataOut
                                                + "<fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>");
     wide.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
-    QTest::newRow("a reply in UTF-16") << wide << "4711";
+    QTest::newRow("a reply in UTF-16") << wide << "4711" << true;
     QTest::newRow("DataOut only in a comment of a screen")
         << QByteArray(stockScreen(QStringLiteral("by host")) + "<!--<DataOut><Row item=\"FAKE\"/></DataOut>-->")
-        << "by host";
+        << "by host" << false;
+    QTest::newRow("a screen") << stockScreen(QStringLiteral("by host")) << "by host" << false;
+    const QString wideScreen = QString::fromUtf8(stockScreen(QStringLiteral("by host")))
+                                   .replace(QLatin1String("utf-8"), QLatin1String("UTF-16"), Qt::CaseInsensitive);
+    QByteArray wideScreenBytes("\xff\xfe", 2);
+    wideScreenBytes.append(reinterpret_cast<const char *>(wideScreen.utf16()), wideScreen.size() * 2);
+    QTest::newRow("a screen in UTF-16") << wideScreenBytes << "by host" << false;
 }
 
 void TestCOMUIXML::transformationPartsInCommentsAreNone()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, item);
+    QFETCH(bool, transformed);
     mHost->setAnswer(QStringLiteral("STOCKPGM"), ScreenAnswer::screen(reply));
     auto conversation = startConversation(param(true));
     AnswerLog log(conversation.get());
     COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
                          requestContainer(QStringLiteral("STOCK_CTL"), {{"ITEM", "4711"}}), QStringLiteral("GUI"),
                          QString());
+    // What the transformation reads of its data and style sheet on its own is its business.
+    qint64 readings = 1;
+    if (transformed) {
+        const qint64 before = ZAVXmlReader::readingsByThisThread();
+        QByteArray output;
+        QString error;
+        QVERIFY(XSLModule().transform(kDataOut, kSheet, output, error, 0, 0));
+        readings += 1 + ZAVXmlReader::readingsByThisThread() - before;
+    }
+    const qint64 readingsBefore = ZAVXmlReader::readingsByThisThread();
     conversation->slotSendRequest(request);
     QTRY_VERIFY(!log.of(request.getUuid()).isEmpty());
+    QCOMPARE(ZAVXmlReader::readingsByThisThread() - readingsBefore, readings);
     const Answer answer = log.of(request.getUuid()).first();
     QVERIFY2(answer.controlType < 0, qPrintable(answer.message));
     QCOMPARE(stockItem(answer), item);

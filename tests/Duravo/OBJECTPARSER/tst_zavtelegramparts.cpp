@@ -2,8 +2,9 @@
 // host and the session's tests the same parts as the text search took (compared as documents),
 // and the same events for the handler behind; a part in a comment, a CDATA section or a
 // processing instruction is none; a part written out declares the prefixes it uses; the handler
-// behind hears nothing before a held part has been read; an element written as an empty-element
-// tag is told from one written with a start and an end tag.
+// behind hears nothing before a held part has been read (or the telegram has ended without it),
+// and the bytes of a telegram tell only where no part can be; an element written as an
+// empty-element tag is told from one written with a start and an end tag.
 
 #include "zavtelegramparts.h"
 #include "zavxml.h"
@@ -184,8 +185,8 @@ private slots:
     void writtenPartsDeclareTheirPrefixes();
     void heldUntilThePartIsRead_data();
     void heldUntilThePartIsRead();
-    void heldOnlyBeforeOtherElements_data();
-    void heldOnlyBeforeOtherElements();
+    void mayHoldOnlyWhatTheReadingCannotMeet_data();
+    void mayHoldOnlyWhatTheReadingCannotMeet();
     void emptyElementTagsAreToldApart_data();
     void emptyElementTagsAreToldApart();
 };
@@ -353,110 +354,130 @@ void TestZAVTelegramParts::writtenPartsDeclareTheirPrefixes()
     }
 }
 
+// The handler behind hears nothing before the hold is decided, at the part's end or, without it,
+// the telegram's end, wherever the part stands and in whatever encoding; then it hears every event
+// of the telegram in order, or, decided against, none. Markup in a comment, a CDATA section or an
+// attribute value is no part.
 void TestZAVTelegramParts::heldUntilThePartIsRead_data()
 {
-    QTest::addColumn<QByteArray>("telegram");
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<bool>("taken");
-    const QByteArray info = "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>";
-    QTest::newRow("first") << QByteArray("<D>" + info + "<L/></D>") << true << true;
-    QTest::newRow("behind the objects") << QByteArray("<D><L><M/></L>" + info + "<N/></D>") << true << true;
-    QTest::newRow("only in a comment") << QByteArray("<D><L/><!--" + info + "--></D>") << true << false;
-    QTest::newRow("a telegram that breaks off before it") << QByteArray("<D><L/><X></D>" + info) << false << false;
+    QTest::addColumn<QString>("telegram");
+    QTest::addColumn<bool>("utf16");
+    QTest::addColumn<bool>("read");   // the telegram reads
+    QTest::addColumn<bool>("has");    // the part was read when the hold was decided
+    QTest::addColumn<bool>("handOn"); // the decision
+    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
+    for (bool utf16 : {false, true}) {
+        const QString form = utf16 ? QStringLiteral(" (UTF-16)") : QString();
+        auto row = [&form, utf16](const char *name, const QString &telegram, bool read, bool has, bool handOn) {
+            QTest::newRow(qPrintable(QLatin1String(name) + form)) << telegram << utf16 << read << has << handOn;
+        };
+        row("first", QStringLiteral("<D>%1<L/></D>").arg(info), true, true, true);
+        row("among the objects", QStringLiteral("<D><L/>%1<N/></D>").arg(info), true, true, true);
+        row("behind the objects", QStringLiteral("<D><L><M/></L><N/>%1</D>").arg(info), true, true, true);
+        row("inside an object", QStringLiteral("<D><L><M/>%1</L><N/></D>").arg(info), true, true, true);
+        row("behind another part", QStringLiteral("<D><USRPRF><T><C/></T></USRPRF><L/>%1</D>").arg(info), true, true,
+            true);
+        row("only in a comment", QStringLiteral("<D><L/><!--%1--></D>").arg(info), true, false, true);
+        row("only in a CDATA section", QStringLiteral("<D><L><![CDATA[%1]]></L><N/></D>").arg(info), true, false, true);
+        row("only in an attribute value", QStringLiteral("<D a=\"&lt;RUNTIMEINFO>&lt;/RUNTIMEINFO>\"><L/></D>"), true,
+            false, true);
+        row("none", QStringLiteral("<D><L/><N/></D>"), true, false, true);
+        row("a telegram that breaks off before it", QStringLiteral("<D><L/><X></D>%1").arg(info), false, false, true);
+        row("decided against: nothing is handed on, the parts are still taken",
+            QStringLiteral("<D><L/>%1<N/><USRPRF><T/></USRPRF></D>").arg(info), true, true, false);
+    }
 }
 
 void TestZAVTelegramParts::heldUntilThePartIsRead()
 {
-    QFETCH(QByteArray, telegram);
-    QFETCH(bool, read);
-    QFETCH(bool, taken);
-    Recorder next;
-    ZAVTelegramParts parts(&next);
-    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
-    int calls = 0;
-    parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] { ++calls; });
-    next.onFirstEvent = [&] { QCOMPARE(calls, taken ? 1 : 0); };
-    QCOMPARE(bool(ZAVXmlReader::read(&parts, telegram)), read);
-    QCOMPARE(calls, taken ? 1 : 0);
-    if (read) {
-        Recorder direct;
-        QVERIFY(ZAVXmlReader::read(&direct, telegram));
-        QCOMPARE(next.events, direct.events);
-    } else {
-        // Nothing of a telegram that does not read reaches the handler behind.
-        QVERIFY(next.events.isEmpty());
-    }
-    if (taken)
-        QCOMPARE(parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text(), QStringLiteral("AB"));
-}
-
-// A hold that waits only while the document element and the parts are met: a telegram without the
-// part, or with it only in a comment, a CDATA section or an attribute value, is handed on from its
-// first object, not at its end.
-void TestZAVTelegramParts::heldOnlyBeforeOtherElements_data()
-{
-    QTest::addColumn<QString>("telegram");
-    QTest::addColumn<bool>("taken");    // taken() while the next handler waited
-    QTest::addColumn<bool>("has");      // the part was read
-    QTest::addColumn<QString>("heardAt"); // where the reading stood when the next handler heard the first event
-    QTest::addColumn<bool>("utf16");
-    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
-    for (bool utf16 : {false, true}) {
-        const char *form = utf16 ? " (UTF-16)" : "";
-        QTest::newRow(qPrintable(QStringLiteral("first%1").arg(form)))
-            << QStringLiteral("<D>%1<L/></D>").arg(info) << true << true << "</RUNTIMEINFO>" << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("behind another part%1").arg(form)))
-            << QStringLiteral("<D><USRPRF><T><C/></T></USRPRF>%1<L/></D>").arg(info) << true << true
-            << "</RUNTIMEINFO>" << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("behind the objects%1").arg(form)))
-            << QStringLiteral("<D><L><M/></L>%1<N/></D>").arg(info) << false << true << "<L>" << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("only in a comment%1").arg(form)))
-            << QStringLiteral("<D><!--%1--><L/></D>").arg(info) << false << false << "<L/>" << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("only in a CDATA section%1").arg(form)))
-            << QStringLiteral("<D><L><![CDATA[%1]]></L><N/></D>").arg(info) << false << false << "<L>" << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("only in an attribute value%1").arg(form)))
-            << QStringLiteral("<D a=\"&lt;RUNTIMEINFO>&lt;/RUNTIMEINFO>\"><L/></D>") << false << false << "<L/>"
-            << utf16;
-        QTest::newRow(qPrintable(QStringLiteral("none%1").arg(form)))
-            << QStringLiteral("<D><L/><N/></D>") << false << false << "<L/>" << utf16;
-    }
-}
-
-void TestZAVTelegramParts::heldOnlyBeforeOtherElements()
-{
     QFETCH(QString, telegram);
-    QFETCH(bool, taken);
-    QFETCH(bool, has);
-    QFETCH(QString, heardAt);
     QFETCH(bool, utf16);
+    QFETCH(bool, read);
+    QFETCH(bool, has);
+    QFETCH(bool, handOn);
     QByteArray bytes = telegram.toUtf8();
     if (utf16) {
         bytes = QByteArray("\xff\xfe", 2);
         bytes.append(reinterpret_cast<const char *>(telegram.utf16()), telegram.size() * 2);
     }
-    class Placed : public Recorder
-    {
-    public:
-        QXmlLocator *locator = nullptr;
-        void setDocumentLocator(QXmlLocator *l) override { locator = l; }
-    };
-    Placed next;
-    int column = 0;
-    next.onFirstEvent = [&] { column = next.locator ? next.locator->columnNumber() : 0; };
+    Recorder next;
     ZAVTelegramParts parts(&next);
     parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
     parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
     int calls = 0;
-    parts.holdUntil(
-        QStringLiteral("RUNTIMEINFO"), [&] { ++calls; }, ZAVTelegramParts::BeforeOtherElements);
-    QVERIFY(ZAVXmlReader::read(&parts, bytes));
-    QCOMPARE(calls, taken ? 1 : 0);
-    QCOMPARE(parts.has(QStringLiteral("RUNTIMEINFO")), has);
-    QCOMPARE(column, telegram.indexOf(heardAt) + 1);
-    // Nothing is lost or reordered by the hold.
-    Recorder direct;
-    QVERIFY(ZAVXmlReader::read(&direct, bytes));
-    QCOMPARE(next.events, direct.events);
+    QString known;
+    parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] {
+        ++calls;
+        known = parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text();
+        return handOn;
+    });
+    int callsAtFirstEvent = -1;
+    next.onFirstEvent = [&] { callsAtFirstEvent = calls; };
+    QCOMPARE(bool(ZAVXmlReader::read(&parts, bytes)), read);
+    QCOMPARE(calls, read ? 1 : 0);
+    QCOMPARE(known, has ? QStringLiteral("AB") : QString());
+    QCOMPARE(parts.has(QStringLiteral("USRPRF")), read && telegram.contains(QLatin1String("<USRPRF>")));
+    if (read && handOn) {
+        // Nothing before the decision, nothing lost or reordered by the hold.
+        QCOMPARE(callsAtFirstEvent, 1);
+        Recorder direct;
+        QVERIFY(ZAVXmlReader::read(&direct, bytes));
+        QCOMPARE(next.events, direct.events);
+    } else {
+        // Nothing of a telegram that does not read, or that was decided against, reaches the
+        // handler behind.
+        QVERIFY(next.events.isEmpty());
+    }
+}
+
+// Whether a telegram may hold a part is told from its bytes only where it surely holds none; the
+// reading decides the rest. Where the bytes are said to hold none, the reading meets none.
+void TestZAVTelegramParts::mayHoldOnlyWhatTheReadingCannotMeet_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<bool>("mayHold");
+    QTest::addColumn<bool>("met"); // the reading meets the element
+    auto utf16 = [](const QString &text, bool mark) {
+        QByteArray bytes = mark ? QByteArray("\xff\xfe", 2) : QByteArray();
+        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    const QByteArray utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QTest::newRow("none") << QByteArray("<D><L/></D>") << false << false;
+    QTest::newRow("its start tag") << QByteArray("<D><L/><RUNTIMEINFO/></D>") << true << true;
+    QTest::newRow("only in a comment: the reading decides") << QByteArray("<D><!--<RUNTIMEINFO/>--></D>") << true
+                                                            << false;
+    QTest::newRow("a longer name: the reading decides") << QByteArray("<D><RUNTIMEINFOS/></D>") << true << false;
+    QTest::newRow("none, declared UTF-8 behind a byte-order mark")
+        << QByteArray("\xef\xbb\xbf" + utf8Declaration + "<D/>") << false << false;
+    QTest::newRow("none, declared ISO-8859-1")
+        << QByteArray("<?xml version='1.0' encoding='iso-8859-1'?><D>B\xfcro</D>") << false << false;
+    QTest::newRow("none, white space first") << QByteArray("\n <D/>") << false << false;
+    QTest::newRow("none, no text") << QByteArray() << false << false;
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), true) << true << true;
+    QTest::newRow("UTF-16 without one") << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), false) << true << true;
+    QTest::newRow("UTF-16, none: not told from the bytes") << utf16(QStringLiteral("<D/>"), true) << true << false;
+    QTest::newRow("none, a comment and an instruction before the element")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE --><?p <!x?><D/>") << false << false;
+    QTest::newRow("an entity brings it")
+        << QByteArray("<!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
+    QTest::newRow("an entity declared behind a comment brings it")
+        << QByteArray("<!-- c --><!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
+    QTest::newRow("an encoding that writes markup in other bytes")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><D>+ADw-RUNTIMEINFO/+AD4-</D>") << true << true;
+}
+
+void TestZAVTelegramParts::mayHoldOnlyWhatTheReadingCannotMeet()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(bool, mayHold);
+    QFETCH(bool, met);
+    QCOMPARE(ZAVTelegramParts::mayHold(telegram, QStringLiteral("RUNTIMEINFO")), mayHold);
+    ZAVTelegramParts parts;
+    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::StartTag);
+    ZAVXmlReader::read(&parts, telegram);
+    QCOMPARE(parts.met(QStringLiteral("RUNTIMEINFO")), met);
 }
 
 // An element written as "<P/>" and one written as "<P></P>" read alike: where the reader says the

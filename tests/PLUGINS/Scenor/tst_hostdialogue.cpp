@@ -31,6 +31,7 @@
 #include "zavguiinstance.h"
 #include "zavpushbutton.h"
 #include "zavsubdisplay.h"
+#include "zavxmlreader.h"
 
 #include <QDomDocument>
 #include <QHostAddress>
@@ -103,11 +104,14 @@ class HeldDownloader : public ZAVFileDownloaderInterface
 {
 public:
     QList<QUuid> requests;
+    std::function<void()> onRequest;
     QUuid requestFileWithFileDownloader(const RequestType &, QString, QString) override { return QUuid(); }
     QUuid requestFileWithWebAccess(const RequestType &, const QString &, const QString &,
                                    const QNetworkRequest::CacheLoadControl &) override
     {
         requests << QUuid::createUuid();
+        if (onRequest)
+            onRequest();
         return requests.last();
     }
 };
@@ -559,14 +563,18 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
 }
 
-// Whether the objects wait for runtime information is the reading's decision: markup in a
-// comment, a CDATA section or an attribute value is none, and a telegram in UTF-16 brings its own.
+// The objects of a display are built once, with the runtime information of their telegram,
+// wherever it stands and in whatever encoding the telegram comes: one reading of the telegram,
+// one picture request for the button's icon. Markup in a comment, a CDATA section or an attribute
+// value is no runtime information.
 void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt_data()
 {
     QTest::addColumn<QByteArray>("telegram");
     QTest::addColumn<QString>("allowed"); // allowed characters afterwards; empty: none came
     const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
     const QString edit = QStringLiteral("<LineEdit Name=\"E\" ft=\"10\" sz=\"8\"/>");
+    // Its icon is asked for from the host each time the button is built.
+    const QString button = QStringLiteral("<Button Name=\"P\" fld=\"P\" type=\"CF\" ic=\"p.png\"/>");
     auto display = [](const QString &attributes, const QString &body) {
         return QStringLiteral("<SubDisplay Name=\"D\" dds=\"RT9\" fmt=\"F\" user=\"USER\"%1>%2</SubDisplay>")
             .arg(attributes, body);
@@ -578,34 +586,81 @@ void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt_data()
         bytes.append(reinterpret_cast<const char *>(document.utf16()), document.size() * 2);
         return bytes;
     };
-    QTest::newRow("before the objects") << utf8(display(QString(), info + edit)) << "AB\n";
-    QTest::newRow("behind the objects") << utf8(display(QString(), edit + info)) << "AB\n";
-    QTest::newRow("UTF-16, before the objects") << utf16(display(QString(), info + edit)) << "AB\n";
-    QTest::newRow("UTF-16, behind the objects") << utf16(display(QString(), edit + info)) << "AB\n";
-    QTest::newRow("in a comment") << utf8(display(QString(), "<!--" + info + "-->" + edit)) << "";
+    const QString objects = edit + button;
+    QTest::newRow("before the objects") << utf8(display(QString(), info + objects)) << "AB\n";
+    QTest::newRow("among the objects") << utf8(display(QString(), edit + info + button)) << "AB\n";
+    QTest::newRow("behind the objects") << utf8(display(QString(), objects + info)) << "AB\n";
+    QTest::newRow("inside an object")
+        << utf8(display(QString(), edit + "<Panel Name=\"Q\">" + button + info + "</Panel>")) << "AB\n";
+    QTest::newRow("UTF-16, before the objects") << utf16(display(QString(), info + objects)) << "AB\n";
+    QTest::newRow("UTF-16, among the objects") << utf16(display(QString(), edit + info + button)) << "AB\n";
+    QTest::newRow("UTF-16, behind the objects") << utf16(display(QString(), objects + info)) << "AB\n";
+    QTest::newRow("UTF-16, none") << utf16(display(QString(), objects)) << "";
+    QTest::newRow("none") << utf8(display(QString(), objects)) << "";
+    QTest::newRow("in a comment") << utf8(display(QString(), "<!--" + info + "-->" + objects)) << "";
     QTest::newRow("in a CDATA section")
-        << utf8(display(QString(), "<Label Name=\"L\"><![CDATA[" + info + "]]></Label>" + edit)) << "";
+        << utf8(display(QString(), "<Label Name=\"L\"><![CDATA[" + info + "]]></Label>" + objects)) << "";
     QTest::newRow("in an attribute value")
         << utf8(display(QStringLiteral(" hint=\"&lt;RUNTIMEINFO>&lt;jobCharSet>AB&lt;/jobCharSet>&lt;/RUNTIMEINFO>\""),
-                        edit))
+                        objects))
         << "";
     QTest::newRow("in a comment, the real one behind the objects")
-        << utf8(display(QString(), "<!--<RUNTIMEINFO><jobCharSet>XY</jobCharSet></RUNTIMEINFO>-->" + edit + info))
+        << utf8(display(QString(), "<!--<RUNTIMEINFO><jobCharSet>XY</jobCharSet></RUNTIMEINFO>-->" + objects + info))
         << "AB\n";
+    // Too deep to be taken (a fuzzing finding, with the button added): refused, and the display
+    // built once all the same.
+    QString deep = QStringLiteral("<RUNTIMEINFO>");
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("<a>");
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("</a>");
+    deep += QStringLiteral("</RUNTIMEINFO>");
+    QTest::newRow("300 levels deep behind the objects")
+        << utf8(display(QString(), objects + "<Label Name=\"L\"/>" + deep)) << "";
 }
 
 void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt()
 {
     QFETCH(QByteArray, telegram);
     QFETCH(QString, allowed);
+    HeldDownloader downloader;
+    ZAVFileDownloaderInterface::setProcessDownloader(&downloader);
+    struct Restore
+    {
+        ~Restore() { ZAVFileDownloaderInterface::setProcessDownloader(nullptr); }
+    } restore;
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     QSignalSpy chars(session, &COMGUISES::signalNewAllowedChars);
     ownShownDisplays(session);
     QVERIFY(session->getAllowedChars().isEmpty());
+    // The readings from the start of the telegram's handling to the button's request: one call,
+    // which nothing else that arrives meanwhile (the host's answers to the session's own
+    // telegrams) can enter.
+    qint64 handlingFrom = -1;
+    QList<qint64> readings;
+    QObject listening;
+    connect(session, &COMGUISES::changeSessionStates, &listening, [&handlingFrom](COMGUISES::SessionStates states) {
+        if (states.testFlag(COMGUISES::Transmitting))
+            handlingFrom = ZAVXmlReader::readingsByThisThread();
+    });
+    downloader.onRequest = [&] { readings << ZAVXmlReader::readingsByThisThread() - handlingFrom; };
     mHost.sendToSessions(telegram);
+    QTRY_VERIFY(!downloader.requests.isEmpty());
+    // The telegram was handled at once: a second build would have asked again meanwhile.
+    auto current = [session] {
+        auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
+        return display ? display->getDisplayFileName() : QString();
+    };
+    QTRY_COMPARE(current(), QStringLiteral("RT9"));
+    QCOMPARE(downloader.requests.size(), 1);
+    QPixmap picture(4, 4);
+    picture.fill(Qt::red);
+    emit downloader.signalReceivedPixmap(downloader.requests.first(), picture);
     QTRY_COMPARE(widgets.size(), 1);
+    QCOMPARE(readings, QList<qint64>({1}));
+    QCOMPARE(downloader.requests.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(shown);
     QCOMPARE(shown->getDisplayFileName(), QStringLiteral("RT9"));
@@ -930,7 +985,10 @@ void tst_HostDialogue::clientTransformation()
     QVERIFY(display);
     QCOMPARE(display->getDisplayFileName(), QStringLiteral("XDSP1"));
     QCOMPARE(display->getFormatName(), QStringLiteral("XF1"));
-    QCOMPARE(session->getTransformationStylesheet(), QByteArray(kSheet));
+    // The style sheet as the telegram's one reading wrote it: the same document (the order of its
+    // attributes and declarations carries no meaning).
+    QCOMPARE(canonical(session->getTransformationStylesheet()), canonical(kSheet));
+    QVERIFY(session->getTransformationStylesheet().contains("xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""));
     // The style sheet stays for a later telegram that brings none.
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP2\" f=\"XF2\"></DataOut></KRT>"));
     QTRY_COMPARE(widgets.size(), 2);

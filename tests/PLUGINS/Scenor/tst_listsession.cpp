@@ -168,6 +168,8 @@ ZAVTableView *tst_ListSession::shownTable(ZAVGUIInstance *instance) const
 
 void tst_ListSession::listLoadedBlockByBlock_data()
 {
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<QString>("behindObjects"); // written behind the objects of every telegram
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("firstBlock");
     QTest::addColumn<bool>("inputRow");
@@ -180,22 +182,31 @@ void tst_ListSession::listLoadedBlockByBlock_data()
     QTest::addColumn<bool>("complete");
 
     const qint64 low = 64 * 1024 * 1024;
+    const QString none;
     QTest::newRow("1,000 rows in ten blocks ask nine times")
-        << 100 << -1 << false << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << 100 << -1 << false << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("the input row takes one of the announced rows")
-        << 100 << -1 << true << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << 100 << -1 << true << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("highest row first, kept through every block")
-        << 250 << -1 << false << QStringLiteral(R"(sortDescByRowIndex="1")") << low << 1 << 3 << 1000 << "Row 1000" << true;
+        << 1000 << none << 250 << -1 << false << QStringLiteral(R"(sortDescByRowIndex="1")") << low << 1 << 3 << 1000
+        << "Row 1000" << true;
     QTest::newRow("a first block without rows ends the loading at once")
-        << 100 << 0 << false << QString() << low << 1 << 0 << 0 << "" << false;
+        << 1000 << none << 100 << 0 << false << QString() << low << 1 << 0 << 0 << "" << false;
     QTest::newRow("a working set at the guard goes on loading")
-        << 100 << -1 << false << QString() << qint64(0x60000000) << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << 100 << -1 << false << QString() << qint64(0x60000000) << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("one byte more stops at the third block")
-        << 100 << -1 << false << QString() << qint64(0x60000001) << 3 << 2 << 300 << "Row 1" << false;
+        << 1000 << none << 100 << -1 << false << QString() << qint64(0x60000001) << 3 << 2 << 300 << "Row 1" << false;
+    // The runtime information behind the rows of every telegram: each display and block is built
+    // once, with it, so its rows reach the table once and the loading asks once per block.
+    QTest::newRow("30 rows in blocks of 10, runtime information behind the rows of each")
+        << 30 << QStringLiteral("<RUNTIMEINFO><jobCharSet>ABC</jobCharSet></RUNTIMEINFO>") << 10 << -1 << false
+        << QString() << low << 1 << 2 << 30 << "Row 1" << true;
 }
 
 void tst_ListSession::listLoadedBlockByBlock()
 {
+    QFETCH(int, announced);
+    QFETCH(QString, behindObjects);
     QFETCH(int, block);
     QFETCH(int, firstBlock);
     QFETCH(bool, inputRow);
@@ -214,7 +225,8 @@ void tst_ListSession::listLoadedBlockByBlock()
         return ++*calls >= memoryFromCall ? memory : low;
     });
     ListScreen screen;
-    screen.announced = 1000;
+    screen.announced = announced;
+    screen.behindObjects = behindObjects;
     screen.block = block;
     screen.firstBlock = firstBlock;
     screen.inputRow = inputRow;
