@@ -238,8 +238,10 @@ private slots:
     void writtenOutAndReadAgain_data();
     void writtenOutAndReadAgain();
     void settersAndDevices();
-    void growth_data();
-    void growth();
+    void growthDom_data();
+    void growthDom();
+    void growthSax_data();
+    void growthSax();
     void namesKeptFillUpInsideATag_data();
     void namesKeptFillUpInsideATag();
     void keptBetweenReadingsIsBounded();
@@ -250,6 +252,10 @@ private slots:
     void boundsHoldInSkippedContent();
     void byteOffsets_data();
     void byteOffsets();
+
+private:
+    static void growthRows(Route route);
+    static void growth();
 };
 
 void TestZavXmlReader::sameTreeAsQtsDom_data()
@@ -1030,7 +1036,34 @@ static QByteArray grown(const QByteArray &kind, int n)
     return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
 }
 
-void TestZavXmlReader::growth_data()
+// The growth rows take the most time of all: the suite runs them apart from the rest, each route
+// as a test of its own (tst_zavxmlreader_growth_dom and _sax), and each of the three runs stays far
+// from its time limits on a loaded machine.
+void TestZavXmlReader::growthDom_data()
+{
+    if (qEnvironmentVariableIsSet("ZAV_GROWTH_APART"))
+        QSKIP("the growth rows run as tests of their own");
+    growthRows(Route::Dom);
+}
+
+void TestZavXmlReader::growthDom()
+{
+    growth();
+}
+
+void TestZavXmlReader::growthSax_data()
+{
+    if (qEnvironmentVariableIsSet("ZAV_GROWTH_APART"))
+        QSKIP("the growth rows run as tests of their own");
+    growthRows(Route::Sax);
+}
+
+void TestZavXmlReader::growthSax()
+{
+    growth();
+}
+
+void TestZavXmlReader::growthRows(Route route)
 {
     QTest::addColumn<Route>("route");
     QTest::addColumn<QByteArray>("kind");
@@ -1068,10 +1101,9 @@ void TestZavXmlReader::growth_data()
         {"an attribute value of a megabyte", "long-value", 1000000},
         {"an instruction of a megabyte", "long-instruction", 1000000},
     };
-    for (const auto &row : rows) {
-        QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
-        QTest::addRow("%s, SAX", row.finding) << Route::Sax << QByteArray(row.kind) << row.n;
-    }
+    for (const auto &row : rows)
+        QTest::addRow("%s, %s", row.finding, route == Route::Dom ? "DOM" : "SAX")
+            << route << QByteArray(row.kind) << row.n;
 }
 
 // The processor time of the fastest of a few runs: what other processes of a loaded machine take
@@ -1099,6 +1131,8 @@ static void parserAlone(const QByteArray &bytes)
     XML_ParserFree(parser);
 }
 
+// A document four times as large is read in at most six times the processor time, or in as much
+// more as the parser alone needs.
 void TestZavXmlReader::growth()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1114,15 +1148,12 @@ void TestZavXmlReader::growth()
     // Below a few milliseconds the machine's noise is larger than any growth.
     const qint64 floorNs = 10 * 1000 * 1000;
     QString figures;
-    // One reading of each first: the memory allocator sets its thresholds for blocks of these
-    // sizes at the first ones it gives back (until then a large block is new pages from the system
-    // at every reading, whose faults cost more than the reading itself on a virtual machine).
-    readOn(route, small);
-    readOn(route, large);
     // Blocks of these sizes from the heap, not new pages of the system at every reading: a page
     // fault costs tens of microseconds on a virtual machine, and the pages of a few megabytes of
     // text (the recorder's copy of it included) then outweigh the reading many times. Set for the
-    // measurement only, the allocator's own choice back afterwards.
+    // measurement only, the allocator's own choice back afterwards. No reading to warm up: the
+    // first of each measurement's runs takes the pages from the system, and only the fastest run
+    // counts.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     struct AllocatorBack
@@ -1134,26 +1165,29 @@ void TestZavXmlReader::growth()
             malloc_trim(0);
         }
     } allocatorBack;
-    readOn(route, large);
     // A loaded machine slows one measurement more than the other: a few rounds, any of which
     // within the bound will do (a reader that grows too fast does so in every round). Where the
     // parser itself grows faster than the sizes (its hash tables of tens of thousands of
-    // distinct names leave the processor's caches), the reader may grow as much as it does.
+    // distinct names leave the processor's caches), the reader may grow as much as it does: the
+    // parser alone is measured only for a reading that grew faster than the bound.
     for (int round = 0; round < 3; ++round) {
         const qint64 smallNs = cpuNs([&] { readOn(route, small); });
         const qint64 largeNs = cpuNs([&] { readOn(route, large); });
-        const qint64 parserSmallNs = cpuNs([&] { parserAlone(small); });
-        const qint64 parserLargeNs = cpuNs([&] { parserAlone(large); });
         const double ratio = double(largeNs) / double(qMax<qint64>(smallNs, 1));
-        const double parserRatio = double(parserLargeNs) / double(qMax<qint64>(parserSmallNs, 1));
-        figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us (parser alone: %5 us, %6 us); ")
+        figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us")
                        .arg(small.size())
                        .arg(smallNs / 1000)
                        .arg(large.size())
-                       .arg(largeNs / 1000)
+                       .arg(largeNs / 1000);
+        if (largeNs <= floorNs || ratio <= 6.0)
+            return;
+        const qint64 parserSmallNs = cpuNs([&] { parserAlone(small); });
+        const qint64 parserLargeNs = cpuNs([&] { parserAlone(large); });
+        const double parserRatio = double(parserLargeNs) / double(qMax<qint64>(parserSmallNs, 1));
+        figures += QStringLiteral(" (parser alone: %1 us, %2 us); ")
                        .arg(parserSmallNs / 1000)
                        .arg(parserLargeNs / 1000);
-        if (largeNs <= floorNs || ratio <= 6.0 || ratio <= 1.25 * parserRatio)
+        if (ratio <= 1.25 * parserRatio)
             return;
     }
     QFAIL(qPrintable(figures));
