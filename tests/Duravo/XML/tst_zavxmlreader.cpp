@@ -1107,12 +1107,13 @@ void TestZavXmlReader::growthRows(Route route)
 }
 
 // The processor time of the fastest of a few runs: what other processes of a loaded machine take
-// from this thread does not count, and a run is never faster than its work.
-template<typename Run>
-static qint64 cpuNs(Run run)
+// from this thread does not count, and a run is never faster than its work. Runs stop early once
+// the fastest is fast enough: a further run could only be faster still.
+template<typename Run, typename Enough>
+static qint64 cpuNs(Run run, Enough enough)
 {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5 && !enough(best); ++i) {
         timespec start{};
         timespec end{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
@@ -1121,6 +1122,12 @@ static qint64 cpuNs(Run run)
         best = qMin(best, qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec));
     }
     return best;
+}
+
+template<typename Run>
+static qint64 cpuNs(Run run)
+{
+    return cpuNs(run, [](qint64) { return false; });
 }
 
 // The parser alone on the bytes, with no handlers: what the reader cannot read faster than.
@@ -1169,10 +1176,14 @@ void TestZavXmlReader::growth()
     // within the bound will do (a reader that grows too fast does so in every round). Where the
     // parser itself grows faster than the sizes (its hash tables of tens of thousands of
     // distinct names leave the processor's caches), the reader may grow as much as it does: the
-    // parser alone is measured only for a reading that grew faster than the bound.
+    // parser alone is measured only for a reading that grew faster than the bound. The large
+    // document is read only until a reading lies within the bound (a small one measured faster
+    // could tighten it, so the small one is read every time).
     for (int round = 0; round < 3; ++round) {
         const qint64 smallNs = cpuNs([&] { readOn(route, small); });
-        const qint64 largeNs = cpuNs([&] { readOn(route, large); });
+        const qint64 largeNs = cpuNs([&] { readOn(route, large); }, [&](qint64 best) {
+            return best <= floorNs || double(best) <= 6.0 * double(qMax<qint64>(smallNs, 1));
+        });
         const double ratio = double(largeNs) / double(qMax<qint64>(smallNs, 1));
         figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us")
                        .arg(small.size())
