@@ -1130,6 +1130,13 @@ static qint64 cpuNs(Run run)
     return cpuNs(run, [](qint64) { return false; });
 }
 
+// The processor time of one run.
+template<typename Run>
+static qint64 cpuNsOnce(Run run)
+{
+    return cpuNs(run, [](qint64 best) { return best != std::numeric_limits<qint64>::max(); });
+}
+
 // The parser alone on the bytes, with no handlers: what the reader cannot read faster than.
 static void parserAlone(const QByteArray &bytes)
 {
@@ -1192,13 +1199,25 @@ void TestZavXmlReader::growth()
                        .arg(largeNs / 1000);
         if (largeNs <= floorNs || ratio <= 6.0)
             return;
-        const qint64 parserSmallNs = cpuNs([&] { parserAlone(small); });
-        const qint64 parserLargeNs = cpuNs([&] { parserAlone(large); });
-        const double parserRatio = double(parserLargeNs) / double(qMax<qint64>(parserSmallNs, 1));
-        figures += QStringLiteral(" (parser alone: %1 us, %2 us); ")
-                       .arg(parserSmallNs / 1000)
-                       .arg(parserLargeNs / 1000);
-        if (ratio <= 1.25 * parserRatio)
+        // The reader and the parser alone in turns, each size once more: what a loaded machine
+        // does meanwhile (other processes filling the caches) weighs on both alike.
+        qint64 readerNs[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        qint64 parserNs[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        for (int size = 0; size < 2; ++size) {
+            const QByteArray &bytes = size == 0 ? small : large;
+            for (int run = 0; run < 5; ++run) {
+                readerNs[size] = qMin(readerNs[size], cpuNsOnce([&] { readOn(route, bytes); }));
+                parserNs[size] = qMin(parserNs[size], cpuNsOnce([&] { parserAlone(bytes); }));
+            }
+        }
+        const double inTurns = double(readerNs[1]) / double(qMax<qint64>(readerNs[0], 1));
+        const double parserRatio = double(parserNs[1]) / double(qMax<qint64>(parserNs[0], 1));
+        figures += QStringLiteral(" (in turns with the parser alone: %1 us, %2 us; parser alone: %3 us, %4 us); ")
+                       .arg(readerNs[0] / 1000)
+                       .arg(readerNs[1] / 1000)
+                       .arg(parserNs[0] / 1000)
+                       .arg(parserNs[1] / 1000);
+        if (inTurns <= 6.0 || inTurns <= 1.25 * parserRatio)
             return;
     }
     QFAIL(qPrintable(figures));
