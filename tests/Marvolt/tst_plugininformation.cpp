@@ -3,6 +3,7 @@
 // that answers only in part or not at all), the cache file beside the plug-in, the catalogue
 // icon, and the configuration request of an entry.
 
+#include "processtree.h"
 #include "startcentretestsupport.h"
 #include "teststartcentre.h"
 
@@ -285,15 +286,40 @@ void TestPluginInformation::partialAndMissingAnswers()
     Plugin::setInformationRunLimits(20000, expected.isEmpty() ? 1500 : 20000);
     const QString file = mInst->installPlugin("Scenor", "libScenor.so");
     const QString cache = QFileInfo(file).absolutePath() + "/Scenor_PLUGININFO.xml";
+    // The loader as this process sees it while the run waits (the run's own waits let timers of
+    // this thread fire): a loader given no answer to wait for is ended when the limit runs out,
+    // which on a busy machine may come before the stand-in has got as far as noting itself.
+    const QString command = QStringLiteral("-IPCComand=REQUEST=PLUGININFORMATION#SEP#EXIT");
+    qint64 seenPid = 0;
+    QStringList seenCommandLine;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (const qint64 child : ZavTest::processChildren(QCoreApplication::applicationPid())) {
+            const QStringList words = ZavTest::processCommandLine(child);
+            if (words.contains(command)) {
+                seenPid = child;
+                seenCommandLine = words;
+            }
+        }
+    });
+    watch.start();
     QCOMPARE(Plugin::loadPluginInformation("libScenor.so", file, true, nullptr), expected);
+    watch.stop();
     QCOMPARE(QFileInfo::exists(cache), !expected.isEmpty());
-    // The loader was started with the information command, and does not outlive the run.
+    // The loader was started with the information command, and does not outlive the run: as seen
+    // here, or as the stand-in noted itself (it does so before it connects; one that answers may
+    // have ended before this thread looked).
     QFile args(mInst->programFolder + "/fakeloader.args");
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    QVERIFY(args.readAll().contains("-IPCComand=REQUEST=PLUGININFORMATION#SEP#EXIT\n"));
-    const QString pid = fakeLoaderPid();
-    QVERIFY(!pid.isEmpty());
-    QVERIFY2(::kill(pid.toInt(), 0) != 0, qPrintable(pid));
+    const bool noted = args.open(QIODevice::ReadOnly);
+    QVERIFY2(noted || seenPid != 0, "the loader was neither seen nor noted");
+    if (seenPid != 0)
+        QVERIFY2(seenCommandLine.contains(command), qPrintable(seenCommandLine.join(QLatin1Char(' '))));
+    if (noted)
+        QVERIFY(args.readAll().contains(command.toLatin1() + '\n'));
+    const qint64 pid = seenPid != 0 ? seenPid : fakeLoaderPid().toLongLong();
+    QVERIFY(pid > 0);
+    QVERIFY2(::kill(pid_t(pid), 0) != 0, qPrintable(QString::number(pid)));
 }
 
 void TestPluginInformation::initPluginKeepsValuesWithoutAnswer()

@@ -1,3 +1,4 @@
+#include "atoncetimer.h"
 #include "logfilethread.h"
 #include "logmessage.h"
 #include "logmodule.h"
@@ -357,7 +358,8 @@ void TestXslModule::refusesEntityExpansionBombs()
     QFETCH(bool, accepted);
 
     XSLModule module;
-    QElapsedTimer timer;
+    // Processor time: a loaded machine stretches the measure and the stop unevenly on the clock.
+    ZavTest::AtOnceTimer timer;
     // What "early" means depends on how fast this build expands entities: instrumented builds
     // allocate each entity's reader buffers many times slower. A document with 1110 expansions
     // (three levels of ten), well inside the limit, is the measure: a bomb stopped at the limit
@@ -376,14 +378,14 @@ void TestXslModule::refusesEntityExpansionBombs()
                                   measureError, 0, 0),
                  qPrintable(measureError));
         QVERIFY2(measureResult.endsWith("<r>10000</r>"), measureResult.constData());
-        bound = qMax(bound, 100 * timer.elapsed());
+        bound = qMax(bound, 100 * timer.cpuElapsed());
     }
     timer.start();
     QByteArray result;
     QString error;
     QCOMPARE(module.transform(xml, xsl, result, error, 0, 0), accepted);
-    QVERIFY2(timer.elapsed() < bound,
-             qPrintable(QStringLiteral("the expansion was not stopped early: %1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.cpuElapsed() < bound,
+             qPrintable(QStringLiteral("the expansion was not stopped early: %1").arg(timer.said())));
     if (accepted) {
         QCOMPARE(result, QByteArray("<r>a\xc2\xa0" "b</r>"));
     } else {

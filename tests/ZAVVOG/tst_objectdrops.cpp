@@ -2,6 +2,7 @@
 // the routing of a drop by its formats, moving and copying object rows, catalogue entries and
 // pasting copied object lists, each checked in the tree and in the display document.
 
+#include "atoncetimer.h"
 #include "domdocumentextremes.h"
 #include "objectfixtures.h"
 #include "zavtreerecordmodel.h"
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QUndoStack>
 #include <QtEndian>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <ctime>
@@ -1019,8 +1019,7 @@ void TstObjectDrops::encodedAndWideDataIsBounded()
     FormWizard::setRunner([](FormWizard &) { return 1; });
     const QString before = built.doc.toString();
     const int objectsBefore = ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size();
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     bool accepted = false;
     if (kind == "drop") {
         std::unique_ptr<QMimeData> mime = foreignObjectMime(document);
@@ -1030,7 +1029,7 @@ void TstObjectDrops::encodedAndWideDataIsBounded()
         mime->setData("CopyPasteMimeData", document);
         accepted = model.dropMimeData(mime.get(), Qt::CopyAction, -1, -1, built.at("S1"));
     }
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QCOMPARE(accepted, objects > 0);
     QCOMPARE(ZAVTreeObjectItem::collectChildObjects(model.getRootItem(), false).size() - objectsBefore, objects);
     if (!objects)

@@ -286,3 +286,49 @@ write("fuzz_xmlreader", "names-kept-fill-up-in-two-documents", bytes([0x40 | 1, 
       + field)
 write("fuzz_xmlreader", "names-kept-fill-up-inside-one-tag", reader(2, 3, 1, False, "<r>" + "".join(
       "<n%d/>" % i for i in range(4094)) + '<t a0="v0" a1="v1" a2="v2"/></r>'))
+# Documents of more than one of the reader's pieces: it hands the parser 64 KB at a time, more while
+# a tag, comment or instruction stays unfinished. Text before the markup puts the byte named by
+# `split` of the markup at the first byte of the second piece: a tag, a character, a line end, a
+# reference, the end of a comment or a CDATA section cut in two, markup longer than a piece, and a
+# bound passed in the second piece.
+PIECE = 64 * 1024
+
+
+def across(head, middle, split, tail, unit=b"x"):
+    fill = PIECE - split - len(head)
+    assert fill > 0 and fill % len(unit) == 0
+    document = head + unit * (fill // len(unit)) + middle + tail
+    assert document[PIECE:] == middle[split:] + tail
+    return document
+
+
+write("fuzz_xmlreader", "pieces-start-tag", reader(4, 4, 1, False, across(
+    b"<r>", b'<e a="1" b="two" xmlns:p="urn:p" p:c="3">t</e>', 9, b"</r>"), namespaces=True))
+write("fuzz_xmlreader", "pieces-start-tag-events", reader(4, 4, 1, False, across(
+    b"<r>", b'<e a="1" b="two" xmlns:p="urn:p" p:c="3">t</e>', 21, b"</r>"), namespaces=True, sax=True))
+for cut in (1, 2, 3):
+    write("fuzz_xmlreader", "pieces-utf8-character-cut-after-%d" % cut, reader(4, 2, 1, False, across(
+        b"<r>", "\U0001d11e \u20ac\u00fc".encode("utf-8"), cut, b"</r>")))
+write("fuzz_xmlreader", "pieces-line-end", reader(4, 2, 1, False, across(
+    b"<r>", b'a\r\nb<e a="x\r\ny"/>', 2, b"</r>")))
+write("fuzz_xmlreader", "pieces-line-end-in-a-value", reader(4, 2, 1, False, across(
+    b"<r>", b'<e a="x\r\ny"/>', 9, b"</r>")))
+write("fuzz_xmlreader", "pieces-references", reader(4, 2, 1, True, across(
+    b'<!DOCTYPE r [<!ENTITY e "<a>t</a>">]><r>', b"&amp;&#x1D11E;&e;&undeclared;", 3, b"</r>")))
+write("fuzz_xmlreader", "pieces-comment-end", reader(4, 2, 1, False, across(
+    b"<r>", b"<!-- a comment --><e/>", 16, b"</r>")))
+write("fuzz_xmlreader", "pieces-cdata-end", reader(4, 2, 1, False, across(
+    b"<r>", b"<![CDATA[<x> & ]]]><e/>", 15, b"</r>"), sax=True))
+write("fuzz_xmlreader", "pieces-instruction", reader(4, 2, 1, False, across(
+    b"<r>", b"<?target some data?><e/>", 8, b"</r>")))
+write("fuzz_xmlreader", "pieces-value-longer-than-a-piece", reader(4, 2, 1, False,
+      b'<r><e a="' + b"v" * (PIECE + 4096) + b'" b="1"/><!--' + b"c" * (PIECE + 4096) + b"--><f/></r>"))
+write("fuzz_xmlreader", "pieces-levels-beyond-the-bound-in-the-second", reader(16, 2, 1, False, across(
+    b"<r>", b"<e>" * 20 + b"</e>" * 20, 30, b"</r>")))
+utf16 = "utf-16-le"
+write("fuzz_xmlreader", "pieces-utf16-surrogates", reader(4, 2, 1, False, across(
+    b"\xff\xfe" + "<r>".encode(utf16), "\U0001d11e<e a='\u00fc'/>".encode(utf16), 2, "</r>".encode(utf16),
+    "x".encode(utf16))))
+# Two documents read one after the other on one thread, the first of them longer than a piece.
+write("fuzz_xmlreader", "pieces-two-documents-events", bytes([0x40 | 0x20 | 0x10 | 3, 4 | (1 << 4)]) + across(
+    b'<r xmlns="urn:d">', b'<e a="1" b="2"/>', 4, b"</r>") + b"\0" + b'<r xmlns:p="urn:p"><p:e p:a="1"/></r>')

@@ -28,14 +28,16 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp:print_suppressions=0}
 
 # Longest input per harness: style sheets and screens need room, a stream reader less; the XML
-# reader most (thousands of names in one document, several documents in one input).
+# reader most (thousands of names in one document, several documents in one input, and documents
+# that cross the pieces of 64 KB in which the reader hands a document to its parser: three pieces,
+# the room of its seeds that cross one). libFuzzer lets its inputs grow to that length step by step.
 max_len() {
   if [ -n "${FUZZ_MAX_LEN:-}" ]; then
     echo "$FUZZ_MAX_LEN"
     return
   fi
   case "$1" in
-    fuzz_xmlreader) echo 65536 ;;
+    fuzz_xmlreader) echo 196608 ;;
     fuzz_xslmodule) echo 4096 ;;
     fuzz_objectparser | fuzz_zavconfig | fuzz_translator | fuzz_vigilornavigation | fuzz_dropdata | fuzz_displaytelegram) echo 16384 ;;
     *) echo 8192 ;;

@@ -5,62 +5,13 @@
 // kilobytes of one repeated pattern. The payload is what the host puts inside its envelope; a
 // test of a reader without the channel reads the payload as the whole reply.
 
+#include "atoncetimer.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 
-#include <time.h>
-
 namespace ZavTest {
-
-// How long a reply that is refused "at once" may take to read, in milliseconds. In a build with
-// the address sanitizer every allocation records its stack (the slow unwinder the sanitizer
-// tests run with), which makes reading such a reply about ten times slower; a reader that fails
-// to stop early takes far longer still.
-constexpr int atOnceMs()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return 10000;
-#else
-    return 1000;
-#endif
-}
-
-// Times a reading that must end "at once" by the processor time of the whole process (every
-// thread: a channel's reader included), which a loaded machine hardly stretches, and by the clock
-// with five times the room, which still shows a reading that waits for a time-out instead of
-// ending. The clock alone failed on a busy machine (1.4 s for a reading of 0.3 s).
-class AtOnceTimer
-{
-public:
-    AtOnceTimer() { start(); }
-    void start()
-    {
-        mCpuStart = cpuMs();
-        mClock.start();
-    }
-    qint64 cpuElapsed() const { return cpuMs() - mCpuStart; }
-    qint64 clockElapsed() const { return mClock.elapsed(); }
-    bool within(int readings = 1) const
-    {
-        return cpuElapsed() < qint64(atOnceMs()) * readings && clockElapsed() < 5 * qint64(atOnceMs()) * readings;
-    }
-    QString said() const
-    {
-        return QStringLiteral("%1 ms of processor time, %2 ms on the clock").arg(cpuElapsed()).arg(clockElapsed());
-    }
-
-private:
-    static qint64 cpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-    }
-    qint64 mCpuStart = 0;
-    QElapsedTimer mClock;
-};
 
 struct ServiceReplyExtreme
 {

@@ -607,9 +607,11 @@ void TestDuravo::sleep()
     timer.start();
     HLPSleep::msleep(30);
     QVERIFY(timer.elapsed() >= 25);
+    // A negative time is no sleep (not one of some 49 days); the room is for a loaded machine,
+    // whose scheduler may hold the thread for tens of milliseconds anywhere.
     timer.restart();
     HLPSleep::msleep(-5);
-    QVERIFY(timer.elapsed() < 25);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 }
 
 QTEST_MAIN(TestDuravo)

@@ -1,6 +1,7 @@
 // Service requests: the request document as the host reads it, and replies turned into DOM
 // trees, against the host simulator; error, time-out and broken replies.
 
+#include "atoncetimer.h"
 #include "comservicerequest.h"
 #include "comsrvdata.h"
 #include "hostsimulator.h"
@@ -293,10 +294,10 @@ void tst_COMServiceRequest::repliesBeyondTheBoundsAreErrorsInTime()
     QVERIFY(sim.start(0, true));
     Channel channel = startChannel(sim.port());
 
-    QElapsedTimer timer;
-    timer.start();
+    // The host simulator shares this process: its processor time is the work of both.
+    ZavTest::AtOnceTimer timer;
     COMSRVData answer = channel->sendData(passwordChange(), 10000);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     if (refusal.isEmpty()) {
         QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
         QVERIFY(!answer.getDocument().documentElement().isNull());

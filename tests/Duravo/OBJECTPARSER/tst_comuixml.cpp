@@ -2,6 +2,7 @@
 // writes, the replies it reads (with and without client-side XSLT), and how every failure still
 // reaches the requester as an answer.
 
+#include "atoncetimer.h"
 #include "commultiserver.h"
 #include "hostreplyextremes.h"
 #include "comuixml.h"
@@ -644,11 +645,12 @@ void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime()
     AnswerLog log(conversation.get());
     COMUIXMLData request(QStringLiteral("BIGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                          QStringLiteral("GUI"), QString());
-    QElapsedTimer timer;
-    timer.start();
+    // The host simulator shares this process: its processor time is the work of both.
+    ZavTest::AtOnceTimer timer;
     conversation->slotSendRequest(request);
     QTRY_VERIFY_WITH_TIMEOUT(!log.of(request.getUuid()).isEmpty(), 60000);
-    const qint64 elapsed = timer.elapsed();
+    const bool inTime = timer.within(5);
+    const QString took = timer.said();
     const Answer first = log.of(request.getUuid()).first();
     const QString unreadable = QStringLiteral("Incoming data could not be parsed. Message: ");
     if (refused) {
@@ -658,7 +660,7 @@ void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime()
     } else {
         QVERIFY2(!first.message.startsWith(unreadable), qPrintable(first.message));
     }
-    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("answered after %1 ms").arg(elapsed)));
+    QVERIFY2(inTime, qPrintable(QStringLiteral("answered after %1").arg(took)));
 }
 
 void TestCOMUIXML::deliversEveryTelegramOfAConnection()

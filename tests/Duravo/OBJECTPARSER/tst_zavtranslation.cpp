@@ -1,6 +1,6 @@
+#include "atoncetimer.h"
 #include "zavtranslation.h"
 
-#include <QElapsedTimer>
 #include <QXmlAttributes>
 #include <QtTest>
 
@@ -199,10 +199,9 @@ void TestZAVTranslation::deepNestingEnds()
         text(t, QStringLiteral("ENU"),
              QStringLiteral("x#tr#%1#tr#%1").arg(level + 1));
     }
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     const QString resolved = t.resolveTranslation(QStringLiteral("#tr#1"), QStringLiteral("ENU"));
-    QVERIFY2(timer.elapsed() < 5000, "resolution must stay bounded");
+    QVERIFY2(timer.within(5), qPrintable(QStringLiteral("resolution must stay bounded: %1").arg(timer.said())));
     QVERIFY(resolved.startsWith(QStringLiteral("xxxx")));
     QVERIFY(resolved.size() < 1000000);
 }

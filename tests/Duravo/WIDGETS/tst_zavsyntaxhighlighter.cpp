@@ -1,6 +1,6 @@
+#include "atoncetimer.h"
 #include "zavsyntaxhighlighter.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -211,10 +211,9 @@ void TestZAVSyntaxHighlighter::zeroLengthMatchesFinish()
     auto *highlighter = new ZAVSyntaxHighlighter(&document);
     for (bool greedy : {true, false}) {
         highlighter->addHighlighterRule(pattern, greedy, Qt::magenta, QColor(), {});
-        QElapsedTimer timer;
-        timer.start();
+        ZavTest::AtOnceTimer timer;
         highlighter->rehighlight();
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY2(timer.within(5), qPrintable(timer.said()));
     }
     // Both rules share one colour: the mask shows what either of them coloured.
     QCOMPARE(colouredMask(document, 0, Qt::magenta), mask);

@@ -238,12 +238,18 @@ private slots:
     void writtenOutAndReadAgain_data();
     void writtenOutAndReadAgain();
     void settersAndDevices();
-    void growth_data();
-    void growth();
+    void growthDom_data();
+    void growthDom();
+    void growthSax_data();
+    void growthSax();
     void namesKeptFillUpInsideATag_data();
     void namesKeptFillUpInsideATag();
     void keptBetweenReadingsIsBounded();
     void largeDocumentLeavesItsParserKept();
+
+private:
+    static void growthRows(Route route);
+    static void growth();
 };
 
 void TestZavXmlReader::sameTreeAsQtsDom_data()
@@ -1024,7 +1030,34 @@ static QByteArray grown(const QByteArray &kind, int n)
     return "<r>" + QByteArray("<row a=\"1\" b=\"two\">some text &amp; more</row>\n").repeated(n) + "</r>";
 }
 
-void TestZavXmlReader::growth_data()
+// The growth rows take the most time of all: the suite runs them apart from the rest, each route
+// as a test of its own (tst_zavxmlreader_growth_dom and _sax), and each of the three runs stays far
+// from its time limits on a loaded machine.
+void TestZavXmlReader::growthDom_data()
+{
+    if (qEnvironmentVariableIsSet("ZAV_GROWTH_APART"))
+        QSKIP("the growth rows run as tests of their own");
+    growthRows(Route::Dom);
+}
+
+void TestZavXmlReader::growthDom()
+{
+    growth();
+}
+
+void TestZavXmlReader::growthSax_data()
+{
+    if (qEnvironmentVariableIsSet("ZAV_GROWTH_APART"))
+        QSKIP("the growth rows run as tests of their own");
+    growthRows(Route::Sax);
+}
+
+void TestZavXmlReader::growthSax()
+{
+    growth();
+}
+
+void TestZavXmlReader::growthRows(Route route)
 {
     QTest::addColumn<Route>("route");
     QTest::addColumn<QByteArray>("kind");
@@ -1062,19 +1095,19 @@ void TestZavXmlReader::growth_data()
         {"an attribute value of a megabyte", "long-value", 1000000},
         {"an instruction of a megabyte", "long-instruction", 1000000},
     };
-    for (const auto &row : rows) {
-        QTest::addRow("%s, DOM", row.finding) << Route::Dom << QByteArray(row.kind) << row.n;
-        QTest::addRow("%s, SAX", row.finding) << Route::Sax << QByteArray(row.kind) << row.n;
-    }
+    for (const auto &row : rows)
+        QTest::addRow("%s, %s", row.finding, route == Route::Dom ? "DOM" : "SAX")
+            << route << QByteArray(row.kind) << row.n;
 }
 
 // The processor time of the fastest of a few runs: what other processes of a loaded machine take
-// from this thread does not count, and a run is never faster than its work.
-template<typename Run>
-static qint64 cpuNs(Run run)
+// from this thread does not count, and a run is never faster than its work. Runs stop early once
+// the fastest is fast enough: a further run could only be faster still.
+template<typename Run, typename Enough>
+static qint64 cpuNs(Run run, Enough enough)
 {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5 && !enough(best); ++i) {
         timespec start{};
         timespec end{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
@@ -1085,6 +1118,19 @@ static qint64 cpuNs(Run run)
     return best;
 }
 
+template<typename Run>
+static qint64 cpuNs(Run run)
+{
+    return cpuNs(run, [](qint64) { return false; });
+}
+
+// The processor time of one run.
+template<typename Run>
+static qint64 cpuNsOnce(Run run)
+{
+    return cpuNs(run, [](qint64 best) { return best != std::numeric_limits<qint64>::max(); });
+}
+
 // The parser alone on the bytes, with no handlers: what the reader cannot read faster than.
 static void parserAlone(const QByteArray &bytes)
 {
@@ -1093,6 +1139,8 @@ static void parserAlone(const QByteArray &bytes)
     XML_ParserFree(parser);
 }
 
+// A document four times as large is read in at most six times the processor time, or in as much
+// more as the parser alone needs.
 void TestZavXmlReader::growth()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1108,15 +1156,12 @@ void TestZavXmlReader::growth()
     // Below a few milliseconds the machine's noise is larger than any growth.
     const qint64 floorNs = 10 * 1000 * 1000;
     QString figures;
-    // One reading of each first: the memory allocator sets its thresholds for blocks of these
-    // sizes at the first ones it gives back (until then a large block is new pages from the system
-    // at every reading, whose faults cost more than the reading itself on a virtual machine).
-    readOn(route, small);
-    readOn(route, large);
     // Blocks of these sizes from the heap, not new pages of the system at every reading: a page
     // fault costs tens of microseconds on a virtual machine, and the pages of a few megabytes of
     // text (the recorder's copy of it included) then outweigh the reading many times. Set for the
-    // measurement only, the allocator's own choice back afterwards.
+    // measurement only, the allocator's own choice back afterwards. No reading to warm up: the
+    // first of each measurement's runs takes the pages from the system, and only the fastest run
+    // counts.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     struct AllocatorBack
@@ -1128,26 +1173,45 @@ void TestZavXmlReader::growth()
             malloc_trim(0);
         }
     } allocatorBack;
-    readOn(route, large);
     // A loaded machine slows one measurement more than the other: a few rounds, any of which
     // within the bound will do (a reader that grows too fast does so in every round). Where the
     // parser itself grows faster than the sizes (its hash tables of tens of thousands of
-    // distinct names leave the processor's caches), the reader may grow as much as it does.
+    // distinct names leave the processor's caches), the reader may grow as much as it does: the
+    // parser alone is measured only for a reading that grew faster than the bound. The large
+    // document is read only until a reading lies within the bound (a small one measured faster
+    // could tighten it, so the small one is read every time).
     for (int round = 0; round < 3; ++round) {
         const qint64 smallNs = cpuNs([&] { readOn(route, small); });
-        const qint64 largeNs = cpuNs([&] { readOn(route, large); });
-        const qint64 parserSmallNs = cpuNs([&] { parserAlone(small); });
-        const qint64 parserLargeNs = cpuNs([&] { parserAlone(large); });
+        const qint64 largeNs = cpuNs([&] { readOn(route, large); }, [&](qint64 best) {
+            return best <= floorNs || double(best) <= 6.0 * double(qMax<qint64>(smallNs, 1));
+        });
         const double ratio = double(largeNs) / double(qMax<qint64>(smallNs, 1));
-        const double parserRatio = double(parserLargeNs) / double(qMax<qint64>(parserSmallNs, 1));
-        figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us (parser alone: %5 us, %6 us); ")
+        figures += QStringLiteral("%1 bytes: %2 us, %3 bytes: %4 us")
                        .arg(small.size())
                        .arg(smallNs / 1000)
                        .arg(large.size())
-                       .arg(largeNs / 1000)
-                       .arg(parserSmallNs / 1000)
-                       .arg(parserLargeNs / 1000);
-        if (largeNs <= floorNs || ratio <= 6.0 || ratio <= 1.25 * parserRatio)
+                       .arg(largeNs / 1000);
+        if (largeNs <= floorNs || ratio <= 6.0)
+            return;
+        // The reader and the parser alone in turns, each size once more: what a loaded machine
+        // does meanwhile (other processes filling the caches) weighs on both alike.
+        qint64 readerNs[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        qint64 parserNs[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        for (int size = 0; size < 2; ++size) {
+            const QByteArray &bytes = size == 0 ? small : large;
+            for (int run = 0; run < 5; ++run) {
+                readerNs[size] = qMin(readerNs[size], cpuNsOnce([&] { readOn(route, bytes); }));
+                parserNs[size] = qMin(parserNs[size], cpuNsOnce([&] { parserAlone(bytes); }));
+            }
+        }
+        const double inTurns = double(readerNs[1]) / double(qMax<qint64>(readerNs[0], 1));
+        const double parserRatio = double(parserNs[1]) / double(qMax<qint64>(parserNs[0], 1));
+        figures += QStringLiteral(" (in turns with the parser alone: %1 us, %2 us; parser alone: %3 us, %4 us); ")
+                       .arg(readerNs[0] / 1000)
+                       .arg(readerNs[1] / 1000)
+                       .arg(parserNs[0] / 1000)
+                       .arg(parserNs[1] / 1000);
+        if (inTurns <= 6.0 || inTurns <= 1.25 * parserRatio)
             return;
     }
     QFAIL(qPrintable(figures));

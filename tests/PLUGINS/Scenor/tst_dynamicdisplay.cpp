@@ -1,6 +1,7 @@
 // The dynamic display of a session: the cache per display file and format, switching between
 // displays, the key read from the display's own start tag, the save and delete telegrams, the
 // load answer, the template, the device name, the panel's edits and the chart panel for a table.
+#include "atoncetimer.h"
 #include "domdocumentextremes.h"
 #include "widgettestsupport.h"
 
@@ -15,7 +16,6 @@
 #include "zavxmlreader.h"
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
@@ -317,11 +317,10 @@ void TestDynamicDisplay::encodedAndWideDocumentsAreBounded()
     QFETCH(QByteArray, document);
     QFETCH(bool, taken);
     Fixture f;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     const QByteArray result = f.dynamic->processIncomingDisplay(
         display(QStringLiteral("<SubDisplay dds=\"PGM100\" fmt=\"FMT01\">")), document, QStringLiteral("device"));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QVERIFY(f.dynamic->getModel());
     QCOMPARE(bool(f.dynamic->getModel()->findObjectItem(QStringLiteral("DP1"))), taken);
     QCOMPARE(result.contains("DP1"), taken);
@@ -384,10 +383,9 @@ void TestDynamicDisplay::keyAttributes()
     QFETCH(QString, key);
     QFETCH(QString, user);
     Fixture f;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     const QByteArray result = f.dynamic->processIncomingDisplay(display(startTag), dynamicDocument("DP"), QString());
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QCOMPARE(f.dynamic->cacheSize(), key.isEmpty() ? 0 : 1);
     QCOMPARE(result.isEmpty(), key.isEmpty());
     if (!key.isEmpty())
@@ -813,10 +811,9 @@ void TestDynamicDisplay::loadedDocumentIsReadOnce()
     for (int round = 1; round <= 3; ++round) {
         const QUuid id = QUuid::createUuid();
         f.dynamic->setLoadRequestId(id);
-        QElapsedTimer timer;
-        timer.start();
+        ZavTest::AtOnceTimer timer;
         f.dynamic->slotResponseCOMUIXML(loadAnswerOf(id, answer));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.within(), qPrintable(timer.said()));
         QCOMPARE(f.dynamic->getDisplayFileName(), QStringLiteral("PGM100"));
         QCOMPARE(elementCount(f.dynamic->getDocument()), elements);
         QVERIFY2(innermostText(f.dynamic->getDocument()).startsWith(text),

@@ -6,6 +6,7 @@
 #include "comguises.h"
 #include "dynamicdisplay.h"
 #include "hostreplyextremes.h"
+#include "atoncetimer.h"
 #include "commultiserver.h"
 #include "comuixmldata.h"
 #include "defaultcominstance.h"
@@ -1149,12 +1150,13 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     };
     const int errorsBefore = parseErrors().size();
     const int confirmations = telegramsOf(QStringLiteral("Confirmation")).size();
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     mHost.sendToSessions(telegram);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9")));
     QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), shown ? 2 : 1, 60000);
-    const qint64 elapsed = timer.elapsed();
+    // The host and the session share this process: its processor time is the work of both.
+    const bool inTime = timer.within(5);
+    const QString took = timer.said();
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(),
              QStringLiteral("LGDSP001"));
     // The session answers in order on one connection: an error about the first telegram comes
@@ -1166,7 +1168,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
         QCOMPARE(errors.last().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
         QVERIFY(errors.last().attributes.value(QStringLiteral("detail")).size() > unreadable.size());
     }
-    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("the next display after %1 ms").arg(elapsed)));
+    QVERIFY2(inTime, qPrintable(QStringLiteral("the next display after %1").arg(took)));
 }
 
 void tst_HostDialogue::displays_data()
@@ -1909,11 +1911,10 @@ void tst_HostDialogue::profileOfAScreenIsCached()
     ESTABLISH(session);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     mHost.sendToSessions(displayXml(QStringLiteral("DSPP"), QStringLiteral("FMTP"), QString(), body));
     QTRY_COMPARE(widgets.size(), 1);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("the display after %1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(QStringLiteral("the display after %1").arg(timer.said())));
     // Filed under the display's user, file and format, not under the logon name.
     QCOMPARE(cachedTables(session->getUserProfile(), QStringLiteral("USER"), QStringLiteral("DSPP"), QStringLiteral("FMTP")),
              tables);

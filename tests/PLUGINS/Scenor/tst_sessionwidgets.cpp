@@ -2,6 +2,7 @@
 // settings-password check, the display-control window, the keyboard dock following its window,
 // and the menu dock's pages, orientation and visibility.
 
+#include "atoncetimer.h"
 #include "defaultcominstance.h"
 #include "dockkeyboard.h"
 #include "domdocumentextremes.h"
@@ -36,7 +37,6 @@
 #include <QtTest>
 #include <QProgressBar>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QCompleter>
 #include <QMenu>
@@ -524,12 +524,12 @@ void TstSessionWidgets::hostileKeyboardDescriptions()
     ObjectParser::addObjectCreateInterface(&creator, QString());
     ObjectSettings settings;
     QString error;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(description, &settings, QStringLiteral("S0"), &error));
-    const qint64 elapsed = timer.elapsed();
+    const bool atOnce = timer.within();
+    const QString took = timer.said();
     ObjectParser::addObjectCreateInterface(nullptr, QString());
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(atOnce, qPrintable(took));
     if (groupBoxes < 0) {
         QVERIFY(!keyboard);
         QVERIFY(!error.isEmpty());

@@ -21,7 +21,6 @@
 #include <QAbstractItemModelTester>
 #include <QDateTimeEdit>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QPushButton>
 #include <QRadioButton>
@@ -467,10 +466,11 @@ void tst_VigilorNavigation::nestedViewsReadEachParameterOnce()
         if (!VigilorTreeModel::readDocument(text, &document))
             return -1;
         VigilorTreeModel loaded;
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time: a loaded machine slows one of the two loadings more than the other
+        // on the clock.
+        ZavTest::AtOnceTimer timer;
         const bool ok = loaded.loadDocument(document, 0, QModelIndex());
-        *milliseconds = timer.elapsed();
+        *milliseconds = timer.cpuElapsed();
         return ok ? loaded.rowCount() : -1;
     };
     QByteArray flat("<Root>");
@@ -606,14 +606,13 @@ void tst_VigilorNavigation::downloadFailures()
         mServer->setAnswer(QStringLiteral("/navigation"), 200, "<Root/>", -1);
         mInstance->setValue(QStringLiteral("NavigationTimeout"), 1);
     }
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     VigilorNavigationWidget *dock = VigilorNavigationWidget::getInstance();
     dock->initNavigation(mGlobal.get(), mInstance.get(), mEmpty.get());
     // Refused as it is read, whatever the document holds: the time is that of the download, with
-    // room for a loaded machine (an answer read in quadratic time takes most of a minute).
+    // room (an answer read in quadratic time takes most of a minute).
     if (failure == QLatin1String("xml"))
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QCOMPARE(mBoxes, QStringList{box});
     QCOMPARE(dock->model()->rowCount(), 0);
     QVERIFY(dock->isInitialized());

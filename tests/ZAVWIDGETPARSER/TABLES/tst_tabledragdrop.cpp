@@ -3,6 +3,7 @@
 // into the table and the record it adds to the return data. Drags are never run: the drag runner
 // catches the prepared drag, and drag events are built and sent by the test.
 
+#include "atoncetimer.h"
 #include "domdocumentextremes.h"
 #include "tablefixture_testsupport.h"
 
@@ -14,7 +15,6 @@
 
 #include <QDomDocument>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -689,10 +689,9 @@ void TestTableDragDrop::dropDataBeyondTheBounds()
     QSignalSpy requests(drop, &TableDropHandler::triggerDisplayRequest);
     std::unique_ptr<QMimeData> mime(mimeOf(QString(), QStringLiteral("K1")));
     mime->setData(kType, data);
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     QVERIFY(!sendDrag(drop, t.table->viewport(), QEvent::Drop, cellCenter(t.table, 0, 0), mime.get()));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     QCOMPARE(requests.count(), 0);
     QVERIFY(drop->getDroppedData().isEmpty());
     QVERIFY(!t.marked(0, 0));

@@ -2,6 +2,7 @@
 // pasted all or nothing with every value checked, and spreadsheet data pasted. Runs under a
 // decimal-comma and a decimal-point system locale.
 
+#include "atoncetimer.h"
 #include "domdocumentextremes.h"
 #include "tablefixture_testsupport.h"
 
@@ -9,7 +10,6 @@
 #include "zavdatavalidator.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -442,10 +442,9 @@ void TestZAVTableClipboard::spreadsheet()
     QVERIFY(t.build({kText4, kText4, kText4, kNumber0, date}, {row, row}));
     t.setCurrent(0, 0);
     QString error;
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     const bool done = t.table->importXmlSpreadsheet(data, &error);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(timer.within(), qPrintable(timer.said()));
     QCOMPARE(error, message);
     QCOMPARE(done, message.isEmpty());
     const QStringList expected = done ? texts : QStringList{"--", "--", "--", "--", "--", "--", "--", "--"};

@@ -3,6 +3,7 @@
 // OK writes into the recorded script and the test clipboard, a missing procedure asked again, a
 // new procedure handed to a new session, and nothing written on cancel or during a replay.
 
+#include "atoncetimer.h"
 #include "domdocumentextremes.h"
 #include "widgettestsupport.h"
 
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -323,10 +323,9 @@ void TestTestInformation::procedureFilesBeyondTheBounds()
         static_cast<QFileDialog *>(chooser)->selectFile(name);
         return int(QDialog::Accepted);
     };
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     dialog.openFileDialog();
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QCOMPARE(dialog.getValue(QStringLiteral("ExternalProcedure")), QDir::toNativeSeparators(name));
     QCOMPARE(rows(dialog.getParameterModel()), parameters);
 }

@@ -3,6 +3,7 @@
 // start sequence, the event filter of a step-by-step replay, shutdown, and the test session
 // file that carries the clipboard from one script of a sequence to the next.
 
+#include "atoncetimer.h"
 #include "testmanager.h"
 
 #include "comipcpath.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -825,10 +825,9 @@ void TestTestScript::scriptsBeyondTheOtherBounds()
     QCOMPARE(file.write(script), qint64(script.size()));
     file.close();
     Parameters parameters{{"TestXML", name}, {"Testmodus", "1"}};
-    QElapsedTimer timer;
-    timer.start();
+    ZavTest::AtOnceTimer timer;
     auto manager = make(parameters);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.within(5), qPrintable(timer.said()));
     QString report;
     checkLoadedOrRefused(manager.get(), loaded, &report);
     if (QTest::currentTestFailed())
