@@ -29,6 +29,20 @@ bool takesTheKeyboard(const QWidget *widget)
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
 }
 
+// A window that a visible modal window (one that is not the window itself nor one of its
+// parents) keeps the keyboard from: keys typed there reach nothing.
+bool blockedByAModalWindow(const QWidget *window)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return false;
+    for (const QWidget *w = window; w; w = w->parentWidget()) {
+        if (w == modal)
+            return false;
+    }
+    return true;
+}
+
 bool hasTheKeyboard(QWidget *window)
 {
     if (QApplication::activeWindow() == window)
@@ -55,7 +69,7 @@ KeyboardHandBack *KeyboardHandBack::instance() { return theInstance(); }
 bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::WindowActivate && type != QEvent::Hide)
+    if (type != QEvent::WindowActivate && type != QEvent::Show && type != QEvent::Hide)
         return false;
     if (!watched->isWidgetType())
         return false;
@@ -64,9 +78,18 @@ bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (type == QEvent::WindowActivate) {
         activated(widget);
-    } else if (!event->spontaneous() && hasTheKeyboard(widget)) {
+    } else if (type == QEvent::Show) {
+        // A window the program shows is the one the user works in next, as the window system
+        // activates it: a box that comes over it before it was activated hands the keyboard back
+        // to it, not to the window before it.
+        if (!widget->testAttribute(Qt::WA_ShowWithoutActivating))
+            activated(widget);
+    } else if (!event->spontaneous()
+               && (hasTheKeyboard(widget)
+                   || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow())))) {
         // Hidden by the program (a minimised window's hide comes from the window system) while it
-        // had the keyboard. Handed back once the code that closed it has finished (the next display
+        // had the keyboard, or while the active window is one a modal window blocks (a box closed
+        // before the window system had activated it). Handed back once the code that closed it has finished (the next display
         // may show meanwhile, or a box open after this one).
         QPointer<QWidget> closed(widget);
         QPointer<QWidget> parentWindow(widget->parentWidget() ? widget->parentWidget()->window() : nullptr);
@@ -105,8 +128,10 @@ void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<
     // Shown again meanwhile, or another window has the keyboard already (a window manager gave it).
     if (closed && closed->isVisible())
         return;
+    // A window the keyboard was given to that a modal window blocks (the platform activated the
+    // window below the box) counts as none.
     QWidget *now = QApplication::activeWindow();
-    if (now && now != closed && now->isVisible())
+    if (now && now != closed && now->isVisible() && !blockedByAModalWindow(now))
         return;
     QWidget *next = successor(closed);
     if (!next && parentWindow && parentWindow->isVisible())

@@ -29,7 +29,7 @@ public:
     static KeyboardHandBack *instance();
 
     // The window that takes the keyboard once closed has gone: a visible modal window, else the
-    // window activated last before it that is still visible, else closed's parent window.
+    // window shown or activated last before it that is still visible, else closed's parent window.
     QWidget *successor(const QWidget *closed) const;
 
 protected:
@@ -40,7 +40,7 @@ private:
     void activated(QWidget *window);
     void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow);
 
-    // The windows in the order the user activated them, the latest last; bounded, a window
+    // The windows in the order they were shown or activated, the latest last; bounded, a window
     // appears once.
     QList<QPointer<QWidget>> mActivated;
 };

@@ -1591,9 +1591,19 @@ void ZAVGUIInstance::slotShowBreakMessageDialog()
     }
     QPointer<ZAVGUIInstance> self(this);
     // Once the dialog has gone, the keyboard goes back to the window the user worked in
-    // (KeyboardHandBack, as for every window of the session).
+    // (KeyboardHandBack, as for every window of the session). The dialog is modal and comes while
+    // the user types on: it is handed back here at once, before the next keys, to the window
+    // that blocks the others (a window-type display opened meanwhile) or to the one active before.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     dialog->exec();
     running = false;
+    QWidget *now = QApplication::activeWindow();
+    if (before && before != dialog && (!now || now == dialog || !now->isVisible())) {
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *next = modal && modal != dialog && modal->isVisible() ? modal : before.data();
+        if (next->isVisible())
+            next->activateWindow();
+    }
     if (self && d->keyboardBuffer)
         d->keyboardBuffer->setEnabled(true);
 }

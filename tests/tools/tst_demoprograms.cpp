@@ -2234,11 +2234,17 @@ void tst_DemoPrograms::startCentreLogs()
         if (QFileInfo(path).permissions() & others)
             shared << relative + QStringLiteral(": ") + QString::number(int(QFileInfo(path).permissions()), 16);
     };
+    // The print results are hand-over documents: made as the user's own new files are, under the
+    // umask the programs started with (022), whatever the programs' private umask is.
     QStringList printed;
     QDirIterator results(folder + QStringLiteral("/PRINTED"), QDir::Files);
     while (results.hasNext()) {
         printed << results.next();
-        checkPrivate(printed.last());
+        struct stat status;
+        QVERIFY(::stat(QFile::encodeName(printed.last()).constData(), &status) == 0);
+        if ((status.st_mode & 07777) != 0644)
+            shared << QDir(folder).relativeFilePath(printed.last()) + QStringLiteral(": mode ")
+                          + QString::number(status.st_mode & 07777, 8) + QStringLiteral(", not 644");
     }
     QVERIFY2(!printed.isEmpty(), "the run printed nothing");
     QDirIterator files(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
@@ -2272,7 +2278,8 @@ void tst_DemoPrograms::startCentreLogs()
         QVERIFY2(all.contains(program, Qt::CaseInsensitive), qPrintable(program + QStringLiteral(" wrote no log:\n") + all));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     shared.removeDuplicates();
-    QVERIFY2(shared.isEmpty(), qPrintable(QStringLiteral("readable by others:\n") + shared.join(QLatin1Char('\n'))));
+    QVERIFY2(shared.isEmpty(), qPrintable(QStringLiteral("readable by others, or results not as the user's files:\n")
+                                           + shared.join(QLatin1Char('\n'))));
 }
 
 // As QTEST_MAIN, with one argument more for the application: the print manager starts its
