@@ -622,6 +622,27 @@ void TestFileTransmission::temporaryFoldersGoWhenDone()
     QVERIFY(QDir(runtime.path()).isEmpty());
 }
 
+namespace {
+
+// Puts the runtime folder variable back as the fixture set it, and the temporary folder variable
+// as it was, when a test that moved them ends.
+struct FolderVariablesBack
+{
+    QString runtime;
+    QByteArray tmp = qgetenv("TMPDIR");
+
+    ~FolderVariablesBack()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        if (tmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+};
+
+} // namespace
+
 QString TestFileTransmission::useEmptyFolder(const QTemporaryDir &folder, bool runtimeFolder)
 {
     if (runtimeFolder) {
@@ -651,14 +672,7 @@ void TestFileTransmission::twoSessionsOfOneDevice()
     QFETCH(bool, runtimeFolder);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QByteArray tmp = qgetenv("TMPDIR");
-    auto restore = qScopeGuard([this, tmp] {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
-        if (tmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
-    });
+    const FolderVariablesBack restore{mRuntime.path()};
     const QString base = useEmptyFolder(folder, runtimeFolder);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 1, 2).replace(' ', '-');
     const QString finished = QStringLiteral("slotNetworkRequestFinished | Upload finished. URL");
@@ -966,14 +980,7 @@ void TestFileTransmission::foldersGoWhenTheApplicationEnds()
     QFETCH(bool, runtimeFolder);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QByteArray tmp = qgetenv("TMPDIR");
-    auto restore = qScopeGuard([this, tmp] {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
-        if (tmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
-    });
+    const FolderVariablesBack restore{mRuntime.path()};
     const QString base = useEmptyFolder(folder, runtimeFolder);
     const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-End"));
     auto listing = [&folder]() {
