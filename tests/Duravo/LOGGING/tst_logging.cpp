@@ -781,16 +781,21 @@ private slots:
             stop = true;
             swapper.join();
         });
+        // At least so many passes and so many rounds of the user's beside them: on a loaded machine
+        // the user's thread gets its turns more seldom, and the clean-up goes on until it has had them.
         const int passes = 3000;
+        const int maxPasses = 30000;
         int pass = 0;
-        for (; pass < passes && QFileInfo::exists(rootsFile) && !failed && rounds < maxRounds; ++pass)
+        for (; (pass < passes || rounds < 10 * passes) && pass < maxPasses && QFileInfo::exists(rootsFile) && !failed
+               && rounds < maxRounds;
+             ++pass)
             QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
         joining.dismiss();
         stop = true;
         swapper.join();
         QVERIFY(!failed);
-        QVERIFY2(QFileInfo::exists(rootsFile), qPrintable(QStringLiteral("removed in pass %1 of %2 (%3 rounds of the user's)")
-                                                              .arg(pass).arg(passes).arg(rounds)));
+        QVERIFY2(QFileInfo::exists(rootsFile), qPrintable(QStringLiteral("removed in pass %1 (%2 rounds of the user's)")
+                                                              .arg(pass).arg(rounds)));
         // Once the user has stopped, the user's old file goes as ever.
         QVERIFY(QFileInfo(user.logs).isDir() && !QFileInfo(user.logs).isSymLink());
         QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
