@@ -1,6 +1,7 @@
 #include "filetransmissionworker.h"
 
 #include "gadreltypes.h"
+#include "zavprogramfolder.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -332,8 +333,9 @@ public:
     }
 
     // Ends the use; the last one removes the use file and every folder that is empty then, from
-    // the deepest up to the user's folder (the folder made in the system's temporary folder goes
-    // too). Something still held there (an archive kept after a failed upload) keeps its folder and
+    // the deepest up to the user's folder, which stays: in the system's temporary folder anyone
+    // may make that name, and another user who made it would keep this user's next scans out.
+    // Something still held there (an archive kept after a failed upload) keeps its folder and
     // those above it.
     void end()
     {
@@ -360,8 +362,7 @@ public:
             && held.st_ino == named.st_ino) {
             ::unlink(path.constData());
             QString folder = mDeviceFolder + QStringLiteral("/filestozip");
-            const int top = mBaseIsOwn ? mBase.size() - 1 : mBase.size();
-            while (folder.size() > top && (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT))
+            while (folder.size() > mBase.size() && (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT))
                 folder = QFileInfo(folder).path();
         }
         ::close(mFd);
@@ -537,10 +538,14 @@ QString FileTransmissionWorker::userTempBase(QString *errorText)
     QString ignored;
     QString *error = errorText ? errorText : &ignored;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty()
-        ? QDir::cleanPath(runtime)
-        : QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/zav-") + QString::number(::getuid());
-    return ensureOwnFolder(base, error) == FolderState::Ready ? base : QString();
+    if (!runtime.isEmpty()) {
+        const QString base = QDir::cleanPath(runtime);
+        return ensureOwnFolder(base, error) == FolderState::Ready ? base : QString();
+    }
+    // In the system's temporary folder another user may have made the name first: the user's
+    // private folder under a unique name stands in for it then.
+    return ZAVProgramFolder::privateTemporaryFolder(
+        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/zav-") + QString::number(::getuid()), error);
 }
 
 QString FileTransmissionWorker::tempPath() const
@@ -707,7 +712,7 @@ void FileTransmissionWorker::slotCreateTempPath(const FileTransmissionWorkerPara
 bool FileTransmissionWorker::beginFolderUse(const QString &base, const QString &deviceID, QString *error)
 {
     // The user's runtime folder is the system's; a folder of the user's own in the temporary folder
-    // goes with the rest.
+    // is made again when it went.
     const bool baseIsOwn = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
     d->folderUse = std::make_unique<FolderUse>(base, baseIsOwn, deviceID);
     endUsesWithTheApplication();

@@ -10,11 +10,12 @@
 // error text carries the server's reply.
 //
 // The temporary folder lies inside a folder of the user's own ($XDG_RUNTIME_DIR, else a 0700
-// folder in the system's temporary folder); a folder on the way that is a link or belongs to
+// folder in the system's temporary folder, or the user's private one under a unique name there
+// when another user has taken its name); a folder on the way that is a link or belongs to
 // another user is refused. Every session of the user shares the folders of a device ID: a worker
 // packs and removes only the files it collected itself, makes missing folders again before each
-// write, and the empty folders go when the last worker using them is done (or its application
-// ends), counted by shared locks on a hidden file in the device's folder. File, archive and remote names are bare names. A password never
+// write, and the empty folders below the user's folder go when the last worker using them is
+// done (or its application ends), counted by shared locks on a hidden file in the device's folder. File, archive and remote names are bare names. A password never
 // reaches a log line or a message.
 
 #include "gadrel_export.h"

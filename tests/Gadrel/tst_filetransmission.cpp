@@ -15,11 +15,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <private/qzipreader_p.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace GadrelTest;
@@ -119,6 +123,8 @@ private slots:
     void temporaryFoldersGoWhenDone();
     void twoSessionsOfOneDevice_data();
     void twoSessionsOfOneDevice();
+    void userFolderAnotherUserCannotTake_data();
+    void userFolderAnotherUserCannotTake();
     void targetWithControlCharactersFromTheScreen_data();
     void targetWithControlCharactersFromTheScreen();
     void targetWithControlCharactersInTheWorker_data();
@@ -654,9 +660,28 @@ QString TestFileTransmission::useEmptyFolder(const QTemporaryDir &folder, bool r
     return folder.path() + QStringLiteral("/zav-") + QString::number(::getuid());
 }
 
+namespace {
+
+// What is left in the folder the test gave the workers once they are done, beside the user's own
+// folder in it, which stays empty (the folder itself for a runtime folder).
+QString leftOver(const QTemporaryDir &folder, const QString &base)
+{
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList left = QDir(base).entryList(all);
+    if (base != folder.path()) {
+        QStringList beside = QDir(folder.path()).entryList(all);
+        if (!QFileInfo(base).isDir() || QFileInfo(base).isSymLink() || !beside.removeOne(QFileInfo(base).fileName()))
+            left << QStringLiteral("(no folder ") + base + QLatin1Char(')');
+        left += beside;
+    }
+    return left.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 // Two sessions of the user with the same screen share the device's folders: one's cleanup never
 // takes what the other has made or collected, each packs only its own files, and once both are
-// done nothing is left of the folders (with the user's folder in the temporary folder, that too).
+// done nothing is left of the folders (the user's folder in the temporary folder stays, empty).
 void TestFileTransmission::twoSessionsOfOneDevice_data()
 {
     QTest::addColumn<bool>("otherCollectedFirst");
@@ -711,8 +736,95 @@ void TestFileTransmission::twoSessionsOfOneDevice()
         QVERIFY(QDir(second.tempPath()).exists());
         second.slotCleanupTempPath();
     }
-    QVERIFY2(QDir(folder.path()).isEmpty(),
-             qPrintable(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ')));
+    QVERIFY2(leftOver(folder, base).isEmpty(), qPrintable(leftOver(folder, base)));
+}
+
+namespace {
+
+// Runs the command as another user ("nobody"); its exit code, or -1 when it did not run.
+int asNobody(const QStringList &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                          QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                                                 + command);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+} // namespace
+
+// Without a runtime folder the user's folder lies in the system's temporary folder, where every
+// user may make names. Another user who makes that name after the user's last scan finds it
+// there still (only what lay below it went); one who made it before the first scan keeps the
+// user's scans out of it, but not from scanning: the user's private folder under a unique name
+// takes its place, and the other user's folder stays as it was.
+void TestFileTransmission::userFolderAnotherUserCannotTake_data()
+{
+    QTest::addColumn<bool>("takenFirst");
+    QTest::newRow("another user comes after the last scan") << false;
+    QTest::newRow("another user made the name before the first scan") << true;
+}
+
+void TestFileTransmission::userFolderAnotherUserCannotTake()
+{
+    QFETCH(bool, takenFirst);
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("needs root and setpriv to act as a second user");
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    // A temporary folder as the system's is: every user may make names in it, none take another's.
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const FolderVariablesBack restore{mRuntime.path()};
+    const QString base = useEmptyFolder(shared, false);
+    const QString mkdir = QStringLiteral("mkdir");
+    const QString probe = shared.filePath(QStringLiteral("probe"));
+    if (asNobody({mkdir, probe}) != 0)
+        QSKIP("the other user cannot reach the temporary folder");
+    QVERIFY(QDir().rmdir(probe));
+    const FileTransmissionWorkerParam param = paramFor(mServer->port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-Users"));
+    const QString device = QStringLiteral("/Vodeveverer/GADREL/") + param.deviceID + QLatin1Char('/');
+
+    if (takenFirst) {
+        QCOMPARE(asNobody({mkdir, QStringLiteral("-m"), QStringLiteral("0700"), base}), 0);
+    } else {
+        FileTransmissionWorker earlier;
+        WorkerLog log(&earlier);
+        earlier.slotCreateTempPath(param);
+        QCOMPARE(earlier.tempPath(), base + device);
+        earlier.slotAddToZip(param, "earlier", QStringLiteral("earlier.txt"));
+        earlier.slotCleanupTempPath();
+        QVERIFY(log.messages.isEmpty());
+        QVERIFY2(leftOver(shared, base).isEmpty(), qPrintable(leftOver(shared, base)));
+        QVERIFY(asNobody({mkdir, base}) != 0);
+    }
+    QCOMPARE(QFileInfo(base).ownerId(), takenFirst ? 65534u : 0u);
+
+    FileTransmissionWorker worker;
+    WorkerLog log(&worker);
+    worker.slotCreateTempPath(param);
+    worker.slotAddToZip(param, "scan", QStringLiteral("scan.txt"));
+    QVERIFY2(log.messages.isEmpty(), qPrintable(log.messages.join('\n')));
+    const QString used = worker.tempPath().left(worker.tempPath().size() - device.size());
+    QVERIFY2(takenFirst ? QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(base) + QStringLiteral("-......")))
+                              .match(used).hasMatch()
+                        : used == base,
+             qPrintable(worker.tempPath()));
+    QCOMPARE(QFileInfo(used).ownerId(), 0u);
+    QCOMPARE(QFileInfo(used).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+             QFileDevice::Permissions());
+    QCOMPARE(ZavTest::readFile(worker.tempPath() + QStringLiteral("filestozip/scan.txt")), QByteArray("scan"));
+    worker.slotCleanupTempPath();
+    if (takenFirst) {
+        // The other user's folder is left as that user made it.
+        QCOMPARE(QFileInfo(base).ownerId(), 65534u);
+        QVERIFY(QDir(base).isEmpty());
+        QVERIFY(QDir(used).isEmpty());
+    } else {
+        QVERIFY2(leftOver(shared, base).isEmpty(), qPrintable(leftOver(shared, base)));
+    }
 }
 
 void TestFileTransmission::targetWithControlCharactersFromTheScreen_data()
@@ -992,7 +1104,7 @@ void TestFileTransmission::foldersGoWhenTheApplicationEnds()
     QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip")).isDir());
     QVERIFY(worker.tempPath().startsWith(base + QLatin1Char('/')));
     QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-    QVERIFY2(QDir(folder.path()).isEmpty(), qPrintable(listing()));
+    QVERIFY2(leftOver(folder, base).isEmpty(), qPrintable(listing()));
 
     worker.slotAddToZip(param, "late", QStringLiteral("late.txt"));
     QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip/late.txt")).isFile());
@@ -1001,7 +1113,7 @@ void TestFileTransmission::foldersGoWhenTheApplicationEnds()
     // A collected file is the user's: it keeps its folders.
     QVERIFY(QFileInfo(worker.tempPath() + QStringLiteral("filestozip/late.txt")).isFile());
     worker.slotCleanupTempPath();
-    QVERIFY2(QDir(folder.path()).isEmpty(), qPrintable(listing()));
+    QVERIFY2(leftOver(folder, base).isEmpty(), qPrintable(listing()));
 }
 
 QTEST_MAIN(TestFileTransmission)

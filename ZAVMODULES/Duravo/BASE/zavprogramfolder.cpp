@@ -163,6 +163,31 @@ QString ZAVProgramFolder::temporaryStandIn(const QString &folder)
     return QDir::cleanPath(QDir::tempPath() + QStringLiteral("/zavira-%1/WORK/").arg(::geteuid()) + absolute);
 }
 
+QString ZAVProgramFolder::privateTemporaryFolder(const QString &base, QString *reason)
+{
+    QString takenReason;
+    switch (privateTemporaryBase(base, &takenReason)) {
+    case TemporaryBase::Usable:
+        return base;
+    case TemporaryBase::Failed:
+        *reason = base + QStringLiteral(": ") + takenReason;
+        return QString();
+    case TemporaryBase::Taken:
+        break;
+    }
+    QString uniqueReason;
+    const QString unique = uniqueTemporaryBase(base, &uniqueReason);
+    if (unique.isEmpty()) {
+        *reason = base + QStringLiteral(" ") + takenReason + QStringLiteral("; ") + uniqueReason;
+        return QString();
+    }
+    if (firstReport(base + QStringLiteral("\ntaken")))
+        DURAVOLOG(WARNING) << "The folder " << base << " " << takenReason
+                           << " (another user's, a link, or open to others); this user's files go to " << unique
+                           << " instead";
+    return unique;
+}
+
 QString ZAVProgramFolder::writableFolder(const QString &folder)
 {
     // A folder that is not there yet is made where it was asked for, as it always was.

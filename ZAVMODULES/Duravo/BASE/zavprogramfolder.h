@@ -36,6 +36,12 @@ public:
     static QString standIn(const QString &folder);
     // The stand-in in the temporary folder, for a user whose data folder cannot be written.
     static QString temporaryStandIn(const QString &folder);
+    // A private folder of this user in the temporary folder: base (an absolute path there), made
+    // user-only when missing or found so. Anyone may make a name there first: where base is taken
+    // (another user's folder, a link, a folder open to others), the user's private
+    // "<base>-XXXXXX" takes its place, found from an earlier run or made under a fresh unique
+    // name, and logged once. Empty when neither can be had (the reasons in *reason).
+    static QString privateTemporaryFolder(const QString &base, QString *reason);
     // The folder itself when it is writable (or not there at all); otherwise its stand-in,
     // created (user-only) when missing; when that cannot be made, the stand-in in the temporary
     // folder. Empty when none of them can be made (logged at ERROR, with the reasons).

@@ -155,6 +155,42 @@ FileId fileIdOf(const struct stat &st)
     return qMakePair(quint64(st.st_dev), quint64(st.st_ino));
 }
 
+// Whether the folder open as folder lies below the folder with the identity top (inside it, not
+// top itself). Its parents are looked up one by one from the folder itself, by descriptor: the
+// answer is about the folder that was opened, wherever a path to either of them leads meanwhile.
+bool liesBelow(int folder, const FileId &top)
+{
+    struct stat st;
+    if (::fstat(folder, &st) != 0)
+        return false;
+    FileId id = fileIdOf(st);
+    if (id == top)
+        return false;
+    int current = ::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Each step adds at least two characters to a path; a deeper folder is not one of ours.
+    for (int depth = 0; current >= 0 && depth < PATH_MAX / 2; ++depth) {
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = -1;
+        if (parent < 0 || ::fstat(parent, &st) != 0) {
+            if (parent >= 0)
+                ::close(parent);
+            return false;
+        }
+        const FileId parentId = fileIdOf(st);
+        // The root of the file system is its own parent.
+        if (parentId == top || parentId == id) {
+            ::close(parent);
+            return parentId == top;
+        }
+        id = parentId;
+        current = parent;
+    }
+    if (current >= 0)
+        ::close(current);
+    return false;
+}
+
 // The names in the folder open as folder ("." and ".." left out).
 QList<QByteArray> folderEntries(int folder)
 {
@@ -842,15 +878,19 @@ void LogFileThread::cleanupLogging()
     }
     if (root.isEmpty())
         return;
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (canonicalRoot.isEmpty())
-        return;
     // Every step by descriptor: the folders are opened as the log files are made (as root never
     // through a link another user can change), and their files are looked at and removed by name
-    // inside the folder that was opened. A folder swapped for a link meanwhile leads nowhere.
+    // inside the folder that was opened. A folder swapped for a link meanwhile leads nowhere, and
+    // no path is resolved beside the folders that were opened: what is checked is what is cleaned.
     const int rootFolder = ZAVProgramFolder::openFolder(root);
     if (rootFolder < 0)
         return;
+    struct stat rootInfo;
+    if (::fstat(rootFolder, &rootInfo) != 0) {
+        ::close(rootFolder);
+        return;
+    }
+    const FileId rootId = fileIdOf(rootInfo);
 
     // The files being written are never deleted: this writer's own, and the targets of the
     // "_current" links (a module of another process sharing the folder).
@@ -880,11 +920,13 @@ void LogFileThread::cleanupLogging()
         if (S_ISDIR(st.st_mode)) {
             folder = ::openat(rootFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         } else if (S_ISLNK(st.st_mode)) {
-            // A linked folder is walked only when it leads to a folder inside the log root; old
-            // files elsewhere are not this writer's to delete.
-            const QString real = QFileInfo(root + QLatin1Char('/') + ownName).canonicalFilePath();
-            if (!real.isEmpty() && real.startsWith(canonicalRoot + QLatin1Char('/')))
-                folder = ZAVProgramFolder::openFolder(real);
+            // A linked folder is walked only when the folder it opened lies inside the log root
+            // that was opened; old files elsewhere are not this writer's to delete.
+            folder = ::openat(rootFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0 && !liesBelow(folder, rootId)) {
+                ::close(folder);
+                folder = -1;
+            }
         }
         if (folder < 0)
             continue;

@@ -726,6 +726,83 @@ private slots:
         QCOMPARE(QDir(module).entryList(QDir::Files), QStringList());
     }
 
+    // The user exchanges the log folder itself with a link to root's folder, over and over, while
+    // root's clean-up runs. The log folder holds a link to a folder of root's, named as a module
+    // folder; whenever the clean-up looks, root's file there stays: by age, and by size when it
+    // alone is over the folder's limit.
+    void rootCleanupRacingTheLogFolderSwappedForALink_data()
+    {
+        QTest::addColumn<bool>("overSize");
+        QTest::newRow("an old log file of root's") << false;
+        QTest::newRow("a fresh log file of root's over the size limit") << true;
+    }
+
+    void rootCleanupRacingTheLogFolderSwappedForALink()
+    {
+        QFETCH(bool, overSize);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root cleans another user's folder");
+        UsersLogFolder user;
+        QVERIFY(user.make());
+        const QString usersFile = user.logs + QStringLiteral("/OWN/OWN_200101_0000.log");
+        QVERIFY(user.plantOld(usersFile) && UsersLogFolder::give(QFileInfo(usersFile).path()));
+        const QString rootsFolder = user.rootOnly + QStringLiteral("/MOD");
+        const QString rootsFile = rootsFolder + QStringLiteral("/MOD_200101_0000.log");
+        if (overSize)
+            QVERIFY(ZavTest::writeFile(rootsFile, QByteArray(2 * 1048576, 'r')));
+        else
+            QVERIFY(user.plantOld(rootsFile, "root's"));
+        const QString moduleLink = user.logs + QStringLiteral("/MOD");
+        QVERIFY(QFile::link(rootsFolder, moduleLink) && UsersLogFolder::give(moduleLink));
+        LogModule::init(params(user.logs, 1, overSize ? 1 : 10));
+
+        const QByteArray logsName = QFile::encodeName(user.logs);
+        const QByteArray asideName = QFile::encodeName(user.dir.filePath(QStringLiteral("home/.aside")));
+        QCOMPARE(::symlink(QFile::encodeName(user.rootOnly).constData(), asideName.constData()), 0);
+        QVERIFY(UsersLogFolder::give(QFile::decodeName(asideName)));
+        auto exchange = [&] {
+            return ::renameat2(AT_FDCWD, logsName.constData(), AT_FDCWD, asideName.constData(), RENAME_EXCHANGE) == 0;
+        };
+        if (!exchange())
+            QSKIP("the file system of the temporary folder cannot exchange two names");
+        QVERIFY(exchange());
+        // Two exchanges a round, so that the log folder is in place whenever the user stops.
+        const int maxRounds = 2000000;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> failed{false};
+        std::atomic<int> rounds{0};
+        std::thread swapper([&] {
+            while (!stop && !failed && rounds < maxRounds) {
+                failed = !exchange() || !exchange();
+                ++rounds;
+            }
+        });
+        auto joining = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        // At least so many passes and so many rounds of the user's beside them: on a loaded machine
+        // the user's thread gets its turns more seldom, and the clean-up goes on until it has had them.
+        const int passes = 3000;
+        const int maxPasses = 30000;
+        int pass = 0;
+        for (; (pass < passes || rounds < 10 * passes) && pass < maxPasses && QFileInfo::exists(rootsFile) && !failed
+               && rounds < maxRounds;
+             ++pass)
+            QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        joining.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(!failed);
+        QVERIFY2(QFileInfo::exists(rootsFile), qPrintable(QStringLiteral("removed in pass %1 (%2 rounds of the user's)")
+                                                              .arg(pass).arg(rounds)));
+        // Once the user has stopped, the user's old file goes as ever.
+        QVERIFY(QFileInfo(user.logs).isDir() && !QFileInfo(user.logs).isSymLink());
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        QVERIFY(!QFileInfo::exists(usersFile));
+        QVERIFY(QFileInfo::exists(rootsFile));
+    }
+
     void qtMessagesAreLogged()
     {
         LogModule::setCurrentLevel(WARNING);
