@@ -1807,6 +1807,7 @@ void tst_DemoPrograms::programClosedOnADisplay()
     QPointer<QWidget> window;
     QStringList confirmed;
     QStringList layout;
+    QString measured;
     QString failed;
     bool loggedOn = false;
     bool shownAgain = false;
@@ -1879,9 +1880,13 @@ void tst_DemoPrograms::programClosedOnADisplay()
                     // log's lines read in the log pane beside the folder tree, not only their
                     // time stamps.
                     const QRect screen = window->screen()->geometry();
-                    qInfo("the window's frame at %d,%d %d x %d, its log pane %d wide",
-                          window->frameGeometry().x(), window->frameGeometry().y(), window->frameGeometry().width(),
-                          window->frameGeometry().height(), view->viewport()->width());
+                    // Said once the loader has ended (its log takes the messages until then).
+                    measured = QStringLiteral("the window's frame at %1,%2 %3 x %4, its log pane %5 wide")
+                                   .arg(window->frameGeometry().x())
+                                   .arg(window->frameGeometry().y())
+                                   .arg(window->frameGeometry().width())
+                                   .arg(window->frameGeometry().height())
+                                   .arg(view->viewport()->width());
                     if (!screen.contains(window->frameGeometry()))
                         layout << QStringLiteral("the window's frame %1,%2 %3 x %4 leaves the screen of %5 x %6")
                                       .arg(window->frameGeometry().x())
@@ -1943,6 +1948,8 @@ void tst_DemoPrograms::programClosedOnADisplay()
     poll.stop();
     qInfo("%s ended with %d after %lld ms; confirmed: %s", qPrintable(program), code, since.elapsed(),
           qPrintable(confirmed.join(QLatin1String("; "))));
+    if (!measured.isEmpty())
+        qInfo("%s", qPrintable(measured));
     QVERIFY2(failed.isEmpty(), qPrintable(failed + QStringLiteral("; boxes: ") + modals.seen.join(QLatin1String("; "))));
     QVERIFY2(step != Step::WaitForWindow, "the loader ended before its window was closed");
     QCOMPARE(shownAgain, minimises);
