@@ -666,6 +666,13 @@ void ZAVPluginLoader::showCurrentInstance()
     }
     if (!shown)
         return;
+    // A window closed by the user's window manager may only have been minimised (the print
+    // manager's control window keeps running so): where no task bar offers it again, the next
+    // start is the user's way back to it.
+    if (shown->windowState() & Qt::WindowMinimized) {
+        HOSTLETLOG(DEBUG) << "The running instance's window " << shown->windowTitle() << " is minimised; it is restored.";
+        shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+    }
     shown->show();
     // Shown by Qt's reckoning, yet on no screen (a window manager passed over its map request):
     // the window system is asked to map it again, which a window already on screen ignores.

@@ -19,8 +19,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -57,6 +61,10 @@ protected:
 };
 
 } // namespace
+
+// Room left on the screen for the frame a window manager puts around the window (title bar and
+// borders), which the window does not know before it is shown.
+constexpr int kFrameRoom = 64;
 
 #define JOURNEXLOG(level) ZAVLOG(level, QStringLiteral("Journex"))
 
@@ -164,7 +172,28 @@ void Journex::startInstance()
     mStorage->getPtrToolBars()->append(mToolBar.data());
     mStorage->getPtrToolBars()->append(mFind.data());
     mStorage->setStatusBar(mStatusBar.data());
+    mStorage->setWindowSizeHint(windowSize());
     emit addWidgetStorage(mStorage.data());
+}
+
+QSize Journex::windowSize() const
+{
+    // A window that sized itself would take at most two thirds of the screen's width, of which
+    // the folder tree, whose columns all read whole, leaves the log little more than its time
+    // stamps. It opens as wide as the tree and a log pane of a hundred characters need, within
+    // the screen with room for the window manager's frame, and as high as a window takes by
+    // itself (two thirds of the screen).
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !mView || !mDock)
+        return QSize(-1, -1);
+    const QRect available = screen->availableGeometry();
+    const int pane = mView->fontMetrics().averageCharWidth() * 100 + 2 * mView->frameWidth()
+                     + mView->verticalScrollBar()->sizeHint().width();
+    // The sub-window's frame and the window's borders around the two.
+    const int chrome = 48;
+    const int width = qMin(mDock->sizeHint().width() + pane + chrome, available.width() - kFrameRoom);
+    const int height = qMin(available.height() * 2 / 3, available.height() - kFrameRoom);
+    return QSize(width, height);
 }
 
 void Journex::retranslate()
@@ -180,6 +209,15 @@ void Journex::retranslate()
 
 bool Journex::closeWidgetStorage(WidgetStorage *, GUIInstanceInterface::CloseFlags)
 {
+    // The window may close without a question. It is the instance's one window: with it the
+    // instance has ended, and the loader, which does not quit on its last window by itself, ends
+    // the process (a next start from the start centre starts it anew). Reported once, and after
+    // the loader's close of the window has returned.
+    if (!mFinishReported) {
+        mFinishReported = true;
+        JOURNEXLOG(DEBUG) << "The log viewer's window closes; the instance has finished.";
+        QTimer::singleShot(0, this, [this] { emit changedState(ZAVInstanceInterface::Finished); });
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "guiinstanceinterface.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 class ConfigDialog;
@@ -58,7 +59,11 @@ public slots:
     void shutdown(ZAVInstanceInterface::ShutdownOptions options) override;
 
 private:
+    // The size the window opens with where it has none stored.
+    QSize windowSize() const;
+
     bool mStarted = false;
+    bool mFinishReported = false;
     QPointer<LogDirWidget> mTree;
     QPointer<QDockWidget> mDock;
     QPointer<LogView> mView;

@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the close that the window system asks for while a modal box blocks a window. Qt drops
 // such a close without a word; the transport control's calculation holds the user's input back
-// (the window manager's close with it) until its closing box runs, so a window closed during a
-// calculation met that box and stayed open. While a keeper lives, a close of its window that
+// (the window manager's close with it) until a box of the run lets it in, so a window closed
+// during a calculation met that box and stayed open. While a keeper lives, a close of its window that
 // arrives blocked is taken from the window system's queue and remembered, for the caller to
 // carry out once the box has gone.
 //

@@ -358,6 +358,14 @@ void MainWindow::startCalculation()
     if (dialog.table()->selectedRanges().isEmpty())
         return;
 
+    // The run holds the user's input back, the window manager's close of the window with it. Any
+    // box the run shows (the closing box, and one per mean for a company without waypoints) lets
+    // the held close in while the box blocks the window, where it would be dropped: it is kept
+    // for the whole run and carried out once the closing box has gone, as is a close asked for
+    // while one of the boxes is open.
+    QPointer<QWidget> onScreen = screenWindow(this);
+    auto keeper = std::make_unique<TrafolenInternal::BlockedCloseKeeper>(onScreen ? onScreen->windowHandle() : nullptr);
+
     ZAVConfig *config = KRTTLSSes::pluginConfig();
     auto setting = [config](const char *key, const QVariant &fallback) {
         return config ? config->value(QLatin1String(key), fallback) : fallback;
@@ -555,11 +563,6 @@ void MainWindow::startCalculation()
     // at once, rather than leave it to the box's own event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     repaint();
-    // The window manager's close of the window, held back with the user's input while the run
-    // went on, comes in while the box blocks the window, and would be dropped there: it is kept
-    // and carried out once the box has gone, as is a close asked for while the box is open.
-    QPointer<QWidget> onScreen = screenWindow(this);
-    auto keeper = std::make_unique<TrafolenInternal::BlockedCloseKeeper>(onScreen ? onScreen->windowHandle() : nullptr);
     TrafolenHooks::runBox(box);
     const bool closeAsked = keeper->closeAsked();
     keeper.reset();

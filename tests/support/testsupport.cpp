@@ -63,12 +63,12 @@ bool setModified(const QString &path, const QDateTime &time)
     return f.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
-QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile)
+QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile, const QSize &size)
 {
     display.setStandardErrorFile(logFile);
     display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
+                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
     if (!display.waitForStarted())
         return QString();
     QByteArray number;

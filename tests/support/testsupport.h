@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 class QProcess;
@@ -32,9 +33,10 @@ bool writeFile(const QString &path, const QByteArray &data);
 // Sets a file's modification time (used to age files for clean-up tests).
 bool setModified(const QString &path, const QDateTime &time);
 
-// Starts a virtual X display (Xvfb, no window manager) of the run script's size (1280 x 800) and
-// gives its name (":N"), empty where it did not start. Its number comes on the standard output
-// once it takes connections.
-QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile);
+// Starts a virtual X display (Xvfb, no window manager) of the run script's size (1280 x 800), or
+// of the size given, and gives its name (":N"), empty where it did not start. Its number comes on
+// the standard output once it takes connections.
+QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile,
+                            const QSize &size = QSize(1280, 800));
 
 } // namespace ZavTest

@@ -69,6 +69,7 @@
 #include <QGraphicsTextItem>
 #include <QMap>
 #include <QtTest>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -78,6 +79,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 using DemoTest::Installation;
 
@@ -267,6 +269,50 @@ QString startWindowManager(QProcess &manager, const QString &openbox, const QStr
     return QString();
 }
 
+// Asks the window manager to close the window, as the close button of its title bar does: the
+// request a task bar or pager sends (_NET_CLOSE_WINDOW), which openbox carries out by sending the
+// window WM_DELETE_WINDOW. False where there is no X connection or no window.
+bool askWindowManagerToClose(QWidget *window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *connection = native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection"))
+                              : nullptr;
+    if (!connection || !window || !window->windowHandle())
+        return false;
+    static const char kName[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, uint16_t(sizeof kName - 1), kName), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom->atom;
+    free(atom);
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // asked for by the user
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_send_event(connection, false, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+    return true;
+}
+
+// The window a program of the demo shows: the loader's main window, else its own top-level
+// window (the print manager's control window).
+QWidget *programWindow(ZAVPluginLoader &loader)
+{
+    const QList<ZAVWindowTemplate *> windows = loader.getMainWindows();
+    if (!windows.isEmpty())
+        return windows.first();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != &loader && top->isVisible() && qobject_cast<QMainWindow *>(top))
+            return top;
+    return nullptr;
+}
+
 } // namespace
 
 class tst_DemoPrograms : public QObject
@@ -286,6 +332,9 @@ private slots:
     void sessionLogonTypedOnADisplay();
     void sessionLogonDialogShown();
     void sessionLogonDialogOnADisplay();
+    void programClosedOnADisplay();
+    void programClosedByTheWindowManager_data();
+    void programClosedByTheWindowManager();
     void printManager();
     void transport();
     void monitor();
@@ -1710,6 +1759,286 @@ void tst_DemoPrograms::sessionLogonDialogOnADisplay()
           rounds - int(failed.size()), rounds, secondStarts, took.elapsed() / 1000);
     QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 starts failed: ").arg(failed.size()).arg(rounds)
                                           + failed.join(QStringLiteral("; "))));
+}
+
+// One program of the demo profile as programClosedByTheWindowManager runs it, on an X display with
+// openbox (ZAV_TEST_PROGRAM names it; with ZAV_TEST_LOG_OPEN=1 the log viewer follows a log
+// first). Once its window is on the screen the window manager is asked to close it, as the close
+// button of its title bar does, and a box that asks to confirm is confirmed (ZAV_TEST_ASKS=1 says
+// the program asks). Then the loader ends; for a program whose close only minimises its window
+// (ZAV_TEST_MINIMISES=1) the start centre's next start (CREATE=INSTANCE) shows the window on the
+// screen again, and the loader is then ended as the start centre ends it.
+void tst_DemoPrograms::programClosedOnADisplay()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process programClosedByTheWindowManager starts");
+    const QString program = qEnvironmentVariable("ZAV_TEST_PROGRAM");
+    const bool logOpen = qEnvironmentVariableIntValue("ZAV_TEST_LOG_OPEN") != 0;
+    const bool asks = qEnvironmentVariableIntValue("ZAV_TEST_ASKS") != 0;
+    const bool minimises = qEnvironmentVariableIntValue("ZAV_TEST_MINIMISES") != 0;
+    QVERIFY(!program.isEmpty());
+    Installation demo;
+    QString error;
+    QVERIFY2(demo.setUp(&error), qPrintable(error));
+    if (program == QLatin1String("Typhor")) {
+        auto config = demo.instanceConfig(program);
+        config->setDefaultValue(QStringLiteral("StartType"), QStringLiteral("Typhor"));
+        config->setDefaultValue(QStringLiteral("PRTMNGName"), QStringLiteral("DEMO"));
+        config->setDefaultValue(QStringLiteral("CpyToDir"), demo.filePath(QStringLiteral("PRINTED")));
+        config->sync();
+        // The print manager waits for jobs: the demo host has none for it here.
+        demo.services()->outqHost()->setJobsAfterLogon({});
+    } else if (program == QLatin1String("Trafolen")) {
+        auto config = demo.instanceConfig(program);
+        config->setValue(QStringLiteral("konzern"), QStringLiteral("1  20 "));
+        config->sync();
+    }
+    // A log of the profile in the log format, with a line as long as the log writer's usual ones.
+    const QString logPath = demo.profilePath() + QStringLiteral("/LOGS/demo-host.log");
+    const QString logLine = QStringLiteral("2026-12-17 08:00:00,000 INFO    Logon of DEMO accepted");
+    QVERIFY(ZavTest::writeFile(logPath, logLine.toUtf8() + '\n'));
+    QByteArrayList arguments = demo.loaderArguments(program);
+    QVector<char *> argv = argvOf(arguments);
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+
+    enum class Step { WaitForWindow, Closing, Minimised, Done };
+    Step step = Step::WaitForWindow;
+    QPointer<QWidget> window;
+    QStringList confirmed;
+    QStringList layout;
+    QString measured;
+    QString failed;
+    bool loggedOn = false;
+    bool shownAgain = false;
+    QElapsedTimer since;
+    since.start();
+    // Only a hung program reaches these limits.
+    const int kLimitMs = 120000;
+    ModalHandler modals([&](QDialog *dialog) {
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+        if (name == QLatin1String("LogonDialog") && user && password) {
+            if (!loggedOn) {
+                loggedOn = true;
+                user->setText(QStringLiteral("demo"));
+                password->setText(QStringLiteral("demo"));
+                QMetaObject::invokeMethod(dialog, "prepareAccept");
+            }
+            return true;
+        }
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && step == Step::Closing && box->button(QMessageBox::Yes)) {
+            // The program asks whether it may close: yes.
+            confirmed << box->text();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        }
+        return false;
+    });
+    auto onScreen = [](QWidget *widget) {
+        return widget && widget->windowHandle() && widget->windowHandle()->isExposed()
+               && !(widget->windowState() & Qt::WindowMinimized);
+    };
+    auto fail = [&](const QString &why) {
+        failed = why;
+        step = Step::Done;
+        // The loader ends orderly, as on the start centre's end.
+        loader.closeOnTerminationRequest();
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            return;
+        switch (step) {
+        case Step::WaitForWindow: {
+            window = programWindow(loader);
+            bool ready = onScreen(window);
+            if (ready && program == QLatin1String("Scenor"))
+                ready = display(QStringLiteral("MAIN")) != nullptr;
+            if (ready && program == QLatin1String("Journex")) {
+                QTreeView *tree = nullptr;
+                for (QWidget *widget : window->findChildren<QWidget *>())
+                    if (widget->inherits("LogDirWidget"))
+                        tree = widget->findChild<QTreeView *>();
+                QPlainTextEdit *view = nullptr;
+                for (auto *edit : window->findChildren<QPlainTextEdit *>())
+                    if (edit->inherits("LogView"))
+                        view = edit;
+                auto *files = tree ? qobject_cast<QFileSystemModel *>(tree->model()) : nullptr;
+                // The window manager has put its frame around the window.
+                ready = view && files && files->index(logPath).isValid() && window->frameGeometry() != window->geometry();
+                if (ready && logOpen) {
+                    if (view->toPlainText().isEmpty())
+                        emit tree->doubleClicked(files->index(logPath));
+                    ready = view->toPlainText().contains(QStringLiteral("Logon of DEMO"));
+                }
+                if (ready) {
+                    // At the window's own size: the window with its frame on the screen, and the
+                    // log's lines read in the log pane beside the folder tree, not only their
+                    // time stamps.
+                    const QRect screen = window->screen()->geometry();
+                    // Said once the loader has ended (its log takes the messages until then).
+                    measured = QStringLiteral("the window's frame at %1,%2 %3 x %4, its log pane %5 wide")
+                                   .arg(window->frameGeometry().x())
+                                   .arg(window->frameGeometry().y())
+                                   .arg(window->frameGeometry().width())
+                                   .arg(window->frameGeometry().height())
+                                   .arg(view->viewport()->width());
+                    if (!screen.contains(window->frameGeometry()))
+                        layout << QStringLiteral("the window's frame %1,%2 %3 x %4 leaves the screen of %5 x %6")
+                                      .arg(window->frameGeometry().x())
+                                      .arg(window->frameGeometry().y())
+                                      .arg(window->frameGeometry().width())
+                                      .arg(window->frameGeometry().height())
+                                      .arg(screen.width())
+                                      .arg(screen.height());
+                    const int needed = view->fontMetrics().horizontalAdvance(logLine) + 2 * view->document()->documentMargin();
+                    if (view->viewport()->width() < needed)
+                        layout << QStringLiteral("the log pane is %1 wide in a window of %2, a line needs %3 (the folder tree takes %4)")
+                                      .arg(view->viewport()->width())
+                                      .arg(window->width())
+                                      .arg(needed)
+                                      .arg(tree->parentWidget() ? tree->parentWidget()->width() : -1);
+                }
+            }
+            if (!ready) {
+                if (since.elapsed() > kLimitMs)
+                    fail(QStringLiteral("the window of %1 never showed on the screen").arg(program));
+                return;
+            }
+            if (!askWindowManagerToClose(window)) {
+                fail(QStringLiteral("no X connection to ask the window manager with"));
+                return;
+            }
+            step = Step::Closing;
+            since.restart();
+            return;
+        }
+        case Step::Closing:
+            // A program that ends ends its loader's event loop, and this timer with it.
+            if (minimises && window && !onScreen(window)) {
+                // The start centre's next start of the program, as a double-click in it sends.
+                step = Step::Minimised;
+                since.restart();
+                loader.receivedIpcData(COMDataContainer::DataComplete, COMData(QByteArrayLiteral("CREATE=INSTANCE")));
+                return;
+            }
+            if (since.elapsed() > kLimitMs)
+                fail(minimises ? QStringLiteral("the window did not go from the screen when closed")
+                               : QStringLiteral("the loader did not end when its window was closed"));
+            return;
+        case Step::Minimised:
+            if (onScreen(window)) {
+                shownAgain = true;
+                step = Step::Done;
+                loader.closeOnTerminationRequest();
+            } else if (since.elapsed() > kLimitMs) {
+                fail(QStringLiteral("the next start did not show the window again"));
+            }
+            return;
+        case Step::Done:
+            return;
+        }
+    });
+    poll.start();
+    const int code = loader.run();
+    poll.stop();
+    qInfo("%s ended with %d after %lld ms; confirmed: %s", qPrintable(program), code, since.elapsed(),
+          qPrintable(confirmed.join(QLatin1String("; "))));
+    if (!measured.isEmpty())
+        qInfo("%s", qPrintable(measured));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed + QStringLiteral("; boxes: ") + modals.seen.join(QLatin1String("; "))));
+    QVERIFY2(step != Step::WaitForWindow, "the loader ended before its window was closed");
+    QCOMPARE(shownAgain, minimises);
+    QCOMPARE(!confirmed.isEmpty(), asks);
+    QVERIFY2(layout.isEmpty(), qPrintable(layout.join(QLatin1String("; "))));
+}
+
+// Each program of the demo profile on an X display of the test's own (1,280 x 1,024) with openbox,
+// its window closed as the close button of the window manager's title bar closes it: the loader
+// ends, or, where the program only minimises its window on a close, its next start shows the
+// window again; a program that asks before it closes still asks. Each in a process of its own.
+void tst_DemoPrograms::programClosedByTheWindowManager_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("logOpen");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("minimises");
+    QTest::newRow("session") << QStringLiteral("Scenor") << false << true << false;
+    QTest::newRow("print manager") << QStringLiteral("Typhor") << false << false << true;
+    QTest::newRow("transport control") << QStringLiteral("Trafolen") << false << false << false;
+    QTest::newRow("system monitor") << QStringLiteral("Vigilor") << false << false << false;
+    QTest::newRow("log viewer") << QStringLiteral("Journex") << false << false << false;
+    QTest::newRow("log viewer with a log open") << QStringLiteral("Journex") << true << false << false;
+    QTest::newRow("analytics portal") << QStringLiteral("Brivant") << false << true << false;
+}
+
+void tst_DemoPrograms::programClosedByTheWindowManager()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, logOpen);
+    QFETCH(bool, asks);
+    QFETCH(bool, minimises);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess display;
+    auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished(30000);
+    });
+    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")),
+                                                             QSize(1280, 1024));
+    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    auto endManager = qScopeGuard([&manager] {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            manager.waitForFinished(30000);
+        }
+    });
+    const QString managerError =
+        startWindowManager(manager, openbox, xdotool, environment, dir.filePath(QStringLiteral("openbox.log")));
+    QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
+    environment.insert(QStringLiteral("ZAV_TEST_PROGRAM"), program);
+    environment.insert(QStringLiteral("ZAV_TEST_LOG_OPEN"), logOpen ? QStringLiteral("1") : QStringLiteral("0"));
+    environment.insert(QStringLiteral("ZAV_TEST_ASKS"), asks ? QStringLiteral("1") : QStringLiteral("0"));
+    environment.insert(QStringLiteral("ZAV_TEST_MINIMISES"), minimises ? QStringLiteral("1") : QStringLiteral("0"));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("programClosedOnADisplay")});
+    QVERIFY(run.waitForStarted());
+    const bool ended = run.waitForFinished(600000);
+    const QByteArray output = run.readAll();
+    if (!ended) {
+        run.kill();
+        run.waitForFinished(30000);
+    }
+    QStringList said;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
+            said << QString::fromUtf8(line);
+        if (line.startsWith("QINFO"))
+            qInfo("%s", line.mid(line.indexOf(')') + 1).trimmed().constData());
+    }
+    QVERIFY2(ended, qPrintable(QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(3000))));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && !output.contains("SKIP"),
+             qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 void tst_DemoPrograms::printManager()

@@ -27,6 +27,8 @@ namespace {
 
 // Set while the closing user reads the closing box: it is not confirmed meanwhile.
 bool readingTheBox = false;
+// Set once the means are chosen: the calculation begins.
+bool meansChosen = false;
 
 void answerDialog(QDialog *dialog, const QStringList &means)
 {
@@ -53,10 +55,13 @@ void answerDialog(QDialog *dialog, const QStringList &means)
                     table->setCurrentItem(item, click);
                     click = QItemSelectionModel::Select | QItemSelectionModel::Rows;
                 }
+        meansChosen = true;
         dialog->accept();
-    } else if (qobject_cast<QMessageBox *>(dialog)) {
-        if (!readingTheBox)
+    } else if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        if (!readingTheBox) {
+            std::fprintf(stderr, "TRAFOLEN_USER: confirmed the box \"%s\"\n", qPrintable(box->text()));
             dialog->accept();
+        }
     } else {
         dialog->reject();
     }
@@ -138,13 +143,19 @@ void startClosingUser()
             }
             return;
         }
-        // The calculation runs under a busy cursor; it lets timers through, not the close.
+        // The calculation runs under a busy cursor; it lets timers through, not the close. From
+        // the choice of the means on, this looks at every round of the event loop, so that the
+        // close comes at the calculation's first step, before any box of the run.
+        if (!*closeSent && meansChosen)
+            poll->setInterval(0);
         const QCursor *cursor = QGuiApplication::overrideCursor();
         if (!*closeSent && cursor && cursor->shape() == Qt::BusyCursor) {
             *closeSent = sendWindowManagerClose(transportWindow());
             readingTheBox = *closeSent;
-            if (*closeSent)
+            if (*closeSent) {
+                poll->setInterval(10);
                 std::fprintf(stderr, "TRAFOLEN_USER: closed the window during the calculation\n");
+            }
         }
         // A close carried out comes with the first events after the box; 200 rounds of this
         // timer later the window is still open only where the close was dropped.

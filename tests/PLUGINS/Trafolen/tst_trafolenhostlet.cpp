@@ -116,7 +116,7 @@ void fillNetwork(TransportHost &host)
 
 // Company 1/20 with one hall of count waypoints W001, W002 ... in a chain, linked both ways, all
 // carrying STAP: its route matrix is every ordered pair of the chain plus one identity row a
-// waypoint.
+// waypoint. With a count of 0 the hall and the mean are there, but no waypoint and no route.
 void fillChain(TransportHost &host, int count)
 {
     host.setRows(QStringLiteral("PFISTAM"),
@@ -126,6 +126,8 @@ void fillChain(TransportHost &host, int count)
                  {Row{{"TMKONZ", "S1"}, {"TMFIRM", "S2"}, {"TMTPMI", "STAP"}, {"TMTYP", "STAP"}, {"TMBEZ", "Stapler"}}});
     host.setRows(QStringLiteral("PLOSTAM"), {lt("LO", {{"LOORT", "L1"}, {"LOBER", "B1"}, {"LOLTXT", "Halle"}})});
     host.setRows(QStringLiteral("PQUSTAM"), {lt("QU", {{"QUQU", "Q001"}, {"QUBEZ", "Halle 1"}})});
+    if (count < 1)
+        return;
     QStringList keys;
     for (int i = 1; i <= count; ++i)
         keys << QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -328,6 +330,7 @@ private slots:
     void calculationRunEndToEnd();
     void closeDuringTheCalculationIsCarriedOut_data();
     void closeDuringTheCalculationIsCarriedOut();
+    void closeOnAnXDisplayDuringTheCalculation_data();
     void closeOnAnXDisplayDuringTheCalculation();
     void terminationDuringTheCalculation();
     void terminationWhileAMeanIsWritten();
@@ -676,15 +679,24 @@ void tst_TrafolenHostlet::closeDuringTheCalculationIsCarriedOut()
 
 // The same on an X server, in the loader program: the close goes to the window as a window
 // manager sends it (WM_DELETE_WINDOW) while the route matrix is built, and X keeps it with the
-// user's input the calculation holds back until the closing box runs. Once the box is confirmed
-// the window closes and the loader ends with the session.
+// user's input the calculation holds back until a box of the run lets it in: the closing box, or
+// before it the box that says the company has no waypoints. Once the closing box is confirmed the
+// window closes and the loader ends with the session.
+void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation_data()
+{
+    QTest::addColumn<int>("waypoints");
+    QTest::newRow("a chain of 30 waypoints") << 30;
+    QTest::newRow("a company without waypoints") << 0;
+}
+
 void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
 {
+    QFETCH(int, waypoints);
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
         QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
     TransportHost host;
-    fillChain(host, 30);
+    fillChain(host, waypoints);
     ZavHostSim::HostSimulator sim(envelopeOptions());
     const ZavHostSim::ReplyResponder tables = host.replyResponder();
     sim.setReplyResponder([tables](const ZavHostSim::Telegram &telegram) -> ZavHostSim::Reply {
@@ -697,7 +709,7 @@ void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
         return tables(telegram);
     });
     QVERIFY(sim.start(0, true));
-    const QString work = mWork.path() + QStringLiteral("/run6");
+    const QString work = mWork.path() + QStringLiteral("/run6-%1").arg(waypoints);
     QVERIFY(QDir().mkpath(work));
     writeGlobalConfig(work, sim.port());
     QStringList arguments;
@@ -746,15 +758,17 @@ void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
 
     QVERIFY2(ended, output.right(3000).constData());
     QVERIFY2(output.contains("TRAFOLEN_USER: closed the window during the calculation"), output.right(3000).constData());
+    // Without waypoints the run said so in a box of its own before its closing box.
+    QCOMPARE(output.contains("TRAFOLEN_USER: confirmed the box \"KRT0028\""), waypoints == 0);
     QVERIFY2(!output.contains("TRAFOLEN_USER: the window stayed open"), "the close was dropped");
     QCOMPARE(loader.exitStatus(), QProcess::NormalExit);
     // The session's end code 1002, as a process's exit status keeps it (its low byte).
     QCOMPARE(loader.exitCode(), 1002 & 0xff);
-    // The mean was written whole: the close came before the box.
+    // The mean was written whole: the close came before the closing box.
     int identities = 0;
     for (const Row &row : host.rows(QStringLiteral("PTPSTRE")))
         identities += row.value(QStringLiteral("TSVWP")) == row.value(QStringLiteral("TSNWP")) ? 1 : 0;
-    QCOMPARE(identities, 30);
+    QCOMPARE(identities, waypoints);
 }
 
 // The loader's orderly end (what SIGTERM or the start centre's going starts) while the window
