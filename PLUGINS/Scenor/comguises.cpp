@@ -2158,6 +2158,11 @@ void COMGUISES::sendReturnData(ZAVCommonObject::RequestType type)
     if (d->userProfile) {
         // The tables' unsaved view state reaches the host ahead of the display's data.
         d->userProfile->sendTemporaryData(display->getDisplayFileName());
+        // So do column widths the user changed just before: stored at the end of their delay,
+        // they would come while the display is in progress, be refused, and take the display's
+        // profiles with them (a slow answer or a busy machine makes that likely).
+        for (ZAVTableView *table : display->findChildren<ZAVTableView *>())
+            table->storePendingColumnSizes();
         d->displayInProgress = display->getDisplayFileName();
     }
     // Each list keeps where the user left it; its profile sends that ahead of the display's data.

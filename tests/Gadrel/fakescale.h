@@ -58,6 +58,11 @@ public:
     }
 
     bool isValid() const { return mNotifier && mSlave >= 0; }
+
+    // Writes a mark on the port's side, behind whatever the worker has written there: once the
+    // fake has read it (markRead()), it has read and counted all of that too.
+    bool writeMark() { return ::write(mSlave, kMark.constData(), size_t(kMark.size())) == kMark.size(); }
+    bool markRead() const { return mMarksRead > 0; }
     QString slavePath() const { return mSlavePath; }
 
     // Replies to the request that ends with these bytes, in order.
@@ -93,6 +98,11 @@ private:
                 break;
             mBuffer.append(chunk, int(n));
         }
+        const int mark = mBuffer.indexOf(kMark);
+        if (mark >= 0) {
+            mBuffer.remove(mark, kMark.size());
+            ++mMarksRead;
+        }
         for (auto it = mScripts.begin(); it != mScripts.end(); ++it) {
             if (it.key().isEmpty() || !mBuffer.endsWith(it.key()))
                 continue;
@@ -116,6 +126,8 @@ private:
             QTimer::singleShot(10, this, [this, pieces]() { sendPieces(pieces); });
     }
 
+    static inline const QByteArray kMark = QByteArrayLiteral("<fake scale mark>");
+
     int mMaster = -1;
     int mSlave = -1;
     QString mSlavePath;
@@ -123,6 +135,7 @@ private:
     QByteArray mBuffer;
     QHash<QByteArray, QList<Reply>> mScripts;
     QHash<QByteArray, int> mCounts;
+    int mMarksRead = 0;
 };
 
 } // namespace GadrelTest

@@ -156,6 +156,10 @@ void TestScale::weighings()
     QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 2, 20000);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(busy.at(1).at(0).toBool(), false);
+    // The worker is idle, but the pseudo-terminal may not yet have passed its last request on:
+    // a mark written behind it tells when the fake has read everything the worker sent.
+    QVERIFY(fake.writeMark());
+    QTRY_VERIFY_WITH_TIMEOUT(fake.markRead(), 20000);
     QCOMPARE(fake.requests(kRequest), sends);
     if (weight.isEmpty()) {
         QCOMPARE(weights.count(), 0);

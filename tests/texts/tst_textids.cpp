@@ -57,6 +57,7 @@ private slots:
     void wordsFitTheirPlaces_data();
     void wordsFitTheirPlaces();
     void sessionTextsComeFromTheHost();
+    void hostPhrasesSayWhatTheInstallationSays();
 
 private:
     QHash<QString, QStringList> mUses;
@@ -170,6 +171,30 @@ void tst_TextIds::sessionTextsComeFromTheHost()
     }
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(listed(missing, mUses)));
+}
+
+void tst_TextIds::hostPhrasesSayWhatTheInstallationSays()
+{
+    // The session writes the host's phrases into the profile's language file, where the programs
+    // read them too: a phrase of an id the installation ships must not rename what it shows.
+    ZavHostSim::DemoHost host(QStringLiteral(ZAV_SOURCE_DIR "/tools/hostsim/demo"));
+    QString error;
+    QVERIFY2(host.load(&error), qPrintable(error));
+    const QHash<QString, QString> phrases = host.phrases();
+    QStringList differing;
+    int shipped = 0;
+    for (auto it = phrases.constBegin(); it != phrases.constEnd(); ++it) {
+        const QString words = ZAVTranslator::getInstance()->translate(it.key());
+        if (words.isEmpty() || words == it.key())
+            continue;
+        ++shipped;
+        if (it.value().trimmed() != words.trimmed())
+            differing << it.key() + QStringLiteral(": \"") + it.value() + QStringLiteral("\" where the installation has \"")
+                             + words + QLatin1Char('"');
+    }
+    differing.sort();
+    QVERIFY(shipped > 0);
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(tst_TextIds)

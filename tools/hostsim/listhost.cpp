@@ -15,6 +15,7 @@ struct ListHost::Shared
     int requests = 0;
     int displays = 0;
     QList<QByteArray> returnData;
+    std::function<void()> returnDataGate;
 };
 
 namespace {
@@ -125,14 +126,24 @@ void ListHost::serve(SessionHost &host)
             && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
             return SessionReply::control(QStringLiteral("Exit"));
         if (telegram.controlType.isEmpty() && telegram.payload.contains("<ROOT")) {
+            std::function<void()> gate;
             {
                 QMutexLocker locker(&shared->mutex);
                 shared->returnData.append(telegram.payload);
+                gate = shared->returnDataGate;
             }
+            if (gate)
+                gate();
             return answerDisplay();
         }
         return SessionReply::silent();
     });
+}
+
+void ListHost::setReturnDataGate(std::function<void()> gate)
+{
+    QMutexLocker locker(&mShared->mutex);
+    mShared->returnDataGate = std::move(gate);
 }
 
 int ListHost::incrementalRequests() const

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ZavHostSim {
@@ -50,6 +51,9 @@ public:
 
     // Answers the host's logins and session telegrams from now on.
     void serve(SessionHost &host);
+    // Runs in the host's thread when return data came, before it is answered: a test holds the
+    // answer back while it looks at what the session does meanwhile.
+    void setReturnDataGate(std::function<void()> gate);
 
     int incrementalRequests() const;
     QList<QByteArray> returnData() const;

@@ -47,6 +47,9 @@ struct Prepared
     QByteArray bytes;
     const char *encoding = "UTF-8";
     QString error;
+    // Where the error lies.
+    qint64 line = 1;
+    qint64 column = 1;
 };
 
 enum class Family { EightBit, Utf16LE, Utf16BE, Ebcdic };
@@ -179,7 +182,7 @@ bool isUtf16Name(const QByteArray &name)
 
 // Decides the encoding once: byte-order mark, else the byte pattern of a 16-bit or EBCDIC
 // declaration, else the declaration's encoding, else the transport's charset, else UTF-8.
-Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
+Prepared prepareBytes(const QByteArray &bytes, const QByteArray &declaredCharset)
 {
     Prepared p;
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
@@ -236,6 +239,50 @@ Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
         p.bytes = utf8Of(codec->toUnicode(bytes));
     }
     // An encoding nobody knows: read as UTF-8, as before.
+    return p;
+}
+
+// A 16-bit text whose surrogates do not all come in pairs is not well-formed. The parser would
+// take a high surrogate and whatever code unit follows it for one character (U+D800 before an "x"
+// as U+10078), and the stand-ins' conversion would make something else of it: it is refused here,
+// with the line and column of the lone surrogate.
+void refuseLoneSurrogates(Prepared &p)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p.bytes.constData());
+    const bool little = std::strcmp(p.encoding, "UTF-16LE") == 0;
+    const int units = p.bytes.size() / 2;
+    auto unit = [b, little](int i) {
+        return ushort(little ? (b[2 * i] | (b[2 * i + 1] << 8)) : ((b[2 * i] << 8) | b[2 * i + 1]));
+    };
+    qint64 line = 1;
+    qint64 column = 1;
+    // A byte-order mark that the parser is given is no character of the text.
+    for (int i = units > 0 && unit(0) == 0xFEFF ? 1 : 0; i < units; ++i) {
+        const ushort u = unit(i);
+        if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(unit(i + 1))) {
+            ++i;
+            ++column;
+        } else if (QChar::isSurrogate(u)) {
+            p.error = QStringLiteral("not well-formed (a surrogate without its partner: U+%1)")
+                          .arg(QString::number(u, 16).toUpper());
+            p.line = line;
+            p.column = column;
+            return;
+        } else if (u == '\n' || (u == '\r' && (i + 1 >= units || unit(i + 1) != '\n'))) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+// The bytes as the parser is to read them, or the error that refuses them.
+Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
+{
+    Prepared p = prepareBytes(bytes, declaredCharset);
+    if (p.error.isEmpty() && isUtf16Name(p.encoding))
+        refuseLoneSurrogates(p);
     return p;
 }
 
@@ -1468,8 +1515,8 @@ ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *ha
     ZAVXmlReader::Result result;
     if (!prepared.error.isEmpty()) {
         result.errorString = prepared.error;
-        result.line = 1;
-        result.column = 1;
+        result.line = prepared.line;
+        result.column = prepared.column;
         return result;
     }
     if (prepared.bytes.size() > options.bounds.documentBytes)

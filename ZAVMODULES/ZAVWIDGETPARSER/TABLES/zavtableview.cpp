@@ -1839,6 +1839,14 @@ void ZAVTableView::connectHeader(bool on)
 }
 
 void ZAVTableView::setSizeStoreDelay(int milliseconds) { d->sizeStoreDelay = milliseconds; }
+
+void ZAVTableView::storePendingColumnSizes()
+{
+    if (!d->sizeStoreTimer->isActive())
+        return;
+    d->sizeStoreTimer->stop();
+    reallyStoreSizeColumn();
+}
 ZAVHeaderView *ZAVTableView::getHeaderView() const { return qobject_cast<ZAVHeaderView *>(horizontalHeader()); }
 QAbstractButton *ZAVTableView::getCornerButton() const { return d->cornerButton; }
 QAbstractButton *ZAVTableView::getFooterCornerButton() const { return d->footerCorner; }

@@ -254,6 +254,8 @@ public:
     void addHideColumnAction(QMenu *menu, int column);
     // How long after the last column resize the profile is sent (500 ms).
     void setSizeStoreDelay(int milliseconds);
+    // Sends the profile at once when a column resize waits for the end of that delay.
+    void storePendingColumnSizes();
     static QString columnLetters(int column);
 
 signals:

@@ -227,6 +227,8 @@ private slots:
     void attributesKeptByAHandlerStayAsTheyWere();
     void prefixMappings();
     void brokenSurrogatesBecomeReplacementCharacters();
+    void sixteenBitSurrogates_data();
+    void sixteenBitSurrogates();
     void refusedInTime_data();
     void refusedInTime();
     void boundsAtTheirLimit_data();
@@ -625,6 +627,86 @@ void TestZavXmlReader::brokenSurrogatesBecomeReplacementCharacters()
     const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r>a+2D8-b</r>";
     QVERIFY(ZAVXmlReader::readDom(document, utf7).ok);
     QCOMPARE(document.documentElement().text(), QStringLiteral("a\uFFFDb"));
+}
+
+void TestZavXmlReader::sixteenBitSurrogates_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // the root's text when read
+    QTest::addColumn<int>("line");     // where the lone surrogate lies, 0 when read
+    QTest::addColumn<int>("column");
+    auto text = [](std::initializer_list<ushort> units) {
+        QString out;
+        for (ushort u : units)
+            out.append(QChar(u));
+        return out;
+    };
+    const struct
+    {
+        const char *name;
+        QString document;
+        QString text;
+        int line;
+        int column;
+    } rows[] = {
+        {"a lone high surrogate before a letter", text({'<', 'r', '>', 'x', 0xD800, 'x', '<', '/', 'r', '>'}), {}, 1, 5},
+        {"a lone high surrogate at the end", QStringLiteral("<r>x</r>") + QChar(0xD800), {}, 1, 9},
+        {"a lone high surrogate before a pair",
+         text({'<', 'r', '>', 0xDBFF, 0xD83D, 0xDE00, '<', '/', 'r', '>'}), {}, 1, 4},
+        {"a lone low surrogate", text({'<', 'r', '>', 'x', 0xDC00, 'x', '<', '/', 'r', '>'}), {}, 1, 5},
+        {"a lone surrogate in a value on the second line",
+         text({'<', 'r', '\r', '\n', 'a', '=', '"', 0xDFFF, '"', '/', '>'}), {}, 2, 4},
+        {"a lone surrogate beside a reference",
+         text({'<', 'r', '>', '&', 'a', 'm', 'p', ';', 0xD800, 'x', '<', '/', 'r', '>'}), {}, 1, 9},
+        {"a pair", text({'<', 'r', '>', 'x', 0xD83D, 0xDE00, 'x', '<', '/', 'r', '>'}),
+         text({'x', 0xD83D, 0xDE00, 'x'}), 0, 0},
+        {"a pair beside a reference", text({'<', 'r', '>', '&', 'a', 'm', 'p', ';', 0xDBFF, 0xDFFF, '<', '/', 'r', '>'}),
+         text({'&', 0xDBFF, 0xDFFF}), 0, 0},
+    };
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        const char *suffix = route == Route::Dom ? "DOM" : "SAX";
+        for (const auto &row : rows) {
+            for (const bool little : {true, false}) {
+                QTest::addRow("%s, %s, %s", row.name, little ? "little endian" : "big endian", suffix)
+                    << route << utf16(row.document, little) << row.text << row.line << row.column;
+            }
+            // Without a byte-order mark (the 16-bit "<?" tells the order), the declaration counts.
+            const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+            QTest::addRow("%s, declared, %s", row.name, suffix)
+                << route << utf16(declaration + row.document, false).mid(2) << row.text << row.line
+                << (row.line == 1 ? row.column + int(declaration.size()) : row.column);
+        }
+        QTest::addRow("the finding, %s", suffix)
+            << route << finding(QStringLiteral("utf16-lone-high-surrogate-before-a-letter.xml")) << QString() << 1 << 5;
+    }
+}
+
+// The parser takes a 16-bit high surrogate and whatever follows it for one character: a surrogate
+// without its partner is not well-formed and refused where it lies, a pair is one character.
+void TestZavXmlReader::sixteenBitSurrogates()
+{
+    QFETCH(Route, route);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QVERIFY(!bytes.isEmpty());
+    const Reading reading = readOn(route, bytes);
+    if (line == 0) {
+        QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
+        if (route == Route::Dom)
+            QCOMPARE(reading.document.documentElement().text(), text);
+        else
+            QVERIFY2(reading.events.contains(QStringLiteral("text ") + text), qPrintable(reading.events.join('\n')));
+        return;
+    }
+    QVERIFY(!reading.result.ok);
+    QVERIFY(!reading.result.refused);
+    QVERIFY(reading.document.isNull());
+    QVERIFY2(reading.result.errorString.contains(QLatin1String("surrogate")), qPrintable(reading.result.errorString));
+    QCOMPARE(reading.result.line, qint64(line));
+    QCOMPARE(reading.result.column, qint64(column));
 }
 
 void TestZavXmlReader::refusedInTime_data()

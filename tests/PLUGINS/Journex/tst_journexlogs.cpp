@@ -32,6 +32,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -439,18 +440,25 @@ void tst_JournexLogs::openAndMissingFile()
 
 namespace {
 
-// Opens the pipe for writing whenever somebody has it open for reading, which releases a reader
-// that waits in its open; it notes that this happened.
+// Watches for a thread of this process that waits in an open of the pipe for a writer: it sleeps
+// in open or openat, without O_NONBLOCK, on one of the pipe's names. The watch notes that and opens
+// the pipe for writing, which lets the open return. A check that opens the pipe without blocking
+// and closes it again never waits there and is not counted, however long it holds the pipe.
 class PipeReaderWatch
 {
 public:
-    explicit PipeReaderWatch(const QString &pipe) : mPipe(QFile::encodeName(pipe))
+    PipeReaderWatch(const QString &pipe, const QStringList &names) : mPipe(QFile::encodeName(pipe))
     {
+        for (const QString &name : names)
+            mNames << QFile::encodeName(name);
         mThread = std::thread([this] {
+            const long self = ::syscall(SYS_gettid);
             while (!mStop) {
+                const bool waiting = aThreadWaitsInAnOpen(self);
                 const int fd = ::open(mPipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) {
-                    mReaderSeen = true;
+                    if (waiting)
+                        mReaderWaited = true;
                     ::close(fd);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -462,14 +470,72 @@ public:
         mStop = true;
         mThread.join();
     }
-    bool readerSeen() const { return mReaderSeen; }
+    bool readerWaited() const { return mReaderWaited; }
 
 private:
+    bool aThreadWaitsInAnOpen(long except) const
+    {
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            if (task.toLong() == except)
+                continue;
+            QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(task));
+            if (!call.open(QIODevice::ReadOnly))
+                continue;
+            // "running", or the number and the arguments of the call the thread sleeps in.
+            const QList<QByteArray> fields = call.readAll().simplified().split(' ');
+            bool ok = false;
+            const long number = fields.value(0).toLong(&ok);
+            if (!ok || (number != SYS_open && number != SYS_openat))
+                continue;
+            const int path = number == SYS_open ? 1 : 2;
+            const quint64 address = fields.value(path).toULongLong(nullptr, 0);
+            const long flags = fields.value(path + 1).toLong(nullptr, 0);
+            if (flags & O_NONBLOCK)
+                continue;
+            QFile memory(QStringLiteral("/proc/self/mem"));
+            if (!memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !memory.seek(qint64(address)))
+                continue;
+            QByteArray name = memory.read(4096);
+            name.truncate(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
+            for (const QByteArray &known : mNames) {
+                if (name.endsWith(known))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     const QByteArray mPipe;
+    QList<QByteArray> mNames;
     std::atomic<bool> mStop{false};
-    std::atomic<bool> mReaderSeen{false};
+    std::atomic<bool> mReaderWaited{false};
     std::thread mThread;
 };
+
+// Whether a descriptor of this process reads the pipe (the watch's own, for writing, aside).
+bool pipeHeldOpen(const QString &pipe)
+{
+    struct stat wanted;
+    if (::stat(QFile::encodeName(pipe).constData(), &wanted) != 0)
+        return false;
+    const QStringList fds =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        struct stat held;
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &held) != 0
+            || held.st_dev != wanted.st_dev || held.st_ino != wanted.st_ino)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:") && (line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE) != O_WRONLY)
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -482,7 +548,7 @@ void tst_JournexLogs::pipeInTheLogFolder()
     const QString link = folder + QStringLiteral("/MODF_current.lnk");
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     QVERIFY(QFile::link(QStringLiteral("MODF_20260101.log"), link));
-    PipeReaderWatch watch(pipe);
+    PipeReaderWatch watch(pipe, {QStringLiteral("MODF_20260101.log"), QStringLiteral("MODF_current.lnk")});
 
     setProperties(mWriterRoot, QString());
     Journex window(QStringLiteral("LOG1"));
@@ -507,7 +573,9 @@ void tst_JournexLogs::pipeInTheLogFolder()
     }
     for (const QString &entry : {pipe, link})
         QCOMPARE(logText().count(QStringLiteral("BRK0167: ") + entry + QStringLiteral(" : not a regular file")), 1);
-    QVERIFY(!watch.readerSeen());
+    // Nothing waited for a writer; and nothing holds the pipe open now.
+    QVERIFY(!watch.readerWaited());
+    QVERIFY(!pipeHeldOpen(pipe));
 
     // A regular file beside it opens as before.
     const QModelIndex moda = waitForIndex(*tree, moduleFolder("MODA") + QStringLiteral("/MODA_current.lnk"));

@@ -20,8 +20,10 @@
 #include "zavtableview.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -84,6 +86,7 @@ private slots:
 
     void listLoadedBlockByBlock_data();
     void listLoadedBlockByBlock();
+    void selectionSurvivesTheNextDisplay_data();
     void selectionSurvivesTheNextDisplay();
 
 private:
@@ -267,8 +270,18 @@ void tst_ListSession::listLoadedBlockByBlock()
     QVERIFY2(names.contains(QStringLiteral("editCopyAction")), qPrintable(names.join(QLatin1Char(','))));
 }
 
+void tst_ListSession::selectionSurvivesTheNextDisplay_data()
+{
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("the host answers at once") << false;
+    // The table stores a column width a moment after the resize: the host answers only once
+    // that moment has passed, as a busy host or a busy machine makes it.
+    QTest::newRow("a column widened just before, the host answers later") << true;
+}
+
 void tst_ListSession::selectionSurvivesTheNextDisplay()
 {
+    QFETCH(bool, widened);
     ProbeRestore restore;
     ZAVTableView::setMemoryProbe([] { return qint64(64 * 1024 * 1024); });
     ListScreen screen;
@@ -303,9 +316,43 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     QCOMPARE(table->getDefaultAction()->objectName(), QStringLiteral("OB4"));
     auto *change = display->findChild<ZAVAction *>(QStringLiteral("OB2"));
     QVERIFY(change);
+    // The user widens the text column and presses the option button right after.
+    const int width = table->horizontalHeader()->sectionSize(1) + 40;
+    auto answer = std::make_shared<QSemaphore>();
+    struct Answer
+    {
+        std::shared_ptr<QSemaphore> semaphore;
+        ~Answer() { semaphore->release(); }
+    } answerOnReturn{answer};
+    // The profiles the host got; with the choice of "4" among them.
+    auto profilesSent = [this](bool *choice = nullptr) {
+        int count = 0;
+        for (const SessionTelegram &telegram : mHost.telegrams()) {
+            if (telegram.controlType != QLatin1String("UserProfile"))
+                continue;
+            ++count;
+            if (choice && telegram.payload.contains("defSel=\"4\""))
+                *choice = true;
+        }
+        return count;
+    };
+    int profilesBefore = 0;
+    if (widened) {
+        bool choice = false;
+        QTRY_VERIFY_WITH_TIMEOUT((profilesBefore = profilesSent(&choice), choice), 10000);
+        list.setReturnDataGate([answer] { answer->tryAcquire(1, 60000); });
+        table->horizontalHeader()->resizeSection(1, width);
+    }
     QSignalSpy shown(instance->getSession(), &COMGUISES::changeWidget);
     change->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(list.returnData().size(), 1, 10000);
+    if (widened) {
+        // While the host holds its answer, the width has reached it or the table tried to send it
+        // behind the data.
+        QTRY_VERIFY_WITH_TIMEOUT(profilesSent() > profilesBefore || !profile, 20000);
+        QVERIFY(profile);
+        answer->release();
+    }
     // The option goes into the selection column of the two rows, in the list's order.
     QCOMPARE(partOf(list.returnData().first(), QStringLiteral("SFL01")),
              QStringLiteral("<SFL01><Record R=\"5\"><OPT>2</OPT></Record><Record R=\"7\"><OPT>2</OPT></Record></SFL01>"));
@@ -322,6 +369,16 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     }
     QVERIFY(temporary >= 0);
     QVERIFY(temporary < data);
+    if (widened) {
+        // The width went ahead of the data, too.
+        int widths = -1;
+        for (int i = 0, seen = 0; i < telegrams.size() && widths < 0; ++i) {
+            if (telegrams.at(i).controlType == QLatin1String("UserProfile") && ++seen > profilesBefore)
+                widths = i;
+        }
+        QVERIFY(widths >= 0);
+        QVERIFY(widths < data);
+    }
 
     // The host shows the list again: a new table with the profile's selection.
     // (It may have come while the return data was awaited.)
@@ -342,6 +399,8 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     };
     QCOMPARE(rowsOf(again), (QList<int>{4, 6}));
     QCOMPARE(again->currentIndex().row(), 6);
+    if (widened)
+        QCOMPARE(again->horizontalHeader()->sectionSize(1), width);
     // The choice of the last display holds when the new display binds its area.
     QVERIFY(again->getDefaultAction());
     QCOMPARE(again->getDefaultAction()->objectName(), QStringLiteral("OB4"));
