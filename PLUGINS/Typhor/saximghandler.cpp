@@ -72,7 +72,7 @@ void SaxImgHandler::saveImage(const QString &imageName, const QByteArray &text)
     mRead.append(qMakePair(imageName, text));
 }
 
-QString SaxImgHandler::imageTarget(const QString &imageName, QString *reason) const
+QString SaxImgHandler::imageTarget(const QString &imageName, FolderLooks *folders, QString *reason) const
 {
     // A job must not replace what the print manager and its workers load.
     const QString path = QDir::cleanPath(QFileInfo(mImageDir + QLatin1Char('/') + imageName).absoluteFilePath());
@@ -85,22 +85,37 @@ QString SaxImgHandler::imageTarget(const QString &imageName, QString *reason) co
         return QString();
     }
     // The name comes from the host: the image stays below the image folder, its folder part
-    // made there when missing.
+    // made there when missing. Each folder is looked at once per section.
     QString name = imageName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int slash = name.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash <= 0 ? mImageDir : name.left(slash);
     const QString file = name.mid(slash + 1);
-    const QString folderPath = PrtJob::resolveInside(mImageDir, folder, reason);
-    if (folderPath.isEmpty())
+    auto known = folders->constFind(folder);
+    if (known == folders->constEnd()) {
+        QString folderReason;
+        const QString resolved = PrtJob::resolveInside(mImageDir, folder, &folderReason);
+        known = folders->insert(folder, qMakePair(resolved, folderReason));
+    }
+    const QString &folderPath = known.value().first;
+    if (folderPath.isEmpty()) {
+        *reason = known.value().second;
         return QString();
+    }
     if (file.trimmed().isEmpty()) {
         *reason = QStringLiteral("the file name is empty or absolute: ") + file;
         return QString();
     }
-    if (PrtJob::resolveInside(folderPath, file, reason).isEmpty())
-        return QString();
-    return QDir::cleanPath(folderPath + QLatin1Char('/') + file);
+    // A plain name in a folder already found inside: the file lies in it unless the name climbs
+    // out or is a link, which the full look decides.
+    const QString target = QDir::cleanPath(folderPath + QLatin1Char('/') + file);
+    const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+    const QFileInfo info(target);
+    if (!target.startsWith(prefix) || info.isSymLink()) {
+        if (PrtJob::resolveInside(folderPath, file, reason).isEmpty())
+            return QString();
+    }
+    return target;
 }
 
 void SaxImgHandler::writeImages()
@@ -117,6 +132,7 @@ void SaxImgHandler::writeImages()
     // Where each image goes; of several images for one file only the last one counts, as if each
     // had replaced the one before.
     QHash<QString, QString> targetOfName;
+    FolderLooks folders;
     QHash<QString, int> lastForTarget;
     QVector<QString> targets(images.size());
     for (int i = 0; i < images.size(); ++i) {
@@ -126,7 +142,7 @@ void SaxImgHandler::writeImages()
         auto known = targetOfName.constFind(name);
         if (known == targetOfName.constEnd()) {
             QString reason;
-            known = targetOfName.insert(name, imageTarget(name, &reason));
+            known = targetOfName.insert(name, imageTarget(name, &folders, &reason));
             if (known.value().isEmpty())
                 TYPHORLOG(ERROR) << "Image refused: " << reason;
         }

@@ -5,6 +5,7 @@
 // host and stay inside the folder.
 
 #include <QByteArray>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -40,8 +41,10 @@ public:
     void saveImage(const QString &name, const QByteArray &text);
 
 private:
+    // What each folder part of the names was found to be: its path, or empty and the reason.
+    using FolderLooks = QHash<QString, QPair<QString, QString>>;
     // The file an image of this name is written to, or empty with the reason it is refused.
-    QString imageTarget(const QString &imageName, QString *reason) const;
+    QString imageTarget(const QString &imageName, FolderLooks *folders, QString *reason) const;
 
     QString mImageDir;
     QString mImageName;

@@ -98,6 +98,7 @@ private slots:
     void imagesNeverReplaceWhatThePluginFolderHolds();
     void nulBytesStayInSettingsValues();
     void passwordsMaskedInOnePass();
+    void manyImagesWrittenInLinearTime_data();
     void manyImagesWrittenInLinearTime();
 
 private:
@@ -1018,12 +1019,20 @@ void tst_HandlingJobData::passwordsMaskedInOnePass()
     QVERIFY(!log.contains("<MAILAUTHPWD>x<"));
 }
 
-// 30,000 small images, of 3,000 names each written ten times: every file as the last image of its
-// name left it, in a time that grows with the images, not with a write to disk for each.
+void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("3,000 names, each ten times") << 3000 << 10;
+    QTest::newRow("30,000 names") << 30000 << 1;
+}
+
+// 30,000 small images: every file as the last image of its name left it, in a time that grows
+// with the images, not with a write to disk for each (that took 39 s of processor time).
 void tst_HandlingJobData::manyImagesWrittenInLinearTime()
 {
-    const int names = 3000;
-    const int rounds = 10;
+    QFETCH(int, names);
+    QFETCH(int, rounds);
     QByteArray images;
     images.reserve(names * rounds * 48);
     for (int round = 0; round < rounds; ++round)
@@ -1036,7 +1045,8 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime()
         const qint64 start = threadCpuMs();
         HandlingJobData::parseImages(section);
         const qint64 spent = threadCpuMs() - start;
-        QVERIFY2(spent < 4000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+        // About 0.5 s for 3,000 files, 3 s for 30,000 on an idle machine.
+        QVERIFY2(spent < 8000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), names);
         for (int n : {0, 1, names / 2, names - 1})
             QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)),
