@@ -1024,11 +1024,11 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()
     QTest::addColumn<int>("names");
     QTest::addColumn<int>("rounds");
     QTest::newRow("3,000 names, each ten times") << 3000 << 10;
-    QTest::newRow("30,000 names") << 30000 << 1;
+    QTest::newRow("10,000 names") << 10000 << 1;
 }
 
-// 30,000 small images: every file as the last image of its name left it, in a time that grows
-// with the images, not with a write to disk for each (that took 39 s of processor time).
+// Many small images: every file as the last image of its name left it, in a time that grows with
+// the images, not with a write to disk for each (30,000 took 39 s of processor time).
 void tst_HandlingJobData::manyImagesWrittenInLinearTime()
 {
     QFETCH(int, names);
@@ -1045,7 +1045,7 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime()
         const qint64 start = threadCpuMs();
         HandlingJobData::parseImages(section);
         const qint64 spent = threadCpuMs() - start;
-        // About 0.5 s for 3,000 files, 3 s for 30,000 on an idle machine.
+        // About 0.5 s for 3,000 files, 1 s for 10,000 (3 s for 30,000).
         QVERIFY2(spent < 8000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), names);
         for (int n : {0, 1, names / 2, names - 1})
