@@ -213,6 +213,18 @@ private:
     QHash<QByteArray, int> mStarts;
 };
 
+// A value as text is all of its bytes: QString's conversions of a QByteArray end at its first NUL
+// byte, these do not.
+QString utf8Text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
+QString latin1Text(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 bool readSigned(const QString &text, int *value)
 {
     bool ok = false;
@@ -228,22 +240,30 @@ QByteArray HandlingJobData::maskPassword(const QByteArray &payload)
 {
     static const QByteArray start("<MAILAUTHPWD>");
     static const QByteArray end("</MAILAUTHPWD>");
-    QByteArray masked = payload;
+    static const QByteArray mask("********");
+    // One pass: the bytes between the passwords are copied once, however many there are.
+    QByteArray masked;
+    int copied = 0;
     for (int from = 0;;) {
-        const int s = masked.indexOf(start, from);
+        const int s = payload.indexOf(start, from);
         if (s < 0)
             break;
-        const int e = masked.indexOf(end, s + start.size());
+        const int e = payload.indexOf(end, s + start.size());
         if (e < 0)
             break;
         const int valueStart = s + start.size();
         if (e > valueStart) {
-            masked.replace(valueStart, e - valueStart, "********");
-            from = valueStart + 8 + end.size();
-        } else {
-            from = e + end.size();
+            if (masked.isEmpty())
+                masked.reserve(payload.size());
+            masked.append(payload.constData() + copied, valueStart - copied);
+            masked.append(mask);
+            copied = e;
         }
+        from = e + end.size();
     }
+    if (copied == 0)
+        return payload;
+    masked.append(payload.constData() + copied, payload.size() - copied);
     return masked;
 }
 
@@ -277,7 +297,7 @@ QByteArray HandlingJobData::extractTag(const QByteArray &data, const QString &ta
 QString HandlingJobData::getTagText(const QByteArray &data, const QString &tag)
 {
     int position = 0;
-    return QString::fromUtf8(extractTag(data, tag, position, true));
+    return utf8Text(extractTag(data, tag, position, true));
 }
 
 QByteArray HandlingJobData::getTagBytes(const QByteArray &data, const QString &tag)
@@ -306,8 +326,8 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
 
     const TagIndex tags(settings);
     auto bytes = [&tags](const char *tag) { return tags.value(tag); };
-    auto text = [&tags](const char *tag) { return QString::fromUtf8(tags.value(tag)); };
-    auto latin1 = [&bytes](const char *tag) { return QString::fromLatin1(trimmedBytes(bytes(tag))); };
+    auto text = [&tags](const char *tag) { return utf8Text(tags.value(tag)); };
+    auto latin1 = [&bytes](const char *tag) { return latin1Text(trimmedBytes(bytes(tag))); };
 
     job->setOutq(trimmedBytes(bytes("OUTQ")));
     if (!printSession) {
@@ -429,7 +449,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
 
     if (job->getErrorTypes() & PrtJob::SettingsError) {
         lines.prepend(QStringLiteral("### ERROR : Setting Error detected "));
-        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
+        lines << QLatin1String(kDataStart) << latin1Text(maskPassword(payload)) << QLatin1String(kDataEnd);
         TYPHORLOG(FATAL) << idNow << "ERROR : Setting Error detected";
         job->writeJobLogEntry(lines, true);
         return InvalidSettings;
@@ -469,7 +489,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
     auto dataError = [&](const char *header) {
         TYPHORLOG(FATAL) << header << job->getLogMessages().join(QStringLiteral(", "));
         lines.prepend(QLatin1String(header));
-        lines << QLatin1String(kDataStart) << QString::fromLatin1(maskPassword(payload)) << QLatin1String(kDataEnd);
+        lines << QLatin1String(kDataStart) << latin1Text(maskPassword(payload)) << QLatin1String(kDataEnd);
         job->writeJobLogEntry(lines, true);
         return InvalidData;
     };
@@ -498,7 +518,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
                 lines << QStringLiteral("Valid <XSL> not found <%1>").arg(xslPos);
             }
             if (!(printServer && !job->getXslData().isEmpty()))
-                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XSL")));
+                lines << latin1Text(getTagBytes(payload, QStringLiteral("XSL")));
         }
         if (job->getXmlData().isEmpty()) {
             if (printServer) {
@@ -513,7 +533,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
                     job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> data not found."));
                     lines << QStringLiteral("Valid <XML> data not found. <%1>").arg(xmlPos);
                 }
-                lines << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
+                lines << latin1Text(getTagBytes(payload, QStringLiteral("XML")));
             }
         }
         saveXml();
@@ -534,7 +554,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
             } else {
                 job->setError(PrtJob::DownloadError, QStringLiteral("Valid <XML> with rawprint data not found."));
                 lines << QStringLiteral("Valid <XML> with rawprint data not found. <%1>").arg(xmlPos)
-                      << QString::fromLatin1(getTagBytes(payload, QStringLiteral("XML")));
+                      << latin1Text(getTagBytes(payload, QStringLiteral("XML")));
             }
         }
         saveXml();
@@ -593,6 +613,7 @@ void HandlingJobData::parseImages(const QByteArray &images)
         for (const PlainImage &image : qAsConst(plain))
             handler.saveImage(QString::fromLatin1(images.constData() + image.nameFrom, image.nameLength),
                               QByteArray::fromRawData(images.constData() + image.textFrom, image.textLength));
+        handler.writeImages();
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
         return;
     }

@@ -6,11 +6,9 @@
 #include "typhorsettings.h"
 #include "zavclock.h"
 #include "zavconfig.h"
-#include "zavxmlreader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDomDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -393,28 +391,15 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
     }
     if (!(states & COMDataContainer::DataComplete))
         return;
-    // The status is the first character of the STATUS element that opens the first LOGINSTATUS
-    // element, as the answer's reading meets them; an answer that does not read as XML is searched
-    // for their tags.
-    int start = -1;
-    bool hasEnd = false;
-    char status = '0';
-    QDomDocument answer;
-    if (ZAVXmlReader::readDom(answer, payload).ok) {
-        const QDomElement login = answer.elementsByTagName(QStringLiteral("LOGINSTATUS")).item(0).toElement();
-        const QDomElement statusElement = login.firstChildElement();
-        if (statusElement.tagName() == QLatin1String("STATUS")) {
-            start = 0;
-            hasEnd = true;
-            const QString text = statusElement.text();
-            status = text.isEmpty() ? '0' : text.at(0).toLatin1();
-        }
-    } else {
-        const QByteArray startTag("<LOGINSTATUS><STATUS>");
-        start = payload.indexOf(startTag);
-        hasEnd = payload.contains("</STATUS></LOGINSTATUS>");
-        status = (start >= 0 && start + startTag.size() < payload.size()) ? payload.at(start + startTag.size()) : '0';
-    }
+    // The answer's status as agreed with the host: the byte behind the first "<LOGINSTATUS><STATUS>"
+    // anywhere in the answer, which must also hold "</STATUS></LOGINSTATUS>". The answer is not read
+    // as XML: what counts is where these bytes stand, wherever that is.
+    static const QByteArray startTag("<LOGINSTATUS><STATUS>");
+    static const QByteArray endTag("</STATUS></LOGINSTATUS>");
+    const int start = payload.indexOf(startTag);
+    const bool hasEnd = payload.contains(endTag);
+    const char status =
+        (start >= 0 && start + startTag.size() < payload.size()) ? payload.at(start + startTag.size()) : '0';
     mServerFeatures = status == '2' ? FeedbackSupported
                       : status == '3' ? ConfirmationSupported
                       : status == '4' ? (FeedbackSupported | ConfirmationSupported)

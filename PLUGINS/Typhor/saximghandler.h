@@ -1,10 +1,11 @@
 #pragma once
-// Writes the images of a print job's images section as the section is read: one file per "IMAGE"
-// element, named by its "name" attribute below the given folder, from its base64 text. The images
-// read are held until writeImages(), so that a section the reader refuses part-way leaves no
-// file. Names come from the host and stay inside the folder.
+// Writes the images of a print job's images section: one file per "IMAGE" element, named by its
+// "name" attribute below the given folder, from its base64 text. The images read are held until
+// writeImages(), so that a section the reader refuses part-way leaves no file. Names come from the
+// host and stay inside the folder.
 
 #include <QByteArray>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -30,15 +31,21 @@ public:
 
     int writtenCount() const { return mWritten; }
 
-    // Writes the images read so far, in their order, and forgets them.
+    // Writes the images read so far and forgets them: each file as the last image of its name
+    // left it, the files together on disk before any takes its place.
     void writeImages();
 
-    // Writes one image as the end of its element does: name as the "name" attribute gave it,
-    // text its base64 character data (characters outside the alphabet are skipped). An empty
-    // name or text writes nothing.
+    // Takes one image as the end of its element does, to be written by writeImages: name as the
+    // "name" attribute gave it, text its base64 character data (characters outside the alphabet
+    // are skipped). An empty name or text writes nothing.
     void saveImage(const QString &name, const QByteArray &text);
 
 private:
+    // What each folder part of the names was found to be: its path, or empty and the reason.
+    using FolderLooks = QHash<QString, QPair<QString, QString>>;
+    // The file an image of this name is written to, or empty with the reason it is refused.
+    QString imageTarget(const QString &imageName, FolderLooks *folders, QString *reason) const;
+
     QString mImageDir;
     QString mImageName;
     bool mHasImageName = false;

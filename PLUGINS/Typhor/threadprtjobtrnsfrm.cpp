@@ -5,6 +5,7 @@
 #include "ipccmd.h"
 #include "logmodule.h"
 #include "setterlylist.h"
+#include "trnsfrmoutputsteps.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavclock.h"
@@ -39,69 +40,6 @@ ThreadPrtJobTrnsfrm::OutputSteps &trnsfrmSteps()
 }
 
 std::atomic<int> gTrnsfrmSendTimeout{10000};
-
-// The next element <tag ...>content</tag> at or after pos, with the value of one attribute. The
-// content is taken as it stands (no entities decoded). Returns the position behind the element,
-// or -1 when there is none; attributeValue is left alone then.
-int nextChainElement(const QByteArray &data, int pos, const QByteArray &tag, const QByteArray &attribute,
-                     QByteArray &content, QString &attributeValue)
-{
-    if (pos < 0)
-        return -1;
-    const QByteArray open = '<' + tag;
-    const QByteArray close = "</" + tag + '>';
-    int start = data.indexOf(open, pos);
-    while (start >= 0) {
-        const int after = start + open.size();
-        if (after < data.size()) {
-            const char c = data.at(after);
-            if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/')
-                break;
-        }
-        start = data.indexOf(open, after);
-    }
-    if (start < 0)
-        return -1;
-    const int headEnd = data.indexOf('>', start);
-    if (headEnd < 0)
-        return -1;
-    const QByteArray head = data.mid(start, headEnd - start);
-    if (head.endsWith('/')) {
-        content.clear();
-    } else {
-        const int end = data.indexOf(close, headEnd + 1);
-        if (end < 0)
-            return -1;
-        content = data.mid(headEnd + 1, end - headEnd - 1);
-    }
-    const int a = head.indexOf(' ' + attribute + '=');
-    if (a >= 0) {
-        const int q = a + attribute.size() + 2;
-        if (q < head.size() && (head.at(q) == '"' || head.at(q) == '\'')) {
-            const int qe = head.indexOf(head.at(q), q + 1);
-            if (qe > q)
-                attributeValue = QString::fromUtf8(head.mid(q + 1, qe - q - 1));
-        }
-    }
-    if (head.endsWith('/'))
-        return headEnd + 1;
-    return data.indexOf(close, headEnd + 1) + close.size();
-}
-
-// The text of the first element <tag>...</tag> inside data; empty when missing.
-QByteArray chainTagData(const QByteArray &data, const QByteArray &tag)
-{
-    QByteArray content;
-    QString unused;
-    if (nextChainElement(data, 0, tag, QByteArray(), content, unused) < 0)
-        return QByteArray();
-    return content;
-}
-
-QString chainTagText(const QByteArray &data, const QByteArray &tag)
-{
-    return QString::fromUtf8(chainTagData(data, tag)).trimmed();
-}
 
 bool readWholeFile(const QString &fileName, QByteArray &data)
 {
@@ -582,15 +520,20 @@ void ThreadPrtJobTrnsfrm::extractPrintChain(PrtJob &job)
     mChainXmlParts.clear();
     mChainXslByLayout.clear();
 
+    // The chain elements are cut out by their bytes, one after the other: a search that failed once
+    // (its position negative) stays failed, and the layout read last stays.
+    auto nextChain = [](const QByteArray &data, int &pos, QString &layoutValue) {
+        if (pos < 0)
+            return QByteArray();
+        return TrnsfrmOutputSteps::getXmlElementData(data, QStringLiteral("CHAIN"), pos, QStringLiteral("layout"),
+                                                     layoutValue, false);
+    };
     const bool saveXml = TyphorSettings::value(TyphorSettings::SaveXML, false).toBool();
     const QByteArray xml = job.getXmlData().data();
     int pos = 0;
     QString layoutValue;
     for (int k = 1; k <= parts; ++k) {
-        QByteArray content;
-        pos = nextChainElement(xml, pos, "CHAIN", "layout", content, layoutValue);
-        if (pos < 0)
-            content.clear();
+        const QByteArray content = nextChain(xml, pos, layoutValue);
         const QString layout = layoutValue.simplified();
         mChainXmlParts.append(qMakePair(layout, content));
         mChainXslByLayout.insert(layout, QByteArray());
@@ -607,10 +550,7 @@ void ThreadPrtJobTrnsfrm::extractPrintChain(PrtJob &job)
     const QByteArray xsl = job.getXslData().data();
     pos = 0;
     for (int k = 1; k <= layouts; ++k) {
-        QByteArray content;
-        pos = nextChainElement(xsl, pos, "CHAIN", "layout", content, layoutValue);
-        if (pos < 0)
-            content.clear();
+        const QByteArray content = nextChain(xsl, pos, layoutValue);
         const QString layout = layoutValue.simplified();
         mChainXslByLayout.insert(layout, content);
         TRNSFRMLOG(INFO) << job.getIdText() << "Found the following layout in Xsl chain: " << layout;
@@ -642,12 +582,12 @@ bool ThreadPrtJobTrnsfrm::preparePrintChainPart(PrtJob &job, int part)
     job.getXmlData().setData(partXml);
     job.getXslData().setData(mChainXslByLayout.value(layout));
 
-    const QByteArray settings = chainTagData(partXml, "SETTINGS");
-    job.setOutputFormat(chainTagText(settings, "OUTPUT"));
-    job.setFitPage(chainTagText(settings, "FITPAGE"), false);
-    job.setOrientation(chainTagText(settings, "ORIENTATION"), false);
-    job.setPaperSize(chainTagText(settings, "PAPERSIZE"), false);
-    job.setRotate(chainTagText(settings, "ROTATE"), false);
+    const QByteArray settings = TrnsfrmOutputSteps::getXmlTagData(partXml, QStringLiteral("SETTINGS"));
+    job.setOutputFormat(TrnsfrmOutputSteps::getXmlTagText(settings, QStringLiteral("OUTPUT")));
+    job.setFitPage(TrnsfrmOutputSteps::getXmlTagText(settings, QStringLiteral("FITPAGE")), false);
+    job.setOrientation(TrnsfrmOutputSteps::getXmlTagText(settings, QStringLiteral("ORIENTATION")), false);
+    job.setPaperSize(TrnsfrmOutputSteps::getXmlTagText(settings, QStringLiteral("PAPERSIZE")), false);
+    job.setRotate(TrnsfrmOutputSteps::getXmlTagText(settings, QStringLiteral("ROTATE")), false);
 
     if (job.getOutputFormat() == PrtJob::Pdf && job.getXslData().isEmpty()) {
         const QString text = QStringLiteral("Missing Xsl information for layout: ") + layout;

@@ -163,7 +163,8 @@ QByteArray TrnsfrmOutputSteps::getXmlElementData(QByteArray data, QString tag, i
             position = -3;
             return QByteArray();
         }
-        attributeValue = QString::fromUtf8(data.mid(valueStart, quote - valueStart));
+        // All of the value's bytes: a NUL byte among them stays in the text.
+        attributeValue = QString::fromUtf8(data.constData() + valueStart, quote - valueStart);
     }
     const QByteArray endText = "</" + tag.toUtf8() + ">";
     const int end = data.indexOf(endText, contentStart);
@@ -204,7 +205,9 @@ QByteArray TrnsfrmOutputSteps::getXmlTagData(QByteArray data, QString tag)
 
 QString TrnsfrmOutputSteps::getXmlTagText(QByteArray data, QString tag)
 {
-    return QString::fromUtf8(getXmlTagData(data, tag));
+    // All of the content's bytes: a NUL byte among them stays in the text.
+    const QByteArray content = getXmlTagData(data, tag);
+    return QString::fromUtf8(content.constData(), content.size());
 }
 
 bool TrnsfrmOutputSteps::readFile(QString path, QByteArray &data)

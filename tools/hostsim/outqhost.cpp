@@ -11,6 +11,7 @@ struct OutqHost::Shared
     QMutex mutex;
     LoginReply reply = LoginReply::Status;
     char status = '4';
+    QByteArray writtenAnswer;
     bool lookupSet = false;
     LookupReply lookupReply = LookupReply::Payload;
     QByteArray lookupPayload;
@@ -63,6 +64,9 @@ OutqHost::OutqHost(QObject *parent) : QObject(parent), mShared(std::make_shared<
             reply.payloads << answer;
             break;
         }
+        case LoginReply::Written:
+            reply.payloads << shared->writtenAnswer;
+            break;
         case LoginReply::Silence:
             break;
         case LoginReply::Hangup:
@@ -101,6 +105,13 @@ void OutqHost::setLoginReply(LoginReply reply, char status)
     QMutexLocker lock(&mShared->mutex);
     mShared->reply = reply;
     mShared->status = status;
+}
+
+void OutqHost::setLoginAnswer(const QByteArray &answer)
+{
+    QMutexLocker lock(&mShared->mutex);
+    mShared->reply = LoginReply::Written;
+    mShared->writtenAnswer = answer;
 }
 
 void OutqHost::setJobsAfterLogon(const QList<QByteArray> &documents)

@@ -24,7 +24,8 @@ class OutqHost : public QObject
 
 public:
     // CommentedStatus: the answer with status, behind a comment that holds an answer with status 0.
-    enum class LoginReply { Status, MissingEndTag, Silence, Hangup, CommentedStatus };
+    // Written: the answer given to setLoginAnswer, as it stands.
+    enum class LoginReply { Status, MissingEndTag, Silence, Hangup, CommentedStatus, Written };
 
     explicit OutqHost(QObject *parent = nullptr);
     ~OutqHost() override;
@@ -36,6 +37,8 @@ public:
 
     // The answer to every LOGIN: "<LOGINSTATUS><STATUS>status</STATUS></LOGINSTATUS>" by default.
     void setLoginReply(LoginReply reply, char status = '4');
+    // The answer to every LOGIN: these bytes, whatever they hold.
+    void setLoginAnswer(const QByteArray &answer);
     // The answer to a lookup - a LOGIN that names neither print manager nor output queue - once
     // set: the given payload, silence when it is empty, or a hang-up. Unset, a lookup gets the
     // logon answer like any LOGIN.

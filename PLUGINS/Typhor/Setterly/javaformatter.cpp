@@ -124,6 +124,9 @@ QStringList JavaFormatter::vmOptions(const IpcCmd &init, int generation, const Q
         options << anchoredClassPath(QString::fromLocal8Bit(init.getXmlData()));
     else
         options << anchoredClassPath(QStringLiteral("-Djava.class.path=") + defaultClassPath());
+    // The VM keeps no performance-data file in the temporary folder ("hsperfdata_" and the
+    // user's name, one file per process): a worker that is ended does not leave its file behind.
+    options << QStringLiteral("-XX:-UsePerfData");
     // An empty option string is no option; the runtime would refuse it.
     if (!init.getXslData().isEmpty())
         options << QString::fromLocal8Bit(init.getXslData());

@@ -20,6 +20,8 @@
 #include <limits>
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 class Reader : public HandlingJobData
@@ -27,6 +29,19 @@ class Reader : public HandlingJobData
 public:
     void handlingJobDataHook() override {}
 };
+
+// A literal's bytes, NUL bytes among them.
+template <int N>
+QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+template <int N>
+QString textOf(const char (&text)[N])
+{
+    return QString::fromUtf8(text, N - 1);
+}
 
 const QByteArray kBase = "<OUTQ>Q1</OUTQ><PRINTER>P1</PRINTER><LFDN>7</LFDN><LAYOUT>LAY</LAYOUT>";
 
@@ -81,6 +96,10 @@ private slots:
     void refusedImageNames();
     void imagesNeverReplaceWhatThePluginFolderHolds_data();
     void imagesNeverReplaceWhatThePluginFolderHolds();
+    void nulBytesStayInSettingsValues();
+    void passwordsMaskedInOnePass();
+    void manyImagesWrittenInLinearTime_data();
+    void manyImagesWrittenInLinearTime();
 
 private:
     QString logText();
@@ -136,8 +155,11 @@ QString tst_HandlingJobData::logText()
         return QString();
     QString all;
     QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all += QString::fromUtf8(ZavTest::readFile(it.next()));
+    while (it.hasNext()) {
+        // All of the bytes: a value with a NUL byte reaches the log as it is.
+        const QByteArray bytes = ZavTest::readFile(it.next());
+        all += QString::fromUtf8(bytes.constData(), bytes.size());
+    }
     return all;
 }
 
@@ -198,6 +220,12 @@ void tst_HandlingJobData::readings_data()
     row("a key right after a run of '<'", "<<<USER>u</USER>", "user", "u");
     row("a name longer than any key is none", "<" + QByteArray(100, 'U') + "><USER>u</USER>", "user", "u");
     row("print session ignores the printer", "<PRINTER>HOSTPRN</PRINTER>", "printer", "CFGPRN", 2);
+    // A value is all of its bytes, a NUL byte among them.
+    QTest::newRow("Latin-1 text with a NUL byte") << 0 << bytesOf("<PRINTER>P1 \0x</PRINTER>") << QByteArray()
+                                                  << QStringLiteral("printer") << textOf("P1 \0x");
+    QTest::newRow("text with a NUL byte") << 0 << bytesOf("<MAIL>ENABLED</MAIL><MAILTO>a@b\0,c@d</MAILTO>")
+                                          << QByteArray() << QStringLiteral("mailto")
+                                          << textOf("a@b\0,c@d");
 }
 
 void tst_HandlingJobData::readings()
@@ -936,6 +964,95 @@ void tst_HandlingJobData::imagesNeverReplaceWhatThePluginFolderHolds()
     QVERIFY(!ZavTest::readFile(imagePath).isEmpty());
     const QFile::Permissions mode = QFile::permissions(imagePath);
     QVERIFY(!(mode & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOther)));
+}
+
+namespace {
+
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kCpuScale = 10;
+#else
+constexpr qint64 kCpuScale = 1;
+#endif
+
+} // namespace
+
+// Values holding a NUL byte, as a host sent them: each value is all of its bytes. "5", NUL, "x"
+// is no print-chain count, so the job without stylesheet and data is no chain part and fails;
+// its dump holds the whole document.
+void tst_HandlingJobData::nulBytesStayInSettingsValues()
+{
+    const QByteArray payload = ZavTest::readFile(QStringLiteral(FIXTURE_DIR "/job-settings-values-with-a-nul-byte.xml"));
+    QVERIFY(payload.contains(bytesOf("<PRINTCHAIN>5\0x</PRINTCHAIN>")));
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(mJob->getPrintChain(), 0);
+    QCOMPARE(mJob->getMailTo(), textOf("a@b\0,c@d"));
+    QCOMPARE(mJob->getCpyToDir(), textOf("/a\0/b"));
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::InvalidData);
+    QVERIFY(mJob->getErrorTypes() & PrtJob::DownloadError);
+    const QByteArray log = ZavTest::readFile(mJob->getLogFileName());
+    QVERIFY(log.contains(bytesOf("<CPYTODIR>/a\0/b</CPYTODIR></SETTINGS></PRTJOB>\n### DATA  END")));
+}
+
+// The dump of a failing job with 150,000 passwords (4 MB): each password masked in one pass over
+// the document, not by moving the rest of it once per password.
+void tst_HandlingJobData::passwordsMaskedInOnePass()
+{
+    const int count = 150000;
+    const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT><MAIL>ENABLED</MAIL>" +
+                               QByteArray("<MAILAUTHPWD>x</MAILAUTHPWD>").repeated(count) +
+                               "</SETTINGS><XML>d</XML></PRTJOB>";
+    const qint64 start = threadCpuMs();
+    QCOMPARE(parse(payload), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::InvalidData);
+    const qint64 spent = threadCpuMs() - start;
+    // A few hundred milliseconds; once per password it took 17 s.
+    QVERIFY2(spent < 3000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    const QByteArray log = ZavTest::readFile(mJob->getLogFileName());
+    QCOMPARE(log.count("<MAILAUTHPWD>********</MAILAUTHPWD>"), count);
+    QVERIFY(!log.contains("<MAILAUTHPWD>x<"));
+}
+
+void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("3,000 names, each ten times") << 3000 << 10;
+    QTest::newRow("10,000 names") << 10000 << 1;
+}
+
+// Many small images: every file as the last image of its name left it, in a time that grows with
+// the images, not with a write to disk for each (30,000 took 39 s of processor time).
+void tst_HandlingJobData::manyImagesWrittenInLinearTime()
+{
+    QFETCH(int, names);
+    QFETCH(int, rounds);
+    QByteArray images;
+    images.reserve(names * rounds * 48);
+    for (int round = 0; round < rounds; ++round)
+        for (int n = 0; n < names; ++n)
+            images += "<IMAGE name=\"i/" + QByteArray::number(n) + ".png\">" +
+                      (QByteArray::number(n) + '-' + QByteArray::number(round)).toBase64() + "</IMAGE>\n";
+    const QString folder = mPlugin + QStringLiteral("/images/i");
+    // Once as the host writes the section, once behind a comment, through the XML reader.
+    for (const QByteArray &section : {images, "<!-- -->" + images}) {
+        const qint64 start = threadCpuMs();
+        HandlingJobData::parseImages(section);
+        const qint64 spent = threadCpuMs() - start;
+        // About 0.5 s for 3,000 files, 1 s for 10,000 (3 s for 30,000).
+        QVERIFY2(spent < 8000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), names);
+        for (int n : {0, 1, names / 2, names - 1})
+            QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)),
+                     QByteArray::number(n) + '-' + QByteArray::number(rounds - 1));
+        QVERIFY(QDir(folder).removeRecursively());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_HandlingJobData)

@@ -131,6 +131,7 @@ private:
     std::unique_ptr<Owner> mOwner;
     QPointer<RecordingConnection> mConnection;
     QByteArray mStatus;
+    QByteArray mAnswer;
     bool mAnswerLogin = true;
     QStringList mEvents;
 };
@@ -165,6 +166,7 @@ void tst_OutqConnection::init()
 
     mHost = std::make_unique<OutqHost>();
     mStatus = "4";
+    mAnswer.clear();
     mAnswerLogin = true;
     QVERIFY(mHost->start());
     mGlobal->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
@@ -203,6 +205,8 @@ RecordingConnection *tst_OutqConnection::openConnection(int kind, const QString 
     static qint64 counter = 100;
     if (!mAnswerLogin)
         mHost->setLoginReply(OutqHost::LoginReply::Silence);
+    else if (!mAnswer.isEmpty())
+        mHost->setLoginAnswer(mAnswer);
     else if (mStatus == "noend")
         mHost->setLoginReply(OutqHost::LoginReply::MissingEndTag, '4');
     else if (mStatus == "comment")
@@ -322,25 +326,50 @@ void tst_OutqConnection::loginPerKind()
 
 void tst_OutqConnection::logonAnswers_data()
 {
+    // The answer's status is found by its bytes: the byte behind the first "<LOGINSTATUS><STATUS>"
+    // wherever it stands, with "</STATUS></LOGINSTATUS>" somewhere in the answer; "0" or no start
+    // tag refuses the logon. The answer is not read as XML.
     QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("features");
-    QTest::newRow("status 0 fails") << QByteArray("0") << int(OutqConnection::ConNotConnected) << 0;
-    QTest::newRow("status 1: no features") << QByteArray("1") << int(OutqConnection::ConConnected) << 0;
-    QTest::newRow("status 2: feedback") << QByteArray("2") << int(OutqConnection::ConConnected) << 1;
-    QTest::newRow("status 3: confirmations") << QByteArray("3") << int(OutqConnection::ConConnected) << 2;
-    QTest::newRow("status 4: both") << QByteArray("4") << int(OutqConnection::ConConnected) << 3;
-    QTest::newRow("missing end tag fails") << QByteArray("noend") << int(OutqConnection::ConNotConnected) << 3;
+    const QByteArray none;
+    QTest::newRow("status 0 fails") << QByteArray("0") << none << int(OutqConnection::ConNotConnected) << 0;
+    QTest::newRow("status 1: no features") << QByteArray("1") << none << int(OutqConnection::ConConnected) << 0;
+    QTest::newRow("status 2: feedback") << QByteArray("2") << none << int(OutqConnection::ConConnected) << 1;
+    QTest::newRow("status 3: confirmations") << QByteArray("3") << none << int(OutqConnection::ConConnected) << 2;
+    QTest::newRow("status 4: both") << QByteArray("4") << none << int(OutqConnection::ConConnected) << 3;
+    QTest::newRow("missing end tag fails") << QByteArray("noend") << none << int(OutqConnection::ConNotConnected)
+                                           << 3;
+    // The first occurrence counts, also inside a comment.
     QTest::newRow("status 4 behind a comment holding status 0")
-        << QByteArray("comment") << int(OutqConnection::ConConnected) << 3;
+        << QByteArray("comment") << none << int(OutqConnection::ConNotConnected) << 0;
+    QTest::newRow("indented answer: no start tag")
+        << none << QByteArray("<RESPONSE>\n <LOGINSTATUS>\n  <STATUS>2</STATUS>\n </LOGINSTATUS>\n</RESPONSE>")
+        << int(OutqConnection::ConNotConnected) << 0;
+    QTest::newRow("an element behind STATUS: no end tag")
+        << none << QByteArray("<RESPONSE><LOGINSTATUS><STATUS>3</STATUS><TEXT>ok</TEXT></LOGINSTATUS></RESPONSE>")
+        << int(OutqConnection::ConNotConnected) << 2;
+    QTest::newRow("empty STATUS: status character <") << none << loginAnswer("") << int(OutqConnection::ConConnected)
+                                                       << 0;
+    QTest::newRow("character reference: status character &")
+        << none << loginAnswer("&#52;") << int(OutqConnection::ConConnected) << 0;
+    QTest::newRow("CDATA: status character <") << none << loginAnswer("<![CDATA[3]]>")
+                                               << int(OutqConnection::ConConnected) << 0;
+    QTest::newRow("another character: no features") << none << loginAnswer("x") << int(OutqConnection::ConConnected)
+                                                     << 0;
+    QTest::newRow("two characters: the first counts") << none << loginAnswer("42")
+                                                      << int(OutqConnection::ConConnected) << 3;
 }
 
 void tst_OutqConnection::logonAnswers()
 {
     QFETCH(QByteArray, status);
+    QFETCH(QByteArray, answer);
     QFETCH(int, state);
     QFETCH(int, features);
     mStatus = status;
+    mAnswer = answer;
     const int logged = logText().size();
     openConnection(OutqConnection::PrtMngOutq);
     QTRY_VERIFY(mOwner->changes >= 1);

@@ -78,6 +78,8 @@ private slots:
     void twoJobsQueuedWhileOneTransforms();
     void printChains_data();
     void printChains();
+    void chainPartsFoundByTheirBytes_data();
+    void chainPartsFoundByTheirBytes();
 
 private:
     void setSetting(const QString &key, const QVariant &value) { mInstance->setDefaultValue(key, value); }
@@ -601,6 +603,75 @@ void tst_ThreadPrtJobTrnsfrm::printChains()
         QVERIFY(third.open(QIODevice::ReadOnly));
         QCOMPARE(third.readAll(), QByteArray("<part3>third part</part3>"));
     }
+}
+
+// Each part as it is loaded into the job: "layout|XML|XSL|output kind" or "refused" when the part
+// cannot be handled.
+void tst_ThreadPrtJobTrnsfrm::chainPartsFoundByTheirBytes_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("xsl");
+    QTest::addColumn<QStringList>("loaded");
+    const int pdf = PrtJob::Pdf;
+    const int raw = PrtJob::Raw;
+    auto part = [](const QString &layout, const QByteArray &xml, const QByteArray &xsl, int output) {
+        return QStringLiteral("%1|%2|%3|%4").arg(layout, QString::fromUtf8(xml), QString::fromUtf8(xsl)).arg(output);
+    };
+    // The layout is searched from behind the element's name on, not bounded by its start tag: the
+    // first element takes the second one's layout.
+    QTest::newRow("an element without layout takes the next one's")
+        << 2 << QByteArray("<CHAIN>x</CHAIN><CHAIN layout=\"B\">y</CHAIN>")
+        << QByteArray("<CHAIN layout=\"B\">b</CHAIN>")
+        << QStringList{part("B", "x", "b", pdf), part("B", "y", "b", pdf)};
+    // A start tag that merely begins with the name matches; the content ends at the first
+    // "</CHAIN>".
+    QTest::newRow("a longer name matches") << 1 << QByteArray("<CHAINX layout=\"B\">x</CHAIN>")
+                                           << QByteArray("<CHAIN layout=\"B\">b</CHAIN>")
+                                           << QStringList{part("B", "x", "b", pdf)};
+    // The layout is written in double quotes; in single ones it is missing, and so is the part's
+    // stylesheet.
+    QTest::newRow("layout in single quotes") << 1 << QByteArray("<CHAIN layout='A'>x</CHAIN>")
+                                             << QByteArray("<CHAIN layout=\"A\">a</CHAIN>")
+                                             << QStringList{QStringLiteral("refused")};
+    // An empty element's content runs to the next "</CHAIN>"; the search then finds no more.
+    QTest::newRow("an empty element tag")
+        << 2 << QByteArray("<CHAIN layout=\"A\"/><CHAIN layout=\"B\">y</CHAIN>")
+        << QByteArray("<CHAIN layout=\"A\">a</CHAIN><CHAIN layout=\"B\">b</CHAIN>")
+        << QStringList{part("A", "<CHAIN layout=\"B\">y", "a", pdf), part("A", "", "a", pdf)};
+    // A part's settings are the element SETTINGS without attributes.
+    QTest::newRow("settings with an attribute are no settings")
+        << 2
+        << QByteArray("<CHAIN layout=\"A\"><d><SETTINGS x=\"1\"><OUTPUT>P-LANG</OUTPUT></SETTINGS></d></CHAIN>"
+                      "<CHAIN layout=\"A\"><d><SETTINGS><OUTPUT>P-LANG</OUTPUT></SETTINGS></d></CHAIN>")
+        << QByteArray("<CHAIN layout=\"A\">a</CHAIN>")
+        << QStringList{part("A", "<d><SETTINGS x=\"1\"><OUTPUT>P-LANG</OUTPUT></SETTINGS></d>", "a", pdf),
+                       part("A", "<d><SETTINGS><OUTPUT>P-LANG</OUTPUT></SETTINGS></d>", "a", raw)};
+}
+
+void tst_ThreadPrtJobTrnsfrm::chainPartsFoundByTheirBytes()
+{
+    QFETCH(int, parts);
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, xsl);
+    QFETCH(QStringList, loaded);
+    PrtJob job = makeJob(xml);
+    job.getXslData().setData(xsl);
+    job.setPrintChain(QString::number(parts));
+    ThreadPrtJobTrnsfrm thread;
+    thread.extractPrintChain(job);
+    QStringList seen;
+    for (int n = 0; n < parts; ++n) {
+        if (!thread.preparePrintChainPart(job, n)) {
+            seen << QStringLiteral("refused");
+            continue;
+        }
+        seen << QStringLiteral("%1|%2|%3|%4")
+                    .arg(QString::fromLatin1(job.getLayout()), QString::fromUtf8(job.getXmlData().data()),
+                         QString::fromUtf8(job.getXslData().data()))
+                    .arg(job.getOutputFormat());
+    }
+    QCOMPARE(seen, loaded);
 }
 
 QTEST_GUILESS_MAIN(tst_ThreadPrtJobTrnsfrm)

@@ -253,6 +253,10 @@ void tst_TrnsfrmOutputSteps::elementData_data()
                                              << QByteArray("q") << 10 << "-";
     QTest::newRow("entities once") << QByteArray("<A>&amp;lt;&lt;&quot;&apos;&gt;&amp;&bogus;</A>") << "A" << 0 << ""
                                    << QByteArray("&lt;<\"'>&&bogus;") << 43 << "-";
+    // An attribute value is all of its bytes, a NUL byte among them.
+    const QByteArray nul("<A k=\"5\0x\">y</A>", 16);
+    QTest::newRow("attribute value with a NUL byte") << nul << "A" << 0 << "k" << QByteArray("y")
+                                                     << int(nul.indexOf("</A>")) << QString::fromUtf8("5\0x", 3);
 }
 
 void tst_TrnsfrmOutputSteps::elementData()
@@ -282,6 +286,9 @@ void tst_TrnsfrmOutputSteps::tagData_data()
     QTest::newRow("decoded") << QByteArray("<PDF>&amp;lt;</PDF>") << true << QByteArray("&lt;") << 13;
     QTest::newRow("absent") << QByteArray("<PDFX>a</PDFX>") << true << QByteArray() << -1;
     QTest::newRow("unclosed") << QByteArray("<PDF>abc") << true << QByteArray() << -2;
+    // The text is all of the content's bytes: "5", NUL, "x" is no number 5.
+    QTest::newRow("a NUL byte stays in the text") << QByteArray("<PDF>5\0x</PDF>", 14) << true
+                                                  << QByteArray("5\0x", 3) << 8;
 }
 
 void tst_TrnsfrmOutputSteps::tagData()
@@ -294,7 +301,8 @@ void tst_TrnsfrmOutputSteps::tagData()
     QCOMPARE(TrnsfrmOutputSteps::getXmlTagData(data, QStringLiteral("PDF"), pos, decode), content);
     QCOMPARE(pos, position);
     if (decode)
-        QCOMPARE(TrnsfrmOutputSteps::getXmlTagText(data, QStringLiteral("PDF")), QString::fromUtf8(content));
+        QCOMPARE(TrnsfrmOutputSteps::getXmlTagText(data, QStringLiteral("PDF")),
+                 QString::fromUtf8(content.constData(), content.size()));
 }
 
 void tst_TrnsfrmOutputSteps::readFile()

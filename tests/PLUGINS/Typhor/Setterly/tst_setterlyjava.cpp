@@ -1,7 +1,8 @@
 // The worker with the embedded Java VM and Debian's FOP: a one-page job gives a PDF, the
 // formatter's error, empty and missing results reach the print manager as the worker promises,
 // a host stylesheet reaches nothing outside the job, and a crash after the VM started still
-// leaves the crash report; the VM keeps what it stores for the user in the worker's HOME.
+// leaves the crash report; the VM keeps what it stores for the user in the worker's HOME, and no
+// performance data of a worker stays behind once the worker is ended by a signal.
 #include "../workerpeer.h"
 #include "comdata.h"
 #include "ipccmd.h"
@@ -15,6 +16,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kToken = QByteArray(64, 'b');
@@ -62,6 +66,7 @@ private slots:
     void crashAfterStartLeavesReport();
     void userHomeIsTheWorkersHome_data();
     void userHomeIsTheWorkersHome();
+    void noPerformanceDataLeftByATerminatedWorker();
 
 private:
     struct Worker
@@ -350,6 +355,29 @@ void tst_SetterlyJava::userHomeIsTheWorkersHome()
     close.setCommand(IpcCmd::Close);
     worker.peer->send(close);
     QCOMPARE(exitOf(*worker.process), 0);
+}
+
+void tst_SetterlyJava::noPerformanceDataLeftByATerminatedWorker()
+{
+    // The VM's performance data would live in /tmp/hsperfdata_<user>/<pid> while it runs, and stay
+    // there when the worker is ended by a signal.
+    const passwd *user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    Worker worker;
+    QVERIFY(start(worker, 2, QByteArray("-Djava.class.path=" TEST_FORMATTER_JAR)));
+    const QString data = QStringLiteral("/tmp/hsperfdata_%1/%2")
+                             .arg(QString::fromLocal8Bit(user->pw_name))
+                             .arg(worker.process->processId());
+    // The VM runs and answers.
+    IpcCmd request;
+    fill(request, "<home/>", "<xsl/>");
+    IpcCmd reply;
+    QVERIFY(worker.peer->exchange(request, reply, 60000));
+    QCOMPARE(reply.getCommand(), int(IpcCmd::PrintJobDone));
+    QVERIFY2(!QFile::exists(data), qPrintable(data));
+    worker.process->terminate();
+    QVERIFY(worker.process->waitForFinished(60000));
+    QVERIFY2(!QFile::exists(data), qPrintable(data));
 }
 
 QTEST_GUILESS_MAIN(tst_SetterlyJava)
