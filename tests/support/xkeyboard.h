@@ -58,7 +58,8 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped)
         }
         QStringList said;
         for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
+            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
+                || line.startsWith("   Expected") || line.startsWith("SKIP"))
                 said << QString::fromUtf8(line);
         if (!ended)
             said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));

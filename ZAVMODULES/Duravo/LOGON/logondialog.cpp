@@ -214,10 +214,27 @@ int LogonDialog::ask(bool afterRefusal)
     if (!self)
         return QDialog::Rejected;
     askLoop = nullptr;
+    // The page is read as it stood when accepted: keys typed after the Enter that accepted it
+    // ("2 Enter" for the first screen), which the window system may deliver in one go with the
+    // Enter, reach the fields before the loop has ended, and never belong to the answer.
+    const QList<QLineEdit *> fields = inputFields();
+    if (result() == QDialog::Accepted && answer.size() == fields.size()) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i)->text() != answer.at(i))
+                fields.at(i)->setText(answer.at(i));
+        }
+    }
+    answer.clear();
     // Shown again by the progress calls, the window is no modal one (as after exec()).
     if (!isVisible())
         setAttribute(Qt::WA_ShowModal, false);
     return result();
+}
+
+QList<QLineEdit *> LogonDialog::inputFields() const
+{
+    return {ui->lineStdUser, ui->lineStdPassword, ui->lineNumericUser, ui->lineEditOldPW, ui->lineEditNewPW,
+            ui->lineEditNewPWVerify};
 }
 
 void LogonDialog::endAsking()
@@ -275,6 +292,9 @@ void LogonDialog::done(int result)
     }
     setAttribute(Qt::WA_ShowModal, false);
     setResult(result);
+    answer.clear();
+    for (QLineEdit *field : inputFields())
+        answer << field->text();
     endAsking();
     emit accepted();
     emit finished(result);

@@ -27,6 +27,7 @@
 
 class QEventLoop;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QGroupBox;
 class QTimeLine;
@@ -111,6 +112,7 @@ private:
     int ask(bool afterRefusal);
     void endAsking();
     void watchTypedKeys();
+    QList<QLineEdit *> inputFields() const;
 
     Ui::LogonDialog *ui;
     QTimeLine *slideTimeLine;
@@ -133,4 +135,6 @@ private:
     unsigned long askedSince = 0;
     // Keys stamped at or before this time do not go into the question.
     unsigned long keysTakenAfter = 0;
+    // The texts of the input fields when the page was accepted.
+    QStringList answer;
 };

@@ -59,6 +59,7 @@ private slots:
     void keysTypedBeforeAskingAgain();
     void keysOfTheFirstMomentAfterARefusal_data();
     void keysOfTheFirstMomentAfterARefusal();
+    void keysAfterTheAcceptingEnterInOneGo();
     void refusedAtOnceOnAnXDisplay();
     void refusedAtOnceTypedThroughTheXServer();
     void errorLineFramesOnlyAMessage();
@@ -607,6 +608,29 @@ void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal()
     QCOMPARE(user, QStringLiteral("demo"));
 }
 
+// "wrong Enter 2 Enter" read in one go (a busy machine reads the keys typed meanwhile together):
+// the page is the answer as it stood at the Enter; the keys after it, typed for what comes after
+// the logon, are not part of it.
+void tst_LogonDialog::keysAfterTheAcceptingEnterInOneGo()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    const QPair<Qt::Key, QString> w{Qt::Key_W, QStringLiteral("w")}, r{Qt::Key_R, QStringLiteral("r")},
+        o{Qt::Key_O, QStringLiteral("o")}, n{Qt::Key_N, QStringLiteral("n")}, g{Qt::Key_G, QStringLiteral("g")},
+        two{Qt::Key_2, QStringLiteral("2")}, enter{Qt::Key_Return, QStringLiteral("\r")};
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this, w, r, o, n, g, two, enter] {
+                    edit("lineStdPassword")->setFocus();
+                    queueKeys(dialog->windowHandle(), {w, r, o, n, g, enter, two, enter});
+                });
+    QString user = QStringLiteral("demo");
+    QString password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("demo"));
+    QCOMPARE(password, QStringLiteral("wrong"));
+}
+
 void tst_LogonDialog::refusedAtOnceOnAnXDisplay()
 {
     bool skipped = false;
@@ -676,7 +700,7 @@ void tst_LogonDialog::refusedAtOnceTypedThroughTheXServer()
         QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
         QVERIFY2(second.done(), qPrintable(QStringLiteral("round %1: asked again, no more").arg(round)));
         logons << password;
-        QVERIFY(typist.waitForFinished(60000));
+        QVERIFY(typist.state() == QProcess::NotRunning || typist.waitForFinished(60000));
         QCOMPARE(typedAhead, QString());
         QCOMPARE(logons, QStringList({"wrong", "new"}));
         QCOMPARE(user, QStringLiteral("demo"));
