@@ -189,8 +189,15 @@ void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<
     case KeyboardAt::AnotherProgram:
         return;
     case KeyboardAt::AWindowOfOurs:
-        if (ours != closed && ours->isVisible() && !blockedByAModalWindow(ours))
+        if (ours != closed && ours->isVisible() && !blockedByAModalWindow(ours)) {
+            // The window system left the keyboard where it was while the program took another
+            // window for the active one (named so before the window system had given it the
+            // keyboard) that has now gone: Qt's active window follows the window system again,
+            // or the window's shortcuts (the function keys) would reach nothing.
+            if (QApplication::activeWindow() != ours && QGuiApplication::focusWindow() == ours->windowHandle())
+                QApplication::setActiveWindow(ours);
             return;
+        }
         break;
     case KeyboardAt::Nowhere:
         break;
