@@ -12,7 +12,8 @@
 // windows the user minimises are left alone. Once the code that hid it has finished it looks where
 // the keyboard is: on an X display the X server is asked (Qt learns of a focus change only from
 // the events still on their way), elsewhere Qt's active window tells. Nothing happens while a
-// visible window of the program has it, nor while another program has it.
+// visible window of the program has it (Qt's active window is made that window again where Qt took
+// a window that has gone for the active one), nor while another program has it.
 //
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
